@@ -1,0 +1,571 @@
+#include "collection/database.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "collection/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+// The help page shown with the message about a collection locked by another program.
+const char* const kLockedHelpAddress = "https://quelvaron.org/help/locked.htm";
+
+const char* const kElementFileName = "elinfo.dat";
+const char* const kContentsFileName = "contents.dat";
+const char* const kWorkloadFileName = "workload.dat";
+const char* const kComponentFileName = "compon.dat";
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string JoinPath(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  return base.back() == '/' ? base + name : base + "/" + name;
+}
+
+// `relative` (components separated by '/') under `base`. A component that does not
+// exist with its exact name is looked up ignoring the case of the letters a to z, so
+// that collections copied from a disk that ignores case are found.
+std::string ResolvePath(const std::string& base, const std::string& relative) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string exact = JoinPath(base, relative);
+  if (fs::exists(exact, ec)) return exact;
+  std::string path = base;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string candidate = JoinPath(path, part);
+    if (!part.empty() && !fs::exists(candidate, ec)) {
+      fs::directory_iterator it(path.empty() ? "." : path, ec);
+      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (SameText(name, part)) {
+          candidate = JoinPath(path, name);
+          break;
+        }
+      }
+    }
+    path = candidate;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return path;
+}
+
+// Replaces the whole file with the bytes: written beside it and renamed into place, so
+// that the file is either missing (or old) or complete.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& failure) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    failure = ErrnoText(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = ErrnoText(n < 0 ? errno : EIO);
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    failure = ErrnoText(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- TRecordFile -------------------------------------------------------------------------------
+
+TRecordFile::~TRecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TRecordFile::Fail(const std::string& error) {
+  error_ = error;
+  return false;
+}
+
+bool TRecordFile::FailErrno() { return Fail(ErrnoText(errno)); }
+
+bool TRecordFile::Open(const std::string& path, bool readOnly) {
+  if (fd_ >= 0) Close();
+  path_ = path;
+  error_.clear();
+  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return FailErrno();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail("Not a file");
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool TRecordFile::Close() {
+  if (fd_ < 0) return true;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 ? true : FailErrno();
+}
+
+std::int64_t TRecordFile::RecordCount() {
+  if (fd_ < 0) {
+    Fail("File not open");
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    FailErrno();
+    return -1;
+  }
+  return static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(recordSize_);
+}
+
+bool TRecordFile::Read(std::int64_t index, void* record) {
+  if (fd_ < 0) return Fail("File not open");
+  if (index < 0) return Fail("Negative seek offset");
+  if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
+    return Fail("Read beyond end of file");
+  const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
+  auto* bytes = static_cast<char*>(record);
+  std::size_t done = 0;
+  while (done < recordSize_) {
+    const ssize_t n = ::pread(fd_, bytes + done, recordSize_ - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailErrno();
+    if (n == 0) return Fail("Read beyond end of file");
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool TRecordFile::Write(std::int64_t index, const void* record) {
+  if (fd_ < 0) return Fail("File not open");
+  if (index < 0) return Fail("Negative seek offset");
+  const std::int64_t count = RecordCount();
+  if (count < 0) return false;
+  if (index > count) return Fail("Write beyond end of file");
+  const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
+  const auto* bytes = static_cast<const char*>(record);
+  std::size_t done = 0;
+  while (done < recordSize_) {
+    const ssize_t n = ::pwrite(fd_, bytes + done, recordSize_ - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailErrno();
+    if (n == 0) return Fail("Disk full");
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// ---- TDatabase: names, header --------------------------------------------------------------------
+
+TDatabase::TDatabase() { ClearFileFlags(); }
+
+TDatabase::~TDatabase() {
+  ClearFileFlags();
+  CloseKnoFile();
+}
+
+std::string TDatabase::DescribeElement(std::int32_t n) {
+  const std::string plain = "Element #" + std::to_string(n);
+  if (!services_) return plain;
+  try {
+    return services_->DescribeElement(*this, n);
+  } catch (...) {
+    return plain;
+  }
+}
+
+void TDatabase::SetCollectionPath(const std::string& pathWithoutExtension) {
+  collectionPath_ = pathWithoutExtension;
+  const auto slash = collectionPath_.find_last_of('/');
+  collectionName_ = slash == std::string::npos ? collectionPath_ : collectionPath_.substr(slash + 1);
+}
+
+std::string TDatabase::KnoPath() const {
+  if (!knoPath_.empty()) return knoPath_;
+  if (collectionName_.empty()) return "";
+  const std::string folder = collectionPath_.substr(0, collectionPath_.size() - collectionName_.size());
+  return ResolvePath(folder, collectionName_ + ".Kno");
+}
+
+std::string TDatabase::CollectionFile(const std::string& relative) const {
+  if (collectionPath_.empty()) return "";
+  return ResolvePath(collectionPath_, relative);
+}
+
+bool TDatabase::OpenKnoHandle(const std::string& path) {
+  CloseKnoFile();
+  int fd = -1;
+  try {
+    const bool readOnly = FileIsReadOnly(path);
+    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // The lock is what keeps every other program (and every other open of this one)
+    // out of the collection while it is open here.
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    ReportErrorWithLink("Access denied!\r\nSystem locked by another Quelvaron: " + path, kLockedHelpAddress);
+    return false;
+  }
+  knoHandle_ = fd;
+  knoPath_ = path;
+  return true;
+}
+
+void TDatabase::CloseKnoFile() {
+  if (knoHandle_ < 0) return;
+  const int result = ::close(knoHandle_);
+  knoHandle_ = -1;
+  knoPath_.clear();
+  if (result != 0) ReportError("Error closing kno file");
+}
+
+void TDatabase::InitDataRecord() {
+  data_ = DataRecord{};
+  data_.Total = 1;
+  data_.FormatVersion = kCurrentFormatVersion;
+  SetFirstDay();
+  data_.LastDayOfRepetitions = 1;
+  data_.DefaultForgettingIndex = 10;
+  data_.AverageRepetitionTime = *Real48FromDouble(5.0);
+  data_.SecondReal = *Real48FromDouble(4.0);
+}
+
+bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
+  if (AccessMode() == amRead) return false;
+  if (knoHandle_ < 0) {
+    ReportError("Negative KNO file handle");
+    return false;
+  }
+  const std::string failure = "Cannot write to KNO file:\r\n   " + collectionPath_ + ".Kno";
+  try {
+    if (withOptimizationRecord && services_) services_->WriteOptimizationRecord(*this, collectionPath_, false);
+    data_.FormatVersion = kCurrentFormatVersion;
+    const auto* bytes = reinterpret_cast<const char*>(&data_);
+    std::size_t done = 0;
+    while (done < sizeof(DataRecord)) {
+      const ssize_t n = ::pwrite(knoHandle_, bytes + done, sizeof(DataRecord) - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ReportException(failure, ErrnoText(errno));
+        return false;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done < sizeof(DataRecord)) {
+      ReportError("Cannot write all data to KNO file\r\nData written: " + std::to_string(done) + " bytes");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    ReportException(failure, &e);
+  } catch (...) {
+    ReportException(failure);
+  }
+  return false;
+}
+
+bool TDatabase::IsReadOnly() const { return FileIsReadOnly(KnoPath()); }
+
+// ---- Record files -------------------------------------------------------------------------------
+
+std::string TDatabase::GetInfoFolder() const {
+  if (collectionPath_.empty()) return "";
+  return CollectionFile("info");
+}
+
+void TDatabase::ClearFileFlags() {
+  elementFile_.Close();
+  contentsFile_.Close();
+  workloadFile_.Close();
+}
+
+bool TDatabase::OpenRecordFile(TRecordFile& file, const std::string& name, const std::string& failure, bool& opened) {
+  opened = false;
+  if (file.IsOpen()) return true;
+  if (!file.Open(CollectionFile("info/" + name), recordFilesReadOnly_)) {
+    FatalError(failure);
+    return false;
+  }
+  opened = true;
+  return true;
+}
+
+void TDatabase::CloseRecordFile(TRecordFile& file, const std::string& failure, bool opened) {
+  if (!opened || !file.IsOpen()) return;
+  if (!file.Close()) ReportError(failure);
+}
+
+bool TDatabase::OpenElementFile(bool& opened) {
+  return OpenRecordFile(elementFile_, kElementFileName, "Cannot open elinfo.dat", opened);
+}
+
+void TDatabase::CloseElementFile(bool opened) { CloseRecordFile(elementFile_, "Cannot close elinfo.dat", opened); }
+
+bool TDatabase::OpenContentsFile(bool& opened) {
+  return OpenRecordFile(contentsFile_, kContentsFileName, "Cannot open contents.dat file", opened);
+}
+
+void TDatabase::CloseContentsFile(bool opened) {
+  CloseRecordFile(contentsFile_, "Cannot close hierarchy file", opened);
+}
+
+bool TDatabase::OpenWorkloadFile(bool& opened) {
+  return OpenRecordFile(workloadFile_, kWorkloadFileName,
+                        "Cannot open file: " + CollectionFile(std::string("info/") + kWorkloadFileName), opened);
+}
+
+void TDatabase::CloseWorkloadFile(bool opened) { CloseRecordFile(workloadFile_, "Cannot close Workload.dat", opened); }
+
+bool TDatabase::EnsureInfoFolder() {
+  if (collectionPath_.empty()) return false;
+  const std::string info = GetInfoFolder();
+  return DirectoryFound(info) || CreateDirectoryPath(info);
+}
+
+void TDatabase::CreateElementFile() {
+  if (!EnsureInfoFolder()) return;
+  TItemInfo root{};
+  NewElementRecord(root, etTopic);
+  root.Status = esDismissed;
+  root.Ordinal = Real48{};
+  root.Title = 0;
+  std::string bytes;
+  AppendRecord(bytes, root);
+  std::string failure;
+  if (!WriteWholeFile(CollectionFile(std::string("info/") + kElementFileName), bytes, failure)) {
+    const std::runtime_error error(failure);
+    FatalError("Cannot create item information file elinfo.dat", &error);
+  }
+}
+
+void TDatabase::CreateContentsFile() {
+  EnsureInfoFolder();
+  TContentsNode root{};
+  ClearNode(root);
+  std::string bytes;
+  AppendRecord(bytes, root);
+  std::string failure = "No collection path";
+  if (collectionPath_.empty() ||
+      !WriteWholeFile(CollectionFile(std::string("info/") + kContentsFileName), bytes, failure)) {
+    const std::runtime_error error(failure);
+    FatalError("Cannot create contents.dat file", &error);
+  }
+}
+
+void TDatabase::CreateComponentFile() {
+  const std::string path = CollectionFile(std::string("info/") + kComponentFileName);
+  std::string bytes(4, '\0');
+  StoreLE<std::uint16_t>(bytes.data(), kComponentFileSignature);
+  StoreLE<std::uint16_t>(bytes.data() + 2, 0);
+  std::string failure = "No collection path";
+  if (collectionPath_.empty() || !WriteWholeFile(path, bytes, failure)) {
+    const std::runtime_error error(failure);
+    FatalError("Cannot create component file\r\n" + path, &error);
+  }
+}
+
+void TDatabase::CreateWorkloadFile() {
+  EnsureInfoFolder();
+  std::string failure = "No collection path";
+  if (collectionPath_.empty() ||
+      !WriteWholeFile(CollectionFile(std::string("info/") + kWorkloadFileName), "", failure)) {
+    const std::runtime_error error(failure);
+    FatalError("Cannot create Workload.dat file", &error);
+  }
+}
+
+// ---- Element records and nodes ---------------------------------------------------------------
+
+bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
+  bool opened = false;
+  OpenElementFile(opened);
+  TItemInfo read{};
+  const bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+  if (ok) {
+    // Without memorized elements no element has a meaningful last repetition.
+    if (data_.Memorized == 0 && read.Status != esMemorized) read.LastRepetition = 0;
+    record = read;
+  } else {
+    const std::runtime_error error(elementFile_.LastError());
+    NewElementRecord(record, etItem);
+    record.Status = esDeleted;
+    std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
+    if (count < 0) count = 0;
+    FatalError(
+        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count),
+        &error);
+  }
+  CloseElementFile(opened);
+  return ok;
+}
+
+bool TDatabase::WriteElementData(std::int32_t n, const TItemInfo& record) {
+  bool opened = false;
+  OpenElementFile(opened);
+  const bool ok = elementFile_.WriteRecord(std::int64_t{n} - 1, record);
+  if (!ok) ReportError("Cannot write item information");
+  CloseElementFile(opened);
+  return ok;
+}
+
+void TDatabase::NewElementRecord(TItemInfo& record, TElementType type) const {
+  record = TItemInfo{};
+  record.Type = type;
+  record.Ordinal = Real48FromDouble(data_.Total).value_or(Real48{});
+  record.AFactor = type == etTopic ? 1300 : 3000;
+  record.ForgettingIndex = data_.DefaultForgettingIndex;
+  record.FirstGrade = kNoGrade;
+  record.ComponentPosition = -1;
+}
+
+bool TDatabase::ReadNode(std::int32_t n, TContentsNode& node) {
+  bool opened = false;
+  OpenContentsFile(opened);
+  const bool ok = contentsFile_.ReadRecord(std::int64_t{n} - 1, node);
+  if (!ok) ClearNode(node);
+  CloseContentsFile(opened);
+  return ok;
+}
+
+void TDatabase::ClearNode(TContentsNode& node) { std::memset(&node, 0, sizeof node); }
+
+std::int32_t TDatabase::CountRecords(TRecordFile& file, const std::string& name) {
+  std::int64_t count = 0;
+  if (file.IsOpen()) {
+    count = file.RecordCount();
+    if (count < 0) {
+      ReportException("Cannot size " + name + " file", file.LastError());
+      return 0;
+    }
+  } else {
+    count = static_cast<std::int64_t>(FileSizeOf(CollectionFile("info/" + name)) / file.RecordSize());
+  }
+  return count > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                          : static_cast<std::int32_t>(count);
+}
+
+std::int32_t TDatabase::GetElementCount() { return CountRecords(elementFile_, kElementFileName); }
+
+std::int32_t TDatabase::GetNodeCount() { return CountRecords(contentsFile_, kContentsFileName); }
+
+std::int64_t TDatabase::GetComponentFileSize() const {
+  if (collectionPath_.empty()) return 0;
+  return static_cast<std::int64_t>(FileSizeOf(CollectionFile(std::string("info/") + kComponentFileName)));
+}
+
+bool TDatabase::ElementExists(std::int32_t n) {
+  if (n == 1) return true;
+  if (n <= 0 || n > GetElementCount()) return false;
+  return !IsDeleted(n);
+}
+
+// ---- Status and type -------------------------------------------------------------------------------
+
+TElementStatus TDatabase::GetElementStatus(std::int32_t n) {
+  // Element 0 is none: it counts as deleted without a look at the file.
+  if (n == 0) return esDeleted;
+  try {
+    TItemInfo record{};
+    ReadElementData(n, record);
+    return record.Status;
+  } catch (...) {
+    ReportError("Cannot access status data for " + DescribeElement(n));
+    return esPending;
+  }
+}
+
+bool TDatabase::HasStatus(std::int32_t n, TElementStatus s) { return GetElementStatus(n) == s; }
+
+TElementType TDatabase::GetElementType(std::int32_t n) {
+  if (n == 0) return etNeutral;
+  try {
+    TItemInfo record{};
+    ReadElementData(n, record);
+    return record.Type;
+  } catch (...) {
+    ReportError("Cannot access status data for " + DescribeElement(n));
+    return etNeutral;
+  }
+}
+
+bool TDatabase::HasType(std::int32_t n, TElementType t) {
+  if (n == 0) return t == etNeutral;
+  try {
+    TItemInfo record{};
+    ReadElementData(n, record);
+    return record.Type == t;
+  } catch (...) {
+    ReportError("Cannot access type data for " + DescribeElement(n));
+    return false;
+  }
+}
+
+bool TDatabase::IsDeleted(std::int32_t n) { return n == 0 || HasStatus(n, esDeleted); }
+bool TDatabase::IsDismissed(std::int32_t n) { return HasStatus(n, esDismissed); }
+bool TDatabase::IsPending(std::int32_t n) { return HasStatus(n, esPending); }
+bool TDatabase::IsMemorized(std::int32_t n) { return HasStatus(n, esMemorized); }
+bool TDatabase::IsTopic(std::int32_t n) { return HasType(n, etTopic); }
+bool TDatabase::IsItem(std::int32_t n) { return HasType(n, etItem); }
+bool TDatabase::IsTask(std::int32_t n) { return HasType(n, etTask); }
+
+bool TDatabase::SetElementStatus(std::int32_t n, TElementStatus s) {
+  bool opened = false;
+  OpenElementFile(opened);
+  bool ok = false;
+  try {
+    TItemInfo record{};
+    // A record that cannot be read is not written: writing the stand-in would turn a
+    // missing element into a new one.
+    if (ReadElementData(n, record)) {
+      record.Status = s;
+      ok = WriteElementData(n, record);
+    } else {
+      ReportError("Cannot write item status at #" + std::to_string(n));
+    }
+  } catch (...) {
+    ReportError("Cannot write item status at #" + std::to_string(n));
+  }
+  CloseElementFile(opened);
+  return ok;
+}
+
+bool TDatabase::SetDismissedStatus(std::int32_t n) { return SetElementStatus(n, esDismissed); }
+bool TDatabase::SetPendingStatus(std::int32_t n) { return SetElementStatus(n, esPending); }
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+// The desktop as the core sees it: opening a document or an address with the handler
+// the desktop assigns, and starting a program the user agreed to run. The window layer
+// installs its own; the fallback starts `xdg-open` (or the program) directly, with an
+// argument vector, never through a shell command line.
+//
+// Results follow the shell's convention: a code above 32 is success; smaller codes are
+// the error codes that ReportShellError explains (2 file not found, 5 access denied,
+// 8 out of memory, 31 no association).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+constexpr int kShellSuccess = 33;
+constexpr int kShellFileNotFound = 2;
+constexpr int kShellAccessDenied = 5;
+constexpr int kShellOutOfMemory = 8;
+constexpr int kShellNoAssociation = 31;
+
+class TDesktop {
+ public:
+  virtual ~TDesktop() = default;
+  // Opens the file or folder with the desktop's handler for its type.
+  virtual int OpenDocument(const std::string& path);
+  // Opens the file in the desktop's editor for its type; kShellNoAssociation when the
+  // desktop has no separate editor (the caller then opens the file).
+  virtual int EditDocument(const std::string& path);
+  // Opens a web or mail address.
+  virtual int OpenAddress(const std::string& url);
+  // Starts the program with the arguments in the folder ("" for the current one).
+  virtual int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder);
+};
+
+TDesktop& Desktop();
+// Installs `desktop` (not owned; nullptr restores the fallback); returns the previous.
+TDesktop* InstallDesktop(TDesktop* desktop);
+
+}  // namespace qv

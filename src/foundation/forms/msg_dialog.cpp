@@ -1,0 +1,393 @@
+#include "foundation/forms/msg_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "foundation/desktop.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
+#include "foundation/reporting.h"
+#include "foundation/system_info.h"
+
+namespace qv {
+
+namespace {
+
+TMsgDialog* gOpenBox = nullptr;
+
+const QColor kQuestionColor(215, 255, 255);
+const QColor kErrorColor(255, 255, 0);
+const QColor kFatalColor(255, 0, 0);
+const QColor kLinkColor(0, 0, 255);
+
+// The icons of the toolbar by their index.
+QIcon ToolIcon(int index) {
+  QStyle* style = QApplication::style();
+  switch (index) {
+    case 0: return style->standardIcon(QStyle::SP_DialogApplyButton);
+    case 1: return style->standardIcon(QStyle::SP_ArrowForward);
+    case 2: return style->standardIcon(QStyle::SP_DialogHelpButton);
+    case 3: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case 4: return style->standardIcon(QStyle::SP_DialogCancelButton);
+    case 5: return style->standardIcon(QStyle::SP_DialogNoButton);
+    case 9: return style->standardIcon(QStyle::SP_DialogYesButton);
+    default: return QIcon();
+  }
+}
+
+QRect ScreenRect(const QWidget* widget) {
+  const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
+
+QString MessageText(const std::string& text) {
+  QString shown = ToQString(text);
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+TMsgDialog* OpenMessageBox() { return gOpenBox; }
+
+TMsgDialog::TMsgDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Message"));
+  setFocusPolicy(Qt::StrongFocus);
+  bevel_ = new QFrame(this);
+  bevel_->setFrameShape(QFrame::Panel);
+  bevel_->setFrameShadow(QFrame::Sunken);
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("Message"));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label_->setWordWrap(true);
+  label_->setFocusPolicy(Qt::NoFocus);
+  label_->installEventFilter(this);
+  toolbar_ = new QWidget(this);
+  toolbar_->setObjectName(QStringLiteral("ToolBar"));
+
+  ok_ = AddButton("Ok", QStringLiteral("&OK"), 0, QStringLiteral("Close this message"));
+  yes_ = AddButton("Yes", QStringLiteral("&Yes"), 0, QString());
+  no_ = AddButton("No", QStringLiteral("&No"), 5, QString());
+  all_ = AddButton("All", QStringLiteral("&All"), 9, QString());
+  copy_ = AddButton("Copy", QStringLiteral("Co&py"), -1, QStringLiteral("Copy this message to the clipboard"));
+  email_ = AddButton("EMailBtn", QStringLiteral("&E-Mail"), 1, QStringLiteral("E-mail this message (to anyone)"));
+  report_ = AddButton("Report", QStringLiteral("&Report"), 1, QStringLiteral("Report this bug to Darrowfield Labs"));
+  help_ = AddButton("Help", QStringLiteral("&Help"), 2, QStringLiteral("See help for more information"));
+  info_ = AddButton("Info", QStringLiteral("&Info"), 3,
+                    QStringLiteral("Look for more information at Quelvaron Website"));
+  info_->setCursor(Qt::PointingHandCursor);
+  cancel_ = AddButton("Cancel", QStringLiteral("&Cancel"), 4, QString());
+
+  connect(ok_, &QToolButton::clicked, this, [this] { Close(answer_); });
+  connect(yes_, &QToolButton::clicked, this, [this] { Close(6); });
+  connect(no_, &QToolButton::clicked, this, [this] { Close(7); });
+  connect(cancel_, &QToolButton::clicked, this, [this] { Close(2); });
+  connect(copy_, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(label_->text()); });
+  connect(email_, &QToolButton::clicked, this, [this] { MailMessage(std::string()); });
+  connect(report_, &QToolButton::clicked, this, [this] { MailMessage(BugReportAddress()); });
+  connect(help_, &QToolButton::clicked, this, [this] { OpenLink(); });
+  connect(info_, &QToolButton::clicked, this, [this] { OpenLink(); });
+}
+
+TMsgDialog::~TMsgDialog() {
+  if (gOpenBox == this) gOpenBox = previousOpen_;
+}
+
+QToolButton* TMsgDialog::AddButton(const char* name, const QString& caption, int icon, const QString& hint) {
+  auto* button = new QToolButton(toolbar_);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(caption);
+  button->setToolTip(hint);
+  if (icon >= 0) button->setIcon(ToolIcon(icon));
+  button->setToolButtonStyle(icon >= 0 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+  button->setAutoRaise(true);
+  // The box sees every key itself; the buttons never take the focus.
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setVisible(false);
+  return button;
+}
+
+QToolButton* TMsgDialog::Button(const char* name) const {
+  return toolbar_->findChild<QToolButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void TMsgDialog::ShowButtons(std::uint16_t buttons) {
+  buttons_ = buttons;
+  toolbarWidth_ = 0;
+  const std::pair<std::uint16_t, QToolButton*> order[] = {
+      {mbOk, ok_},         {mbInfo, info_},     {mbYes, yes_},       {mbNo, no_},    {mbCancel, cancel_},
+      {mbCopy, copy_},     {mbEMail, email_},   {mbReport, report_}, {mbHelp, help_},
+  };
+  for (const auto& [bit, button] : order) {
+    if (!(buttons & bit)) continue;
+    button->setVisible(true);
+    toolbarWidth_ += button->sizeHint().width();
+  }
+}
+
+void TMsgDialog::SetDefaultButton(QToolButton* button) {
+  if (defaultButton_) {
+    QFont font = defaultButton_->font();
+    font.setBold(false);
+    defaultButton_->setFont(font);
+    defaultButton_->setAutoRaise(true);
+  }
+  defaultButton_ = button;
+  if (button && button != ok_) {
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setAutoRaise(false);
+  }
+}
+
+void TMsgDialog::OpenLink() {
+  if (!link_.empty()) ShellOpen(link_);
+}
+
+void TMsgDialog::MailMessage(const std::string& address) {
+  QString body = label_->text();
+  body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  const QString url = QStringLiteral("mailto:") + ToQString(address) + QStringLiteral("?body=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(body));
+  const std::string address8 = FromQString(url);
+  const int code = Desktop().OpenAddress(address8);
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), address8);
+}
+
+void TMsgDialog::SetMessage(const std::string& msg) { label_->setText(MessageText(msg)); }
+
+void TMsgDialog::SetLinkMessage(const std::string& msg, const std::string& link, const std::string& clickText) {
+  SetMessage(msg + "\r\n" + "\r\n" + clickText);
+  link_ = link;
+  QFont font = label_->font();
+  font.setUnderline(true);
+  label_->setFont(font);
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, kLinkColor);
+  label_->setPalette(palette);
+  label_->setCursor(Qt::PointingHandCursor);
+}
+
+void TMsgDialog::SetColor(const QColor& color) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, color);
+  setPalette(palette);
+  setAutoFillBackground(true);
+}
+
+void TMsgDialog::SetPosition(int left, int top) {
+  left_ = left;
+  top_ = top;
+}
+
+void TMsgDialog::Arrange() {
+  const QRect screen = ScreenRect(this);
+  const int maxWidth = screen.width() - 100;
+  const int maxHeight = screen.height() - 100;
+  const QRect needed = QFontMetrics(label_->font())
+                           .boundingRect(QRect(0, 0, maxWidth, maxHeight), Qt::AlignHCenter | Qt::TextWordWrap,
+                                         label_->text());
+  const int labelWidth = std::min(needed.width(), maxWidth);
+  const int labelHeight = std::min(needed.height(), maxHeight);
+
+  int toolbarHeight = 0;
+  for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
+    if (button->isVisibleTo(this)) toolbarHeight = std::max(toolbarHeight, button->sizeHint().height());
+  }
+  const int width = std::max({labelWidth + 60, toolbarWidth_, 400});
+  // The label's top, the label, a gap and the toolbar; the caption lies in the frame.
+  const int height = 15 + labelHeight + 20 + toolbarHeight;
+  setFixedSize(width, height);
+  label_->setGeometry((width - labelWidth) / 2, 15, labelWidth, labelHeight);
+  toolbar_->setGeometry(0, height - toolbarHeight, width, toolbarHeight);
+  int x = 0;
+  for (QToolButton* button : {ok_, yes_, no_, all_, copy_, email_, report_, help_, info_, cancel_}) {
+    if (!button->isVisibleTo(this)) continue;
+    const QSize size = button->sizeHint();
+    button->setGeometry(x, 0, size.width(), toolbarHeight);
+    x += size.width();
+  }
+  bevel_->setGeometry(0, 0, width, height - toolbarHeight);
+  const int left = left_ != -1 ? left_ : screen.x() + (screen.width() - width) / 2;
+  const int top = top_ != -1 ? top_ : screen.y() + (screen.height() - height) / 2;
+  move(left, top);
+}
+
+void TMsgDialog::Close(int answer) {
+  answer_ = answer;
+  done(answer);
+}
+
+void TMsgDialog::MoveDefault(bool right) {
+  QToolButton* target = nullptr;
+  if (right) {
+    if (defaultButton_ == yes_) target = no_;
+    else if (defaultButton_ == no_ && (buttons_ & mbCancel)) target = cancel_;
+  } else {
+    if (defaultButton_ == no_) target = yes_;
+    else if (defaultButton_ == cancel_ && (buttons_ & mbNo)) target = no_;
+    else if (defaultButton_ == cancel_ && (buttons_ & mbOk)) target = ok_;
+  }
+  if (target) SetDefaultButton(target);
+}
+
+void TMsgDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      if (escCloses_) reject();
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (defaultButton_) defaultButton_->click();
+      break;
+    case Qt::Key_Right: MoveDefault(true); break;
+    case Qt::Key_Left: MoveDefault(false); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void TMsgDialog::showEvent(QShowEvent* event) {
+  if (gOpenBox != this) previousOpen_ = gOpenBox;
+  gOpenBox = this;
+  Arrange();
+  QDialog::showEvent(event);
+}
+
+void TMsgDialog::hideEvent(QHideEvent* event) {
+  // A box opened from another box gives the reference back to it.
+  if (gOpenBox == this) gOpenBox = previousOpen_;
+  previousOpen_ = nullptr;
+  QDialog::hideEvent(event);
+}
+
+void TMsgDialog::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    if (!isActiveWindow()) SetStayOnTop(this, false);
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive) SetStayOnTop(this, true);
+  }
+  QDialog::changeEvent(event);
+}
+
+bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_ && event->type() == QEvent::MouseButtonRelease && !link_.empty()) {
+    OpenLink();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---- The entry routines -----------------------------------------------------------------
+
+namespace {
+
+struct TBoxKind {
+  const char* caption;
+  const QColor* color;  // nullptr: the window's own colour
+  std::uint16_t buttons;
+  const char* defaultButton;
+  bool escCloses;
+};
+
+constexpr std::uint16_t kInformation = TMsgDialog::mbOk | TMsgDialog::mbCopy;
+
+int Run(TMsgDialog& box, const TBoxKind& kind) {
+  box.setWindowTitle(QString::fromLatin1(kind.caption));
+  if (kind.color) box.SetColor(*kind.color);
+  box.SetEscCloses(kind.escCloses);
+  box.SetDefaultButton(box.Button(kind.defaultButton));
+  box.ShowButtons(kind.buttons);
+  box.exec();
+  return box.Answer();
+}
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+void MsgDialogInformation(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  Run(box, {"Information", nullptr, kInformation, "Ok", true});
+}
+
+void MsgDialogInformationAt(int left, int top, const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  box.SetPosition(left, top);
+  Run(box, {"Information", nullptr, TMsgDialog::mbOk, "Ok", true});
+}
+
+void MsgDialogInformationLink(const std::string& msg, const std::string& link) {
+  TMsgDialog box(Owner());
+  box.SetLinkMessage(msg, link, "Click this text for more information on-line");
+  Run(box, {"Information", nullptr, TMsgDialog::mbOk | TMsgDialog::mbInfo, "Info", true});
+}
+
+int MsgDialogYesNo(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  return Run(box, {"Question", &kQuestionColor, TMsgDialog::mbYes | TMsgDialog::mbNo, "Yes", false});
+}
+
+int MsgDialogYesNoCancel(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  return Run(box, {"Question", &kQuestionColor,
+                   TMsgDialog::mbCopy | TMsgDialog::mbYes | TMsgDialog::mbNo | TMsgDialog::mbCancel, "Yes", true});
+}
+
+int MsgDialogYesNoCancelDefaultNo(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  return Run(box, {"Question", &kQuestionColor, TMsgDialog::mbYes | TMsgDialog::mbNo | TMsgDialog::mbCancel, "No",
+                   true});
+}
+
+void MsgDialogError(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  Run(box, {"Error!", &kErrorColor, kInformation | TMsgDialog::mbEMail | TMsgDialog::mbReport, "Ok", true});
+}
+
+void MsgDialogErrorLink(const std::string& msg, const std::string& link) {
+  TMsgDialog box(Owner());
+  box.SetLinkMessage(msg, link, "Click this message for more information on-line");
+  Run(box, {"Error!", &kErrorColor,
+            kInformation | TMsgDialog::mbEMail | TMsgDialog::mbReport | TMsgDialog::mbHelp, "Ok", true});
+}
+
+int MsgDialogFatalError(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  QFont font = box.MessageLabel()->font();
+  font.setBold(true);
+  box.MessageLabel()->setFont(font);
+  QPalette palette = box.MessageLabel()->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  box.MessageLabel()->setPalette(palette);
+  box.Button("Yes")->setText(QStringLiteral("Continue"));
+  box.Button("No")->setText(QStringLiteral("&Abort"));
+  box.Button("Report")->setText(QStringLiteral("&Report this error!!!   "));
+  return Run(box, {"Fatal Error!!!", &kFatalColor,
+                   TMsgDialog::mbCopy | TMsgDialog::mbEMail | TMsgDialog::mbReport | TMsgDialog::mbYes |
+                       TMsgDialog::mbNo,
+                   "No", false});
+}
+
+}  // namespace qv

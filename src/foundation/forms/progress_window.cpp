@@ -1,0 +1,260 @@
+#include "foundation/forms/progress_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cmath>
+
+#include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
+
+namespace qv {
+
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::InputMethod:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QLabel* ValueLabel(const char* name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace
+
+// ---- The bar ------------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Bar"));
+  setMinimumHeight(20);
+}
+
+QSize TProgressBar::sizeHint() const { return {360, 20}; }
+
+void TProgressBar::SetFraction(double fraction) {
+  fraction_ = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
+  update();
+}
+
+void TProgressBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int doneWidth = static_cast<int>(std::lround(width() * fraction_));
+  painter.fillRect(QRect(doneWidth, 0, width() - doneWidth, height()), palette().color(QPalette::Base));
+  painter.fillRect(QRect(0, 0, doneWidth, height()), palette().color(QPalette::Dark));
+  const long percent = std::lround(fraction_ * 100);
+  painter.setPen(palette().color(percent >= 50 ? QPalette::ButtonText : QPalette::Text));
+  painter.drawText(rect(), Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
+}
+
+// ---- The window ---------------------------------------------------------------------------
+
+TProgressWindow::TProgressWindow() {
+  setObjectName(QStringLiteral("ProgressBox"));
+  setWindowTitle(QStringLiteral("Progress"));
+  auto* layout = new QVBoxLayout(this);
+  bar_ = new TProgressBar(this);
+  layout->addWidget(bar_);
+
+  auto* counts = new QGridLayout;
+  passed_ = ValueLabel("PassedValue", QStringLiteral("0"), this);
+  toDo_ = ValueLabel("ToDoValue", QStringLiteral("0"), this);
+  total_ = ValueLabel("TotalValue", QStringLiteral("Searching"), this);
+  timePassed_ = ValueLabel("TimePassedValue", QStringLiteral("00:00:00"), this);
+  timeLeft_ = ValueLabel("TimeLeftValue", QStringLiteral("00:00:00"), this);
+  timeExpected_ = ValueLabel("TimeExpectedValue", QStringLiteral("00:00:00"), this);
+  counts->addWidget(new QLabel(QStringLiteral("Passed"), this), 0, 0);
+  counts->addWidget(passed_, 0, 1);
+  counts->addWidget(new QLabel(QStringLiteral("To do"), this), 1, 0);
+  counts->addWidget(toDo_, 1, 1);
+  counts->addWidget(new QLabel(QStringLiteral("Total"), this), 2, 0);
+  counts->addWidget(total_, 2, 1);
+  auto* times = new QFrame(this);
+  times->setFrameShape(QFrame::Panel);
+  times->setFrameShadow(QFrame::Raised);
+  auto* timesLayout = new QGridLayout(times);
+  timesLayout->addWidget(new QLabel(QStringLiteral("Time passed"), times), 0, 0);
+  timesLayout->addWidget(timePassed_, 0, 1);
+  timesLayout->addWidget(new QLabel(QStringLiteral("Time left"), times), 1, 0);
+  timesLayout->addWidget(timeLeft_, 1, 1);
+  timesLayout->addWidget(new QLabel(QStringLiteral("Time expected"), times), 2, 0);
+  timesLayout->addWidget(timeExpected_, 2, 1);
+  auto* row = new QHBoxLayout;
+  row->addLayout(counts);
+  row->addWidget(times);
+  layout->addLayout(row);
+
+  message_ = ValueLabel("Message", QStringLiteral("Please wait ..."), this);
+  message_->setFrameShape(QFrame::Panel);
+  message_->setFrameShadow(QFrame::Sunken);
+  message_->setCursor(Qt::WaitCursor);
+  message_->setMinimumWidth(360);
+  layout->addWidget(message_);
+
+  auto* bottom = new QHBoxLayout;
+  memory_ = ValueLabel("MemoryValue", QString(), this);
+  countCaption_ = ValueLabel("CountLabel", QStringLiteral("Errors:"), this);
+  countValue_ = ValueLabel("CountValue", QStringLiteral("0"), this);
+  bottom->addWidget(new QLabel(QStringLiteral("Memory:"), this));
+  bottom->addWidget(memory_);
+  bottom->addStretch();
+  bottom->addWidget(countCaption_);
+  bottom->addWidget(countValue_);
+  bottom->addStretch();
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_->setObjectName(QStringLiteral("Cancel"));
+  cancel_->setEnabled(false);
+  // Enter is no cancel request.
+  cancel_->setAutoDefault(false);
+  connect(cancel_, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+  bottom->addWidget(cancel_);
+  layout->addLayout(bottom);
+}
+
+TProgressWindow::~TProgressWindow() { qApp->removeEventFilter(this); }
+
+void TProgressWindow::Show(int openBoxes) {
+  adjustSize();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const TWindowPos pos = ProgressWindowPosition(area.width(), area.height(), width(), height(), openBoxes);
+  move(area.x() + pos.left, area.y() + pos.top);
+  show();
+  raise();
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) SetStayOnTop(this, true);
+}
+
+void TProgressWindow::Close() { hide(); }
+
+void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+
+void TProgressWindow::SetMessage(const std::string& text) {
+  message_->setText(ToQString(text));
+  message_->repaint();
+}
+
+void TProgressWindow::SetTotal(const std::string& total) {
+  total_->setText(ToQString(total));
+  total_->repaint();
+}
+
+void TProgressWindow::SetCounts(const std::string& passed, const std::string& toDo) {
+  passed_->setText(ToQString(passed));
+  toDo_->setText(ToQString(toDo));
+}
+
+void TProgressWindow::SetTimes(const std::string& passed, const std::string& left, const std::string& expected) {
+  timePassed_->setText(ToQString(passed));
+  timeLeft_->setText(ToQString(left));
+  timeExpected_->setText(ToQString(expected));
+}
+
+void TProgressWindow::SetMemory(const std::string& memory) { memory_->setText(ToQString(memory)); }
+
+void TProgressWindow::SetCountCaption(const std::string& caption) {
+  countCaption_->setText(ToQString(caption));
+  countCaption_->repaint();
+}
+
+void TProgressWindow::SetCountValue(const std::string& value) { countValue_->setText(ToQString(value)); }
+
+void TProgressWindow::SetBar(double fraction) { bar_->SetFraction(fraction); }
+
+void TProgressWindow::EnableCancel() { cancel_->setEnabled(true); }
+
+void TProgressWindow::Repaint() {
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) repaint();
+}
+
+void TProgressWindow::DispatchPaints() { Drain(false); }
+
+bool TProgressWindow::PollCancel() {
+  Drain(true);
+  return cancelRequested_;
+}
+
+void TProgressWindow::Drain(bool withInput) {
+  if (draining_) return;
+  draining_ = true;
+  // While the box drains, every key and click is its own: the filter takes Esc and a
+  // click on Cancel as the cancel request and discards the rest.
+  qApp->installEventFilter(this);
+  QCoreApplication::processEvents(withInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  qApp->removeEventFilter(this);
+  draining_ = false;
+}
+
+bool TProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (!draining_ || !IsUserInput(event->type())) return QDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    cancelRequested_ = true;
+  } else if (event->type() == QEvent::MouseButtonPress && cancel_->isEnabled()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      // The press reaches the window first, then the widget under the pointer.
+      const bool onCancel =
+          watched == cancel_ ||
+          (watched == windowHandle() && childAt(mouse->position().toPoint()) == cancel_);
+      if (onCancel) cancelRequested_ = true;
+    }
+  }
+  return true;
+}
+
+void TProgressWindow::closeEvent(QCloseEvent* event) {
+  // The box lives as long as its operation; only the operation closes it.
+  event->ignore();
+}
+
+void TProgressWindow::keyPressEvent(QKeyEvent* event) {
+  // Esc is the cancel request, not a close of the dialog.
+  if (event->key() == Qt::Key_Escape) {
+    cancelRequested_ = true;
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void InstallProgressWindows() {
+  InstallProgressViewFactory([] { return std::make_unique<TProgressWindow>(); });
+}
+
+}  // namespace qv

@@ -1,0 +1,85 @@
+// The progress window: the display of a progress box. While a long operation polls the
+// box, the window delivers the pending paints itself and takes the waiting keyboard and
+// mouse input off the queue: Esc or a click on its Cancel button is the cancel request,
+// every other key and click is discarded, so that nothing else starts meanwhile.
+#pragma once
+
+#include <QDialog>
+
+#include "foundation/progress_box.h"
+
+class QLabel;
+class QPushButton;
+
+namespace qv {
+
+// The bar across the top: the done part in the button-shadow colour, the rest in the
+// window colour, and the percentage in the middle.
+class TProgressBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TProgressBar(QWidget* parent = nullptr);
+  void SetFraction(double fraction);
+  double Fraction() const { return fraction_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double fraction_ = 0;
+};
+
+class TProgressWindow final : public QDialog, public TProgressView {
+  Q_OBJECT
+
+ public:
+  TProgressWindow();
+  ~TProgressWindow() override;
+
+  void Show(int openBoxes) override;
+  void Close() override;
+  void SetCaption(const std::string& caption) override;
+  void SetMessage(const std::string& text) override;
+  void SetTotal(const std::string& total) override;
+  void SetCounts(const std::string& passed, const std::string& toDo) override;
+  void SetTimes(const std::string& passed, const std::string& left, const std::string& expected) override;
+  void SetMemory(const std::string& memory) override;
+  void SetCountCaption(const std::string& caption) override;
+  void SetCountValue(const std::string& value) override;
+  void SetBar(double fraction) override;
+  void EnableCancel() override;
+  void Repaint() override;
+  void DispatchPaints() override;
+  bool PollCancel() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Runs pending events with this window taking all user input.
+  void Drain(bool withInput);
+
+  QLabel* passed_;
+  QLabel* toDo_;
+  QLabel* total_;
+  QLabel* timePassed_;
+  QLabel* timeLeft_;
+  QLabel* timeExpected_;
+  QLabel* message_;
+  QLabel* memory_;
+  QLabel* countCaption_;
+  QLabel* countValue_;
+  TProgressBar* bar_;
+  QPushButton* cancel_;
+  bool cancelRequested_ = false;
+  bool draining_ = false;
+};
+
+// Makes every progress box show a progress window.
+void InstallProgressWindows();
+
+}  // namespace qv

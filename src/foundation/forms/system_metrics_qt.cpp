@@ -1,0 +1,124 @@
+#include "foundation/forms/system_metrics_qt.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Takes every key event off the way to its receiver up to an Esc press, and keeps the key
+// events that follow it to deliver them again afterwards.
+class TEscapeFilter final : public QObject {
+ public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    if (found) {
+      if (type != QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        later.push_back({receiver, std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                               key->text(), key->isAutoRepeat(),
+                                                               static_cast<ushort>(key->count()))});
+      }
+      return true;
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) found = true;
+    return true;
+  }
+  bool found = false;
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> later;
+};
+
+TQtSystemServices gServices;
+
+}  // namespace
+
+void ReadSystemMetrics() {
+  TSystemMetrics& m = SystemMetrics();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    m.screenWidth = screen->size().width();
+    m.screenHeight = screen->size().height();
+  }
+  if (const QStyle* style = QApplication::style()) {
+    m.captionHeight = style->pixelMetric(QStyle::PM_TitleBarHeight);
+    m.menuHeight = QFontMetrics(QApplication::font()).height() + 2 * style->pixelMetric(QStyle::PM_MenuBarVMargin) +
+                   2 * style->pixelMetric(QStyle::PM_MenuBarItemSpacing);
+    m.borderWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    m.frameWidth = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    m.scrollBarWidth = style->pixelMetric(QStyle::PM_ScrollBarExtent);
+  }
+}
+
+void SetMainFontMetrics(const QFont& font) {
+  const QFontMetrics metrics(font);
+  SystemMetrics().averageCharWidth = metrics.averageCharWidth();
+  SystemMetrics().lineHeight = metrics.height() + metrics.leading();
+}
+
+TQtSystemServices::~TQtSystemServices() { delete idleWatch_; }
+
+void TQtSystemServices::SetHourglassCursor() {
+  if (waitCursor_) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  waitCursor_ = true;
+  // The cursor lasts while the program works: it goes when the event loop next waits.
+  if (!idleWatch_) {
+    idleWatch_ = new QObject;
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_, [this] { SetArrowCursor(); });
+  }
+}
+
+void TQtSystemServices::SetArrowCursor() {
+  if (!waitCursor_) return;
+  waitCursor_ = false;
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void TQtSystemServices::WaitMilliseconds(std::int64_t ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool TQtSystemServices::EscapePressed() {
+  TEscapeFilter filter;
+  QCoreApplication::instance()->installEventFilter(&filter);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&filter);
+  for (auto& [receiver, event] : filter.later)
+    if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  return filter.found;
+}
+
+void TQtSystemServices::ActivateMainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(widget) && widget->isVisible()) {
+      widget->raise();
+      widget->activateWindow();
+      return;
+    }
+  }
+}
+
+void InstallQtSystemServices() { InstallSystemServices(&gServices); }
+
+}  // namespace qv

@@ -1,0 +1,113 @@
+#include "foundation/forms/window_boxes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/forms/msg_dialog.h"
+#include "foundation/forms/qt_text.h"
+#include "shell/version.h"
+
+namespace qv {
+
+namespace {
+
+QWidget* Owner() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+void TWindowMessageBoxes::MsgDialogInformation(const std::string& msg) { qv::MsgDialogInformation(msg); }
+
+void TWindowMessageBoxes::MsgDialogInformationAt(int left, int top, const std::string& msg) {
+  qv::MsgDialogInformationAt(left, top, msg);
+}
+
+void TWindowMessageBoxes::MsgDialogInformationLink(const std::string& msg, const std::string& link) {
+  qv::MsgDialogInformationLink(msg, link);
+}
+
+int TWindowMessageBoxes::MsgDialogYesNo(const std::string& msg) { return qv::MsgDialogYesNo(msg); }
+
+int TWindowMessageBoxes::MsgDialogYesNoCancel(const std::string& msg) { return qv::MsgDialogYesNoCancel(msg); }
+
+int TWindowMessageBoxes::MsgDialogYesNoCancelDefaultNo(const std::string& msg) {
+  return qv::MsgDialogYesNoCancelDefaultNo(msg);
+}
+
+void TWindowMessageBoxes::MsgDialogError(const std::string& msg) { qv::MsgDialogError(msg); }
+
+void TWindowMessageBoxes::MsgDialogErrorLink(const std::string& msg, const std::string& link) {
+  qv::MsgDialogErrorLink(msg, link);
+}
+
+int TWindowMessageBoxes::MsgDialogFatalError(const std::string& msg) { return qv::MsgDialogFatalError(msg); }
+
+int TWindowMessageBoxes::ConfirmYesNoCancelAll(const std::string& msg) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), MessageText(msg), QMessageBox::NoButton, Owner());
+  QPushButton* yes = box.addButton(QMessageBox::Yes);
+  QPushButton* no = box.addButton(QMessageBox::No);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  QPushButton* all = box.addButton(QStringLiteral("&All"), QMessageBox::YesRole);
+  yes->setObjectName(QStringLiteral("Yes"));
+  no->setObjectName(QStringLiteral("No"));
+  cancel->setObjectName(QStringLiteral("Cancel"));
+  all->setObjectName(QStringLiteral("All"));
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == yes) return idYes;
+  if (clicked == no) return idNo;
+  if (clicked == all) return idAll;
+  return idCancel;
+}
+
+void TWindowMessageBoxes::PlainMessageBox(const std::string& msg) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProductName), MessageText(msg), QMessageBox::Ok, Owner());
+  box.exec();
+}
+
+char TWindowMessageBoxes::Choices(const std::string& title, const std::vector<TChoice>& choices) {
+  QDialog dialog(Owner());
+  dialog.setWindowTitle(QStringLiteral("Choices"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(MessageText(title), &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  char chosen = 0;
+  for (const TChoice& choice : choices) {
+    auto* button = new QPushButton(ToQString(choice.caption), &dialog);
+    button->setObjectName(QString(QLatin1Char(choice.key)));
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, key = choice.key] {
+      chosen = key;
+      dialog.accept();
+    });
+    layout->addWidget(button);
+  }
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
+  cancel->setObjectName(QStringLiteral("Cancel"));
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  layout->addWidget(cancel);
+  dialog.exec();
+  return chosen;
+}
+
+bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+  bool ok = false;
+  const QString entered = QInputDialog::getText(Owner(), ToQString(caption), MessageText(prompt), QLineEdit::Normal,
+                                                ToQString(text), &ok);
+  if (ok) text = FromQString(entered);
+  return ok;
+}
+
+TMessageBoxes* InstallWindowMessageBoxes() {
+  static TWindowMessageBoxes boxes;
+  return InstallMessageBoxes(&boxes);
+}
+
+}  // namespace qv

@@ -1,0 +1,125 @@
+#include "foundation/forms/window_placement_qt.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <exception>
+#include <stdexcept>
+
+#include "foundation/reporting.h"
+#include "foundation/system_info.h"
+
+namespace qv {
+
+namespace {
+
+bool gTopMostSwitching = false;
+
+constexpr Qt::WindowStates kStateFlags = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+void SetBounds(QWidget* form, const TWindowRect& r) {
+  form->move(r.left, r.top);
+  form->resize(r.width, r.height);
+}
+
+// Changes the stay-on-top hint without activating the window; a visible window has to
+// be shown again after its flags change.
+void SetStaysOnTopHint(QWidget* form, bool on) {
+  if (form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  const bool visible = form->isVisible();
+  const bool quiet = form->testAttribute(Qt::WA_ShowWithoutActivating);
+  form->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) {
+    form->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    form->show();
+    form->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+  }
+}
+
+}  // namespace
+
+TWindowState WindowStateOf(const QWidget* form) {
+  const Qt::WindowStates state = form->windowState();
+  if (state & Qt::WindowMinimized) return wsMinimized;
+  if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return wsMaximized;
+  return wsNormal;
+}
+
+TWindowRect AvailableScreenRect(const QWidget* form) {
+  const QScreen* screen = form && form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {0, 0, ScreenWidth(), ScreenHeight()};
+  const QRect area = screen->availableGeometry();
+  return {area.x(), area.y(), area.width(), area.height()};
+}
+
+void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {
+  try {
+    if (!form) throw std::invalid_argument("No window");
+    const TWindowRect current{form->x(), form->y(), form->width(), form->height()};
+    const TRestoredPlacement placement = ReadWindowPlacement(name, current, WindowStateOf(form), restoreWidth,
+                                                             restoreHeight, AvailableScreenRect(form));
+    if (placement.keepAsIs) return;
+    // The bounds are those of the normal state.
+    if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+      form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    SetBounds(form, placement.bounds);
+    if (placement.state != wsMinimized && !form->isVisible()) {
+      // The browser window would flash while it is drawn at its old place.
+      const bool quiet = name == "Browser";
+      if (quiet) form->setUpdatesEnabled(false);
+      form->show();
+      SetBounds(form, placement.bounds);
+      if (quiet) form->setUpdatesEnabled(true);
+    }
+    Qt::WindowStates state = form->windowState() & ~kStateFlags;
+    if (placement.state == wsMinimized) state |= Qt::WindowMinimized;
+    if (placement.state == wsMaximized) state |= Qt::WindowMaximized;
+    form->setWindowState(state);
+  } catch (const std::exception& e) {
+    ReportException("Error restoring window", &e);
+  }
+}
+
+void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacement(form, name, true, true); }
+
+void SaveWindowPlacement(QWidget* form, const std::string& name) {
+  if (!form) return;
+  SaveWindowPlacement(name, {form->x(), form->y(), form->width(), form->height()}, WindowStateOf(form));
+}
+
+void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
+  try {
+    if (!form || !reference) throw std::invalid_argument("No window");
+    const QRect ref = reference->frameGeometry();
+    const QRect own = form->frameGeometry();
+    form->move(ref.left() + ref.width() - own.width(), ref.top() + ref.height() - own.height());
+  } catch (const std::exception& e) {
+    ReportException("Error centering form", &e);
+  }
+}
+
+void SetWindowZOrder(QWidget* form, QWidget* follow) {
+  if (!form || !follow || form == follow) return;
+  if (!form->isWindow() && form->parentWidget() == follow->parentWidget()) form->stackUnder(follow);
+}
+
+void SetWindowZOrder(QWidget* form, TWindowOrder place) {
+  if (form && form->isWindow()) SetStaysOnTopHint(form, place == TWindowOrder::TopMost);
+}
+
+bool TopMostSwitching() { return gTopMostSwitching; }
+void SetTopMostSwitching(bool on) { gTopMostSwitching = on; }
+
+void SetStayOnTop(QWidget* form, bool on) {
+  if (gTopMostSwitching && form && form->isWindow()) SetStaysOnTopHint(form, on);
+}
+
+void ShowMenuItem(QAction* item, bool visible) {
+  if (!item) return;
+  item->setEnabled(visible);
+  item->setVisible(visible);
+}
+
+}  // namespace qv

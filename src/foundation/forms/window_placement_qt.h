@@ -1,0 +1,53 @@
+// Window placement for Qt windows: a window restores its saved bounds and state by its
+// window name when it is shown and saves them when it is hidden (see
+// foundation/window_placement.h for where they are kept), clamped to the screen area
+// the desktop leaves for windows. Also a few small window routines: aligning one window
+// to another, the window order and the stay-on-top switch, and showing a menu item.
+#pragma once
+
+#include <string>
+
+#include "foundation/window_placement.h"
+
+class QAction;
+class QWidget;
+
+namespace qv {
+
+// The window's state as stored: minimized, maximized (full screen counts as maximized)
+// or normal.
+TWindowState WindowStateOf(const QWidget* form);
+// The screen area available to the window (its screen, else the primary one).
+TWindowRect AvailableScreenRect(const QWidget* form);
+
+// Restores the saved placement; without `restoreWidth` (`restoreHeight`) the window
+// keeps its width (height). A window that is not minimized is shown. A window that keeps
+// its design placement and has none saved is left as it is.
+void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight);
+void RestoreWindow(QWidget* form, const std::string& name);
+// Saves the window's bounds (while it is in the normal state) and its state.
+void SaveWindowPlacement(QWidget* form, const std::string& name);
+
+// Moves the window so that its bottom and right edges meet those of the reference.
+void AlignFormBottomRight(QWidget* form, const QWidget* reference);
+
+// Special places in the window order.
+enum class TWindowOrder { TopMost, NotTopMost };
+// Puts the window right behind `follow` in the window order. Qt orders sibling widgets
+// only: for two top-level windows the order is left to the desktop.
+void SetWindowZOrder(QWidget* form, QWidget* follow);
+// Makes the window stay on top of the others, or no longer, without activating it.
+void SetWindowZOrder(QWidget* form, TWindowOrder place);
+
+// Whether the stay-on-top switch acts. The program keeps it off: its windows are never
+// made top-most.
+bool TopMostSwitching();
+void SetTopMostSwitching(bool on);
+// Turns staying on top on or off for the window when the switch acts; otherwise leaves
+// the window order as it is.
+void SetStayOnTop(QWidget* form, bool on);
+
+// Enables and shows the menu item, or disables and hides it.
+void ShowMenuItem(QAction* item, bool visible);
+
+}  // namespace qv

@@ -1,0 +1,279 @@
+#include "foundation/huge_array.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "collection/access_mode.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kGrowthStep = 10000;
+
+std::system_error LastSystemError() { return std::system_error(errno, std::generic_category()); }
+
+// Replaces the file with `count` values: written to a temporary file beside it, then
+// renamed over it, so a crash leaves the old or the new file, never half of one.
+void WriteValuesReplacing(const std::string& fileName, const std::int32_t* values, std::size_t count) {
+  // A file that may not be written stays as it is, as it would when written in place.
+  if (::access(fileName.c_str(), F_OK) == 0 && ::access(fileName.c_str(), W_OK) != 0) throw LastSystemError();
+  const std::string temp = fileName + ".~" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) throw LastSystemError();
+  bool ok = count == 0 || std::fwrite(values, sizeof(std::int32_t), count, f) == count;
+  int err = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    std::remove(temp.c_str());
+    throw std::system_error(err ? err : EIO, std::generic_category());
+  }
+}
+
+}  // namespace
+
+THugeArray::THugeArray(int capacity) {
+  if (capacity < 1) capacity = 1;
+  try {
+    buf_.assign(static_cast<std::size_t>(capacity), 0);
+    capacity_ = capacity;
+  } catch (const std::exception&) {
+    ReportError("Out of memory!\r\nAllocating " + std::to_string(std::int64_t{capacity} * 4) + " bytes");
+    buf_.assign(1, 0);
+    capacity_ = 1;
+  }
+}
+
+std::int32_t THugeArray::GetItem(int index) const {
+  if (index < 1) return 0;
+  if (index > capacity_) {
+    FatalError("Reading from beyond HugeArray allocation");
+    return 0;
+  }
+  return Slots()[index - 1];
+}
+
+void THugeArray::SetItem(int index, std::int32_t value) {
+  if (index > capacity_) {
+    FatalError("Writing beyond HugeArray allocation\r\nIndex=" + std::to_string(index) + "\r\n" + "Value=" +
+               std::to_string(value));
+    return;
+  }
+  if (index < 1) {
+    FatalError("Writing below HugeArray allocation\r\nIndex=" + std::to_string(index) + "\r\n" + "Value=" +
+               std::to_string(value));
+    return;
+  }
+  Slots()[index - 1] = value;
+  if (value != 0 && index > used_) used_ = index;
+  modified_ = true;
+}
+
+int THugeArray::Locate(std::int32_t value, int count) const {
+  if (count == -1) count = capacity_;
+  if (count <= 0) return 0;
+  if (count > capacity_) {
+    ReportException("Cannot locate a value in huge array block\r\nItemNo=" + std::to_string(value) + "\r\n" +
+                        "Size=" + std::to_string(count),
+                    "Range beyond the allocation");
+    return 0;
+  }
+  const std::int32_t* first = Slots();
+  const std::int32_t* found = std::find(first, first + count, value);
+  return found == first + count ? 0 : static_cast<int>(found - first) + 1;
+}
+
+void THugeArray::InsertBlock(int index, std::uint16_t blockSize, int& count) {
+  if (index < 1) index = 1;
+  try {
+    if (count < 0 || count > capacity_) throw std::out_of_range("count outside the allocation");
+    const std::int64_t needed = std::int64_t{count} + blockSize;
+    if (needed > capacity_) {
+      // One step of growth is enough for the callers, who insert one slot at a time;
+      // more steps are taken when a larger block would not fit.
+      std::int64_t capacity = std::int64_t{capacity_} + kGrowthStep;
+      while (capacity < needed) capacity += kGrowthStep;
+      if (capacity > INT32_MAX || !Enlarge(static_cast<int>(capacity), false)) throw std::bad_alloc();
+    }
+    if (index + std::int64_t{blockSize} - 1 > capacity_) throw std::out_of_range("gap beyond the allocation");
+    std::int32_t* slots = Slots();
+    if (index <= count) std::memmove(slots + index - 1 + blockSize, slots + index - 1, sizeof(std::int32_t) * (count - index + 1));
+    count += blockSize;
+    // Slots above the old count did not move; the moved ones now reach the new count.
+    used_ = std::max(used_, std::min(count, capacity_));
+    modified_ = true;
+  } catch (const std::exception& e) {
+    FatalError("Cannot insert HugeArray block at " + std::to_string(index) + " (size=" + std::to_string(blockSize) + ")",
+               &e);
+  }
+}
+
+void THugeArray::DeleteItem(int index, int& count) {
+  if (index == 0) {
+    ReportError("Deleting at Index=0 from HugeArray");
+    return;
+  }
+  try {
+    if (index < 0 || index > count || count > capacity_) throw std::out_of_range("index outside the count");
+    if (index == 1 && used_ <= count) {
+      // Every slot above the count is 0, so dropping the first slot and adding a zeroed
+      // one at the end gives the same block as moving everything down.
+      buf_.push_back(0);
+      ++offset_;
+      if (offset_ >= static_cast<std::size_t>(capacity_)) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
+        offset_ = 0;
+      }
+      if (used_ > 0) --used_;
+    } else {
+      std::int32_t* slots = Slots();
+      std::memmove(slots + index - 1, slots + index, sizeof(std::int32_t) * (count - index));
+      slots[count - 1] = 0;
+    }
+    --count;
+    modified_ = true;
+  } catch (const std::exception&) {
+    ReportError("Cannot delete HugeArray item at index " + std::to_string(index));
+  }
+}
+
+bool THugeArray::Enlarge(int capacity, bool markModified) {
+  if (capacity <= capacity_) return true;
+  try {
+    if (offset_ > 0) {
+      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
+      offset_ = 0;
+    }
+    buf_.resize(static_cast<std::size_t>(capacity), 0);
+  } catch (const std::exception&) {
+    ReportError("Cannot resize HugeArray from " + std::to_string(std::int64_t{capacity_} * 4) + " to " +
+                std::to_string(std::int64_t{capacity} * 4) + " bytes");
+    buf_.resize(static_cast<std::size_t>(capacity_));
+    return false;
+  }
+  capacity_ = capacity;
+  if (markModified) modified_ = true;
+  return true;
+}
+
+void THugeArray::Grow(std::uint16_t slots, bool markModified) {
+  const std::int64_t capacity = std::int64_t{capacity_} + slots;
+  if (capacity > INT32_MAX) {
+    ReportError("Cannot resize HugeArray from " + std::to_string(std::int64_t{capacity_} * 4) + " to " +
+                std::to_string(capacity * 4) + " bytes");
+    return;
+  }
+  Enlarge(static_cast<int>(capacity), markModified);
+}
+
+void THugeArray::Reset() {
+  std::fill(buf_.begin(), buf_.end(), 0);
+  used_ = 0;
+}
+
+void THugeArray::Clear(int& count) {
+  try {
+    std::vector<std::int32_t>(1, 0).swap(buf_);
+  } catch (const std::exception&) {
+    ReportError("Cannot clear HugeArray");
+    return;
+  }
+  offset_ = 0;
+  capacity_ = 1;
+  used_ = 0;
+  count = 0;
+  modified_ = true;
+}
+
+void THugeArray::MarkWritten(int highestSlot) {
+  used_ = std::max(used_, std::min(highestSlot, capacity_));
+  modified_ = true;
+}
+
+bool THugeArray::SaveArray(const std::string& fileName, int count) {
+  if (!modified_) return true;
+  if (count > capacity_) {
+    ReportError("Saving request beyond memory allocation at THugeArray.SaveArray\r\nFile=" + fileName);
+    count = capacity_;
+  }
+  if (count < 0) count = 0;
+  try {
+    WriteValuesReplacing(fileName, Slots(), static_cast<std::size_t>(count));
+  } catch (const std::exception& e) {
+    FatalError("Cannot swap HugeArray memory to disk\r\n" + fileName, &e);
+    return false;
+  }
+  modified_ = false;
+  return true;
+}
+
+int THugeArray::ReadFile(const std::string& fileName) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) {
+    if (AccessMode() == amRead) return 0;
+    std::FILE* created = std::fopen(fileName.c_str(), "ab");
+    if (!created) throw LastSystemError();
+    std::fclose(created);
+    return 0;
+  }
+  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) throw LastSystemError();
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    std::fclose(f);
+    throw std::system_error(err, std::generic_category());
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  if (size > std::uint64_t(capacity_) * 4)
+    ReportError("Size of memory image does not match the allocation\r\nFile: " + fileName);
+  // A trailing remainder of fewer than 4 bytes is no value and is not read.
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size / 4, std::uint64_t(capacity_)));
+  std::vector<std::int32_t> values;
+  try {
+    values.resize(n);
+  } catch (...) {
+    std::fclose(f);
+    throw;
+  }
+  errno = 0;
+  const std::size_t got = n == 0 ? 0 : std::fread(values.data(), sizeof(std::int32_t), n, f);
+  const int err = errno;
+  std::fclose(f);
+  if (got != n) {
+    if (err) throw std::system_error(err, std::generic_category());
+    throw std::runtime_error("The file ended before its size");
+  }
+  std::copy(values.begin(), values.end(), Slots());
+  used_ = std::max(used_, static_cast<int>(n));
+  return static_cast<int>(n);
+}
+
+bool THugeArray::LoadArray(const std::string& fileName) {
+  try {
+    ReadFile(fileName);
+    return true;
+  } catch (const std::exception& e) {
+    FatalError("Cannot reload HugeArray from " + fileName, &e);
+    return false;
+  }
+}
+
+}  // namespace qv

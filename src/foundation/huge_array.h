@@ -1,0 +1,79 @@
+// A growable block of 32-bit values with 1-based indexes that can write itself to a file
+// and read itself back (raw little-endian values, no header). It keeps no count of used
+// slots: the operations that need one take the caller's count and update it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TQueue;
+
+class THugeArray {
+ public:
+  // Allocates `capacity` zeroed slots (0 or less is taken as 1); not modified.
+  explicit THugeArray(int capacity);
+  THugeArray(const THugeArray&) = delete;
+  THugeArray& operator=(const THugeArray&) = delete;
+
+  int Capacity() const { return capacity_; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+  // Value of slot `index`; 0 below 1 (and, after a fatal report, above the capacity).
+  std::int32_t GetItem(int index) const;
+  // Stores the value and sets modified; outside 1..capacity nothing is stored.
+  void SetItem(int index, std::int32_t value);
+  // 1-based index of the first of the first `count` slots holding `value` (count -1: the
+  // whole capacity); 0 when none or when count is 0.
+  int Locate(std::int32_t value, int count) const;
+  // Opens a gap of `blockSize` slots at `index` (0 is taken as 1) by moving slots
+  // index..count up, adds the block size to `count`; the gap keeps its old contents.
+  void InsertBlock(int index, std::uint16_t blockSize, int& count);
+  // Moves slots index+1..count down by one, zeroes slot count, subtracts 1 from `count`.
+  void DeleteItem(int index, int& count);
+  // Enlarges the block by `slots` zeroed slots; sets modified only when asked.
+  void Grow(std::uint16_t slots, bool markModified);
+  // Enlarges the block to `capacity` zeroed-at-the-end slots in one step (the queues use it
+  // for growth beyond what one Grow can add); false after a reported failure.
+  bool Enlarge(int capacity, bool markModified);
+  // Zeroes every slot; capacity and modified flag stay.
+  void Reset();
+  // Releases the block down to one zeroed slot; count becomes 0; modified on.
+  void Clear(int& count);
+  // When modified: writes slots 1..count to the file (replacing it) and clears modified.
+  // False after a reported failure.
+  bool SaveArray(const std::string& fileName, int count);
+  // Reads the file's values into the block from slot 1 on, at most the capacity; slots
+  // beyond the file's end keep their contents. False after a reported failure (the block
+  // is then unchanged).
+  bool LoadArray(const std::string& fileName);
+
+  // Direct access for bulk work of the queues: slot 1 at [0]. The pointer is valid until
+  // the next operation that changes the size; writes through it must be followed by
+  // MarkWritten with the highest slot written.
+  std::int32_t* Slots() { return buf_.data() + offset_; }
+  const std::int32_t* Slots() const { return buf_.data() + offset_; }
+  void MarkWritten(int highestSlot);
+  // No slot above this one holds anything but 0.
+  int HighWater() const { return used_; }
+
+ private:
+  friend class TQueue;
+  // The body of LoadArray: throws on a file error instead of reporting it; returns the
+  // number of values read.
+  int ReadFile(const std::string& fileName);
+
+  // The block is buf_[offset_ .. offset_+capacity_-1]; slots dropped from the front by
+  // DeleteItem(1) stay below offset_ until compacted, so taking the first entry of a long
+  // list does not move the rest.
+  std::vector<std::int32_t> buf_;
+  std::size_t offset_ = 0;
+  int capacity_ = 1;
+  int used_ = 0;
+  bool modified_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// Registering the program as the handler of collection files for the user: a desktop
+// entry "quelvaron.desktop" in $XDG_DATA_HOME/applications (default ~/.local/share) that
+// opens a file with this executable, and the MIME type of collection files (*.Kno) in
+// $XDG_DATA_HOME/mime/packages/quelvaron.xml. Each file is written only when its content
+// changes, and only when it is ours: a file of that name that this program did not
+// write is left alone.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// The MIME type of collection files.
+inline constexpr const char* kCollectionMimeType = "application/x-quelvaron-collection";
+
+// This program's executable, as the system reports it.
+std::string ProgramExecutablePath();
+// The user's desktop entry of the program and the MIME package of collection files.
+std::string DesktopEntryPath();
+std::string MimePackagePath();
+// The program named by a desktop entry's "Exec" line (its first argument); "" when none.
+std::string ExecProgramOfDesktopEntry(const std::string& entryText);
+
+// Called once at start-up: writes the desktop entry (its program only when
+// ConfirmChangeDefaultProgram agrees) and the MIME package, and asks the desktop to
+// refresh its MIME database when the package changed. Failures are ignored.
+void RegisterAsDefaultProgram();
+// Whether the desktop entry may name this executable instead of `registeredPath`: true
+// for none or a program that no longer exists, false for this one (letter case ignored),
+// else the user is asked.
+bool ConfirmChangeDefaultProgram(const std::string& registeredPath);
+
+}  // namespace qv

@@ -1,0 +1,129 @@
+// The progress box of a long operation: how far the work has come, the time passed,
+// expected and left, the memory in use, an error count and the latest message; it
+// carries the user's cancel request back to the loop that polls it and writes the
+// operation's messages, errors and summary into the report file while one is open.
+//
+// The box itself is a core object; what it shows goes through TProgressView, which the
+// progress window implements (and tests fake). Without an installed window the box
+// works on an empty view.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/reporting.h"
+#include "foundation/stopwatch.h"
+
+namespace qv {
+
+// The display of a progress box. Texts are Windows-1252 bytes. The total, the message
+// line and the count caption show at once when set; the rest shows at the next paint.
+class TProgressView {
+ public:
+  virtual ~TProgressView() = default;
+  // Shows the window (not modally); `openBoxes` progress boxes exist, this one included.
+  virtual void Show(int openBoxes) = 0;
+  // Hides and releases the window when the box is finished.
+  virtual void Close() = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetMessage(const std::string& text) = 0;
+  virtual void SetTotal(const std::string& total) = 0;
+  virtual void SetCounts(const std::string& passed, const std::string& toDo) = 0;
+  virtual void SetTimes(const std::string& passed, const std::string& left, const std::string& expected) = 0;
+  virtual void SetMemory(const std::string& memory) = 0;
+  virtual void SetCountCaption(const std::string& caption) = 0;
+  virtual void SetCountValue(const std::string& value) = 0;
+  // The bar: the done fraction 0..1.
+  virtual void SetBar(double fraction) = 0;
+  virtual void EnableCancel() = 0;
+  // Paints the window at once.
+  virtual void Repaint() = 0;
+  // Delivers the paints pending for any of the program's windows.
+  virtual void DispatchPaints() = 0;
+  // Removes the keyboard and mouse input waiting for the program; true when Esc or a
+  // click on Cancel was among it (or Cancel was clicked since the last poll).
+  virtual bool PollCancel() = 0;
+};
+
+using TProgressViewFactory = std::function<std::unique_ptr<TProgressView>()>;
+// Installs the maker of the progress windows (an empty function restores the empty
+// view); returns the previous one.
+TProgressViewFactory InstallProgressViewFactory(TProgressViewFactory factory);
+
+// Number of progress boxes in existence.
+int OpenProgressBoxes();
+
+// Screen position of a progress window of the given size: centred, then moved 15 pixels
+// right and 83 down for every other open box, so that a box opened during another stays
+// visible beside it.
+struct TWindowPos {
+  int left;
+  int top;
+};
+TWindowPos ProgressWindowPosition(int screenWidth, int screenHeight, int width, int height, int openBoxes);
+
+class TProgressBox final : public TProgressReceiver {
+ public:
+  // The window comes from the installed factory.
+  TProgressBox();
+  explicit TProgressBox(std::unique_ptr<TProgressView> view);
+  ~TProgressBox() override;
+  TProgressBox(const TProgressBox&) = delete;
+  TProgressBox& operator=(const TProgressBox&) = delete;
+
+  // Writes the report header when reporting, shows the window with the activity caption
+  // and the total, and starts the clock.
+  void Start(const std::string& caption, std::int64_t total);
+  // 0 means not known ("Searching").
+  void SetTotal(std::int64_t total);
+  // Records the done count; the display refreshes at most every 0.5 s.
+  void ShowDone(std::int64_t done);
+  void AddDone(std::int32_t n);
+  void ShowText(const std::string& text);
+  // A message or (with `isError`) an error: counted, written to the report, shown.
+  void ReportMessage(const std::string& text, bool isError) override;
+  void ShowCount(const std::string& caption, std::int64_t value);
+  // Polls for a cancel request; true once cancelled.
+  bool Break();
+  void SetReportAlways(bool on);
+  // Report mode is on and this box is the current progress box or writes always.
+  bool IsReporting() const;
+  // Puts everything written to the report so far on disk.
+  void FlushReport();
+  void DispatchPaints();
+  // Writes the summary (when reporting), closes the window and leaves the open boxes;
+  // the destructor does it when it was not done.
+  void Finish();
+
+  std::int64_t Total() const { return total_; }
+  std::int64_t Done() const { return done_; }
+  std::int64_t Errors() const { return errors_; }
+  bool Cancelled() const { return cancelled_; }
+  TProgressView& View() { return *view_; }
+
+ private:
+  void RefreshDisplay();
+  void ShowErrorCount();
+  void WriteSummary();
+  // Reports a failure of the box itself; a failure met while one is being reported is
+  // dropped, so a box that cannot show does not report into itself without end.
+  void ReportOwnFailure(const std::string& msg, const std::exception* failure);
+
+  std::unique_ptr<TProgressView> view_;
+  std::int64_t total_ = 0;
+  std::int64_t done_ = 0;
+  std::int64_t errors_ = 0;
+  bool cancelled_ = false;
+  bool writeAlways_ = false;
+  bool finished_ = false;
+  bool refreshed_ = false;          // a refresh happened (or the start counted as one)
+  std::int64_t lastRefreshMs_ = 0;
+  TStopWatch stopwatch_;            // runs from Start
+  std::string countCaption_ = "Errors:";
+  bool writingReport_ = false;
+  bool reportingFailure_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,578 @@
+#include "foundation/queue.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "collection/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/heap_sort.h"
+#include "foundation/random_source.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kGrowthStep = 10000;
+// Up to this many entries are re-pointed one by one when an insertion or removal moves
+// part of the list; beyond it the first positions are recomputed when next asked for.
+constexpr int kIncrementalLimit = 1024;
+
+const TQueue* gPriorityQueue = nullptr;
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code ec1, ec2;
+  const auto ca = std::filesystem::weakly_canonical(a, ec1);
+  const auto cb = std::filesystem::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+}  // namespace
+
+void SetPriorityQueue(const TQueue* queue) { gPriorityQueue = queue; }
+const TQueue* PriorityQueue() { return gPriorityQueue; }
+
+// ---- Creation, loading, saving -------------------------------------------------------
+
+TQueue::TQueue(const std::string& fileName, bool autoSave) : fileName_(fileName) {
+  try {
+    int count = 0;
+    if (!fileName_.empty() && FileFound(fileName_)) {
+      const std::uint64_t entries = FileSizeOf(fileName_) / 4;
+      if (entries > std::uint64_t(INT32_MAX - kGrowthStep)) throw std::length_error("The file is too large for a list");
+      count = static_cast<int>(entries);
+    }
+    array_ = std::make_unique<THugeArray>(count + kGrowthStep);
+    if (array_->Capacity() != count + kGrowthStep) throw std::bad_alloc();
+    if (count > 0) LoadEntries(fileName_);
+    autoSave_ = autoSave;
+  } catch (const std::exception& e) {
+    loadFailed_ = true;
+    count_ = 0;
+    if (!array_) array_ = std::make_unique<THugeArray>(1);
+    ReportException("Error creating queue:\r\n" + fileName_, &e);
+  }
+}
+
+TQueue::~TQueue() {
+  try {
+    if (autoSave_) AutoSave();
+  } catch (...) {
+  }
+}
+
+bool TQueue::GrowToHold(int count) {
+  const int capacity = array_->Capacity();
+  if (count <= capacity) return true;
+  const std::int64_t steps = (std::int64_t{count} - capacity + kGrowthStep - 1) / kGrowthStep;
+  const std::int64_t target = capacity + steps * kGrowthStep;
+  if (target > INT32_MAX) {
+    ReportError("Cannot resize HugeArray from " + std::to_string(std::int64_t{capacity} * 4) + " to " +
+                std::to_string(target * 4) + " bytes");
+    return false;
+  }
+  return array_->Enlarge(static_cast<int>(target), false);
+}
+
+// Reads the file into the array and sets the count; throws on a file error, leaving the
+// entries as they were. The array is first made large enough for the whole file, so a
+// list is never cut short (which a later save would make permanent).
+void TQueue::LoadEntries(const std::string& fileName) {
+  const std::uint64_t size = FileSizeOf(fileName);
+  if (size / 4 > std::uint64_t(INT32_MAX)) throw std::length_error("The file is too large for a list");
+  if (!GrowToHold(static_cast<int>(size / 4))) throw std::bad_alloc();
+  count_ = array_->ReadFile(fileName);
+  DropIndex();
+}
+
+void TQueue::Reload() {
+  if (fileName_.empty()) return;
+  LoadFromFile(fileName_);
+}
+
+void TQueue::LoadFromFile(const std::string& fileName) {
+  try {
+    LoadEntries(fileName);
+  } catch (const std::exception& e) {
+    FatalError("Cannot reload HugeArray from " + fileName, &e);
+  }
+}
+
+void TQueue::WriteBoundFile(bool force) {
+  if (!force && !autoSave_) return;
+  if (fileName_.empty() || AccessMode() == amRead) return;
+  if (count_ == 0 && PathExists(fileName_)) {
+    // The absent file is the empty list: once it is gone the list is saved.
+    if (RemoveFile(fileName_)) array_->SetModified(false);
+    return;
+  }
+  array_->SaveArray(fileName_, count_);
+}
+
+void TQueue::Save() { WriteBoundFile(true); }
+
+void TQueue::AutoSave() { WriteBoundFile(false); }
+
+void TQueue::SaveToFile(const std::string& fileName) {
+  if (fileName.empty()) {
+    ReportError("Empty filename in TQueue.SaveToFile");
+    return;
+  }
+  // Writing a copy elsewhere must not make the bound file look saved.
+  const bool boundFile = SamePath(fileName, fileName_);
+  const bool wasModified = array_->Modified();
+  if (count_ == 0 && PathExists(fileName)) {
+    if (RemoveFile(fileName) && boundFile) array_->SetModified(false);
+    return;
+  }
+  array_->SetModified(true);
+  const bool written = array_->SaveArray(fileName, count_);
+  if (!boundFile) array_->SetModified(wasModified);
+  else if (!written) array_->SetModified(true);
+}
+
+// ---- Reading -------------------------------------------------------------------------
+
+std::int32_t TQueue::GetElement(int position) const {
+  if (position < 1 || position > count_) return 0;
+  return array_->Slots()[position - 1];
+}
+
+int TQueue::ScanFrom(std::int32_t element, int from) const {
+  if (from < 1) from = 1;
+  if (from > count_) return 0;
+  const std::int32_t* slots = array_->Slots();
+  const std::int32_t* end = slots + count_;
+  const std::int32_t* found = std::find(slots + from - 1, end, element);
+  return found == end ? 0 : static_cast<int>(found - slots) + 1;
+}
+
+int TQueue::GetPosition(std::int32_t element) const {
+  if (indexed_) {
+    const auto it = index_.find(element);
+    if (it == index_.end()) return 0;
+    if (firstValid_) return static_cast<int>(it->second.first - shift_);
+  }
+  const int position = ScanFrom(element, 1);
+  NoteScan(position ? position : count_);
+  return position;
+}
+
+bool TQueue::Contains(std::int32_t element) const {
+  try {
+    if (indexed_) return index_.find(element) != index_.end();
+    const int position = ScanFrom(element, 1);
+    NoteScan(position ? position : count_);
+    return position != 0;
+  } catch (const std::exception&) {
+    ReportError("Error inspecting the queue at #" + std::to_string(element));
+    return false;
+  }
+}
+
+// ---- Insertion and removal -----------------------------------------------------------
+
+void TQueue::InsertAt(int position, std::int32_t element) {
+  const int before = count_;
+  array_->InsertBlock(position, 1, count_);
+  if (count_ == before) return;  // reported by the array
+  array_->SetItem(position, element);
+  if (indexed_) {
+    ShiftTail(position, position + 1, +1);
+    IndexAdd(element, position);
+  }
+}
+
+void TQueue::RemoveAt(int position) {
+  const std::int32_t element = GetElement(position);
+  const bool wasFirst = IsFirstAt(element, position);
+  const int before = count_;
+  array_->DeleteItem(position, count_);
+  if (count_ == before) return;  // reported by the array
+  if (indexed_) {
+    ShiftTail(position, position, -1);
+    IndexRemove(element, position, wasFirst);
+  }
+}
+
+std::int32_t TQueue::TakeFirst() {
+  if (count_ == 0) return 0;
+  const std::int32_t element = GetElement(1);
+  RemoveAt(1);
+  AutoSave();
+  return element;
+}
+
+std::int32_t TQueue::TakeLast() {
+  if (count_ == 0) return 0;
+  const std::int32_t element = GetElement(count_);
+  RemoveAt(count_);
+  return element;
+}
+
+void TQueue::AddElement(std::int32_t element, bool allowDuplicates) {
+  if (!allowDuplicates && Contains(element)) return;
+  InsertAt(count_ + 1, element);
+  AutoSave();
+}
+
+void TQueue::AddQueue(const TQueue& other, bool allowDuplicates) {
+  // One write at the end gives the same file as a write after every addition.
+  const int n = other.Count();
+  bool added = false;
+  for (int i = 1; i <= n; ++i) {
+    const std::int32_t element = other.GetElement(i);
+    if (!allowDuplicates && Contains(element)) continue;
+    InsertAt(count_ + 1, element);
+    added = true;
+  }
+  if (added) AutoSave();
+}
+
+void TQueue::PutFirst(std::int32_t element) {
+  const int position = GetPosition(element);
+  if (position > 0) RemoveAt(position);
+  InsertAt(1, element);
+  AutoSave();
+}
+
+void TQueue::MoveTo(std::int32_t element, int position) {
+  const int old = GetPosition(element);
+  if (old > 0) RemoveAt(old);
+  if (position > count_) {
+    InsertAt(count_ + 1, element);
+  } else {
+    InsertAt(std::max(position, 1), element);
+  }
+  AutoSave();
+}
+
+bool TQueue::RemoveElement(std::int32_t element) {
+  try {
+    const int position = GetPosition(element);
+    if (position == 0) return false;
+    if (position > count_) {
+      ReportError("Cannot locate item " + std::to_string(element) + " in item queue");
+      return false;
+    }
+    RemoveAt(position);
+    AutoSave();
+    return true;
+  } catch (const std::exception&) {
+    ReportError("Error removing the queue element #" + std::to_string(element));
+    return false;
+  }
+}
+
+void TQueue::DeleteAt(int position) {
+  if (position <= 0) return;
+  if (position > count_) {
+    ReportError("Removing from beyond the queue's end at position #" + std::to_string(position));
+    return;
+  }
+  RemoveAt(position);
+  AutoSave();
+}
+
+void TQueue::RemoveZeros() {
+  if (count_ == 0) return;
+  std::int32_t* slots = array_->Slots();
+  int kept = 0;
+  for (int i = 0; i < count_; ++i) {
+    if (slots[i] != 0) slots[kept++] = slots[i];
+  }
+  if (kept == count_) return;
+  std::fill(slots + kept, slots + count_, 0);
+  count_ = kept;
+  array_->MarkWritten(count_);
+  if (indexed_) {
+    index_.erase(0);
+    InvalidateFirsts();
+  }
+}
+
+void TQueue::SetCount(int newCount) {
+  if (newCount < 0) newCount = 0;
+  if (!GrowToHold(newCount)) return;
+  const int old = count_;
+  if (indexed_ && newCount > old) {
+    if (array_->HighWater() <= old) {
+      // The slots that join the list are all 0.
+      try {
+        TIndexEntry& zero = index_[0];
+        if (zero.count == 0) zero.first = old + 1 + shift_;
+        zero.count += newCount - old;
+      } catch (...) {
+        DropIndex();
+      }
+    } else {
+      IndexCountRange(old + 1, newCount, +1);
+    }
+  } else if (indexed_ && newCount < old) {
+    IndexCountRange(newCount + 1, old, -1);
+  }
+  count_ = newCount;
+  array_->SetModified(true);
+}
+
+void TQueue::Clear(bool zero) {
+  count_ = 0;
+  if (zero) array_->Reset();
+  if (indexed_) {
+    index_.clear();
+    firstValid_ = true;
+    shift_ = 0;
+    scanWork_ = 0;
+  }
+}
+
+void TQueue::ZeroArray() {
+  array_->Reset();
+  // The zeros are a change the next save must write.
+  array_->SetModified(true);
+  if (indexed_) {
+    index_.clear();
+    shift_ = 0;
+    firstValid_ = true;
+    scanWork_ = 0;
+    if (count_ > 0) index_[0] = TIndexEntry{count_, 1};
+  }
+}
+
+void TQueue::SetElement(int position, std::int32_t element) {
+  if (position > count_) SetCount(position);
+  if (position < 1 || position > count_) {
+    if (position < 1) array_->SetItem(position, element);  // reported by the array
+    return;
+  }
+  const std::int32_t old = GetElement(position);
+  const bool wasFirst = IsFirstAt(old, position);
+  array_->SetItem(position, element);
+  if (indexed_ && old != element) {
+    IndexRemove(old, position + 1, wasFirst);
+    IndexAdd(element, position);
+  }
+}
+
+// ---- Order ---------------------------------------------------------------------------
+
+void TQueue::Reverse() {
+  if (count_ < 2) return;
+  std::int32_t* slots = array_->Slots();
+  std::reverse(slots, slots + count_);
+  array_->MarkWritten(count_);
+  if (indexed_) InvalidateFirsts();
+}
+
+void TQueue::Shuffle() {
+  if (count_ < 2) return;
+  std::int32_t* slots = array_->Slots();
+  bool swapped = false;
+  for (int i = 1; i <= count_; ++i) {
+    const int j = RandomSource().Random(count_) + 1;
+    if (j == i || j < 1 || j > count_) continue;
+    std::swap(slots[i - 1], slots[j - 1]);
+    swapped = true;
+  }
+  if (!swapped) return;
+  array_->MarkWritten(count_);
+  if (indexed_) InvalidateFirsts();
+}
+
+void TQueue::SortQueue(TQueue& keys) {
+  if (count_ != keys.count_) {
+    ReportError("Size mismatch at TQueue.SortQueue\r\nQueue size: " + std::to_string(count_) + "\r\n" +
+                "Ordinal queue size: " + std::to_string(keys.count_));
+    return;
+  }
+  std::int32_t* values = array_->Slots();
+  std::int32_t* keySlots = keys.array_->Slots();
+  bool written = false;
+  HeapSortValue = [values](int position) { return values[position - 1]; };
+  HeapSortKey = [keySlots](int position) { return keySlots[position - 1]; };
+  HeapSortPut = [values, keySlots, &written](std::int32_t value, std::int32_t key, int position) {
+    values[position - 1] = value;
+    keySlots[position - 1] = key;
+    written = true;
+  };
+  HeapSortItems(count_);
+  HeapSortValue = nullptr;
+  HeapSortKey = nullptr;
+  HeapSortPut = nullptr;
+  if (!written) return;
+  array_->MarkWritten(count_);
+  keys.array_->MarkWritten(keys.count_);
+  if (indexed_) InvalidateFirsts();
+  if (keys.indexed_) keys.InvalidateFirsts();
+}
+
+void TQueue::SortByPriority() {
+  TQueue keys;
+  keys.SetCount(count_);
+  if (keys.Count() != count_) return;  // reported
+  const TQueue* priority = PriorityQueue();
+  std::int32_t* keySlots = keys.array_->Slots();
+  for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
+  keys.array_->MarkWritten(count_);
+  SortQueue(keys);
+}
+
+// ---- The index -----------------------------------------------------------------------
+//
+// index_ maps each element present to its number of occurrences and, while firstValid_,
+// to its first position plus shift_. Changing shift_ moves every first position at once,
+// which is how taking the first entry re-points the whole list in constant time.
+
+void TQueue::DropIndex() const {
+  std::unordered_map<std::int32_t, TIndexEntry>().swap(index_);
+  indexed_ = false;
+  firstValid_ = false;
+  shift_ = 0;
+  scanWork_ = 0;
+}
+
+void TQueue::BuildIndex() const {
+  try {
+    index_.clear();
+    index_.reserve(static_cast<std::size_t>(count_));
+    const std::int32_t* slots = array_->Slots();
+    for (int q = 1; q <= count_; ++q) {
+      TIndexEntry& entry = index_[slots[q - 1]];
+      if (entry.count++ == 0) entry.first = q;
+    }
+    indexed_ = true;
+    firstValid_ = true;
+    shift_ = 0;
+    scanWork_ = 0;
+  } catch (...) {
+    DropIndex();
+  }
+}
+
+void TQueue::InvalidateFirsts() const {
+  firstValid_ = false;
+  scanWork_ = 0;
+}
+
+void TQueue::RebuildFirsts() const {
+  const std::int32_t* slots = array_->Slots();
+  for (int q = count_; q >= 1; --q) {
+    const auto it = index_.find(slots[q - 1]);
+    if (it != index_.end()) it->second.first = q;
+  }
+  shift_ = 0;
+  firstValid_ = true;
+  scanWork_ = 0;
+}
+
+// Scans are cheap per entry but add up; once they have cost well more than building the
+// index, it is built.
+void TQueue::NoteScan(int length) const {
+  scanWork_ += length;
+  if (scanWork_ <= 16 * std::int64_t{count_} + 1024) return;
+  if (indexed_) {
+    RebuildFirsts();
+  } else {
+    BuildIndex();
+  }
+}
+
+bool TQueue::IsFirstAt(std::int32_t element, int position) const {
+  if (!indexed_ || !firstValid_) return false;
+  const auto it = index_.find(element);
+  return it != index_.end() && it->second.first - shift_ == position;
+}
+
+// An occurrence of the element now stands at the position (the rest already re-pointed).
+void TQueue::IndexAdd(std::int32_t element, int position) {
+  if (!indexed_) return;
+  try {
+    TIndexEntry& entry = index_[element];
+    ++entry.count;
+    if (firstValid_ && (entry.count == 1 || entry.first - shift_ > position)) entry.first = position + shift_;
+  } catch (...) {
+    DropIndex();
+  }
+}
+
+// An occurrence of the element is gone; when it was the first one, the next one is looked
+// for from `searchFrom` on.
+void TQueue::IndexRemove(std::int32_t element, int searchFrom, bool wasFirst) {
+  if (!indexed_) return;
+  const auto it = index_.find(element);
+  if (it == index_.end()) return;
+  if (--it->second.count <= 0) {
+    index_.erase(it);
+    return;
+  }
+  if (wasFirst && firstValid_) {
+    const int next = ScanFrom(element, searchFrom);
+    if (next == 0) {
+      InvalidateFirsts();
+    } else {
+      it->second.first = next + shift_;
+    }
+  }
+}
+
+// After an insertion or removal at `position`: entries 1..position-1 stayed, entries
+// tailFrom..count moved by `delta`. Re-points whichever side is shorter (the other one
+// through shift_); the entry at the position itself is the caller's.
+void TQueue::ShiftTail(int position, int tailFrom, int delta) {
+  if (!indexed_ || !firstValid_) return;
+  const int tailLength = count_ - tailFrom + 1;
+  if (tailLength <= 0) return;
+  const int headLength = position - 1;
+  if (std::min(headLength, tailLength) > kIncrementalLimit) {
+    InvalidateFirsts();
+    return;
+  }
+  const std::int32_t* slots = array_->Slots();
+  // The order of the loops keeps a re-pointed entry from matching a later duplicate.
+  auto repoint = [&](int q, std::int64_t oldStored, std::int64_t newStored) {
+    const auto it = index_.find(slots[q - 1]);
+    if (it != index_.end() && it->second.first == oldStored) it->second.first = newStored;
+  };
+  if (tailLength <= headLength) {
+    if (delta > 0) {
+      for (int q = count_; q >= tailFrom; --q) repoint(q, q - delta + shift_, q + shift_);
+    } else {
+      for (int q = tailFrom; q <= count_; ++q) repoint(q, q - delta + shift_, q + shift_);
+    }
+  } else {
+    const std::int64_t newShift = shift_ - delta;
+    if (delta > 0) {
+      for (int q = 1; q < position; ++q) repoint(q, q + shift_, q + newShift);
+    } else {
+      for (int q = position - 1; q >= 1; --q) repoint(q, q + shift_, q + newShift);
+    }
+    shift_ = newShift;
+  }
+}
+
+// Entries from..to join (sign +1) or leave (sign -1) the list at its end.
+void TQueue::IndexCountRange(int from, int to, int sign) {
+  if (!indexed_) return;
+  const std::int32_t* slots = array_->Slots();
+  for (int q = from; q <= to; ++q) {
+    if (sign > 0) {
+      IndexAdd(slots[q - 1], q);
+      if (!indexed_) return;
+    } else {
+      const auto it = index_.find(slots[q - 1]);
+      if (it != index_.end() && --it->second.count <= 0) index_.erase(it);
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,136 @@
+// An ordered list of element numbers with 1-based positions, optionally bound to a subset
+// file (raw 32-bit element numbers, no header) that it loads when created. With auto-save
+// on it rewrites the file after each insertion or removal, never in the read access mode.
+//
+// The searches by element number (GetPosition, Contains, and the operations built on
+// them) give the first position, as a scan from the front would, but are served from an
+// index once a queue is searched often, so that long lists stay fast to build and query.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/huge_array.h"
+
+namespace qv {
+
+class TQueue {
+ public:
+  // Binds the file (empty: an in-memory list) and loads it when found. The auto-save flag
+  // is taken only after a successful load, so a file that could not be read is never
+  // overwritten by the auto-save.
+  explicit TQueue(const std::string& fileName = std::string(), bool autoSave = false);
+  // Runs the auto-save when it is on.
+  ~TQueue();
+  TQueue(const TQueue&) = delete;
+  TQueue& operator=(const TQueue&) = delete;
+
+  int Count() const { return count_; }
+  int Capacity() const { return array_->Capacity(); }
+  const std::string& FileName() const { return fileName_; }
+  bool IsAutoSave() const { return autoSave_; }
+  void SetAutoSave(bool on) { autoSave_ = on; }
+  // True when the bound file was found but could not be read at creation.
+  bool LoadFailed() const { return loadFailed_; }
+  const THugeArray& Array() const { return *array_; }
+  bool Modified() const { return array_->Modified(); }
+
+  // Entry at the position; 0 above the count or below 1.
+  std::int32_t GetElement(int position) const;
+  // Stores the element; above the count the count is first extended. No auto-save.
+  void SetElement(int position, std::int32_t element);
+  // First position holding the element; 0 when absent.
+  int GetPosition(std::int32_t element) const;
+  bool Contains(std::int32_t element) const;
+  std::int32_t PeekFirst() const { return GetElement(1); }
+  // Removes and returns the first entry (auto-save); 0 when empty.
+  std::int32_t TakeFirst();
+  // Removes and returns the last entry without auto-save; 0 when empty.
+  std::int32_t TakeLast();
+  // Appends the element (auto-save); without `allowDuplicates` an element already present
+  // stays where it is and nothing changes.
+  void AddElement(std::int32_t element, bool allowDuplicates);
+  // AddElement of each entry of the other queue in its order.
+  void AddQueue(const TQueue& other, bool allowDuplicates);
+  // Removes the element wherever it stands and inserts it at position 1 (auto-save).
+  void PutFirst(std::int32_t element);
+  // Removes the element wherever it stands; a position above the new count appends it,
+  // else it is inserted at the position (auto-save).
+  void MoveTo(std::int32_t element, int position);
+  // Removes the first occurrence (auto-save); false, silently, when absent.
+  bool RemoveElement(std::int32_t element);
+  // Removes the entry at the position (auto-save); position 0 does nothing.
+  void DeleteAt(int position);
+  // Deletes every entry that is 0. No auto-save.
+  void RemoveZeros();
+  // Grows the array in steps of 10000 slots until it holds the count; sets the count and
+  // marks the array modified.
+  void SetCount(int newCount);
+  // Count 0; with `zero` every slot is zeroed too, else the old values stay in the slots.
+  void Clear(bool zero);
+  // Zeroes every slot; the count stays.
+  void ZeroArray();
+  void Reverse();
+  // Random order, each position swapped with one drawn from the program's generator.
+  void Shuffle();
+  // Sorts by the keys at the same positions of `keys` (largest key first), permuting both.
+  void SortQueue(TQueue& keys);
+  // Sorts by the positions in the collection's priority queue: lowest priority first.
+  void SortByPriority();
+  // Writes the entries to the named file (an empty list deletes it); any access mode.
+  void SaveToFile(const std::string& fileName);
+  // Writes the bound file even when auto-save is off.
+  void Save();
+  // Writes the bound file when auto-save is on.
+  void AutoSave();
+  // Reloads the entries from the bound file; count = file size div 4.
+  void Reload();
+  // Loads the entries from the named file; count = file size div 4.
+  void LoadFromFile(const std::string& fileName);
+
+ private:
+  struct TIndexEntry {
+    std::int32_t count = 0;  // occurrences among positions 1..count
+    std::int64_t first = 0;  // first position + shift_, while firstValid_
+  };
+
+  void WriteBoundFile(bool force);
+  void LoadEntries(const std::string& fileName);
+  bool GrowToHold(int count);
+  void InsertAt(int position, std::int32_t element);
+  void RemoveAt(int position);
+
+  // The index: built on demand once scans have cost more than building it would.
+  void DropIndex() const;
+  void BuildIndex() const;
+  void InvalidateFirsts() const;
+  void RebuildFirsts() const;
+  void NoteScan(int length) const;
+  int ScanFrom(std::int32_t element, int from) const;
+  void IndexAdd(std::int32_t element, int position);
+  void IndexRemove(std::int32_t element, int position, bool wasFirst);
+  bool IsFirstAt(std::int32_t element, int position) const;
+  void ShiftTail(int position, int tailFrom, int delta);
+  void IndexCountRange(int from, int to, int sign);
+
+  bool autoSave_ = false;
+  bool loadFailed_ = false;
+  int count_ = 0;
+  std::unique_ptr<THugeArray> array_;
+  std::string fileName_;
+
+  mutable bool indexed_ = false;
+  mutable bool firstValid_ = false;
+  mutable std::int64_t shift_ = 0;
+  mutable std::int64_t scanWork_ = 0;
+  mutable std::unordered_map<std::int32_t, TIndexEntry> index_;
+};
+
+// The open collection's priority queue (element numbers, highest priority first), set by
+// the collection when it opens; nullptr when none is open.
+void SetPriorityQueue(const TQueue* queue);
+const TQueue* PriorityQueue();
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+#include "foundation/real48.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+constexpr int kBias = 129;
+constexpr int kFractionBits = 39;
+constexpr std::uint64_t kHidden = std::uint64_t{1} << kFractionBits;
+}  // namespace
+
+double Real48ToDouble(const Real48& r) {
+  const std::uint8_t* b = r.bytes;
+  if (b[0] == 0) return 0.0;
+  std::uint64_t fraction = 0;
+  for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | (i == 5 ? (b[i] & 0x7F) : b[i]);
+  // 40 significant bits fit a double's 53 exactly.
+  double value = std::ldexp(static_cast<double>(kHidden | fraction), b[0] - kBias - kFractionBits);
+  return (b[5] & 0x80) ? -value : value;
+}
+
+std::optional<Real48> Real48FromDouble(double value) {
+  if (std::isnan(value) || std::isinf(value)) return std::nullopt;
+  Real48 r;
+  if (value == 0.0) return r;
+  const bool negative = std::signbit(value);
+  int exp = 0;
+  const double m = std::frexp(std::fabs(value), &exp);  // |value| = m * 2^exp, m in [0.5, 1)
+  // The 53-bit significand as an integer in [2^52, 2^53); keep its top 40 bits.
+  std::uint64_t significand = static_cast<std::uint64_t>(std::ldexp(m, 53));
+  constexpr int kDropped = 53 - (kFractionBits + 1);
+  std::uint64_t q = significand >> kDropped;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << kDropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (kDropped - 1);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  int exponent = exp - 1 + kBias;
+  if (q == (kHidden << 1)) {  // rounding carried into the next power of two
+    q = kHidden;
+    ++exponent;
+  }
+  if (exponent > 255) return std::nullopt;
+  if (exponent < 1) return r;  // below the smallest 6-byte real
+  const std::uint64_t fraction = q - kHidden;
+  r.bytes[0] = static_cast<std::uint8_t>(exponent);
+  for (int i = 1; i <= 5; ++i) r.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  if (negative) r.bytes[5] |= 0x80;
+  return r;
+}
+
+}  // namespace qv

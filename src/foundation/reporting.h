@@ -1,0 +1,69 @@
+// Reporting failures, warnings and internal inconsistencies, and asking questions.
+// A report goes to the progress box of a running long operation, else to the report
+// file while one is open, else to the program's own message box.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "foundation/message_boxes.h"
+
+namespace qv {
+
+// What a running long operation offers to the reporting routines (the progress box).
+class TProgressReceiver {
+ public:
+  virtual ~TProgressReceiver() = default;
+  virtual void ReportMessage(const std::string& text, bool isError) = 0;
+};
+
+// The progress box of the long operation in progress, or nullptr.
+TProgressReceiver* CurrentProgressBox();
+void SetCurrentProgressBox(TProgressReceiver* box);
+
+// The debugging option ("Debugging version" of section "System" of the settings).
+bool DebuggingOption();
+void SetDebuggingOption(bool on);
+
+// Where bug reports are mailed, and the on-line help page on collection recovery.
+std::string BugReportAddress();
+std::string RecoveryHelpAddress();
+
+void ReportError(const std::string& msg);
+void ReportWarning(const std::string& msg);
+// The message followed by "\r\n" and the failure's own text when one is given.
+void ReportException(const std::string& msg, const std::exception* failure = nullptr);
+void ReportException(const std::string& msg, const std::string& failureText);
+void FatalError(const std::string& msg, const std::exception* failure = nullptr);
+void ReportErrorWithLink(const std::string& msg, const std::string& link);
+void ReportBug(const std::string& msg);
+
+void ReportWrongCount(const std::string& name, long long expected, long long found);
+void ReportUpgrade(const std::string& msg);
+void ReportDataLossRisk(const std::string& msg);
+void ReportShellError(unsigned char code, const std::string& file);
+
+int AskYesNo(const std::string& msg);
+int AskYesNoCancel(const std::string& msg);
+int AskYesNoCancelDefaultNo(const std::string& msg);
+int AskYesNoCancelAll(const std::string& msg);
+void ShowInformationAt(int left, int top, const std::string& msg);
+void ShowInformationWithLink(const std::string& msg, const std::string& link);
+// True (impose the template) unless "D" (detach) was chosen; cancelling imposes.
+bool ChooseTemplateElimination();
+
+// The record of a fatal termination in section "Termination" of the settings file.
+void RecordTermination(const std::string& msg);
+bool ReadTermination(std::string& collection, std::string& msg);
+
+void ShowPleaseWait(const std::string& text);
+
+bool GetValue(const std::string& prompt, double& value, unsigned char decimals, double min, double max);
+bool GetIntValue(const std::string& prompt, int& value, int min, int max);
+bool InputRange(double& low, double& high, unsigned char decimals, double min, double max);
+bool InputIntRange(unsigned& low, unsigned& high, unsigned min, unsigned max);
+bool ParseRange(const std::string& text, double& low, double& high, double min, double max);
+
+void GuessEmailAddress(std::string& sender, const std::string& email);
+
+}  // namespace qv

@@ -1,0 +1,320 @@
+// The message box: its kinds (captions, colours, buttons, default), the keys, the
+// layout, the buttons' actions, and the reports and questions that end in it.
+#include "foundation/forms/msg_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "foundation/desktop.h"
+#include "foundation/forms/window_boxes.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+namespace {
+
+// Acts on the modal window once it shows; a window the action leaves open is closed
+// and counts as a failure, so no test waits for ever.
+void WhenModalShows(std::function<void(QWidget*)> action) {
+  QTimer::singleShot(0, [action] {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    action(modal);
+    if (modal && modal->isVisible()) {
+      ADD_FAILURE() << "the box is still open";
+      modal->close();
+    }
+  });
+}
+
+void WhenBoxShows(std::function<void(TMsgDialog*)> action) {
+  WhenModalShows([action](QWidget* modal) {
+    TMsgDialog* box = OpenMessageBox();
+    ASSERT_EQ(box, modal);
+    action(box);
+  });
+}
+
+QStringList VisibleButtons(TMsgDialog* box) {
+  QStringList names;
+  for (const char* name : {"Ok", "Yes", "No", "All", "Copy", "EMailBtn", "Report", "Help", "Info", "Cancel"}) {
+    if (box->Button(name)->isVisibleTo(box)) names << QString::fromLatin1(name);
+  }
+  return names;
+}
+
+class TFakeDesktop final : public TDesktop {
+ public:
+  TFakeDesktop() : previous_(InstallDesktop(this)) {}
+  ~TFakeDesktop() override { InstallDesktop(previous_); }
+  std::vector<std::string> addresses;
+  int OpenAddress(const std::string& url) override {
+    addresses.push_back(url);
+    return kShellSuccess;
+  }
+
+ private:
+  TDesktop* previous_;
+};
+
+TEST(MsgDialogTest, KeysMoveTheDefaultAndAnswer) {
+  using TAsk = int (*)(const std::string&);
+  struct TCase {
+    const char* name;
+    TAsk ask;
+    std::vector<int> keys;  // all but the last must leave the box open
+    int answer;
+  };
+  const TCase cases[] = {
+      {"yes/no Enter", &MsgDialogYesNo, {Qt::Key_Return}, idYes},
+      {"yes/no Esc ignored, Right, Enter", &MsgDialogYesNo, {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Return}, idNo},
+      {"yes/no Right, Left, Space", &MsgDialogYesNo, {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}, idYes},
+      {"fatal Enter aborts", &MsgDialogFatalError, {Qt::Key_Return}, idNo},
+      {"fatal Esc ignored, Left, Enter", &MsgDialogFatalError, {Qt::Key_Escape, Qt::Key_Left, Qt::Key_Enter}, idYes},
+      {"yes/no/cancel Right twice to Cancel", &MsgDialogYesNoCancel, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return},
+       idCancel},
+      {"yes/no/cancel Esc", &MsgDialogYesNoCancel, {Qt::Key_Escape}, idCancel},
+      {"default No", &MsgDialogYesNoCancelDefaultNo, {Qt::Key_Return}, idNo},
+      {"default No, Left", &MsgDialogYesNoCancelDefaultNo, {Qt::Key_Left, Qt::Key_Return}, idYes},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WhenBoxShows([&c](TMsgDialog* box) {
+      for (size_t i = 0; i < c.keys.size(); ++i) {
+        ASSERT_TRUE(box->isVisible()) << "closed before key " << i;
+        QTest::keyClick(box, static_cast<Qt::Key>(c.keys[i]));
+      }
+    });
+    EXPECT_EQ(c.ask("Go on?"), c.answer);
+    EXPECT_EQ(OpenMessageBox(), nullptr);
+  }
+}
+
+TEST(MsgDialogTest, EachKindHasItsCaptionColourButtonsAndDefault) {
+  struct TCase {
+    std::function<void()> open;
+    const char* caption;
+    QColor colour;  // invalid: the window's own colour
+    QStringList buttons;
+    const char* defaultButton;
+  };
+  const TCase cases[] = {
+      {[] { MsgDialogInformation("m"); }, "Information", QColor(), {"Ok", "Copy"}, "Ok"},
+      {[] { MsgDialogInformationAt(5, 5, "m"); }, "Information", QColor(), {"Ok"}, "Ok"},
+      {[] { MsgDialogInformationLink("m", "https://example.org"); }, "Information", QColor(), {"Ok", "Info"}, "Info"},
+      {[] { MsgDialogYesNo("m"); }, "Question", QColor(215, 255, 255), {"Yes", "No"}, "Yes"},
+      {[] { MsgDialogYesNoCancel("m"); }, "Question", QColor(215, 255, 255), {"Yes", "No", "Copy", "Cancel"}, "Yes"},
+      {[] { MsgDialogYesNoCancelDefaultNo("m"); }, "Question", QColor(215, 255, 255), {"Yes", "No", "Cancel"}, "No"},
+      {[] { MsgDialogError("m"); }, "Error!", QColor(255, 255, 0), {"Ok", "Copy", "EMailBtn", "Report"}, "Ok"},
+      {[] { MsgDialogErrorLink("m", "https://example.org"); }, "Error!", QColor(255, 255, 0),
+       {"Ok", "Copy", "EMailBtn", "Report", "Help"}, "Ok"},
+      {[] { MsgDialogFatalError("m"); }, "Fatal Error!!!", QColor(255, 0, 0),
+       {"Yes", "No", "Copy", "EMailBtn", "Report"}, "No"},
+  };
+  const QColor plain = TMsgDialog().palette().color(QPalette::Window);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.caption);
+    WhenBoxShows([&c, plain](TMsgDialog* box) {
+      EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
+      EXPECT_EQ(box->palette().color(QPalette::Window), c.colour.isValid() ? c.colour : plain);
+      EXPECT_EQ(VisibleButtons(box), c.buttons);
+      EXPECT_EQ(box->DefaultButton(), box->Button(c.defaultButton));
+      box->close();  // the window's close button
+    });
+    c.open();
+  }
+}
+
+TEST(MsgDialogTest, FatalBoxAndLinkBoxesShowTheirOwnTexts) {
+  WhenBoxShows([](TMsgDialog* box) {
+    EXPECT_EQ(box->Button("Yes")->text(), "Continue");
+    EXPECT_EQ(box->Button("No")->text(), "&Abort");
+    EXPECT_EQ(box->Button("Report")->text(), "&Report this error!!!   ");
+    EXPECT_TRUE(box->MessageLabel()->font().bold());
+    EXPECT_EQ(box->MessageLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(box->MessageLabel()->text(), "Fatal error!\n\nbroken");
+    box->Button("Yes")->click();
+  });
+  EXPECT_EQ(MsgDialogFatalError("Fatal error!\r\n\r\nbroken"), idYes);
+
+  WhenBoxShows([](TMsgDialog* box) {
+    EXPECT_EQ(box->MessageLabel()->text(), "Lost\n\nClick this message for more information on-line");
+    EXPECT_TRUE(box->MessageLabel()->font().underline());
+    EXPECT_EQ(box->MessageLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  MsgDialogErrorLink("Lost", "https://example.org/help");
+}
+
+TEST(MsgDialogTest, BoxIsAsWideAsItsMessageOrButtonsAndAtLeast400) {
+  std::string oneLongWord(300, 'w');
+  oneLongWord += " x";
+  const std::function<void()> opens[] = {
+      [] { MsgDialogInformation("Done"); },
+      [] { MsgDialogFatalError("Done"); },  // a wide toolbar
+      [&oneLongWord] { MsgDialogError(oneLongWord); },
+  };
+  for (const auto& open : opens) {
+    WhenBoxShows([](TMsgDialog* box) {
+      const QLabel* label = box->MessageLabel();
+      const int expected = std::max({label->width() + 60, box->ToolbarWidth(), 400});
+      EXPECT_EQ(box->width(), expected);
+      EXPECT_EQ(label->x(), (box->width() - label->width()) / 2);
+      EXPECT_EQ(label->y(), 15);
+      box->close();
+    });
+    open();
+  }
+}
+
+TEST(MsgDialogTest, LongMessageWrapsWithinTheScreenLess100) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "word ";
+  WhenBoxShows([](TMsgDialog* box) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QLabel* label = box->MessageLabel();
+    EXPECT_LE(label->width(), screen.width() - 100);
+    EXPECT_GT(label->width(), screen.width() - 200);
+    EXPECT_EQ(label->height(), screen.height() - 100);
+    box->close();
+  });
+  MsgDialogInformation(text);
+}
+
+TEST(MsgDialogTest, InformationAtPlacesTheBoxOrCentresIt) {
+  WhenBoxShows([](TMsgDialog* box) {
+    EXPECT_EQ(box->pos(), QPoint(10, 20));
+    box->close();
+  });
+  MsgDialogInformationAt(10, 20, "here");
+
+  WhenBoxShows([](TMsgDialog* box) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(box->pos(), QPoint((screen.width() - box->width()) / 2, (screen.height() - box->height()) / 2));
+    box->close();
+  });
+  MsgDialogInformationAt(-1, -1, "centre");
+}
+
+TEST(MsgDialogTest, CopyPutsTheMessageOnTheClipboard) {
+  QGuiApplication::clipboard()->clear();
+  WhenBoxShows([](TMsgDialog* box) {
+    QTest::mouseClick(box->Button("Copy"), Qt::LeftButton);
+    EXPECT_TRUE(box->isVisible());
+    box->Button("Ok")->click();
+  });
+  MsgDialogInformation("Line one\r\nLine \xE9");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Line one\nLine \xC3\xA9"));
+}
+
+TEST(MsgDialogTest, MailAndLinkButtonsGoThroughTheDesktop) {
+  TFakeDesktop desktop;
+  WhenBoxShows([](TMsgDialog* box) {
+    box->Button("Report")->click();
+    box->Button("EMailBtn")->click();
+    box->Button("Help")->click();
+    QTest::mouseClick(box->MessageLabel(), Qt::LeftButton);
+    box->Button("Ok")->click();
+  });
+  MsgDialogErrorLink("Disk A: full", "https://example.org/recovery");
+  const std::string body = "Disk%20A%3A%20full%0D%0A%0D%0AClick%20this%20message%20for%20more%20information%20on-line";
+  ASSERT_EQ(desktop.addresses.size(), 4u);
+  EXPECT_EQ(desktop.addresses[0], "mailto:" + BugReportAddress() + "?body=" + body);
+  EXPECT_EQ(desktop.addresses[1], "mailto:?body=" + body);
+  EXPECT_EQ(desktop.addresses[2], "https://example.org/recovery");
+  EXPECT_EQ(desktop.addresses[3], "https://example.org/recovery");
+}
+
+class WindowBoxesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = InstallWindowMessageBoxes(); }
+  void TearDown() override { InstallMessageBoxes(previous_); }
+
+ private:
+  TMessageBoxes* previous_ = nullptr;
+};
+
+TEST_F(WindowBoxesTest, ReportsAndQuestionsEndInTheMessageBox) {
+  QString caption, text;
+  WhenBoxShows([&](TMsgDialog* box) {
+    caption = box->windowTitle();
+    text = box->MessageLabel()->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  ReportError("Cannot open file");
+  EXPECT_EQ(caption, "Error!");
+  EXPECT_EQ(text, "Cannot open file");
+
+  WhenBoxShows([](TMsgDialog* box) { QTest::mouseClick(box->Button("No"), Qt::LeftButton); });
+  EXPECT_EQ(AskYesNo("Delete?"), idNo);
+  WhenBoxShows([](TMsgDialog* box) { box->close(); });
+  EXPECT_EQ(AskYesNo("Delete?"), idCancel);
+}
+
+TEST_F(WindowBoxesTest, StandardBoxesAnswerTheirButtons) {
+  struct TCase {
+    const char* button;  // objectName of the button to click; nullptr presses Esc
+    int answer;
+  };
+  const TCase cases[] = {{"Yes", idYes}, {"No", idNo}, {"All", idAll}, {"Cancel", idCancel}, {nullptr, idCancel}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WhenModalShows([&c](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), "Replace\nall?");
+      if (!c.button) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+      }
+      QAbstractButton* button = box->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+      ASSERT_NE(button, nullptr);
+      button->click();
+    });
+    EXPECT_EQ(AskYesNoCancelAll("Replace\r\nall?"), c.answer);
+  }
+}
+
+TEST_F(WindowBoxesTest, ChoicesReturnTheChosenKeyOrNothing) {
+  WhenModalShows([](QWidget* modal) { modal->findChild<QPushButton*>("D")->click(); });
+  EXPECT_FALSE(ChooseTemplateElimination());
+  WhenModalShows([](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), "Choices");
+    modal->findChild<QPushButton*>("Cancel")->click();
+  });
+  EXPECT_EQ(MessageBoxes().Choices("Pick", {{'A', "&Apple"}}), 0);
+}
+
+TEST_F(WindowBoxesTest, InputQueryReturnsTheTypedText) {
+  WhenModalShows([](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* edit = dialog->findChild<QLineEdit*>();
+    EXPECT_EQ(edit->text(), "1.0");
+    edit->setText("2,5");
+    dialog->accept();
+  });
+  double value = 1;
+  EXPECT_TRUE(GetValue("Size", value, 1, 0, 10));
+  EXPECT_DOUBLE_EQ(value, 2.5);
+
+  WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  std::string text = "kept";
+  EXPECT_FALSE(MessageBoxes().InputQuery("Caption", "Prompt", text));
+  EXPECT_EQ(text, "kept");
+}
+
+}  // namespace
+}  // namespace qv

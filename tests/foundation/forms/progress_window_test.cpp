@@ -1,0 +1,161 @@
+// The progress window: what it shows, where it stands, and the input it drains while a
+// loop on the GUI thread polls the box (Esc and a click on Cancel cancel, the rest goes).
+#include "foundation/forms/progress_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include "foundation/forms/msg_dialog.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+namespace {
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = InstallProgressViewFactory({}); }
+  void TearDown() override {
+    SetCurrentProgressBox(nullptr);
+    InstallProgressViewFactory(previous_);
+  }
+  static TProgressWindow& WindowOf(TProgressBox& box) { return dynamic_cast<TProgressWindow&>(box.View()); }
+  static QString Text(QWidget& window, const char* name) {
+    auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+  }
+  static void PostKey(QWidget* target, int key, const QString& text = QString()) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+  }
+  static void PostClick(QWidget* target) {
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    const QPointF global = target->mapToGlobal(local);
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+  }
+  // Polls the box as a long loop does; the number of the item at which it was cancelled,
+  // or -1. `during` runs before the poll of item `at`.
+  static int RunLoop(TProgressBox& box, int at, const std::function<void()>& during) {
+    for (int i = 0; i < 50; ++i) {
+      box.ShowDone(i);
+      if (i == at) during();
+      if (box.Break()) return i;
+    }
+    return -1;
+  }
+
+ private:
+  TProgressViewFactory previous_;
+};
+
+TEST_F(ProgressWindowTest, ShowsTheOperationsProgress) {
+  InstallProgressWindows();
+  TProgressBox box;
+  TProgressWindow& window = WindowOf(box);
+  SetCurrentProgressBox(&box);
+  box.Start("Repairing", 200);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), "Repairing");
+  EXPECT_EQ(Text(window, "Message"), "Repairing");
+  EXPECT_EQ(Text(window, "TotalValue"), "200");
+  EXPECT_EQ(Text(window, "TimeExpectedValue"), "00:00:00");
+  EXPECT_FALSE(window.findChild<QPushButton*>("Cancel")->isEnabled());
+
+  box.ShowDone(50);
+  EXPECT_EQ(Text(window, "PassedValue"), "50");
+  EXPECT_EQ(Text(window, "ToDoValue"), "      150");
+  EXPECT_DOUBLE_EQ(window.findChild<TProgressBar*>("Bar")->Fraction(), 0.25);
+  EXPECT_FALSE(Text(window, "MemoryValue").isEmpty());
+
+  ReportError("Bad record\r\nat 7");
+  EXPECT_EQ(Text(window, "Message"), " Bad record|at 7");
+  EXPECT_EQ(Text(window, "CountValue"), "1");
+  EXPECT_EQ(OpenMessageBox(), nullptr);
+
+  EXPECT_FALSE(box.Break());
+  EXPECT_TRUE(window.findChild<QPushButton*>("Cancel")->isEnabled());
+
+  box.Finish();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(CurrentProgressBox(), nullptr);
+}
+
+TEST_F(ProgressWindowTest, SecondBoxStandsBesideTheFirst) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  TProgressBox first(std::make_unique<TProgressWindow>());
+  first.Start("Working", 10);
+  const QWidget& one = WindowOf(first);
+  EXPECT_EQ(one.pos(), QPoint((screen.width() - one.width()) / 2, (screen.height() - one.height()) / 2));
+  {
+    TProgressBox second(std::make_unique<TProgressWindow>());
+    second.Start("Working", 10);
+    EXPECT_EQ(WindowOf(second).pos(), one.pos() + QPoint(15, 83));
+  }
+  TProgressBox third(std::make_unique<TProgressWindow>());
+  third.Start("Working", 10);
+  EXPECT_EQ(WindowOf(third).pos(), one.pos() + QPoint(15, 83));
+}
+
+TEST_F(ProgressWindowTest, EscDuringTheLoopCancelsAndTheWindowStays) {
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Sorting", 50);
+  TProgressWindow& window = WindowOf(box);
+  EXPECT_EQ(RunLoop(box, 10, [&] { PostKey(&window, Qt::Key_Escape); }), 10);
+  EXPECT_TRUE(box.Cancelled());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(box.Break());
+}
+
+TEST_F(ProgressWindowTest, ClickOnCancelDuringTheLoopCancels) {
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Sorting", 50);
+  QPushButton* cancel = WindowOf(box).findChild<QPushButton*>("Cancel");
+  EXPECT_EQ(RunLoop(box, 3, [&] { PostClick(cancel); }), 3);
+}
+
+TEST_F(ProgressWindowTest, OtherInputDuringTheLoopIsDiscarded) {
+  QWidget other;
+  auto* edit = new QLineEdit(&other);
+  auto* button = new QPushButton(QStringLiteral("Other"), &other);
+  button->move(0, 40);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  other.show();
+
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Sorting", 50);
+  TProgressWindow& window = WindowOf(box);
+  EXPECT_EQ(RunLoop(box, 5,
+                    [&] {
+                      PostKey(edit, Qt::Key_A, QStringLiteral("a"));
+                      PostKey(&window, Qt::Key_Return);
+                      PostClick(button);
+                      PostClick(window.findChild<QLabel*>("Message"));
+                    }),
+            -1);
+  EXPECT_FALSE(box.Cancelled());
+  EXPECT_TRUE(edit->text().isEmpty());
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(window.isVisible());
+
+  // Once the loop is over, input reaches the windows again.
+  box.Finish();
+  PostKey(edit, Qt::Key_B, QStringLiteral("b"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->text(), "b");
+}
+
+}  // namespace
+}  // namespace qv

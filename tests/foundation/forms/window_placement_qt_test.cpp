@@ -1,0 +1,183 @@
+// Window placement of Qt windows: saved and restored by name through the settings files,
+// clamped to the screen area, with the maximized and minimized states; the stay-on-top
+// switch, aligning windows and menu items.
+#include "foundation/forms/window_placement_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "collection/access_mode.h"
+#include "collection/current_path.h"
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class WindowPlacementQtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home.Path() / "coll");
+    std::filesystem::create_directories(ProgramBinFolder());
+    SetOpenCollectionPath(home.File("coll.Kno"));
+    SetAccessMode(amFull);
+    screen = AvailableScreenRect(nullptr);
+  }
+  void TearDown() override { SetOpenCollectionPath(""); }
+  TIniFile CollectionIni() const { return TIniFile(home.File("coll/collection.ini")); }
+  static QRect Bounds(const QWidget& w) { return {w.x(), w.y(), w.width(), w.height()}; }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TWindowRect screen;
+};
+
+TEST_F(WindowPlacementQtTest, SavedPlacementComesBackInANewWindow) {
+  QWidget first;
+  first.move(screen.left + 40, screen.top + 30);
+  first.resize(320, 240);
+  first.show();
+  SaveWindowPlacement(&first, "Element");
+  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""),
+            "[" + std::to_string(first.x()) + "," + std::to_string(first.y()) + ",320,240]");
+  EXPECT_EQ(CollectionIni().ReadInteger("Window", "Element state", -1), 0);
+
+  QWidget second;
+  RestoreWindow(&second, "Element");
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_EQ(Bounds(second), Bounds(first));
+  EXPECT_EQ(WindowStateOf(&second), wsNormal);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {
+  CollectionIni().WriteString("Window", "Element", "[-20,5,100000,90]");
+  QWidget w;
+  RestoreWindow(&w, "Element");
+  EXPECT_EQ(w.x(), screen.left);
+  EXPECT_EQ(w.y(), std::max(5, screen.top));
+  EXPECT_EQ(w.width(), screen.width);
+  EXPECT_EQ(w.height(), 150);
+
+  // Without the width flag the window keeps its width.
+  QWidget narrow;
+  narrow.resize(260, 200);
+  CollectionIni().WriteString("Window", "Element", "[10,10,400,300]");
+  RestoreWindowPlacement(&narrow, "Element", false, true);
+  EXPECT_EQ(narrow.width(), 260);
+  EXPECT_EQ(narrow.height(), 300);
+}
+
+TEST_F(WindowPlacementQtTest, MaximizedWindowKeepsItsNormalBounds) {
+  QWidget w;
+  w.move(screen.left + 20, screen.top + 20);
+  w.resize(300, 200);
+  w.show();
+  SaveWindowPlacement(&w, "Element");
+  const std::string normalText = CollectionIni().ReadString("Window", "Element", "");
+  w.showMaximized();
+  SaveWindowPlacement(&w, "Element");
+  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""), normalText);
+  EXPECT_EQ(CollectionIni().ReadInteger("Window", "Element state", -1), 2);
+
+  QWidget again;
+  RestoreWindow(&again, "Element");
+  EXPECT_TRUE(again.isVisible());
+  EXPECT_TRUE(again.isMaximized());
+  again.showNormal();
+  EXPECT_EQ(again.width(), 300);
+  EXPECT_EQ(again.height(), 200);
+}
+
+TEST_F(WindowPlacementQtTest, MinimizedStateAndDesignPlacements) {
+  CollectionIni().WriteString("Window", "Element", "[10,10,400,300]");
+  CollectionIni().WriteInteger("Window", "Element state", 1);
+  QWidget minimized;
+  RestoreWindow(&minimized, "Element");
+  EXPECT_FALSE(minimized.isVisible());
+  EXPECT_EQ(WindowStateOf(&minimized), wsMinimized);
+
+  // A window that keeps its design placement is left alone while none is saved.
+  QWidget design;
+  design.setGeometry(7, 8, 345, 234);
+  const QRect before = design.geometry();
+  RestoreWindow(&design, "OrderEditor");
+  EXPECT_EQ(design.geometry(), before);
+  EXPECT_FALSE(design.isVisible());
+  design.show();
+  SaveWindowPlacement(&design, "OrderEditor");
+  EXPECT_TRUE(TIniFile(ProgramBinFolder() + "/quelvaron.ini").ValueExists("Window", "OrderEditor"));
+}
+
+TEST_F(WindowPlacementQtTest, ReadAccessRestoresButNeverSaves) {
+  CollectionIni().WriteString("Window", "Element", "[10,10,400,300]");
+  SetAccessMode(amRead);
+  QWidget w;
+  RestoreWindow(&w, "Element");
+  EXPECT_EQ(w.width(), 400);
+  w.resize(500, 350);
+  SaveWindowPlacement(&w, "Element");
+  SetAccessMode(amFull);
+  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""), "[10,10,400,300]");
+}
+
+TEST_F(WindowPlacementQtTest, StayOnTopActsOnlyWhenSwitchingIsOn) {
+  QWidget w;
+  w.show();
+  EXPECT_FALSE(TopMostSwitching());
+  SetStayOnTop(&w, true);
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  SetTopMostSwitching(true);
+  SetStayOnTop(&w, true);
+  EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(w.isVisible());
+  SetStayOnTop(&w, false);
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  SetTopMostSwitching(false);
+
+  SetWindowZOrder(&w, TWindowOrder::TopMost);
+  EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  SetWindowZOrder(&w, TWindowOrder::NotTopMost);
+  EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  // Sibling widgets: the first goes right behind the second.
+  QWidget parent;
+  auto* a = new QWidget(&parent);
+  auto* b = new QWidget(&parent);
+  auto* c = new QWidget(&parent);
+  SetWindowZOrder(c, a);
+  const auto order = parent.children();
+  EXPECT_EQ(order.indexOf(c) + 1, order.indexOf(a));
+  EXPECT_GT(order.indexOf(b), order.indexOf(a));
+}
+
+TEST_F(WindowPlacementQtTest, AlignAndMenuItems) {
+  QWidget reference, form;
+  reference.setGeometry(100, 100, 400, 300);
+  form.setGeometry(0, 0, 120, 80);
+  AlignFormBottomRight(&form, &reference);
+  EXPECT_EQ(form.frameGeometry().right(), reference.frameGeometry().right());
+  EXPECT_EQ(form.frameGeometry().bottom(), reference.frameGeometry().bottom());
+  AlignFormBottomRight(&form, nullptr);
+  EXPECT_EQ(boxes.LastText().rfind("Error centering form", 0), 0u);
+
+  QAction item("Item");
+  ShowMenuItem(&item, false);
+  EXPECT_FALSE(item.isEnabled());
+  EXPECT_FALSE(item.isVisible());
+  ShowMenuItem(&item, true);
+  EXPECT_TRUE(item.isEnabled());
+  EXPECT_TRUE(item.isVisible());
+}
+
+}  // namespace
+}  // namespace qv

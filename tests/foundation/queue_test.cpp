@@ -1,0 +1,694 @@
+// Element-number lists: the raw block (THugeArray) and the ordered list bound to a subset
+// file (TQueue): its auto-save rules, its reports, and its search index checked against
+// a plain model.
+#include "foundation/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collection/access_mode.h"
+#include "foundation/huge_array.h"
+#include "foundation/random_source.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+using TList = std::vector<std::int32_t>;
+
+std::string Bytes(const TList& list) {
+  std::string bytes(list.size() * 4, '\0');
+  if (!list.empty()) std::memcpy(bytes.data(), list.data(), bytes.size());
+  return bytes;
+}
+
+void WriteSub(const std::string& path, const TList& list) { test::WriteBytes(path, Bytes(list)); }
+
+TList ReadSub(const std::string& path) {
+  const std::string bytes = test::ReadBytes(path);
+  TList list(bytes.size() / 4);
+  if (!list.empty()) std::memcpy(list.data(), bytes.data(), list.size() * 4);
+  return list;
+}
+
+TList Entries(const TQueue& queue) {
+  TList list;
+  for (int i = 1; i <= queue.Count(); ++i) list.push_back(queue.GetElement(i));
+  return list;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// Draws what the test says: whole numbers from `draws`, reals from `reals`.
+struct TScriptedRandom final : TRandomSource {
+  std::deque<int> draws;
+  std::deque<double> reals;
+  int Random(int) override {
+    const int v = draws.front();
+    draws.pop_front();
+    return v;
+  }
+  double RandomReal() override {
+    const double v = reals.front();
+    reals.pop_front();
+    return v;
+  }
+};
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAccessMode(amFull); }
+  void TearDown() override {
+    SetAccessMode(amFull);
+    SetPriorityQueue(nullptr);
+    InstallRandomSource(nullptr);
+  }
+  // The text of every box shown, in order.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.shown) texts.push_back(box.text);
+    return texts;
+  }
+  bool Shown(const std::string& kind, const std::string& text) const {
+    for (const auto& box : boxes.shown)
+      if (box.kind == kind && box.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+};
+
+// ---- THugeArray ----------------------------------------------------------------------
+
+TEST_F(QueueTest, HugeArrayGrowKeepsSlotsAndZeroesNewOnes) {
+  THugeArray array(3);
+  for (int i = 1; i <= 3; ++i) array.SetItem(i, 10 * i);
+  array.SetModified(false);
+  array.Grow(5, false);
+  EXPECT_EQ(array.Capacity(), 8);
+  EXPECT_FALSE(array.Modified());
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(array.GetItem(i), 10 * i);
+  for (int i = 4; i <= 8; ++i) EXPECT_EQ(array.GetItem(i), 0);
+  array.Grow(1, true);
+  EXPECT_TRUE(array.Modified());
+  EXPECT_EQ(THugeArray(0).Capacity(), 1);
+}
+
+TEST_F(QueueTest, HugeArrayDeleteMovesOnlyTheCountedSlots) {
+  // Slots above the count keep what they hold, also when the first slot is deleted.
+  for (int index : {1, 2}) {
+    THugeArray array(6);
+    for (int i = 1; i <= 5; ++i) array.SetItem(i, i);
+    int count = 3;
+    array.DeleteItem(index, count);
+    EXPECT_EQ(count, 2);
+    const TList expected = index == 1 ? TList{2, 3, 0, 4, 5, 0} : TList{1, 3, 0, 4, 5, 0};
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(array.GetItem(i), expected[i - 1]) << "index " << index << " slot " << i;
+  }
+  // Taking the first slot again and again keeps the capacity and the values in order.
+  THugeArray array(4);
+  int count = 0;
+  int next = 1;
+  for (int taken = 1; taken <= 50; ++taken) {
+    while (count < 4) array.SetItem(++count, next++);
+    array.DeleteItem(1, count);
+    ASSERT_EQ(array.Capacity(), 4);
+    ASSERT_EQ(array.GetItem(1), taken + 1);
+    ASSERT_EQ(array.GetItem(3), taken + 3);
+    ASSERT_EQ(array.GetItem(4), 0);
+  }
+  array.Grow(2, false);
+  EXPECT_EQ((TList{array.GetItem(1), array.GetItem(3), array.GetItem(4), array.GetItem(6)}), (TList{51, 53, 0, 0}));
+}
+
+TEST_F(QueueTest, HugeArrayInsertOpensGapAndGrowsOnce) {
+  THugeArray array(3);
+  int count = 3;
+  for (int i = 1; i <= 3; ++i) array.SetItem(i, i);
+  array.InsertBlock(0, 1, count);  // index 0 is taken as 1
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(array.Capacity(), 10003);
+  EXPECT_EQ((TList{array.GetItem(1), array.GetItem(2), array.GetItem(3), array.GetItem(4)}), (TList{1, 1, 2, 3}));
+  EXPECT_EQ(array.Locate(3, count), 4);
+  EXPECT_EQ(array.Locate(3, 3), 0);
+  EXPECT_EQ(array.Locate(3, 0), 0);
+  EXPECT_EQ(array.Locate(0, -1), 5);
+  array.Reset();
+  EXPECT_EQ(array.Locate(1, -1), 0);
+  array.Clear(count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(array.Capacity(), 1);
+  EXPECT_TRUE(array.Modified());
+}
+
+TEST_F(QueueTest, HugeArrayReportsMisuseWithItsTexts) {
+  struct TCase {
+    const char* kind;
+    std::function<void(THugeArray&)> run;
+    const char* text;
+  };
+  const std::vector<TCase> cases = {
+      {"MsgDialogFatalError", [](THugeArray& a) { EXPECT_EQ(a.GetItem(5), 0); }, "Reading from beyond HugeArray allocation"},
+      {"MsgDialogFatalError", [](THugeArray& a) { a.SetItem(5, 7); }, "Writing beyond HugeArray allocation\r\nIndex=5\r\nValue=7"},
+      {"MsgDialogFatalError", [](THugeArray& a) { a.SetItem(0, -2); }, "Writing below HugeArray allocation\r\nIndex=0\r\nValue=-2"},
+      {"MsgDialogError", [](THugeArray& a) { int c = 2; a.DeleteItem(0, c); }, "Deleting at Index=0 from HugeArray"},
+      {"MsgDialogError", [](THugeArray& a) { int c = 2; a.DeleteItem(3, c); }, "Cannot delete HugeArray item at index 3"},
+      {"MsgDialogError", [](THugeArray& a) { EXPECT_EQ(a.Locate(1, 9), 0); },
+       "Cannot locate a value in huge array block\r\nItemNo=1\r\nSize=9"},
+  };
+  for (const auto& c : cases) {
+    THugeArray array(4);
+    array.SetItem(1, 1);
+    array.SetItem(2, 2);
+    array.SetModified(false);
+    boxes.shown.clear();
+    c.run(array);
+    EXPECT_TRUE(Shown(c.kind, c.text)) << c.text;
+    // Nothing stored or moved.
+    EXPECT_EQ((TList{array.GetItem(1), array.GetItem(2), array.GetItem(3), array.GetItem(4)}), (TList{1, 2, 0, 0}));
+    EXPECT_FALSE(array.Modified()) << c.text;
+  }
+}
+
+TEST_F(QueueTest, HugeArraySavesOnlyWhenModifiedAndLoadsWhatFits) {
+  const std::string file = home.File("a.sub");
+  THugeArray array(3);
+  EXPECT_TRUE(array.SaveArray(file, 3));
+  EXPECT_FALSE(Exists(file));  // not modified: nothing written
+  array.SetItem(1, 5);
+  array.SetItem(3, -7);
+  array.SaveArray(file, 5);  // beyond the allocation: the capacity is written
+  EXPECT_EQ(boxes.LastText(), "Saving request beyond memory allocation at THugeArray.SaveArray\r\nFile=" + file);
+  EXPECT_EQ(ReadSub(file), (TList{5, 0, -7}));
+  EXPECT_FALSE(array.Modified());
+
+  WriteSub(file, {1, 2, 3, 4});
+  THugeArray small(2);
+  small.SetItem(2, 99);
+  EXPECT_TRUE(small.LoadArray(file));
+  EXPECT_EQ(boxes.LastText(), "Size of memory image does not match the allocation\r\nFile: " + file);
+  EXPECT_EQ(small.GetItem(1), 1);
+  EXPECT_EQ(small.GetItem(2), 2);
+
+  THugeArray large(4);
+  large.SetItem(3, 33);
+  test::WriteBytes(file, Bytes({8, 9}) + "xy");  // the 2 trailing bytes are no value
+  large.LoadArray(file);
+  EXPECT_EQ((TList{large.GetItem(1), large.GetItem(2), large.GetItem(3), large.GetItem(4)}), (TList{8, 9, 33, 0}));
+}
+
+TEST_F(QueueTest, HugeArrayLoadOfMissingFileCreatesItOnlyOutsideReadMode) {
+  const std::string file = home.File("missing.sub");
+  THugeArray array(2);
+  SetAccessMode(amRead);
+  EXPECT_TRUE(array.LoadArray(file));
+  EXPECT_FALSE(Exists(file));
+  SetAccessMode(amLearn);
+  EXPECT_TRUE(array.LoadArray(file));
+  EXPECT_TRUE(Exists(file));
+  EXPECT_EQ(test::ReadBytes(file), "");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(QueueTest, HugeArrayFileErrorsAreFatalReportsAndTouchNothing) {
+  const std::string nowhere = home.File("no/such/folder/a.sub");
+  THugeArray array(2);
+  array.SetItem(1, 4);
+  EXPECT_FALSE(array.SaveArray(nowhere, 1));
+  EXPECT_TRUE(Shown("MsgDialogFatalError", "Cannot swap HugeArray memory to disk\r\n" + nowhere + "\r\n"));
+  EXPECT_TRUE(array.Modified());
+  EXPECT_FALSE(Exists(home.File("no")));
+
+  std::filesystem::create_directory(home.File("folder.sub"));
+  EXPECT_FALSE(array.LoadArray(home.File("folder.sub")));
+  EXPECT_TRUE(Shown("MsgDialogFatalError", "Cannot reload HugeArray from " + home.File("folder.sub") + "\r\n"));
+  EXPECT_EQ(array.GetItem(1), 4);
+}
+
+// ---- TQueue: files and auto-save -----------------------------------------------------
+
+TEST_F(QueueTest, QueueOnMissingFileIsEmptyUntilSomethingIsAdded) {
+  const std::string file = home.File("new.sub");
+  {
+    TQueue queue(file, true);
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(queue.Capacity(), 10000);
+    EXPECT_EQ(queue.PeekFirst(), 0);
+  }
+  EXPECT_FALSE(Exists(file));
+  TQueue queue(file, true);
+  queue.AddElement(42, false);
+  EXPECT_EQ(test::ReadBytes(file), Bytes({42}));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(QueueTest, QueueLoadsItsFileIgnoringATrailingRemainder) {
+  const std::string file = home.File("ten.sub");
+  test::WriteBytes(file, Bytes({3, -4}) + "zz");
+  TQueue queue(file, false);
+  EXPECT_EQ(Entries(queue), (TList{3, -4}));
+  EXPECT_EQ(queue.Capacity(), 10002);
+  EXPECT_FALSE(queue.Modified());
+}
+
+// Which operations write the bound file. The file is replaced behind the queue's back by a
+// sentinel after loading, so a write shows as the sentinel's disappearance.
+TEST_F(QueueTest, AutoSaveWritesAfterInsertionsAndRemovalsOnly) {
+  const TList start = {1, 2, 3};
+  const TList sentinel = {9, 9, 9, 9};
+  struct TCase {
+    const char* name;
+    std::function<void(TQueue&)> op;
+    TList afterOp;       // empty: the sentinel stands
+    TList afterDestroy;  // empty: the sentinel stands
+  };
+  const std::vector<TCase> cases = {
+      {"TakeFirst", [](TQueue& q) { EXPECT_EQ(q.TakeFirst(), 1); }, {2, 3}, {2, 3}},
+      {"TakeLast", [](TQueue& q) { EXPECT_EQ(q.TakeLast(), 3); }, {}, {1, 2}},
+      {"AddElement new", [](TQueue& q) { q.AddElement(4, false); }, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"AddElement present", [](TQueue& q) { q.AddElement(2, false); }, {}, {}},
+      {"AddElement duplicate", [](TQueue& q) { q.AddElement(2, true); }, {1, 2, 3, 2}, {1, 2, 3, 2}},
+      {"PutFirst", [](TQueue& q) { q.PutFirst(3); }, {3, 1, 2}, {3, 1, 2}},
+      {"MoveTo beyond the end", [](TQueue& q) { q.MoveTo(1, 9); }, {2, 3, 1}, {2, 3, 1}},
+      {"MoveTo inside", [](TQueue& q) { q.MoveTo(3, 1); }, {3, 1, 2}, {3, 1, 2}},
+      {"RemoveElement present", [](TQueue& q) { EXPECT_TRUE(q.RemoveElement(2)); }, {1, 3}, {1, 3}},
+      {"RemoveElement absent", [](TQueue& q) { EXPECT_FALSE(q.RemoveElement(7)); }, {}, {}},
+      {"DeleteAt", [](TQueue& q) { q.DeleteAt(2); }, {1, 3}, {1, 3}},
+      {"DeleteAt 0", [](TQueue& q) { q.DeleteAt(0); }, {}, {}},
+      {"SetElement", [](TQueue& q) { q.SetElement(1, 5); }, {}, {5, 2, 3}},
+      {"SetCount", [](TQueue& q) { q.SetCount(4); }, {}, {1, 2, 3, 0}},
+      {"Reverse", [](TQueue& q) { q.Reverse(); }, {}, {3, 2, 1}},
+      {"RemoveZeros without zeros", [](TQueue& q) { q.RemoveZeros(); }, {}, {}},
+      {"Clear", [](TQueue& q) { q.Clear(false); }, {}, {0}},  // {0}: no file
+      {"nothing", [](TQueue&) {}, {}, {}},
+  };
+  const auto check = [&](const std::string& file, const TList& expected, const std::string& what) {
+    if (expected == TList{0}) {
+      EXPECT_FALSE(Exists(file)) << what;
+    } else {
+      EXPECT_EQ(ReadSub(file), expected.empty() ? sentinel : expected) << what;
+    }
+  };
+  for (TAccessMode mode : {amFull, amRead}) {
+    for (const auto& c : cases) {
+      const std::string file = home.File("auto.sub");
+      WriteSub(file, start);
+      SetAccessMode(mode);
+      {
+        TQueue queue(file, true);
+        ASSERT_EQ(Entries(queue), start);
+        WriteSub(file, sentinel);
+        c.op(queue);
+        check(file, mode == amRead ? TList{} : c.afterOp, std::string(c.name) + " after the operation");
+      }
+      check(file, mode == amRead ? TList{} : c.afterDestroy, std::string(c.name) + " after destruction");
+      SetAccessMode(amFull);
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(QueueTest, EmptyListDeletesItsFileExceptInReadMode) {
+  const std::string file = home.File("one.sub");
+  WriteSub(file, {7});
+  {
+    TQueue queue(file, true);
+    EXPECT_EQ(queue.TakeFirst(), 7);
+    EXPECT_FALSE(Exists(file));
+  }
+  EXPECT_FALSE(Exists(file));  // no empty file appears when the queue goes
+
+  WriteSub(file, {7});
+  SetAccessMode(amRead);
+  {
+    TQueue queue(file, true);
+    EXPECT_TRUE(queue.RemoveElement(7));
+    queue.Save();
+  }
+  EXPECT_EQ(ReadSub(file), (TList{7}));
+
+  // Save writes without auto-save; an unchanged empty list with no file writes nothing.
+  SetAccessMode(amFull);
+  TQueue queue(file, false);
+  queue.DeleteAt(1);
+  EXPECT_EQ(ReadSub(file), (TList{7}));
+  queue.Save();
+  EXPECT_FALSE(Exists(file));
+  queue.Save();
+  EXPECT_FALSE(Exists(file));
+}
+
+TEST_F(QueueTest, SaveToFileWritesInAnyModeAndKeepsTheBoundFileUnsaved) {
+  const std::string bound = home.File("bound.sub");
+  const std::string copy = home.File("copy.sub");
+  WriteSub(bound, {1});
+  SetAccessMode(amRead);
+  TQueue empty;
+  empty.SaveToFile(copy);  // no file: an empty one is made
+  EXPECT_TRUE(Exists(copy));
+  EXPECT_EQ(test::ReadBytes(copy), "");
+  WriteSub(copy, {5});
+  empty.SaveToFile(copy);  // a file: it is deleted
+  EXPECT_FALSE(Exists(copy));
+  empty.SaveToFile("");
+  EXPECT_EQ(boxes.LastText(), "Empty filename in TQueue.SaveToFile");
+  SetAccessMode(amFull);
+
+  // A copy written elsewhere leaves the bound file's changes to be saved.
+  TQueue queue(bound, false);
+  queue.AddElement(2, false);
+  queue.SaveToFile(copy);
+  EXPECT_EQ(ReadSub(copy), (TList{1, 2}));
+  EXPECT_EQ(ReadSub(bound), (TList{1}));
+  queue.Save();
+  EXPECT_EQ(ReadSub(bound), (TList{1, 2}));
+}
+
+TEST_F(QueueTest, ReloadAndLoadFromFileTakeTheWholeFile) {
+  const std::string file = home.File("big.sub");
+  TList big(25000);
+  for (int i = 0; i < 25000; ++i) big[i] = i + 1;
+  WriteSub(file, big);
+  TQueue queue;
+  queue.AddElement(-77, false);
+  queue.LoadFromFile(file);
+  EXPECT_EQ(Entries(queue), big);
+  EXPECT_EQ(queue.GetPosition(-77), 0);
+  EXPECT_EQ(queue.GetPosition(20000), 20000);
+  EXPECT_TRUE(boxes.shown.empty());
+
+  TQueue bound(file, true);
+  WriteSub(file, {4, 5});
+  bound.Reload();
+  EXPECT_EQ(Entries(bound), (TList{4, 5}));
+  EXPECT_TRUE(bound.Contains(5));
+  EXPECT_FALSE(bound.Contains(3));
+}
+
+// ---- TQueue: list operations ---------------------------------------------------------
+
+TEST_F(QueueTest, ListOperationsOnSmallLists) {
+  TQueue queue;
+  EXPECT_EQ(queue.TakeFirst(), 0);
+  EXPECT_EQ(queue.TakeLast(), 0);
+  EXPECT_EQ(queue.Count(), 0);
+  for (int e : {4, 5, 6}) queue.AddElement(e, false);
+  queue.PutFirst(4);
+  EXPECT_EQ(Entries(queue), (TList{4, 5, 6}));
+  queue.PutFirst(9);
+  EXPECT_EQ(Entries(queue), (TList{9, 4, 5, 6}));
+  queue.MoveTo(9, 3);
+  EXPECT_EQ(Entries(queue), (TList{4, 5, 9, 6}));
+  queue.MoveTo(8, 0);
+  EXPECT_EQ(Entries(queue), (TList{8, 4, 5, 9, 6}));
+  queue.SetElement(7, 1);  // extends the count with zeros
+  EXPECT_EQ(Entries(queue), (TList{8, 4, 5, 9, 6, 0, 1}));
+  EXPECT_EQ(queue.GetPosition(0), 6);
+  EXPECT_EQ(queue.GetElement(8), 0);
+  EXPECT_EQ(queue.GetElement(0), 0);
+  queue.DeleteAt(8);
+  EXPECT_EQ(boxes.LastText(), "Removing from beyond the queue's end at position #8");
+  EXPECT_EQ(queue.Count(), 7);
+  queue.SetElement(0, 5);
+  EXPECT_TRUE(Shown("MsgDialogFatalError", "Writing below HugeArray allocation\r\nIndex=0\r\nValue=5"));
+  EXPECT_EQ(Entries(queue), (TList{8, 4, 5, 9, 6, 0, 1}));
+
+  TQueue zeros;
+  for (int e : {0, 5, 0, 6, 0}) zeros.AddElement(e, true);
+  zeros.RemoveZeros();
+  EXPECT_EQ(Entries(zeros), (TList{5, 6}));
+  EXPECT_EQ(zeros.Array().GetItem(3), 0);
+
+  // Clear without zeroing leaves the old values where a new count finds them.
+  zeros.Clear(false);
+  zeros.SetCount(2);
+  EXPECT_EQ(Entries(zeros), (TList{5, 6}));
+  zeros.Clear(true);
+  zeros.SetCount(2);
+  EXPECT_EQ(Entries(zeros), (TList{0, 0}));
+
+  TQueue other;
+  other.AddElement(6, false);
+  other.AddElement(3, false);
+  TQueue list;
+  list.AddElement(3, false);
+  list.AddQueue(other, false);
+  EXPECT_EQ(Entries(list), (TList{3, 6}));
+  list.AddQueue(list, true);
+  EXPECT_EQ(Entries(list), (TList{3, 6, 3, 6}));
+  list.Reverse();
+  EXPECT_EQ(Entries(list), (TList{6, 3, 6, 3}));
+  list.ZeroArray();
+  EXPECT_EQ(Entries(list), (TList{0, 0, 0, 0}));
+  EXPECT_EQ(list.GetPosition(0), 1);
+}
+
+TEST_F(QueueTest, SortQueueOrdersByDescendingKeyAndRefusesMismatchedSizes) {
+  TQueue queue;
+  TQueue keys;
+  for (int e : {7, 8, 9}) queue.AddElement(e, false);
+  for (int k : {2, 5, 1}) keys.AddElement(k, false);
+  queue.SortQueue(keys);
+  EXPECT_EQ(Entries(queue), (TList{8, 7, 9}));
+  EXPECT_EQ(Entries(keys), (TList{5, 2, 1}));
+  EXPECT_EQ(queue.GetPosition(9), 3);
+
+  keys.TakeLast();
+  queue.SortQueue(keys);
+  EXPECT_EQ(boxes.LastText(), "Size mismatch at TQueue.SortQueue\r\nQueue size: 3\r\nOrdinal queue size: 2");
+  EXPECT_EQ(Entries(queue), (TList{8, 7, 9}));
+  EXPECT_EQ(Entries(keys), (TList{5, 2}));
+}
+
+TEST_F(QueueTest, SortByPriorityPutsTheLowestPriorityFirst) {
+  TQueue priority;
+  for (int e : {5, 3, 9}) priority.AddElement(e, false);
+  SetPriorityQueue(&priority);
+  TQueue queue;
+  for (int e : {9, 5, 4, 3}) queue.AddElement(e, false);
+  queue.SortByPriority();
+  EXPECT_EQ(Entries(queue), (TList{9, 3, 5, 4}));  // positions 3, 2, 1 and 0 (not in it)
+  SetPriorityQueue(nullptr);
+  queue.SortByPriority();  // without a collection every key is 0: the order is the heap's
+  EXPECT_EQ(queue.Count(), 4);
+}
+
+TEST_F(QueueTest, ShuffleSwapsEachPositionWithADrawnOne) {
+  TScriptedRandom random;
+  random.draws = {2, 0, 1};  // 0-based draws: positions 3, 1, 2
+  InstallRandomSource(&random);
+  TQueue queue;
+  for (int e : {1, 2, 3}) queue.AddElement(e, false);
+  queue.Shuffle();
+  // i=1 with 3: [3,2,1]; i=2 with 1: [2,3,1]; i=3 with 2: [2,1,3]
+  EXPECT_EQ(Entries(queue), (TList{2, 1, 3}));
+  EXPECT_EQ(queue.GetPosition(3), 3);
+  TQueue single;
+  single.AddElement(1, false);
+  single.Shuffle();  // draws nothing
+  EXPECT_TRUE(random.draws.empty());
+}
+
+// ---- TQueue: the search index against a plain model ----------------------------------
+
+// The model keeps every slot, also those above the count, as the array does.
+struct TModel {
+  TList slots;
+  int count = 0;
+  std::int32_t& Slot(int i) {
+    if (static_cast<int>(slots.size()) < i) slots.resize(i, 0);
+    return slots[i - 1];
+  }
+  int Position(std::int32_t e) {
+    for (int i = 1; i <= count; ++i)
+      if (Slot(i) == e) return i;
+    return 0;
+  }
+  void Insert(int p, std::int32_t e) {
+    Slot(count + 1);
+    for (int i = count; i >= p; --i) Slot(i + 1) = Slot(i);
+    ++count;
+    Slot(p) = e;
+  }
+  void Remove(int p) {
+    for (int i = p; i < count; ++i) Slot(i) = Slot(i + 1);
+    Slot(count) = 0;
+    --count;
+  }
+  TList Entries() {
+    Slot(count + 1);
+    return TList(slots.begin(), slots.begin() + count);
+  }
+};
+
+TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) {
+  std::mt19937 rng(20240611);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string file = home.File("model.sub");
+  TQueue queue;
+  TModel model;
+  int domain = 12;  // small numbers make duplicates
+  for (int step = 0; step < 6000; ++step) {
+    if (step % 1500 == 0) domain = domain == 12 ? 3000 : 12;
+    const std::int32_t e = pick(domain);
+    const int p = model.count ? 1 + pick(model.count) : 0;
+    switch (pick(21)) {
+      case 0:
+      case 1:
+      case 2:
+        queue.AddElement(e, false);
+        if (!model.Position(e)) model.Insert(model.count + 1, e);
+        break;
+      case 3:
+        queue.AddElement(e, true);
+        model.Insert(model.count + 1, e);
+        break;
+      case 4: {
+        const int n = 100 + pick(2000);  // long lists reach past the incremental limit
+        for (int i = 0; i < n; ++i) {
+          const std::int32_t x = pick(domain);
+          queue.AddElement(x, true);
+          model.Insert(model.count + 1, x);
+        }
+        break;
+      }
+      case 5:
+        EXPECT_EQ(queue.TakeFirst(), model.count ? model.Slot(1) : 0);
+        if (model.count) model.Remove(1);
+        break;
+      case 6:
+        EXPECT_EQ(queue.TakeLast(), model.count ? model.Slot(model.count) : 0);
+        if (model.count) model.Remove(model.count);
+        break;
+      case 7: {
+        const int q = model.Position(e);
+        EXPECT_EQ(queue.RemoveElement(e), q != 0);
+        if (q) model.Remove(q);
+        break;
+      }
+      case 8:
+        if (p) {
+          queue.DeleteAt(p);
+          model.Remove(p);
+        }
+        break;
+      case 9: {
+        queue.PutFirst(e);
+        if (const int q = model.Position(e)) model.Remove(q);
+        model.Insert(1, e);
+        break;
+      }
+      case 10: {
+        const int to = pick(model.count + 3);
+        queue.MoveTo(e, to);
+        if (const int q = model.Position(e)) model.Remove(q);
+        model.Insert(to > model.count ? model.count + 1 : std::max(to, 1), e);
+        break;
+      }
+      case 11: {
+        const int at = 1 + pick(model.count + 3);
+        queue.SetElement(at, e);
+        if (at > model.count) model.count = at;
+        model.Slot(at) = e;
+        break;
+      }
+      case 12:
+        queue.Reverse();
+        std::reverse(model.slots.begin(), model.slots.begin() + model.count);
+        break;
+      case 13: {
+        queue.Shuffle();
+        TList shuffled = Entries(queue), before = model.Entries();
+        std::sort(shuffled.begin(), shuffled.end());
+        std::sort(before.begin(), before.end());
+        ASSERT_EQ(shuffled, before);
+        for (int i = 1; i <= model.count; ++i) model.Slot(i) = queue.GetElement(i);
+        break;
+      }
+      case 14: {
+        if (model.count == 0) break;  // an empty sort only warns
+        TQueue keys;
+        for (int i = 0; i < model.count; ++i) keys.AddElement(pick(7) - 3, true);
+        queue.SortQueue(keys);
+        for (int i = 2; i <= model.count; ++i) ASSERT_GE(keys.GetElement(i - 1), keys.GetElement(i));
+        TList sorted = Entries(queue), before = model.Entries();
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(before.begin(), before.end());
+        ASSERT_EQ(sorted, before);
+        for (int i = 1; i <= model.count; ++i) model.Slot(i) = queue.GetElement(i);
+        break;
+      }
+      case 15: {
+        queue.RemoveZeros();
+        const TList kept = [&] {
+          TList k;
+          for (std::int32_t x : model.Entries())
+            if (x != 0) k.push_back(x);
+          return k;
+        }();
+        for (int i = 1; i <= model.count; ++i) model.Slot(i) = i <= static_cast<int>(kept.size()) ? kept[i - 1] : 0;
+        model.count = static_cast<int>(kept.size());
+        break;
+      }
+      case 16: {
+        const int n = pick(model.count + 5);
+        queue.SetCount(n);
+        model.count = n;
+        break;
+      }
+      case 17: {
+        const bool zero = pick(2) == 0;
+        queue.Clear(zero);
+        model.count = 0;
+        if (zero) std::fill(model.slots.begin(), model.slots.end(), 0);
+        break;
+      }
+      case 18:
+        if (pick(4) == 0) {
+          queue.ZeroArray();
+          std::fill(model.slots.begin(), model.slots.end(), 0);
+        }
+        break;
+      case 19: {
+        TQueue other;
+        for (int i = pick(6); i > 0; --i) other.AddElement(pick(domain), true);
+        queue.AddQueue(other, false);
+        for (int i = 1; i <= other.Count(); ++i)
+          if (!model.Position(other.GetElement(i))) model.Insert(model.count + 1, other.GetElement(i));
+        break;
+      }
+      case 20: {
+        const TList saved = model.Entries();
+        WriteSub(file, saved);
+        queue.LoadFromFile(file);
+        for (int i = 1; i <= static_cast<int>(saved.size()); ++i) model.Slot(i) = saved[i - 1];
+        model.count = static_cast<int>(saved.size());
+        break;
+      }
+    }
+    ASSERT_EQ(queue.Count(), model.count) << "step " << step;
+    // Every slot, also above the count, as the model has it.
+    for (int i = 1; i <= std::min(queue.Capacity(), model.count + 3); ++i)
+      ASSERT_EQ(queue.Array().GetItem(i), model.Slot(i)) << "step " << step << " slot " << i;
+    // Asking often makes the queue build its index; asking for present and absent ones.
+    for (int k = 0; k < 12; ++k) {
+      const std::int32_t x = k < 6 && model.count ? model.Slot(1 + pick(model.count)) : pick(domain + 5);
+      const int expected = model.Position(x);
+      ASSERT_EQ(queue.GetPosition(x), expected) << "step " << step << " element " << x;
+      ASSERT_EQ(queue.Contains(x), expected != 0) << "step " << step << " element " << x;
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,161 @@
+#include "foundation/system_info.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/desktop.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class SystemInfoTest : public ::testing::Test {
+ protected:
+  void TearDown() override { BrowserData() = TBrowserData{}; }
+  test::TRecordingBoxes boxes;
+};
+
+TEST_F(SystemInfoTest, LanguageNames) {
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {"en-au", "English (en-au)"}, {"en-us", "English (US)"}, {"en-gb", "English (UK)"},
+      {"de", "de"},                 {"ar-sa", "Arabic (ar-sa)"}, {"pl", "Polish"},
+      {"cs", "Czech"},              {"sr", "Serbian (Latin)"}, {"EN-US", "EN-US"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LanguageName(c.code), c.name) << c.code;
+}
+
+TEST_F(SystemInfoTest, BrowserVersionComesFromTheMsieNumber) {
+  const struct {
+    const char* appVersion;
+    const char* text;
+    double number;
+  } cases[] = {
+      {"4.0 (compatible; MSIE 6.0; Windows NT 5.1)", "6.0", 6},
+      {"4.0 (compatible; msie 5.5; Windows 98)", "5.5", 5.5},
+      {"5.0 (X11; Linux x86_64) AppleWebKit/537.36", "0.0", 0},
+      {"0", "0.0", 0},
+  };
+  for (const auto& c : cases) {
+    BrowserData().appVersion = c.appVersion;
+    EXPECT_EQ(IEVersionText(), c.text) << c.appVersion;
+    EXPECT_EQ(BrowserVersion(), c.number) << c.appVersion;
+  }
+}
+
+TEST_F(SystemInfoTest, SystemReportLinesAndLanguagesOnlyForNewerBrowsers) {
+  test::TTempHome home;
+  BrowserData().appMinorVersion = ";SP2;";
+  BrowserData().userAgent = "Agent/1.0";
+  BrowserData().userLanguage = "en-us";
+  BrowserData().systemLanguage = "pl";
+  BrowserData().browserLanguage = "de";
+
+  BrowserData().appVersion = "4.0 (compatible; MSIE 3.0; Windows 95)";
+  std::string report = SystemReport();
+  EXPECT_NE(report.find("\r\nInternet Explorer 3.0 (SP2)\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("language"), std::string::npos);
+  EXPECT_EQ(report.find("Agent/1.0"), std::string::npos);
+  EXPECT_NE(report.find("\r\nUser: " + GetUserNameText() + "\r\nComputer: " + GetComputerNameText() + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\r\nMemory Used: "), std::string::npos);
+  EXPECT_NE(report.find("\r\nActive Code Page: 1252\r\nOEM Code Page: "), std::string::npos);
+  EXPECT_NE(report.find("\r\nHost HD: " + VolumeSerialText(home.Path().string()) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(report.ends_with("Network installed") || report.ends_with("Network not installed"));
+
+  BrowserData().appVersion = "4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
+  report = SystemReport();
+  EXPECT_NE(report.find("\r\nAgent/1.0\r\nUser language: English (US)\r\nSystem language: Polish\r\n"
+                        "Browser language: de\r\nUser: "),
+            std::string::npos);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SystemInfoTest, NamesMemoryAndVolume) {
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(GetUserNameText(), entry->pw_name);
+  EXPECT_FALSE(GetComputerNameText().empty());
+
+  std::uint64_t freeBytes = 0, allocated = 0;
+  GetHeapUsage(freeBytes, allocated);
+  EXPECT_GT(freeBytes, 0u);
+  EXPECT_GT(allocated, 0u);
+  EXPECT_GT(AllocatedMemory(), 0u);
+
+  EXPECT_TRUE(std::regex_match(VolumeSerialText("/"), std::regex("[0-9A-F]{4}-[0-9A-F]{4}")));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(VolumeSerialText("/no/such/folder/here"), "-");
+  EXPECT_EQ(boxes.LastText().rfind("HD ID Error", 0), 0u);
+
+  std::string host, address;
+  GetHostAndIP(host, address);
+  EXPECT_EQ(host.empty(), address.empty());
+}
+
+// Records what the desktop is asked to open.
+class TRecordingDesktop final : public TDesktop {
+ public:
+  TRecordingDesktop() { previous_ = InstallDesktop(this); }
+  ~TRecordingDesktop() override { InstallDesktop(previous_); }
+  int OpenAddress(const std::string& url) override {
+    opened.push_back(url);
+    return result;
+  }
+  std::vector<std::string> opened;
+  int result = kShellSuccess;
+
+ private:
+  TDesktop* previous_;
+};
+
+TEST_F(SystemInfoTest, ShellOpenSendsAddressesToTheDesktopAndReportsFailures) {
+  TRecordingDesktop desktop;
+  ShellOpen("https://example.org/page");
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], "https://example.org/page");
+  EXPECT_TRUE(boxes.shown.empty());
+
+  desktop.result = kShellNoAssociation;
+  ShellOpen("mailto:someone@example.org");
+  EXPECT_EQ(desktop.opened.size(), 2u);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// Services that record what the core asks of the display.
+class TRecordingServices final : public TSystemServices {
+ public:
+  TRecordingServices() { previous_ = InstallSystemServices(this); }
+  ~TRecordingServices() override { InstallSystemServices(previous_); }
+  void WaitMilliseconds(std::int64_t ms) override { waits.push_back(ms); }
+  void SetHourglassCursor() override { ++hourglass; }
+  std::vector<std::int64_t> waits;
+  int hourglass = 0;
+
+ private:
+  TSystemServices* previous_;
+};
+
+TEST_F(SystemInfoTest, ServicesGoThroughTheInstalledDisplay) {
+  TRecordingServices services;
+  WaitSeconds(0.5);
+  WaitSeconds(0.0025);  // 2.5 ms: half to even
+  WaitSeconds(-1);
+  EXPECT_EQ(services.waits, (std::vector<std::int64_t>{500, 2}));
+  SetHourglassCursor();
+  EXPECT_EQ(services.hourglass, 1);
+  // Without a display: no Esc, no wave audio on the clipboard.
+  EXPECT_FALSE(EscapePressed());
+  EXPECT_FALSE(SaveClipboardWave("/tmp/never-written.wav"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,62 @@
+#include "support/recording_boxes.h"
+
+namespace qv::test {
+
+TRecordingBoxes::TRecordingBoxes() { previous_ = InstallMessageBoxes(this); }
+TRecordingBoxes::~TRecordingBoxes() { InstallMessageBoxes(previous_); }
+
+int TRecordingBoxes::Count(const std::string& kind) const {
+  int n = 0;
+  for (const auto& box : shown) n += box.kind == kind;
+  return n;
+}
+
+std::string TRecordingBoxes::LastText() const { return shown.empty() ? std::string() : shown.back().text; }
+
+int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg) {
+  shown.push_back({kind, msg, {}});
+  if (answers.empty()) return idCancel;
+  const int answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+void TRecordingBoxes::MsgDialogInformation(const std::string& msg) { shown.push_back({"MsgDialogInformation", msg, {}}); }
+void TRecordingBoxes::MsgDialogInformationAt(int, int, const std::string& msg) {
+  shown.push_back({"MsgDialogInformationAt", msg, {}});
+}
+void TRecordingBoxes::MsgDialogInformationLink(const std::string& msg, const std::string& link) {
+  shown.push_back({"MsgDialogInformationLink", msg, link});
+}
+int TRecordingBoxes::MsgDialogYesNo(const std::string& msg) { return Answer("MsgDialogYesNo", msg); }
+int TRecordingBoxes::MsgDialogYesNoCancel(const std::string& msg) { return Answer("MsgDialogYesNoCancel", msg); }
+int TRecordingBoxes::MsgDialogYesNoCancelDefaultNo(const std::string& msg) {
+  return Answer("MsgDialogYesNoCancelDefaultNo", msg);
+}
+void TRecordingBoxes::MsgDialogError(const std::string& msg) { shown.push_back({"MsgDialogError", msg, {}}); }
+void TRecordingBoxes::MsgDialogErrorLink(const std::string& msg, const std::string& link) {
+  shown.push_back({"MsgDialogErrorLink", msg, link});
+}
+int TRecordingBoxes::MsgDialogFatalError(const std::string& msg) { return Answer("MsgDialogFatalError", msg); }
+int TRecordingBoxes::ConfirmYesNoCancelAll(const std::string& msg) { return Answer("ConfirmYesNoCancelAll", msg); }
+void TRecordingBoxes::PlainMessageBox(const std::string& msg) { shown.push_back({"PlainMessageBox", msg, {}}); }
+
+char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoice>&) {
+  shown.push_back({"Choices", title, {}});
+  if (choices.empty()) return 0;
+  const char key = choices.front();
+  choices.pop_front();
+  return key;
+}
+
+bool TRecordingBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+  shown.push_back({"InputQuery", prompt, caption});
+  if (inputs.empty()) return false;
+  std::string typed = inputs.front();
+  inputs.pop_front();
+  if (typed == "\x1b") return false;
+  text = typed;
+  return true;
+}
+
+}  // namespace qv::test

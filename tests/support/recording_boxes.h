@@ -1,0 +1,53 @@
+// Message boxes for tests: every box shown is recorded, and questions are answered from
+// a script (first scripted answer first; Cancel when the script is empty).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "foundation/message_boxes.h"
+
+namespace qv::test {
+
+struct TShownBox {
+  std::string kind;  // the entry routine's name, e.g. "MsgDialogError"
+  std::string text;
+  std::string link;
+};
+
+class TRecordingBoxes final : public TMessageBoxes {
+ public:
+  TRecordingBoxes();   // installs itself
+  ~TRecordingBoxes() override;  // restores the previous boxes
+
+  std::vector<TShownBox> shown;
+  std::deque<int> answers;           // answers to the questions, in order
+  std::deque<char> choices;          // keys chosen in pick-one boxes (0 cancels)
+  std::deque<std::string> inputs;    // texts typed into input boxes ("\x1b" cancels)
+
+  // Number of boxes of the kind shown so far.
+  int Count(const std::string& kind) const;
+  // Text of the last box, empty when none.
+  std::string LastText() const;
+
+  void MsgDialogInformation(const std::string& msg) override;
+  void MsgDialogInformationAt(int left, int top, const std::string& msg) override;
+  void MsgDialogInformationLink(const std::string& msg, const std::string& link) override;
+  int MsgDialogYesNo(const std::string& msg) override;
+  int MsgDialogYesNoCancel(const std::string& msg) override;
+  int MsgDialogYesNoCancelDefaultNo(const std::string& msg) override;
+  void MsgDialogError(const std::string& msg) override;
+  void MsgDialogErrorLink(const std::string& msg, const std::string& link) override;
+  int MsgDialogFatalError(const std::string& msg) override;
+  int ConfirmYesNoCancelAll(const std::string& msg) override;
+  void PlainMessageBox(const std::string& msg) override;
+  char Choices(const std::string& title, const std::vector<TChoice>& choices) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+
+ private:
+  int Answer(const std::string& kind, const std::string& msg);
+  TMessageBoxes* previous_;
+};
+
+}  // namespace qv::test
