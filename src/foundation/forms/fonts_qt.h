@@ -1,0 +1,34 @@
+// The program's fonts and colours at the window boundary: TFont to and from QFont, the
+// stored colour encoding to QColor, and the canvas that measures texts for FitFontSize.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+#include "foundation/fonts.h"
+
+namespace qv {
+
+// Family, bold, italic, underline, strikeout and the pixel size (a negative height is the
+// character height, a positive one the cell height, taken as the pixel size as well;
+// height 0 keeps Qt's default size). Qt has no character sets; the charset is dropped.
+QFont ToQFont(const TFont& font);
+// Sets name, style and size of the font from the QFont; colour and charset stay.
+void QFontToFont(const QFont& qfont, TFont& font);
+// A red-green-blue value as it is; a system colour from the palette's matching role;
+// kColorNone, kColorDefault and anything else as an invalid QColor (draw nothing special).
+QColor ToQColor(std::int32_t color, const QPalette& palette);
+
+// Measures with QFontMetrics; the main window's font is that of the first top-level
+// QMainWindow, else the application's font.
+class TQtFontCanvas final : public TFontCanvas {
+ public:
+  TFont MainWindowFont() override;
+  int TextWidth(const TFont& font, const std::string& text) override;
+};
+
+// Installs one program-wide TQtFontCanvas into the core.
+void InstallQtFontCanvas();
+
+}  // namespace qv

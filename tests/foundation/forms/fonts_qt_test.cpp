@@ -1,0 +1,69 @@
+// Fonts at the window boundary: TFont to QFont and back, stored colours as Qt colours,
+// and fitting a caption with the real font metrics.
+#include "foundation/forms/fonts_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMainWindow>
+#include <string>
+
+namespace qv {
+namespace {
+
+TEST(FontsQtTest, FontsAndColoursCrossTheBoundary) {
+  TFont font;
+  font.name = "DejaVu Sans";
+  font.style = fsBold | fsStrikeOut;
+  font.SetSize(12);  // height -16
+  const QFont qfont = ToQFont(font);
+  EXPECT_EQ(qfont.family(), "DejaVu Sans");
+  EXPECT_TRUE(qfont.bold());
+  EXPECT_FALSE(qfont.italic());
+  EXPECT_TRUE(qfont.strikeOut());
+  EXPECT_EQ(qfont.pixelSize(), 16);
+
+  TFont back;
+  ASSERT_TRUE(back.SetColor(0x0000FF));
+  QFontToFont(qfont, back);
+  EXPECT_EQ(back.name, font.name);
+  EXPECT_EQ(back.style, font.style);
+  EXPECT_EQ(back.height, -16);
+  EXPECT_EQ(back.Color(), 0x0000FF);  // the colour is not the QFont's business
+
+  QFont points("DejaVu Sans");
+  points.setPointSize(10);
+  QFontToFont(points, back);
+  EXPECT_EQ(back.Size(), 10);
+
+  const QPalette palette = QApplication::palette();
+  EXPECT_EQ(ToQColor(0x800000, palette), QColor(0, 0, 128));  // navy: blue in the high byte
+  EXPECT_EQ(ToQColor(kColorSystem | 15, palette), palette.color(QPalette::Active, QPalette::Button));
+  EXPECT_FALSE(ToQColor(kColorNone, palette).isValid());
+  EXPECT_FALSE(ToQColor(0x12345678, palette).isValid());
+}
+
+TEST(FontsQtTest, FitFontSizeMeasuresWithTheMainWindowsFont) {
+  QMainWindow window;
+  QFont main("DejaVu Sans");
+  main.setPixelSize(19);  // 14 points
+  window.setFont(main);
+  InstallQtFontCanvas();
+
+  const std::string caption = "A caption that has to fit";
+  EXPECT_EQ(FitFontSize("", 200), 14);
+  const int size = FitFontSize(caption, 120);
+  ASSERT_GE(size, 7);
+  ASSERT_LT(size, 14);
+  TFont fitted;
+  fitted.name = "DejaVu Sans";
+  fitted.SetSize(size);
+  EXPECT_LT(QFontMetrics(ToQFont(fitted)).horizontalAdvance(QString::fromStdString(caption)), 117);
+  fitted.SetSize(size + 1);
+  EXPECT_GE(QFontMetrics(ToQFont(fitted)).horizontalAdvance(QString::fromStdString(caption)), 117);
+  InstallFontCanvas(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
