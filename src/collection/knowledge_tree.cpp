@@ -1,0 +1,981 @@
+// The knowledge tree: navigation in tree order, collecting children and branches, the
+// ancestry checks, adding, moving and deleting elements with the upkeep of the child and
+// descendant counts along the ancestor chain.
+//
+// Every node access is a positioned read or write of one 37-byte record; no tree is held
+// in memory. The work of one operation is proportional to the depth of the tree (or to
+// what it collects): a node knows its last child, so appending to a parent never walks
+// its siblings, and adding many children to one parent stays linear in total.
+//
+// Damage met on the way is reported and ends the walk: circular links are caught by a
+// watch on the nodes a walk passes (or, for whole-branch walks, by the number of nodes
+// in the file), so that no walk runs for ever.
+#include "collection/knowledge_tree.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "foundation/clock.h"
+#include "foundation/progress_box.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/real48.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+
+namespace qv {
+
+namespace {
+
+const char* const kRepairAdvice = "Use File : Repair collection";
+
+// Registry kinds whose members list the element as a user.
+constexpr std::uint8_t kTextRegistry = 1;
+constexpr std::uint8_t kTemplateRegistry = 10;
+
+std::string Num(std::int64_t n) { return std::to_string(n); }
+
+std::string CircularParentMessage(std::int32_t p) {
+  return "Circular branch in Contents\r\nParent node: #" + Num(p) + "\r\n" + kRepairAdvice;
+}
+
+std::string CircularBranchMessage(std::int32_t n) {
+  return "Circular branch at Element #" + Num(n) + "\r\n" + kRepairAdvice;
+}
+
+// A request the tree refuses before anything is written.
+class TRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The open/close pairs as scopes.
+class TContentsScope {
+ public:
+  explicit TContentsScope(TDatabase& db) : db_(db) { db_.OpenContentsFile(opened_); }
+  ~TContentsScope() { db_.CloseContentsFile(opened_); }
+  TContentsScope(const TContentsScope&) = delete;
+  TContentsScope& operator=(const TContentsScope&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool opened_ = false;
+};
+
+class TElementScope {
+ public:
+  explicit TElementScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
+  ~TElementScope() { db_.CloseElementFile(opened_); }
+  TElementScope(const TElementScope&) = delete;
+  TElementScope& operator=(const TElementScope&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool opened_ = false;
+};
+
+// The hourglass cursor for the span of an operation.
+class TWaitCursor {
+ public:
+  TWaitCursor() { SetHourglassCursor(); }
+  ~TWaitCursor() { SetArrowCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Watches a walk along links for a node met twice. The first steps of a walk (the depth
+// of any sane tree) are free; after them each node is remembered.
+class TLoopWatch {
+ public:
+  explicit TLoopWatch(int freeSteps = 64) : freeSteps_(freeSteps) {}
+  // True when the node was met before on this walk.
+  bool Repeated(std::int32_t n) {
+    if (++steps_ <= freeSteps_) return false;
+    return !seen_.insert(n).second;
+  }
+
+ private:
+  std::int64_t freeSteps_;
+  std::int64_t steps_ = 0;
+  std::unordered_set<std::int32_t> seen_;
+};
+
+// Node reads and writes inside an open pair; a failure throws with the file's reason.
+void Load(TDatabase& db, std::int32_t n, TContentsNode& node) {
+  if (!db.ContentsFile().ReadRecord(std::int64_t{n} - 1, node)) throw std::runtime_error(db.ContentsFile().LastError());
+}
+
+void Store(TDatabase& db, std::int32_t n, const TContentsNode& node) {
+  if (!db.ContentsFile().WriteRecord(std::int64_t{n} - 1, node))
+    throw std::runtime_error(db.ContentsFile().LastError());
+}
+
+void SetNextSibling(TDatabase& db, std::int32_t n, std::int32_t next) {
+  TContentsNode node{};
+  Load(db, n, node);
+  node.NextSibling = next;
+  Store(db, n, node);
+}
+
+void SetPreviousSibling(TDatabase& db, std::int32_t n, std::int32_t previous) {
+  TContentsNode node{};
+  Load(db, n, node);
+  node.PreviousSibling = previous;
+  Store(db, n, node);
+}
+
+// Why a node may not be used as the place of an added or moved element; "" when it may.
+// `sibling` asks for a place beside the node, which the root does not have.
+std::string PlaceRefusal(TDatabase& db, std::int32_t n, bool sibling) {
+  const std::int32_t count = db.GetNodeCount();
+  if (n < 1 || n > count) return "No element #" + Num(n) + " in the knowledge tree (" + Num(count) + " nodes)";
+  TContentsNode node{};
+  Load(db, n, node);
+  if (node.Deleted != 0) return "Element #" + Num(n) + " has been deleted";
+  if (sibling && node.Parent == 0) return "The root element has no siblings";
+  return "";
+}
+
+// The services used while none are installed: elements are described by their numbers
+// and the tree works on the record files alone.
+class TPlainServices final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + Num(n); }
+  bool WriteOptimizationRecord(TDatabase&, const std::string&, bool) override { return false; }
+};
+
+}  // namespace
+
+// ---- What the tree asks of the rest of the program: the defaults ----------------------------
+
+std::string TDatabaseServices::ElementTitle(TDatabase&, std::int32_t) { return ""; }
+void TDatabaseServices::SetPriority(TDatabase&, std::int32_t, double) {}
+bool TDatabaseServices::RemoveFromPriorityQueue(TDatabase&, std::int32_t) { return true; }
+std::int32_t TDatabaseServices::GetCategory(TDatabase&, std::int32_t) { return 0; }
+void TDatabaseServices::SetCategory(TDatabase&, std::int32_t, std::int32_t) {}
+bool TDatabaseServices::GetCategoryDefaults(TDatabase&, std::int32_t, std::uint8_t&, double&) { return false; }
+void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
+void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
+void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) {
+  TItemInfo record{};
+  if (!db.ReadElementData(n, record) || record.Type == etTopic) return;
+  const bool wasItem = record.Type == etItem;
+  record.Type = etTopic;
+  if (db.WriteElementData(n, record) && wasItem && record.Status != esDeleted) --db.Header().Items;
+}
+void TDatabaseServices::ReleaseComponents(TDatabase&, std::int32_t) {}
+void TDatabaseServices::DeleteElementHistory(TDatabase&, std::int32_t) {}
+void TDatabaseServices::RemoveFromFinalDrill(TDatabase&, std::int32_t) {}
+void TDatabaseServices::RemoveFromPendingQueue(TDatabase&, std::int32_t) {}
+void TDatabaseServices::RemoveFromSchedule(TDatabase&, std::int32_t) {}
+void TDatabaseServices::RemoveMemberUser(TDatabase&, std::uint8_t, std::int32_t, std::int32_t) {}
+std::int32_t* TDatabaseServices::ChangeCounter() { return nullptr; }
+bool TDatabaseServices::ArrangingBranches() { return false; }
+bool TDatabaseServices::BulkUpdate() { return false; }
+void TDatabaseServices::SaveQueues(TDatabase&) {}
+void TDatabaseServices::ElementChanged(TDatabase&, std::int32_t) {}
+void TDatabaseServices::RefreshStatistics(TDatabase&) {}
+
+TDatabaseServices& TDatabase::Hooks() {
+  static TPlainServices plain;
+  return services_ ? *services_ : plain;
+}
+
+// ---- Nodes -------------------------------------------------------------------------------------
+
+bool TDatabase::WriteNode(std::int32_t n, const TContentsNode& node) {
+  TContentsScope scope(*this);
+  return contentsFile_.WriteRecord(std::int64_t{n} - 1, node);
+}
+
+// ---- Navigation ----------------------------------------------------------------------------------
+
+std::int32_t TDatabase::GetParent(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.Parent;
+  ReportError("Cannot locate parent of #" + Num(n));
+  return 1;
+}
+
+std::int32_t TDatabase::GetFirstChild(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.FirstChild;
+  ReportError("Cannot locate first child");
+  return 1;
+}
+
+std::int32_t TDatabase::GetNextSibling(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.NextSibling;
+  ReportError("Cannot find next sibling");
+  return 0;
+}
+
+std::int32_t TDatabase::GetPreviousSibling(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.PreviousSibling;
+  ReportError("Cannot find previous sibling");
+  return 0;
+}
+
+bool TDatabase::HasChildren(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.FirstChild != 0;
+  ReportException("Cannot find children of " + Num(n), contentsFile_.LastError());
+  return false;
+}
+
+std::int32_t TDatabase::GetChildrenCount(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.Children;
+  ReportError("Cannot get children count for element #" + Num(n));
+  return 1;
+}
+
+std::int32_t TDatabase::GetDescendantCount(std::int32_t n) {
+  TContentsNode node{};
+  if (ReadNode(n, node)) return node.Descendants;
+  ReportError("Cannot get descendant count for " + DescribeElement(n));
+  return 0;
+}
+
+std::int32_t TDatabase::GetNextElement(std::int32_t n) {
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    if (node.FirstChild != 0) return node.FirstChild;
+    // Up the parent chain to the first ancestor with a next sibling.
+    TLoopWatch watch;
+    std::int32_t c = n;
+    while (c > 1) {
+      if (watch.Repeated(c)) {
+        ReportError(CircularParentMessage(c));
+        return 0;
+      }
+      Load(*this, c, node);
+      if (node.NextSibling != 0) return node.NextSibling;
+      c = node.Parent;
+    }
+    return 0;
+  } catch (...) {
+    ReportError("Cannot get previous element of " + DescribeElement(n));
+    return 0;
+  }
+}
+
+std::int32_t TDatabase::GetPreviousElement(std::int32_t n) {
+  if (n == 1) return 0;
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    if (node.PreviousSibling != 0) return GetLastDescendant(node.PreviousSibling);
+    return node.Parent;
+  } catch (const std::exception& e) {
+    ReportException("Cannot find predecessor to hierarchy element " + Num(n), &e);
+    return 0;
+  }
+}
+
+std::int32_t TDatabase::GetLastDescendant(std::int32_t n) {
+  TContentsScope scope(*this);
+  std::int32_t x = n;
+  try {
+    TLoopWatch watch;
+    TContentsNode node{};
+    while (true) {
+      if (watch.Repeated(x)) {
+        ReportError(CircularBranchMessage(x));
+        return x;
+      }
+      Load(*this, x, node);
+      if (node.LastChild == 0) return x;
+      x = node.LastChild;
+    }
+  } catch (...) {
+    ReportError("Cannot find successor to hierarchy element " + Num(n));
+    return x;
+  }
+}
+
+std::int32_t TDatabase::GetBranchEnd(std::int32_t n) {
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    // A childless element stands for the branch of its parent.
+    const std::int32_t top = node.FirstChild == 0 && n != 1 ? node.Parent : n;
+    const std::int32_t next = GetNextElement(GetLastDescendant(top));
+    return next == 0 ? 1 : next;
+  } catch (...) {
+    ReportError("Cannot access last review element");
+    return 1;
+  }
+}
+
+// ---- Ancestry ----------------------------------------------------------------------------------------
+
+void TDatabase::GetAncestorPath(std::int32_t n, TQueue& queue) {
+  queue.Clear(false);
+  TContentsScope scope(*this);
+  try {
+    if (!ElementExists(n)) return;
+    queue.AddElement(n, true);
+    TContentsNode node{};
+    Load(*this, n, node);
+    std::int32_t p = node.Parent;
+    while (p != 0) {
+      queue.AddElement(p, true);
+      Load(*this, p, node);
+      p = node.Parent;
+      if (p != 0 && queue.Contains(p)) {
+        ReportError(CircularParentMessage(p));
+        return;
+      }
+    }
+  } catch (...) {
+    ReportError("Cannot get hierarchy path list");
+  }
+}
+
+bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
+  if (ancestor == 1) return true;
+  if (child == 0) {
+    ReportError("Child cannot be #0 at IsDescendant");
+    return false;
+  }
+  if (child == 1) return false;
+  TContentsScope scope(*this);
+  try {
+    const std::int32_t count = GetNodeCount();
+    TLoopWatch watch;
+    TContentsNode node{};
+    std::int32_t c = child;
+    while (true) {
+      if (c > count) {
+        ReportError("Child access beyond contents file\r\nChild #" + Num(c) + "\r\n" + "File size: " + Num(count));
+        return false;
+      }
+      if (watch.Repeated(c)) {
+        ReportError(CircularParentMessage(c));
+        return false;
+      }
+      Load(*this, c, node);
+      if (node.Parent == ancestor) return true;
+      c = node.Parent;
+      if (c == 1) return false;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Knowledge tree error while determining if " + Num(child) + " is child of " + Num(ancestor), &e);
+    return false;
+  }
+}
+
+std::int32_t TDatabase::GetCommonAncestor(std::int32_t a, std::int32_t b) {
+  try {
+    TContentsScope scope(*this);
+    TQueue pathA;
+    TQueue pathB;
+    GetAncestorPath(a, pathA);
+    GetAncestorPath(b, pathB);
+    const int lengthA = pathA.Count();
+    const int lengthB = pathB.Count();
+    // Both paths end at the root; compare them from there down.
+    std::int32_t common = 1;
+    for (int i = 1; i < lengthA && i < lengthB; ++i) {
+      const std::int32_t x = pathA.GetElement(lengthA - i);
+      if (x != pathB.GetElement(lengthB - i)) break;
+      common = x;
+    }
+    return common;
+  } catch (...) {
+    ReportError("Cannot determine common parent");
+    return 1;
+  }
+}
+
+// ---- Children and branches ----------------------------------------------------------------------------
+
+void TDatabase::CollectChildren(std::int32_t n, TQueue& queue) {
+  TWaitCursor cursor;
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    const std::int32_t count = node.Children;
+    if (count == 0) return;
+    std::unique_ptr<TProgressBox> box;
+    if (count > 400) {
+      box = std::make_unique<TProgressBox>();
+      box->Start("Collecting elements", count);
+    }
+    TLoopWatch watch(0);
+    std::int64_t collected = 0;
+    std::int32_t x = node.FirstChild;
+    if (x != 0) watch.Repeated(x);
+    while (x != 0) {
+      queue.AddElement(x, true);
+      ++collected;
+      if (box && collected % 30 == 0) {
+        box->ShowDone(collected);
+        if (box->Break()) break;
+      }
+      Load(*this, x, node);
+      x = node.NextSibling;
+      if (x != 0 && watch.Repeated(x)) {
+        ReportError(CircularBranchMessage(n));
+        break;
+      }
+    }
+  } catch (...) {
+    ReportError("Cannot collect descendants of " + DescribeElement(n));
+  }
+}
+
+bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
+  TWaitCursor cursor;
+  queue.Clear(false);
+  TContentsScope scope(*this);
+  bool complete = true;
+  try {
+    const std::int32_t descendants = GetDescendantCount(n);
+    if (descendants == 0) {
+      queue.AddElement(n, true);
+      return true;
+    }
+    const std::int64_t total = std::int64_t{descendants} + 1;
+    std::unique_ptr<TProgressBox> box;
+    if (total > 100) {
+      box = std::make_unique<TProgressBox>();
+      box->Start("Collecting elements in: " + Hooks().ElementTitle(*this, n), total);
+    }
+    const std::int32_t stop = GetBranchEnd(n);
+    // A walk of a sound tree meets every node at most once; more steps than nodes mean
+    // that the links go round in a circle.
+    const std::int64_t limit = GetNodeCount();
+    std::int64_t collected = 0;
+    // The element itself first: for the root, the stop (1, none after it) is itself.
+    std::int32_t x = n;
+    do {
+      if (collected >= limit) {
+        ReportError(CircularBranchMessage(n));
+        break;
+      }
+      queue.AddElement(x, true);
+      ++collected;
+      if (box && collected % 100 == 0) {
+        box->ShowDone(collected);
+        if (box->Break()) {
+          complete = false;
+          break;
+        }
+      }
+      x = GetNextElement(x);
+    } while (x != stop && x != 0);
+  } catch (...) {
+    ReportError("Cannot collect descendants of " + DescribeElement(n));
+  }
+  return complete;
+}
+
+std::int32_t GetDeleteSuccessor(TDatabase& db, std::int32_t n, std::int32_t& parent, bool& onlyChild) {
+  try {
+    parent = db.GetParent(n);
+    onlyChild = db.GetChildrenCount(parent) == 1;
+    if (onlyChild) return parent;
+    const std::int32_t next = db.GetNextSibling(n);
+    return next != 0 ? next : db.GetPreviousSibling(n);
+  } catch (...) {
+    ReportError("Error determining delete successor");
+    return 0;
+  }
+}
+
+// ---- Counts ----------------------------------------------------------------------------------------------
+
+void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    // The ancestors are read first, so that a chain that goes round in a circle is found
+    // before anything is written.
+    std::vector<std::pair<std::int32_t, TContentsNode>> ancestors;
+    const std::int64_t size = std::llabs(std::int64_t{change});
+    std::string overflow;
+    TLoopWatch watch;
+    for (std::int32_t p = node.Parent; p > 0;) {
+      if (watch.Repeated(p)) {
+        ReportError(CircularParentMessage(p));
+        return;
+      }
+      TContentsNode ancestor{};
+      Load(*this, p, ancestor);
+      if (ancestor.Descendants - size > data_.Total) {
+        overflow = "Element count at #" + Num(p) + " greater than element total" + "\r\n" +
+                   "Descendants total: " + Num(std::int64_t{ancestor.Descendants} - change) + "\r\n" +
+                   "Collection total: " + Num(data_.Total) + "\r\n" + kRepairAdvice;
+        break;
+      }
+      ancestors.emplace_back(p, ancestor);
+      p = ancestor.Parent;
+    }
+    if (change > 0) ++node.Children;
+    if (change < 0) --node.Children;
+    node.Descendants += change;
+    Store(*this, n, node);
+    for (auto& [p, ancestor] : ancestors) {
+      ancestor.Descendants += change;
+      Store(*this, p, ancestor);
+    }
+    if (!overflow.empty()) ReportError(overflow);
+  } catch (...) {
+    ReportError("Cannot set hierarchy element count at " + DescribeElement(n));
+  }
+}
+
+// ---- Adding --------------------------------------------------------------------------------------------
+
+std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, TElementType type,
+                                   std::uint8_t position) {
+  TElementScope elements(*this);
+  TContentsScope contents(*this);
+  try {
+    // Nothing is written for a place the tree cannot take.
+    if (position > 2) throw TRefusal("Wrong position " + Num(position));
+    const std::string refusal = PlaceRefusal(*this, anchor, position != 0);
+    if (!refusal.empty()) throw TRefusal(refusal);
+
+    std::int32_t n = 0;
+    NewItemRecord(n, type, category);
+    if (n == 0) throw std::runtime_error("No element record");
+    if (!AddNode(n, anchor, position)) throw std::runtime_error("No hierarchy node");
+    ++data_.Total;
+    Hooks().SetPriority(*this, n, 65);
+    if (type == etItem) ++data_.Items;
+    if (category == -1) category = Hooks().GetCategory(*this, anchor);
+    if (category > 0) Hooks().SetCategory(*this, n, category);
+    Hooks().UpdateActivityBlock(Now());
+    return n;
+  } catch (const std::exception& e) {
+    FatalError("Cannot add new item at " + Num(anchor), &e);
+  } catch (...) {
+    FatalError("Cannot add new item at " + Num(anchor));
+  }
+  return 0;
+}
+
+void TDatabase::NewItemRecord(std::int32_t& n, TElementType type, std::int32_t category) {
+  n = 0;
+  TElementScope scope(*this);
+  try {
+    const std::int32_t free = FindFreeElementNumber();
+    if (free <= 0) throw std::runtime_error("No element number");
+    TItemInfo record{};
+    NewElementRecord(record, type);
+    if (data_.Memorized > 0) record.LastRepetition = Today();
+    if (category == CollectionOptions().currentCategory) {
+      std::uint8_t forgettingIndex = 0;
+      double ordinal = 0;
+      if (Hooks().GetCategoryDefaults(*this, category, forgettingIndex, ordinal)) {
+        record.ForgettingIndex = forgettingIndex;
+        if (ordinal != 0) record.Ordinal = Real48FromDouble(ordinal).value_or(record.Ordinal);
+      }
+    }
+    if (!elementFile_.WriteRecord(std::int64_t{free} - 1, record)) throw std::runtime_error(elementFile_.LastError());
+    n = free;
+  } catch (...) {
+    ReportError("Cannot add a new item record");
+  }
+}
+
+std::int32_t TDatabase::FindFreeElementNumber() {
+  TElementScope scope(*this);
+  try {
+    const std::int64_t count = elementFile_.RecordCount();
+    if (count < 0) throw std::runtime_error(elementFile_.LastError());
+    if (count == 0) return 1;
+    // Deleted records are reused by chance; after five misses the file grows.
+    for (int draw = 0; draw < 5; ++draw) {
+      const std::int64_t r = RoundHalfEven(RandomSource().RandomReal() * static_cast<double>(count - 1)) + 1;
+      TItemInfo record{};
+      if (!elementFile_.ReadRecord(r - 1, record)) throw std::runtime_error(elementFile_.LastError());
+      if (record.Status == esDeleted) return static_cast<std::int32_t>(r);
+    }
+    return static_cast<std::int32_t>(count + 1);
+  } catch (...) {
+    ReportError("Cannot allocate new element position");
+    return 0;
+  }
+}
+
+bool TDatabase::AddNode(std::int32_t n, std::int32_t anchor, std::uint8_t position) {
+  TContentsScope scope(*this);
+  try {
+    if (position > 2) throw TRefusal("Wrong position " + Num(position));
+    const std::string refusal = PlaceRefusal(*this, anchor, position != 0);
+    if (!refusal.empty()) throw TRefusal(refusal);
+    if (n < 2 || n > GetNodeCount() + 1 || n == anchor) throw TRefusal("Wrong new element #" + Num(n));
+
+    TContentsNode added{};
+    ClearNode(added);
+    TContentsNode a{};
+    Load(*this, anchor, a);
+    switch (position) {
+      case 0: {  // the last child of the anchor
+        const std::int32_t old = a.LastChild;
+        a.LastChild = n;
+        if (a.FirstChild == 0) a.FirstChild = n;
+        Store(*this, anchor, a);
+        AdjustNodeCounts(anchor, +1);
+        if (old != 0) SetNextSibling(*this, old, n);
+        added.Parent = anchor;
+        added.PreviousSibling = old;
+        break;
+      }
+      case 1: {  // after the last sibling of the anchor
+        const std::int32_t p = a.Parent;
+        if (a.NextSibling == 0) a.NextSibling = n;
+        Store(*this, anchor, a);
+        TContentsNode parent{};
+        Load(*this, p, parent);
+        const std::int32_t old = parent.LastChild;
+        parent.LastChild = n;
+        Store(*this, p, parent);
+        AdjustNodeCounts(p, +1);
+        if (old != 0) SetNextSibling(*this, old, n);
+        added.Parent = p;
+        added.PreviousSibling = old;
+        break;
+      }
+      default: {  // just before the anchor
+        const std::int32_t p = a.Parent;
+        const std::int32_t previous = a.PreviousSibling;
+        a.PreviousSibling = n;
+        Store(*this, anchor, a);
+        if (p != 0) {
+          TContentsNode parent{};
+          Load(*this, p, parent);
+          if (parent.FirstChild == anchor) parent.FirstChild = n;
+          Store(*this, p, parent);
+          AdjustNodeCounts(p, +1);
+        }
+        if (previous != 0) SetNextSibling(*this, previous, n);
+        added.Parent = p;
+        added.PreviousSibling = previous;
+        added.NextSibling = anchor;
+        break;
+      }
+    }
+    Store(*this, n, added);
+    return true;
+  } catch (const TRefusal& e) {
+    ReportException("Cannot add hierarchy element", &e);
+  } catch (...) {
+    ReportError("Cannot add hierarchy element");
+  }
+  return false;
+}
+
+// ---- Moving ------------------------------------------------------------------------------------------
+
+bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t position) {
+  if (a == 0 || t == 0) {
+    ReportError("Cannot move Element #0");
+    return false;
+  }
+  if (t == a) {
+    ReportWarning("Cannot move element onto itself\r\n" + DescribeElement(t));
+    return false;
+  }
+  TContentsScope scope(*this);
+  bool changed = false;
+  try {
+    // Nothing is written for a place the tree cannot take: a deleted node, a number
+    // beyond the file, a place beside the root.
+    if (position > 1) throw TRefusal("Wrong position " + Num(position));
+    std::string refusal = PlaceRefusal(*this, a, false);
+    if (refusal.empty()) refusal = PlaceRefusal(*this, t, position == 1);
+    if (!refusal.empty()) throw TRefusal(refusal);
+    if (IsDescendant(t, a)) {
+      ReportWarning("Cannot move an element to its own descendant:\r\n" + DescribeElement(a) + "\r\n" +
+                    DescribeElement(t));
+      return false;
+    }
+
+    TContentsNode moved{};
+    Load(*this, a, moved);
+    const std::int32_t oldParent = moved.Parent;
+    const std::int32_t size = moved.Descendants + 1;
+    TContentsNode target{};
+    Load(*this, t, target);
+    if ((position == 1 && moved.NextSibling == t) || (position == 0 && target.LastChild == a)) return false;
+
+    changed = true;
+    std::int32_t sp = 0;
+    std::int32_t sn = 0;
+    if (position == 0) {  // the last child of the target
+      const std::int32_t old = target.LastChild;
+      target.LastChild = a;
+      if (target.FirstChild == 0) target.FirstChild = a;
+      Store(*this, t, target);
+      AdjustNodeCounts(t, size);
+      if (old != 0) SetNextSibling(*this, old, a);
+      Load(*this, a, moved);
+      sp = moved.PreviousSibling;
+      sn = moved.NextSibling;
+      moved.Parent = t;
+      moved.PreviousSibling = old;
+      moved.NextSibling = 0;
+      Store(*this, a, moved);
+    } else {  // just before the target
+      const std::int32_t tp = target.PreviousSibling;
+      const std::int32_t targetParent = target.Parent;
+      target.PreviousSibling = a;
+      if (target.NextSibling == a) target.NextSibling = 0;
+      Store(*this, t, target);
+      Load(*this, a, moved);
+      sp = moved.PreviousSibling;
+      sn = moved.NextSibling;
+      moved.Parent = targetParent;
+      moved.PreviousSibling = tp;
+      moved.NextSibling = t;
+      Store(*this, a, moved);
+      if (tp != 0) SetNextSibling(*this, tp, a);
+      if (targetParent != oldParent) {
+        TContentsNode parent{};
+        Load(*this, targetParent, parent);
+        if (parent.FirstChild == t) parent.FirstChild = a;
+        Store(*this, targetParent, parent);
+      }
+      AdjustNodeCounts(targetParent, size);
+    }
+
+    // Unlinking from the old place.
+    if (oldParent != 0) {
+      TContentsNode parent{};
+      Load(*this, oldParent, parent);
+      if (parent.LastChild == a && !(position == 0 && oldParent == t)) parent.LastChild = sp;
+      if (parent.FirstChild == a) parent.FirstChild = sn;
+      if (position == 1 && parent.FirstChild == t) parent.FirstChild = a;
+      Store(*this, oldParent, parent);
+      AdjustNodeCounts(oldParent, -size);
+      if (sp != 0) SetNextSibling(*this, sp, sn);
+      if (sn != 0) SetPreviousSibling(*this, sn, sp);
+    }
+  } catch (const TRefusal& e) {
+    ReportException("Cannot move hierarchy element", &e);
+  } catch (...) {
+    ReportError("Cannot move hierarchy element");
+  }
+  return changed;
+}
+
+// ---- Deleting ------------------------------------------------------------------------------------------
+
+bool TDatabase::DeleteElement(std::int32_t n) {
+  TElementScope scope(*this);
+  try {
+    if (!IsDeleted(n)) {
+      if (HasChildren(n)) {
+        // An element with children stays in the tree, emptied.
+        Hooks().DismissElement(*this, n);
+        Hooks().MakeTopic(*this, n);
+        ClearElementComponents(n);
+      } else {
+        DeleteBranch(n);
+      }
+    }
+  } catch (...) {
+    ReportError("Error deleting " + DescribeElement(n));
+  }
+  return true;
+}
+
+void TDatabase::ClearElementComponents(std::int32_t n) {
+  TElementScope scope(*this);
+  try {
+    TItemInfo record{};
+    if (!ReadElementData(n, record)) throw std::runtime_error(elementFile_.LastError());
+    if (record.ComponentPosition != -1) {
+      Hooks().ReleaseComponents(*this, n);
+      if (!ReadElementData(n, record)) throw std::runtime_error(elementFile_.LastError());
+    }
+    record.ComponentPosition = -1;
+    record.ComponentLength = 0;
+    if (!elementFile_.WriteRecord(std::int64_t{n} - 1, record)) throw std::runtime_error(elementFile_.LastError());
+  } catch (...) {
+    ReportError("Cannot write item status at #" + Num(n));
+  }
+}
+
+void TDatabase::DeleteBranch(std::int32_t n) {
+  TWaitCursor cursor;
+  TElementScope elements(*this);
+  TContentsScope contents(*this);
+  try {
+    const std::int64_t size = std::int64_t{GetDescendantCount(n)} + 1;
+    std::unique_ptr<TProgressBox> box;
+    if (size > 1) {
+      box = std::make_unique<TProgressBox>();
+      box->Start("Deleting node", size);
+    }
+    if (std::int32_t* counter = Hooks().ChangeCounter()) *counter = 0;
+    DeleteBranchNodes(n, box.get());
+    if (box) box->Finish();
+  } catch (...) {
+    ReportError("Cannot delete hierarchy node");
+  }
+}
+
+void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
+  if (box && box->Cancelled()) return;
+  TElementScope elements(*this);
+  TContentsScope contents(*this);
+  try {
+    std::int64_t deleted = 0;
+    // Always the deepest last descendant: every node deleted is a leaf when it goes.
+    while (true) {
+      const std::int32_t x = GetLastDescendant(n);
+      if (box) {
+        if (box->Break()) break;
+        box->ShowText("Deleting: \"" + Hooks().ElementTitle(*this, x) + "\"");
+      }
+      if (Hooks().ArrangingBranches() && !IsDismissed(x)) {
+        ReportError("Trying to delete an in-process element!\r\n" + DescribeElement(x));
+        break;
+      }
+      // A deleted node still linked as a last child would come back for ever.
+      TContentsNode node{};
+      Load(*this, x, node);
+      if (node.Deleted != 0) {
+        ReportError("Deleting hierarchy element that has already been deleted #" + Num(x) + "\r\n" + kRepairAdvice);
+        break;
+      }
+      DeleteNode(x);
+      // A node that could not be unlinked keeps its record (its failure was reported).
+      Load(*this, x, node);
+      if (node.Deleted == 0) break;
+      DeleteElementRecord(x);
+      ++deleted;
+      if (box) {
+        const std::int32_t* counter = Hooks().ChangeCounter();
+        box->ShowDone(counter ? *counter : deleted);
+      }
+      if (x == n) break;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot iterate over hierarchy levels", &e);
+  } catch (...) {
+    ReportException("Cannot iterate over hierarchy levels");
+  }
+}
+
+void TDatabase::DeleteNode(std::int32_t n) {
+  // The root stays: a tree without it has no place for anything.
+  if (n == 1) {
+    ReportBug("Cannot delete master element");
+    return;
+  }
+  TContentsScope scope(*this);
+  try {
+    TContentsNode node{};
+    Load(*this, n, node);
+    if (node.Deleted != 0) ReportError("Deleting hierarchy element that has already been deleted #" + Num(n));
+    node.Deleted = 1;
+    Store(*this, n, node);
+    const std::int32_t p = node.Parent;
+    const std::int32_t sp = node.PreviousSibling;
+    const std::int32_t sn = node.NextSibling;
+    TContentsNode parent{};
+    Load(*this, p, parent);
+    if (sn == 0) parent.LastChild = sp;
+    if (sp == 0) parent.FirstChild = sn;
+    Store(*this, p, parent);
+    AdjustNodeCounts(p, -1);
+    if (sp != 0) SetNextSibling(*this, sp, sn);
+    if (sn != 0) SetPreviousSibling(*this, sn, sp);
+  } catch (...) {
+    ReportError("Cannot access element to delete");
+  }
+}
+
+void TDatabase::DeleteElementRecord(std::int32_t n) {
+  if (n == 1) {
+    ReportBug("Cannot delete master element");
+    return;
+  }
+  TElementScope scope(*this);
+  try {
+    TItemInfo record{};
+    if (ReadElementData(n, record) && record.ComponentPosition != -1) Hooks().ReleaseComponents(*this, n);
+    RemoveElementRecord(n, true);
+    if (!Hooks().RemoveFromPriorityQueue(*this, n))
+      ReportError("Element missing from the priority queue\r\n" + DescribeElement(n));
+    if (std::int32_t* counter = Hooks().ChangeCounter()) ++*counter;
+    if (!Hooks().BulkUpdate()) {
+      Hooks().SaveQueues(*this);
+      Hooks().ElementChanged(*this, n);
+    }
+    Hooks().RefreshStatistics(*this);
+  } catch (const std::exception& e) {
+    ReportException("Error deleting " + DescribeElement(n), &e);
+  } catch (...) {
+    ReportException("Error deleting " + DescribeElement(n));
+  }
+}
+
+void TDatabase::RemoveElementRecord(std::int32_t n, bool markDeleted) {
+  if (n == 0) {
+    ReportError("Deleting item no 0");
+    return;
+  }
+  TElementScope scope(*this);
+  try {
+    TItemInfo record{};
+    // An unreadable record is not replaced: what it held is unknown.
+    if (!ReadElementData(n, record)) throw std::runtime_error(elementFile_.LastError());
+    Hooks().DeleteElementHistory(*this, n);
+    Hooks().RemoveFromFinalDrill(*this, n);
+    switch (record.Status) {
+      case esPending:
+        Hooks().RemoveFromPendingQueue(*this, n);
+        break;
+      case esMemorized:
+        Hooks().RemoveFromSchedule(*this, n);
+        break;
+      case esDeleted:
+        ReportError("Item already deleted " + Num(n));
+        return;
+      default:
+        break;
+    }
+    if (record.Title != 0) Hooks().RemoveMemberUser(*this, kTextRegistry, record.Title, n);
+    if (record.Template != 0) Hooks().RemoveMemberUser(*this, kTemplateRegistry, record.Template, n);
+    const TElementType type = record.Type;
+    TItemInfo fresh{};
+    NewElementRecord(fresh, type);
+    if (markDeleted) {
+      fresh.Status = esDeleted;
+      fresh.Title = -1;
+    }
+    if (!elementFile_.WriteRecord(std::int64_t{n} - 1, fresh)) throw std::runtime_error(elementFile_.LastError());
+    // The counts follow the record once it is written.
+    if (markDeleted) {
+      --data_.Total;
+      if (type == etItem) --data_.Items;
+    }
+  } catch (...) {
+    ReportError("Cannot remove element information for #" + Num(n));
+  }
+}
+
+}  // namespace qv
