@@ -23,7 +23,6 @@ void TLexiconRegistry::ReadMemberText(std::int32_t& n, bool decode, std::u16stri
   ReadTextInto(n, decode, true, text);
 }
 
-TFontRegistry::TFontRegistry() : TRegistry(rkFont, "font") {}
 TImageRegistry::TImageRegistry() : TRegistry(rkImage, "image") {}
 TSoundRegistry::TSoundRegistry() : TRegistry(rkSound, "sound") {}
 TVideoRegistry::TVideoRegistry() : TRegistry(rkVideo, "video") {}
@@ -32,8 +31,6 @@ TStyleRegistry::TStyleRegistry() : TRegistry(rkStyle, "style") {}
 TBinaryRegistry::TBinaryRegistry() : TRegistry(rkBinary, "program") {}
 TTemplateRegistry::TTemplateRegistry() : TRegistry(rkTemplate, "template") {}
 TOLERegistry::TOLERegistry() : TRegistry(rkOLE, "ole") {}
-TCategoryRegistry::TCategoryRegistry() : TRegistry(rkCategory, "category") {}
-TTasklistRegistry::TTasklistRegistry() : TRegistry(rkTasklist, "tasklist") {}
 
 TTranslationRegistry::TTranslationRegistry() : TTranslationRegistry(RegistryHost().TranslationSetting()) {}
 

@@ -19,6 +19,8 @@
 // 15    TOLERegistry          "ole"                              registry
 // 16    TCategoryRegistry     "category"                         registry
 // 17    TTasklistRegistry     "tasklist"                         registry
+// The font, category and tasklist registries, with their record files, are declared in
+// font_registry.h and category_registry.h.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "registries/category_registry.h"
+#include "registries/font_registry.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -55,11 +59,6 @@ class TLexiconRegistry : public TRegistry {
 
  protected:
   bool DecodesEveryFormat() const override { return true; }
-};
-
-class TFontRegistry : public TRegistry {
- public:
-  TFontRegistry();
 };
 
 class TImageRegistry : public TRegistry {
@@ -113,16 +112,6 @@ class TTranslationRegistry : public TRegistry {
 class TOLERegistry : public TRegistry {
  public:
   TOLERegistry();
-};
-
-class TCategoryRegistry : public TRegistry {
- public:
-  TCategoryRegistry();
-};
-
-class TTasklistRegistry : public TRegistry {
- public:
-  TTasklistRegistry();
 };
 
 // One half of the phonetic pair: kind 12 (source words) or 13 (transcriptions).

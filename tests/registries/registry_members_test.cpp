@@ -162,8 +162,7 @@ TEST_F(RegistryMembers, LexiconMembersAreDeletedWithoutAQuestion) {
 }
 
 TEST_F(RegistryMembers, DeletingIsRefusedBelowFullAccessAndForTheLastCategory) {
-  TCategoryRegistry categories;
-  categories.AddText(u"Only");
+  TCategoryRegistry categories;  // holds its default category
   SetAccessMode(amLearn);
   categories.DeleteMember(1, false);
   EXPECT_FALSE(categories.IsDeleted(1));

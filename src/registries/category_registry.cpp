@@ -1,0 +1,488 @@
+#include "registries/category_registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/member_index.h"
+#include "registries/registry_internal.h"
+#include "registries/unique_names.h"
+
+namespace qv {
+
+using registry_detail::Num;
+using registry_detail::TFilesBracket;
+using registry_detail::TSubsetBracket;
+
+namespace {
+
+TCategoryServices* gInstalledServices = nullptr;
+
+template <class TRecord>
+std::string RecordBytes(const TRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof(TRecord));
+}
+
+}  // namespace
+
+// ---- Records and program-wide state -------------------------------------------------------
+
+void InitCategoryRecord(TCategoryRecord& record) {
+  std::memset(&record, 0, sizeof(record));
+  record.Root = 1;
+  record.Hook = 1;
+  record.ItemTemplate = kStandardItemTemplate;
+  record.TopicTemplate = kStandardTopicTemplate;
+  record.TaskTemplate = kStandardTaskTemplate;
+  record.Category = 0;
+  record.AutoApply = 1;
+  record.ForgettingIndex = 0;
+  record.Ordinal = 0.0;
+}
+
+void InitTasklistRecord(TTasklistRecord& record) {
+  std::memset(&record, 0, sizeof(record));
+  record.Category = CollectionOptions().currentCategory;
+  record.ArchiveCategory = CollectionOptions().currentCategory;
+  record.Value = 100.0;
+  record.Time = 1.0;
+  record.Reserved = 0;
+  record.AutoEvaluate = 0;
+}
+
+TCategoryCache& CategoryCache() {
+  static TCategoryCache cache = [] {
+    TCategoryCache initial;
+    InitCategoryRecord(initial.currentCategory);
+    InitCategoryRecord(initial.tasklistCategoryRecord);
+    return initial;
+  }();
+  return cache;
+}
+
+std::string TCategoryServices::CollectionName() {
+  const std::string folder = RemoveTrailingBackslash(RegistryHost().CollectionFolder());
+  const std::size_t slash = folder.find_last_of('/');
+  return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
+bool TCategoryServices::IsDescendant(std::int32_t element, std::int32_t branch) {
+  return branch == 1 || element == branch;
+}
+
+TCategoryServices& CategoryServices() {
+  static TCategoryServices defaults;
+  return gInstalledServices ? *gInstalledServices : defaults;
+}
+
+TCategoryServices* InstallCategoryServices(TCategoryServices* services) {
+  TCategoryServices* previous = gInstalledServices;
+  gInstalledServices = services;
+  return previous;
+}
+
+std::string TasklistFileBase(const std::string& name) {
+  return ExistingFileCase(RegistryHost().CollectionFolder() + "/tasks") + "/" + name;
+}
+
+bool CheckTasklistName(const std::string& name) {
+  if (IsValidFileName(name)) return true;
+  ReportError("Invalid tasklist name: \"" + name + "\"\r\n" +
+              "A tasklist name may not be empty nor contain path separators, \"..\" or control characters");
+  return false;
+}
+
+// ---- The record file ------------------------------------------------------------------------
+
+TMemberRecordRegistry::TMemberRecordRegistry(TRegistryKind kind, const std::string& baseName, std::string fileName,
+                                             std::string word, std::size_t recordSize)
+    : TRegistry(kind, baseName), fileName_(std::move(fileName)), word_(std::move(word)), recordSize_(recordSize) {}
+
+TMemberRecordRegistry::~TMemberRecordRegistry() { CloseRecordFile(); }
+
+void TMemberRecordRegistry::OpenFiles(bool& wasClosed) {
+  TRegistry::OpenFiles(wasClosed);
+  if (wasClosed) OpenRecordFile();
+}
+
+void TMemberRecordRegistry::CloseFiles(bool close) {
+  TRegistry::CloseFiles(close);
+  if (close) CloseRecordFile();
+}
+
+std::string TMemberRecordRegistry::RecordFilePath() const {
+  const std::string folder = std::filesystem::path(RegistryFolder(*this)).parent_path().string();
+  return ExistingFileCase(folder + "/" + fileName_);
+}
+
+void TMemberRecordRegistry::CreateRecordFile() {
+  if (AccessMode() == amRead || !HasFiles()) return;
+  const std::string path = RecordFilePath();
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return;
+  std::ofstream file(path, std::ios::binary);
+  if (!file) ReportRegistryError(*this, "Cannot create " + word_ + " file\r\n" + path);
+}
+
+void TMemberRecordRegistry::OpenRecordFile() {
+  if (recordFileOpen_ || !HasFiles()) return;
+  try {
+    const std::string path = RecordFilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      // In read access nothing may be created: the records read as defaults.
+      if (AccessMode() == amRead) return;
+      CreateRecordFile();
+    }
+    records_.SetPath(RecordFilePath());
+    records_.Open(false);
+    if (AccessMode() != amRead) {
+      const std::string defaults = DefaultRecordBytes();
+      for (auto count = static_cast<std::int64_t>(records_.Size() / recordSize_); count < GetMemberCount(); ++count) {
+        records_.Write(static_cast<std::size_t>(count) * recordSize_, defaults);
+      }
+    }
+    recordFileOpen_ = true;
+  } catch (const std::exception&) {
+    try {
+      records_.Discard();
+    } catch (const std::exception&) {
+    }
+    ReportRegistryError(*this, "Cannot open \\registry\\" + fileName_);
+  }
+}
+
+void TMemberRecordRegistry::CloseRecordFile() {
+  if (!recordFileOpen_) return;
+  recordFileOpen_ = false;
+  try {
+    records_.Close();
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot close \\registry\\" + fileName_);
+  }
+}
+
+std::int64_t TMemberRecordRegistry::RecordCount() const {
+  return recordFileOpen_ ? static_cast<std::int64_t>(records_.Size() / recordSize_) : 0;
+}
+
+bool TMemberRecordRegistry::ReadRecordBytes(std::int32_t n, void* record) const {
+  if (!recordFileOpen_ || n < 1 || n > RecordCount()) return false;
+  const auto bytes = records_.Read(static_cast<std::size_t>(n - 1) * recordSize_, recordSize_);
+  std::memcpy(record, bytes.data(), recordSize_);
+  return true;
+}
+
+void TMemberRecordRegistry::WriteRecordBytes(std::int32_t n, const void* record) {
+  if (!recordFileOpen_) throw std::runtime_error("The record file is not open");
+  if (n < 1) throw std::out_of_range("Record " + Num(n));
+  // Members between the end of the file and this one get the default record, never
+  // zero bytes.
+  const std::string defaults = DefaultRecordBytes();
+  for (std::int64_t count = RecordCount(); count < n - 1; ++count) {
+    records_.Write(static_cast<std::size_t>(count) * recordSize_, defaults);
+  }
+  records_.Write(static_cast<std::size_t>(n - 1) * recordSize_,
+                 std::string_view(static_cast<const char*>(record), recordSize_));
+}
+
+// ---- Renaming -------------------------------------------------------------------------------
+
+std::int32_t TMemberRecordRegistry::RenameMember(std::int32_t n, const std::string& text, bool unique) {
+  return RenameMemberEntry(n, text, unique);
+}
+
+std::int32_t TMemberRecordRegistry::PoolEnd() {
+  // The end of the last entry that a member names. Bytes beyond it can only be blanked
+  // entries, which are dead space.
+  std::int64_t end = 0;
+  for (std::int32_t m = 1; m <= GetMemberCount(); ++m) {
+    const TRegistryMember record = ReadMember(m);
+    if (record.TextPos > 0) end = std::max<std::int64_t>(end, std::int64_t{record.TextPos} - 1 + record.TextLen);
+  }
+  return static_cast<std::int32_t>(end);
+}
+
+void TMemberRecordRegistry::MoveInMainIndex(std::int32_t n, std::int32_t oldIndex, const std::string& text,
+                                            std::int32_t& index) {
+  std::vector<std::int32_t> entries;
+  const std::int32_t size = SubsetSize(0);
+  entries.reserve(static_cast<std::size_t>(size) + 1);
+  for (std::int32_t i = 1; i <= size; ++i) entries.push_back(GetSubsetMember(i));
+  const auto store = [&] {
+    TMemberIndex updated(static_cast<int>(entries.size()) + 1);
+    updated.Assign(entries);
+    updated.SaveFile(SubsetFileName(0), static_cast<int>(entries.size()));
+    ReloadSubset(0);
+  };
+  if (oldIndex > 0 && oldIndex <= size && entries[static_cast<std::size_t>(oldIndex - 1)] == n) {
+    entries.erase(entries.begin() + (oldIndex - 1));
+    store();
+  }
+  std::int32_t at = 1;
+  SearchSubset(text, at);
+  at = std::clamp<std::int32_t>(at, 1, static_cast<std::int32_t>(entries.size()) + 1);
+  entries.insert(entries.begin() + (at - 1), n);
+  store();
+  index = at;
+}
+
+std::int32_t TMemberRecordRegistry::RenameMemberEntry(std::int32_t n, const std::string& text, bool unique) {
+  if (AccessMode() != amFull) return 0;
+  if (CheckPosition(n)) return 0;
+  std::string newText = TrimMemberName(text);
+  std::string oldText;
+  TSubsetBracket mainIndex(*this, 0);
+  TFilesBracket files(*this);
+  try {
+    std::int32_t member = n;
+    oldText = GetMemberRawText(member);
+    std::int32_t index = GetSubsetIndex(n);
+    if (oldText == newText) return index;
+    if (unique) MakeUniqueName(*this, newText);
+    TRegistryMember record = ReadMember(n);
+    const std::size_t newLength = CleanRegText(newText).size();
+    const std::int32_t oldLength =
+        record.TextPos != 0 && record.TextLen > kRegEntryOverhead ? record.TextLen - kRegEntryOverhead : 0;
+    if (record.TextPos != 0) BlankRegEntry(record.TextPos, oldLength);
+    if (record.TextPos == 0 || static_cast<std::size_t>(oldLength) < newLength) record.TextPos = PoolEnd() + 1;
+    WriteRegEntry(n, record, newText);
+    WriteMember(n, record);
+    MoveInMainIndex(n, index, newText, index);
+    return index;
+  } catch (const std::exception&) {
+    ReportError("Cannot rename registry member\r\nFrom: \"" + oldText + "\"\r\nTo: \"" + newText + "\"");
+    return 0;
+  }
+}
+
+// ---- Categories -----------------------------------------------------------------------------
+
+TCategoryRegistry::TCategoryRegistry()
+    : TMemberRecordRegistry(rkCategory, "category", "category.dat", "category", sizeof(TCategoryRecord)) {
+  // Below full access no member can be added.
+  if (HasFiles() && !Rebuilding() && SubsetSize(0) == 0 && AccessMode() == amFull) CreateDefaultCategory();
+}
+
+std::string TCategoryRegistry::DefaultRecordBytes() const {
+  TCategoryRecord record;
+  InitCategoryRecord(record);
+  return RecordBytes(record);
+}
+
+std::int32_t TCategoryRegistry::AddCategory(const TCategoryRecord& record, const std::string& name, bool ask) {
+  std::string unique = name;
+  if (!AskUniqueName(*this, unique, ask)) return 0;
+  try {
+    TFilesBracket files(*this);
+    const std::int32_t m = AddText(Cp1252ToWide(unique));
+    if (m == 0) throw std::runtime_error("No member added");
+    WriteRecordBytes(m, &record);
+    return m;
+  } catch (const std::exception&) {
+    ReportError("Cannot add category: " + unique);
+    return 0;
+  }
+}
+
+void TCategoryRegistry::ReadCategory(std::int32_t& n, TCategoryRecord& record) {
+  InitCategoryRecord(record);
+  if (CheckPosition(n)) return;
+  if (IsDeleted(n)) {
+    ReportError("Category #" + Num(n) + " has been deleted");
+    n = 0;
+    return;
+  }
+  try {
+    TFilesBracket files(*this);
+    TCategoryRecord read;
+    if (ReadRecordBytes(n, &read)) record = read;
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot get category " + Num(n));
+  }
+}
+
+void TCategoryRegistry::WriteCategory(std::int32_t n, const TCategoryRecord& record) {
+  if (n == 0 || AccessMode() == amRead) return;
+  try {
+    TFilesBracket files(*this);
+    WriteRecordBytes(n, &record);
+  } catch (const std::exception&) {
+    ReportError("Error writing category\r\nPosition=" + Num(n) +
+                "\r\nHook=" + RegistryHost().DescribeElement(record.Hook));
+    return;
+  }
+  TCategoryCache& cache = CategoryCache();
+  if (n == CollectionOptions().currentCategory) cache.currentCategory = record;
+  if (n == cache.tasklistCategory) cache.tasklistCategoryRecord = record;
+}
+
+bool TCategoryRegistry::ContainsElement(std::int32_t element, std::int32_t category) {
+  try {
+    TFilesBracket files(*this);
+    TCategoryRecord record;
+    std::int32_t n = category;
+    ReadCategory(n, record);
+    return element == record.Root || CategoryServices().IsDescendant(element, record.Root);
+  } catch (const std::exception&) {
+    ReportError("Error inspecting " + DescribeMember(category));
+    return false;
+  }
+}
+
+void TCategoryRegistry::CreateDefaultCategory() {
+  TCategoryRecord record;
+  InitCategoryRecord(record);
+  record.AutoApply = 0;
+  CollectionOptions().currentCategory = AddCategory(record, CategoryServices().CollectionName(), false);
+  CategoryCache().currentCategory = record;
+}
+
+void TCategoryRegistry::DeleteMember(std::int32_t n, bool ask) {
+  // Below full access nothing is deleted, so no element may lose its category either.
+  if (AccessMode() != amFull) return;
+  if (CheckPosition(n)) return;
+  if (SubsetSize(0) == 1) {
+    ReportError("Cannot delete the default category");
+    return;
+  }
+  CategoryServices().RemoveCategoryReferences(n);
+  TRegistry::DeleteMember(n, ask);
+  CategoryServices().FillCategoryCombo();
+}
+
+std::int32_t TCategoryRegistry::RenameMember(std::int32_t n, const std::string& name, bool) {
+  const std::int32_t result = RenameMemberEntry(n, name, true);
+  CategoryServices().FillCategoryCombo();
+  return result;
+}
+
+// ---- Tasklists ------------------------------------------------------------------------------
+
+namespace {
+
+// Deletes the files of the tasklist of the name; failures are ignored.
+void DeleteTasklistFilesNamed(const std::string& name) {
+  if (!IsValidFileName(name)) return;
+  const std::string base = TasklistFileBase(name);
+  for (const char* extension : {".ptr", ".dat", ".txt"}) {
+    std::error_code ec;
+    std::filesystem::remove(ExistingFileCase(base + extension), ec);
+  }
+}
+
+}  // namespace
+
+TTasklistRegistry::TTasklistRegistry()
+    : TMemberRecordRegistry(rkTasklist, "tasklist", "tasklist.dat", "tasklist", sizeof(TTasklistRecord)) {
+  if (HasFiles() && !Rebuilding() && SubsetSize(0) == 0 && AccessMode() == amFull) CreateDefaultTasklist();
+}
+
+std::string TTasklistRegistry::DefaultRecordBytes() const {
+  TTasklistRecord record;
+  InitTasklistRecord(record);
+  return RecordBytes(record);
+}
+
+std::int32_t TTasklistRegistry::AddTasklist(const TTasklistRecord& record, const std::string& name, bool ask) {
+  std::string unique = name;
+  if (!AskUniqueName(*this, unique, ask)) return 0;
+  if (!CheckTasklistName(unique)) return 0;
+  try {
+    TFilesBracket files(*this);
+    const std::int32_t m = AddText(Cp1252ToWide(unique));
+    if (m == 0) throw std::runtime_error("No member added");
+    WriteRecordBytes(m, &record);
+    return m;
+  } catch (const std::exception&) {
+    ReportError("Cannot add tasklist: " + unique);
+    return 0;
+  }
+}
+
+void TTasklistRegistry::ReadTasklist(std::int32_t& n, TTasklistRecord& record) {
+  InitTasklistRecord(record);
+  if (CheckPosition(n)) return;
+  if (IsDeleted(n)) {
+    ReportError("Tasklist #" + Num(n) + " has been deleted");
+    n = 0;
+    return;
+  }
+  try {
+    TFilesBracket files(*this);
+    TTasklistRecord read;
+    if (ReadRecordBytes(n, &read)) record = read;
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot get tasklist " + Num(n));
+  }
+}
+
+void TTasklistRegistry::WriteTasklist(std::int32_t n, const TTasklistRecord& record) {
+  if (n == 0 || AccessMode() == amRead) return;
+  try {
+    TFilesBracket files(*this);
+    WriteRecordBytes(n, &record);
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot write tasklist " + Num(n));
+  }
+}
+
+void TTasklistRegistry::CreateDefaultTasklist() { CollectionOptions().currentTasklist = AddText(u"Tasks"); }
+
+void TTasklistRegistry::DeleteTasklistFiles(std::int32_t n) {
+  std::int32_t member = n;
+  DeleteTasklistFilesNamed(GetMemberRawText(member));
+}
+
+void TTasklistRegistry::DeleteMember(std::int32_t n, bool ask) {
+  if (AccessMode() != amFull) return;
+  if (CheckPosition(n)) return;
+  if (n == CollectionOptions().currentTasklist) {
+    ReportWarning("Cannot delete current tasklist");
+    return;
+  }
+  std::int32_t member = n;
+  const std::string name = GetMemberRawText(member);
+  CategoryServices().RemoveTasklistReferences(n);
+  TRegistry::DeleteMember(n, ask);
+  // The tasks go only with the member: a deletion that was refused keeps them.
+  if (IsDeleted(n)) DeleteTasklistFilesNamed(name);
+  CategoryServices().FillTasklistCombo();
+}
+
+std::int32_t TTasklistRegistry::RenameMember(std::int32_t n, const std::string& name, bool) {
+  if (AccessMode() != amFull) return 0;
+  if (CheckPosition(n)) return 0;
+  const std::string wanted = CapitalizeFirst(TrimMemberName(name));
+  if (!CheckTasklistName(wanted)) return 0;
+  std::int32_t member = n;
+  const std::string oldName = GetMemberRawText(member);
+  const std::int32_t result = RenameMemberEntry(n, wanted, true);
+  member = n;
+  const std::string newName = GetMemberRawText(member);
+  CategoryServices().ReleaseCurrentTasklist();
+  if (oldName != newName && IsValidFileName(oldName) && IsValidFileName(newName)) {
+    for (const char* extension : {".dat", ".ptr"}) {
+      const std::string source = ExistingFileCase(TasklistFileBase(oldName) + extension);
+      if (!FileFound(source)) continue;
+      try {
+        MoveOneFile(source, TasklistFileBase(newName) + extension);
+      } catch (const std::exception& e) {
+        ReportError(e.what());
+      }
+    }
+  }
+  CategoryServices().CheckCurrentTasklist();
+  return result;
+}
+
+}  // namespace qv

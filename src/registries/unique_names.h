@@ -1,0 +1,25 @@
+// New member names that no member of the registry has yet: the user may edit the name
+// first, then random printable characters are appended while the name is taken.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+class TRegistry;
+
+// Appends one random character from "!" to "~" while a member of the main index has the
+// name (searched as it stands), then while one has its UTF-8 form. The name is trimmed at
+// the right first. In the tasklist registry, whose names become file names, only the
+// characters that a file name may hold are drawn.
+void MakeUniqueName(TRegistry& registry, std::string& name);
+
+// The name trimmed at the right; with `ask`, and unless registry operations are
+// unattended, the input box "New registry member name" / "Unique name:" offers it for
+// editing; then MakeUniqueName. False (name unchanged) when the user cancels.
+bool AskUniqueName(TRegistry& registry, std::string& name, bool ask);
+
+// The name without blanks, carriage returns and line feeds at its right end.
+std::string TrimMemberName(const std::string& name);
+
+}  // namespace qv
