@@ -2,6 +2,7 @@
 // ranges, the carrying over of the older option files, and the section "Registry".
 #include "collection/collection_options.h"
 
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "collection/access_mode.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
+#include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -129,8 +131,9 @@ void ApplyTranslationFont(TFont& font) {
 
 // ---- What the options ask of the rest of the program: the defaults ------------------------
 
-bool TDatabaseServices::OldFormat(TDatabase&) { return false; }
-bool TDatabaseServices::OutstandingOrDrillRemain(TDatabase&) { return true; }
+bool TDatabaseServices::OutstandingOrDrillRemain(TDatabase& db) {
+  return db.GetOutstandingCount(false) > 0 || (db.DrillQueue() && db.DrillQueue()->Count() > 0);
+}
 void TDatabaseServices::ApplyCollectionOptions(TDatabase&) {}
 void TDatabaseServices::AdoptLayoutForNewCollection(TDatabase&) {}
 
@@ -279,7 +282,7 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
     // byte that names no mode is taken as full access, the default.
     std::uint8_t mode = read.Byte("Access", "Mode", amFull);
     if (mode > amFull) mode = amFull;
-    if (Hooks().OldFormat(*this)) mode = amFull;
+    if (oldFormat_) mode = amFull;
     if (IsReadOnly()) mode = amRead;
     SetAccessMode(static_cast<TAccessMode>(mode));
     o.editOnClick = read.Bool("Access", "Edit On Click", true);

@@ -186,10 +186,16 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
 
 // ---- TDatabase: names, header --------------------------------------------------------------------
 
-TDatabase::TDatabase() { ClearFileFlags(); }
+TDatabase::TDatabase() {
+  ClearFileFlags();
+  InitCollectionObject();
+}
 
 TDatabase::~TDatabase() {
   ClearFileFlags();
+  // The collection's objects may still write their files: they go while the header is
+  // still locked.
+  parts_.reset();
   CloseKnoFile();
 }
 
@@ -273,7 +279,7 @@ bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
   }
   const std::string failure = "Cannot write to KNO file:\r\n   " + collectionPath_ + ".Kno";
   try {
-    if (withOptimizationRecord && services_) services_->WriteOptimizationRecord(*this, collectionPath_, false);
+    if (withOptimizationRecord) WriteOptimizationRecord(collectionPath_, false);
     data_.FormatVersion = kCurrentFormatVersion;
     const auto* bytes = reinterpret_cast<const char*>(&data_);
     std::size_t done = 0;
@@ -313,6 +319,7 @@ void TDatabase::ClearFileFlags() {
   elementFile_.Close();
   contentsFile_.Close();
   workloadFile_.Close();
+  historyFile_.Close();
 }
 
 bool TDatabase::OpenRecordFile(TRecordFile& file, const std::string& name, const std::string& failure, bool& opened) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "collection/records.h"
 #include "foundation/binary_records.h"
@@ -25,6 +26,15 @@ namespace qv {
 class TDatabase;
 class TProgressBox;
 class TQueue;
+class TRegistry;
+class TComponentData;
+struct TCollectionParts;
+struct TOptimizationRecord;
+class TTasklist;
+struct TWorkloadMonth;
+struct TCategoryRecord;
+struct TTasklistRecord;
+struct TTaskRecord;
 
 // A file of fixed-size records, like a typed file: record i lies at i x record size.
 // Every operation tells whether it succeeded; the reason of a failure is in LastError().
@@ -68,29 +78,22 @@ class TRecordFile {
   std::string error_;
 };
 
-// What the record layer asks of the parts of the program that are built on top of it:
-// the description of an element in messages (its type word and title come from the text
-// registry) and the optimization record, written together with the header. Without
-// installed services an element is described as "Element #" + n and no optimization
-// record is written.
+// What the collection asks of the parts of the program that are built on top of it: the
+// description of an element in messages (its type word and title come from the text
+// registry), and below, what the knowledge tree, the options, the filespace and the open
+// and close of a collection ask of the windows and of the parts still to come. Without
+// installed services an element is described as "Element #" + n.
 class TDatabaseServices {
  public:
   virtual ~TDatabaseServices() = default;
   // "Element #" + n, or the type's word + " #" + n + ": " + the title.
   virtual std::string DescribeElement(TDatabase& db, std::int32_t n) = 0;
-  // Writes the optimization record into `path` + "/info"; false when its folder could
-  // not be made.
-  virtual bool WriteOptimizationRecord(TDatabase& db, const std::string& path, bool create) = 0;
 
   // ---- What the knowledge tree asks of the rest of the program ----------------------------
   // Each default does the least, so that the tree works on the record files alone.
 
   // The element's title on one line (Windows-1252); "" by default.
   virtual std::string ElementTitle(TDatabase& db, std::int32_t n);
-  // Puts the element at the position of the percent in the priority queue.
-  virtual void SetPriority(TDatabase& db, std::int32_t n, double percent);
-  // Takes the element out of the priority queue; false when it was not there.
-  virtual bool RemoveFromPriorityQueue(TDatabase& db, std::int32_t n);
   // The element's category member (0 none), and setting it (moving the element between
   // the categories' user lists).
   virtual std::int32_t GetCategory(TDatabase& db, std::int32_t n);
@@ -110,34 +113,30 @@ class TDatabaseServices {
   // For an element with component data: clears its task entry, unregisters it from the
   // registry members its components use and disposes of the components.
   virtual void ReleaseComponents(TDatabase& db, std::int32_t n);
-  // Deletes the element's repetition history.
-  virtual void DeleteElementHistory(TDatabase& db, std::int32_t n);
-  // Takes the element out of the final drill queue.
-  virtual void RemoveFromFinalDrill(TDatabase& db, std::int32_t n);
-  // Takes a pending element out of the pending queue and the subset learning state.
-  virtual void RemoveFromPendingQueue(TDatabase& db, std::int32_t n);
-  // Takes a memorized element out of its scheduled day and today's outstanding queues.
-  virtual void RemoveFromSchedule(TDatabase& db, std::int32_t n);
-  // Takes the element off the users of the member of the registry kind (1 text,
-  // 10 template); member 0 is none.
-  virtual void RemoveMemberUser(TDatabase& db, std::uint8_t registryKind, std::int32_t member, std::int32_t n);
   // The program-wide change counter of the element operations; nullptr when none.
   virtual std::int32_t* ChangeCounter();
   // The program-wide flags: branches are being arranged in folders; the whole
   // collection is being processed (element operations ask and announce nothing).
   virtual bool ArrangingBranches();
   virtual bool BulkUpdate();
-  // Saves the learning queues.
-  virtual void SaveQueues(TDatabase& db);
   // Tells the main window that the element changed.
   virtual void ElementChanged(TDatabase& db, std::int32_t n);
   // Refreshes the statistics window.
   virtual void RefreshStatistics(TDatabase& db);
 
+  // ---- What the learning queues ask of the rest of the program (learning_queues.cpp) -------
+
+  // The main window closes every open browser.
+  virtual void CloseBrowsers(TDatabase& db);
+  // A subset or branch learning run drops the element (of the type) from its lists: it
+  // left the schedule or the pending queue.
+  virtual void RemoveFromSubsetLearning(TDatabase& db, std::int32_t n, TElementType type);
+  // The subset or branch learning run: whether its pending list is empty, its branch root
+  // (0 for a subset) and its name. By default nothing is pending.
+  virtual void SubsetLearningState(TDatabase& db, bool& pendingEmpty, std::int32_t& branch, std::string& name);
+
   // ---- What the options file asks of the rest of the program -------------------------------
 
-  // The collection still has to complete its upgrade from an older format.
-  virtual bool OldFormat(TDatabase& db);
   // Outstanding elements or final-drill items remain today.
   virtual bool OutstandingOrDrillRemain(TDatabase& db);
   // The main window applies the options it depends on, after they were read.
@@ -145,6 +144,88 @@ class TDatabaseServices {
   // A collection whose options were just made: the window layout chosen for new
   // collections becomes its default layout, and the choice is cleared.
   virtual void AdoptLayoutForNewCollection(TDatabase& db);
+
+  // ---- What the filespace asks of the rest of the program (filespace.cpp) ------------------
+
+  // The size in bytes of the files the registry of the kind keeps in secondary storage,
+  // from its statistics; -1 when they failed or were cancelled (also the default).
+  virtual std::int64_t RegistrySecondaryStorageSize(TDatabase& db, std::uint8_t registryKind);
+  // The renumbering lists of the import or element pasting in progress: old element
+  // number to new and old slot to new (position = old number, value = new number), and
+  // the new slots whose files are HTML texts. nullptr each when there is none (default).
+  virtual void GetImportRenumbering(const TQueue*& elements, const TQueue*& slots, const TQueue*& htmlSlots);
+
+  // ---- What opening and closing a collection asks of the rest of the program ----------------
+  // (collection_object.cpp, open_checks.cpp). The windows answer through these, and so do
+  // the parts of the collection that are built on the open collection. Each default does
+  // the least: the collection opens and closes on its files alone.
+
+  // The main window's caption and the application title, and the statistics window's.
+  virtual void SetApplicationTitle(TDatabase& db, const std::string& title, const std::string& statisticsTitle);
+  // The main window reloads its interface translation and applies it.
+  virtual void LoadInterfaceTranslation(TDatabase& db);
+  // The main window warns when the collection was last used more than 10 days ago or
+  // the clock went back.
+  virtual void CheckLastUseDate(TDatabase& db);
+  // The interface translation of a caption, else its English text (49: the reminder of
+  // the secondary storage disc).
+  virtual std::string LocalizedCaption(int number);
+  // The main window's category box shows the category.
+  virtual void ShowCurrentCategory(TDatabase& db, std::int32_t category);
+  // A collection was opened: the find dialog shows its short form and the element window
+  // stops learning.
+  virtual void ResetWindowsForCollection(TDatabase& db);
+  // The current tasklist is checked against the tasklist registry.
+  virtual void CheckCurrentTasklist(TDatabase& db);
+  // The activity timeline's part of the use statistics (use_statistics.cpp): when the
+  // series "time" is missing it is rebuilt from the timeline for every past day; today's
+  // use time from the timeline. By default nothing is rebuilt and the time is 0.
+  virtual void RecreateUseTimeStatistics(TDatabase& db);
+  virtual double GetTodayUseTime(TDatabase& db);
+  // The activity timeline: loaded at open; at close its current block is committed and,
+  // when the timeline is kept, saved.
+  virtual void LoadTimeline(const std::string& path);
+  virtual void SaveTimeline(const std::string& path);
+  // Branch and subset learning release what they hold (at close).
+  virtual void FreeBranchLearning(TDatabase& db);
+
+  // ---- What titles, templates, categories and tasklists ask (titles.cpp, categories.cpp) ----
+
+  // The component data the element window holds when it shows element n; nullptr when it
+  // shows another element (and by default).
+  virtual TComponentData* DisplayedComponentData(TDatabase& db, std::int32_t n);
+  // When the element window shows element n, its held template number becomes the new one.
+  virtual void SetDisplayedTemplate(TDatabase& db, std::int32_t n, std::int32_t templateMember);
+  // The contents window collapses element n's node; rebuilds its children; moves the
+  // element into the category's branch.
+  virtual void CollapseContentsNode(TDatabase& db, std::int32_t n);
+  virtual void RebuildContentsChildren(TDatabase& db, std::int32_t n);
+  virtual void MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category);
+  // The main window fills its tasklist box again, the current tasklist selected.
+  virtual void FillTasklistCombo(TDatabase& db);
+
+  // ---- What the element parameters ask (learning_parameters.cpp) ----------------------------
+
+  // Whether the element passes the current element filter of the browsers (with
+  // `semiLeech` judged with one more lapse); true by default (no filter).
+  virtual bool ElementQualifies(TDatabase& db, std::int32_t n, const TItemInfo& record, bool semiLeech);
+  // The element data window shows the element.
+  virtual void ShowElementData(TDatabase& db, std::int32_t n);
+};
+
+// The repetition preview: what the grade shown in the element window will change once it
+// is committed. The element window sets it before the commit; the statistics add it to
+// what they show, GetOutstandingCount adds the two outstanding changes and
+// UpdateForgettingIndex takes the forgetting-index change from it.
+struct TRepetitionPreview {
+  std::int8_t memorizedItems = 0;
+  std::int8_t pending = 0;
+  std::int8_t outstandingItems = 0;
+  std::int8_t outstandingTopics = 0;
+  std::int8_t drill = 0;
+  double forgettingIndexChange = 0;  // percent
+  double burdenChange = 0;
+  double lapsesAverageChange = 0;
 };
 
 class TDatabase {
@@ -388,6 +469,472 @@ class TDatabase {
   // Frees the options file object (the collection closes).
   void CloseCollectionIni() { collectionIni_.reset(); }
 
+  // ---- Filespace (filespace.cpp, filespace.h) ------------------------------------------------
+  // Failures are reported where they happen; the operations then give neutral results.
+
+  // Takes a slot (from the end of the empty-slot list, else a new one from the header's
+  // slot counter) and makes its folders. With `commit` the list file, or the header when
+  // the counter grew, is written at once. 0 when no slot could be had.
+  std::int32_t AllocateSlot(bool commit);
+  // Allocates with commit and copies the file into the slot; the slot, or 0 when the copy
+  // failed (the slot then goes back to the list).
+  std::int32_t StoreInFilespace(const std::string& source);
+  // Copies the file into the slot (0: a slot is allocated first) as n + its extension
+  // ("JPEG" becomes "jpg", "MPEG" "mpg", "HTML" "htm"); true when copied.
+  bool CopyToFilespace(const std::string& source, std::int32_t slot);
+  // Makes every folder on the slot's path in primary storage; true when they all exist.
+  bool MakeSlotFolder(std::int32_t slot);
+  // Full path of the slot's file with the extension (no dot; may be empty) in the storage
+  // (0 or 1 primary, 2 search, 3 secondary); "" for slot 0 or another storage value.
+  std::string GetSlotPath(std::int32_t slot, const std::string& extension, std::uint8_t storage);
+  // The primary root is the collection folder; the secondary root the secondary storage
+  // folder of the options, the collection folder when none is set.
+  std::string PrimaryStorageFolder() const { return collectionPath_; }
+  std::string SecondaryStorageFolder() const;
+  // True when the slot is on the empty-slot list or above the slot counter.
+  bool IsSlotFree(std::int32_t slot);
+  // Puts a slot that has no file left in either storage (not even a .del marker) at the
+  // end of the empty-slot list.
+  void FreeSlot(std::int32_t slot);
+  // Keeps the empty-slot list from becoming empty: an empty list gets the next new slot.
+  void FillOutEmptySlots();
+  // Recreates emptyslots.dat from the slot files on disk; no list is held afterwards.
+  void RebuildEmptySlots();
+  // Binds the empty-slot list (auto-save on) when the collection opens, rebuilding the
+  // file first when it is missing.
+  void ReadEmptySlots();
+  // The empty-slot list; nullptr when none is held.
+  TQueue* EmptySlots() { return emptySlots_.get(); }
+  // Rewrites the slot and element links of the HTML files an import brought in, through
+  // the import's renumbering lists.
+  void RelinkImportedHtml();
+  // Rewrites the links of one HTML file of the collection's elements folder; a file
+  // elsewhere is left alone.
+  void RelinkHtmlFile(const std::string& path);
+  // The registry's size of files in secondary storage, through the installed services.
+  std::int64_t RegistrySecondaryStorageSize(std::uint8_t registryKind) {
+    return Hooks().RegistrySecondaryStorageSize(*this, registryKind);
+  }
+
+  // ---- Repetition history (repetition_history.cpp, repetition_history.h) --------------------
+
+  // The pair of `info/RepetitionHist.dat`, in the style of the other record files: open
+  // gives true only when this call opened the file (an empty file is made when it is
+  // missing; a failure is reported and the file stays closed); close closes it only for
+  // that answer.
+  bool OpenHistoryFile();
+  void CloseHistoryFile(bool opened);
+  TRecordFile& HistoryFile() { return historyFile_; }
+  // Deletes the element's history: its head is cleared in the element record first, then
+  // the chain is zeroed, so a failure never leaves the record pointing at freed records.
+  void DeleteElementHistory(std::int32_t n);
+  // Clears the history head of every element and then erases the file, under a progress
+  // box; a cancel leaves the file and the heads not yet cleared as they were.
+  void ResetRepetitionHistory();
+
+  // ---- The collection: create, open, close (collection_object.cpp) -------------------------
+  // The open takes the header file (locked for the whole time the collection is open),
+  // the header, the missing files, the queues, the options, the registries and the checks;
+  // the close writes back the header, the options and the queues and releases the lock.
+  // Every failure is reported; a failed open leaves the object closed and unlocked.
+
+  // Creates the header file (950 bytes of a new header) and the optimization record of a
+  // new collection; the other files follow at the first open. A file or a collection in
+  // the way is replaced only when the user agrees. True on success.
+  bool CreateCollection(const std::string& path);
+  // Opens the collection of the header file path (an empty path: the default collection;
+  // the path may change to where the collection was found). `verify` checks the
+  // essential files first. CollectionOpen() tells the outcome.
+  void OpenCollection(std::string& path, bool verify);
+  // Writes back and closes the open collection; nothing when none is open.
+  void CloseCollection();
+  bool CollectionOpen() const { return collectionOpen_; }
+
+  // Finds (or, asking unless the silent-create flag is set, creates) the collection and
+  // opens its header file, locked. True when it is open.
+  bool OpenKnoFile(std::string& path, bool verify);
+  // True when a collection now exists at the path; `created` when it was created here.
+  bool CreateAbsent(std::string& path, bool ask, bool& created);
+  // True when an existing collection was found; the path becomes where it was found.
+  bool ConfirmCollectionPath(std::string& path);
+  // True when the path now names an existing header file (see collection_object.cpp for
+  // the candidates tried).
+  bool GuessCollectionPath(std::string& path);
+  // True when the collection folder, a non-empty info/compon.dat and a non-empty
+  // registry/text.reg are there.
+  bool VerifyCollectionFiles(const std::string& path);
+  // Reads and accepts the header of the open header file.
+  bool ReadDataRecord(const std::string& path);
+  // The registry of the kind (1 to 17); nullptr for any other kind and for a registry the
+  // collection does not have (translation, phonetic pair).
+  TRegistry* GetRegistry(std::uint8_t kind);
+  void UpdateApplicationTitle();
+  // Shows a problem found in the collection (as information); the repair collects them.
+  virtual void ReportProblem(const std::string& msg);
+  // The component data object of this collection object (made with it).
+  TComponentData& ComponentData();
+
+  // Set by the start-up: a missing collection is created without a question (until the
+  // end of the first open).
+  void SetSilentCreate(bool on) { silentCreate_ = on; }
+  bool SilentCreate() const { return silentCreate_; }
+  // The final drill was shuffled today.
+  bool DrillShuffled() const { return drillShuffled_; }
+  void SetDrillShuffled(bool on) { drillShuffled_ = on; }
+  // The header's format version is older than the current one.
+  bool OldFormat() const { return oldFormat_; }
+  // Branches are being arranged in folders.
+  bool BranchArrangement() const { return branchArrangement_; }
+  void SetBranchArrangement(bool on) { branchArrangement_ = on; }
+  // Modification time of the header file when it was opened.
+  TDateTime KnoTime() const { return knoTime_; }
+
+  // ---- Optimization record file (optimization_file.cpp) ----------------------------------------
+
+  // The collection's optimization record (18,876 bytes, zero until a collection is read).
+  TOptimizationRecord& OptimizationRecord();
+  // Reads info/qv8opt.dat into the record (initial values where the file is missing or
+  // short).
+  void ReadOptimizationRecord();
+  // Writes the record into path + "/info/qv8opt.dat" (nothing in read access); with
+  // `create` the folder is made. False only when the folder could not be made.
+  bool WriteOptimizationRecord(const std::string& path, bool create);
+  void CheckOptimizationRecordSize(std::size_t bytesRead);
+  // Initial values, written with the header at once (not in read access).
+  void ResetOptimizationRecord();
+
+  // ---- Older formats (format_upgrade.cpp) ---------------------------------------------------------
+
+  // Sets the old-format flag; false when a current header does not have its size.
+  bool CheckDataRecordSize(std::size_t bytesRead);
+  // True when the collection cannot be opened: an older format in read access, a format
+  // newer than the program's, and (until they can be converted) every older format.
+  bool UpgradeCollection();
+  // Builds info/repetitions.dat from the element records when it is missing and
+  // elements are memorized.
+  void CreateRepetitionsSchedule();
+
+  // ---- Learning queues and the schedule (learning_queues.cpp, learning_queues.h) ---------------
+  // The schedule (position n: element n's next repetition day, 0 none) and workload.dat
+  // (items and topics due per day) agree with the element records of the memorized
+  // elements; every operation reports its own failure and leaves the files as they were.
+
+  // The seven queues on their files in `info`: the schedule, pending, final drill and
+  // priority queues save after every change, today's outstanding queues when saved.
+  void CreateQueues();
+  // Saves the queues and frees them.
+  void FreeQueues();
+  // Writes the outstanding queues and the schedule.
+  void SaveQueues();
+  std::string GetPriorityQueuePath() const;
+  // nullptr while no collection is open.
+  TQueue* Schedule();
+  TQueue* PendingQueue();
+  TQueue* DrillQueue();
+  TQueue* PriorityQueue();
+  TQueue* OutstandingQueue();
+  TQueue* OutstandingItems();
+  TQueue* OutstandingTopics();
+
+  // Schedules the element's next repetition on the day: statistics and workload take the
+  // element in, and a day not after today puts it first in today's outstanding queues.
+  void ScheduleRepetition(std::int32_t n, std::int32_t day);
+  // Takes the element out of the day's schedule, statistics and workload.
+  void UnscheduleRepetition(std::int32_t day, std::int32_t n);
+  // Takes a memorized element out of its scheduled day and today's outstanding queues.
+  void RemoveFromSchedule(std::int32_t n);
+  // Takes a pending element out of the pending queue and of subset learning.
+  void RemoveFromPendingQueue(std::int32_t n, TElementType type);
+  // Adds the change (+1, -1) to the item or topic count of the record's next-repetition day.
+  void UpdateWorkload(const TItemInfo& record, int change);
+  // The day's item and topic counts and their sum; -1 (counts 0) for a day not in the file.
+  std::int32_t GetWorkload(std::int32_t day, std::int32_t& items, std::int32_t& topics);
+  // The last day with repetitions scheduled; 1 when none.
+  std::uint16_t GetLastWorkloadDay();
+  // The repetitions scheduled in a calendar month, and its number of days.
+  std::int32_t GetMonthlyWorkload(int year, int month, std::int32_t& items, std::int32_t& topics,
+                                  std::uint8_t& days);
+  // Fills the queues with the elements due from the first to the last day: items in element
+  // order, then the others; `all` (may be nullptr) gets the items followed by the topics.
+  // The header's last day of repetitions moves forward over empty days up to today.
+  bool CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, std::int32_t first, std::int32_t last);
+  // Makes today's outstanding queues current: loaded from their files when they were
+  // collected today, collected otherwise (and always with `force`).
+  void CollectTodaysOutstanding(bool force);
+  // The outstanding queue's length; with `preview` the repetition preview's changes added.
+  std::int32_t GetOutstandingCount(bool preview);
+  // Anything outstanding, in the final drill or pending.
+  bool CanLearn();
+  // A memorized element due today or earlier.
+  bool IsOutstanding(std::int32_t n);
+  // After an open: deletes a final drill left from an earlier day when it is old or long.
+  void CheckFinalDrill();
+  // Empties the final drill queue.
+  void CutDrills();
+  // Rebuilds the pending queue in knowledge-tree order.
+  void SortPendingByContents(bool confirm);
+  // A random element that is not deleted and is not `except`; 0 after 200 vain draws.
+  std::int32_t GetRandomElement(std::int32_t except);
+  // Whether learning goes on to new material: 6 Yes, 7 No, 2 Cancel.
+  int AskEnterPending();
+  // Enters the final drill stage (asking the experienced user first) when the drill queue
+  // holds elements; false otherwise.
+  bool StartFinalDrill();
+  // The next element of outstanding learning by the learning stage; 0 when learning ends.
+  // A deleted element is never handed out: it is reported and taken out of its queue.
+  std::int32_t GetNextRepetition();
+
+  // ---- Distributions, burden and the forgetting index (distributions.cpp, distributions.h) -----
+
+  // Adds (+1) or removes (-1) a memorized element's record in the header's statistics and
+  // in the workload file (not while a repair runs, which rebuilds them and ignores removals).
+  void UpdateDistributions(const TItemInfo& record, int change);
+  // The record's categories in the distributions.
+  void UpdateElementDistributions(const TItemInfo& record, int change);
+  // Moves an average over the memorized elements (their count already changed) by one value.
+  void ChangeAverage(Real48& average, int change, double value);
+  // 1/new - 1/old, an interval of 0 counting 0.
+  double GetBurdenChange(std::uint16_t oldInterval, std::uint16_t newInterval) const;
+  // After an item repetition of outstanding or subset learning: the measured forgetting
+  // index takes the previewed change, and the element's priority level counts the repetition.
+  void UpdateForgettingIndex(std::int32_t n);
+  void ClearMeasuredForgettingIndex();
+  // (new - old) / memorized elements; 0 without memorized elements.
+  double GetLapsesAverageChange(int oldLapses, int newLapses) const;
+  // The month's retention sums up to today; `days` the days counted.
+  void GetMonthlyRetention(int year, int month, TWorkloadMonth& record, std::uint8_t& days);
+  TRepetitionPreview& RepetitionPreview() { return preview_; }
+
+  // ---- Use statistics (use_statistics.cpp, use_statistics.h) ----------------------------------
+  // One series per measure in the `stats` folder: one 32-bit value per collection day.
+
+  // Writes today's value of every series (at open, at close and when the day restarts).
+  void UpdateUseStatistics();
+  // Stores today's value of the series: with `keepMaximum` when it is larger than the
+  // stored one, else when none (0) is stored yet; with `fill` a stored value also fills
+  // the days since the last day that had one.
+  void UpdateStatisticsSeries(const std::string& name, std::int32_t value, bool keepMaximum, bool fill);
+  // The days between the last day before `day` that has a value and `day` take its value.
+  void FillStatisticsGaps(TQueue& series, std::int32_t day);
+  // Days needed to memorize the pending queue at the rate of memorizing so far; 0 when
+  // nothing is pending, -1 when nothing was memorized yet.
+  double GetCompletionPeriod();
+  // Today's date, with "Night" before it while the day-start hour has not come.
+  void GetTodayText(std::string& text);
+  // One line per day from today + first to today + last: day, date, items and topics.
+  void GetWorkloadText(std::int32_t first, std::int32_t last, std::string& text);
+
+  // ---- Element learning parameters and derived measures (learning_parameters.cpp, .h) --------
+  // A setter takes a memorized element out of the header's statistics and puts it back
+  // with its new values; each reports its own failure and then leaves the record unwritten.
+
+  void SetAFactor(std::int32_t n, double aFactor);
+  double GetAFactor(std::int32_t n);
+  // A-Factor = (A-Factor - 1.01) x factor + 1.01.
+  void ScaleAFactor(std::int32_t n, double factor);
+  // 0 is the collection's default.
+  void SetForgettingIndex(std::int32_t n, std::uint8_t forgettingIndex);
+  void SetOrdinal(std::int32_t n, double ordinal);
+  double GetOrdinal(std::int32_t n);
+  // Raises (direction > 0) or lowers the priority with the forgetting index of an item or
+  // the A-Factor of a topic or task.
+  void ChangePriority(std::int32_t n, int direction);
+  // The delay factor of a memorized element (1.0 for others): how far it is past its
+  // optimal interval; `days` the delay in days, `recall` the expected recall.
+  double ComputeDelay(const TItemInfo& record, std::int32_t& days, double& recall);
+  double GetItemDelay(const TItemInfo& record, double& recall);
+  double GetTopicDelay(const TItemInfo& record);
+  // Estimated difficulty, 0 to 1 (0.9 for an element not memorized), and its parts.
+  double EstimateDifficulty(const TItemInfo& record);
+  double EstimateDifficultyComponents(const TItemInfo& record, double& grade, double& repetitions, double& lapses,
+                                      double& interval, double& aFactor);
+  // One key per element of the queue, at the same positions, for the criterion
+  // (TSortCriterion, learning_parameters.h).
+  void ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8_t criterion);
+  // The element's place in tree order as a key: 1,000,000,000 for the root, less for
+  // later elements.
+  std::int32_t GetTreeOrdinal(std::int32_t n);
+  bool PassesElementFilter(std::int32_t n, bool semiLeech);
+
+  // ---- Files, registries and checks at open (open_checks.cpp) --------------------------------
+
+  // Makes the missing files of the collection.
+  void CreateCollectionFiles();
+  // Creates the registry objects in their order; FreeRegistries frees them in theirs.
+  void CreateRegistries();
+  void CreateTranslationRegistry();
+  void CreatePhoneticRegistries();
+  void FreeRegistries();
+  // Checks the header's counters against each other (fatal errors the user may pass).
+  void VerifyDataRecord();
+  // Reminds the user of the disc of a secondary storage on a CD-ROM.
+  void VerifySecondaryStorage();
+  // Offers each font file of the folder (ending in '/') for installation, once.
+  void InstallCollectionFonts(const std::string& folder);
+  void InitCollectionVariables();
+  // A deleted current category gives way to the first category of the registry.
+  void SelectCurrentCategory(std::int32_t& category, bool update);
+  // A statistics series longer than today + 1 days was written with a later clock date:
+  // asks (once a run) whether to cut it to today.
+  void CheckLastOpenDate(TQueue& series, const std::string& name, std::int32_t today);
+
+  // ---- Titles, comments, templates and element types (titles.cpp, titles.h) -----------------
+  // Titles are members of the text registry, comments of the comment registry and
+  // templates of the template registry, each with the element among its users. Every
+  // operation reports its own failure; its result is then 0, empty or false.
+
+  // Element n's title member: -1 for a deleted element; 0 for element 0 (reported).
+  std::int32_t GetTitle(std::int32_t n);
+  // Gives the element the title member (nothing for a deleted element or the same title).
+  void SetTitle(std::int32_t n, std::int32_t title);
+  // The title on one line: ".. (deleted) .." for a deleted element; the default title for
+  // an element without one (the root then keeps the collection's name as its title).
+  std::u16string GetTitleText(std::int32_t n);
+  // Stores the text, made one line, as the title; the title member now held (0 on failure).
+  std::int32_t SetTitleText(std::int32_t n, const std::u16string& text);
+  // The titles of the list's elements, in its order.
+  void GetTitleTexts(const TQueue& list, std::vector<std::u16string>& titles);
+  // The collection's name for element 1; "#" + n + " (" + name + ")" for any other.
+  std::u16string DefaultTitleText(std::int32_t n, const std::u16string& name);
+  // The first title of a new element: "Child: " + its parent's title, or the default title
+  // when the parent's title is a placeholder. The title member now held.
+  std::int32_t AssignDefaultTitle(std::int32_t n, const std::u16string& name);
+  // A title that a better one may replace: empty, beginning "Template:", "Duplicate:",
+  // "New:" or "Child:", or a placeholder title.
+  bool IsDefaultTitle(std::int32_t n, const std::u16string& title);
+  // A folder title ("[12] ...", "[1.2.3] ...") or element n's default title ("#n (...)").
+  bool IsPlaceholderTitle(std::int32_t n, const std::u16string& title);
+  // Appends the text as a new line of the element's comment, unless the comment holds it.
+  void AddComment(std::int32_t n, const std::u16string& text);
+
+  // The template member; 0 for a deleted element.
+  std::int32_t GetTemplate(std::int32_t n);
+  void SetTemplate(std::int32_t n, std::int32_t templateMember);
+  // Operation 22 imposes the template (0: the element's own) on the element's data and
+  // detaches it, 23 detaches it, 24 merges it into the data, 25 appends its components.
+  void ApplyTemplateOperation(std::int32_t n, std::int32_t templateMember, std::uint8_t operation);
+  // Imposes the template on, or detaches it from, every element that uses it.
+  void ImposeOrDetachTemplate(std::int32_t templateMember, bool impose);
+  // What the element window shows: the element's own components, its template's, and
+  // the two merged.
+  void MergeComponentData(std::int32_t n, TComponentData& own, TComponentData& templateData,
+                          TComponentData& merged);
+  // Replaces a template reference that is missing or deleted by the standard template of
+  // the number (or by 0), adding a line to the report; true when it added one.
+  bool CheckTemplateName(std::int32_t& templateMember, std::int32_t standard, std::string& report,
+                         const std::string& name);
+  // Gives the element the template (0: the category's template for the element's type),
+  // asking first when the category's Auto-Apply says so.
+  void ApplyCategoryTemplate(std::int32_t n, std::int32_t templateMember, const TCategoryRecord& category);
+  // Changes the element's type together with its task, statistics and outstanding queues.
+  void SetElementType(std::int32_t n, TElementType type, bool ask, bool notify);
+  void MakeItem(std::int32_t n);
+  void MakeTopic(std::int32_t n);
+  void MakeTask(std::int32_t n);
+  // Gives the destination a copy of the source's component data (a duplicate).
+  void CopyComponentData(std::int32_t source, std::int32_t destination, bool copyTask);
+  // The element's hyperlink parameter; 0 without component data.
+  std::int32_t GetReference(std::int32_t n);
+  // A topic or task without a hyperlink.
+  bool IsArticle(std::int32_t n);
+  // The characters of the element's own texts, counted into `item` for type Item and
+  // into `other` for any other type.
+  void GetTextSizes(std::int32_t n, TElementType type, std::int64_t& other, std::int64_t& item);
+  // The element's component record holds components (it is longer than 46 bytes).
+  bool HasComponents(std::int32_t n);
+
+  // ---- Categories and tasklists (categories.cpp, categories.h) ------------------------------
+  // The current category and tasklist are the options "Current Category" and "Current
+  // Tasklist" (CollectionOptions()); their records are cached in CategoryCache(). The
+  // collection holds the current tasklist's TTasklist; any other tasklist is opened for
+  // one operation.
+
+  // The member's name; category 0 means the current category.
+  std::string GetCategoryName(std::int32_t category);
+  // The member's name; tasklist 0 gives the collection's name.
+  std::string GetTasklistName(std::int32_t tasklist);
+  // The element's category member; 0 without component data.
+  std::int32_t GetCategory(std::int32_t n);
+  // Gives the element the category (0 none), moving it between the user lists.
+  void SetCategory(std::int32_t n, std::int32_t category);
+  // The forgetting index and ordinal that new elements of the category take; false when
+  // its record cannot be had.
+  bool GetCategoryDefaults(std::int32_t category, std::uint8_t& forgettingIndex, double& ordinal);
+  // Takes the category (being deleted) from every element that has it.
+  void RemoveCategoryReferences(std::int32_t category);
+  // True when the element is above 0, within the element count and not deleted.
+  bool HookExists(std::int32_t n, bool report);
+  // The last child in element n's tree node (0 none); 1 when the node cannot be read.
+  std::int32_t GetLastChild(std::int32_t n);
+  // Mends a category whose root or hook is gone or misplaced or whose templates are
+  // missing; true when nothing had to be mended.
+  bool VerifyCategory(TCategoryRecord& record, bool report);
+  // When the hook holds "Children Limit" children, makes a new hook at the same depth
+  // below the root; true when the hook was full.
+  bool StartNewCategoryHook(TCategoryRecord& record);
+  // Adds depth + 1 nested folders below the folder; the last becomes the hook.
+  void FillHookLevels(TCategoryRecord& record, std::int32_t folder, std::int32_t depth);
+  // The check and the new hook, with the record written back when either changed it.
+  void UpdateCategoryRecord(std::int32_t category, TCategoryRecord& record);
+
+  // Makes the tasklist current and holds its TTasklist (a deleted one gives way to the
+  // first tasklist; a name unfit for a file name is renamed).
+  void CheckCurrentTasklist(std::int32_t& tasklist, bool refresh);
+  // Adds a tasklist of the name and makes it current.
+  void CreateTasklist(const std::string& name);
+  void ReadCurrentTasklistRecord(TTasklistRecord& record);
+  // Clears the record's categories that are deleted, writing a changed record back.
+  void VerifyTasklistCategories(std::int32_t tasklist, TTasklistRecord& record);
+  // The held TTasklist of the current tasklist; nullptr when none.
+  TTasklist* CurrentTasklist() { return currentTasklist_.get(); }
+  // Frees the held TTasklist (the collection closes).
+  void FreeCurrentTasklist() { currentTasklist_.reset(); }
+  // The current tasklist's object, or a temporary one for another tasklist (nullptr on
+  // failure); CloseTasklist frees a temporary one only.
+  TTasklist* OpenTasklist(std::int32_t tasklist);
+  void CloseTasklist(TTasklist* list);
+  // The element's task and tasklist (0 and 0 without component data).
+  void GetTaskData(std::int32_t n, std::int32_t& task, std::int32_t& tasklist);
+  void SetElementTask(std::int32_t n, std::int32_t task, std::int32_t tasklist);
+  // A new task for the element in the tasklist; its number (0 on failure).
+  std::int32_t AddElementToTasklist(std::int32_t n, std::int32_t tasklist);
+  void DeleteElementTask(std::int32_t n);
+  // Deletes the element's task, dismisses the element and makes it a topic.
+  void CompleteElementTask(std::int32_t n, std::int32_t tasklist, std::int32_t task);
+  // Adds a task for the element to the tasklist, its title the description; the task.
+  std::int32_t AddTaskForElement(std::int32_t n, std::int32_t tasklist);
+  // Moves the element's task with its record to the new tasklist and the element into
+  // that tasklist's category; true on success.
+  bool ChangeTasklistAffiliation(std::int32_t n, std::int32_t oldTasklist, std::int32_t& task,
+                                 std::int32_t newTasklist);
+  // Completes the task of every element whose task belongs to the tasklist (being deleted).
+  void RemoveTasklistReferences(std::int32_t tasklist);
+  // One operation on a task of a tasklist.
+  bool ReadTask(std::int32_t tasklist, std::int32_t task, TTaskRecord& record);
+  bool TaskExists(std::int32_t tasklist, std::int32_t task);
+  // True when the task was in the list's order; appended to it otherwise.
+  bool EnsureTaskListed(std::int32_t tasklist, std::int32_t task);
+  void DeleteTask(std::int32_t tasklist, std::int32_t task);
+  // The task's description member; 0 for tasklist or task 0 and for a deleted member.
+  std::int32_t GetTaskDescriptionMember(std::int32_t tasklist, std::int32_t task);
+  std::u16string GetTaskDescription(std::int32_t tasklist, std::int32_t task);
+
+  // ---- Folder titles and transplanting (categories.cpp) ---------------------------------------
+  // The part of the arrangement of branches in folders that category hooks use.
+
+  // 1 + the number of siblings before the element.
+  std::int32_t GetSiblingPosition(std::int32_t n);
+  // The folder's position path below the root ("3.2"); a folder with a default title is
+  // titled "[" + path + "] " + name.
+  void TitleFolder(std::int32_t root, std::int32_t folder, std::string& path, const std::u16string& name);
+  // Titles every folder with a default title in the folder's branch by its position.
+  void RenameFolders(std::int32_t root, std::int32_t folder, const std::u16string& name);
+  // Moves the first `most` children of the source to the end of the target's children.
+  void Transplant(std::int32_t source, std::int32_t target, std::int32_t most, bool progress);
+  // An element moved out of its category's branch takes the category (0: the current
+  // category when it lies below its root, else none).
+  void FixCategoryAfterMove(std::int32_t n, std::int32_t category);
+
  private:
   TDatabaseServices& Hooks();
 
@@ -407,7 +954,30 @@ class TDatabase {
   TRecordFile contentsFile_{sizeof(TContentsNode)};
   TRecordFile workloadFile_{sizeof(TWorkloadRecord)};
   std::int32_t todayCache_ = 0;
+  TRecordFile historyFile_{25};  // RepetitionHist.dat: 25-byte repetition records
   std::unique_ptr<TIniFile> collectionIni_;
+  // The empty-slot list (a shared_ptr, so that the list is freed with the collection
+  // object without the record layer knowing the queue type).
+  std::shared_ptr<TQueue> emptySlots_;
+  // The current tasklist's files (categories.cpp).
+  std::shared_ptr<TTasklist> currentTasklist_;
+
+  // The collection's own objects (queues, registries, optimization record), freed
+  // with the object (collection_object.cpp).
+  void InitCollectionObject();
+  // Frees what an open made and releases the header file and its lock, writing nothing.
+  void ReleaseCollection();
+  struct TPartsDeleter {
+    void operator()(TCollectionParts* parts) const;
+  };
+  std::unique_ptr<TCollectionParts, TPartsDeleter> parts_;
+  bool collectionOpen_ = false;
+  bool silentCreate_ = false;
+  bool drillShuffled_ = false;
+  TRepetitionPreview preview_;
+  bool oldFormat_ = false;
+  bool branchArrangement_ = false;
+  TDateTime knoTime_ = 0;
 };
 
 }  // namespace qv

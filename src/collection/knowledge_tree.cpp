@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "collection/collection_options.h"
+#include "collection/repetition_history.h"
 #include "foundation/clock.h"
+#include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -29,6 +31,8 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "registries/registry.h"
+#include "scheduling/priority_queue.h"
 
 namespace qv {
 
@@ -148,38 +152,29 @@ std::string PlaceRefusal(TDatabase& db, std::int32_t n, bool sibling) {
 class TPlainServices final : public TDatabaseServices {
  public:
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + Num(n); }
-  bool WriteOptimizationRecord(TDatabase&, const std::string&, bool) override { return false; }
 };
 
 }  // namespace
 
 // ---- What the tree asks of the rest of the program: the defaults ----------------------------
 
-std::string TDatabaseServices::ElementTitle(TDatabase&, std::int32_t) { return ""; }
-void TDatabaseServices::SetPriority(TDatabase&, std::int32_t, double) {}
-bool TDatabaseServices::RemoveFromPriorityQueue(TDatabase&, std::int32_t) { return true; }
-std::int32_t TDatabaseServices::GetCategory(TDatabase&, std::int32_t) { return 0; }
-void TDatabaseServices::SetCategory(TDatabase&, std::int32_t, std::int32_t) {}
-bool TDatabaseServices::GetCategoryDefaults(TDatabase&, std::int32_t, std::uint8_t&, double&) { return false; }
+// The collection answers these itself; tests may install their own answers.
+std::string TDatabaseServices::ElementTitle(TDatabase& db, std::int32_t n) { return WideToCp1252(db.GetTitleText(n)); }
+std::int32_t TDatabaseServices::GetCategory(TDatabase& db, std::int32_t n) { return db.GetCategory(n); }
+void TDatabaseServices::SetCategory(TDatabase& db, std::int32_t n, std::int32_t category) {
+  db.SetCategory(n, category);
+}
+bool TDatabaseServices::GetCategoryDefaults(TDatabase& db, std::int32_t category, std::uint8_t& forgettingIndex,
+                                            double& ordinal) {
+  return db.GetCategoryDefaults(category, forgettingIndex, ordinal);
+}
 void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
 void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
-void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) {
-  TItemInfo record{};
-  if (!db.ReadElementData(n, record) || record.Type == etTopic) return;
-  const bool wasItem = record.Type == etItem;
-  record.Type = etTopic;
-  if (db.WriteElementData(n, record) && wasItem && record.Status != esDeleted) --db.Header().Items;
-}
+void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) { db.MakeTopic(n); }
 void TDatabaseServices::ReleaseComponents(TDatabase&, std::int32_t) {}
-void TDatabaseServices::DeleteElementHistory(TDatabase&, std::int32_t) {}
-void TDatabaseServices::RemoveFromFinalDrill(TDatabase&, std::int32_t) {}
-void TDatabaseServices::RemoveFromPendingQueue(TDatabase&, std::int32_t) {}
-void TDatabaseServices::RemoveFromSchedule(TDatabase&, std::int32_t) {}
-void TDatabaseServices::RemoveMemberUser(TDatabase&, std::uint8_t, std::int32_t, std::int32_t) {}
 std::int32_t* TDatabaseServices::ChangeCounter() { return nullptr; }
 bool TDatabaseServices::ArrangingBranches() { return false; }
 bool TDatabaseServices::BulkUpdate() { return false; }
-void TDatabaseServices::SaveQueues(TDatabase&) {}
 void TDatabaseServices::ElementChanged(TDatabase&, std::int32_t) {}
 void TDatabaseServices::RefreshStatistics(TDatabase&) {}
 
@@ -559,7 +554,7 @@ std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, T
     if (n == 0) throw std::runtime_error("No element record");
     if (!AddNode(n, anchor, position)) throw std::runtime_error("No hierarchy node");
     ++data_.Total;
-    Hooks().SetPriority(*this, n, 65);
+    qv::SetPriority(n, 65);
     if (type == etItem) ++data_.Items;
     if (category == -1) category = Hooks().GetCategory(*this, anchor);
     if (category > 0) Hooks().SetCategory(*this, n, category);
@@ -918,11 +913,12 @@ void TDatabase::DeleteElementRecord(std::int32_t n) {
     TItemInfo record{};
     if (ReadElementData(n, record) && record.ComponentPosition != -1) Hooks().ReleaseComponents(*this, n);
     RemoveElementRecord(n, true);
-    if (!Hooks().RemoveFromPriorityQueue(*this, n))
+    TQueue* priority = CollectionPriorityQueue();
+    if (priority && !priority->RemoveElement(n))
       ReportError("Element missing from the priority queue\r\n" + DescribeElement(n));
     if (std::int32_t* counter = Hooks().ChangeCounter()) ++*counter;
     if (!Hooks().BulkUpdate()) {
-      Hooks().SaveQueues(*this);
+      SaveQueues();
       Hooks().ElementChanged(*this, n);
     }
     Hooks().RefreshStatistics(*this);
@@ -943,14 +939,17 @@ void TDatabase::RemoveElementRecord(std::int32_t n, bool markDeleted) {
     TItemInfo record{};
     // An unreadable record is not replaced: what it held is unknown.
     if (!ReadElementData(n, record)) throw std::runtime_error(elementFile_.LastError());
-    Hooks().DeleteElementHistory(*this, n);
-    Hooks().RemoveFromFinalDrill(*this, n);
+    if (record.HistoryHead > 0) {
+      std::int32_t head = record.HistoryHead;
+      DeleteHistoryChain(*this, n, head);
+    }
+    if (TQueue* drill = DrillQueue()) drill->RemoveElement(n);
     switch (record.Status) {
       case esPending:
-        Hooks().RemoveFromPendingQueue(*this, n);
+        RemoveFromPendingQueue(n, record.Type);
         break;
       case esMemorized:
-        Hooks().RemoveFromSchedule(*this, n);
+        RemoveFromSchedule(n);
         break;
       case esDeleted:
         ReportError("Item already deleted " + Num(n));
@@ -958,8 +957,12 @@ void TDatabase::RemoveElementRecord(std::int32_t n, bool markDeleted) {
       default:
         break;
     }
-    if (record.Title != 0) Hooks().RemoveMemberUser(*this, kTextRegistry, record.Title, n);
-    if (record.Template != 0) Hooks().RemoveMemberUser(*this, kTemplateRegistry, record.Template, n);
+    // The element leaves the users of its title and of its template.
+    for (const auto& [kind, member] : {std::pair{kTextRegistry, record.Title}, std::pair{kTemplateRegistry, record.Template}}) {
+      std::int32_t m = member;
+      TRegistry* registry = GetRegistry(kind);
+      if (m != 0 && registry) registry->RemoveMemberUser(m, n);
+    }
     const TElementType type = record.Type;
     TItemInfo fresh{};
     NewElementRecord(fresh, type);

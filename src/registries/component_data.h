@@ -389,6 +389,7 @@ class TComponentData {
   int ComponentCount() const { return count_; }
   bool IsModified() const { return modified_ != 0; }
   void SetModified() { modified_ = 1; }
+  void ClearModified() { modified_ = 0; }
 
   // ---- Parameters ---------------------------------------------------------------------
 
@@ -427,6 +428,9 @@ class TComponentData {
   std::uint16_t GetRecordSize(int n) const;
   // The slot's run-time state; nullptr outside 1..100.
   const TComponentSlot* GetSlot(int n) const;
+  // The slot itself, for the operations that copy, move and delete whole components;
+  // nullptr outside 1..100.
+  TComponentSlot* GetSlotForUpdate(int n) { return SlotAt(n); }
 
   // ---- Record fields --------------------------------------------------------------------
   // Each getter gives the field of the component's type, or the neutral value noted for

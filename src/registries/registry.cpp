@@ -104,7 +104,8 @@ TRegistry::~TRegistry() {
       if (live > 0) {
         ReportError("Wrong size of registry index\r\nReported: 0\r\nFound: " + Num(live) + "\r\n" +
                     RegistryFolder(*this));
-      } else {
+      } else if (AccessMode() != amRead) {
+        // In read access nothing is written, and nothing is deleted either.
         mem_.Discard();
         reg_.Discard();
         lst_.Discard();

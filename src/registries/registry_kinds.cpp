@@ -29,7 +29,6 @@ TVideoRegistry::TVideoRegistry() : TRegistry(rkVideo, "video") {}
 TScriptRegistry::TScriptRegistry() : TRegistry(rkScript, "script") {}
 TStyleRegistry::TStyleRegistry() : TRegistry(rkStyle, "style") {}
 TBinaryRegistry::TBinaryRegistry() : TRegistry(rkBinary, "program") {}
-TTemplateRegistry::TTemplateRegistry() : TRegistry(rkTemplate, "template") {}
 TOLERegistry::TOLERegistry() : TRegistry(rkOLE, "ole") {}
 
 TTranslationRegistry::TTranslationRegistry() : TTranslationRegistry(RegistryHost().TranslationSetting()) {}

@@ -20,7 +20,7 @@
 // 16    TCategoryRegistry     "category"                         registry
 // 17    TTasklistRegistry     "tasklist"                         registry
 // The font, category and tasklist registries, with their record files, are declared in
-// font_registry.h and category_registry.h.
+// font_registry.h and category_registry.h, the template registry in template_registry.h.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@
 #include "registries/category_registry.h"
 #include "registries/font_registry.h"
 #include "registries/registry.h"
+#include "registries/template_registry.h"
 
 namespace qv {
 
@@ -90,11 +91,6 @@ class TStyleRegistry : public TRegistry {
 class TBinaryRegistry : public TRegistry {
  public:
   TBinaryRegistry();
-};
-
-class TTemplateRegistry : public TRegistry {
- public:
-  TTemplateRegistry();
 };
 
 // Translations: member n translates text member n. Named after the collection's

@@ -34,13 +34,10 @@ class TFixedClock final : public TClock {
 
 class TOptionServices final : public TDatabaseServices {
  public:
-  bool oldFormat = false;
   bool outstanding = true;
   int applied = 0;
   int layouts = 0;
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
-  bool WriteOptimizationRecord(TDatabase&, const std::string&, bool) override { return true; }
-  bool OldFormat(TDatabase&) override { return oldFormat; }
   bool OutstandingOrDrillRemain(TDatabase&) override { return outstanding; }
   void ApplyCollectionOptions(TDatabase&) override { ++applied; }
   void AdoptLayoutForNewCollection(TDatabase&) override { ++layouts; }
@@ -324,7 +321,9 @@ TEST_F(CollectionOptionsTest, AccessModeFromTheFileGivesWayToTheCollection) {
   };
   for (const TCase& c : cases) {
     WriteIni("collection.ini", std::string("[Access]\r\nMode=") + c.mode + "\r\n");
-    services.oldFormat = c.oldFormat;
+    // The header's format version decides whether an upgrade is to be completed.
+    db.Header().FormatVersion = c.oldFormat ? 14 : 15;
+    ASSERT_TRUE(db.CheckDataRecordSize(c.oldFormat ? 790 : 950));
     ASSERT_EQ(::chmod(Kno().c_str(), c.readOnly ? 0444 : 0644), 0);
     SetAccessMode(amFull);
     db.CloseCollectionIni();

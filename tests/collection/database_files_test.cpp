@@ -12,6 +12,7 @@
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "scheduling/optimization_record.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -155,21 +156,21 @@ TEST_F(DatabaseFilesTest, HeaderIsNotWrittenInReadAccessNorWithoutAHandle) {
   EXPECT_EQ(test::ReadBytes(Kno()), "");
 }
 
-TEST_F(DatabaseFilesTest, OptimizationRecordIsWrittenBeforeTheHeaderWhenAsked) {
+TEST_F(DatabaseFilesTest, OptimizationRecordIsWrittenWithTheHeaderWhenAsked) {
   struct TServices : TDatabaseServices {
-    std::vector<std::string> calls;
     std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Item #" + std::to_string(n); }
-    bool WriteOptimizationRecord(TDatabase&, const std::string& path, bool create) override {
-      // The header on disk at this moment: its Total.
-      calls.push_back(path + (create ? " create " : " ") + std::to_string(test::ReadBytes(path + ".Kno")[0]));
-      return true;
-    }
   } services;
   db.InstallServices(&services);
   ASSERT_TRUE(db.WriteDataRecord(false));
+  EXPECT_FALSE(fs::exists(Info("qv8opt.dat")));
   db.Header().Total = 42;
+  db.OptimizationRecord().OFMatrix[0][0] = 0x0102;
   ASSERT_TRUE(db.WriteDataRecord(true));
-  EXPECT_EQ(services.calls, std::vector<std::string>{home.File("study") + " 1"});
+  // The file was missing: it is made, with a warning.
+  EXPECT_EQ(boxes.LastText(), "Warning! Cannot find optimization file " + Info("qv8opt.dat"));
+  const std::string record = test::ReadBytes(Info("qv8opt.dat"));
+  ASSERT_EQ(record.size(), 18876u);
+  EXPECT_EQ(record.substr(0, 2), "\x02\x01"s);
   EXPECT_EQ(test::ReadBytes(Kno())[0], 42);
   EXPECT_EQ(db.DescribeElement(3), "Item #3");
   db.InstallServices(nullptr);

@@ -15,11 +15,14 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/knowledge_tree.h"
+#include "collection/repetition_history.h"
 #include "foundation/clock.h"
+#include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "scheduling/priority_queue.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -49,25 +52,22 @@ class TScriptedRandom final : public TRandomSource {
   }
 };
 
+// Attaches a priority queue to the routines of priorities for the span of a scope.
+struct TAttachedPriorityQueue {
+  TAttachedPriorityQueue(TQueue& queue, TDatabase& db) { AttachPriorityQueue({&queue, &db, nullptr}); }
+  ~TAttachedPriorityQueue() { DetachPriorityQueue(); }
+};
+
 // Records what the tree asks of the rest of the program.
 class TRecordingServices final : public TDatabaseServices {
  public:
   std::vector<std::string> calls;
   std::int32_t counter = 0;
-  bool inPriorityQueue = true;
   bool bulk = false;
   bool arranging = false;
 
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Topic #" + std::to_string(n); }
-  bool WriteOptimizationRecord(TDatabase&, const std::string&, bool) override { return true; }
   std::string ElementTitle(TDatabase&, std::int32_t n) override { return "Title " + std::to_string(n); }
-  void SetPriority(TDatabase&, std::int32_t n, double percent) override {
-    Note("priority " + std::to_string(n) + " " + std::to_string(static_cast<int>(percent)));
-  }
-  bool RemoveFromPriorityQueue(TDatabase&, std::int32_t n) override {
-    Note("unprioritize " + std::to_string(n));
-    return inPriorityQueue;
-  }
   std::int32_t GetCategory(TDatabase&, std::int32_t n) override {
     Note("category of " + std::to_string(n));
     return 7;
@@ -81,17 +81,14 @@ class TRecordingServices final : public TDatabaseServices {
     return true;
   }
   void ReleaseComponents(TDatabase&, std::int32_t n) override { Note("release " + std::to_string(n)); }
-  void DeleteElementHistory(TDatabase&, std::int32_t n) override { Note("history " + std::to_string(n)); }
-  void RemoveFromFinalDrill(TDatabase&, std::int32_t n) override { Note("drill " + std::to_string(n)); }
-  void RemoveFromPendingQueue(TDatabase&, std::int32_t n) override { Note("pending " + std::to_string(n)); }
-  void RemoveFromSchedule(TDatabase&, std::int32_t n) override { Note("unschedule " + std::to_string(n)); }
-  void RemoveMemberUser(TDatabase&, std::uint8_t kind, std::int32_t member, std::int32_t n) override {
-    Note("user " + std::to_string(kind) + ":" + std::to_string(member) + " " + std::to_string(n));
+  // A pending element leaving its queue, and a memorized one leaving the schedule, leave
+  // subset learning too.
+  void RemoveFromSubsetLearning(TDatabase&, std::int32_t n, TElementType) override {
+    Note("subset " + std::to_string(n));
   }
   std::int32_t* ChangeCounter() override { return &counter; }
   bool ArrangingBranches() override { return arranging; }
   bool BulkUpdate() override { return bulk; }
-  void SaveQueues(TDatabase&) override { Note("save queues"); }
   void ElementChanged(TDatabase&, std::int32_t n) override { Note("changed " + std::to_string(n)); }
   void RefreshStatistics(TDatabase&) override { Note("statistics"); }
 
@@ -498,6 +495,10 @@ TEST_F(KnowledgeTreeTest, NewElementRecordAndTheHooksOfAdding) {
   db.InstallServices(&services);
   CollectionOptions().currentCategory = 3;
   db.Header().Memorized = 2;
+  // A new element takes the priority 65 percent: position 14 of 20 others.
+  TQueue priority;
+  for (std::int32_t other = 1001; other <= 1020; ++other) priority.AddElement(other, false);
+  TAttachedPriorityQueue attached(priority, db);
 
   const std::int32_t item = db.AddElement(3, 1, etItem, 0);
   ASSERT_EQ(item, 2);
@@ -509,14 +510,15 @@ TEST_F(KnowledgeTreeTest, NewElementRecordAndTheHooksOfAdding) {
   EXPECT_DOUBLE_EQ(Real48ToDouble(record.Ordinal), 4.5);
   EXPECT_EQ(db.Header().Total, 2);
   EXPECT_EQ(db.Header().Items, 1);
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"priority 2 65", "set category 2 3"}));
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"set category 2 3"}));
+  EXPECT_EQ(priority.GetPosition(item), 14);
 
   // Category -1: the anchor's; another category than the current one keeps the defaults.
   services.calls.clear();
   const std::int32_t topic = db.AddElement(-1, item, etTopic, 2);
   EXPECT_EQ(Record(topic).ForgettingIndex, db.Header().DefaultForgettingIndex);
-  EXPECT_EQ(services.calls,
-            (std::vector<std::string>{"priority 3 65", "category of 2", "set category 3 7"}));
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"category of 2", "set category 3 7"}));
+  EXPECT_GT(priority.GetPosition(topic), 0);
   EXPECT_EQ(db.Header().Items, 1);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   db.InstallServices(nullptr);
@@ -630,31 +632,48 @@ TEST_F(KnowledgeTreeTest, DeletingAnElementWithChildrenEmptiesIt) {
   record.Status = esMemorized;
   record.Title = 17;
   record.Template = 4;
+  {
+    // One repetition in its history, which goes with the element.
+    const bool opened = db.OpenHistoryFile();
+    TRepetitionRecord repetition{};
+    repetition.ElNo = 3;
+    repetition.Rep = 1;
+    ASSERT_TRUE(AppendHistoryRecord(db, repetition, record.HistoryHead));
+    db.CloseHistoryFile(opened);
+  }
   ASSERT_TRUE(db.WriteElementData(3, record));
   services.calls.clear();
-  services.inPriorityQueue = false;
-  EXPECT_TRUE(db.DeleteElement(3));
+  TQueue priority;  // without element 3
+  priority.AddElement(1, false);
+  {
+    TAttachedPriorityQueue attached(priority, db);
+    EXPECT_TRUE(db.DeleteElement(3));
+  }
   model.RemoveBranch(3);
   record = Record(3);
   EXPECT_EQ(record.Status, esDeleted);
   EXPECT_EQ(record.Title, -1);
   EXPECT_EQ(Node(3).Deleted, 1);
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"history 3", "drill 3", "unschedule 3", "user 1:17 3",
-                                                      "user 10:4 3", "unprioritize 3", "save queues", "changed 3",
-                                                      "statistics"}));
+  EXPECT_EQ(record.HistoryHead, 0);
+  {
+    const bool opened = db.OpenHistoryFile();
+    TRepetitionRecord freed{};
+    ASSERT_TRUE(db.HistoryFile().Read(0, &freed));
+    EXPECT_EQ(freed.ElNo, 0);  // the chain's record is freed
+    db.CloseHistoryFile(opened);
+  }
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"subset 3", "changed 3", "statistics"}));
   EXPECT_EQ(services.counter, 1);
   EXPECT_EQ(boxes.LastText(), "Element missing from the priority queue\r\nTopic #3");
   CheckTree("leaf deleted");
 
   // During a bulk update nothing is saved or announced per element.
   services.calls.clear();
-  services.inPriorityQueue = true;
   services.bulk = true;
   EXPECT_TRUE(db.DeleteElement(4));
   model.RemoveBranch(4);
-  EXPECT_FALSE(services.Called("save queues"));
   EXPECT_FALSE(services.Called("changed 4"));
-  EXPECT_TRUE(services.Called("pending 4"));
+  EXPECT_TRUE(services.Called("subset 4"));
   CheckTree("bulk");
 
   // The root is never deleted; a deleted element is left alone.
@@ -691,7 +710,8 @@ TEST_F(KnowledgeTreeTest, DeletingABranchCanBeCancelledMidway) {
   }
   EXPECT_EQ(gone, 300);
   EXPECT_EQ(messages.front(), "caption: Deleting node");
-  EXPECT_NE(std::find(messages.begin(), messages.end(), " Deleting: \"\""), messages.end());
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.rfind(" Deleting: \"", 0) == 0; }));
   CheckTree("cancelled");
 
   // A branch of more than 100 is collected under a box, which can be cancelled too.
@@ -699,7 +719,7 @@ TEST_F(KnowledgeTreeTest, DeletingABranchCanBeCancelledMidway) {
   InstallProgressViewFactory([&] { return std::make_unique<TCancellingView>(3, &messages); });
   EXPECT_FALSE(db.CollectBranch(top, branch));
   EXPECT_EQ(branch.Count(), 300);
-  EXPECT_EQ(messages.front(), "caption: Collecting elements in: ");
+  EXPECT_EQ(messages.front(), "caption: Collecting elements in: " + WideToCp1252(db.GetTitleText(top)));
 }
 
 TEST_F(KnowledgeTreeTest, InProcessElementsOfAnArrangementAreNotDeleted) {

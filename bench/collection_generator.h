@@ -1,0 +1,193 @@
+// A synthetic collection for the benchmarks: a balanced knowledge tree of topics and
+// items, some of the items memorized with a consistent schedule, workload and header,
+// the rest pending. The collection is created and opened once the ordinary way (so that
+// every file, folder and registry a collection has is there), then its record files and
+// queues are written directly, whole, with the record layouts of the collection.
+//
+// Header-only, so that every benchmark program can include it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "collection/access_mode.h"
+#include "collection/database.h"
+#include "collection/records.h"
+#include "foundation/binary_records.h"
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/real48.h"
+#include "registries/registry.h"
+
+namespace qv::bench {
+
+struct TGeneratorOptions {
+  std::int32_t elements = 1000000;
+  // Children of every topic; the leaves of the tree are items.
+  std::int32_t fanout = 10;
+  // Every memorizedEvery-th item is memorized; the other items are pending.
+  std::int32_t memorizedEvery = 3;
+  // Days the collection has been in use: today is collection day age + 1.
+  std::int32_t age = 100;
+};
+
+struct TGeneratedCollection {
+  std::string knoPath;
+  std::int32_t elements = 0;
+  std::int32_t topics = 0;
+  std::int32_t items = 0;
+  std::int32_t memorized = 0;
+  std::int32_t pending = 0;
+};
+
+namespace detail {
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::string failure;
+  if (!ReplaceWholeFile(path, bytes, failure)) throw std::runtime_error("Cannot write " + path + ": " + failure);
+}
+
+inline std::string Values(const std::vector<std::int32_t>& values) {
+  return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(std::int32_t));
+}
+
+}  // namespace detail
+
+// Creates the collection at `knoPath` (replacing nothing: the path must be free) and fills
+// it. Element 1 is the root; the children of element k are f(k-1)+2 .. f(k-1)+f+1, so the
+// elements are numbered in breadth-first order.
+inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const TGeneratorOptions& options) {
+  const std::int32_t n = options.elements;
+  const std::int32_t f = options.fanout;
+  TGeneratedCollection made;
+  made.knoPath = knoPath;
+  made.elements = n;
+
+  // The ordinary creation and a first open make every file and registry.
+  {
+    TDatabase db;
+    std::string path = knoPath;
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    if (!db.CollectionOpen()) throw std::runtime_error("Cannot create " + knoPath);
+    db.GetRegistry(1)->AddText(u"Synthetic collection");
+    db.CloseCollection();
+  }
+  const std::string folder = RemoveExtension(knoPath);
+  const std::string info = folder + "/info/";
+
+  // The header as the creation left it, with the first day moved back.
+  DataRecord header{};
+  if (!ReadRecord(ReadTextFile(knoPath), 0, header)) throw std::runtime_error("No header in " + knoPath);
+  header.FirstDay = static_cast<std::uint16_t>(DateToDayNumber(Now()) - options.age);
+  header.LastDayOfRepetitions = 1;
+
+  auto parentOf = [f](std::int32_t k) { return (k - 2) / f + 1; };
+  auto firstChildOf = [f](std::int32_t k) { return std::int64_t{f} * (k - 1) + 2; };
+
+  std::vector<std::int32_t> descendants(static_cast<std::size_t>(n) + 1, 0);
+  for (std::int32_t k = n; k >= 2; --k) descendants[parentOf(k)] += 1 + descendants[k];
+
+  std::string elinfo;
+  std::string contents;
+  elinfo.reserve(static_cast<std::size_t>(n) * sizeof(TItemInfo));
+  contents.reserve(static_cast<std::size_t>(n) * sizeof(TContentsNode));
+  std::vector<std::int32_t> schedule(static_cast<std::size_t>(n), 0);
+  std::vector<std::int32_t> pending;
+  std::vector<std::int32_t> priority;
+  std::vector<TWorkloadRecord> workload;
+  double itemBurden = 0;
+
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::int64_t first = firstChildOf(k);
+    const std::int32_t children =
+        first > n ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(f, std::int64_t{n} - first + 1));
+    TContentsNode node{};
+    if (k > 1) {
+      const std::int32_t p = parentOf(k);
+      node.Parent = p;
+      const std::int64_t siblingsFirst = firstChildOf(p);
+      const std::int64_t siblingsLast = std::min<std::int64_t>(siblingsFirst + f - 1, n);
+      node.PreviousSibling = k > siblingsFirst ? k - 1 : 0;
+      node.NextSibling = k < siblingsLast ? k + 1 : 0;
+    }
+    if (children > 0) {
+      node.FirstChild = static_cast<std::int32_t>(first);
+      node.LastChild = static_cast<std::int32_t>(first + children - 1);
+    }
+    node.Children = children;
+    node.Descendants = descendants[k];
+    AppendRecord(contents, node);
+
+    TItemInfo record{};
+    record.Type = children > 0 ? etTopic : etItem;
+    record.FirstGrade = kNoGrade;
+    record.Ordinal = Real48FromDouble(k).value_or(Real48{});
+    record.ComponentPosition = -1;
+    record.AFactor = record.Type == etTopic ? 1300 : 3000;
+    record.ForgettingIndex = header.DefaultForgettingIndex;
+    if (k == 1) {
+      record.Status = esDismissed;
+      record.Ordinal = Real48{};
+    } else if (record.Type == etTopic) {
+      record.Status = esDismissed;
+      ++made.topics;
+    } else {
+      ++made.items;
+      if (made.items % options.memorizedEvery == 0) {
+        record.Status = esMemorized;
+        record.FirstGrade = 4;
+        record.Repetitions = 2;
+        record.LastRepetition = static_cast<std::int16_t>(1 + k % options.age);
+        record.Interval = static_cast<std::uint16_t>(1 + k % 200);
+        record.UFactor = 2000;
+        const std::int32_t next = record.LastRepetition + record.Interval;
+        schedule[static_cast<std::size_t>(k) - 1] = next;
+        if (workload.size() < static_cast<std::size_t>(next)) workload.resize(static_cast<std::size_t>(next), TWorkloadRecord{});
+        ++workload[static_cast<std::size_t>(next) - 1].Items;
+        itemBurden += 1.0 / record.Interval;
+        ++made.memorized;
+      } else {
+        record.Status = esPending;
+        pending.push_back(k);
+        ++made.pending;
+      }
+    }
+    AppendRecord(elinfo, record);
+    priority.push_back(k);
+  }
+
+  std::string workloadBytes;
+  for (const TWorkloadRecord& day : workload) AppendRecord(workloadBytes, day);
+  detail::WriteFile(info + "elinfo.dat", elinfo);
+  detail::WriteFile(info + "contents.dat", contents);
+  detail::WriteFile(info + "workload.dat", workloadBytes);
+  detail::WriteFile(info + "repetitions.dat", detail::Values(schedule));
+  detail::WriteFile(info + "intact.dat", detail::Values(pending));
+  detail::WriteFile(info + "priority.sub", detail::Values(priority));
+
+  header.Total = n;
+  header.Items = made.items;
+  header.Memorized = made.memorized;
+  header.MemorizedItems = made.memorized;
+  header.ItemBurden = Real48FromDouble(itemBurden).value_or(Real48{});
+  std::string headerBytes;
+  AppendRecord(headerBytes, header);
+  detail::WriteFile(knoPath, headerBytes);
+  return made;
+}
+
+// Size in bytes of the header file and every file of the collection folder.
+inline std::uint64_t CollectionBytes(const std::string& knoPath) {
+  namespace fs = std::filesystem;
+  std::uint64_t total = fs::file_size(knoPath);
+  for (const auto& entry : fs::recursive_directory_iterator(RemoveExtension(knoPath)))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+}  // namespace qv::bench

@@ -1,0 +1,500 @@
+// The collection object: finding, creating, opening and closing a collection.
+//
+// A collection is the header file <name>.Kno and the collection folder <name> beside it.
+// Opening takes the header file and locks it (flock) for the whole time the collection
+// is open, reads the header, makes the missing files, creates the queues, reads the
+// options, creates the registries and runs the checks of an open; closing writes the
+// header, the options and the queues back and releases the lock. Whatever goes wrong on
+// the way is reported, and a collection that did not open is left closed and unlocked.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "collection/collection_parts.h"
+#include "collection/current_path.h"
+#include "collection/database.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "platform/program_folder.h"
+#include "registries/registry_file.h"
+#include "scheduling/optimization_record.h"
+#include "scheduling/priority_queue.h"
+#include "scheduling/retention_records.h"
+#include "shell/version.h"
+
+namespace qv {
+
+namespace {
+
+// Puts back what the open installed for the registries to reach the collection.
+void UninstallCollectionServices(TCollectionParts& p) {
+  if (!p.hostInstalled) return;
+  InstallRegistryHost(p.previousHost);
+  InstallCategoryServices(p.previousCategoryServices);
+  InstallTaskHooks(p.previousTaskHooks);
+  InstallTemplateServices(p.previousTemplateServices);
+  p.hostInstalled = false;
+  p.host.reset();
+  p.categoryServices.reset();
+  p.taskHooks.reset();
+  p.templateServices.reset();
+}
+
+// The collection opened when no path is given: the introductory collection, made in the
+// program's systems folder at the first start. It is the only sample collection.
+const char* const kDefaultCollectionName = "ABC of Quelvaron 2006";
+
+// A longer header path is refused before anything is touched.
+constexpr std::size_t kMaxPathLength = 250;
+
+// The folder part of a path with its final '/'; "" for a bare name.
+std::string FolderWithSlash(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The program's folder of collections, with its final '/'.
+std::string SystemsFolder() { return ProgramFolder() + "/systems/"; }
+
+// True when the candidate names a plain file; the candidate then takes the name's case
+// as it is on disk.
+bool TakeExistingFile(std::string& candidate) {
+  std::error_code ec;
+  const std::string actual = ExistingFileCase(candidate);
+  if (!std::filesystem::is_regular_file(actual, ec)) return false;
+  candidate = actual;
+  return true;
+}
+
+// True when another open file description holds the lock of the header file (another
+// program, or another open of this one).
+bool HeaderLockedElsewhere(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+// Runs one step of releasing a collection; a failure is reported and the release goes on.
+template <typename TStep>
+void ReleaseStep(const std::string& failure, TStep step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    ReportException(failure, &e);
+  } catch (...) {
+    ReportException(failure);
+  }
+}
+
+}  // namespace
+
+// ---- What the rest of the program is asked: the defaults ---------------------------------------
+
+void TDatabaseServices::SetApplicationTitle(TDatabase&, const std::string&, const std::string&) {}
+void TDatabaseServices::LoadInterfaceTranslation(TDatabase&) {}
+void TDatabaseServices::CheckLastUseDate(TDatabase&) {}
+std::string TDatabaseServices::LocalizedCaption(int number) {
+  switch (number) {
+    case 39: return "Do you want to learn new material?";
+    case 40: return "Final drill?";
+    case 49: return "Insert CD-ROM labelled";
+    default: return "";
+  }
+}
+void TDatabaseServices::ShowCurrentCategory(TDatabase&, std::int32_t) {}
+void TDatabaseServices::ResetWindowsForCollection(TDatabase&) {}
+void TDatabaseServices::CheckCurrentTasklist(TDatabase& db) {
+  std::int32_t tasklist = CollectionOptions().currentTasklist;
+  db.CheckCurrentTasklist(tasklist, false);
+}
+void TDatabaseServices::LoadTimeline(const std::string&) {}
+void TDatabaseServices::SaveTimeline(const std::string&) {}
+void TDatabaseServices::FreeBranchLearning(TDatabase&) {}
+
+// ---- The registry host of the open collection ---------------------------------------------------
+
+bool TCollectionRegistryHost::CollectionExists() { return !db_.CollectionPath().empty(); }
+std::string TCollectionRegistryHost::CollectionFolder() { return db_.CollectionPath(); }
+std::string TCollectionRegistryHost::TranslationSetting() { return CollectionOptions().systemTranslation; }
+std::string TCollectionRegistryHost::PhoneticSetting() { return CollectionOptions().phoneticTranscription; }
+TRegistry* TCollectionRegistryHost::GetRegistry(TRegistryKind kind) { return db_.GetRegistry(kind); }
+bool TCollectionRegistryHost::RepairRunning() { return qv::RepairRunning(); }
+std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
+bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
+
+// ---- The object ------------------------------------------------------------------------------------
+
+void TDatabase::InitCollectionObject() {
+  parts_.reset(new TCollectionParts());
+  parts_->componentData = std::make_unique<TComponentData>(*this);
+}
+
+TComponentData& TDatabase::ComponentData() { return *parts_->componentData; }
+
+void TDatabase::TPartsDeleter::operator()(TCollectionParts* parts) const {
+  // A collection left open when its object goes: the registries and queues are freed
+  // (writing what they hold) and nothing points at them any more.
+  try {
+    parts->category.reset();
+    parts->tasklist.reset();
+    parts->phonetic.reset();
+    parts->translation.reset();
+    parts->templates.reset();
+    parts->text.reset();
+    parts->comment.reset();
+    if (parts->priorityAttached) DetachPriorityQueue();
+    if (CommittedOptimizationRecord() == &parts->optimization) FreeOptimizationRecord();
+    if (parts->hostInstalled) {
+      UninstallCollectionServices(*parts);
+      SetOpenCollectionPath("");
+    }
+  } catch (...) {
+  }
+  delete parts;
+}
+
+void TDatabase::ReportProblem(const std::string& msg) { ReportWarning(msg); }
+
+TRegistry* TDatabase::GetRegistry(std::uint8_t kind) {
+  TCollectionParts& p = *parts_;
+  switch (kind) {
+    case rkText: return p.text.get();
+    case rkFont: return p.font.get();
+    case rkLexicon: return p.lexicon.get();
+    case rkImage: return p.image.get();
+    case rkSound: return p.sound.get();
+    case rkVideo: return p.video.get();
+    case rkScript: return p.script.get();
+    case rkStyle: return p.style.get();
+    case rkBinary: return p.binary.get();
+    case rkTemplate: return p.templates.get();
+    case rkTranslation: return p.translation.get();
+    case rkPhoneticSource: return p.phonetic ? p.phonetic->Source() : nullptr;
+    case rkPhoneticTranscription: return p.phonetic ? p.phonetic->Transcription() : nullptr;
+    case rkComment: return p.comment.get();
+    case rkOLE: return p.ole.get();
+    case rkCategory: return p.category.get();
+    case rkTasklist: return p.tasklist.get();
+    default: return nullptr;
+  }
+}
+
+void TDatabase::UpdateApplicationTitle() {
+  try {
+    Hooks().SetApplicationTitle(*this, std::string(kProductTitle) + " [" + collectionPath_ + "]",
+                                "Statistics [" + collectionName_ + "]");
+  } catch (...) {
+    ReportError("Cannot update application title");
+  }
+}
+
+// ---- Creating a collection ---------------------------------------------------------------------------
+
+bool TDatabase::CreateCollection(const std::string& path) {
+  // Creating writes the in-memory header and optimization record: never those of a
+  // collection that is open.
+  if (collectionOpen_) {
+    ReportError("Database not closed in CreateCollection");
+    return false;
+  }
+  try {
+    const std::string folder = ParentDirectory(path);
+    if (!CreateDirectoryPath(folder) || !DirectoryFound(folder)) {
+      ReportError("Cannot locate collection path\r\n" + path);
+      return false;
+    }
+    // A header file already there belongs to a collection: it is never replaced while
+    // another program has it open, nor without the user's consent.
+    if (FileFound(path)) {
+      if (HeaderLockedElsewhere(path)) {
+        ReportError("Access denied!\r\nSystem locked by another Quelvaron: " + path);
+        return false;
+      }
+      if (!ConfirmOverwrite(path)) return false;
+    }
+    if (!IsFileCreatable(path)) {
+      ReportError("This file cannot be created\r\n" + path);
+      return false;
+    }
+    // A file standing where the collection folder goes is deleted only when the user
+    // agrees (the folder is then made in its place), and before anything is written.
+    const std::string collectionFolder = RemoveExtension(path);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(collectionFolder, ec)) &&
+        !DirectoryFound(collectionFolder) && !MakeDirectory(collectionFolder, false, false))
+      return false;
+    SetAccessMode(amFull);
+
+    InitDataRecord();
+    std::string failure;
+    if (!ReplaceWholeFile(path, std::string(reinterpret_cast<const char*>(&data_), sizeof data_), failure))
+      throw std::runtime_error(failure);
+
+    // A new collection starts from the initial values alone, whatever collection this
+    // object had open before.
+    OptimizationRecord() = TOptimizationRecord{};
+    CreateOptimizationRecord(OptimizationRecord());
+    if (!WriteOptimizationRecord(collectionFolder, true)) return false;
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot create collection\r\n" + path, &e);
+  } catch (...) {
+    ReportException("Cannot create collection\r\n" + path);
+  }
+  return false;
+}
+
+// ---- Finding a collection -----------------------------------------------------------------------------
+
+bool TDatabase::GuessCollectionPath(std::string& path) {
+  try {
+    const std::string folder = FolderWithSlash(path);
+    const std::string bare = FileNameWithoutExtension(path);
+    std::string candidate = path;
+    if (UpperCase(path).find(".KNO") != std::string::npos && TakeExistingFile(candidate)) {
+      path = candidate;
+      return true;
+    }
+    if (!bare.empty()) {
+      std::string expanded = folder + bare + ".Kno";
+      ExpandRelativePath(expanded);
+      for (std::string c : {folder + bare + ".Kno", SystemsFolder() + bare + ".Kno", expanded, bare + ".Kno"}) {
+        if (TakeExistingFile(c)) {
+          path = c;
+          return true;
+        }
+      }
+    }
+    path = (folder.empty() ? SystemsFolder() : folder) + (bare.empty() ? "noname" : bare) + ".Kno";
+  } catch (const std::exception& e) {
+    ReportException("Cannot guess the likeliest path for: " + path, &e);
+  }
+  return false;
+}
+
+bool TDatabase::ConfirmCollectionPath(std::string& path) {
+  try {
+    if (path.empty()) path = kDefaultCollectionName;
+    return GuessCollectionPath(path);
+  } catch (const std::exception& e) {
+    ReportException("Cannot confirm path: " + path, &e);
+  }
+  return false;
+}
+
+bool TDatabase::CreateAbsent(std::string& path, bool ask, bool& created) {
+  created = false;
+  try {
+    if (collectionOpen_) {
+      ReportError("Database not closed in CreateAbsent");
+      return false;
+    }
+    if (ConfirmCollectionPath(path)) return true;
+    if (FileHasAttributes(path, faReadOnly)) SetAccessMode(amRead);
+    if (AccessMode() == amRead) {
+      ReportError("Collection " + path + " does not exist");
+      return false;
+    }
+    if (ask && AskYesNo("Collection " + path + " does not exist\r\nDo you want to create it?") != idYes) return false;
+    if (!CreateCollection(path)) return false;
+    created = true;
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot create collection at: " + path, &e);
+  }
+  return false;
+}
+
+bool TDatabase::VerifyCollectionFiles(const std::string& path) {
+  try {
+    const std::string folder = RemoveExtension(path);
+    return DirectoryFound(folder) && FileSizeOf(folder + "/info/compon.dat") > 0 &&
+           FileSizeOf(folder + "/registry/text.reg") > 0;
+  } catch (...) {
+    ReportError("Error verifying presence of collection files");
+  }
+  return false;
+}
+
+// ---- Opening ----------------------------------------------------------------------------------------------
+
+bool TDatabase::OpenKnoFile(std::string& path, bool verify) {
+  try {
+    if (knoHandle_ >= 0) CloseKnoFile();
+    if (path.size() > kMaxPathLength) {
+      ReportError("Path too long: " + path);
+      return false;
+    }
+    bool created = false;
+    if (!CreateAbsent(path, !silentCreate_, created)) return false;
+    if (created) verify = false;
+    if (verify && !VerifyCollectionFiles(path)) {
+      path = RemoveExtension(path);
+      ReportError("Collection files missing!\r\nFolder=" + path + "/" + "\r\n" +
+                  "Try to restore files that you have moved or deleted");
+      return false;
+    }
+    // Locked for as long as the collection is open; "Access denied!" when it cannot be.
+    return OpenKnoHandle(path);
+  } catch (const std::exception& e) {
+    ReportException("Cannot open collection\r\n" + path, &e);
+  }
+  CloseKnoFile();
+  return false;
+}
+
+bool TDatabase::ReadDataRecord(const std::string& path) {
+  try {
+    if (knoHandle_ < 0) {
+      ReportError("kno file not initialized");
+      return false;
+    }
+    SetCollectionPath(RemoveExtension(path));
+    SetAccessMode(IsReadOnly() ? amRead : amFull);
+    SetRecordFilesReadOnly(AccessMode() == amRead);
+    knoTime_ = 0;
+    FileDateTime(KnoPath(), knoTime_);
+
+    data_ = DataRecord{};
+    auto* bytes = reinterpret_cast<char*>(&data_);
+    std::size_t done = 0;
+    while (done < sizeof data_) {
+      const ssize_t n = ::pread(knoHandle_, bytes + done, sizeof data_ - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error(std::strerror(errno));
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (!CheckDataRecordSize(done)) return false;
+    ClearTodayCache();
+    if (Today() < 1 && data_.Memorized > 0) {
+      ReportWarning("Cannot open collection!\r\nPath: " + path + "\r\n" + "Created :  " +
+                    FormatDateTime("c", DayToDate(1)) + "\r\n" + "Today is: " + FormatDateTime("c", Now()));
+      return false;
+    }
+    if (UpgradeCollection()) return false;
+    if (data_.Memorized == 0)
+      SetFirstDay();
+    else
+      Hooks().CheckLastUseDate(*this);
+    ReadOptimizationRecord();
+    AllocateOptimizationRecord(&OptimizationRecord());
+    return true;
+  } catch (...) {
+    ReportError("Cannot open system info file: " + path);
+  }
+  return false;
+}
+
+void TDatabase::OpenCollection(std::string& path, bool verify) {
+  try {
+    if (path.empty()) path = kDefaultCollectionName;
+    if (collectionOpen_) CloseCollection();
+  } catch (...) {
+    ReportException("Cannot open collection files at " + path);
+    return;
+  }
+  if (!OpenKnoFile(path, verify)) return;
+  if (!ReadDataRecord(path)) {
+    CloseKnoFile();
+    return;
+  }
+  TCollectionParts& p = *parts_;
+  try {
+    SetOpenCollectionPath(KnoPath());
+    p.host = std::make_unique<TCollectionRegistryHost>(*this);
+    p.previousHost = InstallRegistryHost(p.host.get());
+    p.categoryServices = std::make_unique<TCollectionCategoryServices>(*this);
+    p.previousCategoryServices = InstallCategoryServices(p.categoryServices.get());
+    p.taskHooks = std::make_unique<TCollectionTaskHooks>();
+    p.previousTaskHooks = InstallTaskHooks(p.taskHooks.get());
+    p.templateServices = std::make_unique<TCollectionTemplateServices>(*this);
+    p.previousTemplateServices = InstallTemplateServices(p.templateServices.get());
+    p.hostInstalled = true;
+
+    UpdateApplicationTitle();
+    CreateCollectionFiles();
+    CreateQueues();
+    OpenCollectionIni();
+    Hooks().LoadInterfaceTranslation(*this);
+    CreateRegistries();
+    VerifyDataRecord();
+    CollectTodaysOutstanding(false);
+    VerifySecondaryStorage();
+    InitCollectionVariables();
+    InstallCollectionFonts(collectionPath_ + "/font/");
+    ReadEmptySlots();
+    Hooks().LoadTimeline(collectionPath_ + "/stats/time.tim");
+    UpdateUseStatistics();
+    qv::VerifyRetentionData(*this);
+    collectionOpen_ = true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot open collection files at " + path, &e);
+  } catch (...) {
+    ReportException("Cannot open collection files at " + path);
+  }
+  if (collectionOpen_) return;
+  // What the open made goes again, nothing is written back, and the lock goes with the
+  // header file, so that the next open (of this program or another) finds it free.
+  ReleaseCollection();
+}
+
+// ---- Closing --------------------------------------------------------------------------------------------
+
+void TDatabase::CloseCollection() {
+  if (!collectionOpen_) return;
+  try {
+    UpdateUseStatistics();
+    FillOutEmptySlots();
+    emptySlots_.reset();
+    WriteDataRecord(true);
+    WriteCollectionOptions();
+    Hooks().FreeBranchLearning(*this);
+    FreeOptimizationRecord();
+    Hooks().SaveTimeline(collectionPath_ + "/stats/time.tim");
+    FreeQueues();
+    FreeRegistries();
+    CloseCollectionIni();
+    CloseKnoFile();
+    collectionOpen_ = false;
+  } catch (const std::exception& e) {
+    ReportException("Cannot close " + collectionPath_ + "." + "Kno", &e);
+  } catch (...) {
+    ReportException("Cannot close " + collectionPath_ + "." + "Kno");
+  }
+  // Whatever failed on the way, the collection ends closed and unlocked.
+  ReleaseCollection();
+}
+
+void TDatabase::ReleaseCollection() {
+  TCollectionParts& p = *parts_;
+  ReleaseStep("Cannot free the empty slots", [&] { emptySlots_.reset(); });
+  ReleaseStep("Cannot free the optimization record", [&] {
+    if (CommittedOptimizationRecord() == &OptimizationRecord()) FreeOptimizationRecord();
+  });
+  ReleaseStep("Cannot free the queues", [&] { FreeQueues(); });
+  ReleaseStep("Cannot free the registries", [&] { FreeRegistries(); });
+  ReleaseStep("Cannot free the options file", [&] { CloseCollectionIni(); });
+  UninstallCollectionServices(p);
+  FreeCurrentTasklist();
+  SetOpenCollectionPath("");
+  ClearFileFlags();
+  CloseKnoFile();
+  collectionOpen_ = false;
+}
+
+}  // namespace qv

@@ -1,0 +1,282 @@
+// The header's running statistics of the memorized elements: counts, burdens, averages,
+// the seven distributions, the measured forgetting index and the forgetting index per
+// priority level, with the small computations the element window previews a grade by,
+// and the month sums of retention for the workload calendar.
+//
+// The statistics are kept in the header in memory and written with it. While a repair
+// runs they are rebuilt from scratch: removals are ignored and the workload file, which
+// the repair rebuilds as well, is not touched.
+#include "collection/distributions.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "collection/learning_queues.h"
+#include "foundation/dates.h"
+#include "foundation/folders.h"
+#include "foundation/real48.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "scheduling/optimization_record.h"
+#include "scheduling/priority_queue.h"
+#include "scheduling/retention_records.h"
+
+namespace qv {
+
+namespace {
+
+std::string Num(long long n) { return std::to_string(n); }
+
+double Value(const Real48& real) { return Real48ToDouble(real); }
+
+// Stores the value; one that a 6-byte real cannot hold is a failure of the caller.
+void Store(Real48& real, double value) {
+  const std::optional<Real48> stored = Real48FromDouble(value);
+  if (!stored) throw std::range_error("Value out of range");
+  real = *stored;
+}
+
+// What happens to a count that an addition would take past 65535.
+enum class TCeiling { fail, keep };
+
+// Adds the change to category `category` (1-based) of a header distribution of 16-bit
+// counts (packed in the header, hence copied in and out). A removal from a count of 0 is
+// reported with `wrongRemoval` and changes nothing; any failure is reported with `failure`.
+void UpdateCount(void* counts, int categories, int category, int change, const std::string& wrongRemoval,
+                 TCeiling ceiling, const std::string& failure) {
+  try {
+    if (category < 1 || category > categories) throw std::out_of_range("No such category");
+    auto* slot = static_cast<unsigned char*>(counts) + 2 * (category - 1);
+    std::uint16_t count = 0;
+    std::memcpy(&count, slot, sizeof count);
+    if (change < 0 && count == 0) {
+      ReportError(wrongRemoval);
+      return;
+    }
+    const int value = count + change;
+    if (value < 0) throw std::range_error("Negative count");
+    if (value > 65535) {
+      if (ceiling == TCeiling::keep) return;
+      throw std::range_error("Count out of range");
+    }
+    count = static_cast<std::uint16_t>(value);
+    std::memcpy(slot, &count, sizeof count);
+  } catch (...) {
+    ReportError(failure);
+  }
+}
+
+// A distribution of the header by its offset (the header is packed: its counts are never
+// reached through a typed pointer).
+void* Distribution(DataRecord& h, std::size_t offset) { return reinterpret_cast<unsigned char*>(&h) + offset; }
+
+}  // namespace
+
+// ---- The distributions ------------------------------------------------------------------------
+
+void UpdateAFActorDistribution(TDatabase& db, int change, TElementType type, double aFactor) {
+  if (aFactor < 1.0 && aFactor != 0.001) {
+    ReportError("Wrong AFactor in UpdateAFActorDistribution: " + FormatFloat("0.000", aFactor));
+    return;
+  }
+  const std::string failure = "Cannot update A-Factor distribution";
+  int category = 0;
+  try {
+    category = AFactorCategory(type == etItem ? 1 : 0, aFactor);
+  } catch (...) {
+    ReportError(failure);
+    return;
+  }
+  UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemAFactorDistribution)
+                                                       : offsetof(DataRecord, TopicAFactorDistribution)),
+              20,
+              category, change, "Wrong A-Factor distribution in category #" + Num(category), TCeiling::fail, failure);
+}
+
+void UpdateIntervalDistribution(TDatabase& db, std::uint16_t interval, int change, TElementType type) {
+  UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemIntervalDistribution)
+                                                       : offsetof(DataRecord, TopicIntervalDistribution)),
+              13,
+              ComputeIntervalCategory(interval), change, "Wrong interval distribution", TCeiling::fail,
+              "Error updating interval distribution");
+}
+
+void UpdateRepetitionDistribution(TDatabase& db, std::uint8_t repetitions, int change, TElementType type) {
+  const std::string failure = "Error updating repetition distribution";
+  if (repetitions == 0) {
+    ReportError(failure);
+    return;
+  }
+  const int category = std::min<int>(repetitions, 20);
+  UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemRepetitionsDistribution)
+                                                       : offsetof(DataRecord, TopicRepetitionsDistribution)),
+              20, category, change, "Wrong repetition distribution for category #" + Num(category), TCeiling::keep,
+              failure);
+}
+
+void UpdateLapsesDistribution(TDatabase& db, std::uint8_t lapses, int change) {
+  UpdateCount(Distribution(db.Header(), offsetof(DataRecord, ItemLapsesDistribution)), 15,
+              std::min<int>(lapses, 14) + 1, change,
+              "Wrong lapses distribution", TCeiling::keep, "Error updating lapses distribution");
+}
+
+void TDatabase::UpdateElementDistributions(const TItemInfo& record, int change) {
+  try {
+    UpdateAFActorDistribution(*this, change, record.Type, record.AFactor / 1000.0);
+    UpdateIntervalDistribution(*this, record.Interval, change, record.Type);
+    UpdateRepetitionDistribution(*this, record.Repetitions, change, record.Type);
+    if (record.Type == etItem) UpdateLapsesDistribution(*this, record.Lapses, change);
+  } catch (...) {
+    ReportError("Error updating distributions");
+  }
+}
+
+// ---- Counts, burdens and averages ---------------------------------------------------------------
+
+void TDatabase::UpdateDistributions(const TItemInfo& record, int change) {
+  if (record.Status != esMemorized) return;
+  if (RepairRunning() && change < 0) return;
+  try {
+    const bool item = record.Type == etItem;
+    data_.Memorized += change;
+    if (item) data_.MemorizedItems += change;
+
+    const double burden =
+        change >= 0 ? GetBurdenChange(0, record.Interval) : GetBurdenChange(record.Interval, 0);
+    Real48& burdenField = item ? data_.ItemBurden : data_.TopicBurden;
+    Store(burdenField, Value(burdenField) + burden);
+
+    ChangeAverage(data_.AverageRepetitions, change, record.Repetitions);
+    ChangeAverage(data_.AverageInterval, change, record.Interval);
+    ChangeAverage(data_.AverageLastRepetition, change, record.LastRepetition);
+    if (item) {
+      ChangeAverage(data_.AverageLapses, change, record.Lapses);
+      ChangeAverage(data_.AverageAFactor, change, record.AFactor / 1000.0);
+      ChangeAverage(data_.AverageForgettingIndex, change,
+                    record.ForgettingIndex != 0 ? record.ForgettingIndex : data_.DefaultForgettingIndex);
+    } else {
+      // A topic counts as an element that never lapses, at A-Factor 3.0 and 10 percent.
+      ChangeAverage(data_.AverageLapses, change, 0);
+      ChangeAverage(data_.AverageAFactor, change, 3.0);
+      ChangeAverage(data_.AverageForgettingIndex, change, 10);
+    }
+    UpdateElementDistributions(record, change);
+    ZeroNegativeReal("Item Burden", data_.ItemBurden);
+    ZeroNegativeReal("Topic Burden", data_.TopicBurden);
+    ZeroNegativeReal("Lapses", data_.AverageLapses);
+    if (!RepairRunning()) UpdateWorkload(record, change);
+  } catch (const std::exception& e) {
+    ReportException("Error updating learning parameters", &e);
+  }
+}
+
+void TDatabase::ChangeAverage(Real48& average, int change, double value) {
+  try {
+    const double n = data_.Memorized;
+    const double old = Value(average);
+    double result = 0;
+    if (n == 0)
+      result = 0;
+    else if (change < 1)
+      result = ((n + 1) * old - value) / n;
+    else
+      result = ((n - 1) * old + value) / n;
+    Store(average, result);
+  } catch (...) {
+    ReportError("Error changing averages");
+  }
+}
+
+double TDatabase::GetBurdenChange(std::uint16_t oldInterval, std::uint16_t newInterval) const {
+  return (newInterval != 0 ? 1.0 / newInterval : 0.0) - (oldInterval != 0 ? 1.0 / oldInterval : 0.0);
+}
+
+double TDatabase::GetLapsesAverageChange(int oldLapses, int newLapses) const {
+  if (data_.Memorized == 0) return 0;
+  return static_cast<double>(newLapses - oldLapses) / data_.Memorized;
+}
+
+// ---- The measured forgetting index ----------------------------------------------------------------
+
+double NewMeasuredForgettingIndex(TDatabase& db, bool recalled) {
+  try {
+    const DataRecord& h = db.Header();
+    const double f = Value(h.MeasuredForgettingIndex);
+    const double n = h.MeasuredForgettingIndexCount;
+    const double lapse = recalled ? 0 : 1;
+    return (f / 100 * n + lapse) * 100 / (n + 1) - f;
+  } catch (...) {
+    ReportError("Error computing change of the forgetting index");
+  }
+  return 0;
+}
+
+void TDatabase::UpdateForgettingIndex(std::int32_t n) {
+  // Only the repetitions of outstanding and subset learning measure forgetting: the others
+  // come at times the schedule did not choose.
+  if (LearningMode() != lmOutstanding && LearningMode() != lmSubset) return;
+  try {
+    const double change = preview_.forgettingIndexChange;
+    Store(data_.MeasuredForgettingIndex, Value(data_.MeasuredForgettingIndex) + change);
+    if (data_.MeasuredForgettingIndexCount < kForgettingIndexRepetitions) ++data_.MeasuredForgettingIndexCount;
+
+    const int level = std::clamp<int>(PriorityToLevel(GetPriority(n)), 1, kPriorityLevels);
+    TPriorityForgettingIndex& entry = data_.PriorityForgettingIndex[level - 1];
+    double sum = Value(entry.Sum);
+    if (entry.Count >= kForgettingIndexRepetitions) {
+      sum /= 2;
+      entry.Count = static_cast<std::uint16_t>(entry.Count / 2);
+    }
+    if (change > 0) sum += 100;
+    Store(entry.Sum, sum);
+    ++entry.Count;
+  } catch (...) {
+    ReportError("Error updating forgetting index");
+  }
+}
+
+void TDatabase::ClearMeasuredForgettingIndex() {
+  data_.MeasuredForgettingIndex = Real48{};
+  data_.MeasuredForgettingIndexCount = 0;
+}
+
+// ---- Month sums of retention ------------------------------------------------------------------------
+
+void TDatabase::GetMonthlyRetention(int year, int month, TWorkloadMonth& record, std::uint8_t& days) {
+  record = TWorkloadMonth{};
+  days = 0;
+  try {
+    const int length = DaysInMonth(year, month);
+    if (length <= 0) throw std::range_error("No such month");
+    const std::int32_t first = EncodeDay(year, month, 1);
+    std::int32_t last = first + length - 1;
+    if (first <= 0) return;
+    const std::int32_t today = Today();
+    if (today < last) last = today;
+    days = static_cast<std::uint8_t>(last >= first ? last - first + 1 : 0);
+    for (std::int32_t day = first; day <= last; ++day) {
+      double retention = 0;
+      double backRetention = 0;
+      std::int32_t items = 0;
+      std::int32_t all = 0;
+      std::int32_t backItems = 0;
+      std::int32_t backAll = 0;
+      GetRetentionOfDay(*this, false, day, retention, items, all);
+      GetRetentionOfDay(*this, true, day, backRetention, backItems, backAll);
+      // Each file's passes are its own item repetitions times its retention (which is
+      // -0.01 on a day without item repetitions, and then counts nothing).
+      record.Passes += items * retention;
+      record.BackPasses += backItems * backRetention;
+      record.AllRepetitions += std::max(all, backAll);
+      record.Items += std::max(items, backItems);
+      record.NewItems += GetNewItemsOfDay(*this, day);
+    }
+  } catch (...) {
+    ReportError("Cannot get monthly retention for " + Num(month) + "." + Num(year));
+  }
+}
+
+}  // namespace qv
