@@ -123,7 +123,7 @@ void TDatabaseServices::CheckCurrentTasklist(TDatabase& db) {
 }
 void TDatabaseServices::LoadTimeline(const std::string&) {}
 void TDatabaseServices::SaveTimeline(const std::string&) {}
-void TDatabaseServices::FreeBranchLearning(TDatabase&) {}
+void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
 
 // ---- The registry host of the open collection ---------------------------------------------------
 

@@ -32,42 +32,6 @@ const char* const kComponentFileName = "compon.dat";
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-std::string JoinPath(const std::string& base, const std::string& name) {
-  if (base.empty()) return name;
-  return base.back() == '/' ? base + name : base + "/" + name;
-}
-
-// `relative` (components separated by '/') under `base`. A component that does not
-// exist with its exact name is looked up ignoring the case of the letters a to z, so
-// that collections copied from a disk that ignores case are found.
-std::string ResolvePath(const std::string& base, const std::string& relative) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const std::string exact = JoinPath(base, relative);
-  if (fs::exists(exact, ec)) return exact;
-  std::string path = base;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = relative.find('/', start);
-    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    std::string candidate = JoinPath(path, part);
-    if (!part.empty() && !fs::exists(candidate, ec)) {
-      fs::directory_iterator it(path.empty() ? "." : path, ec);
-      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (SameText(name, part)) {
-          candidate = JoinPath(path, name);
-          break;
-        }
-      }
-    }
-    path = candidate;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return path;
-}
-
 // Replaces the whole file with the bytes: written beside it and renamed into place, so
 // that the file is either missing (or old) or complete.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& failure) {
@@ -219,12 +183,12 @@ std::string TDatabase::KnoPath() const {
   if (!knoPath_.empty()) return knoPath_;
   if (collectionName_.empty()) return "";
   const std::string folder = collectionPath_.substr(0, collectionPath_.size() - collectionName_.size());
-  return ResolvePath(folder, collectionName_ + ".Kno");
+  return ResolvePathCase(folder, collectionName_ + ".Kno");
 }
 
 std::string TDatabase::CollectionFile(const std::string& relative) const {
   if (collectionPath_.empty()) return "";
-  return ResolvePath(collectionPath_, relative);
+  return ResolvePathCase(collectionPath_, relative);
 }
 
 bool TDatabase::OpenKnoHandle(const std::string& path) {

@@ -32,6 +32,7 @@ struct TCollectionParts;
 struct TOptimizationRecord;
 class TTasklist;
 struct TWorkloadMonth;
+struct TItemOptimizationData;
 struct TCategoryRecord;
 struct TTasklistRecord;
 struct TTaskRecord;
@@ -128,12 +129,12 @@ class TDatabaseServices {
 
   // The main window closes every open browser.
   virtual void CloseBrowsers(TDatabase& db);
-  // A subset or branch learning run drops the element (of the type) from its lists: it
-  // left the schedule or the pending queue.
-  virtual void RemoveFromSubsetLearning(TDatabase& db, std::int32_t n, TElementType type);
-  // The subset or branch learning run: whether its pending list is empty, its branch root
-  // (0 for a subset) and its name. By default nothing is pending.
-  virtual void SubsetLearningState(TDatabase& db, bool& pendingEmpty, std::int32_t& branch, std::string& name);
+
+  // ---- What subset and branch learning ask (subset_learning.cpp) ---------------------------
+
+  // The element window tells the user that nothing is left to learn (an information box
+  // with the caption "Nothing more to learn" by default).
+  virtual void ReportNoMoreRepetitions(TDatabase& db);
 
   // ---- What the options file asks of the rest of the program -------------------------------
 
@@ -684,6 +685,66 @@ class TDatabase {
   // A deleted element is never handed out: it is reported and taken out of its queue.
   std::int32_t GetNextRepetition();
 
+  // ---- Subset and branch learning (subset_learning.cpp) -----------------------------------------
+  // A run learns a subset file's or a branch's elements from its own due and pending lists,
+  // kept in the program-wide SubsetLearnRec() (browsing/subset_learn_rec.h). Every
+  // operation reports its own failure and then gives a neutral result.
+
+  // Starts a run of the kind over the subset file's elements; true when something is to
+  // be learned (otherwise the user is told so and no run is left).
+  bool StartSubsetLearning(std::uint8_t kind, const std::string& name, const std::string& subsetFile);
+  // Starts a run over the branch (the root and its descendants in tree order), keeping
+  // the record's kind; true when something is to be learned.
+  bool StartBranchLearning(std::int32_t root);
+  // Splits the elements into the pending list (keys: minus the position in the pending
+  // queue; sorted by them) and the due list (counted in the record's items and topics),
+  // by the record's kind.
+  void PrepareSubsetRepetitions(const TQueue& all, TQueue& pending, TQueue& keys, TQueue& due);
+  // The run's next element by the learning stage; 0 when none (a run that ran out is
+  // freed). A run kept in the record without its lists is rebuilt first.
+  std::int32_t GetNextSubsetRepetition();
+  bool IsSubsetLearningActive();
+  // The run is active and holds the element in one of its lists.
+  bool InSubsetLearning(std::int32_t n);
+  // An element forgotten during the run leaves the due list for the end of the pending list.
+  void MoveToSubsetPending(std::int32_t n, TElementType type);
+  // The element (committed, dismissed, out of the schedule) leaves the run's lists.
+  void RemoveFromSubsetLearning(std::int32_t n, TElementType type);
+  // Ends the run: frees the lists and clears the record.
+  void FreeBranchLearning();
+
+  // ---- Commits of repetitions and learning-state changes (commits.cpp, commits.h) -----------
+  // Each keeps the element record, schedule, workload, queues, header statistics, the
+  // optimization record and the repetition history in step, and reports its own failure.
+
+  // Memorizes a pending or dismissed element with the first interval (0: the shortest);
+  // true when memorized.
+  bool CommitElement(std::int32_t n, std::int32_t firstInterval, bool batch);
+  // The algorithm's outcome of grading the item (nothing when `skip`).
+  void ComputeRepetitionResults(std::int32_t n, std::uint8_t grade, bool skip, TItemOptimizationData& data);
+  // The repetition data of the item as its record and today give it.
+  void GetItemOptimizationData(std::int32_t n, TItemOptimizationData& data);
+  // Commits a computed item repetition to every store, in order.
+  void CommitItemOptimizationData(std::int32_t n, TItemOptimizationData& data, bool batch);
+  // Writes the accepted values of the data into the element record (status Memorized).
+  void SetOptimizationData(std::int32_t n, const TItemOptimizationData& data);
+  // Commits a topic review; a negative interval is computed.
+  void CommitTopicRepetition(std::int32_t n, std::int32_t newInterval, const TItemInfo& record, bool batch);
+  // A repetition now with the chosen next interval.
+  void ForceRepetition(std::int32_t n, std::int32_t newInterval, bool batch);
+  // Moves the next repetition to the day (memorizes an element that is not memorized).
+  void RescheduleElement(std::int32_t n, std::int32_t day);
+  // Postpones a memorized element by the factor; false (not reported) when the last
+  // repetition lies after today or the new interval exceeds 65535 days: the caller reports.
+  bool PostponeElement(std::int32_t n, double factor);
+  bool DismissElement(std::int32_t n);
+  void UndismissElement(std::int32_t n);
+  // Makes a memorized element pending again, at the position of the pending queue (0: last).
+  bool ResetElement(std::int32_t n, std::int32_t position);
+  // Starts the learning process of the whole collection afresh.
+  void ResetCollection();
+  void ResetRepetitionTime();
+
   // ---- Distributions, burden and the forgetting index (distributions.cpp, distributions.h) -----
 
   // Adds (+1) or removes (-1) a memorized element's record in the header's statistics and
@@ -980,4 +1041,37 @@ class TDatabase {
   TDateTime knoTime_ = 0;
 };
 
+// The nesting open/close pairs of the record files as scopes: the file stays open for
+// the span of a run of reads and writes, and is closed at the end only when this scope
+// opened it.
+template <bool (TDatabase::*Open)(bool&), void (TDatabase::*Close)(bool)>
+class TRecordFileScope {
+ public:
+  explicit TRecordFileScope(TDatabase& db) : db_(db) { (db_.*Open)(opened_); }
+  ~TRecordFileScope() { (db_.*Close)(opened_); }
+  TRecordFileScope(const TRecordFileScope&) = delete;
+  TRecordFileScope& operator=(const TRecordFileScope&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool opened_ = false;
+};
+using TElementFileScope = TRecordFileScope<&TDatabase::OpenElementFile, &TDatabase::CloseElementFile>;
+using TContentsFileScope = TRecordFileScope<&TDatabase::OpenContentsFile, &TDatabase::CloseContentsFile>;
+using TWorkloadFileScope = TRecordFileScope<&TDatabase::OpenWorkloadFile, &TDatabase::CloseWorkloadFile>;
+
+// The repetition history file open for a scope (the same rule).
+class THistoryScope {
+ public:
+  explicit THistoryScope(TDatabase& db) : db_(db), opened_(db.OpenHistoryFile()) {}
+  ~THistoryScope() { db_.CloseHistoryFile(opened_); }
+  THistoryScope(const THistoryScope&) = delete;
+  THistoryScope& operator=(const THistoryScope&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool opened_;
+};
+
 }  // namespace qv
+

@@ -69,40 +69,6 @@ std::string ToFileSystemPath(std::string path) {
   return path;
 }
 
-std::string JoinPath(const std::string& base, const std::string& name) {
-  if (base.empty()) return name;
-  return base.back() == '/' ? base + name : base + "/" + name;
-}
-
-// `relative` (components separated by '/') under `root`; a component missing with its
-// exact name is taken from an entry whose name differs only in letter case.
-std::string ResolveUnder(const std::string& root, const std::string& relative) {
-  std::error_code ec;
-  const std::string exact = JoinPath(root, relative);
-  if (fs::exists(exact, ec)) return exact;
-  std::string path = root;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = relative.find('/', start);
-    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    std::string candidate = JoinPath(path, part);
-    if (!part.empty() && !fs::exists(candidate, ec)) {
-      fs::directory_iterator it(path.empty() ? "." : path, ec);
-      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (SameText(name, part)) {
-          candidate = JoinPath(path, name);
-          break;
-        }
-      }
-    }
-    path = candidate;
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return path;
-}
-
 // True when `path` lies inside `folder` (both taken with their links resolved).
 bool LiesInside(const std::string& folder, const std::string& path) {
   if (folder.empty() || path.empty()) return false;
@@ -352,7 +318,7 @@ std::string TDatabase::GetSlotPath(std::int32_t slot, const std::string& extensi
     const std::string relative = "elements/" + ToFileSystemPath(FileSpacePath(slot));
     const std::string dotted = extension.empty() ? std::string() : "." + extension;
     const auto primary = [&](const std::string& ext) { return CollectionFile(relative + ext); };
-    const auto secondary = [&](const std::string& ext) { return ResolveUnder(SecondaryStorageFolder(), relative + ext); };
+    const auto secondary = [&](const std::string& ext) { return ResolvePathCase(SecondaryStorageFolder(), relative + ext); };
     switch (storage) {
       case stPrimary:
       case 1:
@@ -434,7 +400,7 @@ void TDatabase::FreeSlot(std::int32_t slot) {
     // Any file of the slot keeps it in use; the mask ".*" also finds the .del marker and
     // a file without an extension.
     if (CountFiles(CollectionFile(relative) + ".*") > 0) return;
-    if (CountFiles(ResolveUnder(SecondaryStorageFolder(), relative) + ".*") > 0) return;
+    if (CountFiles(ResolvePathCase(SecondaryStorageFolder(), relative) + ".*") > 0) return;
     if (!emptySlots_->Contains(slot)) emptySlots_->AddElement(slot, false);
   } catch (const std::exception&) {
     ReportError("Error adding to empty filespace slots file");

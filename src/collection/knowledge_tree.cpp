@@ -60,31 +60,6 @@ class TRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The open/close pairs as scopes.
-class TContentsScope {
- public:
-  explicit TContentsScope(TDatabase& db) : db_(db) { db_.OpenContentsFile(opened_); }
-  ~TContentsScope() { db_.CloseContentsFile(opened_); }
-  TContentsScope(const TContentsScope&) = delete;
-  TContentsScope& operator=(const TContentsScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
-class TElementScope {
- public:
-  explicit TElementScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
-  ~TElementScope() { db_.CloseElementFile(opened_); }
-  TElementScope(const TElementScope&) = delete;
-  TElementScope& operator=(const TElementScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 // The hourglass cursor for the span of an operation.
 class TWaitCursor {
  public:
@@ -186,7 +161,7 @@ TDatabaseServices& TDatabase::Hooks() {
 // ---- Nodes -------------------------------------------------------------------------------------
 
 bool TDatabase::WriteNode(std::int32_t n, const TContentsNode& node) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   return contentsFile_.WriteRecord(std::int64_t{n} - 1, node);
 }
 
@@ -242,7 +217,7 @@ std::int32_t TDatabase::GetDescendantCount(std::int32_t n) {
 }
 
 std::int32_t TDatabase::GetNextElement(std::int32_t n) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -268,7 +243,7 @@ std::int32_t TDatabase::GetNextElement(std::int32_t n) {
 
 std::int32_t TDatabase::GetPreviousElement(std::int32_t n) {
   if (n == 1) return 0;
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -281,7 +256,7 @@ std::int32_t TDatabase::GetPreviousElement(std::int32_t n) {
 }
 
 std::int32_t TDatabase::GetLastDescendant(std::int32_t n) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   std::int32_t x = n;
   try {
     TLoopWatch watch;
@@ -302,7 +277,7 @@ std::int32_t TDatabase::GetLastDescendant(std::int32_t n) {
 }
 
 std::int32_t TDatabase::GetBranchEnd(std::int32_t n) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -320,7 +295,7 @@ std::int32_t TDatabase::GetBranchEnd(std::int32_t n) {
 
 void TDatabase::GetAncestorPath(std::int32_t n, TQueue& queue) {
   queue.Clear(false);
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     if (!ElementExists(n)) return;
     queue.AddElement(n, true);
@@ -348,7 +323,7 @@ bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
     return false;
   }
   if (child == 1) return false;
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     const std::int32_t count = GetNodeCount();
     TLoopWatch watch;
@@ -376,7 +351,7 @@ bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
 
 std::int32_t TDatabase::GetCommonAncestor(std::int32_t a, std::int32_t b) {
   try {
-    TContentsScope scope(*this);
+    TContentsFileScope scope(*this);
     TQueue pathA;
     TQueue pathB;
     GetAncestorPath(a, pathA);
@@ -401,7 +376,7 @@ std::int32_t TDatabase::GetCommonAncestor(std::int32_t a, std::int32_t b) {
 
 void TDatabase::CollectChildren(std::int32_t n, TQueue& queue) {
   TWaitCursor cursor;
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -438,7 +413,7 @@ void TDatabase::CollectChildren(std::int32_t n, TQueue& queue) {
 bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
   TWaitCursor cursor;
   queue.Clear(false);
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   bool complete = true;
   try {
     const std::int32_t descendants = GetDescendantCount(n);
@@ -497,7 +472,7 @@ std::int32_t GetDeleteSuccessor(TDatabase& db, std::int32_t n, std::int32_t& par
 // ---- Counts ----------------------------------------------------------------------------------------------
 
 void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -541,8 +516,8 @@ void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
 
 std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, TElementType type,
                                    std::uint8_t position) {
-  TElementScope elements(*this);
-  TContentsScope contents(*this);
+  TElementFileScope elements(*this);
+  TContentsFileScope contents(*this);
   try {
     // Nothing is written for a place the tree cannot take.
     if (position > 2) throw TRefusal("Wrong position " + Num(position));
@@ -570,7 +545,7 @@ std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, T
 
 void TDatabase::NewItemRecord(std::int32_t& n, TElementType type, std::int32_t category) {
   n = 0;
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     const std::int32_t free = FindFreeElementNumber();
     if (free <= 0) throw std::runtime_error("No element number");
@@ -593,7 +568,7 @@ void TDatabase::NewItemRecord(std::int32_t& n, TElementType type, std::int32_t c
 }
 
 std::int32_t TDatabase::FindFreeElementNumber() {
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     const std::int64_t count = elementFile_.RecordCount();
     if (count < 0) throw std::runtime_error(elementFile_.LastError());
@@ -613,7 +588,7 @@ std::int32_t TDatabase::FindFreeElementNumber() {
 }
 
 bool TDatabase::AddNode(std::int32_t n, std::int32_t anchor, std::uint8_t position) {
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     if (position > 2) throw TRefusal("Wrong position " + Num(position));
     const std::string refusal = PlaceRefusal(*this, anchor, position != 0);
@@ -691,7 +666,7 @@ bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t positio
     ReportWarning("Cannot move element onto itself\r\n" + DescribeElement(t));
     return false;
   }
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   bool changed = false;
   try {
     // Nothing is written for a place the tree cannot take: a deleted node, a number
@@ -777,7 +752,7 @@ bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t positio
 // ---- Deleting ------------------------------------------------------------------------------------------
 
 bool TDatabase::DeleteElement(std::int32_t n) {
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     if (!IsDeleted(n)) {
       if (HasChildren(n)) {
@@ -796,7 +771,7 @@ bool TDatabase::DeleteElement(std::int32_t n) {
 }
 
 void TDatabase::ClearElementComponents(std::int32_t n) {
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     TItemInfo record{};
     if (!ReadElementData(n, record)) throw std::runtime_error(elementFile_.LastError());
@@ -814,8 +789,8 @@ void TDatabase::ClearElementComponents(std::int32_t n) {
 
 void TDatabase::DeleteBranch(std::int32_t n) {
   TWaitCursor cursor;
-  TElementScope elements(*this);
-  TContentsScope contents(*this);
+  TElementFileScope elements(*this);
+  TContentsFileScope contents(*this);
   try {
     const std::int64_t size = std::int64_t{GetDescendantCount(n)} + 1;
     std::unique_ptr<TProgressBox> box;
@@ -833,8 +808,8 @@ void TDatabase::DeleteBranch(std::int32_t n) {
 
 void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
   if (box && box->Cancelled()) return;
-  TElementScope elements(*this);
-  TContentsScope contents(*this);
+  TElementFileScope elements(*this);
+  TContentsFileScope contents(*this);
   try {
     std::int64_t deleted = 0;
     // Always the deepest last descendant: every node deleted is a leaf when it goes.
@@ -880,7 +855,7 @@ void TDatabase::DeleteNode(std::int32_t n) {
     ReportBug("Cannot delete master element");
     return;
   }
-  TContentsScope scope(*this);
+  TContentsFileScope scope(*this);
   try {
     TContentsNode node{};
     Load(*this, n, node);
@@ -908,7 +883,7 @@ void TDatabase::DeleteElementRecord(std::int32_t n) {
     ReportBug("Cannot delete master element");
     return;
   }
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     TItemInfo record{};
     if (ReadElementData(n, record) && record.ComponentPosition != -1) Hooks().ReleaseComponents(*this, n);
@@ -934,7 +909,7 @@ void TDatabase::RemoveElementRecord(std::int32_t n, bool markDeleted) {
     ReportError("Deleting item no 0");
     return;
   }
-  TElementScope scope(*this);
+  TElementFileScope scope(*this);
   try {
     TItemInfo record{};
     // An unreadable record is not replaced: what it held is unknown.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "browsing/subset_learn_rec.h"
 #include "collection/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/collection_parts.h"
@@ -169,12 +170,6 @@ bool UsesTranslatedInterface() {
 // ---- What the queues ask of the rest of the program: the defaults ---------------------------
 
 void TDatabaseServices::CloseBrowsers(TDatabase&) {}
-void TDatabaseServices::RemoveFromSubsetLearning(TDatabase&, std::int32_t, TElementType) {}
-void TDatabaseServices::SubsetLearningState(TDatabase&, bool& pendingEmpty, std::int32_t& branch, std::string& name) {
-  pendingEmpty = true;
-  branch = 0;
-  name.clear();
-}
 
 // ---- The queues -------------------------------------------------------------------------------
 
@@ -297,7 +292,7 @@ void TDatabase::RemoveFromSchedule(std::int32_t n) {
       for (TQueue* queue : {OutstandingQueue(), OutstandingItems(), OutstandingTopics()})
         if (queue) queue->RemoveElement(n);
     }
-    Hooks().RemoveFromSubsetLearning(*this, n, record.Type);
+    RemoveFromSubsetLearning(n, record.Type);
     if (next <= 0) next = 1;
     UnscheduleRepetition(next, n);
   } catch (const std::exception& e) {
@@ -307,7 +302,7 @@ void TDatabase::RemoveFromSchedule(std::int32_t n) {
 
 void TDatabase::RemoveFromPendingQueue(std::int32_t n, TElementType type) {
   if (TQueue* pending = PendingQueue()) pending->RemoveElement(n);
-  Hooks().RemoveFromSubsetLearning(*this, n, type);
+  RemoveFromSubsetLearning(n, type);
 }
 
 // ---- The workload file ------------------------------------------------------------------------
@@ -639,7 +634,10 @@ int TDatabase::AskEnterPending() {
     std::int32_t branch = 0;
     std::string name;
     if (subset) {
-      Hooks().SubsetLearningState(*this, empty, branch, name);
+      const TSubsetLearnRec& run = SubsetLearnRec();
+      empty = !run.pendingList || run.pendingList->Count() == 0;
+      branch = run.branch;
+      name = run.name;
     } else {
       const TQueue* pending = PendingQueue();
       empty = !pending || pending->Count() == 0;

@@ -33,31 +33,6 @@ std::vector<std::uint8_t> gUsedMarks;
 
 std::string Num(long long n) { return std::to_string(n); }
 
-// Holds the history file open for a scope (the nesting pair).
-class THistoryScope {
- public:
-  explicit THistoryScope(TDatabase& db) : db_(db), opened_(db.OpenHistoryFile()) {}
-  ~THistoryScope() { db_.CloseHistoryFile(opened_); }
-  THistoryScope(const THistoryScope&) = delete;
-  THistoryScope& operator=(const THistoryScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_;
-};
-
-class TElementFileScope {
- public:
-  explicit TElementFileScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
-  ~TElementFileScope() { db_.CloseElementFile(opened_); }
-  TElementFileScope(const TElementFileScope&) = delete;
-  TElementFileScope& operator=(const TElementFileScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 // The open history file; a closed one is a failure.
 TRecordFile& OpenFile(TDatabase& db) {
   TRecordFile& file = db.HistoryFile();

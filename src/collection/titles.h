@@ -51,19 +51,6 @@ class TRegistryFilesScope {
   bool opened_ = false;
 };
 
-// The element file of the collection open for a scope (the nesting pair).
-class TElementFileScope {
- public:
-  explicit TElementFileScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
-  ~TElementFileScope() { db_.CloseElementFile(opened_); }
-  TElementFileScope(const TElementFileScope&) = delete;
-  TElementFileScope& operator=(const TElementFileScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 // Every range from `opener` to the next `closer` is cut out of the text; where a cut
 // leaves two blanks side by side, one goes. True when anything was cut.
 bool RemoveTaggedWideText(std::u16string& text, std::u16string_view opener, std::u16string_view closer);

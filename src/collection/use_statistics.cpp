@@ -29,19 +29,6 @@ std::int32_t SeriesValue(double value) {
   return static_cast<std::int32_t>(RoundHalfEven(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
-// The workload file stays open for a run of day look-ups.
-class TWorkloadFileScope {
- public:
-  explicit TWorkloadFileScope(TDatabase& db) : db_(db) { db_.OpenWorkloadFile(opened_); }
-  ~TWorkloadFileScope() { db_.CloseWorkloadFile(opened_); }
-  TWorkloadFileScope(const TWorkloadFileScope&) = delete;
-  TWorkloadFileScope& operator=(const TWorkloadFileScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 }  // namespace
 
 std::string StatisticsSeriesPath(const TDatabase& db, const std::string& name) {

@@ -923,4 +923,36 @@ int ShellEditFile(const std::string& file) { return ShellExecuteFile(file, "", "
 
 int ShellRunFile(const std::string& file) { return ShellExecuteFile(file, "", "", "", swRestore); }
 
+std::string JoinPath(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  return base.back() == '/' ? base + name : base + "/" + name;
+}
+
+std::string ResolvePathCase(const std::string& base, const std::string& relative) {
+  std::error_code ec;
+  const std::string exact = JoinPath(base, relative);
+  if (fs::exists(exact, ec)) return exact;
+  std::string path = base;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string candidate = JoinPath(path, part);
+    if (!part.empty() && !fs::exists(candidate, ec)) {
+      fs::directory_iterator it(path.empty() ? "." : path, ec);
+      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (SameText(name, part)) {
+          candidate = JoinPath(path, name);
+          break;
+        }
+      }
+    }
+    path = candidate;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return path;
+}
+
 }  // namespace qv

@@ -206,4 +206,11 @@ int ShellOpenFile(const std::string& file);
 int ShellEditFile(const std::string& file);
 int ShellRunFile(const std::string& file);
 
+// `name` under the folder `base` ('/' between them; `name` alone when `base` is empty).
+std::string JoinPath(const std::string& base, const std::string& name);
+// `relative` (components separated by '/') under `base`. A component that does not exist
+// with its exact name is looked up ignoring the case of the letters a to z, so that
+// collections copied from a disk that ignores case are found.
+std::string ResolvePathCase(const std::string& base, const std::string& relative);
+
 }  // namespace qv

@@ -63,20 +63,6 @@ std::vector<std::int32_t> Entries(const TQueue& queue) {
   return entries;
 }
 
-// The element file stays open for the span of the review sort, so that the type of each
-// element is read without reopening it.
-class TElementFileScope {
- public:
-  explicit TElementFileScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
-  ~TElementFileScope() { db_.CloseElementFile(opened_); }
-  TElementFileScope(const TElementFileScope&) = delete;
-  TElementFileScope& operator=(const TElementFileScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 }  // namespace
 
 std::vector<std::int32_t> RandomizedDraw(const std::vector<std::int32_t>& sorted, double randomization) {

@@ -63,30 +63,6 @@ class TRetentionScope {
   bool openedBack_ = false;
 };
 
-class THistoryScope {
- public:
-  explicit THistoryScope(TDatabase& db) : db_(db), opened_(db.OpenHistoryFile()) {}
-  ~THistoryScope() { db_.CloseHistoryFile(opened_); }
-  THistoryScope(const THistoryScope&) = delete;
-  THistoryScope& operator=(const THistoryScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_;
-};
-
-class TElementFileScope {
- public:
-  explicit TElementFileScope(TDatabase& db) : db_(db) { db_.OpenElementFile(opened_); }
-  ~TElementFileScope() { db_.CloseElementFile(opened_); }
-  TElementFileScope(const TElementFileScope&) = delete;
-  TElementFileScope& operator=(const TElementFileScope&) = delete;
-
- private:
-  TDatabase& db_;
-  bool opened_ = false;
-};
-
 // A progress box that is the program's current one while it exists.
 class TCurrentBox {
  public:

@@ -27,6 +27,7 @@
 #include "platform/program_folder.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/templates.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "support/recording_boxes.h"
@@ -191,10 +192,18 @@ TEST_F(CollectionObjectTest, NewCollectionHasItsFilesByteForByte) {
   EXPECT_EQ(fs::file_size(File("info/workload.dat")), 0u);
   EXPECT_EQ(test::ReadBytes(File("info/qv8opt.dat")), std::string(reinterpret_cast<const char*>(&initial), 18876));
   EXPECT_EQ(test::ReadBytes(File("info/priority.sub")), "\x01\0\0\0"s);
-  for (const char* folder : {"info", "registry"}) {
+  for (const char* folder : {"info", "registry", "stats"}) {  // the others are made on use
     EXPECT_TRUE(fs::is_directory(File(folder))) << folder;
   }
   EXPECT_TRUE(fs::is_regular_file(File("registry/text.mem")));
+  // The standard templates come with the template registry.
+  TRegistry* templates = db.GetRegistry(rkTemplate);
+  ASSERT_NE(templates, nullptr);
+  EXPECT_EQ(templates->CountMembers(), 13);
+  for (int number = 1; number <= 13; ++number) {
+    std::int32_t member = 0;
+    EXPECT_TRUE(templates->FindMember(StandardTemplateName(number), member)) << StandardTemplateName(number);
+  }
 
   // The lock is held while the collection is open and released by the close.
   EXPECT_FALSE(LockIsFree(Kno()));

@@ -81,11 +81,6 @@ class TRecordingServices final : public TDatabaseServices {
     return true;
   }
   void ReleaseComponents(TDatabase&, std::int32_t n) override { Note("release " + std::to_string(n)); }
-  // A pending element leaving its queue, and a memorized one leaving the schedule, leave
-  // subset learning too.
-  void RemoveFromSubsetLearning(TDatabase&, std::int32_t n, TElementType) override {
-    Note("subset " + std::to_string(n));
-  }
   std::int32_t* ChangeCounter() override { return &counter; }
   bool ArrangingBranches() override { return arranging; }
   bool BulkUpdate() override { return bulk; }
@@ -642,6 +637,10 @@ TEST_F(KnowledgeTreeTest, DeletingAnElementWithChildrenEmptiesIt) {
     db.CloseHistoryFile(opened);
   }
   ASSERT_TRUE(db.WriteElementData(3, record));
+  // A learning run over the whole tree holds both elements; each leaves it with its record.
+  ASSERT_TRUE(db.StartBranchLearning(1));
+  ASSERT_TRUE(db.InSubsetLearning(3));
+  ASSERT_TRUE(db.InSubsetLearning(4));
   services.calls.clear();
   TQueue priority;  // without element 3
   priority.AddElement(1, false);
@@ -662,7 +661,8 @@ TEST_F(KnowledgeTreeTest, DeletingAnElementWithChildrenEmptiesIt) {
     EXPECT_EQ(freed.ElNo, 0);  // the chain's record is freed
     db.CloseHistoryFile(opened);
   }
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"subset 3", "changed 3", "statistics"}));
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"changed 3", "statistics"}));
+  EXPECT_FALSE(db.InSubsetLearning(3));
   EXPECT_EQ(services.counter, 1);
   EXPECT_EQ(boxes.LastText(), "Element missing from the priority queue\r\nTopic #3");
   CheckTree("leaf deleted");
@@ -673,7 +673,8 @@ TEST_F(KnowledgeTreeTest, DeletingAnElementWithChildrenEmptiesIt) {
   EXPECT_TRUE(db.DeleteElement(4));
   model.RemoveBranch(4);
   EXPECT_FALSE(services.Called("changed 4"));
-  EXPECT_TRUE(services.Called("subset 4"));
+  EXPECT_FALSE(db.InSubsetLearning(4));
+  db.FreeBranchLearning();
   CheckTree("bulk");
 
   // The root is never deleted; a deleted element is left alone.

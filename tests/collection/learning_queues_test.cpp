@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browsing/subset_learn_rec.h"
 #include "collection/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -42,8 +43,6 @@ class TDayClock final : public TClock {
 class TServices final : public TDatabaseServices {
  public:
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
-  void RemoveFromSubsetLearning(TDatabase&, std::int32_t n, TElementType) override { subset.push_back(n); }
-  Elements subset;
 };
 
 // Counts the draws and gives the listed reals in turn (the last one for ever).
@@ -91,6 +90,7 @@ class LearningQueuesTest : public ::testing::Test {
     Open();
   }
   void TearDown() override {
+    db.FreeBranchLearning();
     db.CloseCollection();
     InstallClock(previousClock_);
     InstallRandomSource(nullptr);
@@ -221,8 +221,14 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   EXPECT_TRUE(db.IsOutstanding(a));
   EXPECT_FALSE(db.IsOutstanding(c));
 
+  // A branch learning run over the whole tree loses each element from its lists as the
+  // element leaves the schedule or the pending queue.
+  const TSubsetLearnRec& run = SubsetLearnRec();
+  ASSERT_TRUE(db.StartBranchLearning(1));
+  EXPECT_EQ(Contents(run.dueList.get()), (Elements{a, b, t}));
+  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{p, q}));
+
   // Outstanding learning: each element is repeated in turn; item a lapses into the drill.
-  services.subset.clear();
   SetLearningStage(lsOutstanding);
   ASSERT_EQ(db.GetNextRepetition(), a);
   Repeat(a, 3, 5);
@@ -233,7 +239,9 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   ASSERT_EQ(db.GetNextRepetition(), t);
   Repeat(t, 3, 4);
   check({"outstanding done", 4, 3, 1.0 / 5 + 1.0 / 3 + 1.0 / 4, 1.0 / 4, {0, 0, 2, 1}, {0, 0, 1, 0}, {}, {a}, {p, q}});
-  EXPECT_EQ(services.subset, (Elements{a, b, t}));
+  EXPECT_EQ(Contents(run.dueList.get()), Elements{});
+  EXPECT_EQ(run.items + run.topics, 0);
+  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{p, q}));
 
   // New material follows without a question (fewer than 100 memorized), then the drill.
   ASSERT_EQ(db.GetNextRepetition(), p);
@@ -243,6 +251,7 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   Repeat(q, 3, 2);
   check({"memorized", 6, 4, 1.0 / 5 + 1.0 / 3 + 1.0 / 4 + 1, 1.0 / 4 + 1.0 / 2, {1, 0, 2, 1}, {0, 1, 1, 0}, {}, {a},
          {}});
+  EXPECT_EQ(Contents(run.pendingList.get()), Elements{});
   ASSERT_EQ(db.GetNextRepetition(), a);
   EXPECT_EQ(LearningStage(), lsFinalDrill);
   db.DrillQueue()->TakeFirst();
@@ -430,27 +439,28 @@ TEST_F(LearningQueuesTest, SubsetLearningAsksAboutItsOwnPendingList) {
    public:
     std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
     std::string ElementTitle(TDatabase&, std::int32_t) override { return "Geography"; }
-    void SubsetLearningState(TDatabase&, bool& empty, std::int32_t& root, std::string& name) override {
-      empty = pendingEmpty;
-      root = branch;
-      name = "Capitals";
-    }
-    bool pendingEmpty = false;
-    std::int32_t branch = 0;
   } subset;
   db.InstallServices(&subset);
   SetLearningMode(lmSubset);
   db.Header().Memorized = 500;
   db.PendingQueue()->Clear(false);  // the collection's own pending queue does not count
 
+  // The run as the contents window keeps it: one pending element.
+  TSubsetLearnRec& run = SubsetLearnRec();
+  run.name = "Capitals";
+  run.dueList = std::make_unique<TQueue>();
+  run.pendingList = std::make_unique<TQueue>();
+  run.pendingList->AddElement(5, false);
+
   boxes.answers = {idYes, idNo};
   EXPECT_EQ(db.AskEnterPending(), idYes);
-  subset.branch = 9;
+  run.branch = 9;
   EXPECT_EQ(db.AskEnterPending(), idNo);
-  subset.pendingEmpty = true;
+  run.pendingList->Clear(false);
   EXPECT_EQ(db.AskEnterPending(), idNo);
   EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"Do you want to learn new material?\r\nSubset: Capitals",
                                                      "Do you want to learn new material?\r\nBranch: Geography"}));
+  db.FreeBranchLearning();
   db.InstallServices(&services);
 }
 
