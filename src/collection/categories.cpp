@@ -58,18 +58,6 @@ std::int32_t FirstMember(TRegistry& registry) {
   return registry.SubsetSize(0) > 0 ? registry.GetSubsetMember(1) : 0;
 }
 
-// Disposes of the components the data holds when the scope ends.
-class TDisposeOnExit {
- public:
-  explicit TDisposeOnExit(TComponentData& data) : data_(data) {}
-  ~TDisposeOnExit() { data_.DisposeComponents(); }
-  TDisposeOnExit(const TDisposeOnExit&) = delete;
-  TDisposeOnExit& operator=(const TDisposeOnExit&) = delete;
-
- private:
-  TComponentData& data_;
-};
-
 // A tasklist opened for one operation: the current tasklist's object or a temporary one.
 class TTasklistUse {
  public:

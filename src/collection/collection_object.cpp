@@ -88,18 +88,6 @@ bool HeaderLockedElsewhere(const std::string& path) {
   return locked;
 }
 
-// Runs one step of releasing a collection; a failure is reported and the release goes on.
-template <typename TStep>
-void ReleaseStep(const std::string& failure, TStep step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    ReportException(failure, &e);
-  } catch (...) {
-    ReportException(failure);
-  }
-}
-
 }  // namespace
 
 // ---- What the rest of the program is asked: the defaults ---------------------------------------
@@ -482,13 +470,13 @@ void TDatabase::CloseCollection() {
 
 void TDatabase::ReleaseCollection() {
   TCollectionParts& p = *parts_;
-  ReleaseStep("Cannot free the empty slots", [&] { emptySlots_.reset(); });
-  ReleaseStep("Cannot free the optimization record", [&] {
+  RunReportedStep("Cannot free the empty slots", [&] { emptySlots_.reset(); });
+  RunReportedStep("Cannot free the optimization record", [&] {
     if (CommittedOptimizationRecord() == &OptimizationRecord()) FreeOptimizationRecord();
   });
-  ReleaseStep("Cannot free the queues", [&] { FreeQueues(); });
-  ReleaseStep("Cannot free the registries", [&] { FreeRegistries(); });
-  ReleaseStep("Cannot free the options file", [&] { CloseCollectionIni(); });
+  RunReportedStep("Cannot free the queues", [&] { FreeQueues(); });
+  RunReportedStep("Cannot free the registries", [&] { FreeRegistries(); });
+  RunReportedStep("Cannot free the options file", [&] { CloseCollectionIni(); });
   UninstallCollectionServices(p);
   FreeCurrentTasklist();
   SetOpenCollectionPath("");

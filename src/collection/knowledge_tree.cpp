@@ -60,15 +60,6 @@ class TRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The hourglass cursor for the span of an operation.
-class TWaitCursor {
- public:
-  TWaitCursor() { SetHourglassCursor(); }
-  ~TWaitCursor() { SetArrowCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 // Watches a walk along links for a node met twice. The first steps of a walk (the depth
 // of any sane tree) are free; after them each node is remembered.
 class TLoopWatch {

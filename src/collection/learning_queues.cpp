@@ -77,15 +77,6 @@ std::string RepetitionDayToText(const TDatabase& db, std::int32_t day) {
   return FormatDateTime("c", db.DayToDate(day));
 }
 
-// The hourglass cursor for the span of an operation.
-class TWaitCursor {
- public:
-  TWaitCursor() { SetHourglassCursor(); }
-  ~TWaitCursor() { SetArrowCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 // Reads element records for a walk in increasing element order, a block of the element
 // file at a time.
 class TElementBlockReader {

@@ -30,23 +30,12 @@ namespace {
 // The answer Yes to deleting the statistics of future dates holds for the rest of the run.
 bool gFutureStatisticsDeleted = false;
 
-template <typename TStep>
-void GuardedStep(const std::string& failure, TStep step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    ReportException(failure, &e);
-  } catch (...) {
-    ReportException(failure);
-  }
-}
-
 }  // namespace
 
 // ---- Missing files and folders ---------------------------------------------------------------------
 
 void TDatabase::CreateCollectionFiles() {
-  GuardedStep("Error creating collection files and folders", [&] {
+  RunReportedStep("Error creating collection files and folders", [&] {
     ClearFileFlags();
     CreateRepetitionsSchedule();
     MakeDirectory(collectionPath_, false, false);
@@ -73,7 +62,7 @@ void TDatabase::CreateCollectionFiles() {
 
 void TDatabase::CreateRegistries() {
   const TAccessMode saved = AccessMode();
-  GuardedStep("Error creating registries", [&] {
+  RunReportedStep("Error creating registries", [&] {
     TCollectionParts& p = *parts_;
     p.lexicon = std::make_unique<TLexiconRegistry>();
     p.text = std::make_unique<TTextRegistry>(rkText, p.lexicon.get(), "text");
@@ -152,7 +141,7 @@ void TDatabase::FreeRegistries() {
 // ---- Checks of the header ---------------------------------------------------------------------------
 
 void TDatabase::VerifyDataRecord() {
-  GuardedStep("Error verifying KNO record", [&] {
+  RunReportedStep("Error verifying KNO record", [&] {
     const std::string kno = collectionPath_ + "." + "Kno";
     const std::int32_t total = data_.Total;
     const std::int32_t memorized = data_.Memorized;
@@ -220,7 +209,7 @@ void TDatabase::InstallCollectionFonts(const std::string& folder) {
 // ---- Variables of the open collection -------------------------------------------------------------
 
 void TDatabase::InitCollectionVariables() {
-  GuardedStep("Error initializing collection variables", [&] {
+  RunReportedStep("Error initializing collection variables", [&] {
     silentCreate_ = false;
     drillShuffled_ = false;
     SelectCurrentCategory(CollectionOptions().currentCategory, true);

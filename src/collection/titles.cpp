@@ -35,19 +35,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Disposes of the components a data object holds when the scope ends, so that the next
-// load into it starts empty.
-class TDisposeOnExit {
- public:
-  explicit TDisposeOnExit(TComponentData& data) : data_(data) {}
-  ~TDisposeOnExit() { data_.DisposeComponents(); }
-  TDisposeOnExit(const TDisposeOnExit&) = delete;
-  TDisposeOnExit& operator=(const TDisposeOnExit&) = delete;
-
- private:
-  TComponentData& data_;
-};
-
 // The registries ask the user nothing while a template is merged into element data.
 class TQuietRegistries {
  public:

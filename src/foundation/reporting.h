@@ -66,4 +66,17 @@ bool ParseRange(const std::string& text, double& low, double& high, double min, 
 
 void GuessEmailAddress(std::string& sender, const std::string& email);
 
+// Runs one step of a sequence that must go on whatever happens: a failure of the step is
+// reported with the text (and the failure's own text) and swallowed.
+template <typename TStep>
+void RunReportedStep(const std::string& failure, TStep step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    ReportException(failure, &e);
+  } catch (...) {
+    ReportException(failure);
+  }
+}
+
 }  // namespace qv

@@ -134,4 +134,13 @@ void RestoreClipboard();
 // Writes the clipboard's wave audio as the file; false (and no file) when there is none.
 bool SaveClipboardWave(const std::string& path);
 
+// The hourglass cursor for the span of an operation, the arrow again at its end.
+class TWaitCursor {
+ public:
+  TWaitCursor() { SetHourglassCursor(); }
+  ~TWaitCursor() { SetArrowCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 }  // namespace qv

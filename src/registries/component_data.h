@@ -605,4 +605,17 @@ class TComponentData {
   std::array<TComponentSlot, kMaxComponents> slots_;
 };
 
+// Disposes of the components the data holds when the scope ends, so that the next load
+// into it starts empty.
+class TDisposeOnExit {
+ public:
+  explicit TDisposeOnExit(TComponentData& data) : data_(data) {}
+  ~TDisposeOnExit() { data_.DisposeComponents(); }
+  TDisposeOnExit(const TDisposeOnExit&) = delete;
+  TDisposeOnExit& operator=(const TDisposeOnExit&) = delete;
+
+ private:
+  TComponentData& data_;
+};
+
 }  // namespace qv
