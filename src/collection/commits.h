@@ -1,0 +1,59 @@
+// Commits of repetitions and changes of an element's learning state. The operations are
+// members of TDatabase (database.h, section "Commits of repetitions"); this header holds
+// what they ask of the windows, the program-wide bulk-update flag and the learning
+// cycle's commit of one grade.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "collection/records.h"
+
+namespace qv {
+
+class TDatabase;
+struct TItemOptimizationData;
+
+// What the commits ask of the element window, the element data window, the contents
+// window and the main window. Each default does nothing.
+class TCommitServices {
+ public:
+  virtual ~TCommitServices() = default;
+  // The element data window shows the outcome of grading an item; clears it.
+  virtual void ShowItemRepetitionData(const TItemOptimizationData& data);
+  virtual void ClearRepetitionData();
+  // The element window ends learning (with `freeBranch` also branch learning's state),
+  // changes its element mode, and tells which element it shows (0 none).
+  virtual void StopLearning(bool freeBranch);
+  virtual void SetElementMode(std::uint8_t mode);
+  virtual std::int32_t DisplayedElement();
+  // The contents window's caption and the open browsers show the collection afresh.
+  virtual void UpdateContentsCaption();
+  virtual void RefreshBrowsers();
+};
+
+// Installs the services (not owned; nullptr restores the defaults); returns the previous.
+TCommitServices* InstallCommitServices(TCommitServices* services);
+TCommitServices& CommitServices();
+
+// The program-wide bulk-update flag: while the whole collection is processed, element
+// operations ask nothing and announce no per-element change. The installed database
+// services may raise it too (TDatabaseServices::BulkUpdate).
+bool BulkUpdateFlag();
+void SetBulkUpdateFlag(bool on);
+
+// "Pending", "Memorized", "Dismissed" or "Deleted".
+std::string ElementStatusName(TElementStatus status);
+
+// The learning cycle's commit of a grade: the repetition is computed and committed, and
+// an item graded below 4 enters the final drill unless drills are skipped.
+void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade);
+
+// A seam for tests of failures part way through a commit: the probe is called after each
+// step of an item commit ("history", "unschedule", "accept", "record", "schedule",
+// "header") and may throw to fail the commit there. nullptr removes it.
+using TCommitFaultProbe = std::function<void(const std::string& step)>;
+void InstallCommitFaultProbe(TCommitFaultProbe probe);
+
+}  // namespace qv
