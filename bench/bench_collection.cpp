@@ -19,25 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A program folder of its own, removed at the end, so that nothing of the user's is
-// touched.
-struct TBenchHome {
-  fs::path path;
-  TBenchHome() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("qv-bench-" + std::to_string(rd()));
-    fs::create_directories(path);
-    setenv("QUELVARON_HOME", path.c_str(), 1);
-    qv::ResetProgramFolder();
-  }
-  ~TBenchHome() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const qv::bench::TGeneratedCollection& Collection() {
-  static TBenchHome home;
+  static qv::bench::TBenchHome home;
   static const qv::bench::TGeneratedCollection made =
       qv::bench::GenerateCollection((home.path / "million.Kno").string(), qv::bench::TGeneratorOptions{});
   return made;

@@ -25,24 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct TBenchHome {
-  fs::path path;
-  TBenchHome() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("qv-bench-" + std::to_string(rd()));
-    fs::create_directories(path);
-    setenv("QUELVARON_HOME", path.c_str(), 1);
-    qv::ResetProgramFolder();
-  }
-  ~TBenchHome() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 // With every third item memorized and 133 days of use, 100,496 items are due today.
 const qv::bench::TGeneratedCollection& Collection() {
-  static TBenchHome home;
+  static qv::bench::TBenchHome home;
   static const qv::bench::TGeneratedCollection made = [] {
     qv::bench::TGeneratorOptions options;
     options.age = 133;

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,9 +23,29 @@
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/real48.h"
+#include "platform/program_folder.h"
 #include "registries/registry.h"
 
 namespace qv::bench {
+
+// A program folder of its own for a benchmark, removed at the end, so that nothing of
+// the user's is touched.
+struct TBenchHome {
+  std::filesystem::path path;
+  TBenchHome() {
+    std::random_device rd;
+    path = std::filesystem::temp_directory_path() / ("qv-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(path);
+    setenv("QUELVARON_HOME", path.c_str(), 1);
+    ResetProgramFolder();
+  }
+  ~TBenchHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TBenchHome(const TBenchHome&) = delete;
+  TBenchHome& operator=(const TBenchHome&) = delete;
+};
 
 struct TGeneratorOptions {
   std::int32_t elements = 1000000;
