@@ -21,24 +21,7 @@ constexpr std::int64_t kRefreshMs = 500;
 constexpr std::int64_t kMaxErrors = 65535;
 
 // The display of a box without a window: shows nothing and never cancels.
-class TEmptyProgressView final : public TProgressView {
- public:
-  void Show(int) override {}
-  void Close() override {}
-  void SetCaption(const std::string&) override {}
-  void SetMessage(const std::string&) override {}
-  void SetTotal(const std::string&) override {}
-  void SetCounts(const std::string&, const std::string&) override {}
-  void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-  void SetMemory(const std::string&) override {}
-  void SetCountCaption(const std::string&) override {}
-  void SetCountValue(const std::string&) override {}
-  void SetBar(double) override {}
-  void EnableCancel() override {}
-  void Repaint() override {}
-  void DispatchPaints() override {}
-  bool PollCancel() override { return false; }
-};
+class TEmptyProgressView final : public TProgressView {};
 
 TProgressViewFactory gFactory;
 int gOpenBoxes = 0;

@@ -20,31 +20,33 @@ namespace qv {
 
 // The display of a progress box. Texts are Windows-1252 bytes. The total, the message
 // line and the count caption show at once when set; the rest shows at the next paint.
+// Every call does nothing unless a view overrides it, so that a view shows only what
+// it needs.
 class TProgressView {
  public:
   virtual ~TProgressView() = default;
   // Shows the window (not modally); `openBoxes` progress boxes exist, this one included.
-  virtual void Show(int openBoxes) = 0;
+  virtual void Show(int openBoxes) {}
   // Hides and releases the window when the box is finished.
-  virtual void Close() = 0;
-  virtual void SetCaption(const std::string& caption) = 0;
-  virtual void SetMessage(const std::string& text) = 0;
-  virtual void SetTotal(const std::string& total) = 0;
-  virtual void SetCounts(const std::string& passed, const std::string& toDo) = 0;
-  virtual void SetTimes(const std::string& passed, const std::string& left, const std::string& expected) = 0;
-  virtual void SetMemory(const std::string& memory) = 0;
-  virtual void SetCountCaption(const std::string& caption) = 0;
-  virtual void SetCountValue(const std::string& value) = 0;
+  virtual void Close() {}
+  virtual void SetCaption(const std::string& caption) {}
+  virtual void SetMessage(const std::string& text) {}
+  virtual void SetTotal(const std::string& total) {}
+  virtual void SetCounts(const std::string& passed, const std::string& toDo) {}
+  virtual void SetTimes(const std::string& passed, const std::string& left, const std::string& expected) {}
+  virtual void SetMemory(const std::string& memory) {}
+  virtual void SetCountCaption(const std::string& caption) {}
+  virtual void SetCountValue(const std::string& value) {}
   // The bar: the done fraction 0..1.
-  virtual void SetBar(double fraction) = 0;
-  virtual void EnableCancel() = 0;
+  virtual void SetBar(double fraction) {}
+  virtual void EnableCancel() {}
   // Paints the window at once.
-  virtual void Repaint() = 0;
+  virtual void Repaint() {}
   // Delivers the paints pending for any of the program's windows.
-  virtual void DispatchPaints() = 0;
+  virtual void DispatchPaints() {}
   // Removes the keyboard and mouse input waiting for the program; true when Esc or a
   // click on Cancel was among it (or Cancel was clicked since the last poll).
-  virtual bool PollCancel() = 0;
+  virtual bool PollCancel() { return false; }
 };
 
 using TProgressViewFactory = std::function<std::unique_ptr<TProgressView>()>;

@@ -279,36 +279,44 @@ std::string TCategoryRegistry::DefaultRecordBytes() const {
   return RecordBytes(record);
 }
 
-std::int32_t TCategoryRegistry::AddCategory(const TCategoryRecord& record, const std::string& name, bool ask) {
-  std::string unique = name;
-  if (!AskUniqueName(*this, unique, ask)) return 0;
+std::int32_t TMemberRecordRegistry::AddRecordMember(const std::string& name, const void* record) {
   try {
     TFilesBracket files(*this);
-    const std::int32_t m = AddText(Cp1252ToWide(unique));
+    const std::int32_t m = AddText(Cp1252ToWide(name));
     if (m == 0) throw std::runtime_error("No member added");
-    WriteRecordBytes(m, &record);
+    WriteRecordBytes(m, record);
     return m;
   } catch (const std::exception&) {
-    ReportError("Cannot add category: " + unique);
+    ReportError("Cannot add " + word_ + ": " + name);
     return 0;
   }
 }
 
-void TCategoryRegistry::ReadCategory(std::int32_t& n, TCategoryRecord& record) {
-  InitCategoryRecord(record);
+void TMemberRecordRegistry::ReadMemberRecord(std::int32_t& n, void* record) {
   if (CheckPosition(n)) return;
   if (IsDeleted(n)) {
-    ReportError("Category #" + Num(n) + " has been deleted");
+    ReportError(CapitalizeFirst(word_) + " #" + Num(n) + " has been deleted");
     n = 0;
     return;
   }
   try {
     TFilesBracket files(*this);
-    TCategoryRecord read;
-    if (ReadRecordBytes(n, &read)) record = read;
+    std::string read(recordSize_, '\0');
+    if (ReadRecordBytes(n, read.data())) std::memcpy(record, read.data(), recordSize_);
   } catch (const std::exception&) {
-    ReportRegistryError(*this, "Cannot get category " + Num(n));
+    ReportRegistryError(*this, "Cannot get " + word_ + " " + Num(n));
   }
+}
+
+std::int32_t TCategoryRegistry::AddCategory(const TCategoryRecord& record, const std::string& name, bool ask) {
+  std::string unique = name;
+  if (!AskUniqueName(*this, unique, ask)) return 0;
+  return AddRecordMember(unique, &record);
+}
+
+void TCategoryRegistry::ReadCategory(std::int32_t& n, TCategoryRecord& record) {
+  InitCategoryRecord(record);
+  ReadMemberRecord(n, &record);
 }
 
 void TCategoryRegistry::WriteCategory(std::int32_t n, const TCategoryRecord& record) {
@@ -397,33 +405,12 @@ std::int32_t TTasklistRegistry::AddTasklist(const TTasklistRecord& record, const
   std::string unique = name;
   if (!AskUniqueName(*this, unique, ask)) return 0;
   if (!CheckTasklistName(unique)) return 0;
-  try {
-    TFilesBracket files(*this);
-    const std::int32_t m = AddText(Cp1252ToWide(unique));
-    if (m == 0) throw std::runtime_error("No member added");
-    WriteRecordBytes(m, &record);
-    return m;
-  } catch (const std::exception&) {
-    ReportError("Cannot add tasklist: " + unique);
-    return 0;
-  }
+  return AddRecordMember(unique, &record);
 }
 
 void TTasklistRegistry::ReadTasklist(std::int32_t& n, TTasklistRecord& record) {
   InitTasklistRecord(record);
-  if (CheckPosition(n)) return;
-  if (IsDeleted(n)) {
-    ReportError("Tasklist #" + Num(n) + " has been deleted");
-    n = 0;
-    return;
-  }
-  try {
-    TFilesBracket files(*this);
-    TTasklistRecord read;
-    if (ReadRecordBytes(n, &read)) record = read;
-  } catch (const std::exception&) {
-    ReportRegistryError(*this, "Cannot get tasklist " + Num(n));
-  }
+  ReadMemberRecord(n, &record);
 }
 
 void TTasklistRegistry::WriteTasklist(std::int32_t n, const TTasklistRecord& record) {

@@ -144,6 +144,14 @@ class TMemberRecordRegistry : public TRegistry {
   // The bytes of the record that new members get.
   virtual std::string DefaultRecordBytes() const = 0;
 
+  // Adds a member named `name` (already made unique) holding the record; 0 and the
+  // report "Cannot add <word>: " + name when it could not be added.
+  std::int32_t AddRecordMember(const std::string& name, const void* record);
+  // Reads the member's record into `record` (left as the caller initialised it when the
+  // file holds none). A deleted member reports "<Word> #n has been deleted" and n
+  // becomes 0; a failure reports "Cannot get <word> n".
+  void ReadMemberRecord(std::int32_t& n, void* record);
+
   // Copies record n-1 into `record` (recordSize bytes); false when the file is not open
   // or holds no such record. Throws on a read failure.
   bool ReadRecordBytes(std::int32_t n, void* record) const;

@@ -22,21 +22,7 @@ using test::ElementDataTest;
 class TCaptionView final : public TProgressView {
  public:
   explicit TCaptionView(std::vector<std::string>& captions) : captions_(captions) {}
-  void Show(int) override {}
-  void Close() override {}
   void SetCaption(const std::string& caption) override { captions_.push_back(caption); }
-  void SetMessage(const std::string&) override {}
-  void SetTotal(const std::string&) override {}
-  void SetCounts(const std::string&, const std::string&) override {}
-  void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-  void SetMemory(const std::string&) override {}
-  void SetCountCaption(const std::string&) override {}
-  void SetCountValue(const std::string&) override {}
-  void SetBar(double) override {}
-  void EnableCancel() override {}
-  void Repaint() override {}
-  void DispatchPaints() override {}
-  bool PollCancel() override { return false; }
 
  private:
   std::vector<std::string>& captions_;

@@ -55,20 +55,7 @@ class TFilespaceServices final : public TDatabaseServices {
 class TCancellingView final : public TProgressView {
  public:
   TCancellingView(int cancelAtPoll, std::string* caption) : cancelAtPoll_(cancelAtPoll), caption_(caption) {}
-  void Show(int) override {}
-  void Close() override {}
   void SetCaption(const std::string& caption) override { *caption_ = caption; }
-  void SetMessage(const std::string&) override {}
-  void SetTotal(const std::string&) override {}
-  void SetCounts(const std::string&, const std::string&) override {}
-  void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-  void SetMemory(const std::string&) override {}
-  void SetCountCaption(const std::string&) override {}
-  void SetCountValue(const std::string&) override {}
-  void SetBar(double) override {}
-  void EnableCancel() override {}
-  void Repaint() override {}
-  void DispatchPaints() override {}
   bool PollCancel() override { return ++polls_ == cancelAtPoll_; }
 
  private:

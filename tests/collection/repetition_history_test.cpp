@@ -541,20 +541,6 @@ TEST_F(RepetitionHistoryTest, ResetClearsEveryHeadThenErasesTheFile) {
 
 TEST_F(RepetitionHistoryTest, CancelledResetKeepsTheFileForTheHeadsNotYetCleared) {
   struct TCancellingView final : TProgressView {
-    void Show(int) override {}
-    void Close() override {}
-    void SetCaption(const std::string&) override {}
-    void SetMessage(const std::string&) override {}
-    void SetTotal(const std::string&) override {}
-    void SetCounts(const std::string&, const std::string&) override {}
-    void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-    void SetMemory(const std::string&) override {}
-    void SetCountCaption(const std::string&) override {}
-    void SetCountValue(const std::string&) override {}
-    void SetBar(double) override {}
-    void EnableCancel() override {}
-    void Repaint() override {}
-    void DispatchPaints() override {}
     bool PollCancel() override { return true; }
   };
   auto previous = InstallProgressViewFactory([] { return std::make_unique<TCancellingView>(); });

@@ -130,20 +130,7 @@ class TFakeView final : public TProgressView {
  public:
   TFakeView(int cancelAtPoll, int* polls, std::vector<std::string>* messages)
       : cancelAt_(cancelAtPoll), polls_(polls), messages_(messages) {}
-  void Show(int) override {}
-  void Close() override {}
-  void SetCaption(const std::string&) override {}
   void SetMessage(const std::string& text) override { messages_->push_back(text); }
-  void SetTotal(const std::string&) override {}
-  void SetCounts(const std::string&, const std::string&) override {}
-  void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-  void SetMemory(const std::string&) override {}
-  void SetCountCaption(const std::string&) override {}
-  void SetCountValue(const std::string&) override {}
-  void SetBar(double) override {}
-  void EnableCancel() override {}
-  void Repaint() override {}
-  void DispatchPaints() override {}
   bool PollCancel() override { return ++*polls_ == cancelAt_; }
 
  private:

@@ -25,20 +25,7 @@ namespace fs = std::filesystem;
 class TCancellingView final : public TProgressView {
  public:
   explicit TCancellingView(bool cancel) : cancel_(cancel) {}
-  void Show(int) override {}
-  void Close() override {}
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
-  void SetMessage(const std::string&) override {}
-  void SetTotal(const std::string&) override {}
-  void SetCounts(const std::string&, const std::string&) override {}
-  void SetTimes(const std::string&, const std::string&, const std::string&) override {}
-  void SetMemory(const std::string&) override {}
-  void SetCountCaption(const std::string&) override {}
-  void SetCountValue(const std::string&) override {}
-  void SetBar(double) override {}
-  void EnableCancel() override {}
-  void Repaint() override {}
-  void DispatchPaints() override {}
   bool PollCancel() override { return cancel_; }
   static inline std::vector<std::string> captions;
 

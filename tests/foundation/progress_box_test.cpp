@@ -64,8 +64,6 @@ class TFakeView final : public TProgressView {
   void SetCountValue(const std::string& value) override { s_.countValue = value; }
   void SetBar(double fraction) override { s_.bar = fraction; }
   void EnableCancel() override { s_.cancelEnabled = true; }
-  void Repaint() override {}
-  void DispatchPaints() override {}
   bool PollCancel() override {
     ++s_.polls;
     return s_.cancelRequested;
