@@ -61,35 +61,6 @@ std::vector<TMemberField> MemberFields(std::uint8_t type) {
   }
 }
 
-// The text member's field (Text, Spell, RTF, HTML 17; Sound's caption 21); -1 for none.
-int TextField(std::uint8_t type) {
-  switch (type) {
-    case ctText:
-    case ctSpell:
-    case ctRTF:
-    case ctHTML:
-      return offsetof(TTextComponent, TextMember);
-    case ctSound:
-      return offsetof(TSoundComponent, TextMember);
-    default:
-      return -1;
-  }
-}
-
-// The counted font member's field (Text 26, Spell 27, Sound 25); -1 for none.
-int FontField(std::uint8_t type) {
-  switch (type) {
-    case ctText:
-      return offsetof(TTextComponent, FontMember);
-    case ctSpell:
-      return offsetof(TSpellComponent, FontMember);
-    case ctSound:
-      return offsetof(TSoundComponent, FontMember);
-    default:
-      return -1;
-  }
-}
-
 TRegistry* RegistryOf(TRegistryKind kind) { return RegistryHost().GetRegistry(kind); }
 
 // Registers the element with the member; the member becomes the final one of its chain.
@@ -358,11 +329,11 @@ void SwapMembers(TComponentData& data, int a, int b, int (*field)(std::uint8_t),
 }  // namespace
 
 void SwapTextMembers(TComponentData& data, int a, int b) {
-  SwapMembers(data, a, b, TextField, "Cannot swap text items");
+  SwapMembers(data, a, b, TextMemberOffset, "Cannot swap text items");
 }
 
 void SwapFontMembers(TComponentData& data, int a, int b) {
-  SwapMembers(data, a, b, FontField, "Cannot swap font items");
+  SwapMembers(data, a, b, FontMemberOffset, "Cannot swap font items");
 }
 
 // Where Text, Spell, Image, Video, RTF, HTML and OLE components keep their main member.

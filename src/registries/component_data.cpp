@@ -172,6 +172,8 @@ int ReadOnlyOffset(std::uint8_t type) {
   }
 }
 
+}  // namespace
+
 int TextMemberOffset(std::uint8_t type) {
   switch (type) {
     case ctText:
@@ -199,6 +201,8 @@ int FontMemberOffset(std::uint8_t type) {
       return kNoField;
   }
 }
+
+namespace {
 
 // The main member of the types whose object is not a text.
 int ObjectMemberOffset(std::uint8_t type) {

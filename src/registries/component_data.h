@@ -373,6 +373,11 @@ struct TComponentSlot {
   std::uint8_t sExtMark = 0;      // the last merge appended it from the source
 };
 
+// Offsets in a component record of its text member (Text, Spell, RTF, HTML; Sound's
+// caption) and of its counted 32-bit font member (Text, Spell, Sound); -1 for none.
+int TextMemberOffset(std::uint8_t type);
+int FontMemberOffset(std::uint8_t type);
+
 class TComponentData {
  public:
   // Empty: no components, not modified, parameters reset with zeroing. The collection's
