@@ -104,10 +104,11 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
       ReportWarning("Warning! Cannot find optimization file " + file);
     }
     // The record replaces the file whole, so that a crash leaves the old record or the
-    // new one.
+    // new one. Every commit of a grade writes it, so it is not forced to the disk each
+    // time (the header beside it is written in place without waiting either).
     const auto* bytes = reinterpret_cast<const char*>(&OptimizationRecord());
     std::string failure;
-    if (!ReplaceWholeFile(file, std::string(bytes, OptimizationRecordSize()), failure))
+    if (!ReplaceWholeFile(file, std::string(bytes, OptimizationRecordSize()), failure, false))
       ReportException("Cannot write the optimization record\r\n" + file, failure);
   } catch (const std::exception& e) {
     ReportException("Cannot write the optimization record\r\n" + file, &e);

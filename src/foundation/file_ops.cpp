@@ -239,8 +239,8 @@ class TReplacement {
   int Descriptor() const { return fd_; }
 
   // Puts the new file in place; false with errno set on failure (the old file stays).
-  bool Commit() {
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
+  bool Commit(bool sync = true) {
+    if ((sync && fsync(fd_) != 0) || close(fd_) != 0) {
       const int err = errno;
       fd_ = -1;
       errno = err;
@@ -266,13 +266,13 @@ class TReplacement {
 };
 
 // Replaces the whole file with the bytes; false with errno set on failure.
-bool WriteReplacement(const std::string& path, const std::string& bytes) {
+bool WriteReplacement(const std::string& path, const std::string& bytes, bool sync = true) {
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
   TReplacement file;
-  return file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+  return file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit(sync);
 }
 
 // ---- Desktop: what may be opened without a question -----------------------------------
@@ -815,8 +815,8 @@ bool WriteStringToTextFile(const std::string& path, const std::string& text) {
   return false;
 }
 
-bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure) {
-  if (WriteReplacement(path, bytes)) return true;
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure, bool sync) {
+  if (WriteReplacement(path, bytes, sync)) return true;
   failure = ErrnoText(errno);
   return false;
 }

@@ -174,8 +174,10 @@ std::string ReadTextFile(const std::string& path);
 // False on failure (reported); the old file is then untouched.
 bool WriteStringToTextFile(const std::string& path, const std::string& text);
 // The same without any report, for callers that report in their own words: false with
-// the failure's text in `failure`.
-bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure);
+// the failure's text in `failure`. Without `sync` the new file is not forced to the disk
+// before the rename: still the old or the whole new file after a crash of the program,
+// for files rewritten many times a minute where waiting for the disk would be felt.
+bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure, bool sync = true);
 // Writes the lines with their block indent: two blanks more after each line beginning
 // "Begin", two fewer before each line beginning "End". Lines end in CR LF.
 void WriteIndentedBlocks(std::ostream& file, const std::vector<std::string>& lines);

@@ -1,5 +1,6 @@
 #include "foundation/huge_array.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ void THugeArray::SetItem(int index, std::int32_t value) {
   }
   Slots()[index - 1] = value;
   if (value != 0 && index > used_) used_ = index;
+  Touch(index - 1, index);
   modified_ = true;
 }
 
@@ -116,6 +118,7 @@ void THugeArray::InsertBlock(int index, std::uint16_t blockSize, int& count) {
     std::int32_t* slots = Slots();
     if (index <= count) std::memmove(slots + index - 1 + blockSize, slots + index - 1, sizeof(std::int32_t) * (count - index + 1));
     count += blockSize;
+    Touch(index - 1, std::max(count, index - 1 + int{blockSize}));
     // Slots above the old count did not move; the moved ones now reach the new count.
     used_ = std::max(used_, std::min(count, capacity_));
     modified_ = true;
@@ -132,6 +135,7 @@ void THugeArray::DeleteItem(int index, int& count) {
   }
   try {
     if (index < 0 || index > count || count > capacity_) throw std::out_of_range("index outside the count");
+    Touch(index - 1, count);
     if (index == 1 && used_ <= count) {
       // Every slot above the count is 0, so dropping the first slot and adding a zeroed
       // one at the end gives the same block as moving everything down.
@@ -169,7 +173,7 @@ bool THugeArray::Enlarge(int capacity, bool markModified) {
     return false;
   }
   capacity_ = capacity;
-  if (markModified) modified_ = true;
+  if (markModified) SetModified(true);
   return true;
 }
 
@@ -186,6 +190,7 @@ void THugeArray::Grow(std::uint16_t slots, bool markModified) {
 void THugeArray::Reset() {
   std::fill(buf_.begin(), buf_.end(), 0);
   used_ = 0;
+  TouchAll();
 }
 
 void THugeArray::Clear(int& count) {
@@ -199,12 +204,84 @@ void THugeArray::Clear(int& count) {
   capacity_ = 1;
   used_ = 0;
   count = 0;
-  modified_ = true;
+  SetModified(true);
 }
 
 void THugeArray::MarkWritten(int highestSlot) {
   used_ = std::max(used_, std::min(highestSlot, capacity_));
-  modified_ = true;
+  SetModified(true);
+}
+
+void THugeArray::SetModified(bool modified) {
+  modified_ = modified;
+  if (modified) {
+    TouchAll();
+  } else {
+    allTouched_ = false;
+    touchedFrom_ = touchedTo_ = 0;
+  }
+}
+
+void THugeArray::Touch(int from, int to) {
+  if (allTouched_ || to <= from) return;
+  if (touchedTo_ <= touchedFrom_) {
+    touchedFrom_ = from;
+    touchedTo_ = to;
+  } else {
+    touchedFrom_ = std::min(touchedFrom_, from);
+    touchedTo_ = std::max(touchedTo_, to);
+  }
+}
+
+void THugeArray::TouchAll() { allTouched_ = true; }
+
+void THugeArray::MarkSaved(const std::string& fileName, int count) {
+  savedFile_ = fileName;
+  savedCount_ = count;
+  allTouched_ = false;
+  touchedFrom_ = touchedTo_ = 0;
+}
+
+bool THugeArray::PatchFile(const std::string& fileName, int count) {
+  // Larger changes replace the file, so that a crash cannot leave a long write half done.
+  constexpr std::int64_t kPatchLimit = std::int64_t{1} << 20;
+  if (allTouched_ || savedCount_ < 0 || fileName != savedFile_) return false;
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != std::uint64_t(savedCount_) * 4)
+    return false;
+  int from = touchedTo_ > touchedFrom_ ? touchedFrom_ : count;
+  int to = touchedTo_ > touchedFrom_ ? touchedTo_ : 0;
+  if (count > savedCount_) {
+    // Values past the file's old end are new to it.
+    from = std::min(from, savedCount_);
+    to = std::max(to, count);
+  }
+  to = std::min(to, count);
+  from = std::max(from, 0);
+  if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  const char* data = reinterpret_cast<const char*>(Slots() + from);
+  std::size_t left = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
+  off_t at = static_cast<off_t>(from) * 4;
+  while (ok && left > 0) {
+    const ssize_t written = ::pwrite(fd, data, left, at);
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    data += written;
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (ok && count < savedCount_) ok = ::ftruncate(fd, static_cast<off_t>(count) * 4) == 0;
+  if (::close(fd) != 0) ok = false;
+  // A patch that failed part way leaves the file unknown: the next save replaces it whole.
+  if (!ok) savedCount_ = -1;
+  return ok;
 }
 
 bool THugeArray::SaveArray(const std::string& fileName, int count) {
@@ -214,12 +291,18 @@ bool THugeArray::SaveArray(const std::string& fileName, int count) {
     count = capacity_;
   }
   if (count < 0) count = 0;
+  if (PatchFile(fileName, count)) {
+    MarkSaved(fileName, count);
+    modified_ = false;
+    return true;
+  }
   try {
     WriteValuesReplacing(fileName, Slots(), static_cast<std::size_t>(count));
   } catch (const std::exception& e) {
     FatalError("Cannot swap HugeArray memory to disk\r\n" + fileName, &e);
     return false;
   }
+  MarkSaved(fileName, count);
   modified_ = false;
   return true;
 }
@@ -263,6 +346,8 @@ int THugeArray::ReadFile(const std::string& fileName) {
   }
   std::copy(values.begin(), values.end(), Slots());
   used_ = std::max(used_, static_cast<int>(n));
+  // The first n slots now hold the file.
+  MarkSaved(fileName, static_cast<int>(n));
   return static_cast<int>(n);
 }
 

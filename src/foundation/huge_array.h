@@ -20,7 +20,9 @@ class THugeArray {
 
   int Capacity() const { return capacity_; }
   bool Modified() const { return modified_; }
-  void SetModified(bool modified) { modified_ = modified; }
+  // Setting the flag makes the next save write every value; clearing it declares the block
+  // equal to what was last saved.
+  void SetModified(bool modified);
 
   // Value of slot `index`; 0 below 1 (and, after a fatal report, above the capacity).
   std::int32_t GetItem(int index) const;
@@ -43,8 +45,10 @@ class THugeArray {
   void Reset();
   // Releases the block down to one zeroed slot; count becomes 0; modified on.
   void Clear(int& count);
-  // When modified: writes slots 1..count to the file (replacing it) and clears modified.
-  // False after a reported failure.
+  // When modified: writes slots 1..count to the file and clears modified. When the file is
+  // the one last saved or loaded and still has the size it was left with, only the slots
+  // changed since then are written in place (a commit changes a few values of files of
+  // megabytes); otherwise the file is replaced whole. False after a reported failure.
   bool SaveArray(const std::string& fileName, int count);
   // Reads the file's values into the block from slot 1 on, at most the capacity; slots
   // beyond the file's end keep their contents. False after a reported failure (the block
@@ -65,6 +69,14 @@ class THugeArray {
   // The body of LoadArray: throws on a file error instead of reporting it; returns the
   // number of values read.
   int ReadFile(const std::string& fileName);
+  // Records that slots [from, to) (0-based) may differ from the last saved file.
+  void Touch(int from, int to);
+  // Records that any slot may differ: the next save writes the whole file.
+  void TouchAll();
+  void MarkSaved(const std::string& fileName, int count);
+  // Writes the changed slots and the new length into the file in place; false when the
+  // file is not the one the block knows or when the change is too large to patch.
+  bool PatchFile(const std::string& fileName, int count);
 
   // The block is buf_[offset_ .. offset_+capacity_-1]; slots dropped from the front by
   // DeleteItem(1) stay below offset_ until compacted, so taking the first entry of a long
@@ -74,6 +86,14 @@ class THugeArray {
   int capacity_ = 1;
   int used_ = 0;
   bool modified_ = false;
+
+  // What the block knows of the file it was last saved to or loaded from: its name, the
+  // number of values it holds, and the range of slots changed since.
+  std::string savedFile_;
+  int savedCount_ = -1;
+  bool allTouched_ = true;
+  int touchedFrom_ = 0;
+  int touchedTo_ = 0;
 };
 
 }  // namespace qv

@@ -83,6 +83,7 @@ class QueueTest : public ::testing::Test {
       if (box.kind == kind && box.text.find(text) != std::string::npos) return true;
     return false;
   }
+  void RunAgainstModel(bool bound);
   test::TTempHome home;
   test::TRecordingBoxes boxes;
 };
@@ -530,11 +531,15 @@ struct TModel {
   }
 };
 
-TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) {
-  std::mt19937 rng(20240611);
+// Runs random operations against the model. With `bound`, the queue is bound to a file
+// and saved now and then: the file must then hold exactly the list, whether the save
+// patched the changed values in place or replaced the file.
+void QueueTest::RunAgainstModel(bool bound) {
+  std::mt19937 rng(bound ? 20261212 : 20240611);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const std::string file = home.File("model.sub");
-  TQueue queue;
+  const std::string boundFile = bound ? home.File("bound.sub") : std::string();
+  TQueue queue(boundFile, false);
   TModel model;
   int domain = 12;  // small numbers make duplicates
   for (int step = 0; step < 6000; ++step) {
@@ -686,9 +691,24 @@ TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) {
       ASSERT_EQ(queue.GetPosition(x), expected) << "step " << step << " element " << x;
       ASSERT_EQ(queue.Contains(x), expected != 0) << "step " << step << " element " << x;
     }
+    if (bound && pick(3) == 0) {
+      if (pick(8) == 0) {
+        // A copy elsewhere; the bound file must still be written by the next save.
+        const std::string copy = home.File("copy.sub");
+        queue.SaveToFile(copy);
+        ASSERT_EQ(model.count ? ReadSub(copy) : TList{}, model.Entries()) << "step " << step;
+      }
+      queue.Save();
+      ASSERT_EQ(Exists(boundFile) ? ReadSub(boundFile) : TList{}, model.Entries()) << "step " << step;
+      ASSERT_FALSE(queue.Modified()) << "step " << step;
+    }
   }
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
+
+TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) { RunAgainstModel(false); }
+
+TEST_F(QueueTest, SavedFileMatchesAPlainModelThroughEveryOperation) { RunAgainstModel(true); }
 
 }  // namespace
 }  // namespace qv
