@@ -21,6 +21,8 @@
 #include "collection/collection_parts.h"
 #include "collection/current_path.h"
 #include "collection/database.h"
+#include "browsing/branch_learning.h"
+#include "plan_sleep/activity_timeline.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -109,8 +111,9 @@ void TDatabaseServices::CheckCurrentTasklist(TDatabase& db) {
   std::int32_t tasklist = CollectionOptions().currentTasklist;
   db.CheckCurrentTasklist(tasklist, false);
 }
-void TDatabaseServices::LoadTimeline(const std::string&) {}
-void TDatabaseServices::SaveTimeline(const std::string&) {}
+void TDatabaseServices::LoadTimeline(const std::string& path) { qv::LoadTimeline(path); }
+// The current block is filed first; the file is written only when the timeline changed.
+void TDatabaseServices::SaveTimeline(const std::string& path) { qv::CloseTimeline(path); }
 void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
 
 // ---- The registry host of the open collection ---------------------------------------------------
@@ -330,6 +333,7 @@ bool TDatabase::OpenKnoFile(std::string& path, bool verify) {
     bool created = false;
     if (!CreateAbsent(path, !silentCreate_, created)) return false;
     if (created) verify = false;
+    justCreated_ = created;
     if (verify && !VerifyCollectionFiles(path)) {
       path = RemoveExtension(path);
       ReportError("Collection files missing!\r\nFolder=" + path + "/" + "\r\n" +
@@ -418,6 +422,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     CreateCollectionFiles();
     CreateQueues();
     OpenCollectionIni();
+    RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
     VerifyDataRecord();
@@ -430,6 +435,10 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     UpdateUseStatistics();
     qv::VerifyRetentionData(*this);
     collectionOpen_ = true;
+    // Reading the root's title gives it the collection's name, as the first display of a
+    // new collection would; until then its text registry is empty, and a collection
+    // closed unused would fail the check of its essential files at the next open.
+    if (justCreated_) GetTitleText(1);
   } catch (const std::exception& e) {
     ReportException("Cannot open collection files at " + path, &e);
   } catch (...) {
@@ -450,6 +459,7 @@ void TDatabase::CloseCollection() {
     FillOutEmptySlots();
     emptySlots_.reset();
     WriteDataRecord(true);
+    StoreBranchLearningState();
     WriteCollectionOptions();
     Hooks().FreeBranchLearning(*this);
     FreeOptimizationRecord();

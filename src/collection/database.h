@@ -1034,6 +1034,8 @@ class TDatabase {
   std::unique_ptr<TCollectionParts, TPartsDeleter> parts_;
   bool collectionOpen_ = false;
   bool silentCreate_ = false;
+  // The open being run made the collection's files.
+  bool justCreated_ = false;
   bool drillShuffled_ = false;
   TRepetitionPreview preview_;
   bool oldFormat_ = false;

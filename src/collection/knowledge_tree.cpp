@@ -22,6 +22,8 @@
 
 #include "collection/collection_options.h"
 #include "collection/repetition_history.h"
+#include "collection/subset_processing.h"
+#include "plan_sleep/activity_timeline.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -134,11 +136,11 @@ bool TDatabaseServices::GetCategoryDefaults(TDatabase& db, std::int32_t category
                                             double& ordinal) {
   return db.GetCategoryDefaults(category, forgettingIndex, ordinal);
 }
-void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
+void TDatabaseServices::UpdateActivityBlock(TDateTime moment) { qv::UpdateActivityBlock(moment); }
 void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
 void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) { db.MakeTopic(n); }
 void TDatabaseServices::ReleaseComponents(TDatabase&, std::int32_t) {}
-std::int32_t* TDatabaseServices::ChangeCounter() { return nullptr; }
+std::int32_t* TDatabaseServices::ChangeCounter() { return &SubsetOperationState().changeCounter; }
 bool TDatabaseServices::ArrangingBranches() { return false; }
 bool TDatabaseServices::BulkUpdate() { return false; }
 void TDatabaseServices::ElementChanged(TDatabase&, std::int32_t) {}

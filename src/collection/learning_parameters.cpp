@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "collection/database.h"
+#include "browsing/element_filter.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
@@ -75,7 +76,9 @@ void ReplaceRecord(TDatabase& db, std::int32_t n, const TItemInfo& old, const TI
 
 // ---- What the element parameters ask of the rest of the program: the defaults -------------------
 
-bool TDatabaseServices::ElementQualifies(TDatabase&, std::int32_t, const TItemInfo&, bool) { return true; }
+bool TDatabaseServices::ElementQualifies(TDatabase& db, std::int32_t n, const TItemInfo& record, bool semi) {
+  return qv::ElementQualifies(db, n, record, LeechFilter(), semi);
+}
 void TDatabaseServices::ShowElementData(TDatabase&, std::int32_t) {}
 
 // ---- A-Factor, forgetting index, ordinal -----------------------------------------------------------

@@ -440,6 +440,13 @@ TEST_F(CollectionObjectTest, MissingCollectionIsCreatedSilentlyOnlyAtStartUp) {
   db.OpenCollection(path, true);
   EXPECT_TRUE(db.CollectionOpen());
   db.CloseCollection();
+  // Closed unused, it still passes the check of its essential files: the root carries the
+  // collection's name as its title.
+  boxes.shown.clear();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_EQ(db.GetTitleText(1), u"study");
+  db.CloseCollection();
 
   // In read access nothing is created.
   std::string other = home.File("other.Kno");

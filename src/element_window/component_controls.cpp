@@ -1,0 +1,697 @@
+// Component content: the memory controls, the loaders that fill a control from the
+// component's record and registry members, the transfers between a control and its
+// editor window, colours and cursors, registry links and the files behind components.
+#include "element_window/component_controls.h"
+
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "collection/access_mode.h"
+#include "collection/collection_days.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/filespace.h"
+#include "element_window/component_windows.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "platform/program_folder.h"
+#include "registries/font_registry.h"
+#include "registries/registry.h"
+
+namespace qv {
+
+// ---- The factory and the memory controls -----------------------------------------------------------
+
+namespace {
+
+TComponentControlFactory gMemoryFactory;
+TComponentControlFactory* gFactory = &gMemoryFactory;
+
+bool HasMemo(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctSound; }
+
+}  // namespace
+
+std::unique_ptr<TComponentControl> TComponentControlFactory::CreateControl(std::uint8_t type, int) {
+  if (type > ctOLE) return nullptr;
+  return std::make_unique<TMemoryControl>(type);
+}
+
+std::unique_ptr<TComponentEditor> TComponentControlFactory::CreateEditor(std::uint8_t type, int n) {
+  return std::make_unique<TMemoryEditor>(type, n);
+}
+
+TComponentControlFactory& ComponentControlFactory() { return *gFactory; }
+
+TComponentControlFactory* InstallComponentControlFactory(TComponentControlFactory* factory) {
+  TComponentControlFactory* previous = gFactory == &gMemoryFactory ? nullptr : gFactory;
+  gFactory = factory ? factory : &gMemoryFactory;
+  return previous;
+}
+
+TMemoryEditor::TMemoryEditor(std::uint8_t t, int n) : number(n) { SetComponentType(t); }
+
+void TMemoryEditor::SetComponentNumber(int n) {
+  number = n;
+  if (memo) memo->SetTag(n);
+}
+
+void TMemoryEditor::SetComponentType(std::uint8_t t) {
+  type = t;
+  if (HasMemo(t) && !memo) {
+    memo = std::make_unique<TMemoryControl>(ctText);
+    memo->SetTag(number);
+    memo->visible = true;
+  }
+}
+
+void TMemoryEditor::Adopt(TComponentControl& control, bool fill) {
+  const TComponentRect own = control.Bounds();
+  control.SetBounds(fill ? TComponentRect{0, 0, bounds.Width, bounds.Height}
+                         : TComponentRect{0, 0, own.Width, own.Height});
+  if (auto* memory = dynamic_cast<TMemoryControl*>(&control)) memory->inEditor = true;
+  hosted = &control;
+}
+
+void TMemoryEditor::Release(TComponentControl& control) {
+  if (auto* memory = dynamic_cast<TMemoryControl*>(&control)) memory->inEditor = false;
+  if (hosted == &control) hosted = nullptr;
+}
+
+// ---- Helpers of the component content ----------------------------------------------------------------
+
+namespace {
+
+TRegistry* TextRegistry(TComponentData& data) { return data.Collection().GetRegistry(rkText); }
+
+std::u16string MemberText(TRegistry* registry, std::int32_t member) {
+  if (!registry || member <= 0) return {};
+  return registry->GetMemberText(member);
+}
+
+// The member's file in the storage place: found (0), deleted (1, the file name + ".del")
+// or missing (2).
+int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  if (registry.IsDeleted(member)) {
+    const std::int32_t slot = registry.GetFilespaceSlot(member);
+    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
+    return 1;
+  }
+  const std::int32_t slot = registry.GetFilespaceSlot(member);
+  if (slot <= 0) return 2;
+  path = GetSlotFileName(db, slot, place);
+  return FileFound(path) ? 0 : 2;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("Error reading file: " + path);
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+TFont TComponentWindows::GetComponentFont(int n) const {
+  TComponentData& data = Data();
+  std::int32_t member = data.GetFontMember(n);
+  TFont font = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
+  if (member > 0) {
+    if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
+  }
+  return font;
+}
+
+void TComponentWindows::SetTextMember(int n, std::int32_t member, bool reloadFont) {
+  if (Data().SetTextMember(n, member, reloadFont)) host_.SetModified(4);
+}
+
+// ---- Loaders ----------------------------------------------------------------------------------------------
+
+void TComponentWindows::LoadComponentContent(int n) {
+  try {
+    frameMarkers_[n] = 0;
+    switch (Data().GetComponentType(n)) {
+      case ctText:
+        LoadTextComponent(n);
+        break;
+      case ctSpell:
+        LoadSpellPad(n);
+        break;
+      case ctSound:
+        // The player itself is the sound components' own; here its label.
+        if (TComponentControl* control = Control(n)) {
+          control->SetText(MemberText(TextRegistry(Data()), Data().GetTextMember(n)));
+          control->SetFont(GetComponentFont(n));
+          control->SetAlignment(Data().GetAlignment(n));
+          control->SetTransparent(Data().GetTransparent(n));
+        }
+        break;
+      case ctImage:
+      case ctVideo:
+      case ctOLE:
+        break;
+      case ctDownLine:
+      case ctUpLine:
+        LoadLine(n);
+        break;
+      case ctScript:
+      case ctBinary:
+        LoadButtonText(n);
+        break;
+      case ctRTF:
+        LoadRTFComponent(n);
+        break;
+      case ctHTML:
+        LoadHTMLComponent(n);
+        break;
+      default:
+        LoadShape(n);
+        break;
+    }
+    SetComponentCursor(n);
+    Data().SetContentLoaded(n, true);
+  } catch (const std::exception& e) {
+    ReportException("Error loading object associated with component #" + std::to_string(n), &e);
+  }
+}
+
+void TComponentWindows::LoadTextComponent(int n) {
+  try {
+    TComponentControl* label = Control(n);
+    if (!label) return;
+    TComponentData& data = Data();
+    label->SetTransparent(data.GetTransparent(n));
+    label->SetText(MemberText(TextRegistry(data), data.GetTextMember(n)));
+    // A text that shows nothing loses its member.
+    if (label->Text().empty()) SetTextMember(n, 0, false);
+    label->SetFont(GetComponentFont(n));
+    label->SetAlignment(data.GetAlignment(n));
+    label->SetColor(GetComponentColor(n));
+  } catch (const std::exception& e) {
+    ReportException("Error updating text object", &e);
+  }
+}
+
+void TComponentWindows::LoadSpellPad(int n) {
+  try {
+    TComponentControl* pad = Control(n);
+    if (!pad) return;
+    pad->SetFont(GetComponentFont(n));
+    pad->SetColor(GetComponentColor(n));
+  } catch (const std::exception& e) {
+    ReportException("Error updating text object", &e);
+  }
+}
+
+void TComponentWindows::LoadShape(int n) {
+  try {
+    TComponentControl* shape = Control(n);
+    const std::uint8_t* record = Data().GetComponentRecord(n);
+    if (!shape || !record || !IsShapeType(Data().GetComponentType(n))) return;
+    shape->SetColor(GetComponentColor(n));
+    shape->SetBrushStyle(record[offsetof(TShapeComponent, Style)]);
+  } catch (const std::exception& e) {
+    ReportException("Error updating text object", &e);
+  }
+}
+
+void TComponentWindows::LoadLine(int n) {
+  try {
+    TComponentControl* line = Control(n);
+    const std::uint8_t* record = Data().GetComponentRecord(n);
+    if (!line || !record) return;
+    line->SetPen(Data().GetComponentColor(n), record[offsetof(TLineComponent, Width)],
+                 record[offsetof(TLineComponent, Style)]);
+  } catch (const std::exception& e) {
+    ReportException("Error updating line object", &e);
+  }
+}
+
+void TComponentWindows::LoadButtonText(int n) {
+  if (TComponentControl* button = Control(n)) button->SetText(Cp1252ToWide(Data().GetPlayButtonText(n)));
+}
+
+void TComponentWindows::LoadRTFComponent(int n) {
+  try {
+    // In read access the rich edit stays empty.
+    if (AccessMode() == amRead) return;
+    TComponentControl* edit = Control(n);
+    if (!edit) return;
+    TComponentData& data = Data();
+    edit->SetColor(GetComponentColor(n));
+    edit->SetReadOnly(true);
+    TRegistry* texts = TextRegistry(data);
+    std::int32_t member = data.GetTextMember(n);
+    if (member > 0 && texts) {
+      if (texts->GetMemberFormat(member) == 1) {
+        edit->SetRichText(texts->GetMemberRawText(member));
+      } else {
+        edit->SetText(texts->GetMemberText(member));
+        edit->SetSelectionFont(GetComponentFont(n));
+      }
+      edit->SetModified(false);
+      if (edit->Text().empty() && edit->RichText().empty()) {
+        ReportError("Empty RTF text found\r\n" + texts->DescribeMember(member));
+        edit->SetText(texts->GetMemberText(member));
+      }
+    }
+    edit->Repaint();
+  } catch (const std::exception& e) {
+    ReportException("Error updating RTF object", &e);
+  }
+}
+
+void TComponentWindows::LoadHTMLComponent(int n) {
+  try {
+    TComponentControl* view = Control(n);
+    if (!view) return;
+    TComponentData& data = Data();
+    TDatabase& db = data.Collection();
+    THtmlViewSettings settings;
+    if (data.GetReadOnly(n)) {
+      settings.locked = true;
+      settings.componentMenuOn = false;
+    }
+    settings.isAnswer = data.IsAnswerComponent(n);
+    settings.fullHtml = data.IsFullHTML(n);
+    if (!settings.fullHtml) settings.borderState = 1;
+    if (data.GetFontMember(n) > 0 || CollectionOptions().useHtmlFont) {
+      settings.hasDefaultFont = true;
+      settings.defaultFont = GetComponentFont(n);
+    }
+    const std::int32_t style = data.GetStyleMember(n);
+    TRegistry* styles = db.GetRegistry(rkStyle);
+    if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
+    if (settings.stylesheetPath.empty()) settings.stylesheetPath = ProgramBinFolder() + "/quelvaron.css";
+    view->ConfigureHtmlView(settings);
+
+    TRegistry* texts = TextRegistry(data);
+    std::int32_t member = data.GetTextMember(n);
+    if (member > 0 && texts) {
+      if (texts->GetMemberFormat(member) == 2) {
+        std::string path;
+        if (MemberFile(db, *texts, member, stSearch, path) == 0) {
+          view->LoadHtmlFile(path);
+        } else {
+          ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member));
+          view->LoadHtmlText(texts->GetMemberText(member));
+        }
+      } else {
+        view->LoadHtmlText(texts->GetMemberText(member));
+      }
+    } else {
+      view->LoadHtmlText(u"");
+    }
+    PlaceControl(n);
+  } catch (const std::exception& e) {
+    ReportException("Error updating HTM object", &e);
+  }
+}
+
+// ---- Transfers -------------------------------------------------------------------------------------------
+
+void TComponentWindows::TransferComponent(int n, bool shown) {
+  const std::uint8_t type = Data().GetComponentType(n);
+  std::string failure = "Error transferring object";
+  switch (type) {
+    case ctText: failure = "Error updating text editor"; break;
+    case ctSpell: failure = "Error transferring Spell-Pad object"; break;
+    case ctDownLine:
+    case ctUpLine: failure = "Error transferring line object"; break;
+    case ctBinary:
+    case ctScript: failure = "Error transferring binary button object"; break;
+    default:
+      if (IsShapeType(type)) failure = "Error transferring shape object";
+      break;
+  }
+  try {
+    TComponentControl* control = Control(n);
+    TComponentEditor* editor = Editor(n);
+    if (!control || !editor) return;
+    TComponentControl* memo = editor->Memo();
+    if (HasMemo(type) && memo) {
+      if (shown) {
+        if (type == ctSpell)
+          memo->SetText(MemberText(TextRegistry(Data()), Data().GetTextMember(n)));
+        else
+          memo->SetText(control->Text());
+        memo->SetFont(control->Font());
+        memo->SetAlignment(control->Alignment());
+        memo->SetColor(control->Color());
+        memo->SetModified(false);
+        control->SetVisible(false);
+      } else {
+        // The spell-pad empties: the learner types the answer into an empty pad.
+        control->SetText(type == ctSpell ? std::u16string() : memo->Text());
+        control->SetFont(memo->Font());
+        control->SetAlignment(memo->Alignment());
+        control->SetColor(memo->Color());
+      }
+      return;
+    }
+    const bool fill = type != ctScript && type != ctBinary;
+    if (shown) {
+      editor->Adopt(*control, fill);
+    } else {
+      editor->Release(*control);
+      control->SetEnabled(true);
+    }
+  } catch (const std::exception& e) {
+    ReportException(failure, &e);
+  }
+}
+
+void TComponentWindows::ReloadEditorMember(int n, std::int32_t member, bool forced, std::uint8_t kind) {
+  try {
+    host_.ClearAlternative(n);
+    TComponentData& data = Data();
+    if (!forced && data.GetComponentMember(n, kind) != member) return;
+    TComponentEditor* editor = Editor(n);
+    if (!editor) return;
+    const std::uint8_t type = data.GetComponentType(n);
+    TComponentControl* memo = editor->Memo();
+    if (kind == rkText || kind == rkFont) {
+      if (memo && (type == ctText || type == ctSpell)) {
+        if (kind == rkText) {
+          memo->SetText(MemberText(TextRegistry(data), member));
+          memo->SetModified(false);
+        }
+        memo->SetFont(GetComponentFont(n));
+      } else if (kind == rkText && (type == ctRTF || type == ctHTML)) {
+        ReloadControlMember(n, member, true, kind);
+      }
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot reload editor", &e);
+  }
+}
+
+void TComponentWindows::ReloadControlMember(int n, std::int32_t member, bool forced, std::uint8_t kind) {
+  TComponentData& data = Data();
+  if (!forced && data.GetComponentMember(n, kind) != member) return;
+  TComponentControl* control = Control(n);
+  if (!control) return;
+  const std::uint8_t type = data.GetComponentType(n);
+  if (kind == rkText) {
+    if (type == ctText || type == ctSound) {
+      control->SetText(MemberText(TextRegistry(data), member));
+    } else if (type == ctRTF) {
+      LoadRTFComponent(n);
+    } else if (type == ctHTML) {
+      LoadHTMLComponent(n);
+    }
+  }
+  if ((kind == rkText || kind == rkFont) && (type == ctText || type == ctSpell || type == ctSound))
+    control->SetFont(GetComponentFont(n));
+}
+
+void TComponentWindows::ApplyComponentColor(int n) {
+  TComponentControl* control = Control(n);
+  if (!control) return;
+  const std::int32_t color = GetComponentColor(n);
+  const std::uint8_t type = Data().GetComponentType(n);
+  switch (type) {
+    case ctText:
+      control->SetColor(color);
+      if (TComponentEditor* editor = Editor(n))
+        if (TComponentControl* memo = editor->Memo()) memo->SetColor(color);
+      break;
+    case ctSpell:
+    case ctRTF:
+    case ctSound:
+    case ctHTML:
+    case ctEllipse:
+    case ctRect:
+    case ctRRect:
+      control->SetColor(color);
+      break;
+    case ctDownLine:
+    case ctUpLine:
+      control->SetColor(color);
+      control->Repaint();
+      break;
+    default:
+      break;
+  }
+}
+
+void TComponentWindows::SetComponentCursor(int n) {
+  TComponentControl* control = Control(n);
+  if (!control) return;
+  TComponentData& data = Data();
+  const std::uint8_t type = data.GetComponentType(n);
+  TComponentCursor cursor = TComponentCursor::Arrow;
+  if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0)
+    cursor = TComponentCursor::Rocket;
+  else if (type == ctSound)
+    cursor = CollectionOptions().blockPlayers ? TComponentCursor::NoEntry : TComponentCursor::Sound;
+  else if (data.GetHyperlink(n) != 0)
+    cursor = TComponentCursor::HandPoint;
+  control->SetCursor(cursor);
+}
+
+// ---- Registry links -------------------------------------------------------------------------------------
+
+TRegistry* TComponentWindows::GetComponentRegistry(int n) const { return Data().GetComponentRegistry(n); }
+
+void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint8_t kind) {
+  if (n == 0) {
+    ReportError("Cannot link registry member to component #0");
+    return;
+  }
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    if (kind == rkFont) {
+      CollectionOptions().textFont = member;
+      if (type == ctRTF) {
+        // The font applies to the selected text only; no member is stored.
+        if (TComponentControl* edit = Control(n)) {
+          TFont font = CollectionOptions().questionFont;
+          if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
+          edit->SetSelectionFont(font);
+        }
+        return;
+      }
+    }
+    if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
+      ReloadNewMember(n, kind);
+      host_.SetModified(6);
+      if (data.GetTExtMark(n)) host_.SetModified(8);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error establishing new registry link", &e);
+  }
+}
+
+void TComponentWindows::LinkMemberToComponent(int n, std::uint8_t kind, std::int32_t member) {
+  if (n == 0) {
+    ReportError("Cannot set registry link for component #0");
+    return;
+  }
+  try {
+    host_.SaveElement();
+    TComponentData& data = Data();
+    if (kind == rkStyle) {
+      data.SetStyleMember(n, member);
+      host_.SetModified(6);
+      host_.RefreshElement();
+      return;
+    }
+    LinkRegistryMember(n, member, kind);
+    const std::uint8_t type = data.GetComponentType(n);
+    if (type == ctSound && kind == rkSound) host_.PlayComponent(n, true);
+    if (type == ctImage && kind == rkImage) ReloadComponent(n);
+  } catch (const std::exception& e) {
+    ReportException("Error establishing new registry link", &e);
+  }
+}
+
+void TComponentWindows::LinkSelection(std::uint8_t kind, std::int32_t member) {
+  try {
+    TComponentData& data = Data();
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      if (data.GetDisplayState(n) > 1) continue;
+      const std::uint8_t type = data.GetComponentType(n);
+      const bool uses = kind == rkFont ? (type == ctText || type == ctSound) : ComponentHoldsKind(type, kind);
+      if (uses) LinkRegistryMember(n, member, kind);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot establish registry link from selected components", &e);
+  }
+}
+
+bool TComponentWindows::GetSelectionRegistryKind(std::uint8_t& kind) const {
+  kind = rkNone;
+  try {
+    const TComponentData& data = Data();
+    int first = 0;
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      if (data.GetDisplayState(n) != 0) continue;
+      if (first == 0)
+        first = n;
+      else if (data.GetComponentType(n) != data.GetComponentType(first))
+        return false;
+    }
+    if (first == 0) return false;
+    kind = ComponentRegistryKind(data.GetComponentType(first));
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot determine component group primary registry", &e);
+    return false;
+  }
+}
+
+void TComponentWindows::MIDeleteLinkClick() {
+  try {
+    if (!HasCurrentComponent()) return;
+    const int n = host_.CurrentComponent();
+    TComponentData& data = Data();
+    TRegistry* registry = data.GetComponentRegistry(n);
+    const TRegistryKind kind = data.GetComponentRegistryKind(n);
+    std::int32_t member = registry ? data.GetComponentMember(n, kind) : 0;
+    if (member == 0) {
+      ReportWarning("No link found");
+      return;
+    }
+    const std::uint8_t type = data.GetComponentType(n);
+    if (type == ctSound || type == ctVideo) host_.StopPlayers();
+    std::string file;
+    MemberFile(data.Collection(), *registry, member, stPrimary, file);
+    std::int32_t textMember = member;
+    std::string text = registry->IsDeleted(member) ? "" : registry->GetMemberShortText(textMember);
+    if (text.empty()) text = "#deleted registry member#";
+    std::string question = "Delete registry link?\r\nMember: \"" + text + "\"";
+    if (!file.empty()) question += "\r\nFile: " + file;
+    if (AskYesNo(question) == 6) LinkRegistryMember(n, 0, kind);
+  } catch (const std::exception& e) {
+    ReportException("Cannot unlink registry member", &e);
+  }
+}
+
+void TComponentWindows::MIDeleteFileClick() {
+  std::string path;
+  try {
+    if (!HasCurrentComponent()) return;
+    const int n = host_.CurrentComponent();
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    if (type != ctImage && type != ctSound && type != ctVideo && type != ctScript && type != ctBinary &&
+        type != ctHTML && type != ctOLE)
+      return;
+    if (type == ctSound || type == ctVideo) host_.StopPlayers();
+    TRegistry* registry = data.GetComponentRegistry(n);
+    const std::int32_t member = registry ? data.GetComponentMember(n, data.GetComponentRegistryKind(n)) : 0;
+    if (!registry || member <= 0 || registry->GetFilespaceSlot(member) <= 0) {
+      ReportWarning("No file linked");
+      return;
+    }
+    TDatabase& db = data.Collection();
+    if (MemberFile(db, *registry, member, stPrimary, path) != 0) {
+      std::string secondary;
+      if (MemberFile(db, *registry, member, stSecondary, secondary) != 0) {
+        ReportError("Cannot find file: " + path);
+        return;
+      }
+      path = secondary;
+    }
+    if (!ConfirmDeleteReadOnly(path)) return;
+    if (AskYesNo("Delete " + path) != 6) return;
+    std::error_code error;
+    if (!std::filesystem::remove(path, error)) throw std::runtime_error(error.message());
+    ReloadComponents(true);
+  } catch (const std::exception& e) {
+    ReportException("Cannot delete file " + path, &e);
+  }
+}
+
+std::string TComponentWindows::TempTextFile(int n, const std::string& extension) const {
+  std::string folder;
+  GetTempFolder(Data().Collection(), folder);
+  return folder + "/" + std::to_string(host_.DisplayedElement()) + "-" + std::to_string(n) + extension;
+}
+
+void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
+  if (member <= 0 || host_.DisplayedElement() <= 0) return;
+  TRegistry* texts = TextRegistry(Data());
+  if (!texts) return;
+  // An edited RTF copy stays in the temp folder: the text registry keeps no RTF texts
+  // to take it into.
+  const std::string txt = TempTextFile(n, ".txt");
+  if (!FileFound(txt)) return;
+  const std::u16string text = Utf8ToWide(ReadWholeFile(txt));
+  SetTextMember(n, texts->AddText(text), false);
+  RemoveFile(txt);
+}
+
+void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name) {
+  path.clear();
+  name.clear();
+  try {
+    TComponentData& data = Data();
+    TDatabase& db = data.Collection();
+    const std::uint8_t type = data.GetComponentType(n);
+    const bool textType = type == ctText || type == ctRTF || type == ctHTML;
+    if (!textType && type != ctImage && type != ctSound && type != ctVideo && type != ctScript && type != ctBinary)
+      return;
+    TRegistry* registry = textType ? TextRegistry(data) : data.GetComponentRegistry(n);
+    std::int32_t member = textType ? data.GetTextMember(n) : data.GetComponentMember(n, ComponentRegistryKind(type));
+    if (!registry || member <= 0) return;
+    name = registry->GetMemberShortText(member);
+    const int format = textType ? registry->GetMemberFormat(member) : 2;
+    if (format == 1 || format == 0 || format == 3) {
+      if (format == 1 && registry->GetFilespaceSlot(member) <= 0) return;
+      const std::string file = TempTextFile(n, format == 1 ? ".rtf" : ".txt");
+      if (!WriteWholeFile(file, registry->GetMemberRawText(member))) throw std::runtime_error("Cannot write " + file);
+      path = file;
+      return;
+    }
+    std::string primary;
+    if (MemberFile(db, *registry, member, stPrimary, primary) == 0) {
+      path = primary;
+      return;
+    }
+    std::string secondary;
+    if (MemberFile(db, *registry, member, stSecondary, secondary) != 0) return;
+    if (!copyToPrimary) {
+      path = secondary;
+      return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(primary).parent_path(), error);
+    if (error) {
+      ReportError("Cannot create directories for:\r\n" + primary);
+      return;
+    }
+    std::filesystem::copy_file(secondary, primary, std::filesystem::copy_options::overwrite_existing);
+    path = primary;
+  } catch (const std::exception& e) {
+    ReportException("Cannot determine component file " + path, &e);
+  }
+}
+
+std::string TComponentWindows::GetComponentFileName(int n) {
+  std::string path, name;
+  GetComponentFile(n, false, path, name);
+  return path;
+}
+
+}  // namespace qv

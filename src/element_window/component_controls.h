@@ -1,0 +1,269 @@
+// The controls that show an element's components, as the element window's component code
+// sees them: a display control per component (a label, a memo, an image, a player, a
+// shape, a line box, a button, a rich edit, an HTML view or an OLE container, by type),
+// an editor window that hosts the component while it is edited or dragged, and the
+// factory that makes both. The windows install a factory of real widgets at start-up;
+// without one the memory controls below stand in, which keep what they are told and
+// draw nothing (the tests use them too).
+//
+// Coordinates are pixels of the scroll box's client area. Colours use the stored colour
+// encoding of foundation/fonts.h. Texts are wide (UTF-16).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/fonts.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+
+// The cursor a control shows over it.
+enum class TComponentCursor : std::uint8_t {
+  Arrow,
+  Rocket,     // scripts, program buttons and components that play another on click
+  Sound,      // a sound that plays on click
+  NoEntry,    // a sound that cannot play (players blocked)
+  HandPoint,  // a hyperlink
+};
+
+// What an HTML view is told before its document is loaded.
+struct THtmlViewSettings {
+  bool locked = false;          // a read-only component
+  bool componentMenuOn = true;  // cleared for a read-only component
+  bool isAnswer = false;
+  bool fullHtml = true;
+  std::uint8_t borderState = 0;  // 1 without Full HTML
+  bool hasDefaultFont = false;
+  TFont defaultFont;
+  std::string stylesheetPath;
+};
+
+// The display control of one component. Each operation that a control of a type has no
+// use for does nothing (a shape has no text, a label no pen).
+class TComponentControl {
+ public:
+  virtual ~TComponentControl() = default;
+
+  // The component number it stands for; 0 is the element window itself.
+  virtual int Tag() const = 0;
+  virtual void SetTag(int n) = 0;
+
+  virtual bool IsVisible() const = 0;
+  virtual void SetVisible(bool on) = 0;
+  virtual bool IsEnabled() const = 0;
+  virtual void SetEnabled(bool on) = 0;
+  virtual TComponentRect Bounds() const = 0;
+  virtual void SetBounds(const TComponentRect& r) = 0;
+  virtual void BringToFront() = 0;
+  virtual void SendToBack() = 0;
+  virtual void Repaint() = 0;
+
+  // Focus: whether it can take the focus now, has it, and taking it.
+  virtual bool CanFocus() const = 0;
+  virtual bool Focused() const = 0;
+  virtual void SetFocus() = 0;
+  virtual void SetCursor(TComponentCursor cursor) = 0;
+
+  // The plain text shown or typed (a label's caption, a memo's or spell-pad's text, a
+  // rich edit's plain text, a button's caption, a sound's label).
+  virtual std::u16string Text() const = 0;
+  virtual void SetText(const std::u16string& text) = 0;
+  // The user changed the text since the mark was last cleared.
+  virtual bool IsModified() const = 0;
+  virtual void SetModified(bool on) = 0;
+  // Rich text (RTF bytes) of a rich edit.
+  virtual std::string RichText() const = 0;
+  virtual void SetRichText(const std::string& rtf) = 0;
+  // The attributes of what is typed next in a rich edit (its selection), with the
+  // selection made empty.
+  virtual void SetSelectionFont(const TFont& font) = 0;
+  virtual void SetReadOnly(bool on) = 0;
+
+  virtual TFont Font() const = 0;
+  virtual void SetFont(const TFont& font) = 0;
+  // Alignment in the controls' codes: 0 left, 1 right, 2 centre.
+  virtual std::uint8_t Alignment() const = 0;
+  virtual void SetAlignment(std::uint8_t code) = 0;
+  // The text or fill colour.
+  virtual std::int32_t Color() const = 0;
+  virtual void SetColor(std::int32_t color) = 0;
+  virtual void SetTransparent(bool on) = 0;
+  // Shapes: the brush style (0 solid, 1 clear, 2..7 hatches).
+  virtual void SetBrushStyle(std::uint8_t style) = 0;
+  // Lines: the pen.
+  virtual void SetPen(std::int32_t color, std::uint8_t width, std::uint8_t style) = 0;
+
+  // HTML views: the settings, then a document from a file or a text (an empty text is
+  // an empty document).
+  virtual void ConfigureHtmlView(const THtmlViewSettings& settings) = 0;
+  virtual void LoadHtmlFile(const std::string& path) = 0;
+  virtual void LoadHtmlText(const std::u16string& text) = 0;
+};
+
+// The borderless editor window around a component that is edited or dragged. It hosts
+// the component's own control (shapes, lines, buttons, images, players, rich edits, HTML
+// views, OLE containers) or, for texts, spell-pads and sound labels, its own memo.
+class TComponentEditor {
+ public:
+  virtual ~TComponentEditor() = default;
+
+  virtual int ComponentNumber() const = 0;
+  // Sets the number and the tag of the editor and of everything it owns.
+  virtual void SetComponentNumber(int n) = 0;
+  virtual void SetComponentType(std::uint8_t type) = 0;
+  // The editor's own look for the component's state (0 editing, 1 dragging).
+  virtual void ApplyState(std::uint8_t state) = 0;
+
+  virtual bool IsVisible() const = 0;
+  virtual void SetVisible(bool on) = 0;
+  virtual TComponentRect Bounds() const = 0;
+  virtual void SetBounds(const TComponentRect& r) = 0;
+  virtual void BringToFront() = 0;
+  virtual void SendToBack() = 0;
+
+  // The memo in which a Text, Spell or Sound component is edited; nullptr for the others.
+  virtual TComponentControl* Memo() = 0;
+  // Takes the component's control inside, filling the editor or at its top-left corner
+  // keeping the control's size; Release gives it back to the scroll box.
+  virtual void Adopt(TComponentControl& control, bool fill) = 0;
+  virtual void Release(TComponentControl& control) = 0;
+  // The control it hosts now; nullptr when none.
+  virtual TComponentControl* Hosted() const = 0;
+};
+
+// Makes the controls and editors. `FrameInset` gives the editor's frame thickness just
+// outside the component's rectangle, horizontally and vertically.
+class TComponentControlFactory {
+ public:
+  virtual ~TComponentControlFactory() = default;
+  // The control of a component of the type; nullptr when it cannot be made.
+  virtual std::unique_ptr<TComponentControl> CreateControl(std::uint8_t type, int n);
+  virtual std::unique_ptr<TComponentEditor> CreateEditor(std::uint8_t type, int n);
+  virtual void FrameInset(int& dx, int& dy) {
+    dx = 4;
+    dy = 4;
+  }
+};
+
+TComponentControlFactory& ComponentControlFactory();
+// Installs `factory` (not owned; nullptr restores the memory controls); returns the
+// previous one.
+TComponentControlFactory* InstallComponentControlFactory(TComponentControlFactory* factory);
+
+// ---- Memory controls ----------------------------------------------------------------------
+// Keep every value they are given, for a program without windows and for tests.
+
+class TMemoryControl : public TComponentControl {
+ public:
+  explicit TMemoryControl(std::uint8_t type) : type_(type) {}
+  std::uint8_t Type() const { return type_; }
+
+  int Tag() const override { return tag; }
+  void SetTag(int n) override { tag = n; }
+  bool IsVisible() const override { return visible; }
+  void SetVisible(bool on) override { visible = on; }
+  bool IsEnabled() const override { return enabled; }
+  void SetEnabled(bool on) override { enabled = on; }
+  TComponentRect Bounds() const override { return bounds; }
+  void SetBounds(const TComponentRect& r) override { bounds = r; }
+  void BringToFront() override { ++raised; }
+  void SendToBack() override { ++lowered; }
+  void Repaint() override { ++repaints; }
+  bool CanFocus() const override { return visible && enabled; }
+  bool Focused() const override { return focused; }
+  void SetFocus() override { focused = true; }
+  void SetCursor(TComponentCursor c) override { cursor = c; }
+  std::u16string Text() const override { return text; }
+  void SetText(const std::u16string& t) override { text = t; }
+  bool IsModified() const override { return modified; }
+  void SetModified(bool on) override { modified = on; }
+  std::string RichText() const override { return rich; }
+  void SetRichText(const std::string& rtf) override { rich = rtf; }
+  void SetSelectionFont(const TFont& f) override {
+    selectionFont = f;
+    hasSelectionFont = true;
+  }
+  void SetReadOnly(bool on) override { readOnly = on; }
+  TFont Font() const override { return font; }
+  void SetFont(const TFont& f) override { font = f; }
+  std::uint8_t Alignment() const override { return alignment; }
+  void SetAlignment(std::uint8_t code) override { alignment = code; }
+  std::int32_t Color() const override { return color; }
+  void SetColor(std::int32_t c) override { color = c; }
+  void SetTransparent(bool on) override { transparent = on; }
+  void SetBrushStyle(std::uint8_t style) override { brushStyle = style; }
+  void SetPen(std::int32_t c, std::uint8_t width, std::uint8_t style) override {
+    color = c;
+    penWidth = width;
+    penStyle = style;
+  }
+  void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
+  void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
+  void LoadHtmlText(const std::u16string& t) override {
+    htmlFile.clear();
+    text = t;
+  }
+
+  int tag = 0;
+  bool visible = false;
+  bool enabled = true;
+  TComponentRect bounds;
+  int raised = 0;
+  int lowered = 0;
+  int repaints = 0;
+  bool focused = false;
+  TComponentCursor cursor = TComponentCursor::Arrow;
+  std::u16string text;
+  bool modified = false;
+  std::string rich;
+  TFont selectionFont;
+  bool hasSelectionFont = false;
+  bool readOnly = false;
+  TFont font;
+  std::uint8_t alignment = 0;
+  std::int32_t color = 0;
+  bool transparent = false;
+  std::uint8_t brushStyle = 0;
+  std::uint8_t penWidth = 1;
+  std::uint8_t penStyle = 0;
+  THtmlViewSettings html;
+  std::string htmlFile;
+  // Inside an editor (set by the editor's Adopt and Release).
+  bool inEditor = false;
+
+ private:
+  std::uint8_t type_;
+};
+
+class TMemoryEditor : public TComponentEditor {
+ public:
+  TMemoryEditor(std::uint8_t type, int n);
+  int ComponentNumber() const override { return number; }
+  void SetComponentNumber(int n) override;
+  void SetComponentType(std::uint8_t t) override;
+  void ApplyState(std::uint8_t state) override { appliedState = state; }
+  bool IsVisible() const override { return visible; }
+  void SetVisible(bool on) override { visible = on; }
+  TComponentRect Bounds() const override { return bounds; }
+  void SetBounds(const TComponentRect& r) override { bounds = r; }
+  void BringToFront() override { ++raised; }
+  void SendToBack() override { ++lowered; }
+  TComponentControl* Memo() override { return memo.get(); }
+  void Adopt(TComponentControl& control, bool fill) override;
+  void Release(TComponentControl& control) override;
+  TComponentControl* Hosted() const override { return hosted; }
+
+  int number = 0;
+  std::uint8_t type = 0;
+  int appliedState = -1;
+  bool visible = false;
+  TComponentRect bounds;
+  int raised = 0;
+  int lowered = 0;
+  std::unique_ptr<TMemoryControl> memo;  // Text, Spell and Sound only
+  TComponentControl* hosted = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,643 @@
+// Component windows: loading the displayed element's components, their states, the
+// editors, reloads and the accessors.
+#include "element_window/component_windows.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "collection/access_mode.h"
+#include "collection/database.h"
+#include "element_window/component_layout.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_copies.h"
+#include "registries/registry.h"
+
+namespace qv {
+
+namespace {
+
+bool IsTextType(std::uint8_t type) { return type == ctText || type == ctRTF || type == ctHTML; }
+
+}  // namespace
+
+TComponentWindows::TComponentWindows(TComponentHost& host) : host_(host) {}
+
+TComponentWindows::~TComponentWindows() = default;
+
+// ---- Loading and destroying ----------------------------------------------------------------------
+
+void TComponentWindows::LoadElementComponents() {
+  const std::int32_t element = host_.DisplayedElement();
+  TDatabase& db = Data().Collection();
+  try {
+    if (element != lastLoaded_) {
+      host_.SetCaption(element > 0 ? db.GetTitleText(element) : std::u16string());
+      DestroyComponents();
+      lastLoaded_ = element;
+      template_ = element > 0 ? db.GetTemplate(element) : 0;
+      TComponentData& data = Data();
+      if (host_.InSourceView()) {
+        data.LoadElement(element);
+      } else {
+        TComponentData own(db);
+        TComponentData templateData(db);
+        db.MergeComponentData(element, own, templateData, data);
+        own.DisposeComponents();
+        templateData.DisposeComponents();
+      }
+      ApplyElementParameters(data, false);
+      host_.SetModified(0);
+      CreateComponents();
+      FindTitleComponent();
+      reloadRequested_ = false;
+    } else if (reloadRequested_) {
+      ReloadComponents(false);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot load components for " + db.DescribeElement(element), &e);
+  }
+}
+
+void TComponentWindows::DestroyComponents() {
+  try {
+    lastLoaded_ = 0;
+    host_.HideTranslationWindow();
+    host_.SetDefaultFocus();
+    TComponentData& data = Data();
+    if (data.ComponentCount() > 0) {
+      for (int n = 1; n <= data.ComponentCount(); ++n) {
+        FreeDisplayControl(n);
+        FreeEditor(n);
+      }
+      data.DisposeComponents();
+      host_.SetShadow({}, false);
+      host_.SetComponentMenuOn(false);
+    }
+    frameMarkers_.fill(0);
+    titleComponent_ = 0;
+  } catch (const std::exception& e) {
+    ReportException("Error destroying components", &e);
+  }
+}
+
+void TComponentWindows::FreeDisplayControl(int n) {
+  try {
+    controls_[n].reset();
+    if (Data().GetSlot(n)) Data().SetHasDisplayControl(n, false);
+  } catch (const std::exception& e) {
+    ReportException("Error freeing component #" + std::to_string(n), &e);
+  }
+}
+
+void TComponentWindows::FreeEditor(int n) {
+  editors_[n].reset();
+  if (Data().GetSlot(n)) {
+    Data().SetHasEditor(n, false);
+    Data().SetEditorShown(n, false);
+  }
+}
+
+void TComponentWindows::CreateComponents() {
+  try {
+    host_.StoreCurrentComponent(0);
+    const int count = GetComponentNo();
+    for (int n = 1; n <= count; ++n) SetComponentState(n, host_.ElementMode());
+    if (count > 0) host_.StoreCurrentComponent(1);
+    host_.SetComponentMenuOn(count > 0);
+  } catch (const std::exception& e) {
+    ReportException("Cannot create components", &e);
+  }
+}
+
+void TComponentWindows::ApplyElementParameters(TComponentData& data, bool reset) {
+  try {
+    if (reset) data.ResetParameters(false);
+    const std::int32_t color = data.GetElementColor();
+    host_.SetScrollBoxColor(color == -1 || color == -16 ? kSystemButtonFace : color);
+    if (!host_.ApplyBackgroundImage()) host_.RepaintScrollBox();
+  } catch (const std::exception& e) {
+    ReportException("Cannot determine element parameters", &e);
+  }
+}
+
+void TComponentWindows::FindTitleComponent() {
+  titleComponent_ = 0;
+  try {
+    TComponentData& data = Data();
+    const std::int32_t element = host_.DisplayedElement();
+    if (element <= 0) return;
+    std::u16string title = data.Collection().GetTitleText(element);
+    const std::size_t colon = title.find(u": ");
+    if (colon != std::u16string::npos) title.erase(0, colon + 2);
+    TRegistry* texts = data.Collection().GetRegistry(rkText);
+    if (!texts || title.empty()) return;
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      std::int32_t member = data.GetTextMember(n);
+      if (member <= 0) continue;
+      if (texts->GetMemberText(member) == title) {
+        titleComponent_ = static_cast<std::uint8_t>(n);
+        return;
+      }
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot locate the title component", &e);
+  }
+}
+
+// ---- States ----------------------------------------------------------------------------------------
+
+void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
+  try {
+    if (!ValidNumber(n)) throw std::out_of_range("No such component");
+    TComponentData& data = Data();
+    if (data.GetComponentType(n) == ctHTML && !host_.CheckBrowserVersion(state)) return;
+    TUpdateLockScope lock(*this);
+    data.SetDisplayState(n, state);
+    if (!data.HasDisplayControl(n)) CreateDisplayControl(n);
+    if (!data.IsContentLoaded(n)) LoadComponentContent(n);
+    if (state >= 2) {
+      if (data.IsEditorShown(n)) {
+        HideEditor(n);
+        SetEditorShown(n, false);
+      }
+      ShowComponent(n, true);
+    } else {
+      if (!data.HasEditor(n)) CreateEditor(n);
+      if (!data.IsEditorShown(n)) {
+        SetEditorShown(n, true);
+      } else if (TComponentControl* control = Control(n)) {
+        // Between editing and dragging the control inside the editor follows its
+        // Display At bit too; the arrival actions (a sound's play) are not repeated.
+        const std::uint8_t t = data.GetComponentType(n);
+        if (t != ctText && t != ctSpell && t != ctSound) control->SetVisible(data.IsComponentVisible(n));
+      }
+      ShowEditor(n);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error setting the state of component #" + std::to_string(n), &e);
+  }
+}
+
+std::uint8_t TComponentWindows::GetComponentState(int n) const { return Data().GetDisplayState(n); }
+
+void TComponentWindows::CreateDisplayControl(int n) {
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    std::unique_ptr<TComponentControl> control = ComponentControlFactory().CreateControl(type, n);
+    if (!control) {
+      if (type == ctSound) throw std::runtime_error("Cannot create sound component");
+      if (type == ctVideo) throw std::runtime_error("Cannot create video component");
+      throw std::runtime_error("No control for the component type");
+    }
+    // Every control starts hidden; the visibility rule shows it.
+    control->SetVisible(false);
+    control->SetTag(n);
+    controls_[n] = std::move(control);
+    data.SetHasDisplayControl(n, true);
+    PlaceControl(n);
+  } catch (const std::exception& e) {
+    ReportException("Error creating object associated with component #" + std::to_string(n), &e);
+  }
+}
+
+void TComponentWindows::CreateEditor(int n) {
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    std::unique_ptr<TComponentEditor> editor = ComponentControlFactory().CreateEditor(type, n);
+    if (!editor) throw std::runtime_error("No editor window");
+    editor->SetComponentNumber(n);
+    editor->SetComponentType(type);
+    editors_[n] = std::move(editor);
+    data.SetHasEditor(n, true);
+    PlaceEditor(n);
+  } catch (const std::exception& e) {
+    ReportException("Cannot create component #" + std::to_string(n) + " editor", &e);
+  }
+}
+
+void TComponentWindows::ShowComponent(int n, bool show) {
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    if (type == ctHTML && !host_.CheckBrowserVersion(2)) return;
+    const std::uint8_t state = data.GetDisplayState(n);
+    TComponentControl* control = Control(n);
+    const bool wanted = show && data.IsComponentVisible(n);
+    if (control && control->IsVisible() != wanted) {
+      if (wanted) ShowObject(n);
+      control->SetVisible(wanted);
+    }
+    switch (type) {
+      case ctSpell:
+        // Graded: an empty pad shows the expected answer; the learner's own text stays.
+        if (state == 7 && control && control->Text().empty()) {
+          std::int32_t member = data.GetTextMember(n);
+          TRegistry* texts = data.Collection().GetRegistry(rkText);
+          if (member > 0 && texts) control->SetText(texts->GetMemberText(member));
+        }
+        break;
+      case ctSound:
+        if (state <= 7 && (data.GetPlayAt(n) >> state) & 1) host_.PlayComponent(n, false);
+        break;
+      case ctRTF:
+        if (control && control->Text().empty() && control->RichText().empty()) {
+          control->SetSelectionFont(GetComponentFont(n));
+          if (control->Focused()) host_.FocusDefaultButton();
+        }
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error showing component", &e);
+  }
+}
+
+void TComponentWindows::ShowObject(int n) {
+  try {
+    TComponentControl* control = Control(n);
+    if (!control) return;
+    control->BringToFront();
+    ApplyComponentColor(n);
+    host_.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+  } catch (const std::exception& e) {
+    ReportException("Error showing object #" + std::to_string(n), &e);
+  }
+}
+
+void TComponentWindows::SetEditorShown(int n, bool shown) {
+  try {
+    if (shown)
+      ShowComponent(n, true);
+    else
+      SaveComponentEditor(n);
+    Data().SetEditorShown(n, shown);
+    if (host_.IsShowingAlternative(n)) {
+      host_.ClearAlternative(n);
+      ReloadComponent(n);
+    }
+    TransferComponent(n, shown);
+    if (!shown) {
+      PlaceControl(n);
+      ApplyComponentColor(n);
+    }
+    SetComponentCursor(n);
+  } catch (const std::exception& e) {
+    ReportException("Cannot change the object display status", &e);
+  }
+}
+
+void TComponentWindows::ShowEditor(int n) {
+  try {
+    TComponentEditor* editor = Editor(n);
+    if (!editor) return;
+    editor->ApplyState(GetComponentState(n));
+    editor->SetVisible(true);
+    if (n == host_.CurrentComponent()) FocusCurrentComponent();
+  } catch (const std::exception& e) {
+    ReportException("Cannot show the editor #" + std::to_string(n), &e);
+  }
+}
+
+void TComponentWindows::HideEditor(int n) {
+  try {
+    TComponentEditor* editor = Editor(n);
+    if (!editor) return;
+    const std::uint8_t type = GetType(n);
+    if (type == ctText || type == ctSpell || type == ctHTML) SaveComponentEditor(n);
+    if (n == host_.CurrentComponent()) host_.SetShadow({}, false);
+    editor->ApplyState(GetComponentState(n));
+    editor->SetVisible(false);
+    host_.ShowStatusText("");
+  } catch (const std::exception& e) {
+    ReportException("Error changing editor #" + std::to_string(n) + " display status", &e);
+  }
+}
+
+void TComponentWindows::SaveComponentEditor(int n) {
+  TComponentData& data = Data();
+  if (!ValidNumber(n) || !data.IsEditorShown(n) || !Editor(n)) return;
+  SaveEditorCoordinates(n);
+  const std::uint8_t type = data.GetComponentType(n);
+  TRegistry* texts = data.Collection().GetRegistry(rkText);
+  if (!texts) return;
+  if (type == ctText || type == ctSpell || type == ctSound) {
+    TComponentControl* memo = Editor(n)->Memo();
+    if (memo && memo->IsModified() && !host_.IsShowingAlternative(n)) {
+      SetTextMember(n, texts->AddText(memo->Text()), false);
+      memo->SetModified(false);
+      host_.AdjustTitle(n);
+    }
+  } else if (type == ctRTF) {
+    TComponentControl* edit = Control(n);
+    if (edit && edit->IsModified() && !host_.IsShowingAlternative(n)) {
+      SetTextMember(n, texts->AddText(edit->Text()), false);
+      edit->SetModified(false);
+      host_.AdjustTitle(n);
+    }
+  }
+}
+
+void TComponentWindows::SaveEditors() {
+  try {
+    for (int n = 1; n <= GetComponentNo(); ++n) SaveComponentEditor(n);
+  } catch (const std::exception& e) {
+    ReportException("Error saving editors", &e);
+  }
+}
+
+void TComponentWindows::HideComponent(int n) {
+  if (!ValidNumber(n)) {
+    ReportBug("Wrong CompNo at HideComponent: " + std::to_string(n));
+    return;
+  }
+  if (TComponentEditor* editor = Editor(n)) editor->SetVisible(false);
+  if (TComponentControl* control = Control(n)) control->SetVisible(false);
+}
+
+// ---- Reloads -----------------------------------------------------------------------------------------
+
+void TComponentWindows::RequestReload(bool forget) {
+  reloadRequested_ = true;
+  if (forget) lastLoaded_ = 0;
+}
+
+void TComponentWindows::ReloadComponents(bool force) {
+  if (!reloadRequested_ && !force) return;
+  try {
+    for (int n = 1; n <= GetComponentNo(); ++n) ReloadComponent(n);
+    reloadRequested_ = false;
+  } catch (const std::exception& e) {
+    ReportException("Cannot reload components", &e);
+  }
+}
+
+void TComponentWindows::ReloadComponent(int n) {
+  try {
+    switch (GetType(n)) {
+      case ctText:
+      case ctSpell:
+        ReloadNewMember(n, rkText);
+        ReloadNewMember(n, rkFont);
+        break;
+      case ctImage:
+        ReloadNewMember(n, rkImage);
+        break;
+      case ctSound:
+        ReloadNewMember(n, rkSound);
+        ReloadNewMember(n, rkText);
+        ReloadNewMember(n, rkFont);
+        break;
+      case ctVideo:
+        ReloadNewMember(n, rkVideo);
+        break;
+      case ctRTF:
+      case ctHTML:
+        ReloadNewMember(n, rkText);
+        break;
+      case ctOLE:
+        ReloadNewMember(n, rkOLE);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error reloading a component", &e);
+  }
+}
+
+void TComponentWindows::ReloadNewMember(int n, std::uint8_t kind) {
+  std::int32_t member = 0;
+  try {
+    TComponentData& data = Data();
+    member = data.GetComponentMember(n, kind);
+    if (kind == rkSound || kind == rkVideo) host_.StopPlayers();
+    const std::uint8_t type = data.GetComponentType(n);
+    if (!ComponentHoldsKind(type, kind)) return;
+    if (kind == rkText) {
+      TakeBackTemporaryText(n, member);
+      member = data.GetComponentMember(n, kind);
+    }
+    if (Editor(n) && (type == ctText || type == ctSpell || type == ctHTML))
+      ReloadEditorMember(n, member, true, kind);
+    if (Control(n)) {
+      ReloadControlMember(n, member, true, kind);
+      ShowComponent(n, true);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot reload new member at position #" + std::to_string(member), &e);
+  }
+}
+
+void TComponentWindows::ReloadOtherUsers(int n, std::uint8_t kind) {
+  std::int32_t member = 0;
+  try {
+    member = Data().GetComponentMember(n, kind);
+    if (member == 0) return;
+    if (kind == rkSound || kind == rkVideo) host_.StopPlayers();
+    for (int k = 1; k <= GetComponentNo(); ++k)
+      if (k != n && Data().GetComponentMember(k, kind) == member) ReloadNewMember(k, kind);
+  } catch (const std::exception& e) {
+    ReportException("Cannot reload new member at position #" + std::to_string(member), &e);
+  }
+}
+
+// ---- Queries ------------------------------------------------------------------------------------------
+
+std::uint8_t TComponentWindows::GetType(int n) const {
+  if (n == 0) return ctNone;
+  if (n < 0 || n > GetComponentNo()) {
+    ReportError("CompNo>ComponentNo in ElWind.GetType\r\nCompNo=" + std::to_string(n) +
+                "\r\nComponentNo=" + std::to_string(GetComponentNo()));
+    return ctNone;
+  }
+  return Data().GetComponentType(n);
+}
+
+int TComponentWindows::GetComponentNo() const { return Data().ComponentCount(); }
+
+bool TComponentWindows::HasCurrentComponent() {
+  const int current = host_.CurrentComponent();
+  if (current >= 1 && current <= GetComponentNo()) return true;
+  host_.StoreCurrentComponent(0);
+  return false;
+}
+
+bool TComponentWindows::IsEditable(int n) const {
+  try {
+    if (n == 0 || !ValidNumber(n)) return false;
+    return IsTextType(Data().GetComponentType(n)) && Data().GetDisplayState(n) == 0;
+  } catch (const std::exception& e) {
+    ReportException("Cannot verify the editing status of component #" + std::to_string(n), &e);
+    return false;
+  }
+}
+
+bool TComponentWindows::FindOtherAnswerComponent(int except, int& found) const {
+  found = 0;
+  try {
+    const TComponentData& data = Data();
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      if (n == except) continue;
+      const std::uint8_t type = data.GetComponentType(n);
+      if ((IsTextType(type) && data.IsAnswerComponent(n)) || type == ctSpell) {
+        found = n;
+        return false;
+      }
+    }
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot locate answer component", &e);
+    return true;
+  }
+}
+
+int TComponentWindows::FindTextComponent(int start, std::uint32_t typeSet) const {
+  try {
+    const int count = GetComponentNo();
+    if (start <= 0 || start > count) start = 1;
+    auto inSet = [&](int n) { return ((typeSet >> Data().GetComponentType(n)) & 1u) != 0; };
+    for (int n = start; n <= count; ++n)
+      if (inSet(n)) return n;
+    for (int n = 1; n < start; ++n)
+      if (inSet(n)) return n;
+    return 0;
+  } catch (const std::exception& e) {
+    ReportException("Error fetching the first component", &e);
+    return 0;
+  }
+}
+
+bool TComponentWindows::HasEditor(int n) const { return Data().HasEditor(n); }
+bool TComponentWindows::HasDisplayControl(int n) const { return Data().HasDisplayControl(n); }
+
+TComponentControl* TComponentWindows::Control(int n) const {
+  return n >= 1 && n <= kMaxComponents ? controls_[n].get() : nullptr;
+}
+
+TComponentEditor* TComponentWindows::Editor(int n) const {
+  return n >= 1 && n <= kMaxComponents ? editors_[n].get() : nullptr;
+}
+
+TRegistryKind TComponentWindows::GetComponentRegistryKind(int n) const { return Data().GetComponentRegistryKind(n); }
+std::int32_t TComponentWindows::GetComponentMember(int n, std::uint8_t kind) const {
+  return Data().GetComponentMember(n, kind);
+}
+int TComponentWindows::GetComponentLeft(int n) const { return GetLeft(Data(), n); }
+int TComponentWindows::GetComponentTop(int n) const { return GetTop(Data(), n); }
+int TComponentWindows::GetComponentWidth(int n) const { return GetWidth(Data(), n); }
+int TComponentWindows::GetComponentHeight(int n) const { return GetHeight(Data(), n); }
+
+std::string TComponentWindows::GetRegisteredName(int n, bool full) const {
+  try {
+    return Data().GetRegisteredName(n, full);
+  } catch (const std::exception& e) {
+    ReportException("Cannot get registered name of component #" + std::to_string(n), &e);
+    return "";
+  }
+}
+
+std::int32_t TComponentWindows::GetHyperlink(int n) const { return Data().GetHyperlink(n); }
+
+std::int32_t TComponentWindows::GetComponentColor(int n) const {
+  const std::int32_t color = Data().GetComponentColor(n);
+  return color == kComponentNoColor ? host_.ScrollBoxColor() : color;
+}
+
+bool TComponentWindows::GetTransparent(int n) const { return Data().GetTransparent(n); }
+bool TComponentWindows::IsAnswerComponent(int n) const { return Data().IsAnswerComponent(n); }
+std::uint8_t TComponentWindows::GetDisplayAt(int n) const { return Data().GetDisplayAt(n); }
+std::uint8_t TComponentWindows::GetMCTestMark(int n) const { return Data().GetMCTMark(n); }
+std::uint8_t TComponentWindows::GetPlayOnClick(int n) const { return Data().GetClickPlay(n); }
+std::int32_t TComponentWindows::GetVideoMember(int n) const { return Data().GetVideoMember(n); }
+std::int32_t TComponentWindows::GetBinaryMember(int n) const { return Data().GetBinaryMember(n); }
+bool TComponentWindows::IsScaled() const { return Data().Parameters().Scaled != 0; }
+
+// ---- Placement ----------------------------------------------------------------------------------------
+
+void TComponentWindows::SetComponentTag(int n) {
+  try {
+    if (TComponentControl* control = Control(n)) control->SetTag(n);
+    if (TComponentEditor* editor = Editor(n)) editor->SetComponentNumber(n);
+  } catch (const std::exception& e) {
+    ReportException("Error setting component tag #" + std::to_string(n), &e);
+  }
+}
+
+bool TComponentWindows::PlaceControl(int n) {
+  TComponentControl* control = Control(n);
+  if (!control) return false;
+  TComponentRect r = GetComponentRect(Data(), n);
+  r.Left -= host_.ScrollX();
+  r.Top -= host_.ScrollY();
+  if (control->Bounds() == r) return false;
+  control->SetBounds(r);
+  return true;
+}
+
+void TComponentWindows::FrameInset(int& d1, int& d2) const { ComponentControlFactory().FrameInset(d1, d2); }
+
+void TComponentWindows::PlaceEditor(int n) {
+  TComponentEditor* editor = Editor(n);
+  if (!editor) return;
+  int d1 = 0, d2 = 0;
+  FrameInset(d1, d2);
+  editor->SetBounds(EditorRectAround(GetComponentRect(Data(), n), d1, d2, host_.ScrollX(), host_.ScrollY()));
+}
+
+TComponentRect TComponentWindows::EditorComponentRect(int n) const {
+  int d1 = 0, d2 = 0;
+  FrameInset(d1, d2);
+  return ComponentRectInEditor(Editor(n)->Bounds(), d1, d2, host_.ScrollX(), host_.ScrollY());
+}
+
+void TComponentWindows::SaveEditorCoordinates(int n) {
+  try {
+    if (!Editor(n) || !ValidNumber(n)) return;
+    TComponentData& data = Data();
+    const TComponentRect r = EditorComponentRect(n);
+    // An editor that stands where the stored rectangle puts it was not moved: storing its
+    // pixels again would change a scaled element's stored values by their rounding and
+    // mark the element modified by a mere selection or mouse move.
+    if (r == GetComponentRect(data, n)) return;
+    if (SetComponentRect(data, n, r)) {
+      host_.SetModified(2);
+      const std::uint8_t type = data.GetComponentType(n);
+      if (data.GetTExtMark(n) && (IsShapeType(type) || IsLineType(type))) host_.SetModified(8);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error saving editor coordinates", &e);
+  }
+}
+
+bool TComponentWindows::SetComponentBounds(int n, int left, int top, int width, int height) {
+  const bool changed = SetComponentRect(Data(), n, left, top, width, height);
+  if (Editor(n)) PlaceEditor(n);
+  return changed;
+}
+
+void TComponentWindows::LockWindowUpdates(bool lock, bool& changed) {
+  changed = false;
+  if (host_.IsTemplateWindow()) return;
+  if (lock && !updateLock_) {
+    updateLock_ = true;
+    changed = true;
+    host_.FreezeDrawing(true);
+  } else if (!lock && updateLock_) {
+    updateLock_ = false;
+    changed = true;
+    host_.FreezeDrawing(false);
+  }
+}
+
+void TComponentWindows::RestoreWindowUpdates(bool changed) {
+  if (!changed || host_.IsTemplateWindow()) return;
+  updateLock_ = false;
+  host_.FreezeDrawing(false);
+}
+
+}  // namespace qv

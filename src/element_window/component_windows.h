@@ -1,0 +1,359 @@
+// The element window's components as windows: for the displayed element, one display
+// control per component and, on demand, an editor window that hosts the component while
+// it is edited or dragged. This class keeps them in step with the element mode (the
+// display state of each component, visibility by its Display At mask), loads and reloads
+// their content from the registries, places them, and lays components out (adding,
+// drawing, selecting, moving, stacking, tiling and deleting them), and links registry
+// members and files to them.
+//
+// It runs on the element window's state through TComponentHost and makes its controls
+// through the installed TComponentControlFactory (component_controls.h). Every public
+// routine catches its own failure, reports it with its message and returns a neutral
+// result; the component data is then left as it was.
+//
+// Component numbers are 1..100 in the order of the component data; 0 stands for the
+// window itself. States are those of the element mode: 0 editing and 1 dragging (the
+// component lives in its editor), 2 presentation, 3 question, 4 answer, 5 question again,
+// 6 answer again, 7 graded (the display control stands alone).
+//
+// The routines are implemented in component_windows.cpp (loading, states, reloads),
+// component_layout.cpp (placement and manipulation) and component_controls.cpp (content,
+// transfers, colours, registry links and component files).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "element_window/component_controls.h"
+#include "element_window/component_host.h"
+#include "registries/component_data.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+
+class TRegistry;
+
+// Mouse buttons and the keys held with a click.
+enum TMouseButton : TMouseButtonCode { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+enum TShiftKey : std::uint8_t { skShift = 1, skAlt = 2, skCtrl = 4, skLeftButton = 8 };
+
+// Frame markers drawn around components (0 none).
+constexpr std::uint8_t kFrameMarkerRed = 1;
+constexpr std::uint8_t kFrameMarkerBlue = 2;
+constexpr std::uint8_t kFrameMarkerStatus = 3;
+
+// Answers of the tiling question.
+constexpr int kTileNone = 0;
+constexpr int kTileMakeRoom = 1;
+constexpr int kTileAll = 2;
+
+// One of the number tags drawn over a component while they are on.
+struct TNumberTag {
+  int component = 0;
+  std::uint8_t kind = 0;  // 0 name, 1 type, 2 number
+  std::string text;
+  TComponentRect bounds;  // the tag's rectangle in the paint box
+};
+
+class TComponentWindows {
+ public:
+  explicit TComponentWindows(TComponentHost& host);
+  ~TComponentWindows();
+  TComponentWindows(const TComponentWindows&) = delete;
+  TComponentWindows& operator=(const TComponentWindows&) = delete;
+
+  TComponentHost& Host() const { return host_; }
+  TComponentData& Data() const { return host_.ComponentData(); }
+
+  // ---- Loading and destroying --------------------------------------------------------------
+
+  // Loads the displayed element's components unless they are loaded already (then a
+  // requested reload is served instead): caption, controls in the element mode, the
+  // current and the title component. Failure: "Cannot load components for " + the
+  // element's description.
+  void LoadElementComponents();
+  // Frees every control and editor and empties the component data.
+  void DestroyComponents();
+  // Gives every component the element mode as its state; the current component becomes
+  // 1 when there are components.
+  void CreateComponents();
+  // The element's colour (the button face for -1 and -16) and background; with `reset`
+  // the parameters are reset first.
+  void ApplyElementParameters(TComponentData& data, bool reset);
+
+  // The element whose components are loaded (0: the next load rebuilds).
+  std::int32_t LastLoadedElement() const { return lastLoaded_; }
+  // The displayed element's template member, read at load.
+  std::int32_t Template() const { return template_; }
+  void SetTemplate(std::int32_t member) { template_ = member; }
+  // The component whose text is the element's title; 0 when none.
+  std::uint8_t TitleComponent() const { return titleComponent_; }
+  void FindTitleComponent();
+  bool ReloadRequested() const { return reloadRequested_; }
+
+  // ---- States ---------------------------------------------------------------------------
+
+  // The central switch: creates the control (and content) when missing, moves the
+  // component into its editor for states 0 and 1, out of it for 2..7, and applies the
+  // visibility rule.
+  void SetComponentState(int n, std::uint8_t state);
+  std::uint8_t GetComponentState(int n) const;
+  void CreateDisplayControl(int n);
+  void CreateEditor(int n);
+  // Applies the visibility rule (bit of the state in the Display At mask) and the
+  // per-type arrival actions (spell-pad answer, sound play, RTF typing font, OLE).
+  void ShowComponent(int n, bool show);
+  // Brings the control to the front, repaints its colour and makes it current.
+  void ShowObject(int n);
+  // Moves the component into (shown) or out of its editor window.
+  void SetEditorShown(int n, bool shown);
+  void ShowEditor(int n);
+  void HideEditor(int n);
+  // Stores what the shown editor holds (its rectangle, its edited text) into the data.
+  void SaveComponentEditor(int n);
+  void SaveEditors();
+  void HideComponent(int n);
+
+  // ---- Reloads ----------------------------------------------------------------------------
+
+  // With `forget` the next load rebuilds everything.
+  void RequestReload(bool forget);
+  void ReloadComponents(bool force);
+  void ReloadComponent(int n);
+  // Puts component n's member of the kind (new or changed) into its editor or control,
+  // taking back an edited temporary copy of a text first.
+  void ReloadNewMember(int n, std::uint8_t kind);
+  // Reloads every other component that holds component n's member of the kind.
+  void ReloadOtherUsers(int n, std::uint8_t kind);
+
+  // ---- Queries -------------------------------------------------------------------------------
+
+  // The type; 15 for component 0 and (reported) for a number above the count.
+  std::uint8_t GetType(int n) const;
+  int GetComponentNo() const;
+  // The current component is set and not above the count (otherwise it is cleared).
+  bool HasCurrentComponent();
+  // A Text, RTF or HTML component in state 0.
+  bool IsEditable(int n) const;
+  // False with `found` when another Text, RTF or HTML answer component, or a Spell
+  // component, exists; true when none does.
+  bool FindOtherAnswerComponent(int except, int& found) const;
+  // The first component whose type is in the set (a bit per type), from `start` round
+  // to start - 1; 0 when none.
+  int FindTextComponent(int start, std::uint32_t typeSet) const;
+
+  bool HasEditor(int n) const;
+  bool HasDisplayControl(int n) const;
+  TComponentControl* Control(int n) const;
+  TComponentEditor* Editor(int n) const;
+  // The component a control or editor stands for (its tag).
+  static int ComponentOfControl(const TComponentControl& control) { return control.Tag(); }
+  static int ComponentOfEditor(const TComponentEditor& editor) { return editor.ComponentNumber(); }
+
+  TRegistryKind GetComponentRegistryKind(int n) const;
+  std::int32_t GetComponentMember(int n, std::uint8_t kind) const;
+  int GetComponentLeft(int n) const;
+  int GetComponentTop(int n) const;
+  int GetComponentWidth(int n) const;
+  int GetComponentHeight(int n) const;
+  std::string GetRegisteredName(int n, bool full) const;
+  std::int32_t GetHyperlink(int n) const;
+  // The stored colour; -1 gives the scroll box's colour.
+  std::int32_t GetComponentColor(int n) const;
+  bool GetTransparent(int n) const;
+  bool IsAnswerComponent(int n) const;
+  std::uint8_t GetDisplayAt(int n) const;
+  std::uint8_t GetMCTestMark(int n) const;
+  std::uint8_t GetPlayOnClick(int n) const;
+  std::int32_t GetVideoMember(int n) const;
+  std::int32_t GetBinaryMember(int n) const;
+  bool IsScaled() const;
+
+  // ---- Placement ------------------------------------------------------------------------------
+
+  void SetComponentTag(int n);
+  // The control at the component's rectangle less the scroll positions; true when its
+  // bounds changed.
+  bool PlaceControl(int n);
+  // The editor's frame just outside the component's rectangle.
+  void PlaceEditor(int n);
+  // The inverse of PlaceEditor, stored when the editor's rectangle differs from the
+  // stored one (then modified with 2, and 8 for an extra shape or line of the template).
+  void SaveEditorCoordinates(int n);
+  // Stores the rectangle (pixels) and places the editor around it; the store's result.
+  bool SetComponentBounds(int n, int left, int top, int width, int height);
+  // Suspends the window's drawing; `changed` tells whether this call took the lock.
+  void LockWindowUpdates(bool lock, bool& changed);
+  void RestoreWindowUpdates(bool changed);
+  bool UpdatesLocked() const { return updateLock_; }
+
+  // ---- Adding and drawing components (component_layout.cpp) ------------------------------------
+
+  // Adds a component of the type at an automatic place and gives it the state; `scale`
+  // is the fraction of the paint box it takes next to others.
+  bool AddComponent(std::uint8_t type, std::uint8_t state, double scale);
+  // False when cancelled; `choice` kTileAll, kTileNone or kTileMakeRoom.
+  bool AskTileComponents(std::uint8_t type, int& choice);
+  bool NewComponentAt(int left, int top, int width, int height, std::uint8_t type);
+  // The component that is to receive new data of the type; 0 when cancelled.
+  int ChooseComponentForData(int preferred, std::uint8_t type, double scale, std::u16string& name, bool& created);
+  // A component type dropped on the window at (x, y) of the scroll box: drawing starts.
+  void StartDrawing(std::uint8_t type, int x, int y);
+  void SetDrawingMode(bool on);
+  bool DrawingMode() const { return drawing_; }
+  // The rubber band of the drawing to the point (relative to component n; 0: the box).
+  void DrawRubberBand(int n, int x, int y);
+  // Ends the drawing with a component from (x1, y1) to (x2, y2).
+  void AddDrawnComponent(int x1, int y1, int x2, int y2);
+  void ApplyNewComponentDefaults(int n, std::uint8_t type);
+  // A component copied from another element dropped at (x, y) with its pixel size; its
+  // record is the copied bytes.
+  bool DropComponentCopy(std::uint8_t type, const std::string& record, int x, int y, int width, int height);
+
+  // ---- Selection --------------------------------------------------------------------------------
+
+  void SetCurrentComponent(int n);
+  void SelectComponent(int n);
+  void SelectNeighbour(int step);
+  int NextComponentNumber(int n, int step) const;
+  void PlaceShadow(int n);
+  void ShowComponentSize(int n);
+  void ShowDragPosition(int x, int y);
+  void FocusCurrentComponent();
+  void RelayoutComponent(int n);
+
+  // ---- Mouse and keyboard ------------------------------------------------------------------------
+
+  // A mouse-down on component n (0: the window, its scroll box or paint box) at (x, y)
+  // relative to it.
+  void FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift);
+  void ComponentMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift);
+  void BackgroundMouseDown(TMouseButton button, int x, int y, std::uint8_t shift);
+  // A mouse move over component n at (x, y) relative to it.
+  void FormMouseMove(int n, int x, int y, std::uint8_t shift);
+  // Moves every component in state 1 one pixel (dx, dy one of -1, 0, 1).
+  void DragComponents(int dx, int dy);
+
+  // ---- Stacking, tiling, deleting ---------------------------------------------------------------
+
+  void RaiseComponent(int n);
+  void SendToBack(int n);
+  // "Tile components": the chosen components tiled over their area.
+  void TileChosenComponents(const TComponentChoice& choices);
+  void MITileComponentsClick();
+  void DeleteComponent(int n, bool ask);
+  void RemoveComponent(int n);
+  void DeleteChosenComponents(const TComponentChoice& choices, int count);
+  void DeleteListedComponents(const TComponentChoice& choices);
+  void DeleteAllComponents();
+  // The check list of the components (one line per description); false when cancelled.
+  bool ChooseComponents(const std::string& message, TComponentChoice& choices, int& count);
+  std::string DescribeComponent(int n) const;
+  void MIDeleteAllClick();
+  void MIDeleteComponentClick();
+
+  // ---- Canvas ------------------------------------------------------------------------------------
+
+  void SetNumberTags(bool on);
+  bool NumberTagsOn() const { return numberTags_; }
+  // The tags drawn for every component, names first, then types, then numbers; `charWidth`
+  // and `lineHeight` are the main window's text metrics.
+  std::vector<TNumberTag> NumberTags(int charWidth, int lineHeight) const;
+  std::uint8_t FrameMarker(int n) const;
+  void SetFrameMarker(int n, std::uint8_t value);
+  // The rectangle of a frame marker: 7 pixels outside the component on every side.
+  TComponentRect FrameMarkerRect(int n) const;
+
+  // ---- Content and transfers (component_controls.cpp) --------------------------------------------
+
+  void LoadComponentContent(int n);
+  void LoadTextComponent(int n);
+  void LoadSpellPad(int n);
+  void LoadShape(int n);
+  void LoadLine(int n);
+  void LoadButtonText(int n);
+  void LoadRTFComponent(int n);
+  void LoadHTMLComponent(int n);
+  // Moves the control into the editor (shown) or back, with its data.
+  void TransferComponent(int n, bool shown);
+  void ReloadEditorMember(int n, std::int32_t member, bool forced, std::uint8_t kind);
+  void ReloadControlMember(int n, std::int32_t member, bool forced, std::uint8_t kind);
+  void ApplyComponentColor(int n);
+  void SetComponentCursor(int n);
+  // The font a component's text is shown in: its font member's, else the collection's
+  // answer or question font.
+  TFont GetComponentFont(int n) const;
+
+  // ---- Registry links and files --------------------------------------------------------------------
+
+  TRegistry* GetComponentRegistry(int n) const;
+  // Links the member of the kind to the component and reloads it when it changed.
+  void LinkRegistryMember(int n, std::int32_t member, std::uint8_t kind);
+  void LinkMemberToComponent(int n, std::uint8_t kind, std::int32_t member);
+  void LinkSelection(std::uint8_t kind, std::int32_t member);
+  bool GetSelectionRegistryKind(std::uint8_t& kind) const;
+  // Component n's text member := member (modified with 4); the font follows unless asked
+  // not to.
+  void SetTextMember(int n, std::int32_t member, bool reloadFont);
+  // "Delete registry link" on the current component.
+  void MIDeleteLinkClick();
+  // "Delete file" on the current component.
+  void MIDeleteFileClick();
+  // The file behind the component: a temporary copy of a text member's text, or the
+  // member's file (primary place, else secondary, copied to the primary place when
+  // asked). Path empty when there is none.
+  void GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name);
+  std::string GetComponentFileName(int n);
+
+ private:
+  bool ValidNumber(int n) const { return n >= 1 && n <= GetComponentNo(); }
+  void FreeDisplayControl(int n);
+  void FreeEditor(int n);
+  // The editor's frame thickness.
+  void FrameInset(int& d1, int& d2) const;
+  // The rectangle the editor stands for (the inverse of PlaceEditor).
+  TComponentRect EditorComponentRect(int n) const;
+  // The temporary copy of component n's text: temp folder + element + "-" + n + ext.
+  std::string TempTextFile(int n, const std::string& extension) const;
+  void TakeBackTemporaryText(int n, std::int32_t member);
+  // Makes n (wrapped into 1..count) the current component even when it is already.
+  void MakeCurrent(int n);
+
+  TComponentHost& host_;
+  // Entries 1..100 of the element table: the editors and the display controls.
+  std::array<std::unique_ptr<TComponentEditor>, kMaxComponents + 1> editors_;
+  std::array<std::unique_ptr<TComponentControl>, kMaxComponents + 1> controls_;
+  std::int32_t lastLoaded_ = 0;
+  bool reloadRequested_ = false;
+  std::uint8_t titleComponent_ = 0;
+  std::int32_t template_ = 0;
+  bool updateLock_ = false;
+  std::array<std::uint8_t, kMaxComponents + 1> frameMarkers_{};
+  // Drawing a new component with the mouse.
+  bool drawing_ = false;
+  std::uint8_t drawingType_ = 0;
+  int drawStartX_ = 0;
+  int drawStartY_ = 0;
+  int lastLineX_ = 0;
+  int lastLineY_ = 0;
+  bool numberTags_ = false;
+};
+
+// Holds the window-update lock for a scope, releasing only what it took, also after a
+// failure.
+class TUpdateLockScope {
+ public:
+  explicit TUpdateLockScope(TComponentWindows& windows) : windows_(windows) { windows_.LockWindowUpdates(true, changed_); }
+  ~TUpdateLockScope() { windows_.RestoreWindowUpdates(changed_); }
+  TUpdateLockScope(const TUpdateLockScope&) = delete;
+  TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
+
+ private:
+  TComponentWindows& windows_;
+  bool changed_ = false;
+};
+
+}  // namespace qv

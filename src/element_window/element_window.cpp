@@ -1,0 +1,429 @@
+// The element window's own state and the display of an element: entering, activating,
+// storing, saving and refreshing it, the modified flags, the locks, the learning buttons
+// and the access mode.
+#include "element_window/element_window.h"
+
+#include <exception>
+#include <string>
+
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "collection/pending_repetition.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "registries/component_copies.h"
+#include "registries/templates.h"
+#include "shell/settings.h"
+
+namespace qv {
+
+namespace {
+
+std::string Num(long long n) { return std::to_string(n); }
+
+// Freezes the window's drawing for a scope; releases only what it froze.
+class TUpdateLock {
+ public:
+  explicit TUpdateLock(TElWind& window) : window_(window) { window_.LockWindowUpdates(true, changed_); }
+  ~TUpdateLock() { window_.RestoreWindowUpdates(changed_); }
+  TUpdateLock(const TUpdateLock&) = delete;
+  TUpdateLock& operator=(const TUpdateLock&) = delete;
+
+ private:
+  TElWind& window_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+TElWind::TElWind(TDatabase& db, TElementWindowView& view)
+    : db_(db), view_(view), componentData_(std::make_unique<TComponentData>(db)) {
+  SetLearning(lmNone, lsNone);
+  view_.ShowPage(TLearningBarPage::Display);
+}
+
+TElWind::~TElWind() {
+  try {
+    if (displayed_ != 0 && !deactivationLock_) {
+      DestroyComponents();
+      displayed_ = 0;
+    }
+  } catch (...) {
+    ReportError("Error destroying components");
+  }
+}
+
+std::uint8_t TElWind::LearningMode() const { return qv::LearningMode(); }
+std::uint8_t TElWind::LearningStage() const { return qv::LearningStage(); }
+
+void TElWind::SetLearning(std::uint8_t mode, std::uint8_t stage) {
+  qv::SetLearningMode(mode);
+  qv::SetLearningStage(static_cast<TLearningStage>(stage));
+}
+
+void TElWind::SetCaption(const std::u16string& caption) {
+  caption_ = caption;
+  view_.SetCaption(caption);
+}
+
+// ---- Entering an element --------------------------------------------------------------------------
+
+void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin) {
+  if (n == 0) return;
+  try {
+    const std::int32_t count = db_.GetElementCount();
+    if (n < 0 || n > count) {
+      ReportError("Element beyond the end of the collection\r\nElement: " + Num(n) + "\r\n" + "Last element: " +
+                  Num(count));
+      return;
+    }
+    if (deactivationLock_) {
+      ReportBug("Deactivation locked at NewElement call");
+      deactivationLock_ = false;
+    }
+    linkCursor_ = false;
+    if (services_.closeElementDialogs) RunReportedStep("Error closing dialogs", [&] { services_.closeElementDialogs(); });
+    // A deleted element is never shown: the next element in tree order takes its place.
+    while (n != 0 && db_.IsDeleted(n)) n = db_.GetNextElement(n);
+    CommitPendingRepetition(false);
+    grade_ = kNoGradeGiven;
+    view_.SetDefaultButton(TElWindButton::Learn);
+    view_.RestoreIfMinimized();
+    elementMode_ = mode;
+    if (n != 0 && n == displayed_) {
+      if (mode != emPresentation) SetElementMode(mode);
+      SetDefaultFocus();
+      view_.Post(UM_AUTOPLAY, n);
+      return;
+    }
+    TUpdateLock lock(*this);
+    if (origin != 0 && services_.addToHistory) services_.addToHistory(origin);
+    StoreElement();
+    sourceView_ = false;
+    displayed_ = n;
+    ActivateElement(false);
+    if (n != 0 && services_.showAncestors) services_.showAncestors(n);
+    if (n != 0 && synchButton_ && services_.makeVisibleInContents) services_.makeVisibleInContents(n);
+    SetElementMode(mode);
+  } catch (const std::exception& e) {
+    ReportException("Error entering element " + db_.DescribeElement(n), &e);
+  }
+}
+
+void TElWind::GoToElement(std::int32_t n) { NewElement(n, emPresentation, displayed_); }
+
+void TElWind::ActivateElement(bool newElement) {
+  if (!db_.CollectionOpen()) return;
+  if (deactivationLock_ || displayed_ == 0 || activating_) return;
+  activated_ = true;
+  if (db_.IsDeleted(displayed_)) return;
+  activating_ = true;
+  view_.SetHourglass(true);
+  try {
+    const bool entered = displayed_ != lastLoaded_;
+    if (newElement) elementMode_ = emPresentation;
+    LoadElementComponents();
+    if (services_.showElementData) services_.showElementData(displayed_);
+    if (!CollectionOptions().blockPlayers && services_.openPlayers) services_.openPlayers();
+    UpdateLearningButtons();
+    view_.SetComponentMenuOn(componentData_->ComponentCount() > 0);
+    if (newElement) SetElementMode(emPresentation);
+    view_.Post(UM_SETDEFAULTFOCUS, displayed_);
+    if (!keepReadPoint_) view_.Post(UM_GOTOREADPOINT, displayed_);
+    if (entered) view_.Post(UM_AUTOPLAY, displayed_);
+  } catch (const std::exception& e) {
+    ReportException("Error activating element", &e);
+  }
+  activating_ = false;
+  view_.SetHourglass(false);
+}
+
+// ---- Components -----------------------------------------------------------------------------------
+
+void TElWind::LoadElementComponents() {
+  if (displayed_ == lastLoaded_) return;
+  try {
+    SetCaption(db_.GetTitleText(displayed_));
+    DestroyComponents();
+    lastLoaded_ = displayed_;
+    templateUsed_ = db_.GetTemplate(displayed_);
+    if (sourceView_) {
+      componentData_->LoadElement(displayed_);
+    } else {
+      TComponentData own(db_);
+      TComponentData templateData(db_);
+      db_.MergeComponentData(displayed_, own, templateData, *componentData_);
+      own.DisposeComponents();
+      templateData.DisposeComponents();
+    }
+    componentData_->SetElementNumber(displayed_);
+    SetModified(0);
+    currentComponent_ = 0;
+    for (int i = 1; i <= componentData_->ComponentCount(); ++i) componentData_->SetDisplayState(i, elementMode_);
+    if (componentData_->ComponentCount() > 0) currentComponent_ = 1;
+  } catch (const std::exception& e) {
+    ReportException("Cannot load components for " + db_.DescribeElement(displayed_), &e);
+  }
+}
+
+void TElWind::DestroyComponents() {
+  componentData_->DisposeComponents();
+  componentData_->ResetParameters(true);
+  currentComponent_ = 0;
+}
+
+void TElWind::SetComponentStates(std::uint8_t mode) {
+  for (int i = 1; i <= componentData_->ComponentCount(); ++i)
+    if (componentData_->GetDisplayState(i) != mode) componentData_->SetDisplayState(i, mode);
+}
+
+bool TElWind::HasAnswerComponent() const {
+  for (int i = 1; i <= componentData_->ComponentCount(); ++i)
+    if (componentData_->IsAnswerComponent(i)) return true;
+  return false;
+}
+
+void TElWind::RequestReload(bool forget) {
+  if (forget) lastLoaded_ = 0;
+}
+
+void TElWind::SetHeldTemplate(std::int32_t n, std::int32_t member) {
+  if (n != 0 && n == displayed_) templateUsed_ = member;
+}
+
+// ---- Storing and saving --------------------------------------------------------------------------
+
+void TElWind::StoreElement() {
+  if (deactivationLock_ || displayed_ == 0 || !db_.CollectionOpen()) return;
+  view_.SetHourglass(true);
+  try {
+    if (services_.terminateScripts) services_.terminateScripts();
+    if (services_.stopPlayers) services_.stopPlayers();
+    activated_ = false;
+    SaveElement();
+  } catch (...) {
+    // Leaving an element goes on whatever the store met; SaveElement reported its own.
+  }
+  view_.SetHourglass(false);
+}
+
+void TElWind::SaveElement() {
+  if (AccessMode() != amFull || displayed_ == 0) return;
+  const std::int32_t n = displayed_;
+  try {
+    const bool dataModified = componentData_->IsModified();
+    if (!dataModified && modified_ != 0) ReportWarning("ModifyStatus indicates change while ComponentData is unchanged!");
+    if (dataModified && modified_ == 0) modified_ = kModifiedOwn;
+    if (dataModified && modified_ != 0) {
+      if (modified_ & (kModifiedDetached | kModifiedOwnDetach)) {
+        db_.SetTemplate(n, 0);
+        templateUsed_ = 0;
+        modified_ |= kModifiedOwn;
+      }
+      TItemInfo record{};
+      db_.ReadElementData(n, record);
+      if (record.Status == esDeleted) {
+        ReportError("Saving data for a deleted element\r\n" + db_.DescribeElement(n));
+        return;
+      }
+      bool hasTemplate = record.Template != 0;
+      if (sourceView_) {
+        hasTemplate = false;
+        modified_ &= static_cast<std::uint8_t>(~kModifiedTemplate);
+      }
+      if (templateUsed_ != record.Template)
+        ReportError("Wrong template data\r\nTemplateUsed=" + Num(templateUsed_) + "\r\n" +
+                    "ItemInfo.Template=" + Num(record.Template));
+      TComponentData own(db_);
+      TComponentData templateData(db_);
+      TComponentData merged(db_);
+      TDisposeOnExit disposeOwn(own);
+      TDisposeOnExit disposeTemplate(templateData);
+      TDisposeOnExit disposeMerged(merged);
+      db_.MergeComponentData(n, own, templateData, merged);
+      if (modified_ & kModifiedOwn) {
+        if (hasTemplate) {
+          ImportTemplate(own, *componentData_, 2);
+          // The element's own parameters keep what the window changed of them: the merge
+          // carries task, category, read point and hyperlink, and the background too.
+          TElementParameters parameters = own.Parameters();
+          parameters.BackgroundImage = componentData_->Parameters().BackgroundImage;
+          parameters.BackgroundStyle = componentData_->Parameters().BackgroundStyle;
+          parameters.ChangeMark = componentData_->Parameters().ChangeMark;
+          own.SetParameters(parameters);
+        } else {
+          Merge(own, *componentData_, true);
+        }
+        own.SetElementNumber(n);
+        own.SetModified();
+        own.Save(n);
+      }
+      if ((modified_ & kModifiedTemplate) && hasTemplate) {
+        Merge(templateData, *componentData_, false);
+        // Skipping the source's extras: components the element appended to the template's
+        // are not written into the template.
+        if (modified_ & kModifiedTemplateSkip)
+          for (int i = templateData.ComponentCount(); i >= 1; --i)
+            if (templateData.GetSExtMark(i)) DeleteComponent(templateData, i);
+        templateData.SetElementNumber(0);
+        templateData.SetModified();
+        templateData.SaveAsTemplate(record.Template);
+      }
+    }
+    componentData_->ClearModified();
+    modified_ = 0;
+  } catch (const std::exception& e) {
+    ReportException("Cannot save components at " + db_.DescribeElement(n), &e);
+  }
+}
+
+void TElWind::SetModified(std::uint8_t flags) {
+  try {
+    if (flags == 0) {
+      componentData_->ClearModified();
+      modified_ = 0;
+      return;
+    }
+    if ((modified_ | flags) == modified_) return;
+    componentData_->SetModified();
+    modified_ |= flags;
+    // A parameter of the element (its background, its arrangement) is the element's own
+    // data: it is saved with the element's own components whether a template is used or
+    // not, so that the change is never dropped at the save.
+    if (templateUsed_ == 0 || (flags & kModifiedParameters)) modified_ |= kModifiedOwn;
+    TElementParameters parameters = componentData_->Parameters();
+    bool parametersChanged = false;
+    if (flags & kModifiedOwnDetach) {
+      modified_ |= kModifiedOwn;
+      parameters.ChangeMark = kTemplateDeleteExtras;
+      parametersChanged = true;
+    }
+    if (flags & kModifiedTemplateSkip) {
+      modified_ |= kModifiedTemplate;
+      parameters.ChangeMark = kTemplateSkipSourceExtras;
+      parametersChanged = true;
+    }
+    if (parametersChanged) componentData_->SetParameters(parameters);
+  } catch (const std::exception& e) {
+    ReportException("Error setting modified status of the element", &e);
+  }
+}
+
+void TElWind::RefreshElement() {
+  if (displayed_ == 0) return;
+  try {
+    SaveElement();
+    RequestReload(true);
+    const std::uint8_t learningMode = LearningMode();
+    const std::int8_t grade = grade_;
+    const std::uint8_t mode = elementMode_;
+    const std::int32_t n = displayed_;
+    displayed_ = 0;
+    GoToElement(n);
+    qv::SetLearningMode(learningMode);
+    grade_ = grade;
+    SetElementMode(mode);
+  } catch (const std::exception& e) {
+    ReportException("Error refreshing element", &e);
+  }
+}
+
+TElementType TElWind::GetElementType() { return db_.GetElementType(displayed_); }
+
+// ---- Locks ------------------------------------------------------------------------------------------
+
+bool TElWind::LockDeactivation(bool on, bool& changed) {
+  const bool before = deactivationLock_;
+  changed = before != on;
+  deactivationLock_ = on;
+  return before;
+}
+
+void TElWind::UnlockDeactivation(bool changed) {
+  if (changed) deactivationLock_ = false;
+}
+
+void TElWind::LockWindowUpdates(bool on, bool& changed) {
+  changed = updatesLocked_ != on;
+  if (!changed) return;
+  updatesLocked_ = on;
+  view_.SetHourglass(on);
+  view_.FreezeDrawing(on);
+}
+
+void TElWind::RestoreWindowUpdates(bool changed) {
+  if (!changed) return;
+  updatesLocked_ = !updatesLocked_;
+  view_.FreezeDrawing(updatesLocked_);
+  view_.SetHourglass(updatesLocked_);
+}
+
+// ---- Buttons, access mode, focus -------------------------------------------------------------
+
+void TElWind::UpdateLearningButtons() {
+  if (displayed_ == 0) return;
+  try {
+    TItemInfo record{};
+    db_.ReadElementData(displayed_, record);
+    const bool write = AccessMode() != amRead;
+    view_.SetButtonEnabled(TElWindButton::Learn, write);
+    view_.SetButtonEnabled(TElWindButton::Commit, record.Status != esMemorized && write && displayed_ != 1);
+    view_.SetButtonEnabled(TElWindButton::ResetButton, record.Status == esMemorized && write);
+    view_.SetButtonEnabled(TElWindButton::Dismiss,
+                           write && (record.Status != esDismissed || record.Type == etTask));
+    view_.SetButtonEnabled(TElWindButton::Hyperlink, componentData_->Parameters().Hyperlink != 0);
+  } catch (const std::exception& e) {
+    ReportException("Error setting button status", &e);
+  }
+}
+
+void TElWind::ApplyAccessMode() {
+  const TAccessMode access = AccessMode();
+  const std::uint8_t level = Settings().level;
+  view_.SetPartVisible(TElWindPart::NavigationBar, !CollectionOptions().hideNavigation);
+  view_.SetPartVisible(TElWindPart::LearningBar, access != amRead);
+  view_.SetPartVisible(TElWindPart::TopicStatus, level > 0);
+  view_.SetButtonEnabled(TElWindButton::Learn, access != amRead);
+  view_.SetButtonEnabled(TElWindButton::AddNew, access == amFull);
+  view_.SetButtonVisible(TElWindButton::AddNew, access == amFull || level > 0);
+  for (TElWindButton button : {TElWindButton::Commit, TElWindButton::ResetButton, TElWindButton::Dismiss})
+    view_.SetButtonVisible(button, level > 0);
+  UpdateLearningButtons();
+  if (access == amRead && elementMode_ != emPresentation && displayed_ != 0) SetElementMode(emPresentation);
+}
+
+void TElWind::SetDefaultFocus() {
+  if (!view_.IsActiveAndVisible()) return;
+  try {
+    // Components that take the focus: texts, spell pads, sounds, RTF and HTML, in editing;
+    // a spell pad also while it shows its answer field.
+    auto focusable = [this](int n) {
+      const std::uint8_t type = componentData_->GetComponentType(n);
+      const std::uint8_t state = componentData_->GetDisplayState(n);
+      if (!componentData_->IsComponentVisible(n)) return false;
+      if (type == ctSpell) return state != emDragging;
+      return state == emEditing && (type == ctText || type == ctSound || type == ctRTF || type == ctHTML);
+    };
+    if (currentComponent_ != 0 && currentComponent_ <= componentData_->ComponentCount() &&
+        focusable(currentComponent_) && view_.FocusComponent(currentComponent_))
+      return;
+    for (int i = 1; i <= componentData_->ComponentCount(); ++i)
+      if (focusable(i) && view_.FocusComponent(i)) return;
+    SetButtonFocus();
+  } catch (const std::exception& e) {
+    ReportException("Cannot set default focus", &e);
+  }
+}
+
+void TElWind::BringWindowToFront() {
+  bool changed = false;
+  LockDeactivation(true, changed);
+  view_.RestoreIfMinimized();
+  view_.BringToFront();
+  SetDefaultFocus();
+  UnlockDeactivation(changed);
+}
+
+}  // namespace qv

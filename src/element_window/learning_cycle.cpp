@@ -1,0 +1,425 @@
+// The learning cycle: the next element for the learning mode, the repetition of an item
+// (question, answer, grade) or a topic (review), the preview of the outcome, its commit,
+// the day's counters, and the end of learning.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "browsing/subset_learn_rec.h"
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/distributions.h"
+#include "collection/learning_queues.h"
+#include "collection/pending_repetition.h"
+#include "element_window/element_window.h"
+#include "foundation/clock.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/real48.h"
+#include "foundation/reporting.h"
+#include "scheduling/topic_intervals.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kListDraws = 50;
+constexpr std::uint16_t kMaxTimedRepetitions = 60000;
+
+std::uint16_t ClampInterval(std::int64_t days) {
+  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(days, 0, 65535));
+}
+
+void Store(Real48& target, double value) {
+  if (auto stored = Real48FromDouble(value)) target = *stored;
+}
+
+}  // namespace
+
+// ---- Starting ------------------------------------------------------------------------------------------
+
+void TElWind::StartLearning(std::uint8_t stage) {
+  try {
+    TSubsetLearnRec& run = SubsetLearnRec();
+    if (run.kind != 0) {
+      if (run.kind == LearningMode()) {
+        ResumeRun(run.kind);
+        return;
+      }
+      const char* kind = run.kind == lkMaterialReview ? "material review"
+                         : run.kind == lkTopicReview  ? "topic review"
+                                                      : "subset learning";
+      const int answer = AskYesNoCancel(std::string("Resume ") + kind + "?" + "\r\n" + "Subset: " + run.name +
+                                        "\r\n" + "Date: " + run.date);
+      if (answer == idYes) {
+        ResumeRun(run.kind);
+        return;
+      }
+    }
+    // Declining (or having nothing to resume) discards the interrupted learning.
+    db_.FreeBranchLearning();
+    if (db_.CanLearn()) {
+      SetLearning(lmOutstandingMaterial, stage);
+      SetUpRepetitions();
+      GoToNextRepetition();
+    } else {
+      ReportNoMoreRepetitions();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error starting learning", &e);
+  }
+}
+
+void TElWind::ResumeRun(std::uint8_t mode) {
+  if (mode == lkMaterialReview)
+    ResumeMaterialReview();
+  else if (mode == lkTopicReview)
+    ResumeTopicReview();
+  else
+    ResumeSubsetLearning();
+}
+
+void TElWind::SetUpRepetitions() {
+  try {
+    BringWindowToFront();
+    synchButton_ = false;
+  } catch (const std::exception& e) {
+    ReportException("Error setting up repetitions", &e);
+  }
+}
+
+void TElWind::ResumeSubsetLearning() {
+  SetLearning(lmSubsetLearning, lsOutstanding);
+  SetUpRepetitions();
+  GoToNextRepetition();
+}
+
+void TElWind::ResumeMaterialReview() {
+  SetLearning(lmMaterialReview, lsOutstanding);
+  SetUpRepetitions();
+  GoToNextRepetition();
+}
+
+void TElWind::ResumeTopicReview() {
+  SetLearning(lmTopicReview, lsOutstanding);
+  SetUpRepetitions();
+  GoToNextRepetition();
+}
+
+void TElWind::StartMidIntervalRepetition() {
+  if (displayed_ == 0 || AccessMode() == amRead) return;
+  SetLearning(lmMidInterval, lsOutstanding);
+  SetUpRepetitions();
+  SetElementMode(emQuestionAgain);
+}
+
+void TElWind::SetElementList(std::unique_ptr<TQueue> list) { elementList_ = std::move(list); }
+
+void TElWind::StartListLearning(bool counting) {
+  if (elementList_ && elementList_->Count() == 0) {
+    ReportWarning("OK");
+    StopLearning(true);
+    db_.FreeBranchLearning();
+    SetElementMode(emPresentation);
+    return;
+  }
+  SetUpRepetitions();
+  SetLearning(counting ? lmListCounting : lmListTest, lsNewMaterial);
+  GoToNextRepetition();
+}
+
+void TElWind::GoToNextListElement() {
+  const std::int32_t n = NextListElement();
+  if (n != 0) GoToElement(n);
+}
+
+void TElWind::StartTestRepetition() {
+  if (AccessMode() == amRead || displayed_ == 0) return;
+  SetLearning(lmTestRepetition, LearningStage());
+  EnterForRepetition(displayed_);
+}
+
+// ---- The next element ------------------------------------------------------------------------------
+
+std::int32_t TElWind::NextListElement() {
+  if (!elementList_) return db_.GetRandomElement(displayed_);
+  std::int32_t n = 0;
+  for (int draw = 0; draw < kListDraws && elementList_->Count() > 0; ++draw) {
+    const int position = RandomSource().Random(elementList_->Count()) + 1;
+    const std::int32_t candidate = elementList_->GetElement(position);
+    if (candidate == displayed_ && elementList_->Count() > 1) continue;
+    elementList_->DeleteAt(position);
+    if (candidate == displayed_) continue;
+    n = candidate;
+    break;
+  }
+  if (services_.refreshStatistics) services_.refreshStatistics();
+  return n;
+}
+
+void TElWind::GoToNextRepetition() {
+  keepReadPoint_ = false;
+  view_.SetHourglass(true);
+  try {
+    CommitPendingRepetition(false);
+    std::int32_t n = 0;
+    switch (LearningMode()) {
+      case lmNone: SetElementMode(emPresentation); break;
+      case lmOutstandingMaterial:
+        n = db_.GetNextRepetition();
+        if (n == 0) {
+          StopLearning(true);
+          SetElementMode(emPresentation);
+          if (services_.showElementData) services_.showElementData(displayed_);
+          ReportNoMoreRepetitions();
+        }
+        break;
+      case lmMidInterval:
+      case lmTestRepetition:
+        SetElementMode(emPresentation);
+        StopLearning(false);
+        break;
+      case lmSubsetLearning:
+      case lmMaterialReview:
+      case lmTopicReview:
+        n = db_.GetNextSubsetRepetition();
+        if (n == 0) {
+          SetElementMode(emPresentation);
+          StopLearning(true);
+        }
+        break;
+      default:
+        n = NextListElement();
+        if (n == 0) {
+          ReportWarning("OK");
+          StopLearning(true);
+          db_.FreeBranchLearning();
+          SetElementMode(emPresentation);
+        }
+        break;
+    }
+    if (n != 0) EnterForRepetition(n);
+  } catch (const std::exception& e) {
+    ReportException("Error going to the next repetition", &e);
+  }
+  view_.SetHourglass(false);
+}
+
+void TElWind::EnterForRepetition(std::int32_t n) {
+  grade_ = kNoGradeGiven;
+  NewElement(n, db_.GetElementType(n) == etItem ? emQuestion : emGraded, displayed_);
+}
+
+// ---- Commit ------------------------------------------------------------------------------------------------
+
+bool TElWind::CommitPendingRepetition(bool flag) {
+  if (displayed_ == 0 || page_ != TLearningBarPage::NextRepetition || grade_ < 0) return false;
+  ExecuteRepetition(flag);
+  SetElementMode(emPresentation);
+  return true;
+}
+
+void TElWind::ExecuteRepetition(bool flag) {
+  const std::int32_t n = displayed_;
+  if (n == 0) return;
+  view_.SetHourglass(true);
+  try {
+    const TPendingRepetition deltas = PendingRepetition(db_);
+    CollectionOptions().maxOutstanding += deltas.newElements;
+    const bool uncounted = IsRepetitionUncounted();
+    const TElementType type = db_.GetElementType(n);
+    TQueue* drill = db_.DrillQueue();
+    if (type == etItem) {
+      if (!uncounted) {
+        db_.CommitItemOptimizationData(n, outcome_, false);
+        const std::uint8_t mode = LearningMode();
+        if (mode == lmOutstandingMaterial || mode == lmSubsetLearning) {
+          TCollectionOptions& options = CollectionOptions();
+          if (grade_ < 3 && options.lapses < 65535) ++options.lapses;
+          if (options.repetitions < 65535) ++options.repetitions;
+        }
+      }
+      if (drill) {
+        drill->RemoveElement(n);
+        if (grade_ < 4 && !CollectionOptions().skipDrill) drill->AddElement(n, false);
+      }
+    } else if (flag) {
+      if (!uncounted) {
+        TItemInfo record{};
+        db_.ReadElementData(n, record);
+        db_.CommitTopicRepetition(n, -1, record, false);
+      }
+      if (drill) drill->RemoveElement(n);
+    }
+    ResetRepetitionData(false);
+    if (type == etItem) UpdateRepetitionCounters();
+    if (services_.postElementUpdate) services_.postElementUpdate(n);
+    if (services_.refreshAnalysis) services_.refreshAnalysis();
+    if (services_.refreshWorkload) services_.refreshWorkload();
+    if (services_.updateActivityBlock) services_.updateActivityBlock(Now());
+    ShowPage(TLearningBarPage::Display);
+  } catch (const std::exception& e) {
+    ReportException("Error executing repetition", &e);
+  }
+  view_.SetHourglass(false);
+}
+
+// ---- Preview ------------------------------------------------------------------------------------------------
+
+void TElWind::ComputeItemRepetition(bool uncounted) {
+  try {
+    const std::int32_t n = displayed_;
+    if (!uncounted) db_.ComputeRepetitionResults(n, static_cast<std::uint8_t>(grade_), false, outcome_);
+    repetitionDataShown_ = true;
+    TPendingRepetition d;
+    const TQueue* drill = db_.DrillQueue();
+    const bool inDrill = drill && drill->Contains(n);
+    if (grade_ >= 4 && inDrill) d.finalDrill = -1;
+    if (grade_ < 4 && !CollectionOptions().skipDrill && !inDrill) d.finalDrill = 1;
+    if (!uncounted) {
+      TItemInfo record{};
+      db_.ReadElementData(n, record);
+      if (record.Repetitions == 0) {
+        d.memorized = 1;
+        d.pending = -1;
+        d.newElements = 1;
+      } else {
+        const std::int32_t today = db_.Today();
+        if (today >= record.LastRepetition + record.Interval) d.outstandingItems = -1;
+        d.measuredForgettingIndex = NewMeasuredForgettingIndex(db_, grade_ >= 3);
+        d.itemBurdenChange =
+            db_.GetBurdenChange(ClampInterval(outcome_.UsedInterval), ClampInterval(outcome_.NewInterval));
+        d.lapse = grade_ < 3;
+        d.itemRepetition = true;
+        d.lapsesAverageChange = db_.GetLapsesAverageChange(outcome_.Lapses, outcome_.NewLapses);
+        const std::int32_t memorized = db_.Header().Memorized;
+        if (memorized > 0)
+          d.categoryChange = static_cast<double>(outcome_.NewRepetitions - outcome_.Repetitions) / memorized;
+      }
+    }
+    SetPendingRepetition(db_, d);
+    view_.SetGradeComboIndex(5 - grade_);
+    if (services_.refreshStatistics) services_.refreshStatistics();
+  } catch (const std::exception& e) {
+    ReportException("Error computing item repetition data", &e);
+  }
+}
+
+void TElWind::ComputeTopicRepetition(bool uncounted, const TItemInfo& record) {
+  try {
+    const std::int32_t n = displayed_;
+    repetitionDataShown_ = true;
+    TPendingRepetition d;
+    if (const TQueue* drill = db_.DrillQueue(); drill && drill->Contains(n)) d.finalDrill = -1;
+    topicInterval_ = ComputeTopicInterval(record, LearningMode());
+    if (!uncounted) {
+      if (record.Repetitions == 0) {
+        d.pending = -1;
+        d.newElements = 1;
+      } else {
+        if (db_.Today() >= record.LastRepetition + record.Interval) d.outstandingTopics = -1;
+        d.topicBurdenChange = db_.GetBurdenChange(record.Interval, ClampInterval(topicInterval_));
+      }
+    }
+    SetPendingRepetition(db_, d);
+    view_.SetGradeComboIndex(5 - grade_);
+    if (services_.refreshStatistics) services_.refreshStatistics();
+    if (services_.showTopicRepetitionData) services_.showTopicRepetitionData(record, topicInterval_);
+  } catch (const std::exception& e) {
+    ReportException("Error computing topic repetition data", &e);
+  }
+}
+
+void TElWind::ResetRepetitionData(bool refreshStatistics) {
+  try {
+    ClearPendingRepetition(db_);
+    topicInterval_ = 0;
+    if (repetitionDataShown_) {
+      repetitionDataShown_ = false;
+      if (services_.clearRepetitionData) services_.clearRepetitionData();
+      if (refreshStatistics && services_.refreshStatistics) services_.refreshStatistics();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error resetting repetition data", &e);
+  }
+}
+
+void TElWind::UpdateRepetitionCounters() {
+  const std::uint8_t mode = LearningMode();
+  if (mode != lmOutstandingMaterial && mode != lmSubsetLearning) return;
+  try {
+    DataRecord& h = db_.Header();
+    const double t = lastRepetitionTime_ / (24.0 * 3600);  // days
+    const std::uint16_t timed = static_cast<std::uint16_t>(h.RepetitionCounter & 0xFFFF);
+    const double average = Real48ToDouble(h.AverageRepetitionTime);
+    Store(h.AverageRepetitionTime, (average * timed + t * 3600 * 24) / (timed + 1.0));
+    if (timed < kMaxTimedRepetitions) h.RepetitionCounter = (h.RepetitionCounter & 0xFFFF0000u) | (timed + 1u);
+    const double repetitions = Real48ToDouble(h.AverageRepetitions);
+    const double lapses = Real48ToDouble(h.AverageLapses);
+    if (h.RepetitionsEstimate == 0 && h.MemorizedItems >= 1)
+      h.RepetitionsEstimate =
+          static_cast<std::int32_t>(std::nearbyint((repetitions + repetitions / 2 * lapses) * h.MemorizedItems));
+    ++h.RepetitionsEstimate;
+    constexpr double kFifteenSeconds = 15.0 / (24 * 3600);
+    if (h.TimeEstimate == 0 && h.MemorizedItems > 50) {
+      h.TimeEstimate = (repetitions + repetitions * lapses / 2) * h.MemorizedItems * kFifteenSeconds;
+      h.RepetitionsEstimate = static_cast<std::int32_t>(std::nearbyint(h.TimeEstimate / kFifteenSeconds));
+    }
+    h.TimeEstimate += t;
+    if (services_.refreshStatistics) services_.refreshStatistics();
+  } catch (const std::exception& e) {
+    ReportException("Error updating repetition counters", &e);
+  }
+}
+
+// ---- Ending ---------------------------------------------------------------------------------------------------
+
+void TElWind::StopLearning(bool freeBranch) {
+  const std::uint8_t mode = LearningMode();
+  if (freeBranch && mode >= lmSubsetLearning && mode <= lmTopicReview) db_.FreeBranchLearning();
+  savedLearningMode_ = mode;
+  SetLearning(lmNone, lsNone);
+}
+
+void TElWind::RestoreSavedLearningMode() {
+  if (LearningMode() == lmNone && savedLearningMode_ != lmOutstandingMaterial)
+    qv::SetLearningMode(savedLearningMode_);
+}
+
+void TElWind::ReportNoMoreRepetitions() { ReportWarning(CaptionText(41)); }
+
+bool TElWind::IsRepetitionUncounted() {
+  const std::uint8_t mode = LearningMode();
+  if (mode == lmNone || mode == lmListTest || mode == lmTestRepetition) return true;
+  if (LearningStage() == lsFinalDrill) return true;
+  if (mode == lmListCounting) return !db_.IsPending(displayed_);
+  return false;
+}
+
+void TElWind::EndLearningAtStop() {
+  if (services_.showElementData) services_.showElementData(displayed_);
+  if (LearningMode() == lmOutstandingMaterial && LearningStage() == lsNewMaterial && displayed_ != 0 &&
+      db_.GetElementType(displayed_) == etItem && db_.StartFinalDrill()) {
+    GoToNextRepetition();
+    return;
+  }
+  StopLearning(false);
+  SetElementMode(emPresentation);
+}
+
+void TElWind::ContinueRepetitions() {
+  const std::uint8_t mode = LearningMode();
+  if (mode == lmNone || mode == lmMidInterval || mode == lmTestRepetition) return;
+  const bool translated = services_.usesTranslatedInterface && services_.usesTranslatedInterface();
+  const std::string question = translated ? CaptionText(27) + "?" : "Continue repetitions?";
+  if (AskYesNoCancel(question) == idYes) {
+    GoToNextRepetition();
+    return;
+  }
+  SetElementMode(emPresentation);
+  StopLearning(false);
+}
+
+}  // namespace qv

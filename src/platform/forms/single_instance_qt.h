@@ -1,0 +1,45 @@
+// The single-instance rule on Qt: lock files in the program's bin folder and a local
+// socket per user and program folder.
+//   - "<bin>/quelvaron.lock": the program's own lock, held for the whole run;
+//   - "<bin>/hidden.lock": the marker of a program hidden in the tray;
+//   - the hidden program listens on a local socket (in $XDG_RUNTIME_DIR, else the
+//     temporary folder, readable by the user only) for the line "unhide".
+// A lock left by a program that died is stale and taken over.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/single_instance.h"
+
+class QLocalServer;
+class QLockFile;
+
+namespace qv {
+
+class TQtSingleInstance final : public TSingleInstance {
+ public:
+  // `programFolder` "" means ProgramFolder().
+  explicit TQtSingleInstance(const std::string& programFolder = "");
+  ~TQtSingleInstance() override;
+
+  bool HiddenInstanceRuns() override;
+  bool RequestUnhide() override;
+  bool TakeProgramLock() override;
+  void ReleaseProgramLock() override;
+  bool SetHiddenMarker() override;
+  void ClearHiddenMarker() override;
+  bool HiddenMarkerSet() const override;
+
+  // The local socket's full name.
+  const std::string& ServerName() const { return serverName_; }
+
+ private:
+  std::string binFolder_;
+  std::string serverName_;
+  std::unique_ptr<QLockFile> programLock_;
+  std::unique_ptr<QLockFile> hiddenLock_;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+#include "shell/collection_password.h"
+
+#include "collection/database.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+
+namespace {
+
+// The scramble key; collections keep their password scrambled with it.
+constexpr unsigned char kScrambleKey = 0xA7;
+
+bool gSkipPassword = false;
+
+TPasswordDialog& InstalledDialog() {
+  static TPasswordDialog dialog;
+  return dialog;
+}
+
+int InputBoxPasswordDialog(const std::string& message, const std::string& expected) {
+  for (;;) {
+    std::string entry;
+    if (!MessageBoxes().InputQuery("Password", message, entry)) return 2;
+    if (PasswordAccepted(entry, expected)) return 1;
+    ReportWarning("Wrong password. Try again or cancel");
+  }
+}
+
+}  // namespace
+
+void ScrambleBuffer(char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ kScrambleKey);
+}
+
+bool ScrambleString(std::string& text) {
+  if (text.size() >= 65536) return false;
+  ScrambleBuffer(text.data(), text.size());
+  return true;
+}
+
+void SkipPasswordOnce(bool on) { gSkipPassword = on; }
+bool PasswordSkipSet() { return gSkipPassword; }
+
+bool PasswordAccepted(const std::string& entry, const std::string& expected) {
+  if (entry == expected) return true;
+  return expected.size() == kPasswordLength && entry.size() > kPasswordLength &&
+         entry.compare(0, kPasswordLength, expected) == 0;
+}
+
+void InstallPasswordDialog(TPasswordDialog dialog) { InstalledDialog() = std::move(dialog); }
+
+int AskPassword(const std::string& message, const std::string& expected) {
+  if (expected.empty()) return 1;
+  if (gSkipPassword) {
+    gSkipPassword = false;
+    return 1;
+  }
+  const std::string prompt = message.empty() ? "Enter password:" : message;
+  return InstalledDialog() ? InstalledDialog()(prompt, expected) : InputBoxPasswordDialog(prompt, expected);
+}
+
+std::string CollectionPassword(const TDatabase& db) {
+  std::string password = db.Header().Password.Str();
+  ScrambleString(password);
+  return password;
+}
+
+void SetCollectionPassword(TDatabase& db, const std::string& password) {
+  std::string stored = password.substr(0, kPasswordLength);
+  ScrambleString(stored);
+  db.Header().Password.Assign(stored);
+}
+
+}  // namespace qv

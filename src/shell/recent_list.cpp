@@ -1,0 +1,153 @@
+#include "shell/recent_list.h"
+
+#include <filesystem>
+
+#include "foundation/file_ops.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/registry_file.h"
+#include "shell/settings.h"
+
+namespace qv {
+
+namespace {
+
+const char* const kSection = "Systems";
+
+std::string EntryKey(int i) { return "System" + IntToStr(i); }
+
+TPickListMenu& MenuHook() {
+  static TPickListMenu menu;
+  return menu;
+}
+
+// Erases the section and writes the entries from "System1" on; false when the file
+// refused a write.
+bool WritePickList(const std::vector<std::string>& entries) {
+  TIniFile& file = SettingsFile();
+  file.BeginUpdate();
+  bool ok = file.EraseSection(kSection);
+  for (std::size_t i = 0; ok && i < entries.size() && i < static_cast<std::size_t>(kPickListSize); ++i)
+    ok = file.WriteString(kSection, EntryKey(static_cast<int>(i) + 1), entries[i]);
+  return file.EndUpdate() && ok;
+}
+
+// The folder of a path with its final '/'; "" for a bare name.
+std::string FolderWithSlash(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadPickList() {
+  std::vector<std::string> entries;
+  TIniFile& file = SettingsFile();
+  for (int i = 1; i <= kPickListSize; ++i) {
+    std::string entry = file.ReadString(kSection, EntryKey(i), "");
+    if (!entry.empty()) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void AddToPickList(const std::string& path) {
+  if (SettingsReadOnly()) return;
+  const std::string entry = RemoveExtension(path);
+  try {
+    // Newest first, every collection once: an entry that names it again, in any letter
+    // case, goes, and so does any older repeat the file may hold.
+    std::vector<std::string> entries{entry};
+    for (std::string& old : ReadPickList()) {
+      bool known = false;
+      for (const std::string& kept : entries) known = known || SameText(kept, old);
+      if (!known) entries.push_back(std::move(old));
+    }
+    if (!WritePickList(entries)) {
+      ReportException("Error adding to file pick-list\r\nFilename=" + entry, SettingsFile().LastError());
+      return;
+    }
+    UpdatePickListMenu();
+  } catch (const std::exception& e) {
+    ReportException("Error adding to file pick-list\r\nFilename=" + entry, &e);
+  }
+}
+
+void DropFirstPickListEntry() {
+  if (SettingsReadOnly()) return;
+  try {
+    std::vector<std::string> entries = ReadPickList();
+    if (!entries.empty()) entries.erase(entries.begin());
+    // The rest moves up without gaps, so that "System1" always names the next collection
+    // to try.
+    if (!WritePickList(entries)) {
+      ReportException("Cannot delete last system used from file pick-list", SettingsFile().LastError());
+      return;
+    }
+    UpdatePickListMenu();
+  } catch (const std::exception& e) {
+    ReportException("Cannot delete last system used from file pick-list", &e);
+  }
+}
+
+void RemoveFromPickList(const std::string& path) {
+  AddToPickList(path);
+  DropFirstPickListEntry();
+}
+
+std::vector<TPickListItem> PickListMenuItems(int level) {
+  std::vector<TPickListItem> items(kPickListSize);
+  TIniFile& file = SettingsFile();
+  for (int i = 1; i <= kPickListSize; ++i) {
+    const std::string path = file.ReadString(kSection, EntryKey(i), "");
+    if (path.empty()) continue;
+    TPickListItem& item = items[static_cast<std::size_t>(i - 1)];
+    item.hint = "Open collection " + path + ".kno";
+    const std::string display = ShortenAnsiString(FileNameWithoutExtension(path + ".kno"), 38) + " \t " +
+                                ShortenAnsiString(LowerCase(FolderWithSlash(path)), 20);
+    item.caption = (i <= 9 ? std::string(" &") + static_cast<char>('0' + i) + " " : std::string("1&0 ")) + display;
+    item.visible = level != 0;
+  }
+  return items;
+}
+
+void InstallPickListMenu(TPickListMenu menu) { MenuHook() = std::move(menu); }
+
+void UpdatePickListMenu() {
+  if (!MenuHook()) return;
+  try {
+    MenuHook()(PickListMenuItems(Settings().level));
+  } catch (...) {
+    ReportError("Error updating file menu pick-list");
+  }
+}
+
+bool CollectionHeaderExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::string header = path;
+  if (!SameText(ExtractExtension(header), "kno")) header += ".Kno";
+  std::error_code ec;
+  return std::filesystem::is_regular_file(ExistingFileCase(header), ec);
+}
+
+std::string PickListPathFromCaption(const std::string& caption) {
+  if (caption.size() < 4) return "";
+  const std::string number = caption.substr(0, 4);
+  std::string rest = caption.substr(4);
+  const auto tab = rest.find('\t');
+  std::string name = tab == std::string::npos ? rest : rest.substr(0, tab);
+  std::string folder = tab == std::string::npos ? std::string() : rest.substr(tab + 1);
+  // The blank on either side of the tab belongs to the caption, not to the path.
+  if (!name.empty() && name.back() == ' ') name.pop_back();
+  if (!folder.empty() && folder.front() == ' ') folder.erase(0, 1);
+  std::string path = folder + name;
+  if (CollectionHeaderExists(path)) return path;
+  // A shortened name or folder: the entry of the item's number.
+  std::string digits;
+  for (char c : number)
+    if (c != ' ' && c != '&') digits += c;
+  const int i = TextToInt(digits);
+  if (i >= 1 && i <= kPickListSize) path = SettingsFile().ReadString(kSection, EntryKey(i), path);
+  return path;
+}
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+// The program's start-up and its three ends: the ordinary close of the main window, the
+// quit without saving and (in the windows) the end of the user's session.
+#include <cstdlib>
+#include <exception>
+
+#include "collection/database.h"
+#include "foundation/program_registration.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+#include "platform/program_folder.h"
+#include "shell/program_shell.h"
+#include "shell/recent_list.h"
+
+namespace qv {
+
+void TShellWindows::RegisterFileAssociation() { RegisterAsDefaultProgram(); }
+void TShellWindows::Halt() { std::exit(0); }
+
+TCommandLineKind ClassifyCommandLine(const std::string& argument) {
+  if (argument.empty()) return TCommandLineKind::None;
+  const std::string upper = UpperCase(argument);
+  for (const char* scheme : {"HTTP://", "HTTPS://", "FILE://"})
+    if (upper.find(scheme) != std::string::npos) return TCommandLineKind::Address;
+  return TCommandLineKind::Collection;
+}
+
+TProgramShell::TProgramShell(TShellWindows* windows)
+    : defaultWindows_(windows ? nullptr : std::make_unique<TShellWindows>()),
+      windows_(windows ? windows : defaultWindows_.get()),
+      db_(std::make_unique<TDatabase>()) {}
+
+TProgramShell::~TProgramShell() = default;
+
+void TProgramShell::Create(const TScreenMetrics& screen) {
+  quittingWithoutSaving_ = false;
+  Settings().interfaceLanguage = "None";
+  windows_->OpenLayouts();
+  OpenSettingsFile(screen);
+}
+
+void TProgramShell::ReportPreviousTermination() {
+  std::string collection, message;
+  if (!ReadTermination(collection, message)) return;
+  const std::vector<std::string> recent = ReadPickList();
+  ReportDataLossRisk(std::string("There were problems with terminating the most recent session") + "\r\n" + "\r\n" +
+                     "Collection: " + (collection.empty() ? "Unknown" : collection) + "\r\n" +
+                     "Next collection to open: " + (recent.empty() ? std::string() : recent.front()) + "\r\n" +
+                     "Error: " + (message.empty() ? "Not recorded" : message));
+}
+
+void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
+  try {
+    startingUp_ = true;
+    windows_->RegisterFileAssociation();
+    ReportPreviousTermination();
+    const std::string argument = arguments.empty() ? std::string() : arguments.front();
+    switch (ClassifyCommandLine(argument)) {
+      case TCommandLineKind::Address:
+        // An address is handed to the desktop; the program has nothing else to do and
+        // leaves without touching a collection or the settings.
+        ShellOpen(argument);
+        QuitWithoutSaving();
+        return;
+      case TCommandLineKind::Collection: {
+        // The path keeps its letter case: collection names on this system depend on it.
+        std::string path = argument;
+        SwitchCollection(path, true);
+        break;
+      }
+      case TCommandLineKind::None:
+        OpenMostRecentCollection();
+        break;
+    }
+    if (quittingWithoutSaving_) return;
+    if (Settings().showTips) windows_->PostShowTip();
+    windows_->StartTimer();
+    windows_->HideToolbarDock();
+  } catch (const std::exception& e) {
+    ReportException("Error entering Quelvaron", &e);
+  } catch (...) {
+    ReportException("Error entering Quelvaron");
+  }
+}
+
+bool TProgramShell::CloseQuery() {
+  if (windows_->OptionsDialogOpen()) {
+    windows_->CloseOptionsDialog();
+    return false;
+  }
+  if (windows_->PlanWindowOpen() && !windows_->ClosePlanWindow()) return false;
+  try {
+    windows_->CommitPendingRepetition();
+    windows_->StopAlarmTimer();
+    CloseCurrentCollection();
+    windows_->LockDeactivation();
+    try {
+      windows_->HintsOff();
+    } catch (...) {
+      ReportError("Error releasing hint window handle");
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error closing Quelvaron", &e);
+  } catch (...) {
+    ReportException("Error closing Quelvaron");
+  }
+  return true;
+}
+
+void TProgramShell::Close() {
+  RunReportedStep("Error closing Quelvaron", [&] { windows_->FreeElementWindow(false); });
+}
+
+void TProgramShell::Destroy() {
+  if (quittingWithoutSaving_) return;
+  try {
+    windows_->CloseLayouts();
+    WriteSettings();  // nothing when the settings file is read-only
+    db_.reset();
+  } catch (...) {
+    ReportError("Error destroying the main window");
+  }
+}
+
+void TProgramShell::QuitWithoutSaving() {
+  // Each step is tried whatever happened before: the program ends in any case.
+  try {
+    windows_->HintsOff();
+  } catch (...) {
+  }
+  quittingWithoutSaving_ = true;
+  try {
+    windows_->LockDeactivation();
+    windows_->FreeElementWindow(true);
+    windows_->FreeMainWindow();
+  } catch (...) {
+  }
+  windows_->Halt();
+}
+
+}  // namespace qv

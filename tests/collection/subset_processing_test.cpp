@@ -1,0 +1,345 @@
+// Subset processing: which elements each operation changes and how, the counts reported,
+// the questions asked once for the whole list, and a run ended part way (by the progress
+// box or by Cancel to "Execute done?"), which leaves the elements it did not reach as
+// they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browsing/branch_fixture.h"
+#include "collection/subset_processing.h"
+#include "foundation/message_boxes.h"
+#include "scheduling/priority_queue.h"
+
+namespace qv::test {
+namespace {
+
+class SubsetProcessingTest : public BranchCollectionTest {};
+
+class TPriorityDialog final : public TSubsetProcessingHooks {
+ public:
+  bool AskModifyPriorities(std::uint8_t& operation, double& change, double& minimum, double& maximum) override {
+    ++asked;
+    if (!ok) return false;
+    operation = chosen;
+    change = newChange;
+    minimum = newMinimum;
+    maximum = newMaximum;
+    return true;
+  }
+  std::int32_t ShowMercyForm(TQueue& list) override {
+    mercyList = Contents(&list);
+    return 7;
+  }
+  void GoToElement(std::int32_t n) override { shown.push_back(n); }
+  bool ok = true;
+  int asked = 0;
+  std::uint8_t chosen = eoSpreadPriority;
+  double newChange = 100, newMinimum = 0, newMaximum = 100;
+  Elements mercyList;
+  Elements shown;
+};
+
+TEST_F(SubsetProcessingTest, AnEmptyListIsReportedAndChangesNothing) {
+  TQueue empty;
+  const std::int32_t p = Add(etItem, esPending);
+  ProcessSubset(db, empty, eoDismiss);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"There are no elements to process"});
+  EXPECT_EQ(Status(p), esPending);
+  EXPECT_TRUE(captions.empty());  // no progress box either
+}
+
+// One list of every status and type, run through each operation; the check sees what
+// became of each element.
+struct TSet {
+  std::int32_t pendingItem, pendingTopic, memorized, dismissed, task, deleted;
+};
+
+struct TOperationCase {
+  const char* name;
+  std::uint8_t operation;
+  std::function<void(SubsetProcessingTest&, const TSet&)> prepare;
+  std::function<void(SubsetProcessingTest&, const TSet&)> check;
+  const char* report;
+};
+
+TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
+  const std::vector<TOperationCase> cases = {
+      {"dismiss", eoDismiss, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Status(s.pendingItem), esDismissed);
+         EXPECT_EQ(t.Status(s.memorized), esDismissed);
+         EXPECT_EQ(t.Status(s.task), esDismissed);
+         EXPECT_FALSE(t.db.PendingQueue()->Contains(s.pendingItem));
+       },
+       "4 conversion(s) done"},
+      {"memorize", eoMemorize, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Status(s.pendingItem), esMemorized);
+         EXPECT_EQ(t.Status(s.dismissed), esMemorized);
+         EXPECT_EQ(t.Record(s.memorized).Repetitions, 1);  // committed once, before the run
+       },
+       nullptr},
+      {"forget", eoForget, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Status(s.memorized), esPending);
+         EXPECT_EQ(t.Status(s.dismissed), esDismissed);
+         // Forgotten pending material comes last, in list order.
+         EXPECT_EQ(Contents(t.db.PendingQueue()), (Elements{s.pendingItem, s.pendingTopic, s.memorized, s.task}));
+       },
+       "4 conversion(s) done"},
+      {"turn item", eoMakeItem, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Record(s.pendingTopic).Type, etItem);
+         EXPECT_EQ(t.Record(s.dismissed).Type, etItem);
+         EXPECT_EQ(t.Record(s.task).Type, etTask);
+       },
+       "2 conversion(s) done"},
+      {"stop ignoring", eoUndismiss, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Status(s.dismissed), esPending);
+         EXPECT_EQ(Contents(t.db.PendingQueue()).back(), s.dismissed);
+       },
+       "1 conversion(s) done"},
+      {"reset repetition history", eoResetHistory,
+       [](SubsetProcessingTest& t, const TSet& s) { ASSERT_NE(t.Record(s.memorized).HistoryHead, 0); },
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Record(s.memorized).HistoryHead, 0);
+         EXPECT_EQ(t.Status(s.memorized), esMemorized);
+       },
+       nullptr},
+      {"position ordinals", eoPositionOrdinal, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         for (std::int32_t n : {s.pendingItem, s.memorized, s.task}) EXPECT_EQ(t.Ordinal(n), n);
+       },
+       nullptr},
+      {"pending ordinals", eoPendingOrdinal,
+       [](SubsetProcessingTest& t, const TSet& s) {
+         for (std::int32_t n : {s.pendingItem, s.pendingTopic, s.memorized, s.dismissed, s.task}) t.db.SetOrdinal(n, 500);
+       },
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Ordinal(s.pendingItem), 1);
+         EXPECT_EQ(t.Ordinal(s.pendingTopic), 2);
+         EXPECT_EQ(t.Ordinal(s.task), 3);
+         // Not in the pending queue: as they were.
+         EXPECT_EQ(t.Ordinal(s.memorized), 500);
+         EXPECT_EQ(t.Ordinal(s.dismissed), 500);
+       },
+       "3 conversion(s) done"},
+      {"topic A-Factors", eoSetAFactor, [](SubsetProcessingTest&, const TSet&) { SubsetOperationState().aFactor = 2.5; },
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(t.Record(s.pendingTopic).AFactor, 2500);
+         EXPECT_EQ(t.Record(s.dismissed).AFactor, 2500);
+         EXPECT_NE(t.Record(s.pendingItem).AFactor, 2500);
+         EXPECT_NE(t.Record(s.task).AFactor, 2500);
+       },
+       "2 conversion(s) done"},
+      {"final drill", eoAddToDrill, [](SubsetProcessingTest&, const TSet&) {},
+       [](SubsetProcessingTest& t, const TSet& s) {
+         EXPECT_EQ(Contents(t.db.DrillQueue()),
+                   (Elements{s.memorized, s.pendingItem, s.pendingTopic, s.dismissed, s.task}));
+       },
+       "5 conversion(s) done"},
+      {"forgetting index", eoSetForgettingIndex, [](SubsetProcessingTest&, const TSet&) { SubsetOperationState().forgettingIndex = 17; },
+       [](SubsetProcessingTest& t, const TSet& s) {
+         for (std::int32_t n : {s.pendingItem, s.memorized, s.dismissed, s.task})
+           EXPECT_EQ(t.Record(n).ForgettingIndex, 17);
+       },
+       "5 conversion(s) done"},
+  };
+  for (const TOperationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    TSet s{};
+    s.pendingItem = Add(etItem, esPending);
+    s.pendingTopic = Add(etTopic, esPending);
+    s.memorized = AddMemorized(etItem);
+    s.dismissed = Add(etTopic, esDismissed);
+    s.task = Add(etTask, esPending);
+    s.deleted = Add(etItem, esDeleted);
+    db.DrillQueue()->Clear(false);
+    db.DrillQueue()->AddElement(s.memorized, false);  // already there: not added twice
+    c.prepare(*this, s);
+    const TItemInfo deletedBefore = Record(s.deleted);
+    SubsetOperationState().changeCounter = 0;
+    captions.clear();
+    std::unique_ptr<TQueue> list;
+    boxes.shown.clear();
+    ProcessSubset(db, *List({s.pendingItem, s.pendingTopic, s.memorized, s.dismissed, s.task, s.deleted}, list),
+                  c.operation);
+    c.check(*this, s);
+    const TItemInfo deletedAfter = Record(s.deleted);
+    EXPECT_EQ(std::memcmp(&deletedBefore, &deletedAfter, sizeof(TItemInfo)), 0);
+    EXPECT_EQ(SubsetOperationState().visited, 5);
+    if (c.report) EXPECT_EQ(boxes.LastText(), c.report);
+    EXPECT_EQ(captions.at(0), "Scanning to " + OperationVerb(c.operation) + " elements in the selected node");
+  }
+}
+
+TEST_F(SubsetProcessingTest, SpreadOrdinalsFollowTheListOverTheRangeAsked) {
+  Elements elements;
+  for (int i = 0; i < 4; ++i) elements.push_back(Add(etTopic, esPending));
+  std::unique_ptr<TQueue> list;
+  boxes.inputs = {"0-4"};
+  ProcessSubset(db, *List({elements[2], elements[0], elements[3], elements[1]}, list), eoSpreadOrdinals);
+  EXPECT_EQ(Ordinal(elements[2]), 0);
+  EXPECT_EQ(Ordinal(elements[0]), 1);
+  EXPECT_EQ(Ordinal(elements[3]), 2);
+  EXPECT_EQ(Ordinal(elements[1]), 3);
+
+  // A cancelled range runs nothing.
+  boxes.inputs = {"\x1b"};
+  boxes.shown.clear();
+  ProcessSubset(db, *list, eoSpreadOrdinals);
+  EXPECT_EQ(Ordinal(elements[1]), 3);
+  EXPECT_EQ(boxes.Count("MsgDialogInformation"), 0);
+}
+
+TEST_F(SubsetProcessingTest, NumberedTitlesCountInProcessingOrder) {
+  const std::int32_t a = Add(etTopic, esPending);
+  const std::int32_t b = Add(etTopic, esPending);
+  const std::int32_t c = Add(etTopic, esPending);
+  SubsetOperationState().title = "Geography";
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List({c, a, b}, list), eoSetTitle);
+  EXPECT_EQ(Title(c), "[1] Geography");
+  EXPECT_EQ(Title(a), "[2] Geography");
+  EXPECT_EQ(Title(b), "[3] Geography");
+  EXPECT_EQ(boxes.LastText(), "3 conversion(s) done");
+}
+
+TEST_F(SubsetProcessingTest, BlendedOrdinalsMixListAndSubsetPositions) {
+  const std::int32_t a = Add(etTopic, esPending);
+  const std::int32_t b = Add(etTopic, esPending);
+  const std::int32_t c = Add(etTopic, esPending);
+  TSubsetOperationState& s = SubsetOperationState();
+  s.blendWeight = 0.5;
+  s.blendSubset = std::make_unique<TQueue>();
+  s.blendSubset->AddElement(c, true);
+  s.blendSubset->AddElement(a, true);
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List({a, b, c}, list), eoBlendOrdinals);
+  EXPECT_EQ(Ordinal(a), 1.5);  // 0.5 x 1 + 0.5 x 2
+  EXPECT_EQ(Ordinal(b), 2.5);  // absent: the subset's size + 1
+  EXPECT_EQ(Ordinal(c), 2.0);
+  EXPECT_EQ(s.blendSubset, nullptr);  // freed after the run
+}
+
+TEST_F(SubsetProcessingTest, AMoveSkipsTheTargetAndItsAncestors) {
+  const std::int32_t folder = Add(etTopic, esDismissed);
+  const std::int32_t target = Add(etTopic, esDismissed, folder);
+  const std::int32_t x = Add(etTopic, esPending);
+  const std::int32_t y = Add(etItem, esPending);
+  SubsetOperationState().target = target;
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List({1, folder, x, target, y}, list), eoMove);
+  EXPECT_EQ(db.GetParent(x), target);
+  EXPECT_EQ(db.GetParent(y), target);
+  EXPECT_EQ(db.GetParent(folder), 1);
+  EXPECT_EQ(db.GetParent(target), folder);
+  EXPECT_EQ(boxes.LastText(), "2 element(s) moved");
+}
+
+TEST_F(SubsetProcessingTest, ProgressCancelLeavesTheElementsNotReachedAsTheyWere) {
+  Elements elements;
+  for (int i = 0; i < 8; ++i) elements.push_back(Add(etItem, esPending));
+  cancelAtPoll = 3;  // the box is polled after each element
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List(elements, list), eoDismiss);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Status(elements[i]), i < 3 ? esDismissed : esPending);
+  }
+  EXPECT_EQ(Contents(db.PendingQueue()), Elements(elements.begin() + 3, elements.end()));
+  EXPECT_EQ(boxes.LastText(), "3 conversion(s) done");
+  EXPECT_FALSE(SubsetBatchFlag());
+}
+
+TEST_F(SubsetProcessingTest, CancelToExecuteDoneStopsTheRunAfterThatElement) {
+  TPriorityDialog hooks;
+  InstallSubsetProcessingHooks(&hooks);
+  const std::int32_t a = Add(etTopic, esPending);
+  const std::int32_t b = Add(etTopic, esPending);
+  const std::int32_t c = Add(etTopic, esPending);
+  const std::int32_t d = Add(etTopic, esPending);
+  boxes.answers = {idYes, idNo, idCancel};
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List({a, b, c, d}, list), eoExecuteDone);
+  InstallSubsetProcessingHooks(nullptr);
+  EXPECT_TRUE(db.IsDeleted(a));  // Yes: a childless element goes with its node
+  EXPECT_FALSE(db.IsDeleted(b));
+  EXPECT_FALSE(db.IsDeleted(c));
+  EXPECT_FALSE(db.IsDeleted(d));
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 3);  // d was never asked about
+  EXPECT_EQ(hooks.shown, (Elements{a, b, c}));
+  EXPECT_EQ(boxes.shown.at(0).text, "Execute done?\r\nElement #" + std::to_string(a));
+}
+
+TEST_F(SubsetProcessingTest, PrioritiesFollowTheDialogOrStayWhenItIsCancelled) {
+  TPriorityDialog dialog;
+  InstallSubsetProcessingHooks(&dialog);
+  Elements elements;
+  for (int i = 0; i < 5; ++i) elements.push_back(Add(etTopic, esPending));
+  for (std::int32_t n : elements) SetPriority(n, 100);
+  const std::int32_t first = elements[0], second = elements[1], third = elements[2];
+  std::unique_ptr<TQueue> list;
+
+  dialog.ok = false;
+  const double before = GetPriority(first);
+  ProcessSubset(db, *List({first, second, third}, list), eoSpreadPriority);
+  EXPECT_EQ(GetPriority(first), before);
+  EXPECT_TRUE(captions.empty());
+
+  dialog.ok = true;
+  ProcessSubset(db, *list, eoIncreasePriority);  // the dialog's choice wins: spread 0..100
+  EXPECT_EQ(dialog.asked, 2);
+  EXPECT_LT(GetPriority(first), GetPriority(second));
+  EXPECT_LT(GetPriority(second), GetPriority(third));
+  EXPECT_EQ(GetPriority(first), 0);
+  InstallSubsetProcessingHooks(nullptr);
+}
+
+TEST_F(SubsetProcessingTest, RescheduleHandsTheListToMercy) {
+  TPriorityDialog hooks;
+  InstallSubsetProcessingHooks(&hooks);
+  const std::int32_t a = AddMemorized(etItem);
+  const std::int32_t b = AddMemorized(etTopic);
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List({b, a}, list), eoReschedule);
+  InstallSubsetProcessingHooks(nullptr);
+  EXPECT_EQ(hooks.mercyList, (Elements{b, a}));
+  EXPECT_EQ(SubsetOperationState().changeCounter, 7);
+  EXPECT_TRUE(captions.empty());
+}
+
+TEST_F(SubsetProcessingTest, StatisticsReportTheSubset) {
+  std::vector<std::int32_t> topics;
+  for (int postpones = 1; postpones <= 3; ++postpones) {
+    const std::int32_t n = Add(etTopic, esDismissed);
+    TItemInfo record = Record(n);
+    record.Postpones = static_cast<std::uint8_t>(postpones);
+    db.WriteElementData(n, record);
+    topics.push_back(n);
+  }
+  const std::int32_t deleted = Add(etItem, esDeleted);
+  topics.push_back(deleted);
+  boxes.answers = {idYes};  // skip text sizes
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List(topics, list), eoStatistics);
+  EXPECT_EQ(boxes.shown.at(0).text, "Skip text size statistics?\r\nThis can speed up this operation 20 times");
+  const std::string report = boxes.LastText();
+  for (const char* line : {"\r\nElements: 3\r\n", "\r\nTopics: 3\r\n", "\r\nDismissed: 3\r\n",
+                           "\r\nAverage topic postpones: 2\r\n", "\r\nTotal postpones: 0 + 6\r\n",
+                           "\r\nItem Repetitions: -\r\n", "\r\nMeasured forgetting index: -\r\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(report.find("Average item postpones"), std::string::npos);
+  // Without text sizes the report ends with the retention.
+  EXPECT_EQ(report.substr(report.rfind("\r\n") + 2), "RETENTION: -");
+}
+
+}  // namespace
+}  // namespace qv::test

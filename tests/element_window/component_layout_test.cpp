@@ -1,0 +1,251 @@
+// Component layout: automatic placement of added components, drawn components and lines,
+// editors around scaled components (and selection that must not modify the element),
+// selection, deleting with renumbering, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "collection/collection_options.h"
+#include "component_test_fixture.h"
+#include "element_window/component_layout.h"
+
+namespace qv::test {
+namespace {
+
+TEST(ComponentPlacement, DrawnLineDirection) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::uint8_t type;
+  } cases[] = {
+      {10, 10, 50, 60, ctDownLine},  // down-right
+      {50, 60, 10, 10, ctDownLine},  // up-left
+      {10, 60, 50, 10, ctUpLine},    // up-right
+      {50, 10, 10, 60, ctUpLine},    // down-left
+      {10, 10, 50, 10, ctUpLine},    // level
+      {10, 10, 10, 50, ctUpLine},    // upright
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DrawnLineType(c.x1, c.y1, c.x2, c.y2), c.type) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  EXPECT_EQ(OrderedRect(50, 60, 10, 10), (TComponentRect{10, 10, 40, 50}));
+}
+
+TEST(ComponentPlacement, EditorFrameIsTheInverseOfTheComponentRect) {
+  const TComponentRect c{100, 50, 200, 80};
+  const TComponentRect e = EditorRectAround(c, 4, 3, 10, 20);
+  EXPECT_EQ(e, (TComponentRect{86, 27, 208, 86}));
+  EXPECT_EQ(ComponentRectInEditor(e, 4, 3, 10, 20), c);
+  EXPECT_EQ(WrapComponentNumber(3, 1, 3), 1);
+  EXPECT_EQ(WrapComponentNumber(1, -1, 3), 3);
+}
+
+class ComponentLayout : public ComponentWindowsTest {};
+
+// The first component takes 96 percent of the paint box at (12, 8); a second of another
+// type squeezes it into the left part and takes the right part.
+TEST_F(ComponentLayout, AddingComponentsPlacesThem) {
+  const std::int32_t e = MakeElement([](TComponentData&) {});
+  Show(e);
+  ASSERT_TRUE(windows.AddComponent(ctText, 2, 0.4));
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{12 + 30, 8 + 20, 768, 576}))
+      << "alone: no tiling, moved 30 right and 20 down";
+  EXPECT_EQ(host.mode, 2);
+  ASSERT_TRUE(windows.AddComponent(ctImage, 1, 0.4));
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{25, 28, 461, 576})) << "left and width times 0.6";
+  EXPECT_EQ(GetComponentRect(host.data, 2), (TComponentRect{490, 10, 300, 580}));
+  EXPECT_EQ(windows.GetComponentState(2), 1);
+  EXPECT_TRUE(boxes.shown.empty()) << "no question without components of the type";
+
+  // A third text: the tiling question; Cancel adds nothing.
+  boxes.answers = {idCancel};
+  EXPECT_FALSE(windows.AddComponent(ctText, 2, 0.4));
+  EXPECT_EQ(boxes.LastText(), "Do you want to tile text components?");
+  EXPECT_EQ(windows.GetComponentNo(), 2);
+  // In batch mode Yes without asking: the two texts are tiled over their area.
+  host.batch = true;
+  boxes.shown.clear();
+  ASSERT_TRUE(windows.AddComponent(ctText, 2, 0.4));
+  EXPECT_TRUE(boxes.shown.empty());
+  const TComponentRect a = GetComponentRect(host.data, 1), b = GetComponentRect(host.data, 3);
+  EXPECT_EQ(a.Left, b.Left);
+  EXPECT_LT(a.Top + a.Height, b.Top) << "one above the other, in their common area";
+}
+
+TEST_F(ComponentLayout, DrawnComponentsAndTheLimit) {
+  const std::int32_t e = MakeElement([](TComponentData&) {});
+  Show(e);
+  windows.StartDrawing(ctDownLine, 200, 100);
+  EXPECT_TRUE(windows.DrawingMode());
+  windows.FormMouseDown(0, mbLeft, 100, 150, 0);  // down-left of the start
+  EXPECT_FALSE(windows.DrawingMode());
+  ASSERT_EQ(windows.GetComponentNo(), 1);
+  EXPECT_EQ(host.data.GetComponentType(1), ctUpLine);
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{100, 100, 100, 50}));
+  EXPECT_EQ(windows.GetComponentState(1), 0);
+  EXPECT_EQ(host.current, 1);
+  EXPECT_TRUE(host.modified & 4);
+
+  // A rectangle of zero height: no rubber band, but the component is made.
+  windows.StartDrawing(ctRect, 10, 10);
+  host.shadowVisible = false;
+  windows.FormMouseMove(1, 50, 0, 0);  // over component 1: its left and top are added
+  EXPECT_EQ(host.status, "X=150 Y=100");
+  EXPECT_TRUE(host.shadowVisible);
+  host.shadowVisible = false;
+  windows.DrawRubberBand(0, 80, 10);
+  EXPECT_FALSE(host.shadowVisible);
+  windows.FormMouseDown(0, mbLeft, 80, 10, 0);
+  ASSERT_EQ(windows.GetComponentNo(), 2);
+  EXPECT_EQ(GetComponentRect(host.data, 2), (TComponentRect{10, 10, 70, 0}));
+
+  while (windows.GetComponentNo() < kMaxComponents) ASSERT_TRUE(windows.NewComponentAt(0, 0, 5, 5, ctRect));
+  boxes.shown.clear();
+  EXPECT_FALSE(windows.AddComponent(ctEllipse, 2, 0.4));
+  EXPECT_TRUE(boxes.shown.empty()) << "the component data refuses silently";
+  windows.StartDrawing(ctRect, 0, 0);
+  windows.FormMouseDown(0, mbLeft, 20, 20, 0);
+  EXPECT_EQ(boxes.LastText(), "Too many components");
+  EXPECT_EQ(windows.GetComponentNo(), kMaxComponents);
+}
+
+// Selecting components of a scaled element in dragging mode, by the mouse moving over
+// them with "Activate on mouse move", changes neither their stored places nor the
+// element's modified flags; moving an editor does.
+TEST_F(ComponentLayout, MouseMoveInDraggingModeDoesNotModify) {
+  CollectionOptions().activateOnMouseMove = true;
+  const std::int32_t e = MakeElement(
+      [](TComponentData& d) {
+        for (int k = 0; k < 3; ++k) {
+          const int n = Put(d, ctRect, {0, 0, 10, 10});
+          // Stored values whose pixels do not give them back: 1234/10000 of 800 is 98.72.
+          auto* head = reinterpret_cast<TComponentHead*>(d.GetComponentRecord(n));
+          head->Left = 1234 + k;
+          head->Top = 777;
+          head->Width = 3333;
+          head->Height = 1001;
+        }
+      },
+      true);
+  Show(e, 1);
+  ASSERT_EQ(windows.GetComponentNo(), 3);
+  auto stored = [&](int n) { return *reinterpret_cast<const TComponentHead*>(host.data.GetComponentRecord(n)); };
+  const TComponentHead before = stored(2);
+  for (int n : {2, 3, 1, 2}) windows.FormMouseMove(n, 5, 5, 0);
+  EXPECT_EQ(host.current, 2);
+  EXPECT_TRUE(host.shadowVisible);
+  EXPECT_EQ(host.modified, 0);
+  EXPECT_FALSE(host.data.IsModified());
+  EXPECT_EQ(stored(2).Left, before.Left);
+  EXPECT_EQ(stored(2).Width, before.Width);
+
+  // The keyboard moves the dragged editors one pixel; storing them then modifies.
+  windows.DragComponents(1, 0);
+  windows.SaveEditorCoordinates(2);
+  EXPECT_EQ(host.modified, 2);
+  EXPECT_EQ(GetComponentRect(host.data, 2).Left, 100);
+}
+
+TEST_F(ComponentLayout, ScaledBoundsAreClampedAndEditorsFollow) {
+  const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctRect, {0, 0, 10, 10}); }, true);
+  Show(e, 1);
+  host.scrollX = 5;
+  EXPECT_TRUE(windows.SetComponentBounds(1, 80, 60, 5000, 300));
+  const auto* head = reinterpret_cast<const TComponentHead*>(host.data.GetComponentRecord(1));
+  EXPECT_EQ(head->Left, 1000);
+  EXPECT_EQ(head->Top, 1000);
+  EXPECT_EQ(head->Width, 30000) << "62500 clamped";
+  EXPECT_EQ(windows.GetComponentWidth(1), 2400);
+  int d1 = 0, d2 = 0;
+  ComponentControlFactory().FrameInset(d1, d2);
+  EXPECT_EQ(Editor(1)->bounds, (TComponentRect{80 - d1 - 5, 60 - d2, 2400 + 2 * d1, 300 + 2 * d2}));
+  EXPECT_FALSE(windows.SetComponentBounds(1, 80, 60, 5000, 300)) << "nothing changed";
+}
+
+TEST_F(ComponentLayout, TabSelectsNeighboursOnlyFromEditing) {
+  const std::int32_t e = MakeElement([](TComponentData& d) {
+    Put(d, ctText, {0, 0, 10, 10});
+    Put(d, ctRect, {0, 0, 10, 10});
+  });
+  Show(e, 2);
+  ASSERT_EQ(host.current, 1);
+  windows.SelectNeighbour(1);
+  EXPECT_EQ(host.current, 1) << "in a presentation state the current one is selected again";
+  EXPECT_EQ(windows.GetComponentState(1), 0) << "a text is selected for editing";
+  windows.SelectNeighbour(1);
+  EXPECT_EQ(host.current, 2);
+  EXPECT_EQ(windows.GetComponentState(1), 2);
+  EXPECT_EQ(windows.GetComponentState(2), 1) << "a shape is selected for dragging";
+  EXPECT_EQ(host.status, "X=0, Y=0, W=10, H=10");
+  windows.SelectNeighbour(1);
+  EXPECT_EQ(host.current, 1) << "wraps round";
+}
+
+TEST_F(ComponentLayout, DeletingRenumbersControlsAndEditors) {
+  std::int32_t second = 0;
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), AddText("one"), false);
+    d.SetTextMember(Put(d, ctText, {0, 20, 10, 10}), second = AddText("two"), false);
+    d.SetTextMember(Put(d, ctText, {0, 40, 10, 10}), AddText("three"), false);
+  });
+  Show(e, 0);
+  TComponentControl* third = windows.Control(3);
+  TComponentEditor* thirdEditor = windows.Editor(3);
+  host.clipElement = e + 1;  // another element's component 2
+  host.clipComponent = 2;
+  boxes.answers = {idYes};
+  host.current = 2;
+  windows.MIDeleteComponentClick();
+  EXPECT_EQ(boxes.LastText(), "Delete Text component?\r\nComponent #2 (Text): \"two\" ");
+  ASSERT_EQ(windows.GetComponentNo(), 2);
+  EXPECT_EQ(windows.Control(2), third);
+  EXPECT_EQ(windows.Editor(2), thirdEditor);
+  EXPECT_EQ(third->Tag(), 2);
+  EXPECT_EQ(thirdEditor->ComponentNumber(), 2);
+  EXPECT_EQ(windows.Control(3), nullptr);
+  EXPECT_EQ(Uses(rkText, second), 0);
+  EXPECT_TRUE(host.modified & 4);
+  EXPECT_EQ(host.clipComponent, 2) << "another element's component stays in the ClipBox";
+
+  host.clipElement = e;
+  windows.DeleteComponent(2, false);
+  EXPECT_EQ(host.clipComponent, 0) << "this very component leaves the ClipBox";
+  EXPECT_EQ(windows.GetComponentNo(), 1);
+}
+
+TEST_F(ComponentLayout, DeletingEveryComponentDismissesTheElement) {
+  const std::int32_t e = MakeElement([](TComponentData& d) {
+    Put(d, ctRect, {0, 0, 10, 10});
+    Put(d, ctEllipse, {0, 0, 10, 10});
+  });
+  Show(e, 1);
+  const std::vector<bool> all = {true, true};
+  host.checklistAnswer = &all;
+  boxes.answers = {idYes};
+  windows.MIDeleteAllClick();
+  EXPECT_EQ(host.checklistMessage, "Choose components to delete");
+  EXPECT_EQ(host.checklistLines.size(), 2u);
+  EXPECT_EQ(boxes.LastText(), "Delete 2 components?");
+  EXPECT_EQ(windows.GetComponentNo(), 0);
+  EXPECT_EQ(host.dismissed, 1);
+  EXPECT_FALSE(host.menuOn);
+}
+
+TEST_F(ComponentLayout, TilingNeedsTwoComponents) {
+  const std::int32_t e = MakeElement([](TComponentData& d) {
+    Put(d, ctRect, {0, 0, 100, 100});
+    Put(d, ctRect, {300, 300, 100, 100});
+  });
+  Show(e, 1);
+  const std::vector<bool> one = {true, false};
+  host.checklistAnswer = &one;
+  windows.MITileComponentsClick();
+  EXPECT_EQ(boxes.LastText(), "You need more than one component to tile");
+  const std::vector<bool> both = {true, true};
+  host.checklistAnswer = &both;
+  windows.MITileComponentsClick();
+  EXPECT_EQ(host.mode, 2);
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{0, 0, 399, 199}));
+  EXPECT_EQ(GetComponentRect(host.data, 2), (TComponentRect{0, 200, 399, 199}));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,207 @@
+// Component windows: loading the displayed element, the states and the Display At rule,
+// the editors and what they store back, reloads and the type query.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "component_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class ComponentStates : public ComponentWindowsTest {};
+
+TEST_F(ComponentStates, ElementWithoutComponentsCreatesNothing) {
+  const std::int32_t e = MakeElement([](TComponentData&) {});
+  Show(e);
+  EXPECT_EQ(windows.LastLoadedElement(), e);
+  EXPECT_EQ(windows.GetComponentNo(), 0);
+  EXPECT_EQ(host.current, 0);
+  EXPECT_FALSE(host.menuOn);
+  EXPECT_EQ(windows.Control(1), nullptr);
+  EXPECT_EQ(host.caption, db.GetTitleText(e));
+}
+
+// Each mask against every state: visible exactly where its bit is set; the editor window
+// appears in editing and dragging whatever the mask says.
+TEST_F(ComponentStates, VisibilityFollowsDisplayAtMask) {
+  const std::uint8_t masks[] = {0x00, 0xFF, 0x04, 0xD7 /* answer component */, 0x2F, 0x01};
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    for (std::uint8_t mask : masks) Put(d, ctRect, {10, 10, 50, 50}, mask);
+  });
+  Show(e);
+  for (std::uint8_t state = 0; state <= 7; ++state) {
+    SetAll(state);
+    for (int n = 1; n <= 6; ++n) {
+      const bool bit = (masks[n - 1] >> state) & 1;
+      EXPECT_EQ(Control(n).visible, bit) << "mask " << int(masks[n - 1]) << " state " << int(state);
+      EXPECT_EQ(windows.GetComponentState(n), state);
+      TMemoryEditor* editor = Editor(n);
+      if (state <= 1) {
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->visible);
+        EXPECT_EQ(editor->hosted, windows.Control(n)) << "the shape lives in its editor";
+      } else if (editor) {
+        EXPECT_FALSE(editor->visible);
+        EXPECT_EQ(editor->hosted, nullptr);
+      }
+    }
+  }
+}
+
+TEST_F(ComponentStates, LoadBuildsControlsOnceAndServesReloadRequests) {
+  std::int32_t text = 0;
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    const int n = Put(d, ctText, {20, 30, 200, 40});
+    d.SetTextMember(n, text = AddText("Capital of France?"), false);
+  });
+  Show(e);
+  TComponentControl* first = windows.Control(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Control(1).text, W("Capital of France?"));
+  EXPECT_EQ(Control(1).bounds, (TComponentRect{20, 30, 200, 40}));
+  EXPECT_EQ(host.current, 1);
+  EXPECT_TRUE(host.menuOn);
+
+  // The same element again: nothing is rebuilt; a requested reload is served instead.
+  Control(1).text = u"stale";
+  windows.LoadElementComponents();
+  EXPECT_EQ(windows.Control(1), first);
+  EXPECT_EQ(Control(1).text, u"stale");
+  windows.RequestReload(false);
+  windows.LoadElementComponents();
+  EXPECT_EQ(windows.Control(1), first);
+  EXPECT_EQ(Control(1).text, W("Capital of France?"));
+  EXPECT_FALSE(windows.ReloadRequested());
+
+  // With forget the same element is rebuilt.
+  windows.RequestReload(true);
+  windows.LoadElementComponents();
+  EXPECT_EQ(windows.LastLoadedElement(), e);
+  EXPECT_EQ(Control(1).text, W("Capital of France?"));
+  EXPECT_EQ(host.freezes, host.thaws) << "every lock taken is released";
+}
+
+TEST_F(ComponentStates, GetTypeOfZeroAndBeyondTheCount) {
+  const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctSpell, {0, 0, 10, 10}); });
+  Show(e);
+  EXPECT_EQ(windows.GetType(1), ctSpell);
+  EXPECT_EQ(windows.GetType(0), ctNone);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(windows.GetType(2), ctNone);
+  EXPECT_EQ(boxes.LastText(), "CompNo>ComponentNo in ElWind.GetType\r\nCompNo=2\r\nComponentNo=1");
+}
+
+TEST_F(ComponentStates, SpellPadShowsTheAnswerWhenGradedEmpty) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctSpell, {0, 0, 100, 20}), AddText("Paris"), false);
+    d.SetTextMember(Put(d, ctSpell, {0, 30, 100, 20}), AddText("Rome"), false);
+  });
+  Show(e, 3);
+  EXPECT_TRUE(Control(1).text.empty()) << "the learner types into an empty pad";
+  Control(2).text = u"Roma";
+  SetAll(7);
+  EXPECT_EQ(Control(1).text, u"Paris");
+  EXPECT_EQ(Control(2).text, u"Roma");
+}
+
+TEST_F(ComponentStates, SpellPadIsEditedAsItsExpectedAnswer) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctSpell, {0, 0, 100, 20}), AddText("Paris"), false);
+  });
+  Show(e, 2);
+  SetAll(0);
+  ASSERT_NE(Editor(1), nullptr);
+  EXPECT_EQ(Editor(1)->memo->text, u"Paris");
+  SetAll(2);
+  EXPECT_TRUE(Control(1).text.empty());
+}
+
+// A sound plays whenever it is given a presentation state whose Play At bit is set, even
+// while invisible; in editing it plays only when it comes from a presentation state.
+TEST_F(ComponentStates, SoundPlaysByPlayAtMask) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    const int n = Put(d, ctSound, {0, 0, 100, 40}, 0x00);
+    d.SetPlayAt(n, 0x11);  // editing and first answer
+  });
+  Show(e, 3);
+  EXPECT_TRUE(host.played.empty());
+  windows.SetComponentState(1, 4);
+  EXPECT_EQ(host.played, std::vector<int>{1});
+  EXPECT_FALSE(Control(1).visible);
+  windows.SetComponentState(1, 0);  // from a presentation state: plays
+  EXPECT_EQ(host.played.size(), 2u);
+  windows.SetComponentState(1, 0);  // already in its editor: silent
+  windows.SetComponentState(1, 1);
+  EXPECT_EQ(host.played.size(), 2u);
+}
+
+TEST_F(ComponentStates, EditedTextBecomesANewMemberWhenTheEditorCloses) {
+  std::int32_t original = 0;
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctText, {0, 0, 100, 20}), original = AddText("Old text"), false);
+  });
+  Show(e, 0);
+  ASSERT_NE(Editor(1), nullptr);
+  TMemoryControl& memo = *Editor(1)->memo;
+  EXPECT_EQ(memo.text, u"Old text");
+  EXPECT_FALSE(Control(1).visible) << "the label hides behind its editor";
+
+  // Leaving the editor unchanged stores nothing.
+  SetAll(2);
+  EXPECT_EQ(host.data.GetTextMember(1), original);
+  EXPECT_EQ(host.modified, 0);
+
+  SetAll(0);
+  memo.text = u"New text";
+  memo.modified = true;
+  SetAll(2);
+  const std::int32_t member = host.data.GetTextMember(1);
+  EXPECT_NE(member, original);
+  EXPECT_EQ(Text(rkText, member), u"New text");
+  EXPECT_EQ(Control(1).text, u"New text");
+  EXPECT_TRUE(host.modified & 4);
+  EXPECT_FALSE(memo.modified);
+  EXPECT_EQ(Uses(rkText, member), 1);
+  EXPECT_EQ(Uses(rkText, original), 0);
+}
+
+TEST_F(ComponentStates, AnswerAndEditableQueries) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    Put(d, ctText, {0, 0, 10, 10}, 0xFF);       // question
+    Put(d, ctRTF, {0, 0, 10, 10}, 0xD0 | 0x07);  // answer
+    Put(d, ctImage, {0, 0, 10, 10}, 0xD7);       // answer, but no text
+    Put(d, ctSpell, {0, 0, 10, 10});
+  });
+  Show(e, 0);
+  int found = -1;
+  EXPECT_FALSE(windows.FindOtherAnswerComponent(0, found));
+  EXPECT_EQ(found, 2);
+  EXPECT_FALSE(windows.FindOtherAnswerComponent(2, found));
+  EXPECT_EQ(found, 4);
+  EXPECT_TRUE(windows.IsEditable(1));
+  EXPECT_TRUE(windows.IsEditable(2));
+  EXPECT_FALSE(windows.IsEditable(3));
+  EXPECT_FALSE(windows.IsEditable(0));
+  windows.SetComponentState(1, 1);
+  EXPECT_FALSE(windows.IsEditable(1));
+  // From 3 round to 2: the first Text or RTF component.
+  EXPECT_EQ(windows.FindTextComponent(3, (1u << ctText) | (1u << ctRTF)), 1);
+  EXPECT_EQ(windows.FindTextComponent(2, (1u << ctText) | (1u << ctRTF)), 2);
+  EXPECT_EQ(windows.FindTextComponent(0, 1u << ctHTML), 0);
+}
+
+TEST_F(ComponentStates, ElementColourAndDefaultColours) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetComponentColor(Put(d, ctEllipse, {0, 0, 10, 10}), kComponentNoColor);
+    const int n = Put(d, ctRect, {0, 0, 10, 10});
+    d.SetComponentColor(n, 0x0000FF);
+  });
+  Show(e);
+  EXPECT_EQ(host.boxColor, kSystemButtonFace) << "element colour -1";
+  EXPECT_EQ(Control(1).color, kSystemButtonFace) << "no colour of its own: the scroll box's";
+  EXPECT_EQ(Control(2).color, 0x0000FF);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,230 @@
+// A fresh collection "study" in a temporary program folder with an element window on it:
+// a recording view, a clock that the test moves day by day, a random source that always
+// draws 0, and helpers that add items with a question and an answer component, memorize
+// them and read back what reached the disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browsing/subset_learn_rec.h"
+#include "collection/access_mode.h"
+#include "collection/categories.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "collection/pending_repetition.h"
+#include "collection/titles.h"
+#include "element_window/element_window.h"
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "registries/category_registry.h"
+#include "registries/component_copies.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/template_registry.h"
+#include "shell/settings.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv::test {
+
+inline const TDateTime kDayOne = EncodeDate(2024, 3, 15) + 10.0 / 24;
+
+class TMovingClock final : public TClock {
+ public:
+  TDateTime Now() override { return now; }
+  std::int64_t TickMs() override { return 0; }
+  TDateTime now = kDayOne;
+};
+
+class TZeroRandom final : public TRandomSource {
+ public:
+  int Random(int) override { return 0; }
+  double RandomReal() override { return 0; }
+};
+
+// The window as the core shows it: the last state of every part, and the posted messages.
+class TRecordingView final : public TElementWindowView {
+ public:
+  void ShowPage(TLearningBarPage p) override { page = p; }
+  void SetPartVisible(TElWindPart part, bool visible) override { parts[static_cast<int>(part)] = visible; }
+  void SetButtonEnabled(TElWindButton b, bool on) override { enabled[static_cast<int>(b)] = on; }
+  void SetButtonVisible(TElWindButton b, bool on) override { visibleButtons[static_cast<int>(b)] = on; }
+  void SetDefaultButton(TElWindButton b) override { defaultButton = b; }
+  bool CanFocusButton(TElWindButton) override { return true; }
+  void FocusButton(TElWindButton b) override { focused = b; }
+  void SetRepetitionCancelCaption(const std::string& caption, const std::string&) override { cancelCaption = caption; }
+  void SetGradeComboIndex(int index) override { comboIndex = index; }
+  void SetTopicStatus(const std::string& text) override { topicStatus = text; }
+  bool TopicStatusIsRed() override { return false; }
+  void Flash(int times, double) override { flashes += times; }
+  void Beep(bool error) override { beeps.push_back(error); }
+  void FreezeDrawing(bool frozen) override { frozenNow = frozen; }
+  void SetHourglass(bool) override {}
+  void SetCaption(const std::u16string& text) override { caption = text; }
+  bool IsActiveAndVisible() override { return true; }
+  void RestoreIfMinimized() override {}
+  void BringToFront() override {}
+  bool FocusComponent(int) override { return false; }
+  void Post(TElWindMessage message, std::int32_t element) override { posts.push_back({message, element}); }
+  int ScrollX() override { return 0; }
+  int ScrollY() override { return 0; }
+  int PaintBoxWidth() override { return 600; }
+  int PaintBoxHeight() override { return 400; }
+  int ClientWidth() override { return 600; }
+  int ClientHeight() override { return 460; }
+  std::int32_t ScrollBoxColor() override { return 0; }
+  void SetScrollBoxColor(std::int32_t) override {}
+  void RepaintScrollBox() override {}
+  void SetShadow(const TComponentRect&, bool) override {}
+  void SetComponentMenuOn(bool) override {}
+
+  bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
+  bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
+  bool Posted(TElWindMessage message, std::int32_t element) const {
+    for (const auto& p : posts)
+      if (p.first == message && p.second == element) return true;
+    return false;
+  }
+
+  TLearningBarPage page = TLearningBarPage::Display;
+  bool parts[8] = {true, true, true, true, true, true, true, true};
+  bool enabled[32] = {};
+  bool visibleButtons[32] = {};
+  TElWindButton defaultButton = TElWindButton::Learn;
+  TElWindButton focused = TElWindButton::Learn;
+  std::string cancelCaption;
+  int comboIndex = -1;
+  std::string topicStatus;
+  int flashes = 0;
+  std::vector<bool> beeps;
+  bool frozenNow = false;
+  std::u16string caption;
+  std::vector<std::pair<TElWindMessage, std::int32_t>> posts;
+};
+
+class ElementWindowTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock);
+    InstallRandomSource(&random_);
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    Settings().level = 0;
+    SubsetLearnRec() = TSubsetLearnRec{};
+    previousCategoryServices_ = InstallCategoryServices(&categoryServices_);
+    previousTaskHooks_ = InstallTaskHooks(&taskHooks_);
+    previousTemplateServices_ = InstallTemplateServices(&templateServices_);
+    std::string path = home.File("study.Kno");
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    window = std::make_unique<TElWind>(db, view);
+    boxes.shown.clear();
+  }
+  void TearDown() override {
+    window.reset();
+    SubsetLearnRec() = TSubsetLearnRec{};
+    db.FreeCurrentTasklist();
+    db.CloseCollection();
+    InstallTemplateServices(previousTemplateServices_);
+    InstallTaskHooks(previousTaskHooks_);
+    InstallCategoryServices(previousCategoryServices_);
+    InstallClock(previousClock_);
+    InstallRandomSource(nullptr);
+    SetAccessMode(amFull);
+    SetLearningMode(0);
+    SetLearningStage(lsNone);
+  }
+
+  TRegistry& Texts() { return *db.GetRegistry(rkText); }
+
+  // An item under the root whose first Text component holds the question (shown always)
+  // and whose second holds the answer (an answer component); no answer: one component.
+  std::int32_t AddItem(const std::u16string& question, const std::u16string& answer = u"answer") {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    EXPECT_GT(n, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, Texts().AddText(question), false);
+    if (!answer.empty()) {
+      data.NewComponent(2, ctText);
+      data.SetTextMember(2, Texts().AddText(answer), false);
+      data.MakeAnswerComponent(2);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+  std::int32_t AddTopic() { return db.AddElement(0, 1, etTopic, 0); }
+
+  // Memorizes the element with a first interval of one day; the final drill is left
+  // empty.
+  void Memorize(std::int32_t n) {
+    ASSERT_TRUE(db.CommitElement(n, 1, false));
+    db.CutDrills();
+  }
+  void GoToDay(int day) {
+    clock.now = kDayOne + (day - 1);
+    db.ClearTodayCache();
+    db.CollectTodaysOutstanding(true);
+  }
+  TItemInfo Record(std::int32_t n) {
+    TItemInfo record{};
+    db.ReadElementData(n, record);
+    return record;
+  }
+  std::string Info(const std::string& name) const { return home.File("study/info/" + name); }
+  std::size_t HistoryRecords() const { return ReadBytes(Info("RepetitionHist.dat")).size() / 25; }
+  // The elements of a subset file on disk.
+  std::set<std::int32_t> OnDisk(const std::string& name) const {
+    TQueue queue;
+    queue.LoadFromFile(Info(name));
+    std::set<std::int32_t> out;
+    for (int i = 1; i <= queue.Count(); ++i) out.insert(queue.GetElement(i));
+    return out;
+  }
+  // The numbers of the window's components that are visible in their display state.
+  std::vector<int> VisibleComponents() {
+    std::vector<int> out;
+    TComponentData& data = window->ComponentData();
+    for (int i = 1; i <= data.ComponentCount(); ++i)
+      if (data.IsComponentVisible(i)) out.push_back(i);
+    return out;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.shown) texts.push_back(box.text);
+    return texts;
+  }
+
+  TTempHome home;
+  TRecordingBoxes boxes;
+  TMovingClock clock;
+  TRecordingView view;
+  TDatabase db;
+  std::unique_ptr<TElWind> window;
+
+ private:
+  TZeroRandom random_;
+  TClock* previousClock_ = nullptr;
+  TCollectionCategoryServices categoryServices_{db};
+  TCollectionTaskHooks taskHooks_;
+  TCollectionTemplateServices templateServices_{db};
+  TCategoryServices* previousCategoryServices_ = nullptr;
+  TTaskHooks* previousTaskHooks_ = nullptr;
+  TTemplateServices* previousTemplateServices_ = nullptr;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,282 @@
+// The learning cycle on a real collection: question, answer, grade, preview and commit of
+// outstanding items, the final drill, new material, topics, cancelling a grade and
+// leaving a graded element.
+#include <gtest/gtest.h>
+
+#include "element_window/element_window_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::ElementWindowTest;
+
+class LearningCycleTest : public ElementWindowTest {};
+
+TEST_F(LearningCycleTest, NothingToLearnSaysSoAndDoesNotStartLearning) {
+  window->LearnClick();
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+  EXPECT_EQ(window->LearningMode(), 0);
+  EXPECT_EQ(window->DisplayedElement(), 0);
+}
+
+TEST_F(LearningCycleTest, OutstandingItemFromQuestionToCommittedRepetition) {
+  const std::int32_t n = AddItem(u"capital of France?", u"Paris");
+  Memorize(n);
+  GoToDay(2);
+  const TItemInfo before = Record(n);
+  const std::size_t historyBefore = HistoryRecords();
+
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), n);
+  EXPECT_EQ(window->ElementMode(), emQuestion);
+  EXPECT_EQ(view.page, TLearningBarPage::ShowAnswer);
+  EXPECT_EQ(VisibleComponents(), std::vector<int>{1});
+
+  window->ShowAnswerClick();
+  EXPECT_EQ(window->ElementMode(), emAnswer);
+  EXPECT_EQ(view.page, TLearningBarPage::Grade);
+  EXPECT_EQ((VisibleComponents()), (std::vector<int>{1, 2}));
+
+  // The grade is only previewed: nothing reaches the disk yet.
+  window->GradeClick(4);
+  EXPECT_EQ(window->ElementMode(), emGraded);
+  EXPECT_EQ(view.page, TLearningBarPage::NextRepetition);
+  EXPECT_EQ(view.comboIndex, 1);
+  EXPECT_EQ(PendingRepetition(db).outstandingItems, -1);
+  EXPECT_TRUE(PendingRepetition(db).itemRepetition);
+  EXPECT_EQ(db.GetOutstandingCount(true), 0);
+  EXPECT_EQ(Record(n).Repetitions, before.Repetitions);
+  EXPECT_EQ(HistoryRecords(), historyBefore);
+
+  window->NextRepetitionClick();
+  const TItemInfo after = Record(n);
+  EXPECT_EQ(after.Repetitions, before.Repetitions + 1);
+  EXPECT_EQ(after.LastRepetition, 2);
+  EXPECT_GT(after.Interval, 0);
+  EXPECT_EQ(HistoryRecords(), historyBefore + 1);
+  EXPECT_EQ(OnDisk("drill.dat").count(n), 0u);
+  EXPECT_EQ(OnDisk("Outstanding.sub").count(n), 0u);
+  EXPECT_EQ(PendingRepetition(db), TPendingRepetition{});
+  EXPECT_EQ(CollectionOptions().repetitions, 1);
+  // Nothing is left: learning ends with the notice.
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+  EXPECT_EQ(window->LearningMode(), 0);
+  EXPECT_EQ(window->SavedLearningMode(), 1);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+}
+
+TEST_F(LearningCycleTest, FinalDrillRepeatsFailedItemsUncountedUntilRecalled) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(2);
+  window->LearnClick();
+  window->ShowAnswerClick();
+  window->GradeClick(3);  // a pass, yet below 4: the item enters the final drill
+  EXPECT_EQ(PendingRepetition(db).finalDrill, 1);
+  window->NextRepetitionClick();
+  EXPECT_EQ(OnDisk("drill.dat"), std::set<std::int32_t>{n});
+  EXPECT_EQ(CollectionOptions().lapses, 0);
+
+  // Outstanding queue empty, nothing pending: the drill follows without a question.
+  EXPECT_EQ(window->LearningStage(), lsFinalDrill);
+  EXPECT_EQ(window->DisplayedElement(), n);
+  EXPECT_EQ(window->ElementMode(), emQuestion);
+  EXPECT_TRUE(window->IsRepetitionUncounted());
+  const TItemInfo committed = Record(n);
+  const std::size_t history = HistoryRecords();
+
+  window->ShowAnswerClick();
+  window->GradeClick(2);
+  window->NextRepetitionClick();  // still in the drill, the schedule untouched
+  EXPECT_EQ(window->DisplayedElement(), n);
+  EXPECT_EQ(OnDisk("drill.dat"), std::set<std::int32_t>{n});
+  EXPECT_EQ(Record(n).Interval, committed.Interval);
+  EXPECT_EQ(Record(n).Lapses, committed.Lapses);
+  EXPECT_EQ(HistoryRecords(), history);
+  EXPECT_EQ(CollectionOptions().repetitions, 1);
+
+  window->ShowAnswerClick();
+  window->GradeClick(5);
+  EXPECT_EQ(PendingRepetition(db).finalDrill, -1);
+  window->NextRepetitionClick();
+  EXPECT_TRUE(OnDisk("drill.dat").empty());
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+  EXPECT_EQ(window->LearningMode(), 0);
+}
+
+TEST_F(LearningCycleTest, SkipDrillKeepsFailedItemsOutOfTheDrill) {
+  CollectionOptions().skipDrill = true;
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(2);
+  window->LearnClick();
+  window->ShowAnswerClick();
+  window->GradeClick(1);
+  EXPECT_EQ(PendingRepetition(db).finalDrill, 0);
+  EXPECT_TRUE(PendingRepetition(db).lapse);
+  window->NextRepetitionClick();
+  EXPECT_TRUE(OnDisk("drill.dat").empty());
+  EXPECT_EQ(Record(n).Lapses, 1);
+  EXPECT_EQ(CollectionOptions().lapses, 1);
+}
+
+TEST_F(LearningCycleTest, NewMaterialIsTakenWithoutAQuestionBelowAHundredMemorized) {
+  const std::int32_t n = AddItem(u"new one");
+  db.PendingQueue()->AddElement(n, false);  // as the contents window does for a new element
+  window->LearnClick();
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 0);
+  EXPECT_EQ(window->LearningStage(), lsNewMaterial);
+  EXPECT_EQ(window->DisplayedElement(), n);
+  window->ShowAnswerClick();
+  window->GradeClick(5);
+  EXPECT_EQ(PendingRepetition(db).memorized, 1);
+  EXPECT_EQ(PendingRepetition(db).pending, -1);
+  EXPECT_EQ(PendingRepetition(db).newElements, 1);
+  window->NextRepetitionClick();
+  EXPECT_EQ(Record(n).Status, esMemorized);
+  EXPECT_EQ(OnDisk("intact.dat").count(n), 0u);
+  EXPECT_EQ(CollectionOptions().maxOutstanding, 1);
+}
+
+TEST_F(LearningCycleTest, ItemWithoutAnswerComponentGoesStraightToGrading) {
+  const std::int32_t n = AddItem(u"just a question", u"");
+  Memorize(n);
+  GoToDay(2);
+  window->LearnClick();
+  EXPECT_EQ(window->ElementMode(), emAnswer);
+  EXPECT_EQ(view.page, TLearningBarPage::Grade);
+}
+
+TEST_F(LearningCycleTest, CancelTakesTheGradeBackWithoutWriting) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(2);
+  const std::size_t history = HistoryRecords();
+  window->LearnClick();
+  window->ShowAnswerClick();
+  window->GradeClick(2);
+  window->RepetitionCancelClick();
+  EXPECT_EQ(window->ElementMode(), emAnswerAgain);
+  EXPECT_EQ(view.page, TLearningBarPage::Grade);
+  EXPECT_EQ(PendingRepetition(db), TPendingRepetition{});
+  EXPECT_FALSE(window->RepetitionDataShown());
+  EXPECT_EQ(window->LearningMode(), 1);
+  // Leaving now commits nothing: no grade is pending.
+  window->GoToElement(1);
+  EXPECT_EQ(HistoryRecords(), history);
+  EXPECT_EQ(Record(n).LastRepetition, 1);
+}
+
+TEST_F(LearningCycleTest, GradeComboRecomputesTheOutcomeForTheChosenGrade) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(2);
+  window->LearnClick();
+  window->ShowAnswerClick();
+  window->GradeClick(5);
+  const std::int32_t bright = window->RepetitionOutcome().NewInterval;
+  window->GradeComboChange(3);  // "Fail"
+  EXPECT_EQ(window->Grade(), 2);
+  EXPECT_EQ(window->ElementMode(), emGraded);
+  EXPECT_TRUE(PendingRepetition(db).lapse);
+  EXPECT_LT(window->RepetitionOutcome().NewInterval, bright);
+}
+
+TEST_F(LearningCycleTest, LeavingAGradedItemCommitsItsGradeButDropsATopicsReview) {
+  const std::int32_t item = AddItem(u"q");
+  const std::int32_t topic = AddTopic();
+  Memorize(item);
+  Memorize(topic);
+  GoToDay(2);
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), item);
+  window->ShowAnswerClick();
+  window->GradeClick(4);
+  window->GoToElement(1);
+  EXPECT_EQ(Record(item).LastRepetition, 2);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+
+  // The topic opens graded; navigating away drops its review.
+  window->EnterForRepetition(topic);
+  EXPECT_EQ(window->ElementMode(), emGraded);
+  EXPECT_EQ(window->Grade(), 4);
+  EXPECT_EQ(view.page, TLearningBarPage::NextRepetition);
+  EXPECT_GT(window->TopicInterval(), 0);
+  window->GoToElement(1);
+  EXPECT_EQ(Record(topic).LastRepetition, 1);
+
+  // Stop commits it.
+  window->EnterForRepetition(topic);
+  window->StopButtonClick();
+  EXPECT_EQ(Record(topic).LastRepetition, 2);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+}
+
+TEST_F(LearningCycleTest, CancelOnATopicsReviewEndsLearning) {
+  const std::int32_t topic = AddTopic();
+  Memorize(topic);
+  GoToDay(2);
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), topic);
+  ASSERT_EQ(window->ElementMode(), emGraded);
+  window->RepetitionCancelClick();
+  EXPECT_EQ(window->LearningMode(), 0);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+  EXPECT_EQ(Record(topic).LastRepetition, 1);
+}
+
+TEST_F(LearningCycleTest, WhichRepetitionsCount) {
+  const std::int32_t pending = AddItem(u"p");
+  const std::int32_t memorized = AddItem(u"m");
+  Memorize(memorized);
+  window->GoToElement(pending);
+  struct Case {
+    std::uint8_t mode;
+    TLearningStage stage;
+    std::int32_t element;
+    bool uncounted;
+  } cases[] = {
+      {0, lsNone, pending, true},         {1, lsOutstanding, pending, false},
+      {1, lsFinalDrill, pending, true},   {3, lsNewMaterial, pending, false},
+      {6, lsNewMaterial, pending, false}, {6, lsNewMaterial, memorized, true},
+      {7, lsNewMaterial, pending, true},  {8, lsOutstanding, pending, true},
+  };
+  for (const Case& c : cases) {
+    window->GoToElement(c.element);
+    SetLearningMode(c.mode);
+    SetLearningStage(c.stage);
+    EXPECT_EQ(window->IsRepetitionUncounted(), c.uncounted) << int(c.mode) << " " << int(c.stage) << " " << c.element;
+  }
+}
+
+TEST_F(LearningCycleTest, DecliningToResumeAnInterruptedSubsetDiscardsIt) {
+  SubsetLearnRec().kind = lkSubsetLearning;
+  SubsetLearnRec().name = "chapter";
+  SubsetLearnRec().date = "15.03.24";
+  boxes.answers.push_back(idNo);
+  window->LearnClick();
+  ASSERT_EQ(boxes.Count("MsgDialogYesNoCancel"), 1);
+  EXPECT_EQ(boxes.shown.front().text, "Resume subset learning?\r\nSubset: chapter\r\nDate: 15.03.24");
+  EXPECT_EQ(SubsetLearnRec().kind, 0);
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+}
+
+TEST_F(LearningCycleTest, ListLearningCountsOnlyPendingElementsAndEndsWithOK) {
+  const std::int32_t a = AddItem(u"a");
+  auto list = std::make_unique<TQueue>();
+  list->AddElement(a, false);
+  window->SetElementList(std::move(list));
+  window->StartListLearning(true);
+  ASSERT_EQ(window->DisplayedElement(), a);
+  EXPECT_EQ(window->LearningMode(), 6);
+  EXPECT_FALSE(window->IsRepetitionUncounted());
+  window->ShowAnswerClick();
+  window->GradeClick(4);
+  window->NextRepetitionClick();
+  EXPECT_EQ(Record(a).Status, esMemorized);
+  EXPECT_EQ(boxes.LastText(), "OK");
+  EXPECT_EQ(window->LearningMode(), 0);
+}
+
+}  // namespace
+}  // namespace qv

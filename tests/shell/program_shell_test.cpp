@@ -1,0 +1,361 @@
+// Start-up, the opening and closing of collections and shut-down: the first start makes
+// the default collection silently, command-line arguments, the fall-back through the
+// recent list, the default collection that cannot be had, passwords, the date warning
+// and what reaches the settings file at the end.
+#include "shell/program_shell.h"
+
+#include <sys/stat.h>
+
+#include "foundation/clock.h"
+#include "shell_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class ProgramShellTest : public test::ShellTestBase {
+ protected:
+  std::string OpenPath() { return shell.Database().CollectionOpen() ? shell.Database().KnoPath() : ""; }
+};
+
+TEST_F(ProgramShellTest, FirstStartCreatesTheDefaultCollectionSilentlyAndReopensIt) {
+  shell.Create();
+  shell.StartUp({});
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(OpenPath(), DefaultCollectionPath());
+  EXPECT_TRUE(fs::is_regular_file(home.File("systems/ABC of Quelvaron 2006.Kno")));
+  EXPECT_FALSE(shell.StartingUp());
+  EXPECT_EQ(SettingsFile().ReadString("Termination", "Collection", ""), DefaultCollectionPath());
+  EXPECT_EQ(windows.calls, (Strings{"RegisterFileAssociation", "SetBrowserRange 1..1", "PostCollectionOpened",
+                                    "PostShowTip", "StartTimer", "HideToolbarDock"}));
+  EXPECT_EQ(ReadPickList(), Strings{});  // the open collection is not in the list
+
+  // In use, the collection gets texts; their registry files are part of the check an
+  // open makes.
+  ASSERT_GT(shell.Database().GetRegistry(1)->AddText(u"First"), 0);
+  Settings().level = 2;
+  ShutDown();
+  EXPECT_FALSE(shell.HasDatabase());
+  EXPECT_EQ(windows.Count("CommitPendingRepetition"), 1);
+  EXPECT_EQ(windows.Count("SaveLayout Last used"), 1);
+  EXPECT_EQ(windows.Count("FreeElementWindow"), 1);
+  // The settings reach the file; the closed collection heads the recent list.
+  TIniFile written(SettingsFilePath());
+  EXPECT_EQ(written.ReadInteger("Quelvaron", "Level", -1), 2);
+  EXPECT_EQ(written.ReadString("Systems", "System1", ""), home.File("systems/ABC of Quelvaron 2006"));
+
+  // The next start opens it again from the recent list, without a question.
+  Settings() = TProgramSettings{};
+  test::TRecordingWindows again;
+  TProgramShell second(&again);
+  second.Create();
+  second.StartUp({});
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  ASSERT_TRUE(second.Database().CollectionOpen());
+  EXPECT_EQ(second.Database().KnoPath(), DefaultCollectionPath());
+  second.Database().CloseCollection();
+}
+
+TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
+  const std::string missing = home.File("elsewhere/Missing.Kno");
+  shell.Create();
+  shell.StartUp({missing});
+  EXPECT_EQ(BoxTexts("MsgDialogError"), Strings{"Collection " + missing + " does not exist"});
+  EXPECT_FALSE(fs::exists(home.File("elsewhere")));
+  // The program goes on with the default collection.
+  EXPECT_EQ(OpenPath(), DefaultCollectionPath());
+  EXPECT_EQ(ReadPickList(), Strings{});
+}
+
+TEST_F(ProgramShellTest, CollectionOnTheCommandLineOpensInPlaceOfTheRecentOne) {
+  const std::string a = MakeCollection("A"), b = MakeCollection("B");
+  shell.Create();
+  SetStoredList({a});
+  shell.StartUp({b + ".Kno"});
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(OpenPath(), b + ".Kno");
+  EXPECT_EQ(ReadPickList(), Strings{a});
+}
+
+TEST_F(ProgramShellTest, AddressOnTheCommandLineGoesToTheDesktopAndTheProgramQuits) {
+  for (const std::string address : {"http://example.org/Page", "HTTPS://Example.org/x?y=1"}) {
+    test::TTempHome fresh;
+    test::TRecordingWindows w;
+    test::TRecordingDesktop d;
+    TProgramShell s(&w);
+    Settings() = TProgramSettings{};
+    s.Create();
+    const std::string settingsBefore = test::ReadBytes(SettingsFilePath());
+    s.StartUp({address});
+    EXPECT_EQ(d.addresses, Strings{address}) << "opened as given";
+    EXPECT_EQ(w.Count("Halt"), 1);
+    EXPECT_TRUE(s.QuittingWithoutSaving());
+    EXPECT_FALSE(s.Database().CollectionOpen());
+    EXPECT_FALSE(fs::exists(fresh.File("systems")));
+    EXPECT_EQ(w.Count("PostShowTip") + w.Count("StartTimer"), 0);
+    s.Destroy();  // does nothing after a quit without saving
+    EXPECT_TRUE(s.HasDatabase());
+    // Only the crash record was read (and cleared); no setting was written.
+    const std::string settingsAfter = test::ReadBytes(SettingsFilePath());
+    EXPECT_EQ(settingsAfter.find("[Application]"), std::string::npos);
+    EXPECT_EQ(settingsAfter.find("[Systems]"), std::string::npos);
+    EXPECT_EQ(settingsAfter.rfind(settingsBefore, 0), 0u);
+  }
+}
+
+TEST_F(ProgramShellTest, CommandLineKinds) {
+  const struct {
+    const char* argument;
+    TCommandLineKind kind;
+  } cases[] = {
+      {"", TCommandLineKind::None},
+      {"hTtP://x.org", TCommandLineKind::Address},
+      {"https://x.org", TCommandLineKind::Address},
+      {"see file:///tmp/a.htm", TCommandLineKind::Address},  // anywhere in the argument
+      {"/home/u/http/Study.Kno", TCommandLineKind::Collection},
+      {"Study", TCommandLineKind::Collection},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyCommandLine(c.argument), c.kind) << c.argument;
+}
+
+TEST_F(ProgramShellTest, DefaultCollectionThatCannotBeHadEndsInOneQuestion) {
+  // A plain file where the systems folder belongs: the default collection can be
+  // neither opened nor created.
+  for (const int answer : {idNo, idCancel, idYes}) {
+    test::TTempHome fresh;
+    test::TRecordingBoxes b;
+    test::TRecordingWindows w;
+    TProgramShell s(&w);
+    Settings() = TProgramSettings{};
+    test::WriteBytes(fresh.File("systems"), "not a folder");
+    s.Create();
+    b.answers = {idNo, answer};  // the obstructing file stays
+    s.StartUp({});
+    EXPECT_FALSE(s.Database().CollectionOpen());
+    int questions = 0;
+    for (const auto& box : b.shown) questions += box.text.rfind("Cannot open default collection", 0) == 0;
+    EXPECT_EQ(questions, 1) << answer;
+    EXPECT_EQ(w.Count("Halt"), answer == idYes ? 1 : 0);
+    EXPECT_EQ(s.QuittingWithoutSaving(), answer == idYes);
+  }
+}
+
+TEST_F(ProgramShellTest, DeclinedCreationOfTheDefaultAfterStartUpEndsInOneQuestion) {
+  shell.Create();
+  // Not at start-up: the missing default collection is offered for creation; declined,
+  // then the offer to quit declined.
+  boxes.answers = {idNo, idNo};
+  shell.OpenMostRecentCollection();
+  EXPECT_FALSE(shell.Database().CollectionOpen());
+  const Strings asked = BoxTexts("MsgDialogYesNo");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Do you want to create it?"), std::string::npos);
+  ASSERT_EQ(BoxTexts("MsgDialogYesNoCancel").size(), 1u);
+  EXPECT_EQ(BoxTexts("MsgDialogYesNoCancel")[0].rfind("Cannot open default collection\r\nCollection: ", 0), 0u);
+  EXPECT_FALSE(fs::exists(home.File("systems/ABC of Quelvaron 2006.Kno")));
+}
+
+TEST_F(ProgramShellTest, FailedRecentEntriesLeaveTheListAndTheNextOneOpens) {
+  const std::string a = MakeCollection("A"), b = MakeCollection("B");
+  shell.Create();
+  const std::string gone = home.File("Gone");
+  SetStoredList({gone, a, b});
+  shell.StartUp({});
+  EXPECT_EQ(OpenPath(), a + ".Kno");
+  EXPECT_EQ(ReadPickList(), Strings{b});
+  EXPECT_EQ(BoxTexts("MsgDialogError"), Strings{"Collection " + gone + ".Kno does not exist"});
+  EXPECT_FALSE(fs::exists(gone + ".Kno"));
+
+  // After start-up a failed open (creation declined) also falls back to the newest entry.
+  std::string missing = home.File("Other.Kno");
+  boxes.answers = {idNo};
+  EXPECT_TRUE(shell.SwitchCollection(missing, true));
+  EXPECT_EQ(OpenPath(), a + ".Kno");  // A was closed, went to the list and came back
+  EXPECT_EQ(ReadPickList(), Strings{b});
+}
+
+TEST_F(ProgramShellTest, ReadOnlySettingsDoNotLoopOverAFailedEntry) {
+  const std::string a = MakeCollection("A");
+  shell.Create();
+  SetStoredList({home.File("Gone"), a});
+  ASSERT_EQ(::chmod(SettingsFilePath().c_str(), 0444), 0);
+  shell.Create();
+  ASSERT_TRUE(SettingsReadOnly());
+  const std::string before = test::ReadBytes(SettingsFilePath());
+  shell.StartUp({});
+  EXPECT_EQ(OpenPath(), a + ".Kno");
+  EXPECT_EQ(ReadPickList(), (Strings{home.File("Gone"), a}));
+  ShutDown();
+  EXPECT_EQ(test::ReadBytes(SettingsFilePath()), before);
+  ::chmod(SettingsFilePath().c_str(), 0644);
+}
+
+TEST_F(ProgramShellTest, OpeningMovesCollectionsBetweenTheOpenSlotAndTheList) {
+  const std::string a = MakeCollection("A"), b = MakeCollection("B"), c = MakeCollection("C");
+  shell.Create();
+  SetStoredList({a, b, c});
+  shell.StartUp({});
+  ASSERT_EQ(OpenPath(), a + ".Kno");
+  EXPECT_EQ(ReadPickList(), (Strings{b, c}));
+  std::string path = c + ".Kno";
+  EXPECT_TRUE(shell.SwitchCollection(path, true));
+  EXPECT_EQ(OpenPath(), c + ".Kno");
+  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
+  // The open collection again, in another case and without extension: nothing happens.
+  windows.calls.clear();
+  std::string same = home.File("c");
+  EXPECT_FALSE(shell.SwitchCollection(same, true));
+  EXPECT_TRUE(windows.calls.empty());
+  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
+}
+
+TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {
+  const std::string a = MakeCollection("A"), locked = MakeCollection("Locked");
+  {
+    TDatabase db;
+    std::string path = locked + ".Kno";
+    db.OpenCollection(path, true);
+    ASSERT_TRUE(db.CollectionOpen());
+    SetCollectionPassword(db, "secret");
+    db.CloseCollection();
+  }
+  shell.Create();
+  SetStoredList({a});
+  // A wrong entry is warned about and asked again; Cancel refuses the collection, which
+  // leaves the list while the next recent one opens.
+  boxes.inputs = {"wrong", "\x1b"};
+  std::string path = locked + ".Kno";
+  shell.SwitchCollection(path, true);
+  EXPECT_EQ(OpenPath(), a + ".Kno");
+  EXPECT_EQ(BoxTexts("MsgDialogInformation").size() + BoxTexts("MsgDialogError").size(), 1u);
+
+  boxes.inputs = {"secret"};
+  path = locked + ".Kno";
+  shell.SwitchCollection(path, true);
+  EXPECT_EQ(OpenPath(), locked + ".Kno");
+  EXPECT_EQ(CollectionPassword(shell.Database()), "secret");
+
+  // The one-time skip opens without a prompt, once.
+  path = a + ".Kno";
+  shell.SwitchCollection(path, true);
+  boxes.inputs.clear();
+  SkipPasswordOnce(true);
+  path = locked + ".Kno";
+  shell.SwitchCollection(path, true);
+  EXPECT_EQ(OpenPath(), locked + ".Kno");
+  EXPECT_FALSE(PasswordSkipSet());
+}
+
+TEST_F(ProgramShellTest, PasswordEntriesAndScrambling) {
+  const struct {
+    const char* entry;
+    const char* expected;
+    bool accepted;
+  } cases[] = {
+      {"abc", "abc", true},
+      {"abd", "abc", false},
+      {"abcdefghij", "abcdefghij", true},
+      {"abcdefghijKLM", "abcdefghij", true},  // a longer password cut to 10 in the header
+      {"abcdefghi", "abcdefghij", false},
+      {"abcdefghijkl", "abc", false},  // a short password is not a prefix
+  };
+  for (const auto& c : cases) EXPECT_EQ(PasswordAccepted(c.entry, c.expected), c.accepted) << c.entry;
+  std::string text = "Pass word";
+  ASSERT_TRUE(ScrambleString(text));
+  EXPECT_NE(text, "Pass word");
+  ASSERT_TRUE(ScrambleString(text));
+  EXPECT_EQ(text, "Pass word");
+  std::string huge(65536, 'x');
+  EXPECT_FALSE(ScrambleString(huge));
+  EXPECT_EQ(huge, std::string(65536, 'x'));
+  EXPECT_EQ(AskPassword("", ""), 1);  // no password: no prompt
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ProgramShellTest, PreviousFatalEndIsReportedAtStartUp) {
+  shell.Create();
+  SettingsFile().WriteBool("Termination", "Error", true);
+  SettingsFile().WriteString("Termination", "Message", "Boom");
+  SettingsFile().WriteString("Termination", "Collection", "");
+  SetStoredList({home.File("Next")});
+  boxes.answers = {};
+  shell.StartUp({});
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown[0].text.rfind("There were problems with terminating the most recent session\r\n\r\n"
+                                      "Collection: Unknown\r\nNext collection to open: " +
+                                          home.File("Next") + "\r\nError: Boom",
+                                      0),
+            0u);
+  EXPECT_FALSE(SettingsFile().ReadBool("Termination", "Error", true));
+}
+
+TEST_F(ProgramShellTest, CloseQueryWaitsForTheOptionsDialogAndThePlanWindow) {
+  shell.Create();
+  shell.StartUp({});
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  windows.optionsOpen = true;
+  EXPECT_FALSE(shell.CloseQuery());
+  EXPECT_EQ(windows.Count("CloseOptionsDialog"), 1);
+  windows.planOpen = true;
+  windows.planCloses = false;
+  EXPECT_FALSE(shell.CloseQuery());
+  EXPECT_TRUE(shell.Database().CollectionOpen());
+  EXPECT_EQ(windows.Count("CommitPendingRepetition"), 0);
+  windows.planCloses = true;
+  EXPECT_TRUE(shell.CloseQuery());
+  EXPECT_FALSE(shell.Database().CollectionOpen());
+  EXPECT_EQ(windows.Count("CommitPendingRepetition"), 1);
+}
+
+TEST_F(ProgramShellTest, FirstElementAfterAnOpen) {
+  shell.Create();
+  shell.StartUp({});
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  const struct {
+    std::int32_t defaultElement, history, shown;
+  } cases[] = {{0, 0, 1}, {0, 7, 7}, {5, 7, 5}};
+  for (const auto& c : cases) {
+    windows.calls.clear();
+    CollectionOptions().defaultElement = c.defaultElement;
+    windows.historyElement = c.history;
+    shell.AfterCollectionOpened();
+    EXPECT_EQ(windows.Count("GoToElement " + std::to_string(c.shown)), 1) << c.defaultElement << "/" << c.history;
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+class TFixedClock final : public TClock {
+ public:
+  TDateTime Now() override { return now; }
+  std::int64_t TickMs() override { return 0; }
+  TDateTime now = 0;
+};
+
+TEST_F(ProgramShellTest, DateWarning) {
+  EXPECT_EQ(DateWarningHeadline(45000.2, 44989.1, "Study"),
+            "Warning! This collection has not been used for 11 days!\r\nCollection name: Study");
+  EXPECT_EQ(DateWarningHeadline(45000, 44995, "Study"), "");
+  EXPECT_EQ(DateWarningHeadline(45000, 45000.4, "Study"), "");
+  EXPECT_EQ(DateWarningHeadline(45000, 45001, "Study"), "Warning! Date changed in the system!");
+
+  shell.Create();
+  shell.StartUp({});
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  TFixedClock clock;
+  clock.now = shell.Database().KnoTime() - 2;
+  TClock* previous = InstallClock(&clock);
+  shell.CheckLastUseDate();
+  EXPECT_EQ(windows.Count("PostDateWarning"), 1);
+  boxes.answers = {idNo};
+  shell.DateWarning();
+  InstallClock(previous);
+  ASSERT_EQ(BoxTexts("MsgDialogYesNoCancel").size(), 1u);
+  EXPECT_EQ(BoxTexts("MsgDialogYesNoCancel")[0].rfind("Warning! Date changed in the system!\r\nCurrent date: ", 0), 0u);
+  EXPECT_EQ(windows.Count("Halt"), 1);
+  EXPECT_TRUE(shell.QuittingWithoutSaving());
+}
+
+}  // namespace
+}  // namespace qv
