@@ -54,10 +54,6 @@ void UninstallCollectionServices(TCollectionParts& p) {
   p.templateServices.reset();
 }
 
-// The collection opened when no path is given: the introductory collection, made in the
-// program's systems folder at the first start. It is the only sample collection.
-const char* const kDefaultCollectionName = "ABC of Quelvaron 2006";
-
 // A longer header path is refused before anything is touched.
 constexpr std::size_t kMaxPathLength = 250;
 

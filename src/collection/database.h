@@ -23,6 +23,10 @@
 
 namespace qv {
 
+// The collection opened when no path is given: the introductory collection, made in the
+// program's "systems" folder at the first start. It is the only sample collection.
+inline constexpr const char* kDefaultCollectionName = "ABC of Quelvaron 2006";
+
 class TDatabase;
 class TProgressBox;
 class TQueue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/database.h"
 #include "foundation/clock.h"
 #include "shell/settings.h"
 #include "shell/shell_windows.h"
@@ -21,10 +22,6 @@
 namespace qv {
 
 class TDatabase;
-
-// The collection opened when the recent list is empty; it lies in the program's
-// "systems" folder and is made there at the first start.
-inline constexpr const char* kDefaultCollectionName = "ABC of Quelvaron 2006";
 
 // What the first command-line argument asks for.
 enum class TCommandLineKind { None, Address, Collection };
