@@ -1,0 +1,559 @@
+// The main window: menus from the menu table, key routing, posted messages and the tray.
+#include "shell/forms/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <exception>
+#include <filesystem>
+
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "scheduling/outstanding_sort.h"
+#include "shell/version.h"
+
+namespace qv {
+
+namespace {
+
+struct TKeyPair {
+  int qt;
+  std::uint16_t vk;
+};
+constexpr TKeyPair kKeys[] = {
+    {Qt::Key_Backspace, vkBack}, {Qt::Key_Tab, vkTab},       {Qt::Key_Return, vkReturn},
+    {Qt::Key_Enter, vkReturn},   {Qt::Key_Escape, vkEscape}, {Qt::Key_Space, vkSpace},
+    {Qt::Key_PageUp, vkPrior},   {Qt::Key_PageDown, vkNext}, {Qt::Key_End, vkEnd},
+    {Qt::Key_Home, vkHome},      {Qt::Key_Left, vkLeft},     {Qt::Key_Up, vkUp},
+    {Qt::Key_Right, vkRight},    {Qt::Key_Down, vkDown},     {Qt::Key_Insert, vkInsert},
+    {Qt::Key_Delete, vkDelete},  {Qt::Key_BracketLeft, vkBracketLeft}, {Qt::Key_BracketRight, vkBracketRight},
+    // Shift with a digit gives its symbol; the menus name the digit.
+    {Qt::Key_Exclam, '1'},
+};
+
+QString ToQ(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+TShortCut ShortCutOfKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers) {
+  std::uint16_t vk = 0;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) vk = static_cast<std::uint16_t>('A' + (qtKey - Qt::Key_A));
+  else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) vk = static_cast<std::uint16_t>('0' + (qtKey - Qt::Key_0));
+  else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) vk = static_cast<std::uint16_t>(vkF1 + (qtKey - Qt::Key_F1));
+  else if (qtKey == Qt::Key_Backtab) {
+    vk = vkTab;
+    modifiers |= Qt::ShiftModifier;
+  } else {
+    for (const auto& k : kKeys)
+      if (k.qt == qtKey) vk = k.vk;
+  }
+  if (vk == 0) return scNone;
+  TShortCut s = vk;
+  if (modifiers & Qt::ShiftModifier) s |= scShift;
+  if (modifiers & Qt::ControlModifier) s |= scCtrl;
+  if (modifiers & Qt::AltModifier) s |= scAlt;
+  return s;
+}
+
+int QtKeyOfShortCut(TShortCut shortcut) {
+  const std::uint16_t vk = ShortCutKey(shortcut);
+  int key = 0;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) key = vk;
+  else if (vk >= vkF1 && vk < vkF1 + 24) key = Qt::Key_F1 + (vk - vkF1);
+  else
+    for (const auto& k : kKeys)
+      if (k.vk == vk && k.qt != Qt::Key_Enter && k.qt != Qt::Key_Exclam) key = k.qt;
+  if (key == 0) return 0;
+  if (shortcut & scShift) key |= Qt::SHIFT;
+  if (shortcut & scCtrl) key |= Qt::CTRL;
+  if (shortcut & scAlt) key |= Qt::ALT;
+  return key;
+}
+
+// ---- Posted messages ---------------------------------------------------------------------------
+
+TMainMessageEvent::TMainMessageEvent(TMainMessage m, std::int32_t w, std::int32_t l)
+    : QEvent(EventType(m)), message(m), wParam(w), lParam(l) {}
+
+QEvent::Type TMainMessageEvent::EventType(TMainMessage message) {
+  return static_cast<QEvent::Type>(static_cast<int>(QEvent::User) + static_cast<int>(message));
+}
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("QVMain");
+  setWindowTitle(kProductTitle);
+  trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  chooseCollectionFile = [this](const std::string& folder) {
+    return QFileDialog::getOpenFileName(this, "Open collection", ToQ(folder), "Collections (*.kno *.Kno *.KNO)")
+        .toLocal8Bit()
+        .toStdString();
+  };
+  shell_ = std::make_unique<TProgramShell>(this);
+  dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
+                                                 [this] { return CurrentMenuState(); });
+  InstallCommands();
+  BuildMenus();
+  InstallPickListMenu([this](const std::vector<TPickListItem>& items) { ShowPickList(items); });
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setObjectName("TrayIcon1");
+  tray_->setToolTip("Quelvaron learning");
+  connect(tray_, &QSystemTrayIcon::activated, this, [this] { LeaveTray(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { ApplicationActivated(state == Qt::ApplicationActive); });
+  qApp->installEventFilter(this);
+  RefreshMenus();
+}
+
+TQVMain::~TQVMain() {
+  qApp->removeEventFilter(this);
+  InstallPickListMenu(nullptr);
+}
+
+void TQVMain::SetElementWindow(TElWind* elwind, QWidget* window) {
+  elwind_ = elwind;
+  elementWindow_ = window;
+}
+
+TDatabase* TQVMain::OpenDatabase() {
+  if (!shell_ || !shell_->HasDatabase() || !shell_->Database().CollectionOpen()) return nullptr;
+  return &shell_->Database();
+}
+
+TMenuState TQVMain::CurrentMenuState() const {
+  TMenuState s;
+  s.level = Level();
+  s.access = AccessMode();
+  s.recentShown = recentShown_;
+  s.elementWindowActive = elementWindow_ && elementWindow_->isActiveWindow();
+  auto* self = const_cast<TQVMain*>(this);
+  if (TDatabase* db = self->OpenDatabase()) {
+    const TCollectionOptions& o = CollectionOptions();
+    s.collectionOpen = true;
+    s.hideLevel = o.hideLevel;
+    s.autoSort = o.autoSort;
+    s.autoPostpone = o.autoPostpone;
+    s.outstanding = db->GetOutstandingCount(false);
+    if (TQueue* q = db->PendingQueue()) s.pending = q->Count();
+    if (TQueue* q = db->DrillQueue()) s.drill = q->Count();
+    s.memorized = db->Header().Memorized;
+  }
+  if (elwind_ != nullptr) {
+    s.displayedElement = elwind_->DisplayedElement();
+    s.currentComponent = elwind_->CurrentComponent();
+  }
+  return s;
+}
+
+// ---- The menu ----------------------------------------------------------------------------------
+
+void TQVMain::BuildMenus() {
+  const TMenuTable& table = MainMenuTable();
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    if (table[i].depth != 0 || !ItemBuilt(table, i)) continue;
+    auto* menu = new QMenu(ToQ(table[i].caption), this);
+    menu->setObjectName(ToQ(table[i].name));
+    menuBar()->addMenu(menu);
+    actions_[table[i].command] = menu->menuAction();
+    menu->menuAction()->setObjectName(ToQ(table[i].name));
+    AddItems(menu, i);
+  }
+}
+
+void TQVMain::AddItems(QWidget* parentMenu, int parent) {
+  const TMenuTable& table = MainMenuTable();
+  auto* menu = static_cast<QMenu*>(parentMenu);
+  const TMenuCommand menuCommand = table[parent].command;
+  connect(menu, &QMenu::aboutToShow, this, [this, menuCommand] {
+    commands_.Open(menuCommand);
+    RefreshMenus();
+  });
+  for (int i = parent + 1; i < static_cast<int>(table.size()) && table[i].depth > table[parent].depth; ++i) {
+    if (table[i].depth != table[parent].depth + 1 || !ItemBuilt(table, i)) continue;
+    const TMenuItem& item = table[i];
+    if (IsSubmenu(table, i)) {
+      auto* sub = menu->addMenu(ToQ(item.caption));
+      sub->setObjectName(ToQ(item.name));
+      sub->menuAction()->setObjectName(ToQ(item.name));
+      sub->menuAction()->setStatusTip(ToQ(item.hint));
+      actions_[item.command] = sub->menuAction();
+      AddItems(sub, i);
+      continue;
+    }
+    // The key is shown after a tab; Qt's own shortcut is never set: keys are routed
+    // through the dispatcher, which applies the menu's rules.
+    QString text = ToQ(item.caption);
+    if (const int key = QtKeyOfShortCut(item.shortcut))
+      text += "\t" + QKeySequence(key).toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(text);
+    action->setObjectName(ToQ(item.name));
+    action->setStatusTip(ToQ(item.hint));
+    action->setCheckable(item.checked != nullptr || (!item.action.empty() && FindAction(item.action)->checked));
+    if (item.defaultItem) {
+      QFont font = action->font();
+      font.setBold(true);
+      action->setFont(font);
+    }
+    const TMenuCommand command = item.command;
+    connect(action, &QAction::triggered, this, [this, command] { commands_.Run(command); });
+    actions_[command] = action;
+  }
+}
+
+QAction* TQVMain::ActionOf(TMenuCommand command) const {
+  auto it = actions_.find(command);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* TQVMain::ActionNamed(const QString& name) const {
+  for (const auto& [command, action] : actions_)
+    if (action->objectName() == name) return action;
+  return nullptr;
+}
+
+void TQVMain::RefreshMenus() {
+  const TMenuTable& table = MainMenuTable();
+  TMenuState state;
+  try {
+    state = CurrentMenuState();
+  } catch (const std::exception& e) {
+    ReportException("Error enabling Learn menu items", &e);
+    return;
+  }
+  for (const auto& [command, action] : actions_) {
+    const int i = FindMenuItem(table, command);
+    action->setVisible(ItemShown(table, i, state));
+    action->setEnabled(ItemEnabled(table, i, state));
+    if (action->isCheckable()) action->setChecked(ItemChecked(table, i, state));
+  }
+}
+
+void TQVMain::ShowPickList(const std::vector<TPickListItem>& items) {
+  pickListCaptions_.assign(11, std::string());
+  recentShown_.fill(false);
+  for (std::size_t k = 0; k < items.size() && k < 11; ++k) {
+    pickListCaptions_[k] = items[k].caption;
+    recentShown_[k] = items[k].visible && k < 10;
+    if (QAction* a = ActionOf(static_cast<TMenuCommand>(static_cast<int>(TMenuCommand::Recent1) + k))) {
+      a->setText(ToQ(items[k].caption));
+      a->setStatusTip(ToQ(items[k].hint));
+    }
+  }
+  RefreshMenus();
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void TQVMain::InstallCommands() {
+  using C = TMenuCommand;
+  commands_.SetCommand(C::OpenCollection, [this] {
+    std::string folder;
+    if (TDatabase* db = OpenDatabase()) folder = std::filesystem::path(db->CollectionPath()).parent_path().parent_path();
+    std::string path = chooseCollectionFile(folder);
+    if (!path.empty()) shell_->SwitchCollection(path, true);
+  });
+  for (int k = 0; k < 10; ++k)
+    commands_.SetCommand(static_cast<C>(static_cast<int>(C::Recent1) + k), [this, k] {
+      if (k < static_cast<int>(pickListCaptions_.size()) && !pickListCaptions_[k].empty())
+        shell_->ChooseFromPickList(pickListCaptions_[k]);
+    });
+  commands_.SetCommand(C::LevelBeginner, [this] { SetLevelFromMenu(ulBeginner); });
+  commands_.SetCommand(C::LevelBasic, [this] { SetLevelFromMenu(ulBasic); });
+  commands_.SetCommand(C::LevelMiddle, [this] { SetLevelFromMenu(ulMiddle); });
+  commands_.SetCommand(C::LevelProfessional, [this] { SetLevelFromMenu(ulProfessional); });
+  commands_.SetCommand(C::NextLevel, [this] { SetLevelFromMenu(NextLevel(Level())); });
+  commands_.SetCommand(C::PrevLevel, [this] { SetLevelFromMenu(PrevLevel(Level())); });
+  commands_.SetCommand(C::HideQuelvaron, [this] { MIHideQuelvaronClick(); });
+  commands_.SetCommand(C::Exit, [this] { close(); });
+  commands_.SetCommand(C::GoTo, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr || elwind_ == nullptr) return;
+    const std::int32_t n = AskElementNumber(*db, elwind_->DisplayedElement());
+    if (n != 0) elwind_->GoToElement(n);
+    else elwind_->SetDefaultFocus();
+  });
+  commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
+  commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
+  commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });
+  commands_.SetCommand(C::FinalDrill, [this] { StartLearningFromMenu(3); });
+  commands_.SetCommand(C::AutoSort, [this] { SwitchAutoSort(); });
+  commands_.SetCommand(C::SortNow, [this] {
+    if (TDatabase* db = OpenDatabase())
+      SortOutstanding(*db, true, CollectionOptions().zSorting, CollectionOptions().tSorting);
+  });
+  commands_.SetCommand(C::CutDrills, [this] { CutDrillsClick(); });
+  commands_.SetCommand(C::Escape, [this] { EscapeProcedure(); });
+  commands_.SetCommand(C::EditingMode, [this] {
+    if (elwind_ != nullptr && AccessMode() == amFull) elwind_->SetElementMode(emEditing);
+  });
+  commands_.SetCommand(C::TestRepetitionCycle, [this] {
+    if (elwind_ != nullptr) elwind_->StartTestRepetition();
+  });
+}
+
+void TQVMain::SetLevelFromMenu(std::uint8_t level) {
+  SetLevel(level, *this, OpenDatabase());
+  RefreshMenus();
+}
+
+void TQVMain::StartLearningFromMenu(std::uint8_t stage) {
+  if (elwind_ == nullptr || OpenDatabase() == nullptr) return;
+  elwind_->StartLearning(stage);
+  elwind_->BringWindowToFront();
+}
+
+void TQVMain::SwitchAutoSort() {
+  if (OpenDatabase() == nullptr) return;
+  TCollectionOptions& o = CollectionOptions();
+  o.autoSort = !o.autoSort;
+  if (o.autoSort) {
+    MessageBoxes().MsgDialogInformation("Repetitions will be sorted at the beginning of each day");
+  } else {
+    MessageBoxes().MsgDialogInformation("Automatic sorting of repetitions has been turned off");
+    o.lastAutoSort = 0;
+  }
+  RefreshMenus();
+}
+
+void TQVMain::CutDrillsClick() {
+  TDatabase* db = OpenDatabase();
+  if (db == nullptr) return;
+  TQueue* drill = db->DrillQueue();
+  if (drill == nullptr || drill->Count() == 0) {
+    RefreshMenus();  // only the item's state changes
+    return;
+  }
+  if (AskYesNo("Delete Final Drill?") != idYes) return;
+  if (elwind_ != nullptr) elwind_->SetElementMode(emPresentation);
+  db->CutDrills();
+  RefreshMenus();
+}
+
+void TQVMain::EscapeProcedure() {
+  try {
+    if (elwind_ == nullptr) return;
+    // No search dialog, title editor or translation editor exists in this program yet;
+    // the procedure goes straight to the element window.
+    if (elementWindow_ && !elementWindow_->isActiveWindow()) {
+      try {
+        elwind_->BringWindowToFront();
+      } catch (const std::exception& e) {
+        ReportException("Error bringing windows to front", &e);
+      }
+    }
+    elwind_->ExecuteEscProcedure();
+  } catch (const std::exception& e) {
+    ReportException("Error processing Esc code", &e);
+  }
+}
+
+// ---- Keys --------------------------------------------------------------------------------------
+
+TKeyResult TQVMain::RouteKey(TShortCut key, QWidget* receiver) {
+  TKeyContext context;
+  context.carrier = carrier_;
+  context.modalDialog = QApplication::activeModalWidget() != nullptr;
+  QWidget* window = receiver != nullptr ? receiver->window() : nullptr;
+  context.elementWindowActive = elementWindow_ && window == elementWindow_.data();
+  TKeyResult result = dispatcher_->Dispatch(key, context);
+  if (result.outcome != TKeyOutcome::Unused) RefreshMenus();
+  return result;
+}
+
+bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || routing_ || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, e);
+  auto* key = static_cast<QKeyEvent*>(e);
+  const TShortCut shortcut = ShortCutOfKeyEvent(key->key(), key->modifiers());
+  if (shortcut == scNone) return false;
+  // The window gets the key first; only a key it leaves unused reaches the menu.
+  routing_ = true;
+  std::unique_ptr<QEvent> copy(e->clone());
+  copy->setAccepted(false);
+  QCoreApplication::sendEvent(watched, copy.get());
+  routing_ = false;
+  if (!copy->isAccepted()) RouteKey(shortcut, static_cast<QWidget*>(watched));
+  return true;
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+void TQVMain::PostMessage(TMainMessage message, std::int32_t wParam, std::int32_t lParam) {
+  QCoreApplication::postEvent(this, new TMainMessageEvent(message, wParam, lParam));
+}
+
+bool TQVMain::event(QEvent* e) {
+  if (e->type() > QEvent::User && e->type() <= static_cast<int>(QEvent::User) + static_cast<int>(UM_MERCY)) {
+    if (auto* m = dynamic_cast<TMainMessageEvent*>(e)) {
+      HandleMessage(*m);
+      return true;
+    }
+  }
+  return QMainWindow::event(e);
+}
+
+void TQVMain::HandleMessage(const TMainMessageEvent& m) {
+  switch (m.message) {
+    case UM_SETLEVEL: SetLevelFromMenu(static_cast<std::uint8_t>(m.wParam)); break;
+    case UM_DATEWARNING: shell_->DateWarning(); break;
+    case UM_COLLECTIONOPENED:
+      shell_->AfterCollectionOpened();
+      RefreshMenus();
+      break;
+    case UM_ELEMENTCHANGED: ElementChanged(m.lParam); break;
+    case UM_UNHIDE: LeaveTray(); break;
+    // The question of the day, transfers, registry windows, the alarm, the collection
+    // chooser and Mercy are not part of this program yet: their messages change nothing.
+    default: break;
+  }
+}
+
+void TQVMain::ElementChanged(std::int32_t n) {
+  if (elwind_ == nullptr) return;
+  try {
+    if (n != 0 && n == elwind_->DisplayedElement()) {
+      if (elwind_->Services().showElementData) elwind_->Services().showElementData(n);
+      elwind_->UpdateLearningButtons();
+    }
+  } catch (...) {
+    ReportError("Error updating element parameters");
+  }
+}
+
+// ---- The tray ----------------------------------------------------------------------------------
+
+void TQVMain::MIHideQuelvaronClick() {
+  if (!trayAvailable || !trayAvailable()) {
+    ReportWarning("Quelvaron cannot hide: the desktop has no system tray to bring it back from");
+    return;
+  }
+  if (hiddenMarker) hiddenMarker(true);
+  setWindowTitle(kHiddenTitle);
+  hide();
+  if (elementWindow_) elementWindow_->hide();
+  tray_->show();
+  inTray_ = true;
+}
+
+void TQVMain::LeaveTray() {
+  if (!inTray_) return;
+  if (hiddenMarker) hiddenMarker(false);
+  if (TDatabase* db = OpenDatabase()) {
+    setWindowTitle(QString(kProductTitle) + " [" + ToQ(db->CollectionPath()) + "]");
+    db->UpdateApplicationTitle();
+  } else {
+    setWindowTitle(kProductTitle);
+  }
+  // The window that carries the menu comes back (the main window while it is the dock).
+  if (carrier_ == TMenuCarrier::MainForm || !elementWindow_) show();
+  if (elementWindow_) elementWindow_->show();
+  tray_->hide();
+  inTray_ = false;
+}
+
+// ---- Activation --------------------------------------------------------------------------------
+
+void TQVMain::ApplicationActivated(bool active) {
+  if (elwind_ == nullptr) {
+    applicationActive_ = active;
+    return;
+  }
+  if (active) {
+    try {
+      if (elwind_->DisplayedElement() != 0) {
+        bool changed = false;
+        elwind_->LockDeactivation(true, changed);
+        if (lastActive_) {
+          lastActive_->raise();
+          lastActive_->activateWindow();
+        }
+        elwind_->UnlockDeactivation(changed);
+        elwind_->SetDefaultFocus();
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error activating Quelvaron", &e);
+    }
+  } else {
+    try {
+      QWidget* activeWindow = QApplication::activeWindow();
+      lastActive_ = activeWindow == this && elementWindow_ ? elementWindow_.data() : activeWindow;
+      if (elwind_->ModifiedFlags() != 0 && elwind_->DisplayedElement() != 0) {
+        elwind_->StoreElement();
+        elwind_->SetModified(0);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error deactivating Quelvaron", &e);
+    }
+  }
+  applicationActive_ = active;
+}
+
+// ---- The shell's and the level switch's window steps -------------------------------------------
+
+void TQVMain::HideToolbarDock() {
+  // The element window carries the menu once it exists; without one the main window
+  // stays, since nothing else could carry the menu.
+  if (!elementWindow_) return;
+  hide();
+  carrier_ = TMenuCarrier::ElementWindow;
+}
+
+void TQVMain::RefreshAccessMode() { qv::RefreshAccessMode(*this, OpenDatabase()); }
+
+void TQVMain::GoToElement(std::int32_t n) {
+  if (elwind_ != nullptr) elwind_->GoToElement(n);
+}
+
+std::int32_t TQVMain::DisplayedElement() { return elwind_ != nullptr ? elwind_->DisplayedElement() : 0; }
+
+void TQVMain::CommitPendingRepetition() {
+  if (elwind_ != nullptr) elwind_->CommitPendingRepetition(false);
+}
+
+void TQVMain::StoreAndReleaseElement() {
+  if (elwind_ != nullptr) elwind_->StoreElement();
+}
+
+void TQVMain::LockDeactivation() {
+  bool changed = false;
+  if (elwind_ != nullptr) elwind_->LockDeactivation(true, changed);
+}
+
+bool TQVMain::LockElementWindow() {
+  if (elwind_ == nullptr) return false;
+  bool changed = false;
+  elwind_->LockDeactivation(true, changed);
+  return changed;
+}
+
+void TQVMain::UnlockElementWindow() {
+  if (elwind_ != nullptr) elwind_->UnlockDeactivation(true);
+}
+
+void TQVMain::BringElementWindowToFront() {
+  if (elwind_ != nullptr) elwind_->BringWindowToFront();
+}
+
+void TQVMain::ApplyAccessModeToWindows() {
+  if (elwind_ != nullptr) elwind_->ApplyAccessMode();
+}
+
+void TQVMain::closeEvent(QCloseEvent* e) {
+  if (!shell_->CloseQuery()) {
+    e->ignore();
+    return;
+  }
+  shell_->Close();
+  e->accept();
+}
+
+}  // namespace qv

@@ -1,0 +1,147 @@
+// The main window TQVMain: it owns the program shell (and with it the one collection
+// object), carries the main menu built from the menu table, routes every key that the
+// windows leave unused through the key dispatcher, handles its posted messages and
+// hides the program in the system tray.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/key_dispatch.h"
+#include "shell/main_menu.h"
+#include "shell/program_shell.h"
+#include "shell/recent_list.h"
+#include "shell/shell_windows.h"
+#include "shell/user_levels.h"
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+
+namespace qv {
+
+class TElWind;
+
+// A posted message of the main window: the message number and its two values.
+class TMainMessageEvent : public QEvent {
+ public:
+  TMainMessageEvent(TMainMessage message, std::int32_t wParam, std::int32_t lParam);
+  static QEvent::Type EventType(TMainMessage message);
+  TMainMessage message;
+  std::int32_t wParam;
+  std::int32_t lParam;
+};
+
+// The key of a Qt key event as a menu shortcut; scNone for keys no menu uses.
+TShortCut ShortCutOfKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers);
+// The Qt key sequence of a shortcut (for display only).
+int QtKeyOfShortCut(TShortCut shortcut);
+
+class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
+  Q_OBJECT
+
+ public:
+  explicit TQVMain(QWidget* parent = nullptr);
+  ~TQVMain() override;
+
+  TProgramShell& Shell() { return *shell_; }
+  // The element window's core and its window; nullptr while there is none.
+  void SetElementWindow(TElWind* elwind, QWidget* window);
+  TElWind* ElementWindow() const { return elwind_; }
+
+  TCommandRegistry& Commands() { return commands_; }
+  TMenuState CurrentMenuState() const;
+  // The menu bar's action of an item, nullptr when the item is not in the menu.
+  QAction* ActionOf(TMenuCommand command) const;
+  QAction* ActionNamed(const QString& name) const;
+  // Applies the shown, enabled and checked states of every item.
+  void RefreshMenus();
+  // Who carries the menu's keys; the main window while its dock is shown.
+  TMenuCarrier MenuCarrier() const { return carrier_; }
+  void SetMenuCarrier(TMenuCarrier carrier) { carrier_ = carrier; }
+  // Offers a key that a window left unused to the menu and the action list.
+  TKeyResult RouteKey(TShortCut key, QWidget* receiver);
+
+  // Posts a message to the main window.
+  void PostMessage(TMainMessage message, std::int32_t wParam = 0, std::int32_t lParam = 0);
+  // Announces a change of an element's data.
+  void PostElementUpdate(std::int32_t n) { PostMessage(UM_ELEMENTCHANGED, 0, n); }
+
+  // The tray.
+  void MIHideQuelvaronClick();
+  void LeaveTray();
+  bool InTray() const { return inTray_; }
+  // Whether the desktop has a system tray (replaceable by tests).
+  std::function<bool()> trayAvailable;
+  // The hidden-instance marker: set while in the tray (installed by the single-instance code).
+  std::function<void(bool)> hiddenMarker;
+  // Chooses an existing collection file; "" when cancelled (replaceable by tests).
+  std::function<std::string(const std::string& folder)> chooseCollectionFile;
+  // The application is active (the last activation event said so).
+  bool ApplicationActive() const { return applicationActive_; }
+
+  // ---- TShellWindows ----
+  void PostShowTip() override { PostMessage(UM_SHOWTIP); }
+  void HideToolbarDock() override;
+  void RefreshAccessMode() override;
+  void PostCollectionOpened() override { PostMessage(UM_COLLECTIONOPENED); }
+  void PostDateWarning() override { PostMessage(UM_DATEWARNING); }
+  void GoToElement(std::int32_t n) override;
+  std::int32_t DisplayedElement() override;
+  void CommitPendingRepetition() override;
+  void StoreAndReleaseElement() override;
+  void LockDeactivation() override;
+  void FreeMainWindow() override {}
+
+  // ---- TLevelWindows ----
+  bool LockElementWindow() override;
+  void UnlockElementWindow() override;
+  void BringElementWindowToFront() override;
+  void MenusByLevel() override { RefreshMenus(); }
+  void ApplyAccessModeToWindows() override;
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void AddItems(QWidget* menu, int parent);
+  void InstallCommands();
+  void HandleMessage(const TMainMessageEvent& m);
+  void ElementChanged(std::int32_t n);
+  void ShowPickList(const std::vector<TPickListItem>& items);
+  void StartLearningFromMenu(std::uint8_t stage);
+  void SetLevelFromMenu(std::uint8_t level);
+  void SwitchAutoSort();
+  void CutDrillsClick();
+  void EscapeProcedure();
+  void ApplicationActivated(bool active);
+  TDatabase* OpenDatabase();
+
+  std::unique_ptr<TProgramShell> shell_;
+  TCommandRegistry commands_;
+  std::unique_ptr<TKeyDispatcher> dispatcher_;
+  std::map<TMenuCommand, QAction*> actions_;
+  std::vector<std::string> pickListCaptions_;
+  std::array<bool, 11> recentShown_{};
+  TElWind* elwind_ = nullptr;
+  QPointer<QWidget> elementWindow_;
+  QPointer<QWidget> lastActive_;
+  QSystemTrayIcon* tray_ = nullptr;
+  TMenuCarrier carrier_ = TMenuCarrier::MainForm;
+  bool inTray_ = false;
+  bool applicationActive_ = true;
+  bool routing_ = false;
+  bool deactivationLockSet_ = false;
+};
+
+}  // namespace qv

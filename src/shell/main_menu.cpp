@@ -1,0 +1,707 @@
+// The main menu's table, the action list and the small decisions of the main window's
+// application events.
+#include "shell/main_menu.h"
+
+#include <cctype>
+#include <unordered_map>
+
+#include "collection/database.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+// ---- Shortcuts -------------------------------------------------------------------------------
+
+namespace {
+
+std::uint16_t KeyOfName(const std::string& upper) {
+  static const std::unordered_map<std::string, std::uint16_t> names = {
+      {"BKSP", vkBack},     {"BACKSPACE", vkBack}, {"TAB", vkTab},     {"ENTER", vkReturn},
+      {"RETURN", vkReturn}, {"ESC", vkEscape},     {"SPACE", vkSpace},   {"PGUP", vkPrior},
+      {"PGDN", vkNext},     {"END", vkEnd},        {"HOME", vkHome},     {"LEFT", vkLeft},
+      {"UP", vkUp},         {"RIGHT", vkRight},    {"DOWN", vkDown},     {"INS", vkInsert},
+      {"DEL", vkDelete},    {"[", vkBracketLeft},  {"]", vkBracketRight}};
+  if (auto it = names.find(upper); it != names.end()) return it->second;
+  if (upper.size() == 1 && (std::isupper(static_cast<unsigned char>(upper[0])) ||
+                            std::isdigit(static_cast<unsigned char>(upper[0]))))
+    return static_cast<unsigned char>(upper[0]);
+  if (upper.size() >= 2 && upper[0] == 'F') {
+    const std::string digits = upper.substr(1);
+    bool allDigits = !digits.empty() && digits.size() <= 2;
+    for (char c : digits) allDigits = allDigits && std::isdigit(static_cast<unsigned char>(c));
+    if (allDigits) {
+      const int n = std::stoi(digits);
+      if (n >= 1 && n <= 24) return static_cast<std::uint16_t>(vkF1 + n - 1);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TShortCut TextToShortCut(const std::string& text) {
+  std::string rest = UpperCase(Trim(text));
+  TShortCut modifiers = 0;
+  for (;;) {
+    // A modifier is a name followed by "+"; the key itself may be "+"-free only.
+    const auto plus = rest.find('+');
+    if (plus == std::string::npos || plus == 0) break;
+    const std::string part = rest.substr(0, plus);
+    if (part == "CTRL") modifiers |= scCtrl;
+    else if (part == "SHIFT") modifiers |= scShift;
+    else if (part == "ALT") modifiers |= scAlt;
+    else return scNone;
+    rest = rest.substr(plus + 1);
+  }
+  const std::uint16_t key = KeyOfName(rest);
+  return key == 0 ? scNone : static_cast<TShortCut>(modifiers | key);
+}
+
+// ---- Rules -----------------------------------------------------------------------------------
+
+namespace {
+
+bool FromBasic(const TMenuState& s) { return s.level >= 1; }
+bool FromMiddle(const TMenuState& s) { return s.level >= 2; }
+bool AtProfessional(const TMenuState& s) { return s.level >= 3; }
+bool Full(const TMenuState& s) { return s.access == amFull; }
+bool NotRead(const TMenuState& s) { return s.access != amRead; }
+bool FullFromMiddle(const TMenuState& s) { return Full(s) && FromMiddle(s); }
+bool NotReadFromMiddle(const TMenuState& s) { return NotRead(s) && FromMiddle(s); }
+bool FullAtProfessional(const TMenuState& s) { return Full(s) && AtProfessional(s); }
+bool NotReadAtProfessional(const TMenuState& s) { return NotRead(s) && AtProfessional(s); }
+bool Never(const TMenuState&) { return false; }
+// The Level submenu disappears at Beginner and Basic when the collection asks so.
+bool LevelMenuShown(const TMenuState& s) { return !(s.hideLevel && s.level <= 1); }
+bool HasMemorized(const TMenuState& s) { return s.memorized > 0; }
+bool OutstandingEnabled(const TMenuState& s) { return NotRead(s) && s.outstanding > 0; }
+bool NewMaterialEnabled(const TMenuState& s) { return NotRead(s) && s.pending > 0; }
+bool FinalDrillEnabled(const TMenuState& s) { return NotRead(s) && s.drill > 0; }
+bool AllStagesEnabled(const TMenuState& s) {
+  return OutstandingEnabled(s) || NewMaterialEnabled(s) || FinalDrillEnabled(s);
+}
+bool RandomLearningEnabled(const TMenuState& s) { return NotRead(s) && s.pending > 1; }
+bool HasCurrentComponent(const TMenuState& s) { return s.currentComponent != 0; }
+bool HasComponents(const TMenuState& s) { return s.componentCount > 0; }
+bool BrowserOpen(const TMenuState& s) { return s.browserOpen; }
+bool RegistryWindowOpen(const TMenuState& s) { return s.registryWindowOpen; }
+bool ElementWindowActive(const TMenuState& s) { return s.elementWindowActive; }
+bool AutoSortOn(const TMenuState& s) { return s.autoSort; }
+bool AutoPostponeOn(const TMenuState& s) { return s.autoPostpone; }
+template <int N>
+bool RecentShown(const TMenuState& s) {
+  return s.recentShown[N];
+}
+// Alt+R renames a registry member only while the element window is active.
+TShortCut RenameMemberKey(const TMenuState& s) { return s.elementWindowActive ? scAlt | 'R' : scNone; }
+
+template <int Level>
+bool LevelChecked(const TMenuState& s) {
+  return s.level == Level;
+}
+template <int Level>
+bool LevelEnabled(const TMenuState& s) {
+  return s.level != Level;
+}
+
+// Builds the table one row at a time.
+class TTableBuilder {
+ public:
+  explicit TTableBuilder(TMenuTable& table) : table_(table) {}
+  TTableBuilder& operator()(TMenuCommand command, int depth, const std::string& caption, const std::string& shortcut,
+                            const std::string& hint, bool available = false) {
+    TMenuItem item;
+    item.command = command;
+    item.depth = depth;
+    item.caption = caption;
+    item.shortcut = TextToShortCut(shortcut);
+    item.hint = hint;
+    item.available = available;
+    table_.push_back(std::move(item));
+    return *this;
+  }
+  TTableBuilder& Name(const std::string& name) {
+    table_.back().name = name;
+    return *this;
+  }
+  TTableBuilder& Shown(TMenuRule rule) {
+    table_.back().shown = rule;
+    return *this;
+  }
+  TTableBuilder& Enabled(TMenuRule rule) {
+    table_.back().enabled = rule;
+    return *this;
+  }
+  TTableBuilder& ShownEnabled(TMenuRule rule) { return Shown(rule).Enabled(rule); }
+  TTableBuilder& Checked(TMenuRule rule) {
+    table_.back().checked = rule;
+    return *this;
+  }
+  TTableBuilder& Default() {
+    table_.back().defaultItem = true;
+    return *this;
+  }
+  TTableBuilder& Action(const std::string& name) {
+    table_.back().action = name;
+    return *this;
+  }
+  TTableBuilder& DynamicKey(TShortCut (*rule)(const TMenuState&)) {
+    table_.back().dynamicShortcut = rule;
+    return *this;
+  }
+
+ private:
+  TMenuTable& table_;
+};
+
+// "MI" and the letters and digits of the caption.
+std::string DerivedName(const std::string& caption) {
+  std::string name = "MI";
+  for (char c : caption)
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
+using C = TMenuCommand;
+constexpr bool kAvailable = true;
+
+void FillFileMenu(TTableBuilder& add) {
+  add(C::MenuFile, 0, "&File", "", "Collections: open, close, repair, levels", kAvailable).Name("MIFile");
+  add(C::NewCollection, 1, "New collection", "", "Create a new collection").Action("ActNew");
+  add(C::OpenCollection, 1, "&Open collection", "", "Open a collection file", kAvailable).Name("MIOpen");
+  add(C::ReopenCollection, 1, "&Reopen collection", "Ctrl+O", "Choose one of the known collections")
+      .Name("MIReopenCollection")
+      .Default();
+  add(C::CopyCollection, 1, "&Copy collection", "Ctrl+Shift+C", "Copy the collection")
+      .Shown(FromBasic)
+      .Enabled(Full);
+  add(C::DeleteCollection, 1, "&Delete collection", "", "Delete the open collection")
+      .Action("ActDelete")
+      .Shown(FromMiddle)
+      .Enabled(Full);
+  add(C::RepairCollection, 1, "&Repair collection", "Ctrl+F12", "Check and repair the collection")
+      .Name("MIRecover")
+      .Shown(FromMiddle)
+      .Enabled(Full);
+  add(C::MergeCollection, 1, "&Merge collection", "", "Merge the collection into another one").Shown(FromMiddle);
+
+  add(C::MenuImport, 1, "&Import", "", "Import material into the collection").ShownEnabled(FullAtProfessional);
+  add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
+  add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file");
+  add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file");
+  add(C::MenuImportLearning, 2, "&Learning process", "", "Import the learning process").Name("MIImportLearning");
+  add(C::ImportLearningXml, 3, "&XML file", "", "Import the learning process from an XML file");
+  add(C::ImportLearningText, 3, "&Text file", "", "Import the learning process from a text file");
+  add(C::ImportText, 2, "Te&xt", "", "Import elements from a text file").Name("MIImportText");
+  add(C::ImportTranslation, 2, "&Translation", "", "Import a translation text")
+      .Name("MIImportTranslation")
+      .ShownEnabled(Full);
+  add(C::ImportRepetitionHistory, 2, "Repetition &history", "", "Import the repetition history")
+      .Name("MIImportRepetitionHistory");
+
+  add(C::MenuExport, 1, "&Export", "", "Export the collection").ShownEnabled(FullAtProfessional);
+  add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text").Name("MIExportQAText");
+  add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML");
+  add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages").Name("MIExportHTML");
+  add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process")
+      .Name("MIExportLearning")
+      .Enabled(HasMemorized);
+  add(C::ExportRepetitionHistory, 2, "Repetition &history", "", "Export the repetition history")
+      .Name("MIExportRepetitionHistory");
+  add(C::ExportAsText, 2, "As text", "", "Export the collection as text");
+  add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text");
+  add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
+  add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon");
+
+  add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files")
+      .Name("MIFileTools")
+      .ShownEnabled(FullFromMiddle);
+  add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML");
+  add(C::ViewReport, 2, "&View report", "", "View a report of the collection").Shown(AtProfessional);
+  add(C::ViewFaqs, 2, "&View FAQs", "", "View the file of frequently asked questions").Name("MIViewFAQs");
+  add(C::ResetCollection, 2, "&Reset collection", "", "Return the collection to the state before learning")
+      .ShownEnabled(NotReadFromMiddle);
+  add(C::SemiCopy, 2, "&Semi-copy", "", "Copy the collection without its element files").Shown(AtProfessional);
+  add(C::MoveCollection, 2, "Move co&llection", "", "Move the collection to another folder");
+  add(C::RenameCollection, 2, "Rename collection", "", "Rename the collection files");
+  add(C::QuickBackup, 2, "&Quick backup", "Shift+F12", "Make a dated backup copy of the collection");
+  add(C::Garbage, 2, "&Garbage", "", "Delete temporary, report and subset files").Shown(FullAtProfessional);
+
+  add(C::Properties, 1, "&Properties", "", "Properties of the collection").ShownEnabled(FromMiddle);
+  add(C::MenuInstallation, 1, "&Installation", "", "Install the program's icons").Shown(FromBasic);
+  add(C::InstallIcons, 2, "Install &icons", "", "Put the program's icons on the desktop and in the menu");
+
+  add(C::MenuLevel, 1, "&Level", "", "Determine the level of complexity of Quelvaron", kAvailable)
+      .Name("MILevel")
+      .Shown(LevelMenuShown);
+  add(C::LevelBeginner, 2, "&Beginner", "", "Only the basic functions", kAvailable).Action("ActBeginner");
+  add(C::LevelBasic, 2, "Ba&sic", "", "Few menus and windows", kAvailable).Action("ActBasic");
+  add(C::LevelMiddle, 2, "&Middle", "", "Most menus and windows", kAvailable).Action("ActMiddle");
+  add(C::LevelProfessional, 2, "&Professional", "", "All functions", kAvailable).Action("ActProfessional");
+  add(C::LevelWarrior, 2, "Warrior", "", "Warrior level");
+  add(C::NextLevel, 2, "&Next level", "Ctrl+Alt+F12", "Go to the next level of complexity", kAvailable)
+      .Action("ActNextLevel")
+      .Shown(AtProfessional);
+  add(C::PrevLevel, 2, "Previous level", "Ctrl+Shift+Alt+F12", "Go to the previous level of complexity", kAvailable)
+      .Action("ActPrevLevel")
+      .Shown(AtProfessional);
+  add(C::InvWorkload, 2, "Inv: Workload", "Ctrl+W", "Workload calendar").Shown(Never);
+
+  add(C::HideQuelvaron, 1, "Hide Quelvaron", "Shift+Ctrl+G", "Hide all windows; the tray icon brings them back",
+      kAvailable)
+      .Name("MIHideQuelvaron");
+  add(C::Exit, 1, "E&xit", "Alt+F4", "Quit Quelvaron", kAvailable).Name("MIExit").Shown(FromMiddle);
+
+  static const TMenuRule recentRules[] = {RecentShown<0>, RecentShown<1>, RecentShown<2>, RecentShown<3>,
+                                          RecentShown<4>, RecentShown<5>, RecentShown<6>, RecentShown<7>,
+                                          RecentShown<8>, RecentShown<9>, RecentShown<10>};
+  for (int i = 0; i < 11; ++i) {
+    const std::string caption = i < 9 ? "&" + std::to_string(i + 1) : i == 9 ? "1&0" : "11 (dummy)";
+    // The eleventh only keeps the list's last place; it has no command.
+    add(static_cast<C>(static_cast<int>(C::Recent1) + i), 1, caption, "",
+        "Open one of the recently used collections", i < 10)
+        .Name("MI" + std::to_string(i + 1))
+        .Shown(recentRules[i]);
+  }
+}
+
+void FillEditMenu(TTableBuilder& add) {
+  add(C::MenuEdit, 0, "&Edit", "", "Add and edit elements", kAvailable).Name("MIEdit").Shown(FullFromMiddle);
+  add(C::AddNewItem, 1, "Add a new &item", "Alt+A", "Add a new item to the current category").Default();
+  add(C::AddNewArticle, 1, "Add a new &article", "Ctrl+Alt+N", "Add the clipboard text as a new article")
+      .Shown(FromMiddle);
+  add(C::AddNewTask, 1, "Add a new task", "", "Add a task to the current tasklist")
+      .Action("ActAddTask")
+      .Shown(AtProfessional);
+  add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element");
+  add(C::ImportWebPages, 1, "Import &web pages", "Shift+F8", "Import web pages open in the browser");
+  add(C::ImportMail, 1, "Import mail", "Shift+F4", "Import mail messages");
+  add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category");
+  add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item").Name("MICategoryItem");
+  add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note").Name("MICategoryNote").Shown(FromMiddle);
+  add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note").Shown(AtProfessional);
+  add(C::CategoryArticle, 2, "&Article", "Ctrl+Alt+N", "Add the clipboard text as an article")
+      .Name("MICategoryArticle");
+  add(C::CategoryHtmlFile, 2, "&HTML file", "Ctrl+Alt+H", "Import an HTML file as an article")
+      .Name("MICategoryHTMLFile");
+  add(C::CategoryEmail, 2, "&E-mail", "Ctrl+Alt+E", "Add the clipboard mail as an article")
+      .Name("MICategoryEmail")
+      .Shown(AtProfessional);
+  add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles");
+  add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist").Shown(AtProfessional);
+  add(C::TasklistTask, 2, "&Task", "", "Add a new task").Name("MITasklistTask").Action("ActAddTask");
+  add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task")
+      .Name("MITasklistArticle");
+  add(C::TasklistHtmlFile, 2, "&HTML file", "", "Import an HTML file as a task").Name("MITasklistHTMLFile");
+  add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task").Name("MITasklistEmail");
+  add(C::CreateCategory, 1, "Create &category", "", "Create a new category");
+  add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist").Shown(AtProfessional);
+  add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element");
+  add(C::AddImage, 2, "&Image", "", "Add an image component").Name("MIAddImage");
+  add(C::AddSound, 2, "Soun&d", "", "Add a sound component").Name("MIAddSound");
+  add(C::AddHtml, 2, "&HTML", "", "Add an HTML component").Name("MIAddHTML");
+  add(C::AddRichText, 2, "&Rich text", "", "Add a rich text component").Name("MIAddRichText");
+  add(C::AddText, 2, "&Text", "", "Add a text component").Name("MIAddText");
+  add(C::AddSpell, 2, "&Spell", "", "Add a spell pad").Name("MIAddSpell");
+  add(C::AddScript, 2, "Scrip&t", "", "Add a script component").Name("MIAddScript");
+  add(C::AddOther, 2, "&Other", "", "Other components").Name("MIAddOther").Shown(AtProfessional);
+  add(C::MenuEditText, 1, "Edit text", "", "Edit the texts of the displayed element").Shown(AtProfessional);
+  add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element");
+  add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text");
+  add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text");
+  add(C::EditAll, 2, "&Edit all", "", "Edit all texts").Default();
+  add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation");
+  add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection")
+      .Name("MIApplyFilter")
+      .ShownEnabled(Full);
+  add(C::DeleteElement, 1, "&Delete element", "Ctrl+Shift+Del", "Delete the displayed element")
+      .Name("MIDeleteElement");
+  add(C::DeleteComponents, 1, "Delete components", "", "Delete all components of the displayed element")
+      .Shown(AtProfessional)
+      .Enabled(HasComponents);
+  add(C::MenuMenus, 1, "&Menus", "", "The context menus of the windows").Shown(AtProfessional);
+  add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu");
+  add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu");
+  add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu");
+  add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu").Enabled(BrowserOpen);
+  add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu").Enabled(RegistryWindowOpen);
+}
+
+void FillSearchMenu(TTableBuilder& add) {
+  add(C::MenuSearch, 0, "&Search", "", "Find elements, texts and registry members", kAvailable)
+      .Name("MISearch")
+      .Shown(NotReadFromMiddle);
+  add(C::FindElements, 1, "&Find elements", "Ctrl+F", "Find the elements that contain a text")
+      .Action("ActFindString")
+      .Default();
+  add(C::FindTexts, 1, "Find texts", "Ctrl+S", "Find members of the text registry")
+      .Name("MIFindSubstring")
+      .ShownEnabled(NotRead);
+  add(C::FindString, 1, "Find string", "F3", "Find a text in the current component").Enabled(HasCurrentComponent);
+  add(C::FindSelection, 1, "Find selection", "", "Find the elements that contain the selected text");
+  add(C::FindUnicode, 1, "Find &Unicode", "", "Find a Unicode text");
+  add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry");
+  add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text");
+  // The registry items' rules follow their registries' sizes.
+  add(C::RegTexts, 1, "Te&xts", "", "The text registry").Action("ActTextRegistry");
+  add(C::RegLexicon, 1, "Lexicon", "", "The lexicon").Action("ActFindWord");
+  add(C::RegImages, 1, "&Images", "", "The image registry").Name("MIRegImages");
+  add(C::RegSounds, 1, "&Sounds", "", "The sound registry").Name("MIRegSounds");
+  add(C::RegTemplates, 1, "&Templates", "", "The template registry").Name("MIRegTemplates");
+  add(C::RegCategories, 1, "&Categories", "", "The category registry")
+      .Name("MIRegCategories")
+      .Action("ActCategoryRegistry")
+      .Shown(AtProfessional);
+  add(C::RegTasklists, 1, "Tas&klists", "", "The tasklist registry").Shown(AtProfessional);
+  add(C::MenuOtherRegistries, 1, "&Other registries", "", "The other registries").Shown(AtProfessional);
+  add(C::RegFont, 2, "&Font", "", "The font registry").Name("MIRegFont");
+  add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry").Name("MIRegTranslation");
+  add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word");
+  add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound");
+  add(C::RegComment, 2, "&Comment", "", "The comment registry").Name("MIRegComment");
+  add(C::RegVideo, 2, "&Video", "", "The video registry").Name("MIRegVideo");
+  add(C::RegBinary, 2, "&Binary", "", "The binary file registry").Name("MIRegBinary");
+  add(C::RegStyle, 2, "&Style", "", "The stylesheet registry").Name("MIRegStyle").Shown(AtProfessional);
+  add(C::RegScript, 2, "Sc&ript", "", "The script registry").Name("MIRegScript");
+  add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry").Name("MIRegOLE");
+  add(C::Ancestors, 1, "&Ancestors", "Ctrl+Shift+A", "The ancestors of the displayed element");
+  add(C::GoTo, 1, "&Go to", "Ctrl+G", "Go to the element of a number", kAvailable).Name("MIGoTo");
+}
+
+void FillLearnMenu(TTableBuilder& add) {
+  add(C::MenuLearn, 0, "&Learn", "", "Learn and schedule", kAvailable).Name("MILearn").Shown(NotReadFromMiddle);
+  add(C::AllStages, 1, "All stages", "Ctrl+L", "Learn outstanding material, new material and the final drill",
+      kAvailable)
+      .Name("MIAllStages")
+      .Enabled(AllStagesEnabled)
+      .Default();
+  add(C::MenuSelectedStages, 1, "&Selected stages", "", "Learn one stage", kAvailable).Name("MISelectedStages");
+  add(C::OutstandingMaterial, 2, "1. &Outstanding material", "", "Repetitions due today", kAvailable)
+      .Name("MIOutstanding")
+      .Enabled(OutstandingEnabled);
+  add(C::NewMaterial, 2, "2. &New material", "", "Memorize new material", kAvailable)
+      .Name("MINewMaterial")
+      .Enabled(NewMaterialEnabled);
+  add(C::FinalDrill, 2, "3. &Final drill", "Ctrl+F2", "Drill the items graded below Good today", kAvailable)
+      .Name("MIFinalDrill")
+      .Enabled(FinalDrillEnabled);
+  add(C::MenuSorting, 1, "Sorting", "", "Sorting of the outstanding repetitions", kAvailable).Name("MISorting");
+  add(C::AutoSort, 2, "&Auto-sort repetitions", "", "Sort the repetitions at the beginning of each day", kAvailable)
+      .Name("MIAutoSort")
+      .Checked(AutoSortOn);
+  add(C::SortingCriteria, 2, "Sorting &criteria", "", "The criteria of sorting");
+  add(C::SortNow, 2, "&Sort now", "", "Sort today's outstanding repetitions", kAvailable).Name("MISortNow");
+  add(C::MenuPostpone, 1, "&Postpone", "", "Postpone repetitions").Name("MIPostpone");
+  add(C::AutoPostpone, 2, "&Auto-postpone", "", "Postpone leftovers at the beginning of each day")
+      .Name("MIAutoPostpone")
+      .Checked(AutoPostponeOn);
+  add(C::PostponeTopics, 2, "&Topics", "", "Postpone topics").Name("MIPostponeTopics");
+  add(C::PostponeItems, 2, "&Items", "", "Postpone items").Name("MIPostponeItems");
+  add(C::PostponeAll, 2, "All &elements", "", "Postpone all elements").Name("MIPostponeAll");
+  add(C::MenuRandom, 1, "&Random", "", "Random order of learning").Name("MIRandom");
+  add(C::RandomizeRepetitions, 2, "Randomi&ze repetitions", "Ctrl+Shift+F11", "Shuffle today's repetitions");
+  add(C::RandomLearning, 2, "Ran&dom learning", "Ctrl+F11", "Learn the pending elements in random order")
+      .Enabled(RandomLearningEnabled);
+  add(C::CutDrills, 1, "&Cut drills", "", "Empty today's final drill", kAvailable)
+      .Name("MICutDrills")
+      .Enabled(FinalDrillEnabled);
+}
+
+void FillOtherMenus(TTableBuilder& add) {
+  // The items of these menus belong to the View, Tools, Window and Help commands.
+  add(C::MenuView, 0, "&View", "", "Windows and views").Name("MIView").Shown(FromMiddle);
+  add(C::MenuTools, 0, "T&ools", "", "Tools").Name("MITools").Shown(FromMiddle);
+  add(C::MenuWindow, 0, "&Window", "", "Windows and layouts").Name("MIWindow").Shown(FromMiddle);
+  add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
+}
+
+void FillShortcutMenus(TTableBuilder& add) {
+  add(C::MenuElementShortcuts, 0, "ElementShortcuts", "", "Keys of the element window", kAvailable)
+      .Name("ElementShortcuts")
+      .Shown(Never)
+      .Enabled(ElementWindowActive);
+  add(C::MenuEsLink, 1, "Link", "", "Links").Name("MIEsLink");
+  add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member");
+  add(C::RenameMember, 2, "Rename member", "", "Rename a registry member").DynamicKey(RenameMemberKey);
+  add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
+  add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file");
+  add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink").Name("MIEsHyperlink");
+  add(C::MenuEsComponent, 1, "Component", "", "Components").Name("MIEsComponent");
+  add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component");
+  add(C::ComponentOrder, 2, "Component order", "Ctrl+Shift+O", "The order of the components");
+  add(C::ComponentHyperlink, 2, "Hyperlink", "", "Make a hyperlink").Name("MIEsComponentHyperlink");
+  add(C::SetReadPoint, 2, "Set read-point", "Ctrl+F7", "Set the read-point");
+  add(C::ClearReadPoint, 2, "Clear read-point", "Ctrl+Shift+F7", "Clear the read-point");
+  add(C::GoToReadPoint, 2, "Go to read-point", "Alt+F7", "Go to the read-point");
+  add(C::ComponentViewSource, 2, "View source", "", "View the source").Name("MIEsViewSource");
+  add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file");
+  add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component");
+  add(C::EsNextComponent, 2, "Next component", "Tab", "The next component").Name("MIEsNextComponent");
+  add(C::MenuEsDragging, 1, "Dragging", "", "Dragging components").Name("MIEsDragging");
+  add(C::DragUp, 2, "Drag up", "Ctrl+Alt+Up", "Move the component up");
+  add(C::DragDown, 2, "Drag down", "Ctrl+Alt+Down", "Move the component down");
+  add(C::DragLeft, 2, "Drag left", "Ctrl+Alt+Left", "Move the component left");
+  add(C::DragRight, 2, "Drag right", "Ctrl+Alt+Right", "Move the component right");
+  add(C::MenuEsJump, 1, "Jump", "", "Navigation").Name("MIEsJump");
+  add(C::JumpAhead, 2, "Ahead", "Alt+Right", "Forward");
+  add(C::JumpBack, 2, "Back", "Alt+Left", "Back");
+  add(C::FirstElement, 2, "First Element", "Alt+Home", "The first element");
+  add(C::LastElement, 2, "Last Element", "Alt+End", "The last element");
+  add(C::NextElement, 2, "Next element", "Alt+PgDn", "The next element");
+  add(C::PreviousElement, 2, "Previous element", "Alt+PgUp", "The previous element");
+  add(C::ParentElement, 2, "Parent element", "Ctrl+Alt+Up", "The parent element");
+  add(C::EsPostpone, 1, "Postpone", "Ctrl+Alt+P", "Postpone the branch").Name("MIEsPostpone");
+  add(C::EsLearnBranch, 1, "Learn", "Ctrl+Alt+L", "Learn the branch").Name("MIEsLearn");
+  add(C::Extract, 1, "Extract", "Alt+X", "Extract the selection");
+  add(C::ScheduleExtract, 1, "Schedule Extract", "Shift+Alt+X", "Extract the selection and schedule it");
+  add(C::Cloze, 1, "Cloze", "Alt+Z", "Make a cloze of the selection");
+  add(C::Reference, 1, "Reference", "Alt+Q", "Mark the selection as a reference");
+  add(C::Capitalize, 1, "Capitalize", "Ctrl+Alt+Z", "Capitalize the selection");
+  add(C::EMail, 1, "EMail", "Ctrl+Shift+E", "Mail the element");
+
+  add(C::MenuGlobalShortcuts, 0, "GlobalShortcuts", "", "Keys of the program", kAvailable)
+      .Name("GlobalShortcuts")
+      .Shown(Never);
+  add(C::MenuGsEdit, 1, "Edit", "", "Editing", kAvailable).Name("MIGsEdit");
+  add(C::GsNextComponent, 2, "Next component", "Ctrl+T", "The next component")
+      .Name("MINextComponent")
+      .ShownEnabled(Full);
+  add(C::ElementParameters, 2, "Element parameters", "Ctrl+Shift+P", "The element's parameters");
+  add(C::PriorityDialog, 2, "Priority dialog", "Alt+P", "The element's priority");
+  add(C::Duplicate, 2, "Duplicate", "Ctrl+Alt+D", "Duplicate the element");
+  add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer");
+  add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
+  add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts");
+  add(C::EditingMode, 2, "Editing mode", "Ctrl+E", "Edit the element", kAvailable).Name("MIGsEditingMode");
+  add(C::ViewFile, 2, "View file", "F9", "View the component's file");
+  add(C::EditFile, 2, "Edit file", "Ctrl+F9", "Edit the component's file");
+  add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source").Name("MIGsViewSource");
+  add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription");
+  add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching");
+  add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text");
+  add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text").Name("Plaintext1").ShownEnabled(Full);
+  add(C::MenuGsLearning, 1, "Learning", "", "Learning").Name("MIGsLearning");
+  add(C::Memorize, 2, "Memorize", "Ctrl+M", "Memorize the element").Name("Memorize1").ShownEnabled(NotRead);
+  add(C::ResetElement, 2, "Reset", "Ctrl+R", "Forget the element");
+  add(C::Dismiss, 2, "Dismiss", "Ctrl+D", "Dismiss the element");
+  add(C::Drill, 2, "Drill", "Ctrl+Shift+D", "Add the element to the final drill");
+  add(C::JumpInterval, 2, "Jump interval", "Ctrl+J", "Reschedule the element");
+  add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now");
+  add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done");
+  add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history")
+      .Name("Repetitionhistory2")
+      .ShownEnabled(Full);
+  add(C::MenuGsFont, 1, "Font", "", "Fonts").Name("MIGsFont");
+  add(C::LinkRegistryFont, 2, "Link registry font", "Ctrl+Shift+F", "Link a font of the registry");
+  add(C::BoldFont, 2, "Bold font", "Ctrl+B", "Bold");
+  add(C::ItalicFont, 2, "Italic font", "Ctrl+I", "Italic");
+  add(C::UnderlineFont, 2, "Underline font", "Ctrl+U", "Underline");
+  add(C::IncreaseFontSize, 2, "Increase font size", "Ctrl+]", "Larger font");
+  add(C::DecreaseFontSize, 2, "Decrease font size", "Ctrl+[", "Smaller font");
+  add(C::MenuGsTemplate, 1, "Template", "", "Templates").Name("MIGsTemplate");
+  add(C::MergeWithTemplate, 2, "Merge with template", "Ctrl+Shift+M", "Merge the element with its template");
+  add(C::SaveAsDefaultTemplate, 2, "Save as default template", "Ctrl+Alt+M", "Save as the default template");
+  add(C::Escape, 1, "Escape", "Esc", "Leave the current mode", kAvailable).Name("MIEscape");
+  add(C::RepeatAutoplay, 1, "Repeat autoplay", "Ctrl+F10", "Play the element again");
+  add(C::TestRepetitionCycle, 1, "Test repetition cycle", "Ctrl+Shift+L", "Test the element without scheduling",
+      kAvailable)
+      .Name("MITestRepetition");
+  add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu");
+  add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference");
+  add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting");
+  add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text");
+  add(C::Spellcheck, 1, "Spellcheck", "F7", "Check the spelling");
+  add(C::ZoomingOptions, 1, "Zooming options", "Ctrl+Shift+F8", "Zoom an image");
+  add(C::GsWebSearch, 1, "Web Search", "Ctrl+F3", "Search the web").Name("MIGsWebSearch");
+}
+
+TMenuTable BuildMainMenu() {
+  TMenuTable table;
+  TTableBuilder add(table);
+  FillFileMenu(add);
+  FillEditMenu(add);
+  FillSearchMenu(add);
+  FillLearnMenu(add);
+  FillOtherMenus(add);
+  FillShortcutMenus(add);
+  // Items using an action take its caption and shortcut; the others get their names.
+  for (auto& item : table) {
+    if (const TMenuAction* action = item.action.empty() ? nullptr : FindAction(item.action)) {
+      item.caption = action->caption;
+      item.shortcut = action->shortcut;
+      item.available = item.available && action->available;
+    }
+    if (item.name.empty()) item.name = DerivedName(item.caption);
+  }
+  return table;
+}
+
+}  // namespace
+
+// ---- The action list --------------------------------------------------------------------------
+
+const std::vector<TMenuAction>& MainActions() {
+  static const std::vector<TMenuAction> actions = [] {
+    auto make = [](const char* name, const char* caption, const char* key, const char* category, C command,
+                   bool available, TMenuRule enabled = nullptr, TMenuRule checked = nullptr) {
+      return TMenuAction{name, caption, TextToShortCut(key), category, command, available, enabled, checked};
+    };
+    return std::vector<TMenuAction>{
+        make("ActNew", "New collection", "", "File", C::NewCollection, false),
+        make("ActDelete", "&Delete collection", "", "File", C::DeleteCollection, false, Full),
+        make("ActBeginner", "&Beginner", "", "Window", C::LevelBeginner, true, LevelEnabled<0>, LevelChecked<0>),
+        make("ActBasic", "Ba&sic", "", "Window", C::LevelBasic, true, LevelEnabled<1>, LevelChecked<1>),
+        make("ActMiddle", "&Middle", "", "Window", C::LevelMiddle, true, LevelEnabled<2>, LevelChecked<2>),
+        make("ActProfessional", "&Professional", "", "Window", C::LevelProfessional, true, LevelEnabled<3>,
+             LevelChecked<3>),
+        make("ActNextLevel", "&Next level", "Ctrl+Alt+F12", "Window", C::NextLevel, true),
+        make("ActPrevLevel", "Previous level", "Ctrl+Shift+Alt+F12", "Window", C::PrevLevel, true),
+        make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, false),
+        make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
+        make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, false),
+        make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, false),
+        make("ActFindWord", "Find word", "", "Search", C::RegLexicon, false),
+        make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, false),
+        make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, false),
+        make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, false),
+        make("ActCategoryRegistry", "Category Registry", "", "Edit", C::RegCategories, false),
+        // Kept for its caption only; it has no handler.
+        make("ElementMenu", "Element menu", "", "Element", C::ElementMenuAction, false),
+    };
+  }();
+  return actions;
+}
+
+const TMenuAction* FindAction(const std::string& name) {
+  for (const auto& action : MainActions())
+    if (action.name == name) return &action;
+  return nullptr;
+}
+
+// ---- The menu table ---------------------------------------------------------------------------
+
+const TMenuTable& MainMenuTable() {
+  static const TMenuTable table = BuildMainMenu();
+  return table;
+}
+
+int FindMenuItem(const TMenuTable& table, TMenuCommand command) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].command == command) return static_cast<int>(i);
+  return -1;
+}
+
+int FindMenuItemByName(const TMenuTable& table, const std::string& name) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (table[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int ParentMenuItem(const TMenuTable& table, int i) {
+  if (i < 0 || i >= static_cast<int>(table.size())) return -1;
+  for (int j = i - 1; j >= 0; --j)
+    if (table[j].depth < table[i].depth) return j;
+  return -1;
+}
+
+bool IsSubmenu(const TMenuTable& table, int i) {
+  return i >= 0 && i + 1 < static_cast<int>(table.size()) && table[i + 1].depth > table[i].depth;
+}
+
+std::vector<int> MenuPath(const TMenuTable& table, int i) {
+  std::vector<int> path;
+  for (int p = ParentMenuItem(table, i); p >= 0; p = ParentMenuItem(table, p)) path.insert(path.begin(), p);
+  return path;
+}
+
+namespace {
+const TMenuAction* ActionOf(const TMenuItem& item) { return item.action.empty() ? nullptr : FindAction(item.action); }
+}  // namespace
+
+bool ItemShown(const TMenuTable& table, int i, const TMenuState& state) {
+  const TMenuItem& item = table.at(i);
+  return item.shown == nullptr || item.shown(state);
+}
+
+bool ItemEnabled(const TMenuTable& table, int i, const TMenuState& state) {
+  const TMenuItem& item = table.at(i);
+  if (item.enabled != nullptr && !item.enabled(state)) return false;
+  const TMenuAction* action = ActionOf(item);
+  return action == nullptr || action->enabled == nullptr || action->enabled(state);
+}
+
+bool ItemChecked(const TMenuTable& table, int i, const TMenuState& state) {
+  const TMenuItem& item = table.at(i);
+  if (item.checked != nullptr) return item.checked(state);
+  const TMenuAction* action = ActionOf(item);
+  return action != nullptr && action->checked != nullptr && action->checked(state);
+}
+
+TShortCut ItemShortCut(const TMenuTable& table, int i, const TMenuState& state) {
+  const TMenuItem& item = table.at(i);
+  return item.dynamicShortcut != nullptr ? item.dynamicShortcut(state) : item.shortcut;
+}
+
+bool ItemBuilt(const TMenuTable& table, int i) {
+  if (!table.at(i).available) return false;
+  if (!IsSubmenu(table, i)) return true;
+  for (int j = i + 1; j < static_cast<int>(table.size()) && table[j].depth > table[i].depth; ++j)
+    if (table[j].available && !IsSubmenu(table, j)) return true;
+  return false;
+}
+
+// ---- Services of the main window ----------------------------------------------------------------
+
+std::int32_t AskElementNumber(TDatabase& db, std::int32_t proposed) {
+  try {
+    const std::int32_t count = db.GetElementCount();
+    std::string text = std::to_string(proposed);
+    for (;;) {
+      if (!MessageBoxes().InputQuery("Element number", "Input element number [1.." + std::to_string(count) + "]",
+                                     text))
+        return 0;
+      const std::int32_t n = TextToInt(text);
+      if (ConversionErrorPosition() != 0 || n <= 0 || n > count) continue;
+      if (db.IsDeleted(n)) {
+        MessageBoxes().MsgDialogInformation("Element #" + std::to_string(n) + " has been deleted");
+        return 0;
+      }
+      return n;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error processing element number", &e);
+  } catch (...) {
+    ReportException("Error processing element number");
+  }
+  return 0;
+}
+
+// ---- Application events -------------------------------------------------------------------------
+
+std::string HelpTopicForContext(int context) {
+  static const char* const topics[] = {"edit",        "browser", "options",   "contwind",   "analysis",
+                                       "main",        "elmenu",  "compmenu",  "recoveropt", "mercy",
+                                       "categchange", "categs",  "addnew",    "browsermenu", "eldata",
+                                       "elparam",     "register", "element",  "statistics", "qod",
+                                       "reptime",     "statistics", "taskman", "plan",       "leech",
+                                       "postpone"};
+  if (context >= 1 && context <= 26) return topics[context - 1];
+  return "index";
+}
+
+bool HelpCommandHandled(int command) { return command != 13 && command != 2; }
+
+std::string StatusBarHint(const std::string& hint) {
+  std::string text = " ";
+  for (char c : hint) {
+    if (c == '\r') text += ' ';
+    else if (c != '\n') text += c;
+  }
+  return text;
+}
+
+bool HintShowsText(const std::string& statusText) { return !statusText.empty() && statusText != " "; }
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+#include "shell/forms/main_form.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "collection/access_mode.h"
+#include "shell/settings.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct MainFormTest : ::testing::Test {
+  MainFormTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~MainFormTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+};
+
+TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
+  TQVMain form;
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"MIFile", "&File"},
+      {"MILearn", "&Learn"},
+      {"MIOpen", "&Open collection"},
+      {"MIFinalDrill", "3. &Final drill\tCtrl+F2"},
+      {"MIAllStages", "All stages\tCtrl+L"},
+      {"MICutDrills", "&Cut drills"},
+      {"MIHideQuelvaron", "Hide Quelvaron\tCtrl+Shift+G"},
+  };
+  for (const auto& c : cases) {
+    QAction* action = form.ActionNamed(c.name);
+    ASSERT_NE(action, nullptr) << c.name;
+    EXPECT_EQ(action->text(), QString(c.text)) << c.name;
+    // Keys are never Qt's own shortcuts: the dispatcher routes them.
+    EXPECT_TRUE(action->shortcut().isEmpty()) << c.name;
+  }
+  // An item whose operation does not exist yet is not in the menu.
+  EXPECT_EQ(form.ActionNamed("MIReopenCollection"), nullptr);
+  EXPECT_EQ(form.ActionNamed("MIEdit"), nullptr);
+}
+
+TEST_F(MainFormTest, LevelShowsAndHidesTheMenusOfTheMenuBar) {
+  TQVMain form;
+  SetAccessMode(amFull);
+  Settings().level = 0;
+  form.RefreshMenus();
+  EXPECT_FALSE(form.ActionNamed("MILearn")->isVisible());
+  EXPECT_FALSE(form.ActionNamed("MIExit")->isVisible());
+  EXPECT_TRUE(form.ActionNamed("MIFile")->isVisible());
+  Settings().level = 2;
+  form.RefreshMenus();
+  EXPECT_TRUE(form.ActionNamed("MILearn")->isVisible());
+  EXPECT_TRUE(form.ActionNamed("MIExit")->isVisible());
+  QAction* middle = form.ActionOf(TMenuCommand::LevelMiddle);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_TRUE(middle->isChecked());
+  EXPECT_FALSE(middle->isEnabled());
+}
+
+TEST_F(MainFormTest, UnusedKeyReachesItsItemThroughTheDispatcher) {
+  TQVMain form;
+  auto* edit = new QLineEdit(&form);
+  form.setCentralWidget(edit);
+  form.show();
+  edit->setFocus();
+  Settings().level = 1;
+  // The line edit leaves Ctrl+Alt+F12 unused: the level goes up by the Level menu's item.
+  QTest::keyClick(edit, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(Settings().level, 2);
+  // A key the line edit uses stays there.
+  QTest::keyClick(edit, Qt::Key_A);
+  EXPECT_EQ(edit->text(), QString("a"));
+  // Without a carrier the menu's items are out of reach; the level actions still work.
+  form.SetMenuCarrier(TMenuCarrier::None);
+  QTest::keyClick(edit, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Settings().level, 1);
+}
+
+TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {
+  TQVMain form;
+  Settings().level = 3;
+  // Next level at Professional goes to Beginner.
+  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
+  EXPECT_EQ(Settings().level, 0);
+  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Q"), nullptr).outcome, TKeyOutcome::Unused);
+}
+
+TEST_F(MainFormTest, PostedLevelMessageSwitchesTheLevel) {
+  TQVMain form;
+  Settings().level = 0;
+  form.PostMessage(UM_SETLEVEL, 3);
+  EXPECT_EQ(Settings().level, 0);  // posted: nothing happens before the loop runs
+  QCoreApplication::sendPostedEvents(&form);
+  EXPECT_EQ(Settings().level, 3);
+}
+
+TEST_F(MainFormTest, HidingIsRefusedWithoutATray) {
+  TQVMain form;
+  form.show();
+  form.trayAvailable = [] { return false; };
+  form.MIHideQuelvaronClick();
+  EXPECT_FALSE(form.InTray());
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("no system tray"), std::string::npos);
+}
+
+TEST_F(MainFormTest, TrayHidesAndASecondProgramBringsTheWindowBack) {
+  TQVMain form;
+  form.show();
+  std::vector<bool> marker;
+  form.trayAvailable = [] { return true; };
+  form.hiddenMarker = [&](bool on) { marker.push_back(on); };
+  form.MIHideQuelvaronClick();
+  EXPECT_TRUE(form.InTray());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.windowTitle(), QString("Quelvaron 2006 Hidden"));
+  form.PostMessage(UM_UNHIDE);
+  QCoreApplication::sendPostedEvents(&form);
+  EXPECT_FALSE(form.InTray());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.windowTitle(), QString("Quelvaron 2006"));
+  EXPECT_EQ(marker, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace qv

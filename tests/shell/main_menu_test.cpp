@@ -1,0 +1,199 @@
+#include "shell/main_menu.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+TEST(MainMenuShortCut, TextsGiveTheirKeys) {
+  struct Case {
+    const char* text;
+    TShortCut expected;
+  } cases[] = {
+      {"Ctrl+L", scCtrl | 'L'},
+      {"Ctrl+Shift+Alt+F12", scCtrl | scShift | scAlt | (vkF1 + 11)},
+      {"Shift+Ctrl+G", scShift | scCtrl | 'G'},
+      {"Alt+BkSp", scAlt | vkBack},
+      {"Esc", vkEscape},
+      {"Ctrl+]", scCtrl | vkBracketRight},
+      {"Ctrl+Shift+1", scCtrl | scShift | '1'},
+      {"Alt+PgDn", scAlt | vkNext},
+      {"", scNone},
+      {"Ctrl+", scNone},
+      {"Hyper+X", scNone},
+      {"F25", scNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToShortCut(c.text), c.expected) << c.text;
+}
+
+TEST(MainMenuTable, EveryKeyOfTheFourMenusIsKnownAndNamesAreUnique) {
+  const TMenuTable& table = MainMenuTable();
+  std::set<std::string> names;
+  for (const auto& item : table) {
+    EXPECT_TRUE(names.insert(item.name).second) << item.name;
+    EXPECT_FALSE(item.hint.empty()) << item.name;
+  }
+  // Items taking an action show its caption and key.
+  const int next = FindMenuItem(table, TMenuCommand::NextLevel);
+  ASSERT_GE(next, 0);
+  EXPECT_EQ(table[next].caption, "&Next level");
+  EXPECT_EQ(table[next].shortcut, scCtrl | scAlt | (vkF1 + 11));
+  EXPECT_EQ(table[FindMenuItemByName(table, "MIRecover")].shortcut, scCtrl | (vkF1 + 11));
+  EXPECT_EQ(table[FindMenuItem(table, TMenuCommand::FinalDrill)].caption, "3. &Final drill");
+}
+
+TEST(MainMenuTable, SubmenuItemsFollowTheirMenu) {
+  const TMenuTable& table = MainMenuTable();
+  const int drill = FindMenuItem(table, TMenuCommand::FinalDrill);
+  const std::vector<int> path = MenuPath(table, drill);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(table[path[0]].name, "MILearn");
+  EXPECT_EQ(table[path[1]].caption, "&Selected stages");
+  EXPECT_TRUE(IsSubmenu(table, path[1]));
+  EXPECT_FALSE(IsSubmenu(table, drill));
+  EXPECT_EQ(ParentMenuItem(table, path[0]), -1);
+}
+
+// The menu bar and the File menu by level and access mode.
+TEST(MainMenuTable, VisibilityByLevelAndAccess) {
+  const TMenuTable& table = MainMenuTable();
+  struct Case {
+    std::uint8_t level;
+    TAccessMode access;
+    const char* name;
+    bool shown;
+  } cases[] = {
+      {0, amFull, "MIEdit", false},      {1, amFull, "MISearch", false},   {2, amFull, "MIEdit", true},
+      {2, amLearn, "MIEdit", false},     {2, amLearn, "MILearn", true},    {2, amRead, "MISearch", false},
+      {2, amRead, "MILearn", false},     {3, amRead, "MIView", true},      {1, amFull, "MIView", false},
+      {0, amRead, "MIHelp", true},       {1, amFull, "MIExit", false},     {2, amRead, "MIExit", true},
+      {1, amFull, "MIRecover", false},   {2, amFull, "MIRecover", true},   {0, amFull, "MICopycollection", false},
+      {1, amRead, "MICopycollection", true}, {3, amFull, "MIImport", true}, {3, amLearn, "MIImport", false},
+      {2, amFull, "MIExport", false},    {2, amFull, "MINextlevel", false}, {3, amRead, "MINextlevel", true},
+      {3, amFull, "MIInvWorkload", false},
+  };
+  for (const auto& c : cases) {
+    TMenuState s;
+    s.level = c.level;
+    s.access = c.access;
+    const int i = FindMenuItemByName(table, c.name);
+    ASSERT_GE(i, 0) << c.name;
+    EXPECT_EQ(ItemShown(table, i, s), c.shown) << c.name << " level " << int(c.level) << " access " << int(c.access);
+  }
+}
+
+TEST(MainMenuTable, LevelSubmenuHiddenOnlyBelowMiddleWithHideLevel) {
+  const TMenuTable& table = MainMenuTable();
+  const int level = FindMenuItemByName(table, "MILevel");
+  for (std::uint8_t l = 0; l <= 3; ++l)
+    for (bool hide : {false, true}) {
+      TMenuState s;
+      s.level = l;
+      s.hideLevel = hide;
+      EXPECT_EQ(ItemShown(table, level, s), !(hide && l <= 1)) << int(l) << hide;
+    }
+}
+
+TEST(MainMenuTable, LearnItemsFollowCountsAndAccess) {
+  const TMenuTable& table = MainMenuTable();
+  const int all = FindMenuItem(table, TMenuCommand::AllStages);
+  const int outstanding = FindMenuItem(table, TMenuCommand::OutstandingMaterial);
+  const int fresh = FindMenuItem(table, TMenuCommand::NewMaterial);
+  const int drill = FindMenuItem(table, TMenuCommand::FinalDrill);
+  const int cut = FindMenuItem(table, TMenuCommand::CutDrills);
+  struct Case {
+    TAccessMode access;
+    int outstanding, pending, drill;
+    bool all, o, n, d;
+  } cases[] = {
+      {amFull, 0, 0, 0, false, false, false, false}, {amLearn, 3, 0, 0, true, true, false, false},
+      {amFull, 0, 2, 0, true, false, true, false},   {amFull, 0, 0, 1, true, false, false, true},
+      {amRead, 5, 5, 5, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    TMenuState s;
+    s.access = c.access;
+    s.outstanding = c.outstanding;
+    s.pending = c.pending;
+    s.drill = c.drill;
+    EXPECT_EQ(ItemEnabled(table, all, s), c.all);
+    EXPECT_EQ(ItemEnabled(table, outstanding, s), c.o);
+    EXPECT_EQ(ItemEnabled(table, fresh, s), c.n);
+    EXPECT_EQ(ItemEnabled(table, drill, s), c.d);
+    EXPECT_EQ(ItemEnabled(table, cut, s), c.d) << "Cut drills follows the final drill";
+  }
+}
+
+TEST(MainMenuTable, LevelActionsCheckTheCurrentLevelAndDisableIt) {
+  const TMenuTable& table = MainMenuTable();
+  const TMenuCommand levels[] = {TMenuCommand::LevelBeginner, TMenuCommand::LevelBasic, TMenuCommand::LevelMiddle,
+                                 TMenuCommand::LevelProfessional};
+  for (std::uint8_t current = 0; current <= 3; ++current) {
+    TMenuState s;
+    s.level = current;
+    for (int l = 0; l <= 3; ++l) {
+      const int i = FindMenuItem(table, levels[l]);
+      EXPECT_EQ(ItemChecked(table, i, s), l == current);
+      EXPECT_EQ(ItemEnabled(table, i, s), l != current);
+    }
+  }
+}
+
+TEST(MainMenuTable, OnlyMenusWithAvailableItemsAreBuilt) {
+  const TMenuTable& table = MainMenuTable();
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MILearn")));
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIFile")));
+  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIEdit")));  // no element command yet
+  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIImport")));
+  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MI11")));  // the placeholder
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MI10")));
+}
+
+TEST(MainMenuEvents, HelpTopicsAndHintText) {
+  EXPECT_EQ(HelpTopicForContext(1), "edit");
+  EXPECT_EQ(HelpTopicForContext(14), "browsermenu");
+  EXPECT_EQ(HelpTopicForContext(22), "statistics");
+  EXPECT_EQ(HelpTopicForContext(26), "postpone");
+  EXPECT_EQ(HelpTopicForContext(0), "index");
+  EXPECT_EQ(HelpTopicForContext(27), "index");
+  EXPECT_FALSE(HelpCommandHandled(13));
+  EXPECT_FALSE(HelpCommandHandled(2));
+  EXPECT_TRUE(HelpCommandHandled(1));
+  EXPECT_EQ(StatusBarHint("Open\r\na file"), " Open a file");
+  EXPECT_EQ(StatusBarHint(""), " ");
+  EXPECT_FALSE(HintShowsText(StatusBarHint("")));
+  EXPECT_TRUE(HintShowsText(StatusBarHint("x")));
+}
+
+}  // namespace
+}  // namespace qv
+
+#include "collection/database.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+TEST(MainMenuServices, ElementNumberPromptAsksUntilTheNumberFits) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TDatabase db;
+  db.SetSilentCreate(true);
+  std::string path = home.File("numbers.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t count = db.GetElementCount();
+  ASSERT_GE(count, 1);
+  boxes.inputs = {"abc", "0", std::to_string(count + 1), "1"};
+  EXPECT_EQ(AskElementNumber(db, 1), 1);
+  EXPECT_TRUE(boxes.inputs.empty()) << "asked again after each unfit answer";
+  boxes.inputs = {"\x1b"};
+  EXPECT_EQ(AskElementNumber(db, 1), 0);
+  db.CloseCollection();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,107 @@
+#include "shell/user_levels.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "collection/access_mode.h"
+#include "shell/settings.h"
+#include "support/recording_boxes.h"
+
+namespace qv {
+namespace {
+
+struct TRecordingLevelWindows final : TLevelWindows {
+  std::vector<std::string> calls;
+  bool failInLanguage = false;
+  void CloseBrowsers() override { calls.push_back("CloseBrowsers"); }
+  bool LockElementWindow() override {
+    calls.push_back("Lock");
+    return true;
+  }
+  void UnlockElementWindow() override { calls.push_back("Unlock"); }
+  void SaveLayout(const char* name) override { calls.push_back(std::string("SaveLayout ") + name); }
+  void RestoreElementWindowMenu() override { calls.push_back("RestoreElementWindowMenu"); }
+  void LockWindowUpdates() override { calls.push_back("LockUpdates"); }
+  void UnlockWindowUpdates() override { calls.push_back("UnlockUpdates"); }
+  void HideUndockedToolbars() override { calls.push_back("HideUndockedToolbars"); }
+  void HideToolbarDock() override { calls.push_back("HideToolbarDock"); }
+  void MinimizeSideWindows() override { calls.push_back("MinimizeSideWindows"); }
+  void ReloadInterfaceLanguage() override {
+    if (failInLanguage) throw std::runtime_error("no language");
+  }
+  void ShowStatusBar(bool levelAllows) override { calls.push_back(levelAllows ? "StatusBar on" : "StatusBar off"); }
+  void MenusByLevel() override { calls.push_back("MenusByLevel"); }
+  bool Called(const std::string& c) const { return std::find(calls.begin(), calls.end(), c) != calls.end(); }
+};
+
+struct UserLevels : ::testing::Test {
+  UserLevels() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~UserLevels() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  TRecordingLevelWindows windows;
+  test::TRecordingBoxes boxes;
+};
+
+TEST(UserLevelOrder, NextAndPreviousWrapAround) {
+  const std::uint8_t next[] = {1, 2, 3, 0};
+  const std::uint8_t prev[] = {3, 0, 1, 2};
+  for (std::uint8_t l = 0; l <= 3; ++l) {
+    EXPECT_EQ(NextLevel(l), next[l]);
+    EXPECT_EQ(PrevLevel(l), prev[l]);
+  }
+}
+
+TEST_F(UserLevels, SameLevelDoesNothing) {
+  StoreLevel(2);
+  SetLevel(2, windows, nullptr);
+  EXPECT_TRUE(windows.calls.empty());
+}
+
+TEST_F(UserLevels, BeginnerHidesTheDockAndMinimizesTheSideWindows) {
+  StoreLevel(2);
+  SetLevel(0, windows, nullptr);
+  EXPECT_EQ(Level(), 0);
+  EXPECT_EQ(windows.calls,
+            (std::vector<std::string>{"CloseBrowsers", "Lock", "SaveLayout Last used", "LockUpdates",
+                                      "HideUndockedToolbars", "HideToolbarDock", "MinimizeSideWindows",
+                                      "StatusBar off", "MenusByLevel", "Unlock", "UnlockUpdates"}));
+}
+
+TEST_F(UserLevels, ProfessionalFromBelowGrantsFullAccessLeavingItKeepsTheMode) {
+  StoreLevel(2);
+  SetAccessMode(amLearn);
+  SetLevel(3, windows, nullptr);
+  EXPECT_EQ(AccessMode(), amFull);
+  EXPECT_TRUE(windows.Called("RestoreElementWindowMenu"));
+  SetAccessMode(amLearn);
+  SetLevel(2, windows, nullptr);
+  EXPECT_EQ(AccessMode(), amLearn);
+}
+
+TEST_F(UserLevels, MiddleFromBasicHidesUndockedToolbarsOnly) {
+  StoreLevel(1);
+  SetLevel(2, windows, nullptr);
+  EXPECT_TRUE(windows.Called("HideUndockedToolbars"));
+  EXPECT_FALSE(windows.Called("HideToolbarDock"));
+  EXPECT_TRUE(windows.Called("StatusBar on"));
+}
+
+TEST_F(UserLevels, FailureIsReportedAndTheLocksAreReleased) {
+  StoreLevel(0);
+  windows.failInLanguage = true;
+  SetLevel(1, windows, nullptr);
+  EXPECT_EQ(Level(), 1);  // changed before the failing step
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.rfind("Cannot set level", 0), 0u);
+  EXPECT_TRUE(windows.Called("Unlock"));
+  EXPECT_TRUE(windows.Called("UnlockUpdates"));
+}
+
+}  // namespace
+}  // namespace qv
