@@ -168,10 +168,11 @@ bool TDatabase::CommitElement(std::int32_t n, std::int32_t firstInterval, bool b
     if (type == etItem) {
       TItemOptimizationData data;
       ComputeRepetitionResults(n, 4, false, data);
+      // A negative interval keeps the one computed for a first grade of 4.
       if (firstInterval > 0) {
         data.NewInterval = std::min(firstInterval, 65535);
         data.NewUFactor = data.NewInterval;
-      } else {
+      } else if (firstInterval == 0) {
         data.NewInterval = 1;
         data.NewUFactor = 1.0;
       }

@@ -353,6 +353,18 @@ TEST_F(CommitsTest, FailurePartWayIsReportedAndLeavesTheElementConsistent) {
 
 // ---- Memorizing and topic reviews -------------------------------------------------------------------
 
+TEST_F(CommitsTest, MemorizingWithANegativeIntervalKeepsTheComputedFirstInterval) {
+  const std::int32_t item = Add(etItem);
+  GoToDay(5);
+  TItemOptimizationData expected;
+  db.ComputeRepetitionResults(item, 4, false, expected);
+  ASSERT_GT(expected.NewInterval, 1);
+  ASSERT_TRUE(db.CommitElement(item, -1, false));
+  EXPECT_EQ(Record(item).Interval, expected.NewInterval);
+  EXPECT_EQ(db.Schedule()->GetElement(item), 5 + expected.NewInterval);
+  CheckStores("memorized with the computed interval");
+}
+
 TEST_F(CommitsTest, MemorizingWithIntervalZero) {
   const std::int32_t item = Add(etItem);
   const std::int32_t topic = Add(etTopic);
