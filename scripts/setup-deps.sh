@@ -15,7 +15,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpugixml-dev
   libhunspell-dev hunspell-en-us
   # a display for end-to-end tests and screenshots
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()
