@@ -1,0 +1,153 @@
+// The contents window TContents: the knowledge tree in a tree view over the lazy model,
+// with its edit tool bar, the Data page and the bottom bar. The window is where an
+// element is located in its branch (MakeVisible) and where other windows read the
+// selected element (GetSelectedElement). A second window (" II") can be opened beside
+// the first; every refresh that changes nodes is applied to both.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "browsing/contents_tree.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace qv {
+
+class TContentsModel;
+class TDatabase;
+
+class TContents final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `first` is given only to the second window.
+  TContents(TDatabase& db, TContentsWindowServices services, TContents* first = nullptr, QWidget* parent = nullptr);
+  ~TContents() override;
+
+  // ---- Entries for the other windows ----
+
+  // The element of the focused node; with none focused the first node is focused first.
+  // 1 when no node can be read ("Cannot get the current Contents selection").
+  std::int32_t GetSelectedElement();
+  // Expands the path to the element, restoring nodes on the way, and selects, focuses and
+  // scrolls to its node; with `clearSelection` the selection is cleared first (without
+  // synchronising the element window). The node's index; invalid when not shown.
+  QModelIndex MakeVisible(std::int32_t element, bool clearSelection);
+  // Rebuilds the tree from the root; the caption stays.
+  void ReloadTree();
+  // "Contents: <collection>" and the tree reloaded; the tree font from the collection.
+  void UpdateCaption();
+  // Reads the element's children again when its node is loaded.
+  void RebuildChildren(std::int32_t element);
+  // Unrestores the element's node in both windows.
+  void CollapseContentsNode(std::int32_t element);
+  // Re-reads the element record and sets the node's icon (with the flag, in both windows).
+  void RefreshElementNode(std::int32_t element, bool bothWindows);
+  // Sets the element's node title in both windows; an empty title is read again.
+  void RefreshTitleInContents(std::int32_t element, const std::u16string& title);
+  // Brings the window to the front; with `show` a minimized window is restored and shown.
+  void RestoreToFront(bool show);
+  // Fills the Data page for the element.
+  void ShowNodeData(std::int32_t element);
+  // The element window displays the selected element (brought to the front first when
+  // asked).
+  void ViewElement(bool bringToFront);
+  // The controls for the access mode and the user level; closes the second window.
+  void ApplyLevel(std::uint8_t accessMode, int level);
+
+  // ---- Commands ----
+
+  void SynchClick(bool down);
+  void SynchParClick(bool down);
+  void CollapseClick();
+  void InfoButtonClick();
+  void SelectTheElementClick();
+  void GoToParent();
+  void GoToFirstChild();
+  void SplitWithContentsClick();
+  void SplitWithElementClick();
+  Q_INVOKABLE void CloseSecondWindow();
+
+  // ---- State set by the other windows ----
+
+  // The element window and the element data window, which the window places beside
+  // itself.
+  void SetElementWindows(QWidget* elementWindow, QWidget* elementDataWindow);
+  // Link mode (an element is being picked for another window): Accept is enabled.
+  void SetLinkModeActive(bool active);
+  bool LinkModeActive() const { return linkModeActive_; }
+  // The category and tasklist wizard runs: the tree's handlers do nothing.
+  void SetWizardRunning(bool running) { wizardRunning_ = running; }
+
+  bool IsSecondWindow() const { return first_ != nullptr; }
+  TContents* SecondWindow() const { return second_; }
+  TContentsTree& Tree() { return *tree_; }
+  TContentsModel& Model() { return *model_; }
+  QTreeView* TreeView() const { return view_; }
+
+ signals:
+  // Enter or a double click in link mode accepts the selected element.
+  void linkAccepted(std::int32_t element);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  TContents* Other() const { return first_ ? first_.data() : second_.data(); }
+  void BuildControls();
+  void OnCurrentChanged();
+  void OnTabChanged(int page);
+  void OnDoubleClick();
+  bool HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+  QModelIndex SelectNode(const TContentsTreeNode* node, bool clearSelection);
+  void ApplyTreeFont();
+  void ApplySplitButtons();
+  void PostCloseSecondWindow();
+  QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption, bool checkable = false);
+  void SetControlVisible(QWidget* control, bool visible);
+  void SetControlEnabled(QWidget* control, bool enabled);
+
+  TDatabase& db_;
+  TContentsWindowServices services_;
+  std::unique_ptr<TContentsTree> tree_;
+  TContentsModel* model_ = nullptr;
+  QTreeView* view_ = nullptr;
+  QTabWidget* toolBar_ = nullptr;
+  QWidget* editTab_ = nullptr;
+  QLabel* dataPanel_ = nullptr;
+  QToolBar* bottomBar_ = nullptr;
+  QComboBox* modeCombo_ = nullptr;
+  QComboBox* typeCombo_ = nullptr;
+  QToolButton* synch_ = nullptr;
+  QToolButton* synchPar_ = nullptr;
+  QToolButton* splitWithElement_ = nullptr;
+  QToolButton* splitWithContents_ = nullptr;
+  QToolButton* accept_ = nullptr;
+  std::map<QWidget*, QAction*> toolbarActions_;
+  QPointer<TContents> first_;
+  QPointer<TContents> second_;
+  QPointer<QWidget> elementWindow_;
+  QPointer<QWidget> elementDataWindow_;
+  bool linkModeActive_ = false;
+  bool wizardRunning_ = false;
+  bool restoringToFront_ = false;
+  bool synchronising_ = true;
+};
+
+}  // namespace qv

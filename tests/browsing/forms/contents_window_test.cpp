@@ -1,0 +1,264 @@
+// The contents window offscreen: children are read only for the nodes the user expands,
+// the element window follows the selection, finding an element expands its ancestors,
+// keys, title editing, and the second window.
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "browsing/contents_tree.h"
+#include "browsing/forms/contents_fixture.h"
+#include "browsing/forms/contents_model.h"
+#include "browsing/forms/contents_window.h"
+#include "collection/access_mode.h"
+#include "foundation/cp1252.h"
+
+namespace qv {
+namespace {
+
+class ContentsWindowTest : public test::ContentsCollectionTest {
+ public:
+  void SetUp() override {
+    ContentsCollectionTest::SetUp();
+    alpha = Add(1, "Alpha");
+    alphaOne = Add(alpha, "Alpha one");
+    deep = Add(alphaOne, "Deep", etItem);
+    alphaTwo = Add(alpha, "Alpha two", etItem);
+    beta = Add(1, "Beta", etItem);
+    TContentsWindowServices services;
+    services.goToElement = [this](std::int32_t n) { shown.push_back(n); };
+    services.setElementTitle = [this](std::int32_t n, const std::u16string& title) {
+      retitled.emplace_back(n, WideToCp1252(title));
+    };
+    services.displayedElement = [this] { return displayed; };
+    window = std::make_unique<TContents>(db, services);
+    window->UpdateCaption();
+  }
+  void TearDown() override {
+    window.reset();
+    ContentsCollectionTest::TearDown();
+  }
+  void ShowActive() {
+    window->resize(1800, 600);  // wide enough for the whole tool bar
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  QModelIndex IndexOf(std::int32_t n) { return window->Model().IndexOf(window->Tree().FindNode(n)); }
+  QTreeView* View() { return window->TreeView(); }
+  QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
+
+  std::int32_t alpha = 0, alphaOne = 0, deep = 0, alphaTwo = 0, beta = 0;
+  std::int32_t displayed = 0;
+  std::vector<std::int32_t> shown;
+  std::vector<std::pair<std::int32_t, std::string>> retitled;
+  std::unique_ptr<TContents> window;
+};
+
+TEST_F(ContentsWindowTest, CollapsedNodesAreNotReadAndExpandingReadsThem) {
+  ShowActive();
+  View()->expand(IndexOf(1));
+  QApplication::processEvents();
+  TContentsTreeNode* alphaNode = window->Tree().FindNode(alpha);
+  ASSERT_NE(alphaNode, nullptr);
+  EXPECT_EQ(alphaNode->data.restored, 0);
+  EXPECT_EQ(window->Tree().FindNode(alphaOne), nullptr);
+  EXPECT_TRUE(window->Model().hasChildren(IndexOf(alpha)));
+  EXPECT_EQ(window->Model().rowCount(IndexOf(alpha)), 0);
+
+  View()->expand(IndexOf(alpha));
+  QApplication::processEvents();
+  EXPECT_EQ(alphaNode->data.restored, 1);
+  ASSERT_EQ(window->Model().rowCount(IndexOf(alpha)), 2);
+  EXPECT_EQ(window->Model().index(0, 0, IndexOf(alpha)).data().toString(), "Alpha one");
+  // Alpha one stays collapsed: Deep is not read.
+  EXPECT_EQ(window->Tree().FindNode(deep), nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Contents: " + db.CollectionPath());
+}
+
+TEST_F(ContentsWindowTest, SelectingAnElementMovesTheElementWindowWhenSynchronised) {
+  ShowActive();
+  View()->expand(IndexOf(1));
+  View()->setCurrentIndex(IndexOf(beta));
+  EXPECT_TRUE(shown.empty());  // Synch is up
+  EXPECT_NE(window->findChild<QWidget*>("DataPanel")->property("text").toString().indexOf("Child=0"), -1);
+
+  QTest::mouseClick(Button("Synch"), Qt::LeftButton);
+  ASSERT_TRUE(Button("Synch")->isChecked());
+  EXPECT_TRUE(Button("SynchPar")->isChecked());
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{beta}));  // pressing it goes to the selection
+  View()->setCurrentIndex(IndexOf(alpha));
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{beta, alpha}));
+
+  // In link mode the selection does not move the element window.
+  window->SetLinkModeActive(true);
+  View()->setCurrentIndex(IndexOf(beta));
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(ContentsWindowTest, MakeVisibleExpandsTheAncestorsAndSelects) {
+  const QModelIndex index = window->MakeVisible(deep, true);
+  ASSERT_TRUE(index.isValid());
+  EXPECT_TRUE(View()->isExpanded(IndexOf(1)));
+  EXPECT_TRUE(View()->isExpanded(IndexOf(alpha)));
+  EXPECT_TRUE(View()->isExpanded(IndexOf(alphaOne)));
+  EXPECT_EQ(View()->currentIndex(), index);
+  EXPECT_EQ(window->GetSelectedElement(), deep);
+  EXPECT_EQ(window->Tree().FindNode(alphaTwo)->data.restored, 1);  // a childless sibling
+  EXPECT_TRUE(shown.empty());                                    // the window is not active
+
+  // A deleted element changes nothing.
+  SetStatus(beta, esDeleted);
+  EXPECT_FALSE(window->MakeVisible(beta, true).isValid());
+  EXPECT_EQ(window->GetSelectedElement(), deep);
+  EXPECT_EQ(boxes.LastText(), "Cannot display deleted element #" + std::to_string(beta));
+}
+
+TEST_F(ContentsWindowTest, WithoutAFocusedNodeTheRootIsSelected) {
+  EXPECT_FALSE(View()->currentIndex().isValid());
+  EXPECT_EQ(window->GetSelectedElement(), 1);
+  EXPECT_EQ(View()->currentIndex(), IndexOf(1));
+}
+
+TEST_F(ContentsWindowTest, KeysOfTheTree) {
+  ShowActive();
+  window->MakeVisible(alpha, true);
+  View()->setFocus();
+  // Enter toggles a node with children and views a childless one.
+  ASSERT_FALSE(View()->isExpanded(IndexOf(alpha)));
+  QTest::keyClick(View(), Qt::Key_Return);
+  EXPECT_TRUE(View()->isExpanded(IndexOf(alpha)));
+  QTest::keyClick(View(), Qt::Key_Return);
+  EXPECT_FALSE(View()->isExpanded(IndexOf(alpha)));
+  EXPECT_TRUE(shown.empty());
+  window->MakeVisible(alphaTwo, true);
+  QTest::keyClick(View(), Qt::Key_Return);
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{alphaTwo}));
+  // Ctrl+Up selects the parent; Ctrl+Down the first child, else the next element.
+  QTest::keyClick(View(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(window->GetSelectedElement(), alpha);
+  QTest::keyClick(View(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(window->GetSelectedElement(), alphaOne);
+  QTest::keyClick(View(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(window->GetSelectedElement(), deep);
+  QTest::keyClick(View(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(window->GetSelectedElement(), alphaTwo);
+  // The button shows the element that the element window displays.
+  displayed = beta;
+  QTest::mouseClick(Button("SelectTheElement"), Qt::LeftButton);
+  EXPECT_EQ(window->GetSelectedElement(), beta);
+}
+
+TEST_F(ContentsWindowTest, CollapseAndInfo) {
+  window->MakeVisible(deep, true);
+  window->CollapseContentsNode(alpha);
+  EXPECT_EQ(window->Tree().FindNode(deep), nullptr);
+  EXPECT_FALSE(View()->isExpanded(IndexOf(alpha)));
+  EXPECT_TRUE(window->Model().hasChildren(IndexOf(alpha)));
+  EXPECT_EQ(window->GetSelectedElement(), alpha);  // the selection moves up to the collapsed node
+
+  window->MakeVisible(alphaOne, true);
+  QTest::mouseClick(Button("InfoButton"), Qt::LeftButton);
+  EXPECT_EQ(boxes.LastText().rfind("Element no " + std::to_string(alphaOne) + "\r\nDescendants 1\r\n", 0), 0u);
+  QTest::mouseClick(Button("Collapse"), Qt::LeftButton);
+  EXPECT_EQ(window->GetSelectedElement(), alpha);
+  EXPECT_FALSE(View()->isExpanded(IndexOf(alpha)));
+}
+
+TEST_F(ContentsWindowTest, TitlesAreEditedOnlyWithFullAccessAndGoThroughTheMainWindow) {
+  const QModelIndex index = window->MakeVisible(beta, true);
+  SetAccessMode(amLearn);
+  EXPECT_FALSE(window->Model().flags(index) & Qt::ItemIsEditable);
+  EXPECT_FALSE(window->Model().setData(index, "Refused"));
+  SetAccessMode(amFull);
+  ASSERT_TRUE(window->Model().flags(index) & Qt::ItemIsEditable);
+  EXPECT_TRUE(window->Model().setData(index, "Renamed"));
+  EXPECT_EQ(retitled, (std::vector<std::pair<std::int32_t, std::string>>{{beta, "Renamed"}}));
+  EXPECT_EQ(index.data().toString(), "Renamed");
+}
+
+TEST_F(ContentsWindowTest, TheSecondWindowSharesRefreshesAndClosesWithTheFirst) {
+  ShowActive();
+  QTest::mouseClick(Button("SplitWithContents"), Qt::LeftButton);
+  TContents* second = window->SecondWindow();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->windowTitle().startsWith("Contents II: "));
+  EXPECT_FALSE(second->findChild<QToolButton*>("SplitWithContents")->isEnabled());
+  EXPECT_FALSE(second->findChild<QToolButton*>("SplitWithElement")->isEnabled());
+  EXPECT_FALSE(second->findChild<QComboBox*>("ModeCombo")->isVisible());
+  // A second split opens nothing more.
+  second->SplitWithContentsClick();
+  EXPECT_EQ(second->SecondWindow(), nullptr);
+
+  window->MakeVisible(deep, true);
+  second->MakeVisible(deep, true);
+  window->RefreshTitleInContents(beta, u"Both");
+  EXPECT_EQ(WideToCp1252(second->Tree().FindNode(beta)->data.title), "Both");
+  window->CollapseContentsNode(alpha);
+  EXPECT_EQ(second->Tree().FindNode(deep), nullptr);
+
+  QPointer<TContents> watch(second);
+  window->showMinimized();
+  QApplication::processEvents();
+  EXPECT_EQ(window->SecondWindow(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+}
+
+// Every loaded row knows its parent, and the count of rows matches the loaded nodes. No
+// node is fetched by the check.
+int CheckRows(const TContentsModel& model, const QModelIndex& parent) {
+  int rows = 0;
+  for (int r = 0; r < model.rowCount(parent); ++r) {
+    const QModelIndex child = model.index(r, 0, parent);
+    EXPECT_TRUE(child.isValid());
+    EXPECT_EQ(model.parent(child), parent);
+    EXPECT_EQ(child.row(), r);
+    EXPECT_EQ(model.IndexOf(TContentsModel::NodeOf(child)), child);
+    rows += 1 + CheckRows(model, child);
+  }
+  return rows;
+}
+
+TEST_F(ContentsWindowTest, TheModelStaysConsistentWhileNodesChange) {
+  window->MakeVisible(deep, true);
+  EXPECT_EQ(CheckRows(window->Model(), QModelIndex()), static_cast<int>(window->Tree().LoadedCount()));
+  window->CollapseContentsNode(alphaOne);
+  EXPECT_EQ(CheckRows(window->Model(), QModelIndex()), static_cast<int>(window->Tree().LoadedCount()));
+  window->MakeVisible(deep, true);
+  Add(alpha, "Alpha three");
+  window->RebuildChildren(alpha);
+  EXPECT_EQ(window->Model().rowCount(IndexOf(alpha)), 3);
+  EXPECT_TRUE(View()->isExpanded(IndexOf(alpha)));
+  EXPECT_EQ(CheckRows(window->Model(), QModelIndex()), static_cast<int>(window->Tree().LoadedCount()));
+  window->CollapseContentsNode(1);
+  EXPECT_EQ(window->Model().rowCount(IndexOf(1)), 0);
+  EXPECT_TRUE(window->Model().canFetchMore(IndexOf(1)));
+  EXPECT_EQ(window->GetSelectedElement(), 1);
+}
+
+TEST_F(ContentsWindowTest, ControlsFollowAccessAndLevel) {
+  ShowActive();
+  window->ApplyLevel(amRead, 3);
+  QApplication::processEvents();
+  EXPECT_FALSE(window->findChild<QWidget*>("BottomBar")->isVisible());
+  EXPECT_FALSE(Button("Add")->isVisible());
+  EXPECT_FALSE(window->findChild<QWidget*>("ToolBar")->isVisible());
+  window->ApplyLevel(amFull, 2);
+  QApplication::processEvents();
+  EXPECT_TRUE(window->findChild<QWidget*>("BottomBar")->isVisible());
+  EXPECT_TRUE(Button("Add")->isVisible());
+  EXPECT_TRUE(window->findChild<QComboBox*>("ModeCombo")->isVisible());
+  EXPECT_FALSE(Button("MISave")->isEnabled());
+  EXPECT_FALSE(Button("Accept")->isEnabled());
+  window->SetLinkModeActive(true);
+  EXPECT_TRUE(Button("Accept")->isEnabled());
+}
+
+}  // namespace
+}  // namespace qv
