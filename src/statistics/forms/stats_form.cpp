@@ -1,0 +1,309 @@
+#include "statistics/forms/stats_form.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "foundation/forms/qt_text.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+
+namespace qv {
+
+namespace {
+
+QColor RgbColour(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* hint) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(name);
+  button->setToolTip(QString::fromLatin1(hint));
+  button->setText(QString::fromLatin1(name));
+  bar->addWidget(button);
+  return button;
+}
+
+// A coloured value cell is filled with its background and its text is drawn at the cell's
+// top-left corner without a margin; every other cell is drawn as the grid draws it.
+class TStatsCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (index.column() != 1 || !background.isValid()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    painter->save();
+    painter->fillRect(option.rect, background.value<QBrush>());
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color() : option.palette.color(QPalette::Text));
+    const QVariant font = index.data(Qt::FontRole);
+    painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
+    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("Stats");
+  setWindowTitle("Statistics");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  layout->addWidget(bar);
+
+  localMenu_ = new QMenu(this);
+  localMenu_->setObjectName("PopupMenu1");
+  QAction* calendar = localMenu_->addAction("Workload");
+  calendar->setObjectName("MICalendar");
+  calendar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  calendar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  calendar->setStatusTip("Inspect the calendar of repetitions");
+  calendar->setToolTip("Inspect the calendar of repetitions");
+  addAction(calendar);
+  QAction* report = localMenu_->addAction("&Report");
+  report->setObjectName("MIReport");
+  report->setStatusTip("Export report file");
+  report->setToolTip("Export report file");
+  connect(calendar, &QAction::triggered, this, [this] {
+    if (commands_.openWorkload) commands_.openWorkload();
+  });
+  connect(report, &QAction::triggered, this, [this] {
+    if (commands_.exportReport) commands_.exportReport();
+  });
+
+  QToolButton* menuButton = AddToolButton(bar, "ToolButton4", "Open local menu");
+  menuButton->setMenu(localMenu_);
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  connect(AddToolButton(bar, "ToolButton1", "Inspect the calendar of repetitions"), &QToolButton::clicked, this,
+          [this] {
+            if (commands_.openWorkload) commands_.openWorkload();
+          });
+  connect(AddToolButton(bar, "Analysis", "Open the Analysis dialog box"), &QToolButton::clicked, this, [this] {
+    if (commands_.openAnalysis) commands_.openAnalysis();
+  });
+  connect(AddToolButton(bar, "WarriorLayoutBtn", "Apply warrior layout"), &QToolButton::clicked, this, [this] {
+    if (commands_.arrangeWarriorLayout) commands_.arrangeWarriorLayout();
+  });
+  connect(AddToolButton(bar, "ToolButton5",
+                        "Open a help page with information about the Statistics window (F1)"),
+          &QToolButton::clicked, this, [this] {
+            if (commands_.openHelpTopic) commands_.openHelpTopic("statistics");
+          });
+
+  grid_ = new QTableWidget(kStatisticsRowCount, 2, this);
+  grid_->setObjectName("StringGrid1");
+  grid_->horizontalHeader()->hide();
+  grid_->verticalHeader()->setSectionsMovable(true);
+  grid_->verticalHeader()->setFixedWidth(8);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                         QAbstractItemView::EditKeyPressed);
+  grid_->setMouseTracking(true);
+  grid_->setItemDelegate(new TStatsCellDelegate(grid_));
+  QPalette palette = grid_->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+  grid_->setPalette(palette);
+  for (int row = 0; row < kStatisticsRowCount; ++row) {
+    auto* name = new QTableWidgetItem;
+    name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    grid_->setItem(row, 0, name);
+    grid_->setItem(row, 1, new QTableWidgetItem);
+  }
+  layout->addWidget(grid_);
+  grid_->installEventFilter(this);
+
+  connect(grid_->verticalHeader(), &QHeaderView::sectionMoved, this,
+          [this](int, int oldVisual, int newVisual) { RowMoved(oldVisual, newVisual); });
+  connect(grid_, &QTableWidget::cellEntered, this, [this](int row, int) { CellEntered(row); });
+  // Enter in a cell's editor commits the typed text and then counts as Enter on the row.
+  connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::SubmitModelCache) EnterPressed();
+          });
+
+  TStatisticsServices& services = core_.Services();
+  services.visible = [this] { return isVisible(); };
+  services.alarmRowInUse = [this] { return AlarmRowInUse(); };
+
+  timer_.setInterval(1000);
+  connect(&timer_, &QTimer::timeout, this, [this] { UpdateTimeStatistics(false); });
+  timer_.start();
+
+  ShowTable();
+  resize(250, 400);
+  setWindowState(Qt::WindowMinimized);
+}
+
+TStats::~TStats() = default;
+
+void TStats::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+
+void TStats::SetDefaultBounds(int windowMargin) {
+  int screenHeight = ScreenHeight();
+  if (screenHeight <= 0 && QGuiApplication::primaryScreen())
+    screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+  move(2 * windowMargin, 2 * windowMargin);
+  resize(250, static_cast<int>(RoundHalfEven(0.77 * screenHeight)));
+}
+
+// ---- Refreshing ----------------------------------------------------------------------------------------
+
+void TStats::UpdateStatistics() {
+  KeepTypedAlarm();
+  core_.UpdateStatistics();
+  ShowTable();
+}
+
+void TStats::UpdateTimeStatistics(bool force) {
+  KeepTypedAlarm();
+  core_.UpdateTimeStatistics(force);
+  ShowTable();
+}
+
+void TStats::KeepTypedAlarm() {
+  if (!AlarmRowInUse()) return;
+  const int row = core_.Table().Find(kAlarmRow);
+  if (row >= 0 && row < grid_->rowCount()) core_.Table().SetValueAt(row, FromQString(grid_->item(row, 1)->text()));
+}
+
+void TStats::ShowTable() {
+  filling_ = true;
+  const TStatisticsTable& table = core_.Table();
+  for (int row = 0; row < table.RowCount() && row < grid_->rowCount(); ++row) {
+    const QString name = ToQString(table.Name(row));
+    const QString value = ToQString(table.Value(row));
+    if (grid_->item(row, 0)->text() != name) grid_->item(row, 0)->setText(name);
+    if (grid_->item(row, 1)->text() != value) grid_->item(row, 1)->setText(value);
+    PaintValueCell(row);
+  }
+  filling_ = false;
+}
+
+void TStats::PaintValueCell(int row) {
+  QTableWidgetItem* item = grid_->item(row, 1);
+  const TCellStyle style = StatisticsCellStyle(core_.Table().Name(row), core_.Table().Value(row));
+  QFont font = item->font();
+  font.setBold(style.bold);
+  item->setFont(font);
+  switch (style.paint) {
+    case TCellPaint::Default:
+      item->setData(Qt::BackgroundRole, QVariant());
+      item->setData(Qt::ForegroundRole, QVariant());
+      break;
+    case TCellPaint::Colours:
+      item->setBackground(RgbColour(style.background));
+      item->setForeground(RgbColour(style.text));
+      break;
+    case TCellPaint::SystemWindow:
+      item->setBackground(QApplication::palette().color(QPalette::Base));
+      item->setForeground(QApplication::palette().color(QPalette::Text));
+      break;
+  }
+}
+
+// ---- The grid's events ------------------------------------------------------------------------------------
+
+bool TStats::AlarmRowInUse() const {
+  if (core_.Table().Name(grid_->currentRow()) == kAlarmRow) return true;
+  if (!isActiveWindow()) return false;
+  const QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr && (focus == grid_ || grid_->isAncestorOf(focus));
+}
+
+bool TStats::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & Qt::AltModifier) {
+      core_.AltKey();
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      EnterPressed();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TStats::EnterPressed() {
+  const int row = grid_->currentRow();
+  if (row < 0) return;
+  // The cell holds what the user typed; the figures take it from the table.
+  core_.Table().SetValueAt(row, FromQString(grid_->item(row, 1)->text()));
+  const int current = core_.EnterOnRow(row);
+  ShowTable();
+  if (current >= 0) grid_->setCurrentCell(current, grid_->currentColumn() < 0 ? 1 : grid_->currentColumn());
+}
+
+void TStats::RowMoved(int oldVisual, int newVisual) {
+  if (filling_) return;
+  // The dragged row becomes a real row of the table: the header goes back to its plain
+  // order and the whole table is written anew from the names in their new order.
+  QHeaderView* header = grid_->verticalHeader();
+  {
+    const QSignalBlocker block(header);
+    header->moveSection(newVisual, oldVisual);
+  }
+  core_.Table().MoveRow(oldVisual, newVisual);
+  ShowTable();
+  grid_->setCurrentCell(newVisual, 0);
+}
+
+void TStats::CellEntered(int row) {
+  if (row == hintedRow_) return;
+  hintedRow_ = row;
+  QToolTip::hideText();
+  grid_->setToolTip(ToQString(core_.RowHint(row)));
+}
+
+// ---- The window's life ------------------------------------------------------------------------------------
+
+void TStats::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  grid_->setCurrentCell(3, 1);
+}
+
+void TStats::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  hide();
+}
+
+void TStats::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitColumns();
+}
+
+void TStats::FitColumns() {
+  const int width = grid_->viewport()->width();
+  const int names = static_cast<int>(RoundHalfEven(0.43 * width));
+  grid_->setColumnWidth(0, names);
+  grid_->setColumnWidth(1, std::max(0, width - names));
+  const int lineHeight = QFontMetrics(grid_->font()).height();
+  const int rowHeight = std::max(grid_->height() / kStatisticsRowCount - 2, lineHeight + 5);
+  for (int row = 0; row < grid_->rowCount(); ++row) grid_->setRowHeight(row, rowHeight);
+}
+
+}  // namespace qv
