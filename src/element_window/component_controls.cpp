@@ -93,22 +93,6 @@ std::u16string MemberText(TRegistry* registry, std::int32_t member) {
   return registry->GetMemberText(member);
 }
 
-// The member's file in the storage place: found (0), deleted (1, the file name + ".del")
-// or missing (2).
-int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
-  path.clear();
-  if (member <= 0) return 2;
-  if (registry.IsDeleted(member)) {
-    const std::int32_t slot = registry.GetFilespaceSlot(member);
-    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
-    return 1;
-  }
-  const std::int32_t slot = registry.GetFilespaceSlot(member);
-  if (slot <= 0) return 2;
-  path = GetSlotFileName(db, slot, place);
-  return FileFound(path) ? 0 : 2;
-}
-
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -128,6 +112,20 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 }  // namespace
+
+int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  if (registry.IsDeleted(member)) {
+    const std::int32_t slot = registry.GetFilespaceSlot(member);
+    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
+    return 1;
+  }
+  const std::int32_t slot = registry.GetFilespaceSlot(member);
+  if (slot <= 0) return 2;
+  path = GetSlotFileName(db, slot, place);
+  return FileFound(path) ? 0 : 2;
+}
 
 TFont TComponentWindows::GetComponentFont(int n) const {
   TComponentData& data = Data();

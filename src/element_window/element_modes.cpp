@@ -68,7 +68,15 @@ void TElWind::SetElementMode(std::uint8_t mode) {
       else
         SetLearningState(mode);
       if (mode != emGraded) ResetRepetitionData(true);
-      SetComponentStates(mode);
+      const bool numberTags = components_->NumberTagsOn();
+      elementMode_ = mode;
+      if (numberTags) {
+        // Switching the number tags off gives every component the mode and the window its
+        // title back.
+        components_->SetNumberTags(false);
+      } else {
+        SetComponentStates(mode);
+      }
       view_.SetPartVisible(TElWindPart::SpellResult, false);
       if (mode > emDragging && !view_.TopicStatusIsRed()) view_.SetTopicStatus("");
       if (IsQuestionMode(mode))
@@ -273,7 +281,7 @@ void TElWind::ExecuteEscProcedure() {
     if (editing) {
       try {
         for (int i = 1; i <= componentData_->ComponentCount(); ++i)
-          if (componentData_->GetDisplayState(i) <= emDragging) componentData_->SetDisplayState(i, emPresentation);
+          if (componentData_->GetDisplayState(i) <= emDragging) components_->SetComponentState(i, emPresentation);
         if (elementMode_ < emPresentation) SetElementMode(emPresentation);
         SetDefaultFocus();
       } catch (const std::exception& e) {

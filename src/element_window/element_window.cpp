@@ -11,6 +11,7 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
+#include "element_window/element_history.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"
@@ -38,8 +39,25 @@ class TUpdateLock {
 
 }  // namespace
 
+// Scaled component coordinates are ten-thousandths of the scroll box's client area: the
+// paint box the view shows.
+class TElWind::TViewMetrics final : public TScrollBoxMetrics {
+ public:
+  explicit TViewMetrics(TElementWindowView& view) : view_(view) {}
+  int ClientWidth() override { return view_.PaintBoxWidth(); }
+  int ClientHeight() override { return view_.PaintBoxHeight(); }
+
+ private:
+  TElementWindowView& view_;
+};
+
 TElWind::TElWind(TDatabase& db, TElementWindowView& view)
-    : db_(db), view_(view), componentData_(std::make_unique<TComponentData>(db)) {
+    : db_(db),
+      view_(view),
+      componentData_(std::make_unique<TComponentData>(db)),
+      components_(std::make_unique<TComponentWindows>(*this)),
+      metrics_(std::make_unique<TViewMetrics>(view)) {
+  previousMetrics_ = InstallScrollBoxMetrics(metrics_.get());
   SetLearning(lmNone, lsNone);
   view_.ShowPage(TLearningBarPage::Display);
 }
@@ -47,12 +65,17 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
 TElWind::~TElWind() {
   try {
     if (displayed_ != 0 && !deactivationLock_) {
-      DestroyComponents();
+      components_->DestroyComponents();
       displayed_ = 0;
     }
   } catch (...) {
     ReportError("Error destroying components");
   }
+  // The controls go while the window they call back is still whole.
+  components_.reset();
+  // A history whose collection has closed is already on that collection's disk.
+  if (history_ && !db_.CollectionOpen()) history_->Abandon();
+  if (&ScrollBoxMetrics() == metrics_.get()) InstallScrollBoxMetrics(previousMetrics_);
 }
 
 std::uint8_t TElWind::LearningMode() const { return qv::LearningMode(); }
@@ -99,10 +122,16 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
       return;
     }
     TUpdateLock lock(*this);
-    if (origin != 0 && services_.addToHistory) services_.addToHistory(origin);
+    AddToHistory(origin);
     StoreElement();
     sourceView_ = false;
     displayed_ = n;
+    if (n == 0) {
+      // Nothing follows the deleted element: the window shows no element at all.
+      components_->DestroyComponents();
+      componentData_->ResetParameters(true);
+      SetCaption(u"");
+    }
     ActivateElement(false);
     if (n != 0 && services_.showAncestors) services_.showAncestors(n);
     if (n != 0 && synchButton_ && services_.makeVisibleInContents) services_.makeVisibleInContents(n);
@@ -122,11 +151,12 @@ void TElWind::ActivateElement(bool newElement) {
   activating_ = true;
   view_.SetHourglass(true);
   try {
-    const bool entered = displayed_ != lastLoaded_;
+    const bool entered = displayed_ != components_->LastLoadedElement();
     if (newElement) elementMode_ = emPresentation;
-    LoadElementComponents();
+    components_->LoadElementComponents();
     if (services_.showElementData) services_.showElementData(displayed_);
     if (!CollectionOptions().blockPlayers && services_.openPlayers) services_.openPlayers();
+    UpdateTranslationButtons();
     UpdateLearningButtons();
     view_.SetComponentMenuOn(componentData_->ComponentCount() > 0);
     if (newElement) SetElementMode(emPresentation);
@@ -142,41 +172,9 @@ void TElWind::ActivateElement(bool newElement) {
 
 // ---- Components -----------------------------------------------------------------------------------
 
-void TElWind::LoadElementComponents() {
-  if (displayed_ == lastLoaded_) return;
-  try {
-    SetCaption(db_.GetTitleText(displayed_));
-    DestroyComponents();
-    lastLoaded_ = displayed_;
-    templateUsed_ = db_.GetTemplate(displayed_);
-    if (sourceView_) {
-      componentData_->LoadElement(displayed_);
-    } else {
-      TComponentData own(db_);
-      TComponentData templateData(db_);
-      db_.MergeComponentData(displayed_, own, templateData, *componentData_);
-      own.DisposeComponents();
-      templateData.DisposeComponents();
-    }
-    componentData_->SetElementNumber(displayed_);
-    SetModified(0);
-    currentComponent_ = 0;
-    for (int i = 1; i <= componentData_->ComponentCount(); ++i) componentData_->SetDisplayState(i, elementMode_);
-    if (componentData_->ComponentCount() > 0) currentComponent_ = 1;
-  } catch (const std::exception& e) {
-    ReportException("Cannot load components for " + db_.DescribeElement(displayed_), &e);
-  }
-}
-
-void TElWind::DestroyComponents() {
-  componentData_->DisposeComponents();
-  componentData_->ResetParameters(true);
-  currentComponent_ = 0;
-}
-
 void TElWind::SetComponentStates(std::uint8_t mode) {
   for (int i = 1; i <= componentData_->ComponentCount(); ++i)
-    if (componentData_->GetDisplayState(i) != mode) componentData_->SetDisplayState(i, mode);
+    if (componentData_->GetDisplayState(i) != mode) components_->SetComponentState(i, mode);
 }
 
 bool TElWind::HasAnswerComponent() const {
@@ -185,12 +183,49 @@ bool TElWind::HasAnswerComponent() const {
   return false;
 }
 
-void TElWind::RequestReload(bool forget) {
-  if (forget) lastLoaded_ = 0;
+// ---- What the component windows ask of the window -----------------------------------------------
+
+bool TElWind::ElementMenuAllowed() const { return Settings().level > 1; }
+
+void TElWind::StopPlayers() {
+  if (services_.stopPlayers) services_.stopPlayers();
 }
 
+void TElWind::StopScripts() {
+  if (services_.terminateScripts) services_.terminateScripts();
+}
+
+void TElWind::AdjustTitle(int) { AdjustTitle(); }
+
+void TElWind::DismissElement() { DismissDisplayed(); }
+
+// ---- Mouse and keyboard on the components ----------------------------------------------------------
+
+void TElWind::FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift) {
+  if (displayed_ == 0) return;
+  components_->FormMouseDown(n, button, x, y, shift);
+}
+
+void TElWind::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
+  if (displayed_ == 0 || n == 0) return;
+  components_->FormMouseMove(n, x, y, shift);
+}
+
+void TElWind::ShadowMouseDown(TMouseButton button, int x, int y, std::uint8_t shift) {
+  FormMouseDown(0, button, x, y, shift);
+}
+
+void TElWind::DragUpClick() { components_->DragComponents(0, -1); }
+void TElWind::DragDownClick() { components_->DragComponents(0, 1); }
+void TElWind::DragLeftClick() { components_->DragComponents(-1, 0); }
+void TElWind::DragRightClick() { components_->DragComponents(1, 0); }
+void TElWind::Tab1Click() { components_->SelectNeighbour(1); }
+void TElWind::ShiftTab1Click() { components_->SelectNeighbour(-1); }
+
+void TElWind::RequestReload(bool forget) { components_->RequestReload(forget); }
+
 void TElWind::SetHeldTemplate(std::int32_t n, std::int32_t member) {
-  if (n != 0 && n == displayed_) templateUsed_ = member;
+  if (n != 0 && n == displayed_) components_->SetTemplate(member);
 }
 
 // ---- Storing and saving --------------------------------------------------------------------------
@@ -213,13 +248,15 @@ void TElWind::SaveElement() {
   if (AccessMode() != amFull || displayed_ == 0) return;
   const std::int32_t n = displayed_;
   try {
+    // What the open editors hold belongs to the data being saved.
+    components_->SaveEditors();
     const bool dataModified = componentData_->IsModified();
     if (!dataModified && modified_ != 0) ReportWarning("ModifyStatus indicates change while ComponentData is unchanged!");
     if (dataModified && modified_ == 0) modified_ = kModifiedOwn;
     if (dataModified && modified_ != 0) {
       if (modified_ & (kModifiedDetached | kModifiedOwnDetach)) {
         db_.SetTemplate(n, 0);
-        templateUsed_ = 0;
+        components_->SetTemplate(0);
         modified_ |= kModifiedOwn;
       }
       TItemInfo record{};
@@ -233,8 +270,8 @@ void TElWind::SaveElement() {
         hasTemplate = false;
         modified_ &= static_cast<std::uint8_t>(~kModifiedTemplate);
       }
-      if (templateUsed_ != record.Template)
-        ReportError("Wrong template data\r\nTemplateUsed=" + Num(templateUsed_) + "\r\n" +
+      if (TemplateUsed() != record.Template)
+        ReportError("Wrong template data\r\nTemplateUsed=" + Num(TemplateUsed()) + "\r\n" +
                     "ItemInfo.Template=" + Num(record.Template));
       TComponentData own(db_);
       TComponentData templateData(db_);
@@ -292,7 +329,7 @@ void TElWind::SetModified(std::uint8_t flags) {
     // A parameter of the element (its background, its arrangement) is the element's own
     // data: it is saved with the element's own components whether a template is used or
     // not, so that the change is never dropped at the save.
-    if (templateUsed_ == 0 || (flags & kModifiedParameters)) modified_ |= kModifiedOwn;
+    if (TemplateUsed() == 0 || (flags & kModifiedParameters)) modified_ |= kModifiedOwn;
     TElementParameters parameters = componentData_->Parameters();
     bool parametersChanged = false;
     if (flags & kModifiedOwnDetach) {
@@ -362,6 +399,14 @@ void TElWind::RestoreWindowUpdates(bool changed) {
 
 // ---- Buttons, access mode, focus -------------------------------------------------------------
 
+void TElWind::UpdateTranslationButtons() {
+  const TCollectionOptions& options = CollectionOptions();
+  view_.SetButtonEnabled(TElWindButton::InstantTranslation, db_.GetRegistry(rkTranslation) != nullptr);
+  view_.SetButtonEnabled(TElWindButton::InstantTranscription, db_.GetRegistry(rkPhoneticSource) != nullptr);
+  view_.SetButtonDown(TElWindButton::InstantTranslation, options.translationOnMouseMove);
+  view_.SetButtonDown(TElWindButton::InstantTranscription, options.phoneticOnMouseMove);
+}
+
 void TElWind::UpdateLearningButtons() {
   if (displayed_ == 0) return;
   try {
@@ -382,7 +427,10 @@ void TElWind::UpdateLearningButtons() {
 void TElWind::ApplyAccessMode() {
   const TAccessMode access = AccessMode();
   const std::uint8_t level = Settings().level;
-  view_.SetPartVisible(TElWindPart::NavigationBar, !CollectionOptions().hideNavigation);
+  // "Hide Navigation" hides the navigation bar and the window's caption.
+  navigationShown_ = !CollectionOptions().hideNavigation;
+  view_.SetPartVisible(TElWindPart::NavigationBar, navigationShown_);
+  view_.SetCaptionBarShown(navigationShown_);
   view_.SetPartVisible(TElWindPart::LearningBar, access != amRead);
   view_.SetPartVisible(TElWindPart::TopicStatus, level > 0);
   view_.SetButtonEnabled(TElWindButton::Learn, access != amRead);
@@ -391,6 +439,7 @@ void TElWind::ApplyAccessMode() {
   for (TElWindButton button : {TElWindButton::Commit, TElWindButton::ResetButton, TElWindButton::Dismiss})
     view_.SetButtonVisible(button, level > 0);
   UpdateLearningButtons();
+  ApplyLevelToNavigationBar();
   if (access == amRead && elementMode_ != emPresentation && displayed_ != 0) SetElementMode(emPresentation);
 }
 

@@ -5,7 +5,9 @@
 //
 // The code is split by concern: element_window.cpp (the window's state and the display
 // of an element), element_modes.cpp (element modes, the learning bar, the Esc procedure),
-// learning_cycle.cpp (the learning cycle).
+// learning_cycle.cpp (the learning cycle), navigation.cpp (tree moves and the element
+// history), element_messages.cpp (posted messages and keys). The components of the
+// displayed element live in the window's TComponentWindows (component_windows.h).
 //
 // Every public operation catches its own failure and reports it; nothing is thrown out.
 #pragma once
@@ -17,6 +19,7 @@
 
 #include "collection/records.h"
 #include "element_window/component_host.h"
+#include "element_window/component_windows.h"
 #include "element_window/element_window_view.h"
 #include "foundation/clock.h"
 #include "foundation/stopwatch.h"
@@ -27,6 +30,7 @@ namespace qv {
 
 class TDatabase;
 class TQueue;
+class THistory;
 
 // The element modes, and the display states of components.
 enum TElementMode : std::uint8_t {
@@ -72,8 +76,6 @@ constexpr std::int8_t kNoGradeGiven = 6;
 // What the element window asks of the other windows and of the main form. Each hook left
 // empty does nothing (a query answers false), so the core runs without those windows.
 struct TElWindServices {
-  // The element history records the element left.
-  std::function<void(std::int32_t)> addToHistory;
   // The element data window: shows the element; clears its repetition column; shows a
   // topic's previewed review (the record and the new interval).
   std::function<void(std::int32_t)> showElementData;
@@ -120,7 +122,65 @@ struct TElWindServices {
   std::function<bool()> endImageZoom;
   // The last step of Esc outside this window (contents window, browsers, layouts).
   std::function<bool()> escapeToOtherWindow;
+
+  // ---- Navigation ------------------------------------------------------------------------
+  // The history browser (browser kind 19) with the program's shared browser parameters.
+  std::function<void()> openHistoryBrowser;
+  // The contents window: whether it is shown (neither minimized nor hidden); the element
+  // selected in its tree; brought to front, restored; its browse-branch command on the
+  // selected element.
+  std::function<bool()> contentsWindowShown;
+  std::function<void(std::int32_t)> selectInContents;
+  std::function<void()> contentsToFront;
+  std::function<void()> browseBranch;
+  // The ancestors window in its normal state, filled for the element and selecting it.
+  std::function<void(std::int32_t)> openAncestors;
+  // Window layouts: the newest name of the layout history, saving and applying a layout
+  // by name, and the collection's default layout.
+  std::function<std::string()> newestLayoutName;
+  std::function<void(const std::string&)> saveLayout;
+  std::function<void(const std::string&)> applyLayout;
+  std::function<void()> applyDefaultLayout;
+  // The main form is hidden (the element window then carries its main menu).
+  std::function<bool()> mainFormHidden;
+
+  // ---- Commands of the window that the messages and keys start -----------------------------
+  // Each is the command of its own window part (players, scripts, translation, OLE, reading,
+  // references, the clipboard, filters, Done, the plan); left empty, the message or key does
+  // nothing.
+  // Starts component n (plays, runs or opens it).
+  std::function<void(int)> startComponent;
+  // Enables the autoplay timer and the untranslate timer.
+  std::function<void()> enableAutoplay;
+  std::function<void()> enableUntranslate;
+  // Loads the script of the filespace slot and runs it; false when it cannot be loaded.
+  std::function<bool(std::int32_t)> runScriptSlot;
+  // Transliterates the next words of component n.
+  std::function<void(int)> transliterateNextWords;
+  // Activates the OLE object of component n in place; false when that failed.
+  std::function<bool(int)> activateOle;
+  // Selects the displayed element's read point.
+  std::function<void()> selectReadPoint;
+  // The main form's Plan command.
+  std::function<void()> showPlan;
+  // The View source and Filter commands of the current component, and Done.
+  std::function<void()> viewSource;
+  std::function<void()> filterSource;
+  std::function<void()> done;
+  // Marks the mail reference data in component n.
+  std::function<void(int)> markMail;
+  // True when the element's background image (its own or the collection's default) is
+  // shown in arrangement 1: the canvas is then repainted after the focus is set.
+  std::function<bool()> tiledBackground;
+  // The clipboard: paste by its format, copy all texts of the element, the component's
+  // Copy command.
+  std::function<void()> pasteFromClipboard;
+  std::function<void()> copyAllTexts;
+  std::function<void()> copyComponent;
 };
+
+// The five tree moves of the navigation bar (HomeB, PElementB, ParentB, NElementB, EndB).
+enum class TNavigationMove : std::uint8_t { First, Previous, Parent, Next, Last };
 
 class TElWind : public TComponentHost {
  public:
@@ -145,8 +205,8 @@ class TElWind : public TComponentHost {
   bool RepetitionDataShown() const { return repetitionDataShown_; }
   bool KeepReadPoint() const { return keepReadPoint_; }
   void SetKeepReadPoint(bool on) { keepReadPoint_ = on; }
-  std::int32_t LastLoadedElement() const { return lastLoaded_; }
-  std::int32_t TemplateUsed() const { return templateUsed_; }
+  std::int32_t LastLoadedElement() const { return components_->LastLoadedElement(); }
+  std::int32_t TemplateUsed() const { return components_->Template(); }
   TLearningBarPage Page() const { return page_; }
   const TItemOptimizationData& RepetitionOutcome() const { return outcome_; }
   // The new interval of the previewed topic review (0 when none).
@@ -182,6 +242,42 @@ class TElWind : public TComponentHost {
   void ShowAnswer() override { ShowAnswerClick(); }
   void PostGoToElement(std::int32_t element) override { view_.Post(UM_GOTOELEMENT, element); }
   void BringWindowToFront() override;
+  bool ElementMenuAllowed() const override;
+  void StopPlayers() override;
+  void StopScripts() override;
+  // Storing an edited text adjusts the element's title; deleting the last component
+  // dismisses the element.
+  void AdjustTitle(int n) override;
+  void DismissElement() override;
+
+  // ---- The components' windows ------------------------------------------------------------------
+
+  // The controls and editors of the displayed element's components.
+  TComponentWindows& Components() { return *components_; }
+  // Loads the displayed element's components (a requested reload is served when they are
+  // loaded already); frees them all.
+  void LoadElementComponents() { components_->LoadElementComponents(); }
+  void DestroyComponents() { components_->DestroyComponents(); }
+  // The central switch of one component's state (editor, control, visibility).
+  void SetComponentState(int n, std::uint8_t state) { components_->SetComponentState(n, state); }
+  // Stores what the open editors hold into the component data.
+  void SaveEditors() { components_->SaveEditors(); }
+
+  // The window's mouse and keyboard on the components. `n` is the component under the
+  // mouse (0: the window, its scroll box or its paint box); (x, y) is relative to it.
+  void FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift);
+  void FormMouseMove(int n, int x, int y, std::uint8_t shift);
+  // A click on the selection shadow, at (x, y) of the paint box: a click on the window.
+  // (A move over the shadow is a move over no component and does nothing.)
+  void ShadowMouseDown(TMouseButton button, int x, int y, std::uint8_t shift);
+  // Ctrl+Alt+arrows: components being dragged move one pixel.
+  void DragUpClick();
+  void DragDownClick();
+  void DragLeftClick();
+  void DragRightClick();
+  // "&Next component" (Ctrl+T) and "&Previous component".
+  void Tab1Click();
+  void ShiftTab1Click();
 
   // ---- The displayed element ------------------------------------------------------------------
 
@@ -212,6 +308,9 @@ class TElWind : public TComponentHost {
   bool WindowUpdatesLocked() const { return updatesLocked_; }
   // The learning buttons of the "Display" page for the displayed element.
   void UpdateLearningButtons();
+  // InstantTranslation and InstantTranscription: enabled when the collection has the
+  // registry, down while the mouse-move option is on.
+  void UpdateTranslationButtons();
   // Arranges the window for the access mode and the user level.
   void ApplyAccessMode();
   void SetDefaultFocus() override;
@@ -278,10 +377,161 @@ class TElWind : public TComponentHost {
   // UM_CONTINUEREPETITIONS.
   void ContinueRepetitions();
 
+  // ---- Learning commands on the displayed element (learning_commands.cpp) -------------------
+
+  // The dialogs and windows the learning and element commands open (element_command_windows.h).
+  struct TElementCommandWindows& CommandWindows();
+  // The learning bar's Remember, Forget and Dismiss buttons.
+  void CommitClick();
+  void ResetButtonClick();
+  void DismissClick();
+  // The "Learning" submenu.
+  void MIModifyPriorityClick();
+  void MIIncreasePriorityClick();
+  void MIDecreasePriorityClick();
+  void MIDrillClick();
+  void MIForceRepetitionClick();
+  void MIJumpIntervalClick();
+  void MILaterTodayClick();
+  void MIRememberClick();
+  void MIResetClick();
+  void MIDismissClick();
+  void MILearnBranchClick();
+  void MIPostponeClick();
+  void MIShowRepetitionHistoryClick();
+  void MIResetRepHistClick();
+  void MIEditParamtersClick();
+  bool MemorizeElement(bool askInterval);
+  // Proposes and lets the user change the first interval; true on OK.
+  bool DetermineFirstInterval(std::int32_t& interval, TElementType type);
+  bool ForgetElement(bool askPosition, bool confirm);
+  // days -1: asked, proposing the due day; 0: today.
+  void RescheduleElement(std::int32_t days, bool scalePriority);
+  void SetNextRepetition(std::int32_t days);
+  void ExecuteMidIntervalRepetition(std::int32_t days, bool scalePriority);
+  // Execute repetition (the menu, and UM_EXECUTEREPETITION for element n).
+  void ForceRepetition();
+  void HandleExecuteRepetition(std::int32_t n);
+  bool DismissDisplayed();
+  bool DismissElement(std::int32_t n, bool ask);
+  bool DismissTask();
+  void ShiftOutstandingPosition(std::int32_t n);
+  void ChangePriority(int direction);
+  bool EditPriority();
+  bool EditElementParameters();
+  // Leech handling: the check after a question is shown, and the posted decisions.
+  void CheckLeech();
+  void ShowLeechAlert();
+  void HandleLeechForget(bool ask);
+  void HandleLeechPostpone(bool ask);
+  // name "learn" or "postpone".
+  void AskBranchCommand(const std::string& name);
+
+  // ---- Element creation and element commands (element_commands.cpp) --------------------------
+
+  // type 0 topic, 1 item, 2 task; categorySource 0 the current category, 1 the current
+  // tasklist's. The new element's number, 0 when none.
+  std::int32_t AppendElement(std::uint8_t type, std::uint8_t categorySource, bool commit, bool applyTemplate);
+  std::int32_t AddNewElement(std::uint8_t type, bool commit);
+  // The learning bar's "Add new": a new item at priority 13 %.
+  void AddNewClick();
+  std::int32_t AppendEmptyArticle(std::uint8_t categorySource, std::uint8_t type);
+  void CreateReadingTemplate();
+  std::int32_t AddTextTopic(std::uint8_t type, std::uint8_t categorySource);
+  void PasteArticleClick();
+  void CopyElement(std::int32_t source, std::int32_t destination, bool keepTask);
+  void MIDuplicateClick();
+  void DeleteElement(bool ask);
+  void DeleteCurrentElement();
+  void MIDeleteClick();
+  // The removal of element n by number (the task manager).
+  void RemoveElement(std::int32_t n, bool ask);
+  void MISwapClick();
+  void MIMoveElementClick();
+  // The contents window's answer to the move: the element goes under the target.
+  void MoveElementTo(std::int32_t element, std::int32_t target);
+  void MIItemClick();
+  void MITopicClick();
+  void MITaskClick();
+  virtual void SetElementType(TElementType type, bool confirm);
+  void AdjustTitle();
+  void SetElementTitle(const std::u16string& title);
+  // The title choice of MITitleClick without an HTML selection.
+  void ChooseTitle();
+  // The component whose text the title follows (0 none): the one found when the element
+  // was loaded until a title command chooses another.
+  std::uint8_t TitleComponent();
+  void SetTitleComponent(std::uint8_t n);
+  // The component's text (its text member's), or the element's title when it has none.
+  std::u16string GetComponentText(int n);
+
+  // ---- Navigation and element history (navigation.cpp) ------------------------------------------
+
+  // The tree moves; the "Go to" menu calls it with the matching move.
+  void NavigationButtonClick(TNavigationMove move);
+  // The element a tree move goes to from the displayed element; 0 when there is none.
+  std::int32_t NavigationTarget(TNavigationMove move);
+  void BackButtonClick();
+  void ForwardButtonClick();
+  void HistoryButtonClick();
+  void AddToHistory(std::int32_t element);
+  void UpdateHistoryButtons();
+  // The collection's element history (created on the open collection's "info/history.sub"
+  // when first asked for); nullptr without a collection.
+  THistory* History();
+  // Puts the history's order back and lets it go (the collection closes).
+  void CloseHistory();
+  // Contents (Alt+C): `makeVisible` selects the displayed element in the contents tree.
+  void ContentsClick();
+  void ShowInContents(bool makeVisible);
+  // "&Ancestor": the ancestors window for the displayed element.
+  void MIPathClick();
+  void SynchButtonClick(bool down);
+  // "Browse branch" (Ctrl+Enter).
+  void MIBrowseBranchClick();
+  void RestoreCaptionAndMenu();
+  void HideNavigation();
+  void ApplyLevelToNavigationBar();
+
+  // ---- Window messages and keyboard (element_messages.cpp) --------------------------------------
+
+  // A posted message arrives: each handler checks that its element is still displayed and
+  // its component in range. False for a message that is not the window's.
+  bool HandleMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam);
+  bool HandleMessage(TElWindMessage message, std::int32_t element) { return HandleMessage(message, 0, element); }
+  // The window's own keys (the form's and the learning bar's, except the Cancel buttons of
+  // the "Show Answer" and "Next Repetition" pages and Stop): `key` a virtual key code
+  // (letters and digits as their upper-case characters), `shift` the TShiftKey bits. True
+  // when the key was taken.
+  bool KeyDown(std::uint16_t key, std::uint8_t shift);
+  // E, Q and A: components go to editing (full access only).
+  void EditAllTextComponents();
+  void EditFirstComponent(bool answer);
+
  private:
-  // The components of the displayed element, loaded into the component data.
-  void LoadElementComponents();
-  void DestroyComponents();
+  // ---- State of the learning and element commands -------------------------------------------
+
+  std::u16string FirstTitleText(std::uint8_t& component);
+  std::int32_t AddChildElement(std::int32_t category, std::int32_t parent, TElementType type);
+  bool TakeCategory(std::uint8_t categorySource, std::int32_t& category, struct TCategoryRecord& record);
+  void AfterForget();
+  std::shared_ptr<struct TElementCommandWindows> commandWindows_;
+  std::uint8_t titleComponent_ = 0;
+  std::int32_t titleElement_ = 0;
+  std::int32_t readingTemplateElement_ = 0;
+
+  // ---- State of navigation and the window messages -------------------------------------------
+
+  void EnterFromHistory(std::int32_t n);
+  void LastChildMoved(std::int32_t n);
+  void OpenRegistryLink(std::uint8_t kind, std::int32_t member);
+  void OpenSlotLink(std::int32_t slot);
+  void OpenComponentFile(int n);
+  std::unique_ptr<THistory> history_;
+  std::string historyFile_;
+  bool navigationShown_ = true;
+
+  // Every component whose state differs from the mode is switched to it.
   void SetComponentStates(std::uint8_t mode);
   bool HasAnswerComponent() const;
   void ShowPage(TLearningBarPage page);
@@ -299,14 +549,18 @@ class TElWind : public TComponentHost {
   TElementWindowView& view_;
   TElWindServices services_;
   std::unique_ptr<TComponentData> componentData_;
+  // After the component data: the controls go before the data they show.
+  std::unique_ptr<TComponentWindows> components_;
+  // The scroll box's size for scaled coordinates, and the one installed before.
+  class TViewMetrics;
+  std::unique_ptr<TViewMetrics> metrics_;
+  TScrollBoxMetrics* previousMetrics_ = nullptr;
   std::unique_ptr<TQueue> elementList_;
   TItemOptimizationData outcome_{};
   TStopWatch repetitionWatch_;
   std::u16string caption_;
 
   std::int32_t displayed_ = 0;
-  std::int32_t lastLoaded_ = 0;
-  std::int32_t templateUsed_ = 0;
   std::int32_t topicInterval_ = 0;
   double lastRepetitionTime_ = 0;
   TLearningBarPage page_ = TLearningBarPage::Display;

@@ -35,20 +35,69 @@ enum class TElWindButton : std::uint8_t {
   NextRepetition,
   StopButton,
   RepetitionCancel,
+  // The navigation bar.
+  ContentsButton,
+  SearchButton,
+  BackButton,
+  ForwardButton,
+  HistoryButton,
+  HomeB,
+  PElementB,
+  ParentB,
+  NElementB,
+  EndB,
+  SynchButton,
+  InstantTranslation,
+  InstantTranscription,
+  PasteArticle,
+  ExtractButton,
+  ClozeButton,
+  MailButton,
+  FindBtn,
 };
 
 // The other parts of the window whose visibility the core decides.
 enum class TElWindPart : std::uint8_t { LearningBar, NavigationBar, TopicStatus, GradeCombo, SpellResult };
 
-// The messages the window posts to itself (the platform's first user message + n).
+// The messages of the element window (the platform's first user message + n). Each carries
+// two values: WParam (a component, a registry kind, a flag) and LParam (an element, a
+// member, a slot), as TElWind::HandleMessage describes.
 enum TElWindMessage : std::uint16_t {
+  UM_STARTCOMPONENT = 1024 + 1,
   UM_AUTOPLAY = 1024 + 3,
   UM_GOTOELEMENT = 1024 + 5,
   UM_REPETITIONFEEDBACK = 1024 + 11,
+  UM_UNTRANSLATE = 1024 + 15,
+  UM_RUNSCRIPT = 1024 + 16,
+  UM_REGISTRYLINK = 1024 + 18,
+  UM_TRANSLITERATEWORD = 1024 + 19,
   UM_STARTLEARNING = 1024 + 22,
+  UM_DISMISSELEMENT = 1024 + 23,
+  UM_LASTCHILDMOVED = 1024 + 24,
+  UM_ACTIVATEOLE = 1024 + 26,
+  UM_LEECHFORGET = 1024 + 31,
+  UM_EDITINGMODE = 1024 + 32,
+  UM_DELETEELEMENT = 1024 + 33,
   UM_GOTOREADPOINT = 1024 + 35,
+  UM_LEECHPOSTPONE = 1024 + 36,
+  UM_LEECHALERT = 1024 + 38,
+  UM_PLAN = 1024 + 43,
+  UM_VIEWSOURCE = 1024 + 44,
+  UM_FILTERSOURCE = 1024 + 45,
   UM_SETDEFAULTFOCUS = 1024 + 46,
   UM_CONTINUEREPETITIONS = 1024 + 47,
+  UM_HTMLMODIFIED = 1024 + 48,
+  UM_DONE = 1024 + 49,
+  UM_OPENCOMPONENTFILE = 1024 + 51,
+  UM_EXECUTEREPETITION = 1024 + 52,
+  UM_GOBACK = 1024 + 53,
+  UM_GOFORWARD = 1024 + 54,
+  UM_GOTOPARENT = 1024 + 55,
+  UM_SLOTLINK = 1024 + 56,
+  UM_MARKMAIL = 1024 + 59,
+  UM_SELECTNEXTCOMPONENT = 1024 + 60,
+  UM_ESCAPE = 1024 + 66,
+  UM_LATERTODAY = 1024 + 67,
 };
 
 class TElementWindowView {
@@ -88,8 +137,29 @@ class TElementWindowView {
   virtual void BringToFront() = 0;
   // Focuses component n's control or editor; false when it cannot take the focus.
   virtual bool FocusComponent(int n) = 0;
-  // Posts a message to the window, to be handled later with the element number.
+  // Posts a message to the window, to be handled later with the element number (its
+  // LParam; WParam 0).
   virtual void Post(TElWindMessage message, std::int32_t element) = 0;
+  // Posts a message with both values; when it arrives the window calls
+  // TElWind::HandleMessage(message, wParam, lParam). A window that does not override it
+  // posts only LParam (WParam is then 0).
+  virtual void PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) { Post(message, lParam); }
+  // Handles the messages waiting for the window now (the platform's message pump).
+  virtual void ProcessPendingMessages() {}
+  // Takes every waiting message of the kind off the queue; how many there were.
+  virtual int RemovePendingMessages(TElWindMessage message) { return 0; }
+
+  // ---- The navigation bar and the window's frame ----------------------------------------------
+  // A toggle button (SynchButton) shows down or up.
+  virtual void SetButtonDown(TElWindButton button, bool down) {}
+  // SearchButton opens the search menu (drop-down) or runs the search (plain button).
+  virtual void SetSearchDropDown(bool dropDown) {}
+  // The window's caption bar, and whether it carries the main form's main menu.
+  virtual void SetCaptionBarShown(bool shown) {}
+  virtual void SetMainMenuShown(bool shown) {}
+  // The program's message box is open; it comes to the front instead of the window.
+  virtual bool MessageBoxOpen() { return false; }
+  virtual void BringMessageBoxToFront() {}
 
   // ---- The scroll box (what the component windows ask) ----------------------------------------
   virtual int ScrollX() = 0;

@@ -85,6 +85,7 @@ void TElWind::SetUpRepetitions() {
   try {
     BringWindowToFront();
     synchButton_ = false;
+    view_.SetButtonDown(TElWindButton::SynchButton, false);
   } catch (const std::exception& e) {
     ReportException("Error setting up repetitions", &e);
   }

@@ -20,6 +20,7 @@
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
 #include "collection/titles.h"
+#include "element_window/element_history.h"
 #include "element_window/element_window.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
@@ -75,6 +76,29 @@ class TRecordingView final : public TElementWindowView {
   void BringToFront() override {}
   bool FocusComponent(int) override { return false; }
   void Post(TElWindMessage message, std::int32_t element) override { posts.push_back({message, element}); }
+  void PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) override {
+    posts.push_back({message, lParam});
+    wParams.push_back(wParam);
+  }
+  void ProcessPendingMessages() override { ++pumps; }
+  // Takes the waiting messages of the kind off `posts`.
+  int RemovePendingMessages(TElWindMessage message) override {
+    int removed = 0;
+    for (auto it = posts.begin(); it != posts.end();)
+      if (it->first == message) {
+        it = posts.erase(it);
+        ++removed;
+      } else {
+        ++it;
+      }
+    return removed;
+  }
+  void SetButtonDown(TElWindButton b, bool down) override { buttonsDown[static_cast<int>(b)] = down; }
+  void SetSearchDropDown(bool on) override { searchDropDown = on; }
+  void SetCaptionBarShown(bool on) override { captionBar = on; }
+  void SetMainMenuShown(bool on) override { mainMenu = on; }
+  bool MessageBoxOpen() override { return messageBoxOpen; }
+  void BringMessageBoxToFront() override { ++messageBoxRaised; }
   int ScrollX() override { return 0; }
   int ScrollY() override { return 0; }
   int PaintBoxWidth() override { return 600; }
@@ -89,6 +113,7 @@ class TRecordingView final : public TElementWindowView {
 
   bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
   bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
+  bool Visible(TElWindButton b) const { return visibleButtons[static_cast<int>(b)]; }
   bool Posted(TElWindMessage message, std::int32_t element) const {
     for (const auto& p : posts)
       if (p.first == message && p.second == element) return true;
@@ -97,8 +122,16 @@ class TRecordingView final : public TElementWindowView {
 
   TLearningBarPage page = TLearningBarPage::Display;
   bool parts[8] = {true, true, true, true, true, true, true, true};
-  bool enabled[32] = {};
-  bool visibleButtons[32] = {};
+  bool enabled[64] = {};
+  bool visibleButtons[64] = {};
+  bool buttonsDown[64] = {};
+  bool searchDropDown = false;
+  bool captionBar = true;
+  bool mainMenu = false;
+  bool messageBoxOpen = false;
+  int messageBoxRaised = 0;
+  int pumps = 0;
+  std::vector<std::int32_t> wParams;
   TElWindButton defaultButton = TElWindButton::Learn;
   TElWindButton focused = TElWindButton::Learn;
   std::string cancelCaption;

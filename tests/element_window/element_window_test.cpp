@@ -1,8 +1,9 @@
 // The element window's display of an element: entering, leaving and saving it by the
-// modified flags, deleted and out-of-range elements, access modes, the locks and the
-// learning buttons.
+// modified flags, deleted and out-of-range elements, access modes, the locks, the learning
+// buttons, and the component windows it keeps in step with its modes.
 #include <gtest/gtest.h>
 
+#include "element_window/component_controls.h"
 #include "element_window/element_window_fixture.h"
 
 namespace qv {
@@ -124,16 +125,20 @@ TEST_F(ElWindTest, ElementBeyondTheEndIsReportedAndNothingChanges) {
 
 TEST_F(ElWindTest, EnteringTheDisplayedElementAgainOnlyReappliesTheMode) {
   const std::int32_t a = AddItem(u"a");
-  std::vector<std::int32_t> history;
-  window->Services().addToHistory = [&](std::int32_t n) { history.push_back(n); };
+  // The element history, newest first.
+  auto history = [&] {
+    std::vector<std::int32_t> out;
+    for (int i = 1; i <= window->History()->BackCount(); ++i) out.push_back(window->History()->BackAt(i));
+    return out;
+  };
   window->GoToElement(a);
-  EXPECT_EQ(history, std::vector<std::int32_t>{});  // nothing was shown before
+  EXPECT_EQ(history(), std::vector<std::int32_t>{});  // nothing was shown before
   EXPECT_TRUE(view.Posted(UM_AUTOPLAY, a));
   window->GoToElement(1);
-  EXPECT_EQ(history, std::vector<std::int32_t>{a});
+  EXPECT_EQ(history(), std::vector<std::int32_t>{a});
   view.posts.clear();
   window->GoToElement(1);
-  EXPECT_EQ(history, std::vector<std::int32_t>{a});
+  EXPECT_EQ(history(), std::vector<std::int32_t>{a});
   EXPECT_TRUE(view.Posted(UM_AUTOPLAY, 1));
   EXPECT_FALSE(view.Posted(UM_SETDEFAULTFOCUS, 1));  // no activation: nothing reloaded
 }
@@ -207,6 +212,20 @@ TEST_F(ElWindTest, LearningButtonsFollowTheElementsStatus) {
   }
 }
 
+TEST_F(ElWindTest, TranslationButtonsFollowTheRegistriesAndOptions) {
+  const std::int32_t a = AddItem(u"a");
+  const int translation = static_cast<int>(TElWindButton::InstantTranslation);
+  const int transcription = static_cast<int>(TElWindButton::InstantTranscription);
+  view.enabled[translation] = view.enabled[transcription] = true;
+  CollectionOptions().translationOnMouseMove = true;
+  window->GoToElement(a);
+  // A fresh collection has neither a translation nor a phonetic registry.
+  EXPECT_EQ(view.enabled[translation], db.GetRegistry(rkTranslation) != nullptr);
+  EXPECT_EQ(view.enabled[transcription], db.GetRegistry(rkPhoneticSource) != nullptr);
+  EXPECT_TRUE(view.buttonsDown[translation]);
+  EXPECT_FALSE(view.buttonsDown[transcription]);
+}
+
 TEST_F(ElWindTest, EscOnTheAnswerPageStopsLearning) {
   const std::int32_t a = AddItem(u"q");
   Memorize(a);
@@ -217,6 +236,128 @@ TEST_F(ElWindTest, EscOnTheAnswerPageStopsLearning) {
   EXPECT_EQ(window->LearningMode(), 0);
   EXPECT_EQ(window->ElementMode(), emPresentation);
   EXPECT_EQ(view.page, TLearningBarPage::Display);
+}
+
+// ---- The component windows -----------------------------------------------------------------------
+
+class ElWindComponentsTest : public ElWindTest {
+ public:
+  TMemoryControl* Control(int n) { return dynamic_cast<TMemoryControl*>(window->Components().Control(n)); }
+  TMemoryEditor* Editor(int n) { return dynamic_cast<TMemoryEditor*>(window->Components().Editor(n)); }
+};
+
+TEST_F(ElWindComponentsTest, ControlsShowTheQuestionFirstAndTheAnswerAfterIt) {
+  const std::int32_t a = AddItem(u"question", u"answer");
+  Memorize(a);
+  GoToDay(2);
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), a);
+  ASSERT_NE(Control(1), nullptr);
+  ASSERT_NE(Control(2), nullptr);
+  EXPECT_EQ(Control(1)->text, u"question");
+  EXPECT_TRUE(Control(1)->visible);
+  EXPECT_FALSE(Control(2)->visible);
+  window->ShowAnswerClick();
+  EXPECT_TRUE(Control(1)->visible);
+  EXPECT_TRUE(Control(2)->visible);
+  EXPECT_EQ(window->Components().GetComponentState(2), emAnswer);
+  // Another element replaces every control.
+  const std::int32_t b = AddItem(u"other", u"");
+  window->GoToElement(b);
+  EXPECT_EQ(window->LastLoadedElement(), b);
+  EXPECT_EQ(Control(1)->text, u"other");
+  EXPECT_EQ(window->Components().Control(2), nullptr);
+}
+
+TEST_F(ElWindComponentsTest, WhatAnEditorHoldsIsSavedWhenTheElementIsLeft) {
+  const std::int32_t a = AddItem(u"before");
+  window->GoToElement(a);
+  window->MIEditingmodeClick();
+  TMemoryEditor* editor = Editor(1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->visible);
+  ASSERT_NE(editor->memo, nullptr);
+  editor->memo->text = u"typed";
+  editor->memo->modified = true;
+  window->GoToElement(1);
+  EXPECT_EQ(StoredText(a, 1), u"typed");
+  EXPECT_EQ(StoredText(a, 2), u"answer");
+}
+
+TEST_F(ElWindComponentsTest, EscPutsEditedComponentsBackIntoPresentation) {
+  const std::int32_t a = AddItem(u"q");
+  window->GoToElement(a);
+  window->MIEditingmodeClick();
+  ASSERT_TRUE(Editor(2)->visible);
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+  for (int n = 1; n <= 2; ++n) {
+    EXPECT_EQ(window->Components().GetComponentState(n), emPresentation) << n;
+    EXPECT_FALSE(Editor(n)->visible) << n;
+    EXPECT_TRUE(Control(n)->visible) << n;
+  }
+}
+
+TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
+  const std::int32_t a = AddItem(u"q", u"a");
+  Memorize(a);
+  GoToDay(2);
+  window->LearnClick();
+  ASSERT_EQ(view.page, TLearningBarPage::ShowAnswer);
+  // A click on the question shows the answer.
+  window->FormMouseDown(0, mbLeft, 5, 5, 0);
+  EXPECT_EQ(view.page, TLearningBarPage::Grade);
+  EXPECT_TRUE(Control(2)->visible);
+  window->StopLearning(false);
+  window->SetElementMode(emPresentation);
+
+  // Alt+click on the canvas: presentation, editing, dragging.
+  window->FormMouseDown(0, mbLeft, 5, 5, skAlt);
+  EXPECT_EQ(window->ElementMode(), emEditing);
+  window->FormMouseDown(0, mbLeft, 5, 5, skAlt);
+  EXPECT_EQ(window->ElementMode(), emDragging);
+  // Dragged components move a pixel at a time; the stored place follows when stored.
+  const TComponentRect before = Editor(1)->bounds;
+  window->DragDownClick();
+  window->DragRightClick();
+  EXPECT_EQ(Editor(1)->bounds, (TComponentRect{before.Left + 1, before.Top + 1, before.Width, before.Height}));
+  const TComponentRect stored = GetComponentRect(window->ComponentData(), 1);
+  window->GoToElement(1);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(a));
+  EXPECT_EQ(GetComponentRect(data, 1), (TComponentRect{stored.Left + 1, stored.Top + 1, stored.Width, stored.Height}));
+}
+
+TEST_F(ElWindComponentsTest, ScaledComponentsArePlacedInTheViewsPaintBox) {
+  const std::int32_t a = db.AddElement(0, 1, etTopic, 0);
+  TComponentData data(db);
+  data.SetElementNumber(a);
+  data.ResetParameters(true);
+  TElementParameters parameters = data.Parameters();
+  parameters.Scaled = 1;
+  data.SetParameters(parameters);
+  data.NewComponent(1, ctRect);
+  PlaceComponentPercent(data, 1, 10, 10, 50, 50);
+  data.SetModified();
+  data.Save(a);
+  data.DisposeComponents();
+  window->GoToElement(a);
+  ASSERT_NE(Control(1), nullptr);
+  // The recording view's paint box is 600 x 400 pixels.
+  EXPECT_EQ(Control(1)->bounds, (TComponentRect{60, 40, 300, 200}));
+}
+
+TEST_F(ElWindComponentsTest, NoElementLeftShowsNoComponents) {
+  const std::int32_t a = AddItem(u"a");
+  const std::int32_t b = AddItem(u"b");
+  window->GoToElement(a);
+  db.DeleteElement(b);
+  window->GoToElement(b);
+  EXPECT_EQ(window->DisplayedElement(), 0);
+  EXPECT_EQ(window->ComponentData().ComponentCount(), 0);
+  EXPECT_EQ(window->Components().Control(1), nullptr);
+  EXPECT_EQ(view.caption, u"");
 }
 
 }  // namespace

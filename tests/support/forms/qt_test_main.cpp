@@ -7,6 +7,10 @@ int main(int argc, char** argv) {
   // The HTML engine shares its drawing contexts with the widgets; it must be said before
   // the application exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef QV_HTML_ENGINE_TESTS
+  // The engine's sandbox cannot start for root, which is who runs CI.
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

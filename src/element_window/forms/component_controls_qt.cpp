@@ -1,0 +1,875 @@
+// The component widgets on the element window's paint box and the editor window around a
+// component that is edited or dragged.
+#include "element_window/forms/component_controls_qt.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <cctype>
+#include <vector>
+
+#include "element_window/forms/media_player_qt.h"
+#include "foundation/cp1252.h"
+#include "foundation/forms/fonts_qt.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+// ---- RTF text ----------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsSkippedDestination(const std::string& word) {
+  static const char* const kSkipped[] = {"fonttbl",  "colortbl", "stylesheet", "info",      "pict",
+                                         "header",   "footer",   "headerl",    "headerr",   "footerl",
+                                         "footerr",  "object",   "listtable",  "listoverridetable",
+                                         "rsidtbl",  "generator", "themedata", "datastore", "latentstyles",
+                                         "xmlnstbl", "mmathPr",  "fldinst",    "filetbl",   "revtbl"};
+  for (const char* name : kSkipped)
+    if (word == name) return true;
+  return false;
+}
+
+}  // namespace
+
+std::u16string RtfToPlainText(const std::string& rtf) {
+  struct TGroup {
+    bool skip = false;
+    int uc = 1;
+  };
+  std::vector<TGroup> groups{TGroup{}};
+  std::u16string out;
+  int pendingSkips = 0;  // characters standing in for the last \u character
+  auto put = [&](char16_t c) {
+    if (pendingSkips > 0) {
+      --pendingSkips;
+      return;
+    }
+    if (!groups.back().skip) out.push_back(c);
+  };
+  const std::size_t size = rtf.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = rtf[i];
+    if (c == '{') {
+      groups.push_back(groups.back());
+      pendingSkips = 0;
+    } else if (c == '}') {
+      if (groups.size() > 1) groups.pop_back();
+      pendingSkips = 0;
+    } else if (c == '\\') {
+      if (++i >= size) break;
+      const char next = rtf[i];
+      if (std::isalpha(static_cast<unsigned char>(next))) {
+        std::string word;
+        while (i < size && std::isalpha(static_cast<unsigned char>(rtf[i]))) word.push_back(rtf[i++]);
+        bool hasParameter = false;
+        long parameter = 0;
+        bool negative = false;
+        if (i < size && rtf[i] == '-') {
+          negative = true;
+          ++i;
+        }
+        while (i < size && std::isdigit(static_cast<unsigned char>(rtf[i]))) {
+          hasParameter = true;
+          parameter = parameter * 10 + (rtf[i++] - '0');
+          if (parameter > 1000000) parameter = 1000000;
+        }
+        if (negative) parameter = -parameter;
+        if (i >= size || rtf[i] != ' ') --i;  // a space after a control word belongs to it
+        if (word == "par" || word == "line") {
+          put(u'\n');
+        } else if (word == "tab") {
+          put(u'\t');
+        } else if (word == "u" && hasParameter) {
+          put(static_cast<char16_t>(parameter < 0 ? parameter + 65536 : parameter));
+          pendingSkips = groups.back().uc;
+        } else if (word == "uc" && hasParameter) {
+          groups.back().uc = static_cast<int>(parameter < 0 ? 0 : parameter);
+        } else if (IsSkippedDestination(word)) {
+          groups.back().skip = true;
+        }
+      } else if (next == '\'') {
+        if (i + 2 < size && std::isxdigit(static_cast<unsigned char>(rtf[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rtf[i + 2]))) {
+          const unsigned char byte = static_cast<unsigned char>(std::stoi(rtf.substr(i + 1, 2), nullptr, 16));
+          put(Cp1252ToUnicode(byte));
+          i += 2;
+        }
+      } else if (next == '*') {
+        groups.back().skip = true;
+      } else if (next == '~') {
+        put(u'\u00A0');
+      } else if (next == '_') {
+        put(u'-');
+      } else if (next == '\r' || next == '\n') {
+        put(u'\n');
+      } else if (next == '\\' || next == '{' || next == '}') {
+        put(static_cast<char16_t>(next));
+      }
+      // "\-" (optional hyphen) and unknown symbols show nothing.
+    } else if (c == '\r' || c == '\n') {
+      // Line breaks of the file are not text.
+    } else {
+      put(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    }
+  }
+  if (!out.empty() && out.back() == u'\n') out.pop_back();
+  return out;
+}
+
+std::string PlainTextToRtf(const std::u16string& text) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0 ";
+  for (char16_t c : text) {
+    if (c == u'\r') continue;
+    if (c == u'\n') {
+      rtf += "\\par\n";
+    } else if (c == u'\t') {
+      rtf += "\\tab ";
+    } else if (c == u'\\' || c == u'{' || c == u'}') {
+      rtf += '\\';
+      rtf += static_cast<char>(c);
+    } else if (c < 0x80) {
+      rtf += static_cast<char>(c);
+    } else {
+      rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + "?";
+    }
+  }
+  rtf += "}";
+  return rtf;
+}
+
+// ---- The base control ------------------------------------------------------------------------------
+
+TQtComponentControl::TQtComponentControl(std::uint8_t type, QWidget* widget) : widget_(widget), type_(type) {
+  widget->hide();
+}
+
+TQtComponentControl::~TQtComponentControl() { delete widget_.data(); }
+
+void TQtComponentControl::SetTag(int n) {
+  tag_ = n;
+  if (!widget_) return;
+  widget_->setProperty(kComponentProperty, n);
+  for (QWidget* child : widget_->findChildren<QWidget*>()) child->setProperty(kComponentProperty, n);
+}
+
+bool TQtComponentControl::IsVisible() const { return widget_ && !widget_->isHidden(); }
+
+void TQtComponentControl::SetVisible(bool on) {
+  if (widget_) widget_->setVisible(on);
+}
+
+bool TQtComponentControl::IsEnabled() const { return widget_ && widget_->isEnabled(); }
+
+void TQtComponentControl::SetEnabled(bool on) {
+  if (widget_) widget_->setEnabled(on);
+}
+
+TComponentRect TQtComponentControl::Bounds() const {
+  if (!widget_) return {};
+  const QRect g = widget_->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void TQtComponentControl::SetBounds(const TComponentRect& r) {
+  if (widget_) widget_->setGeometry(r.Left, r.Top, r.Width < 0 ? 0 : r.Width, r.Height < 0 ? 0 : r.Height);
+}
+
+void TQtComponentControl::BringToFront() {
+  if (widget_) widget_->raise();
+}
+
+void TQtComponentControl::SendToBack() {
+  if (widget_) widget_->lower();
+}
+
+void TQtComponentControl::Repaint() {
+  if (widget_) widget_->update();
+}
+
+bool TQtComponentControl::CanFocus() const {
+  return widget_ && !widget_->isHidden() && widget_->isEnabled() && widget_->focusPolicy() != Qt::NoFocus;
+}
+
+bool TQtComponentControl::Focused() const { return widget_ && widget_->hasFocus(); }
+
+void TQtComponentControl::SetFocus() {
+  if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void TQtComponentControl::SetCursor(TComponentCursor cursor) {
+  if (!widget_) return;
+  switch (cursor) {
+    case TComponentCursor::Arrow: widget_->unsetCursor(); break;
+    case TComponentCursor::NoEntry: widget_->setCursor(Qt::ForbiddenCursor); break;
+    case TComponentCursor::Rocket:
+    case TComponentCursor::Sound:
+    case TComponentCursor::HandPoint: widget_->setCursor(Qt::PointingHandCursor); break;
+  }
+}
+
+void TQtComponentControl::SetFont(const TFont& font) {
+  font_ = font;
+  ApplyLook();
+}
+
+void TQtComponentControl::SetAlignment(std::uint8_t code) {
+  alignment_ = code;
+  ApplyLook();
+}
+
+void TQtComponentControl::SetColor(std::int32_t color) {
+  color_ = color;
+  ApplyLook();
+}
+
+void TQtComponentControl::SetTransparent(bool on) {
+  transparent_ = on;
+  ApplyLook();
+}
+
+void TQtComponentControl::SetBrushStyle(std::uint8_t style) {
+  brushStyle_ = style;
+  if (widget_) widget_->update();
+}
+
+void TQtComponentControl::SetPen(std::int32_t color, std::uint8_t width, std::uint8_t style) {
+  color_ = color;
+  penWidth_ = width;
+  penStyle_ = style;
+  if (widget_) widget_->update();
+}
+
+Qt::Alignment TQtComponentControl::QtAlignment() const {
+  switch (alignment_) {
+    case 1: return Qt::AlignRight;
+    case 2: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+  }
+}
+
+void TQtComponentControl::ApplyLook() {
+  if (!widget_) return;
+  widget_->setFont(ToQFont(font_));
+  QPalette palette = widget_->palette();
+  const QColor text = ToQColor(font_.Color(), palette);
+  if (text.isValid()) {
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+  }
+  const QColor back = ToQColor(color_, palette);
+  const bool fill = back.isValid() && !transparent_;
+  if (fill) {
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::Base, back);
+  }
+  widget_->setPalette(palette);
+  widget_->setAutoFillBackground(fill);
+  widget_->update();
+}
+
+TQtComponentControl* AsQtControl(TComponentControl* control) { return dynamic_cast<TQtComponentControl*>(control); }
+
+// ---- Text ---------------------------------------------------------------------------------------------
+
+TQtLabelControl::TQtLabelControl(std::uint8_t type, QWidget* parent) : TQtComponentControl(type, new QLabel(parent)) {
+  QLabel* label = Label();
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (type == ctOLE) label->setFrameShape(QFrame::Box);
+}
+
+QLabel* TQtLabelControl::Label() const { return static_cast<QLabel*>(widget_.data()); }
+
+void TQtLabelControl::SetText(const std::u16string& text) {
+  text_ = text;
+  if (widget_) Label()->setText(QString::fromStdU16String(text));
+}
+
+void TQtLabelControl::ApplyLook() {
+  TQtComponentControl::ApplyLook();
+  if (widget_) Label()->setAlignment(QtAlignment() | Qt::AlignTop);
+}
+
+// ---- Spell pad -----------------------------------------------------------------------------------------
+
+TQtSpellControl::TQtSpellControl(QWidget* parent) : TQtComponentControl(ctSpell, new QLineEdit(parent)) {
+  Edit()->setFocusPolicy(Qt::StrongFocus);
+}
+
+QLineEdit* TQtSpellControl::Edit() const { return static_cast<QLineEdit*>(widget_.data()); }
+
+std::u16string TQtSpellControl::Text() const { return widget_ ? Edit()->text().toStdU16String() : text_; }
+
+void TQtSpellControl::SetText(const std::u16string& text) {
+  text_ = text;
+  if (widget_) Edit()->setText(QString::fromStdU16String(text));
+}
+
+bool TQtSpellControl::IsModified() const { return widget_ && Edit()->isModified(); }
+
+void TQtSpellControl::SetModified(bool on) {
+  if (widget_) Edit()->setModified(on);
+}
+
+void TQtSpellControl::SetReadOnly(bool on) {
+  readOnly_ = on;
+  if (widget_) Edit()->setReadOnly(on);
+}
+
+// ---- The editor's memo --------------------------------------------------------------------------------
+
+TQtMemoControl::TQtMemoControl(QWidget* parent) : TQtComponentControl(ctText, new QPlainTextEdit(parent)) {
+  Edit()->setFrameShape(QFrame::NoFrame);
+  Edit()->setFocusPolicy(Qt::StrongFocus);
+}
+
+QPlainTextEdit* TQtMemoControl::Edit() const { return static_cast<QPlainTextEdit*>(widget_.data()); }
+
+std::u16string TQtMemoControl::Text() const { return widget_ ? Edit()->toPlainText().toStdU16String() : text_; }
+
+void TQtMemoControl::SetText(const std::u16string& text) {
+  text_ = text;
+  if (!widget_) return;
+  Edit()->setPlainText(QString::fromStdU16String(text));
+  Edit()->document()->setModified(false);
+}
+
+bool TQtMemoControl::IsModified() const { return widget_ && Edit()->document()->isModified(); }
+
+void TQtMemoControl::SetModified(bool on) {
+  if (widget_) Edit()->document()->setModified(on);
+}
+
+void TQtMemoControl::SetReadOnly(bool on) {
+  readOnly_ = on;
+  if (widget_) Edit()->setReadOnly(on);
+}
+
+// ---- Image ------------------------------------------------------------------------------------------------
+
+TQtImageControl::TQtImageControl(QWidget* parent) : TQtComponentControl(ctImage, new QLabel(parent)) {
+  static_cast<QLabel*>(widget_.data())->setScaledContents(true);
+}
+
+bool TQtImageControl::LoadPicture(const std::string& path) {
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(path))) return false;
+  static_cast<QLabel*>(widget_.data())->setPixmap(picture);
+  return true;
+}
+
+bool TQtImageControl::HasPicture() const {
+  return widget_ && !static_cast<QLabel*>(widget_.data())->pixmap().isNull();
+}
+
+// ---- Sound and video ---------------------------------------------------------------------------------------
+
+TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent)
+    : TQtComponentControl(type, new QWidget(parent)), player_(MakeMediaPlayer(type == ctVideo)) {
+  auto* layout = new QVBoxLayout(widget_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (auto* qt = dynamic_cast<TQtMediaPlayer*>(player_.get()); qt && qt->VideoWidget())
+    layout->addWidget(qt->VideoWidget(), 1);
+  auto* row = new QHBoxLayout;
+  playButton_ = new QToolButton(widget_);
+  playButton_->setIcon(widget_->style()->standardIcon(QStyle::SP_MediaPlay));
+  playButton_->setAutoRaise(true);
+  row->addWidget(playButton_);
+  if (type == ctSound) {
+    label_ = new QLabel(widget_);
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    row->addWidget(label_, 1);
+  } else {
+    row->addStretch(1);
+  }
+  layout->addLayout(row);
+  QObject::connect(playButton_, &QToolButton::clicked, [this] {
+    if (player_ && player_->IsPlaying())
+      Stop();
+    else
+      Play(false);
+  });
+  if (player_) player_->SetOnEnd([this] {
+    if (playButton_) playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaPlay));
+  });
+}
+
+TQtPlayerControl::~TQtPlayerControl() {
+  if (player_) {
+    player_->SetOnEnd({});
+    player_->Close();
+  }
+}
+
+void TQtPlayerControl::SetText(const std::u16string& text) {
+  text_ = text;
+  if (label_) label_->setText(QString::fromStdU16String(text));
+}
+
+bool TQtPlayerControl::OpenMedia(const std::string& path) { return player_ && player_->Open(path); }
+
+void TQtPlayerControl::Play(bool rewind) {
+  if (!player_ || !player_->IsOpen()) return;
+  player_->Play(rewind);
+  playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaStop));
+}
+
+void TQtPlayerControl::Stop() {
+  if (player_) player_->Stop();
+  playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaPlay));
+}
+
+void TQtPlayerControl::ApplyLook() {
+  TQtComponentControl::ApplyLook();
+  if (label_) label_->setAlignment(QtAlignment() | Qt::AlignVCenter);
+}
+
+// ---- Shapes and lines ------------------------------------------------------------------------------------------
+
+namespace {
+
+class TShapeWidget final : public QWidget {
+ public:
+  explicit TShapeWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+  void SetControl(const TQtComponentControl* control) { control_ = control; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!control_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::uint8_t type = control_->Type();
+    const QColor color = ToQColor(control_->Color(), palette());
+    if (IsLineType(type)) {
+      static const Qt::PenStyle kStyles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                             Qt::DashDotDotLine, Qt::NoPen};
+      const std::uint8_t style = control_->PenStyle() < 6 ? control_->PenStyle() : 0;
+      const int width = control_->PenWidth() > 0 ? control_->PenWidth() : 1;
+      painter.setPen(QPen(color.isValid() ? color : QColor(Qt::black), width, kStyles[style]));
+      const QRect r = rect().adjusted(width / 2, width / 2, -(width + 1) / 2, -(width + 1) / 2);
+      if (type == ctDownLine)
+        painter.drawLine(r.topLeft(), r.bottomRight());
+      else
+        painter.drawLine(r.bottomLeft(), r.topRight());
+      return;
+    }
+    static const Qt::BrushStyle kBrushes[] = {Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
+                                              Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const std::uint8_t style = control_->BrushStyle() < 8 ? control_->BrushStyle() : 0;
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(QBrush(color.isValid() ? color : QColor(Qt::white), kBrushes[style]));
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    if (type == ctEllipse)
+      painter.drawEllipse(r);
+    else if (type == ctRRect)
+      painter.drawRoundedRect(r, r.width() / 8.0, r.height() / 8.0);
+    else
+      painter.drawRect(r);
+  }
+
+ private:
+  const TQtComponentControl* control_ = nullptr;
+};
+
+}  // namespace
+
+TQtShapeControl::TQtShapeControl(std::uint8_t type, QWidget* parent)
+    : TQtComponentControl(type, new TShapeWidget(parent)) {
+  static_cast<TShapeWidget*>(widget_.data())->SetControl(this);
+}
+
+// ---- Buttons -------------------------------------------------------------------------------------------------------
+
+TQtButtonControl::TQtButtonControl(std::uint8_t type, QWidget* parent) : TQtComponentControl(type, new QPushButton(parent)) {
+  Button()->setFocusPolicy(Qt::TabFocus);
+}
+
+QPushButton* TQtButtonControl::Button() const { return static_cast<QPushButton*>(widget_.data()); }
+
+void TQtButtonControl::SetText(const std::u16string& text) {
+  text_ = text;
+  // The caption shows "&" as typed.
+  if (widget_) Button()->setText(QString::fromStdU16String(text).replace('&', "&&"));
+}
+
+// ---- RTF -----------------------------------------------------------------------------------------------------------------
+
+TQtRichControl::TQtRichControl(QWidget* parent) : TQtComponentControl(ctRTF, new QTextEdit(parent)) {
+  QTextEdit* edit = Edit();
+  edit->setAcceptRichText(false);
+  edit->setLineWrapMode(QTextEdit::WidgetWidth);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setFocusPolicy(Qt::StrongFocus);
+}
+
+QTextEdit* TQtRichControl::Edit() const { return static_cast<QTextEdit*>(widget_.data()); }
+
+std::u16string TQtRichControl::Text() const { return widget_ ? Edit()->toPlainText().toStdU16String() : text_; }
+
+void TQtRichControl::SetText(const std::u16string& text) {
+  text_ = text;
+  rtf_.clear();
+  if (!widget_) return;
+  Edit()->setPlainText(QString::fromStdU16String(text));
+  Edit()->document()->setModified(false);
+}
+
+bool TQtRichControl::IsModified() const { return widget_ && Edit()->document()->isModified(); }
+
+void TQtRichControl::SetModified(bool on) {
+  if (widget_) Edit()->document()->setModified(on);
+}
+
+std::string TQtRichControl::RichText() const {
+  if (!IsModified() && !rtf_.empty()) return rtf_;
+  return PlainTextToRtf(Text());
+}
+
+void TQtRichControl::SetRichText(const std::string& rtf) {
+  SetText(RtfToPlainText(rtf));
+  rtf_ = rtf;
+}
+
+void TQtRichControl::SetSelectionFont(const TFont& font) {
+  if (!widget_) return;
+  QTextCursor cursor = Edit()->textCursor();
+  cursor.clearSelection();
+  Edit()->setTextCursor(cursor);
+  QTextCharFormat format;
+  format.setFont(ToQFont(font));
+  const QColor color = ToQColor(font.Color(), Edit()->palette());
+  if (color.isValid()) format.setForeground(color);
+  Edit()->setCurrentCharFormat(format);
+}
+
+void TQtRichControl::SetReadOnly(bool on) {
+  readOnly_ = on;
+  if (widget_) Edit()->setReadOnly(on);
+}
+
+// ---- HTML -------------------------------------------------------------------------------------------------------------------
+
+TQtHtmlControl::TQtHtmlControl(QWidget* parent) : TQtComponentControl(ctHTML, new QWebEngineView(parent)) {
+  QWebEngineSettings* settings = View()->settings();
+  // The page's own scripts never run, and a page cannot reach beyond itself.
+  settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  View()->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
+
+void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
+  settings_ = settings;
+  if (!widget_) return;
+  if (settings.hasDefaultFont) {
+    const QFont font = ToQFont(settings.defaultFont);
+    View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, font.family());
+    if (font.pixelSize() > 0) View()->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, font.pixelSize());
+  }
+}
+
+void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
+  file_ = path;
+  html_.clear();
+  if (widget_) View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
+  file_.clear();
+  html_ = text;
+  if (widget_) View()->setHtml(QString::fromStdU16String(text));
+}
+
+// ---- The editor window --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kEdgeLeft = 1;
+constexpr int kEdgeTop = 2;
+constexpr int kEdgeRight = 4;
+constexpr int kEdgeBottom = 8;
+
+bool HasMemo(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctSound; }
+
+}  // namespace
+
+TQtComponentEditor::TQtComponentEditor(std::uint8_t type, int n, QWidget* paintBox, int frame,
+                                       TQtComponentEvents* events)
+    : frame_(new QFrame(paintBox)), paintBox_(paintBox), events_(events), number_(n), inset_(frame) {
+  frame_->hide();
+  frame_->setFrameShape(QFrame::Panel);
+  frame_->setFrameShadow(QFrame::Raised);
+  frame_->setLineWidth(frame);
+  frame_->setAutoFillBackground(true);
+  frame_->setMouseTracking(true);
+  frame_->setObjectName(QString("ComponentEditor%1").arg(n));
+  frame_->installEventFilter(this);
+  SetComponentType(type);
+  SetComponentNumber(n);
+}
+
+TQtComponentEditor::~TQtComponentEditor() {
+  *alive_ = false;
+  // A control still hosted goes back to the paint box, so that it outlives the frame.
+  if (hosted_) Release(*hosted_);
+  memo_.reset();
+  delete frame_.data();
+}
+
+void TQtComponentEditor::SetComponentNumber(int n) {
+  number_ = n;
+  if (frame_) frame_->setProperty(kComponentProperty, n);
+  if (memo_) memo_->SetTag(n);
+}
+
+void TQtComponentEditor::SetComponentType(std::uint8_t type) {
+  type_ = type;
+  if (HasMemo(type) && !memo_) {
+    memo_ = std::make_unique<TQtMemoControl>(frame_.data());
+    memo_->SetTag(number_);
+    memo_->Widget()->setGeometry(frame_->contentsRect());
+    memo_->SetVisible(true);
+    Watch(memo_->Widget());
+  }
+}
+
+void TQtComponentEditor::ApplyState(std::uint8_t state) {
+  state_ = state;
+  if (!frame_) return;
+  QPalette palette = frame_->palette();
+  const QColor face = frame_->palette().color(QPalette::Button);
+  palette.setColor(QPalette::Window, state == 1 ? face.darker(130) : face);
+  frame_->setPalette(palette);
+  if (state == 1)
+    frame_->setCursor(Qt::SizeAllCursor);
+  else
+    frame_->unsetCursor();
+  if (memo_) memo_->SetReadOnly(state == 1);
+}
+
+bool TQtComponentEditor::IsVisible() const { return frame_ && !frame_->isHidden(); }
+
+void TQtComponentEditor::SetVisible(bool on) {
+  if (frame_) frame_->setVisible(on);
+}
+
+TComponentRect TQtComponentEditor::Bounds() const {
+  if (!frame_) return {};
+  const QRect g = frame_->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void TQtComponentEditor::SetBounds(const TComponentRect& r) {
+  if (!frame_) return;
+  frame_->setGeometry(r.Left, r.Top, r.Width < 0 ? 0 : r.Width, r.Height < 0 ? 0 : r.Height);
+  FitHosted();
+}
+
+void TQtComponentEditor::BringToFront() {
+  if (frame_) frame_->raise();
+}
+
+void TQtComponentEditor::SendToBack() {
+  if (frame_) frame_->lower();
+}
+
+void TQtComponentEditor::Adopt(TComponentControl& control, bool fill) {
+  TQtComponentControl* qt = AsQtControl(&control);
+  if (!qt || !qt->Widget() || !frame_) return;
+  QWidget* widget = qt->Widget();
+  const QSize size = widget->size();
+  const bool shown = !widget->isHidden();
+  widget->setParent(frame_.data());
+  widget->setVisible(shown);
+  hosted_ = &control;
+  hostedFills_ = fill;
+  if (!fill) widget->setGeometry(QRect(frame_->contentsRect().topLeft(), size));
+  FitHosted();
+  Watch(widget);
+}
+
+void TQtComponentEditor::Release(TComponentControl& control) {
+  TQtComponentControl* qt = AsQtControl(&control);
+  if (&control == hosted_) hosted_ = nullptr;
+  if (!qt || !qt->Widget()) return;
+  QWidget* widget = qt->Widget();
+  Unwatch(widget);
+  const bool shown = !widget->isHidden();
+  widget->setParent(paintBox_.data());
+  widget->setVisible(shown);
+}
+
+void TQtComponentEditor::FitHosted() {
+  if (!frame_) return;
+  const QRect inside = frame_->contentsRect();
+  if (memo_ && memo_->Widget()) memo_->Widget()->setGeometry(inside);
+  if (hosted_ && hostedFills_)
+    if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget()) qt->Widget()->setGeometry(inside);
+}
+
+void TQtComponentEditor::Watch(QWidget* widget) {
+  widget->installEventFilter(this);
+  widget->setMouseTracking(true);
+  for (QWidget* child : widget->findChildren<QWidget*>()) {
+    child->installEventFilter(this);
+    child->setMouseTracking(true);
+  }
+}
+
+void TQtComponentEditor::Unwatch(QWidget* widget) {
+  widget->removeEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->removeEventFilter(this);
+}
+
+int TQtComponentEditor::EdgesAt(const QPoint& p) const {
+  if (!frame_) return 0;
+  int edges = 0;
+  if (p.x() < inset_) edges |= kEdgeLeft;
+  if (p.y() < inset_) edges |= kEdgeTop;
+  if (p.x() >= frame_->width() - inset_) edges |= kEdgeRight;
+  if (p.y() >= frame_->height() - inset_) edges |= kEdgeBottom;
+  return edges;
+}
+
+bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type kind = event->type();
+  if (!frame_ || (kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease))
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget) return false;
+  const QPoint inFrame = widget == frame_ ? mouse->position().toPoint() : widget->mapTo(frame_.data(), mouse->position().toPoint());
+  const QPoint inPaintBox = frame_->mapToParent(inFrame);
+  switch (kind) {
+    case QEvent::MouseButtonPress: {
+      // The element window hears of every press first; it may change the component's
+      // state or leave the element, and then this editor has nothing more to do.
+      if (events_ && events_->editorMouseDown) {
+        const std::shared_ptr<bool> alive = alive_;
+        events_->editorMouseDown(number_, mouse->button(), inFrame, mouse->modifiers());
+        if (!*alive) return true;
+        if (!frame_ || frame_->isHidden()) return true;
+      }
+      if (mouse->button() != Qt::LeftButton) return false;
+      const int edges = widget == frame_ ? EdgesAt(inFrame) : 0;
+      // Editing: only the frame sizes, the inside is edited. Dragging: a press anywhere
+      // moves the window, the frame sizes it.
+      if (edges == 0 && state_ != 1) return false;
+      dragging_ = true;
+      dragEdges_ = edges;
+      dragStart_ = inPaintBox;
+      startGeometry_ = frame_->geometry();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!dragging_) {
+        // Passing over the editor tells the element window where the mouse is and shows
+        // where the frame can be taken; it changes nothing of the element.
+        if (events_ && events_->editorMouseMove && !(mouse->buttons() & Qt::LeftButton)) {
+          const std::shared_ptr<bool> alive = alive_;
+          events_->editorMouseMove(number_, inFrame, mouse->modifiers());
+          if (!*alive || !frame_) return true;
+        }
+        if (widget == frame_) {
+          const int edges = EdgesAt(inFrame);
+          if ((edges & (kEdgeLeft | kEdgeRight)) && (edges & (kEdgeTop | kEdgeBottom)))
+            frame_->setCursor((edges == (kEdgeLeft | kEdgeTop) || edges == (kEdgeRight | kEdgeBottom))
+                                  ? Qt::SizeFDiagCursor
+                                  : Qt::SizeBDiagCursor);
+          else if (edges & (kEdgeLeft | kEdgeRight))
+            frame_->setCursor(Qt::SizeHorCursor);
+          else if (edges & (kEdgeTop | kEdgeBottom))
+            frame_->setCursor(Qt::SizeVerCursor);
+          else if (state_ == 1)
+            frame_->setCursor(Qt::SizeAllCursor);
+          else
+            frame_->unsetCursor();
+        }
+        return false;
+      }
+      const QPoint delta = inPaintBox - dragStart_;
+      QRect g = startGeometry_;
+      const int minimum = 2 * inset_ + 1;
+      if (dragEdges_ == 0) {
+        g.moveTopLeft(startGeometry_.topLeft() + delta);
+      } else {
+        if (dragEdges_ & kEdgeLeft) g.setLeft(std::min(g.left() + delta.x(), g.right() - minimum));
+        if (dragEdges_ & kEdgeRight) g.setRight(std::max(g.right() + delta.x(), g.left() + minimum));
+        if (dragEdges_ & kEdgeTop) g.setTop(std::min(g.top() + delta.y(), g.bottom() - minimum));
+        if (dragEdges_ & kEdgeBottom) g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minimum));
+      }
+      frame_->setGeometry(g);
+      FitHosted();
+      return true;
+    }
+    default: {
+      if (!dragging_) return false;
+      dragging_ = false;
+      // Only a window that really moved or changed size tells the element window.
+      if (frame_->geometry() != startGeometry_ && events_ && events_->editorMoved) events_->editorMoved(number_);
+      return true;
+    }
+  }
+}
+
+// ---- The factory --------------------------------------------------------------------------------------------------------------------
+
+std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std::uint8_t type, int n) {
+  if (!paintBox_) return nullptr;
+  QWidget* parent = paintBox_.data();
+  std::unique_ptr<TQtComponentControl> control;
+  switch (type) {
+    case ctText:
+    case ctOLE: control = std::make_unique<TQtLabelControl>(type, parent); break;
+    case ctSpell: control = std::make_unique<TQtSpellControl>(parent); break;
+    case ctImage: control = std::make_unique<TQtImageControl>(parent); break;
+    case ctSound:
+    case ctVideo: control = std::make_unique<TQtPlayerControl>(type, parent); break;
+    case ctEllipse:
+    case ctRect:
+    case ctRRect:
+    case ctDownLine:
+    case ctUpLine: control = std::make_unique<TQtShapeControl>(type, parent); break;
+    case ctScript:
+    case ctBinary: control = std::make_unique<TQtButtonControl>(type, parent); break;
+    case ctRTF: control = std::make_unique<TQtRichControl>(parent); break;
+    case ctHTML: control = std::make_unique<TQtHtmlControl>(parent); break;
+    default: return nullptr;
+  }
+  control->SetTag(n);
+  QWidget* widget = control->Widget();
+  widget->setObjectName(QString("Component%1").arg(n));
+  if (events_ && events_->mouseFilter) {
+    widget->installEventFilter(events_->mouseFilter);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(events_->mouseFilter);
+  }
+  return control;
+}
+
+std::unique_ptr<TComponentEditor> TQtComponentControlFactory::CreateEditor(std::uint8_t type, int n) {
+  if (!paintBox_) return nullptr;
+  return std::make_unique<TQtComponentEditor>(type, n, paintBox_.data(), kFrame, events_);
+}
+
+}  // namespace qv

@@ -1,0 +1,326 @@
+// The widgets that show an element's components on the element window's paint box, and
+// the editor window around a component that is edited or dragged: a label for texts, a
+// line edit for spell pads, a picture for images, a player for sounds and videos, painted
+// shapes and lines, push buttons for scripts and program files, a text edit for RTF, a
+// web view (scripts off) for HTML and a placeholder for OLE objects. The factory makes
+// them for the component code of the core (element_window/component_controls.h).
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "element_window/component_controls.h"
+#include "element_window/forms/media_player.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QWebEngineView;
+
+namespace qv {
+
+// The name of the widget property that carries a component's number (its tag) on every
+// widget that stands for the component; 0 is the element window itself.
+inline constexpr const char* kComponentProperty = "qvComponent";
+
+// Plain text of an RTF document: groups, control words, "\par", "\line", "\tab",
+// "\'hh" (Windows-1252) and "\uN" are read; font, colour and style tables, pictures and
+// every "\*" destination are skipped.
+std::u16string RtfToPlainText(const std::string& rtf);
+// A minimal RTF document holding the plain text (paragraphs at line breaks, characters
+// beyond ASCII as "\uN?").
+std::string PlainTextToRtf(const std::u16string& text);
+
+// One component's display control on top of a widget. The base keeps the values the core
+// gives (tag, font, colours, alignment) and applies what its widget can show.
+class TQtComponentControl : public TComponentControl {
+ public:
+  TQtComponentControl(std::uint8_t type, QWidget* widget);
+  ~TQtComponentControl() override;
+
+  QWidget* Widget() const { return widget_.data(); }
+  std::uint8_t Type() const { return type_; }
+
+  int Tag() const override { return tag_; }
+  void SetTag(int n) override;
+  bool IsVisible() const override;
+  void SetVisible(bool on) override;
+  bool IsEnabled() const override;
+  void SetEnabled(bool on) override;
+  TComponentRect Bounds() const override;
+  void SetBounds(const TComponentRect& r) override;
+  void BringToFront() override;
+  void SendToBack() override;
+  void Repaint() override;
+  bool CanFocus() const override;
+  bool Focused() const override;
+  void SetFocus() override;
+  void SetCursor(TComponentCursor cursor) override;
+
+  std::u16string Text() const override { return text_; }
+  void SetText(const std::u16string& text) override { text_ = text; }
+  bool IsModified() const override { return modified_; }
+  void SetModified(bool on) override { modified_ = on; }
+  std::string RichText() const override { return {}; }
+  void SetRichText(const std::string&) override {}
+  void SetSelectionFont(const TFont&) override {}
+  void SetReadOnly(bool on) override { readOnly_ = on; }
+
+  TFont Font() const override { return font_; }
+  void SetFont(const TFont& font) override;
+  std::uint8_t Alignment() const override { return alignment_; }
+  void SetAlignment(std::uint8_t code) override;
+  std::int32_t Color() const override { return color_; }
+  void SetColor(std::int32_t color) override;
+  void SetTransparent(bool on) override;
+  void SetBrushStyle(std::uint8_t style) override;
+  void SetPen(std::int32_t color, std::uint8_t width, std::uint8_t style) override;
+
+  void ConfigureHtmlView(const THtmlViewSettings&) override {}
+  void LoadHtmlFile(const std::string&) override {}
+  void LoadHtmlText(const std::u16string&) override {}
+
+  bool Transparent() const { return transparent_; }
+  std::uint8_t BrushStyle() const { return brushStyle_; }
+  std::uint8_t PenWidth() const { return penWidth_; }
+  std::uint8_t PenStyle() const { return penStyle_; }
+  bool ReadOnly() const { return readOnly_; }
+
+ protected:
+  // Font, colours, alignment and transparency onto the widget.
+  virtual void ApplyLook();
+  Qt::Alignment QtAlignment() const;
+
+  QPointer<QWidget> widget_;
+  std::u16string text_;
+  bool modified_ = false;
+  bool readOnly_ = false;
+  TFont font_;
+  std::uint8_t alignment_ = 0;
+  std::int32_t color_ = kColorDefault;
+  bool transparent_ = false;
+  std::uint8_t brushStyle_ = 0;
+  std::uint8_t penWidth_ = 1;
+  std::uint8_t penStyle_ = 0;
+
+ private:
+  std::uint8_t type_;
+  int tag_ = 0;
+};
+
+// Text (and the placeholder of OLE objects): a word-wrapped label that shows "&" as typed.
+class TQtLabelControl final : public TQtComponentControl {
+ public:
+  TQtLabelControl(std::uint8_t type, QWidget* parent);
+  void SetText(const std::u16string& text) override;
+  QLabel* Label() const;
+
+ protected:
+  void ApplyLook() override;
+};
+
+// The spell pad: the answer is typed into a one-line edit.
+class TQtSpellControl final : public TQtComponentControl {
+ public:
+  explicit TQtSpellControl(QWidget* parent);
+  std::u16string Text() const override;
+  void SetText(const std::u16string& text) override;
+  bool IsModified() const override;
+  void SetModified(bool on) override;
+  void SetReadOnly(bool on) override;
+  QLineEdit* Edit() const;
+};
+
+// The memo inside an editor window in which texts, spell pads and sound labels are edited.
+class TQtMemoControl final : public TQtComponentControl {
+ public:
+  explicit TQtMemoControl(QWidget* parent);
+  std::u16string Text() const override;
+  void SetText(const std::u16string& text) override;
+  bool IsModified() const override;
+  void SetModified(bool on) override;
+  void SetReadOnly(bool on) override;
+  QPlainTextEdit* Edit() const;
+};
+
+// An image: the picture of a file, stretched to the component.
+class TQtImageControl final : public TQtComponentControl {
+ public:
+  explicit TQtImageControl(QWidget* parent);
+  // False when the file is no picture Qt can read.
+  bool LoadPicture(const std::string& path);
+  bool HasPicture() const;
+};
+
+// Sound and video: a player with its label (sound) or picture (video) and a play button.
+class TQtPlayerControl final : public TQtComponentControl {
+ public:
+  TQtPlayerControl(std::uint8_t type, QWidget* parent);
+  ~TQtPlayerControl() override;
+  void SetText(const std::u16string& text) override;
+  // Opens the file in the component's player; false when there is no player or the
+  // file cannot be opened.
+  bool OpenMedia(const std::string& path);
+  void Play(bool rewind);
+  void Stop();
+  TMediaPlayer* Player() const { return player_.get(); }
+  QToolButton* PlayButton() const { return playButton_; }
+
+ protected:
+  void ApplyLook() override;
+
+ private:
+  std::unique_ptr<TMediaPlayer> player_;
+  QLabel* label_ = nullptr;
+  QToolButton* playButton_ = nullptr;
+};
+
+// Ellipses, rectangles, rounded rectangles and the two diagonal lines, painted.
+class TQtShapeControl final : public TQtComponentControl {
+ public:
+  TQtShapeControl(std::uint8_t type, QWidget* parent);
+};
+
+// Script and program-file components: a push button with the component's caption.
+class TQtButtonControl final : public TQtComponentControl {
+ public:
+  TQtButtonControl(std::uint8_t type, QWidget* parent);
+  void SetText(const std::u16string& text) override;
+  QPushButton* Button() const;
+};
+
+// RTF: a word-wrapped text edit with a vertical scroll bar.
+class TQtRichControl final : public TQtComponentControl {
+ public:
+  explicit TQtRichControl(QWidget* parent);
+  std::u16string Text() const override;
+  void SetText(const std::u16string& text) override;
+  bool IsModified() const override;
+  void SetModified(bool on) override;
+  std::string RichText() const override;
+  void SetRichText(const std::string& rtf) override;
+  void SetSelectionFont(const TFont& font) override;
+  void SetReadOnly(bool on) override;
+  QTextEdit* Edit() const;
+
+ private:
+  std::string rtf_;  // the document as loaded, given back while the text is unchanged
+};
+
+// HTML: a web view whose page never runs scripts.
+class TQtHtmlControl final : public TQtComponentControl {
+ public:
+  explicit TQtHtmlControl(QWidget* parent);
+  void ConfigureHtmlView(const THtmlViewSettings& settings) override;
+  void LoadHtmlFile(const std::string& path) override;
+  void LoadHtmlText(const std::u16string& text) override;
+  std::u16string Text() const override { return html_; }
+  const THtmlViewSettings& Settings() const { return settings_; }
+  const std::string& File() const { return file_; }
+  QWebEngineView* View() const;
+
+ private:
+  THtmlViewSettings settings_;
+  std::u16string html_;
+  std::string file_;
+};
+
+// What the component widgets report to the element window.
+struct TQtComponentEvents {
+  // The user moved or sized the editor window of component n.
+  std::function<void(int)> editorMoved;
+  // A press on component n's editor window or inside it, at the point of the editor.
+  std::function<void(int, Qt::MouseButton, QPoint, Qt::KeyboardModifiers)> editorMouseDown;
+  // The mouse passes over component n's editor without a button, at the point of the
+  // editor.
+  std::function<void(int, QPoint, Qt::KeyboardModifiers)> editorMouseMove;
+  // Watches the mouse over every control (the element window's own mouse handling).
+  QPointer<QObject> mouseFilter;
+};
+
+// The editor window: a frame just outside the component's rectangle. In dragging state a
+// press anywhere inside moves it; in both states its frame sizes it. A mouse that only
+// passes over it changes nothing.
+class TQtComponentEditor final : public QObject, public TComponentEditor {
+  Q_OBJECT
+ public:
+  TQtComponentEditor(std::uint8_t type, int n, QWidget* paintBox, int frame, TQtComponentEvents* events);
+  ~TQtComponentEditor() override;
+
+  int ComponentNumber() const override { return number_; }
+  void SetComponentNumber(int n) override;
+  void SetComponentType(std::uint8_t type) override;
+  void ApplyState(std::uint8_t state) override;
+  bool IsVisible() const override;
+  void SetVisible(bool on) override;
+  TComponentRect Bounds() const override;
+  void SetBounds(const TComponentRect& r) override;
+  void BringToFront() override;
+  void SendToBack() override;
+  TComponentControl* Memo() override { return memo_.get(); }
+  void Adopt(TComponentControl& control, bool fill) override;
+  void Release(TComponentControl& control) override;
+  TComponentControl* Hosted() const override { return hosted_; }
+
+  QFrame* Frame() const { return frame_.data(); }
+  std::uint8_t State() const { return state_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Which edges a point of the frame (frame coordinates) grabs; 0 none.
+  int EdgesAt(const QPoint& point) const;
+  void Watch(QWidget* widget);
+  void Unwatch(QWidget* widget);
+  void FitHosted();
+
+  QPointer<QFrame> frame_;
+  QPointer<QWidget> paintBox_;
+  // Cleared when the editor goes, so that a handler it called can tell.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<TQtMemoControl> memo_;
+  TComponentControl* hosted_ = nullptr;
+  bool hostedFills_ = true;
+  TQtComponentEvents* events_;
+  int number_;
+  int inset_;
+  std::uint8_t type_ = 0;
+  std::uint8_t state_ = 2;
+  // A drag under way: the edges it moves (0 moves the whole window), where it started.
+  bool dragging_ = false;
+  int dragEdges_ = 0;
+  QPoint dragStart_;
+  QRect startGeometry_;
+};
+
+// Makes the widgets on the paint box. The HTML engine is only started by HTML components.
+class TQtComponentControlFactory final : public TComponentControlFactory {
+ public:
+  TQtComponentControlFactory(QWidget* paintBox, TQtComponentEvents* events) : paintBox_(paintBox), events_(events) {}
+  std::unique_ptr<TComponentControl> CreateControl(std::uint8_t type, int n) override;
+  std::unique_ptr<TComponentEditor> CreateEditor(std::uint8_t type, int n) override;
+  void FrameInset(int& dx, int& dy) override {
+    dx = kFrame;
+    dy = kFrame;
+  }
+  static constexpr int kFrame = 4;
+
+ private:
+  QPointer<QWidget> paintBox_;
+  TQtComponentEvents* events_;
+};
+
+// The Qt control behind a core control (nullptr for a control of another kind).
+TQtComponentControl* AsQtControl(TComponentControl* control);
+
+}  // namespace qv

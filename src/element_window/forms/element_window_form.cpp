@@ -1,0 +1,713 @@
+// The element window on the screen.
+#include "element_window/forms/element_window_form.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "collection/access_mode.h"
+#include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/qt_text.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kPageNames[] = {"Display", "Show Answer", "Grade", "Next Repetition"};
+
+// The component a widget stands for: its own number or that of the nearest widget above
+// it that carries one; 0 for the paint box and anything else.
+int ComponentOf(QObject* object, QWidget* paintBox) {
+  for (QObject* o = object; o && o != paintBox; o = o->parent()) {
+    const QVariant n = o->property(kComponentProperty);
+    if (n.isValid()) return n.toInt();
+  }
+  return 0;
+}
+
+bool IsOnPaintBox(QObject* object, QWidget* paintBox) {
+  for (QObject* o = object; o; o = o->parent())
+    if (o == paintBox) return true;
+  return false;
+}
+
+}  // namespace
+
+TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
+  setObjectName("ElWind");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  BuildNavigationBar();
+  layout->addWidget(navigationBar_);
+
+  scrollBox_ = new QScrollArea(this);
+  scrollBox_->setObjectName("ScrollBox1");
+  scrollBox_->setWidgetResizable(false);
+  scrollBox_->setFrameShape(QFrame::NoFrame);
+  paintBox_ = new QWidget;
+  paintBox_->setObjectName("PaintBox1");
+  paintBox_->setAutoFillBackground(true);
+  paintBox_->setMouseTracking(true);
+  paintBox_->installEventFilter(this);
+  scrollBox_->setWidget(paintBox_);
+  scrollBox_->viewport()->installEventFilter(this);
+  layout->addWidget(scrollBox_, 1);
+
+  // The selection shadow lies under the components.
+  shadow_ = new QWidget(paintBox_);
+  shadow_->setObjectName("Shadow");
+  shadow_->setAutoFillBackground(true);
+  QPalette shadowPalette = shadow_->palette();
+  shadowPalette.setColor(QPalette::Window, shadowPalette.color(QPalette::Dark));
+  shadow_->setPalette(shadowPalette);
+  shadow_->installEventFilter(this);
+  shadow_->hide();
+
+  spellResult_ = new QPlainTextEdit(this);
+  spellResult_->setObjectName("SpellResult");
+  spellResult_->setReadOnly(true);
+  spellResult_->setMaximumHeight(80);
+  spellResult_->hide();
+  layout->addWidget(spellResult_);
+
+  BuildLearningBar();
+  layout->addWidget(bottomNotebook_);
+  // The window hears the keys of its bars first.
+  for (QWidget* child : findChildren<QWidget*>())
+    if (!IsOnPaintBox(child, paintBox_)) child->installEventFilter(this);
+
+  events_.editorMoved = [this](int n) { EditorMoved(n); };
+  events_.editorMouseDown = [this](int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers) {
+    MouseDown(n, button, at, modifiers);
+  };
+  events_.editorMouseMove = [this](int n, QPoint at, Qt::KeyboardModifiers modifiers) {
+    MouseMove(n, at, Qt::NoButton, modifiers);
+  };
+  events_.mouseFilter = this;
+  factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
+  previousFactory_ = InstallComponentControlFactory(factory_.get());
+
+  SetScrollBoxColor(kSystemButtonFace);
+  resize(800, 600);
+  core_ = std::make_unique<TElWind>(db, *this);
+}
+
+TElWindForm::~TElWindForm() {
+  // The core frees the components' widgets while the window is still whole.
+  core_.reset();
+  posted_.clear();
+  InstallComponentControlFactory(previousFactory_);
+  while (hourglass_ > 0) {
+    --hourglass_;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+// ---- Building the window ---------------------------------------------------------------------------
+
+void TElWindForm::BuildNavigationBar() {
+  navigationBar_ = new QToolBar(this);
+  navigationBar_->setObjectName("NavigationBar");
+  using B = TElWindButton;
+  auto add = [this](B id, const char* name, const QString& caption, const QString& hint) {
+    auto* button = new QToolButton(navigationBar_);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    navigationActions_[id] = navigationBar_->addWidget(button);
+    buttons_[id] = button;
+    return button;
+  };
+  auto on = [this](QToolButton* button, auto handler) {
+    connect(button, &QToolButton::clicked, this, [this, handler] { Run([&] { handler(*core_); }); });
+  };
+  on(add(B::ContentsButton, "ContentsButton", "Contents", "View or modify the knowledge tree (Alt+C)"),
+     [](TElWind& w) { w.ContentsClick(); });
+  add(B::SearchButton, "SearchButton", "&Search", QString());
+  on(add(B::BackButton, "BackButton", "<", "Go to the previously visited element (Alt+Left)"),
+     [](TElWind& w) { w.BackButtonClick(); });
+  on(add(B::ForwardButton, "ForwardButton", ">", "Backtrack the steps of revisited elements (Alt+Right)"),
+     [](TElWind& w) { w.ForwardButtonClick(); });
+  on(add(B::HistoryButton, "HistoryButton", "History", QString()), [](TElWind& w) { w.HistoryButtonClick(); });
+  navigationBar_->addSeparator();
+  struct {
+    B id;
+    const char* name;
+    const char* caption;
+    TNavigationMove move;
+  } const moves[] = {{B::HomeB, "HomeB", "First", TNavigationMove::First},
+                     {B::PElementB, "PElementB", "Previous", TNavigationMove::Previous},
+                     {B::ParentB, "ParentB", "Parent", TNavigationMove::Parent},
+                     {B::NElementB, "NElementB", "Next", TNavigationMove::Next},
+                     {B::EndB, "EndB", "Last", TNavigationMove::Last}};
+  for (const auto& m : moves) {
+    const TNavigationMove move = m.move;
+    on(add(m.id, m.name, m.caption, QString()), [move](TElWind& w) { w.NavigationButtonClick(move); });
+  }
+  navigationBar_->addSeparator();
+  add(B::InstantTranslation, "InstantTranslation", "Translate", QString())->setCheckable(true);
+  add(B::InstantTranscription, "InstantTranscription", "Transcribe", QString())->setCheckable(true);
+  QToolButton* synch = add(B::SynchButton, "SynchButton", "Synch", "Synchronize Contents with Element");
+  synch->setCheckable(true);
+  synch->setChecked(true);
+  connect(synch, &QToolButton::clicked, this, [this](bool down) { Run([&] { core_->SynchButtonClick(down); }); });
+  add(B::Hyperlink, "HyperlinkBtn", "Source", QString())->setEnabled(false);
+  on(add(B::PasteArticle, "PasteArticle", "Paste article", QString()), [](TElWind& w) { w.PasteArticleClick(); });
+  add(B::ExtractButton, "ExtractButton", "Extract", QString());
+  add(B::ClozeButton, "ClozeButton", "Cloze", QString());
+  add(B::MailButton, "MailButton", "Mail", QString());
+  add(B::FindBtn, "FindBtn", "Find", QString());
+}
+
+QPushButton* TElWindForm::AddButton(QWidget* page, TElWindButton button, const char* name, const QString& caption,
+                                    const QString& hint) {
+  auto* b = new QPushButton(caption, page);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  b->setAutoDefault(false);
+  page->layout()->addWidget(b);
+  buttons_[button] = b;
+  return b;
+}
+
+void TElWindForm::BuildLearningBar() {
+  bottomNotebook_ = new QStackedWidget(this);
+  bottomNotebook_->setObjectName("BottomNotebook");
+  for (int i = 0; i < 4; ++i) {
+    auto* page = new QWidget(bottomNotebook_);
+    page->setObjectName(kPageNames[i]);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(4, 4, 4, 4);
+    pages_[i] = page;
+    bottomNotebook_->addWidget(page);
+  }
+  using B = TElWindButton;
+  QWidget* display = pages_[0];
+  AddButton(display, B::Learn, "Learn", "Learn", "Review and learn (Ctrl+L)");
+  AddButton(display, B::AddNew, "AddNew", "Add new", QString());
+  AddButton(display, B::Commit, "Commit", "Re&member", QString());
+  AddButton(display, B::ResetButton, "ResetButton", "Fo&rget", QString());
+  AddButton(display, B::Dismiss, "Dismiss", "&Dismiss", QString());
+  topicStatus_ = new QLabel(display);
+  topicStatus_->setObjectName("TopicStatus");
+  topicStatus_->setFrameShape(QFrame::Panel);
+  topicStatus_->setFrameShadow(QFrame::Sunken);
+  topicStatus_->setMinimumWidth(120);
+  display->layout()->addWidget(topicStatus_);
+  static_cast<QHBoxLayout*>(display->layout())->addStretch(1);
+
+  QWidget* showAnswer = pages_[1];
+  AddButton(showAnswer, B::ShowAnswer, "ShowAnswer", "Show Answer", "Display the answer (e.g. press Enter)");
+  AddButton(showAnswer, B::ShowAnswerCancel, "ShowAnswerCancel", "Cancel", "Cancel the repetition");
+  static_cast<QHBoxLayout*>(showAnswer->layout())->addStretch(1);
+
+  QWidget* grade = pages_[2];
+  AddButton(grade, B::Bright, "Bright", "Bright", "5");
+  AddButton(grade, B::Good, "Good", "Good", "4");
+  AddButton(grade, B::Pass, "Pass", "Pass", "3");
+  AddButton(grade, B::Fail, "Fail", "Fail", "2");
+  AddButton(grade, B::Bad, "Bad", "Bad", "1");
+  AddButton(grade, B::Null, "Null", "Null", "0");
+  AddButton(grade, B::CancelAtGrade, "CancelAtGrade", "Cancel", "Back to the question (Esc)");
+  static_cast<QHBoxLayout*>(grade->layout())->addStretch(1);
+
+  QWidget* next = pages_[3];
+  AddButton(next, B::NextRepetition, "NextRepetition", "Next Repetition", QString());
+  AddButton(next, B::StopButton, "StopButton", "Stop", "Stop learning (Esc)(current repetition will be executed)");
+  AddButton(next, B::RepetitionCancel, "RepetitionCancel", "Cancel", "Cancel repetition (Alt+G)");
+  gradeCombo_ = new QComboBox(next);
+  gradeCombo_->setObjectName("GradeCombo");
+  gradeCombo_->addItems({"Bright", "Good", "Pass", "Fail", "Bad", "Null"});
+  next->layout()->addWidget(gradeCombo_);
+  datePanel_ = new QLabel(next);
+  datePanel_->setObjectName("DatePanel");
+  datePanel_->setToolTip("Date of the next repetition of the current element");
+  datePanel_->setFrameShape(QFrame::Panel);
+  datePanel_->setFrameShadow(QFrame::Sunken);
+  next->layout()->addWidget(datePanel_);
+  static_cast<QHBoxLayout*>(next->layout())->addStretch(1);
+  // The default button of each page.
+  for (B b : {B::Learn, B::ShowAnswer, B::Pass, B::NextRepetition})
+    if (auto* button = qobject_cast<QPushButton*>(buttons_[b].data())) button->setDefault(true);
+
+  auto on = [this](B button, auto handler) {
+    connect(buttons_[button].data(), &QAbstractButton::clicked, this, [this, handler] { Run([&] { handler(*core_); }); });
+  };
+  on(B::Learn, [](TElWind& w) { w.LearnClick(); });
+  on(B::AddNew, [](TElWind& w) { w.AddNewClick(); });
+  on(B::Commit, [](TElWind& w) { w.CommitClick(); });
+  on(B::ResetButton, [](TElWind& w) { w.ResetButtonClick(); });
+  on(B::Dismiss, [](TElWind& w) { w.DismissClick(); });
+  on(B::ShowAnswer, [](TElWind& w) { w.ShowAnswerClick(); });
+  on(B::ShowAnswerCancel, [](TElWind& w) { w.ShowAnswerCancelClick(); });
+  on(B::Bright, [](TElWind& w) { w.GradeClick(5); });
+  on(B::Good, [](TElWind& w) { w.GradeClick(4); });
+  on(B::Pass, [](TElWind& w) { w.GradeClick(3); });
+  on(B::Fail, [](TElWind& w) { w.GradeClick(2); });
+  on(B::Bad, [](TElWind& w) { w.GradeClick(1); });
+  on(B::Null, [](TElWind& w) { w.GradeClick(0); });
+  on(B::CancelAtGrade, [](TElWind& w) { w.CancelAtGradeClick(); });
+  on(B::NextRepetition, [](TElWind& w) { w.NextRepetitionClick(); });
+  on(B::StopButton, [](TElWind& w) { w.StopButtonClick(); });
+  on(B::RepetitionCancel, [](TElWind& w) { w.RepetitionCancelClick(); });
+  // "activated" comes also when the same grade is chosen again: the outcome is computed
+  // afresh either way.
+  connect(gradeCombo_.data(), &QComboBox::activated, this, [this](int index) {
+    Run([&] { core_->GradeComboChange(index); });
+  });
+}
+
+template <typename F>
+void TElWindForm::Run(F&& handler) {
+  if (!core_) return;
+  handler();
+  FitPaintBox();
+}
+
+QAbstractButton* TElWindForm::Button(TElWindButton button) const {
+  auto it = buttons_.find(button);
+  return it == buttons_.end() ? nullptr : it->second.data();
+}
+
+QWidget* TElWindForm::ComponentWidget(int n) const {
+  if (!core_ || n < 1 || n > core_->Components().GetComponentNo()) return nullptr;
+  TQtComponentControl* control = AsQtControl(core_->Components().Control(n));
+  return control ? control->Widget() : nullptr;
+}
+
+void TElWindForm::FitPaintBox() {
+  if (!paintBox_ || !scrollBox_) return;
+  QRect area(QPoint(0, 0), scrollBox_->viewport()->size());
+  for (QWidget* child : paintBox_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->isHidden() && child != shadow_) area = area.united(child->geometry());
+  paintBox_->resize(area.right() + 1, area.bottom() + 1);
+}
+
+void TElWindForm::EditorMoved(int n) {
+  if (!core_) return;
+  // The stored rectangle follows the editor; the element is marked changed only when it
+  // really moved.
+  core_->Components().SaveEditorCoordinates(n);
+  FitPaintBox();
+}
+
+// ---- Keys and mouse ------------------------------------------------------------------------------------------
+
+std::uint16_t VirtualKeyOf(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+    return static_cast<std::uint16_t>(key);  // the same codes as the characters
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::uint16_t>(0x70 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+std::uint8_t ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  std::uint8_t shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= skShift;
+  if (modifiers & Qt::AltModifier) shift |= skAlt;
+  if (modifiers & Qt::ControlModifier) shift |= skCtrl;
+  if (buttons & Qt::LeftButton) shift |= skLeftButton;
+  return shift;
+}
+
+namespace {
+
+TMouseButton MouseButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+// Widgets where the user types: the keys there are theirs, but for Esc and the keys held
+// with Ctrl or Alt.
+bool TakesTyping(QObject* object) {
+  return qobject_cast<QLineEdit*>(object) || qobject_cast<QPlainTextEdit*>(object) ||
+         qobject_cast<QTextEdit*>(object) || qobject_cast<QComboBox*>(object) ||
+         (object && object->inherits("QWebEngineView"));
+}
+
+// A widget inside an editor window: the editor passes its mouse on itself.
+bool InEditor(QObject* object) {
+  for (QObject* o = object; o; o = o->parent())
+    if (o->objectName().startsWith("ComponentEditor")) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TElWindForm::PassKey(QKeyEvent* event) {
+  if (!core_) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  std::uint16_t key = VirtualKeyOf(event->key());
+  if ((event->modifiers() & Qt::KeypadModifier) && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9)
+    key = static_cast<std::uint16_t>(0x60 + (event->key() - Qt::Key_0));  // the number pad's own codes
+  if (key == 0) return false;
+  bool taken = false;
+  Run([&] { taken = core_->KeyDown(key, ShiftOf(modifiers)); });
+  if (taken) return true;
+  // The keys of the window's menu commands and of its buttons.
+  const int k = event->key();
+  if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    Run([&] { core_->ExecuteEscProcedure(); });  // Presentation (Esc)
+    return true;
+  }
+  if (k == Qt::Key_G && modifiers == Qt::AltModifier) {
+    Run([&] { core_->InvCancelGradeClick(); });  // Inv: Cancel grade (Alt+G)
+    return true;
+  }
+  if (k == Qt::Key_E && modifiers == Qt::ControlModifier) {
+    Run([&] { core_->MIEditingmodeClick(); });  // Editing mode (Ctrl+E)
+    return true;
+  }
+  if ((k == Qt::Key_Return || k == Qt::Key_Enter) && modifiers == Qt::NoModifier && bottomNotebook_ &&
+      !bottomNotebook_->isHidden()) {
+    // Enter presses the button that has the focus, else the default button of the page.
+    QWidget* page = bottomNotebook_->currentWidget();
+    QPushButton* pressed = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!pressed || pressed->parentWidget() != page) {
+      pressed = nullptr;
+      for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->isDefault()) pressed = b;
+    }
+    if (pressed && pressed->isEnabled() && !pressed->isHidden()) {
+      pressed->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TElWindForm::keyPressEvent(QKeyEvent* event) {
+  if (PassKey(event)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void TElWindForm::MouseDown(int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers) {
+  if (!core_) return;
+  Run([&] { core_->FormMouseDown(n, MouseButtonOf(button), at.x(), at.y(), ShiftOf(modifiers, button)); });
+}
+
+void TElWindForm::MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  if (!core_ || n == 0) return;  // only components hear the mouse move
+  core_->FormMouseMove(n, at.x(), at.y(), ShiftOf(modifiers, buttons));
+}
+
+bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The Cancel buttons of "Show Answer" and "Next Repetition" and Stop keep their keys.
+    const bool ownKeys = watched == Button(TElWindButton::ShowAnswerCancel) ||
+                         watched == Button(TElWindButton::RepetitionCancel) ||
+                         watched == Button(TElWindButton::StopButton);
+    const bool typing = TakesTyping(watched) && key->key() != Qt::Key_Escape &&
+                        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (ownKeys) {
+      if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+      static_cast<QAbstractButton*>(watched)->click();
+      return true;
+    }
+    if (!typing && watched != this && PassKey(key)) return true;
+    return QWidget::eventFilter(watched, event);
+  }
+  if ((type != QEvent::MouseButtonPress && type != QEvent::MouseMove) || !paintBox_ || !scrollBox_)
+    return QWidget::eventFilter(watched, event);
+  QObject* target = watched == scrollBox_->viewport() ? paintBox_.data() : watched;
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (!widget || !IsOnPaintBox(widget, paintBox_) || InEditor(widget)) return QWidget::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // The point relative to the component's own control (or the paint box); the shadow
+  // passes its clicks on as clicks on the paint box.
+  int n = widget == shadow_ ? 0 : ComponentOf(widget, paintBox_);
+  QWidget* origin = paintBox_;
+  if (n > 0) {
+    origin = ComponentWidget(n);
+    if (!origin) origin = widget;
+  }
+  const QPoint at = widget->mapTo(origin == widget ? widget : origin, mouse->position().toPoint());
+  if (type == QEvent::MouseMove) {
+    MouseMove(n, at, mouse->buttons(), mouse->modifiers());
+    return QWidget::eventFilter(watched, event);
+  }
+  // Presses on what takes no input of its own end here, so that the paint box under a
+  // label does not hear them a second time.
+  const bool passive = widget == paintBox_ || widget == shadow_ || widget->focusPolicy() == Qt::NoFocus;
+  MouseDown(n, mouse->button(), at, mouse->modifiers());
+  return passive;
+}
+
+void TElWindForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Scaled components follow the size of the window; OLE objects keep theirs.
+  if (core_ && core_->DisplayedElement() != 0 && core_->Components().IsScaled()) {
+    TComponentWindows& components = core_->Components();
+    for (int n = 1; n <= components.GetComponentNo(); ++n) {
+      if (components.GetType(n) == ctOLE) continue;
+      if (components.HasDisplayControl(n)) components.PlaceControl(n);
+      if (components.HasEditor(n)) components.PlaceEditor(n);
+    }
+  }
+  FitPaintBox();
+}
+
+void TElWindForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !core_) return;
+  if (isActiveWindow())
+    Run([&] { core_->ActivateElement(false); });
+  else
+    core_->StoreElement();
+}
+
+// ---- Posted messages ----------------------------------------------------------------------------------------------
+
+void TElWindForm::Post(TElWindMessage message, std::int32_t element) { PostMessage(message, 0, element); }
+
+void TElWindForm::PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) {
+  posted_.push_back({message, wParam, lParam});
+  // One delivery per message; a delivery that finds the queue emptied does nothing.
+  QMetaObject::invokeMethod(this, [this] { DeliverOne(); }, Qt::QueuedConnection);
+}
+
+void TElWindForm::DeliverOne() {
+  if (posted_.empty() || !core_) return;
+  const TPosted next = posted_.front();
+  posted_.pop_front();
+  Run([&] { core_->HandleMessage(next.message, next.wParam, next.lParam); });
+}
+
+void TElWindForm::ProcessPendingMessages() {
+  // The messages waiting now; those their handlers post wait for their own turn.
+  for (std::size_t waiting = posted_.size(); waiting > 0 && !posted_.empty() && core_; --waiting) DeliverOne();
+}
+
+int TElWindForm::RemovePendingMessages(TElWindMessage message) {
+  const auto before = posted_.size();
+  std::erase_if(posted_, [message](const TPosted& p) { return p.message == message; });
+  return static_cast<int>(before - posted_.size());
+}
+
+// ---- The learning bar ----------------------------------------------------------------------------------------------
+
+void TElWindForm::ShowPage(TLearningBarPage page) {
+  if (bottomNotebook_) bottomNotebook_->setCurrentIndex(static_cast<int>(page));
+}
+
+void TElWindForm::SetPartVisible(TElWindPart part, bool visible) {
+  QWidget* widget = nullptr;
+  switch (part) {
+    case TElWindPart::LearningBar: widget = bottomNotebook_; break;
+    case TElWindPart::NavigationBar: widget = navigationBar_; break;
+    case TElWindPart::TopicStatus: widget = topicStatus_; break;
+    case TElWindPart::GradeCombo: widget = gradeCombo_; break;
+    case TElWindPart::SpellResult: widget = spellResult_; break;
+  }
+  if (widget) widget->setHidden(!visible);
+}
+
+void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
+  if (QAbstractButton* b = Button(button)) b->setEnabled(enabled);
+}
+
+void TElWindForm::SetButtonVisible(TElWindButton button, bool visible) {
+  QAbstractButton* b = Button(button);
+  if (!b) return;
+  // A tool bar shows and hides its widgets through their actions.
+  if (auto it = navigationActions_.find(button); it != navigationActions_.end() && it->second) {
+    it->second->setVisible(visible);
+    return;
+  }
+  b->setHidden(!visible);
+}
+
+void TElWindForm::SetButtonDown(TElWindButton button, bool down) {
+  if (QAbstractButton* b = Button(button); b && b->isCheckable()) {
+    const QSignalBlocker quiet(b);
+    b->setChecked(down);
+  }
+}
+
+void TElWindForm::SetCaptionBarShown(bool shown) {
+  if (!isWindow()) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::FramelessWindowHint, !shown);
+  if (visible) show();
+}
+
+void TElWindForm::SetDefaultButton(TElWindButton button) {
+  auto* chosen = qobject_cast<QPushButton*>(Button(button));
+  if (!chosen) return;
+  for (QPushButton* other : chosen->parentWidget()->findChildren<QPushButton*>()) other->setDefault(other == chosen);
+}
+
+bool TElWindForm::CanFocusButton(TElWindButton button) {
+  QAbstractButton* b = Button(button);
+  return b && bottomNotebook_ && !bottomNotebook_->isHidden() && b->parentWidget() == bottomNotebook_->currentWidget() &&
+         b->isEnabled() && !b->isHidden();
+}
+
+void TElWindForm::FocusButton(TElWindButton button) {
+  if (QAbstractButton* b = Button(button)) b->setFocus(Qt::OtherFocusReason);
+}
+
+void TElWindForm::SetRepetitionCancelCaption(const std::string& caption, const std::string& hint) {
+  if (QAbstractButton* b = Button(TElWindButton::RepetitionCancel)) {
+    b->setText(ToQString(caption));
+    b->setToolTip(ToQString(hint));
+  }
+}
+
+void TElWindForm::SetGradeComboIndex(int index) {
+  if (!gradeCombo_ || index < 0 || index >= gradeCombo_->count()) return;
+  const QSignalBlocker quiet(gradeCombo_.data());
+  gradeCombo_->setCurrentIndex(index);
+}
+
+void TElWindForm::SetTopicStatus(const std::string& text) {
+  if (topicStatus_) topicStatus_->setText(ToQString(text));
+}
+
+bool TElWindForm::TopicStatusIsRed() { return topicStatusRed_; }
+
+// ---- Feedback ----------------------------------------------------------------------------------------------------------
+
+void TElWindForm::Flash(int times, double pauseSeconds) {
+  for (int i = 0; i < times; ++i) {
+    ++flashes_;
+    QApplication::alert(this, static_cast<int>(pauseSeconds * 1000));
+    // The pause keeps the window alive; the user's input waits.
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 pause = static_cast<qint64>(pauseSeconds * 1000);
+    while (timer.elapsed() < pause)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(pause - timer.elapsed()));
+  }
+}
+
+void TElWindForm::Beep(bool error) {
+  // The error beep is told apart from the default one by sounding twice.
+  QApplication::beep();
+  if (error) QApplication::beep();
+}
+
+// ---- The window -----------------------------------------------------------------------------------------------------------
+
+void TElWindForm::FreezeDrawing(bool frozen) {
+  if (frozen) {
+    if (frozen_++ == 0) setUpdatesEnabled(false);
+    return;
+  }
+  if (frozen_ > 0 && --frozen_ == 0) {
+    FitPaintBox();
+    setUpdatesEnabled(true);
+  }
+}
+
+void TElWindForm::SetHourglass(bool on) {
+  if (on) {
+    if (hourglass_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (hourglass_ > 0 && --hourglass_ == 0) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TElWindForm::SetCaption(const std::u16string& caption) { setWindowTitle(QString::fromStdU16String(caption)); }
+
+bool TElWindForm::IsActiveAndVisible() {
+  return isVisible() && (isActiveWindow() || QApplication::activeWindow() == nullptr);
+}
+
+void TElWindForm::RestoreIfMinimized() {
+  if (isMinimized()) showNormal();
+}
+
+void TElWindForm::BringToFront() {
+  raise();
+  activateWindow();
+}
+
+bool TElWindForm::FocusComponent(int n) {
+  if (!core_ || n < 1 || n > core_->Components().GetComponentNo()) return false;
+  TComponentWindows& components = core_->Components();
+  QWidget* target = nullptr;
+  if (components.GetComponentState(n) <= emDragging) {
+    if (TComponentEditor* editor = components.Editor(n); editor && editor->IsVisible()) {
+      TComponentControl* inner = editor->Memo() ? editor->Memo() : editor->Hosted();
+      if (TQtComponentControl* qt = AsQtControl(inner)) target = qt->Widget();
+    }
+  } else if (TQtComponentControl* qt = AsQtControl(components.Control(n))) {
+    target = qt->Widget();
+  }
+  if (!target || target->isHidden() || !target->isEnabled() || target->focusPolicy() == Qt::NoFocus) return false;
+  target->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+// ---- The scroll box -------------------------------------------------------------------------------------------------------
+
+int TElWindForm::PaintBoxWidth() { return scrollBox_ ? scrollBox_->viewport()->width() : 0; }
+
+int TElWindForm::PaintBoxHeight() { return scrollBox_ ? scrollBox_->viewport()->height() : 0; }
+
+// Scaled components are laid out in the scroll box's visible area.
+int TElWindForm::ClientWidth() { return scrollBox_ ? scrollBox_->viewport()->width() : width(); }
+
+int TElWindForm::ClientHeight() { return scrollBox_ ? scrollBox_->viewport()->height() : height(); }
+
+void TElWindForm::SetScrollBoxColor(std::int32_t color) {
+  scrollBoxColor_ = color;
+  if (!paintBox_) return;
+  QPalette palette = paintBox_->palette();
+  const QColor back = ToQColor(color, palette);
+  palette.setColor(QPalette::Window, back.isValid() ? back : QApplication::palette().color(QPalette::Button));
+  paintBox_->setPalette(palette);
+}
+
+void TElWindForm::RepaintScrollBox() {
+  if (paintBox_) paintBox_->update();
+}
+
+void TElWindForm::SetShadow(const TComponentRect& bounds, bool visible) {
+  if (!shadow_) return;
+  shadow_->setGeometry(bounds.Left, bounds.Top, bounds.Width < 0 ? 0 : bounds.Width, bounds.Height < 0 ? 0 : bounds.Height);
+  shadow_->setVisible(visible);
+  shadow_->lower();
+}
+
+}  // namespace qv

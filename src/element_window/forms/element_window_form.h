@@ -1,0 +1,167 @@
+// The element window on the screen: the navigation bar, the scroll box with the paint box
+// on which the displayed element's components stand, and the learning bar with its four
+// pages. The window owns the core element window (TElWind) and shows what the core
+// decides; its buttons call the core's handlers. The core's posted messages come back as
+// queued calls.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "element_window/element_window_view.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+
+class TDatabase;
+
+class TElWindForm final : public QWidget, public TElementWindowView {
+  Q_OBJECT
+ public:
+  explicit TElWindForm(TDatabase& db, QWidget* parent = nullptr);
+  ~TElWindForm() override;
+
+  TElWind& Core() { return *core_; }
+  // The windows of the displayed element's components (the core's).
+  TComponentWindows& Components() { return core_->Components(); }
+
+  QStackedWidget* LearningBar() const { return bottomNotebook_; }
+  QToolBar* NavigationBar() const { return navigationBar_; }
+  QScrollArea* ScrollBox() const { return scrollBox_; }
+  QWidget* PaintBox() const { return paintBox_; }
+  // A button of the learning bar or the navigation bar (nullptr when there is none).
+  QAbstractButton* Button(TElWindButton button) const;
+  QComboBox* GradeCombo() const { return gradeCombo_; }
+  QLabel* TopicStatus() const { return topicStatus_; }
+  // The widget that shows component n (nullptr when none).
+  QWidget* ComponentWidget(int n) const;
+  int HourglassDepth() const { return hourglass_; }
+  // Every flash asked for, in times.
+  int Flashes() const { return flashes_; }
+  int PendingMessages() const { return static_cast<int>(posted_.size()); }
+
+  // ---- TElementWindowView -------------------------------------------------------------------
+  void ShowPage(TLearningBarPage page) override;
+  void SetPartVisible(TElWindPart part, bool visible) override;
+  void SetButtonEnabled(TElWindButton button, bool enabled) override;
+  void SetButtonVisible(TElWindButton button, bool visible) override;
+  void SetDefaultButton(TElWindButton button) override;
+  bool CanFocusButton(TElWindButton button) override;
+  void FocusButton(TElWindButton button) override;
+  void SetRepetitionCancelCaption(const std::string& caption, const std::string& hint) override;
+  void SetGradeComboIndex(int index) override;
+  void SetTopicStatus(const std::string& text) override;
+  bool TopicStatusIsRed() override;
+  void Flash(int times, double pauseSeconds) override;
+  void Beep(bool error) override;
+  void FreezeDrawing(bool frozen) override;
+  void SetHourglass(bool on) override;
+  void SetCaption(const std::u16string& caption) override;
+  bool IsActiveAndVisible() override;
+  void RestoreIfMinimized() override;
+  void BringToFront() override;
+  bool FocusComponent(int n) override;
+  void Post(TElWindMessage message, std::int32_t element) override;
+  void PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) override;
+  void ProcessPendingMessages() override;
+  int RemovePendingMessages(TElWindMessage message) override;
+  void SetButtonDown(TElWindButton button, bool down) override;
+  void SetCaptionBarShown(bool shown) override;
+  int ScrollX() override { return 0; }
+  int ScrollY() override { return 0; }
+  int PaintBoxWidth() override;
+  int PaintBoxHeight() override;
+  int ClientWidth() override;
+  int ClientHeight() override;
+  std::int32_t ScrollBoxColor() override { return scrollBoxColor_; }
+  void SetScrollBoxColor(std::int32_t color) override;
+  void RepaintScrollBox() override;
+  void SetShadow(const TComponentRect& bounds, bool visible) override;
+  void SetComponentMenuOn(bool on) override { componentMenuOn_ = on; }
+  bool ComponentMenuOn() const { return componentMenuOn_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // Becoming the active window activates the displayed element; losing it stores it.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct TPosted {
+    TElWindMessage message;
+    std::int32_t wParam;
+    std::int32_t lParam;
+  };
+
+  void BuildNavigationBar();
+  void BuildLearningBar();
+  QPushButton* AddButton(QWidget* page, TElWindButton button, const char* name, const QString& caption,
+                         const QString& hint);
+  // Delivers the oldest posted message.
+  void DeliverOne();
+  // Runs a handler of the core, then fits the paint box to what it shows.
+  template <typename F>
+  void Run(F&& handler);
+  // Passes a key to the core; true when it took it.
+  bool PassKey(QKeyEvent* event);
+  // The mouse on the paint box, a component or an editor (n its number, 0 the box).
+  void MouseDown(int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers);
+  void MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  // The user moved or sized component n's editor window.
+  void EditorMoved(int n);
+  // The paint box covers the scroll box and every component.
+  void FitPaintBox();
+
+  QPointer<QToolBar> navigationBar_;
+  QPointer<QScrollArea> scrollBox_;
+  QPointer<QWidget> paintBox_;
+  QPointer<QWidget> shadow_;
+  QPointer<QStackedWidget> bottomNotebook_;
+  QPointer<QComboBox> gradeCombo_;
+  QPointer<QLabel> topicStatus_;
+  QPointer<QLabel> datePanel_;
+  QPointer<QPlainTextEdit> spellResult_;
+  std::map<TElWindButton, QPointer<QAbstractButton>> buttons_;
+  std::map<TElWindButton, QPointer<QAction>> navigationActions_;
+  std::array<QPointer<QWidget>, 4> pages_;
+
+  TQtComponentEvents events_;
+  std::unique_ptr<TQtComponentControlFactory> factory_;
+  TComponentControlFactory* previousFactory_ = nullptr;
+  std::unique_ptr<TElWind> core_;
+  std::deque<TPosted> posted_;
+  int frozen_ = 0;
+  int hourglass_ = 0;
+  int flashes_ = 0;
+  std::int32_t scrollBoxColor_ = kSystemButtonFace;
+  bool topicStatusRed_ = false;
+  bool componentMenuOn_ = false;
+};
+
+// The platform's key code of a Qt key (letters and digits as their upper-case
+// characters); 0 for a key without one.
+std::uint16_t VirtualKeyOf(int qtKey);
+// The TShiftKey bits of Qt's modifiers and mouse buttons.
+std::uint8_t ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+
+}  // namespace qv

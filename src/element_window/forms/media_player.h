@@ -1,0 +1,44 @@
+// The player behind a sound or video component: open a file, play, pause, stop, seek,
+// and tell when a play has ended. The windows use the Qt Multimedia player
+// (media_player_qt.h); tests install a fake through SetMediaPlayerMaker so that no
+// sound device is needed. This header has no Qt in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+class TMediaPlayer {
+ public:
+  virtual ~TMediaPlayer() = default;
+
+  // Opens the file (a path on the disk); false when it cannot be opened.
+  virtual bool Open(const std::string& path) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Plays from the position, or from the start with `rewind`.
+  virtual void Play(bool rewind) = 0;
+  virtual void Pause() = 0;
+  // Stops and goes back to the start.
+  virtual void Stop() = 0;
+  virtual bool IsPlaying() const = 0;
+  // Position and length in milliseconds.
+  virtual std::int64_t Position() const = 0;
+  virtual void SetPosition(std::int64_t ms) = 0;
+  virtual std::int64_t Length() const = 0;
+  // Called once each time a play reaches its end.
+  virtual void SetOnEnd(std::function<void()> onEnd) = 0;
+};
+
+// What makes the players: `video` asks for a player that shows pictures.
+using TMediaPlayerMaker = std::function<std::unique_ptr<TMediaPlayer>(bool video)>;
+
+// Makes a player with the installed maker; nullptr when none is installed.
+std::unique_ptr<TMediaPlayer> MakeMediaPlayer(bool video);
+// Installs the maker (an empty one removes it); returns the previous one.
+TMediaPlayerMaker SetMediaPlayerMaker(TMediaPlayerMaker maker);
+
+}  // namespace qv

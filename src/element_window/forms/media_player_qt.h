@@ -1,0 +1,51 @@
+// The players of sound and video components on Qt Multimedia.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "element_window/forms/media_player.h"
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoWidget;
+class QWidget;
+
+namespace qv {
+
+class TQtMediaPlayer final : public QObject, public TMediaPlayer {
+  Q_OBJECT
+ public:
+  explicit TQtMediaPlayer(bool video);
+  ~TQtMediaPlayer() override;
+
+  bool Open(const std::string& path) override;
+  void Close() override;
+  bool IsOpen() const override;
+  void Play(bool rewind) override;
+  void Pause() override;
+  void Stop() override;
+  bool IsPlaying() const override;
+  std::int64_t Position() const override;
+  void SetPosition(std::int64_t ms) override;
+  std::int64_t Length() const override;
+  void SetOnEnd(std::function<void()> onEnd) override { onEnd_ = std::move(onEnd); }
+
+  // The picture of a video player (nullptr for sound); the caller places it in its own
+  // widget and then owns it.
+  QWidget* VideoWidget() const;
+
+ private:
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+  QPointer<QVideoWidget> video_;
+  bool open_ = false;
+  std::function<void()> onEnd_;
+};
+
+// Installs the Qt players as the program's media players.
+void InstallQtMediaPlayers();
+
+}  // namespace qv

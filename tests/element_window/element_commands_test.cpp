@@ -1,0 +1,153 @@
+// Element creation and the commands on whole elements, on a real collection: Add new,
+// appending a task, the reading template, a text topic from the clipboard, duplication,
+// deletion, swapping question and answer, and the title taken from the texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "element_window/elcommands_fixture.h"
+#include "foundation/cp1252.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+namespace {
+
+using test::ElementCommandsTest;
+
+class ElementCommandsTestCase : public ElementCommandsTest {
+ public:
+  std::u16string StoredText(std::int32_t n, int component) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    std::int32_t member = data.GetTextMember(component);
+    std::u16string text = member ? Texts().GetMemberText(member) : u"";
+    data.DisposeComponents();
+    return text;
+  }
+};
+
+TEST_F(ElementCommandsTestCase, AddNewMakesMemorizedItemUnderTheCategoryHookAtPriority13) {
+  for (int i = 0; i < 30; ++i) AddTopic();
+  const std::int32_t hook = CategoryCache().currentCategory.Hook;
+  window->AddNewClick();
+  const std::int32_t n = window->DisplayedElement();
+  ASSERT_GT(n, 31);
+  EXPECT_EQ(db.GetParent(n), hook > 0 ? hook : 1);
+  const TItemInfo r = Record(n);
+  EXPECT_EQ(r.Type, etItem);
+  EXPECT_EQ(r.Status, esMemorized);
+  EXPECT_EQ(PositionIn(db.PendingQueue(), n), 0);
+  EXPECT_NEAR(GetPriority(n), 13, 100.0 / 30);
+  EXPECT_EQ(window->ElementMode(), emEditing);
+}
+
+TEST_F(ElementCommandsTestCase, AppendedTaskIsDismissedAndNothingIsAppendedWithoutFullAccess) {
+  const std::int32_t task = window->AppendElement(etTask, 0, false, false);
+  ASSERT_GT(task, 0);
+  EXPECT_EQ(Record(task).Status, esDismissed);
+  EXPECT_EQ(PositionIn(db.PendingQueue(), task), 0);
+
+  const std::int32_t count = db.GetElementCount();
+  SetAccessMode(amLearn);
+  EXPECT_EQ(window->AppendElement(etItem, 0, false, false), 0);
+  EXPECT_EQ(db.GetElementCount(), count);
+}
+
+TEST_F(ElementCommandsTestCase, ReadingTemplateIsOneScaledHtmlComponent) {
+  const std::int32_t n = AddTopic();
+  window->GoToElement(n);
+  window->CreateReadingTemplate();
+  TComponentData& data = window->ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1);
+  EXPECT_EQ(data.GetComponentType(1), ctHTML);
+  EXPECT_EQ(data.Parameters().Scaled, 1);
+  // The paint box is 600 x 400.
+  EXPECT_EQ(GetComponentRect(data, 1), (TComponentRect{10, 10, 570, 370}));
+  window->SaveElement();
+  EXPECT_TRUE(db.HasComponents(n));
+}
+
+TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
+  const std::int32_t n = window->AddTextTopic(etTopic, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(StoredText(n, 1), u"No text was found in the clipboard");
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "No text was found in the clipboard");
+
+  window->CommandWindows().clipboardText = [] { return std::u16string(u"Clipboard article"); };
+  const std::int32_t m = window->AddTextTopic(etTopic, 0);
+  EXPECT_EQ(StoredText(m, 1), u"Clipboard article");
+}
+
+TEST_F(ElementCommandsTestCase, DuplicateIsChildOfSourceWithItsPriorityAndPrefixedTitle) {
+  for (int i = 0; i < 10; ++i) AddTopic();
+  const std::int32_t source = AddItem(u"Capital", u"Paris");
+  db.SetTitleText(source, u"Capital");
+  Memorize(source);
+  SetPriority(source, 40);
+  window->GoToElement(source);
+  window->MIDuplicateClick();
+  const std::int32_t copy = window->DisplayedElement();
+  ASSERT_NE(copy, source);
+  EXPECT_EQ(db.GetParent(copy), source);
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(copy)), "Duplicate: Capital");
+  // Two elements cannot share a place in the priority queue: they end up side by side.
+  EXPECT_NEAR(GetPriority(copy), GetPriority(source), 100.0 / (db.PriorityQueue()->Count() - 1) + 1e-9);
+  EXPECT_EQ(StoredText(copy, 2), u"Paris");
+  EXPECT_EQ(NextRepetitionDay(copy), 2);  // a memorized source: tomorrow
+  EXPECT_EQ(window->TitleComponent(), 1);
+
+  // A title that already carries the prefix keeps it once.
+  window->MIDuplicateClick();
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(window->DisplayedElement())), "Duplicate: Capital");
+}
+
+TEST_F(ElementCommandsTestCase, DeleteRefusesTheRootAndAsksForOtherElements) {
+  window->GoToElement(1);
+  window->MIDeleteClick();
+  EXPECT_EQ(boxes.LastText(), "Cannot delete the root element");
+  EXPECT_FALSE(db.IsDeleted(1));
+
+  const std::int32_t a = AddTopic();
+  const std::int32_t b = AddTopic();
+  window->GoToElement(a);
+  boxes.answers = {idNo};
+  window->MIDeleteClick();
+  EXPECT_EQ(boxes.LastText(), "Delete element?\r\n" + db.DescribeElement(a));
+  EXPECT_FALSE(db.IsDeleted(a));
+
+  boxes.answers = {idYes};
+  window->MIDeleteClick();
+  EXPECT_TRUE(db.IsDeleted(a));
+  EXPECT_EQ(window->DisplayedElement(), b);  // the next sibling
+}
+
+TEST_F(ElementCommandsTestCase, SwapExchangesQuestionAndAnswerTexts) {
+  const std::int32_t lone = AddItem(u"question only", u"");
+  window->GoToElement(lone);
+  window->MISwapClick();
+  EXPECT_EQ(boxes.LastText(), "No answer components");
+
+  const std::int32_t n = AddItem(u"question", u"answer");
+  window->GoToElement(n);
+  window->MISwapClick();
+  EXPECT_EQ(StoredText(n, 1), u"answer");
+  EXPECT_EQ(StoredText(n, 2), u"question");
+}
+
+TEST_F(ElementCommandsTestCase, DefaultTitleFollowsTheFirstText) {
+  const std::int32_t n = AddItem(u"What is the capital of France?");
+  window->GoToElement(n);
+  ASSERT_TRUE(db.IsDefaultTitle(n, db.GetTitleText(n)));
+  window->AdjustTitle();
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "What is the capital of France?");
+  EXPECT_EQ(window->TitleComponent(), 1);
+}
+
+TEST_F(ElementCommandsTestCase, CopyWithoutSourceIsAWrongRequest) {
+  const std::int32_t n = AddTopic();
+  window->CopyElement(0, n, false);
+  EXPECT_EQ(boxes.LastText(), "Wrong copy request\r\nSource=0\r\nDest=" + std::to_string(n));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,331 @@
+// The component widgets: which widget each component type gets, what they keep and show,
+// painted shapes and lines, the editor window taking a control in and giving it back, the
+// sound player through a fake, and reading RTF documents as plain text.
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/media_player.h"
+#include "registries/component_data.h"
+
+namespace qv {
+namespace {
+
+class ComponentControlsQt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    paintBox.resize(400, 300);
+    paintBox.show();
+  }
+  std::unique_ptr<TQtComponentControl> Make(std::uint8_t type, int n = 1) {
+    auto control = factory.CreateControl(type, n);
+    auto* qt = dynamic_cast<TQtComponentControl*>(control.get());
+    EXPECT_NE(qt, nullptr);
+    control.release();
+    return std::unique_ptr<TQtComponentControl>(qt);
+  }
+
+  QWidget paintBox;
+  TQtComponentEvents events;
+  TQtComponentControlFactory factory{&paintBox, &events};
+};
+
+TEST_F(ComponentControlsQt, EachTypeGetsItsWidgetTaggedWithTheComponent) {
+  struct {
+    std::uint8_t type;
+    const char* widgetClass;
+  } const cases[] = {
+      {ctText, "QLabel"},       {ctSpell, "QLineEdit"},  {ctImage, "QLabel"},      {ctSound, "QWidget"},
+      {ctEllipse, "QWidget"},   {ctRect, "QWidget"},     {ctRRect, "QWidget"},     {ctDownLine, "QWidget"},
+      {ctUpLine, "QWidget"},    {ctScript, "QPushButton"}, {ctBinary, "QPushButton"}, {ctRTF, "QTextEdit"},
+      {ctOLE, "QLabel"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    auto control = Make(c.type, ++n);
+    QWidget* widget = control->Widget();
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->inherits(c.widgetClass));
+    EXPECT_EQ(widget->parentWidget(), &paintBox);
+    EXPECT_EQ(widget->objectName(), QString("Component%1").arg(n));
+    EXPECT_EQ(widget->property(kComponentProperty).toInt(), n);
+    EXPECT_EQ(control->Tag(), n);
+    // Made hidden: the visibility rule of the core shows it.
+    EXPECT_FALSE(control->IsVisible());
+    control->SetBounds({10, 20, 30, 40});
+    EXPECT_EQ(widget->geometry(), QRect(10, 20, 30, 40));
+    EXPECT_EQ(control->Bounds(), (TComponentRect{10, 20, 30, 40}));
+  }
+  EXPECT_EQ(factory.CreateControl(15, 1), nullptr);
+  // Freeing a control frees its widget.
+  auto control = Make(ctText);
+  QPointer<QWidget> widget = control->Widget();
+  control.reset();
+  EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(ComponentControlsQt, TextsShowWhatTheyAreGivenAndReportEdits) {
+  auto label = Make(ctText);
+  label->SetText(u"Fish & chips");
+  EXPECT_EQ(static_cast<QLabel*>(label->Widget())->text(), "Fish & chips");
+  EXPECT_EQ(static_cast<QLabel*>(label->Widget())->textFormat(), Qt::PlainText);
+  label->SetAlignment(2);
+  EXPECT_TRUE(static_cast<QLabel*>(label->Widget())->alignment() & Qt::AlignHCenter);
+
+  auto button = Make(ctScript);
+  button->SetText(u"Run & see");
+  EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "Run && see");
+  EXPECT_EQ(button->Text(), u"Run & see");
+
+  auto pad = Make(ctSpell);
+  pad->SetText(u"typed");
+  EXPECT_FALSE(pad->IsModified());
+  auto* edit = static_cast<QLineEdit*>(pad->Widget());
+  pad->SetVisible(true);
+  edit->setFocus();
+  QTest::keyClicks(edit, "!");
+  EXPECT_TRUE(pad->IsModified());
+  EXPECT_EQ(pad->Text(), u"typed!");
+  pad->SetModified(false);
+  EXPECT_FALSE(pad->IsModified());
+
+  auto rich = Make(ctRTF);
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello\\par World}";
+  rich->SetRichText(rtf);
+  EXPECT_EQ(rich->Text(), u"Hello\nWorld");
+  EXPECT_EQ(rich->RichText(), rtf);  // unchanged: the document as loaded
+  rich->SetReadOnly(true);
+  EXPECT_TRUE(static_cast<QTextEdit*>(rich->Widget())->isReadOnly());
+  static_cast<QTextEdit*>(rich->Widget())->setPlainText("Changed {x}");
+  rich->SetModified(true);
+  EXPECT_EQ(RtfToPlainText(rich->RichText()), u"Changed {x}");
+}
+
+TEST_F(ComponentControlsQt, ShapesAndLinesArePaintedInTheirColours) {
+  auto rect = Make(ctRect);
+  rect->SetBounds({0, 0, 40, 30});
+  rect->SetColor(0x0000FF);  // red in the stored encoding (0x00BBGGRR)
+  rect->SetBrushStyle(0);
+  rect->SetVisible(true);
+  QImage filled = rect->Widget()->grab().toImage();
+  EXPECT_EQ(filled.pixelColor(20, 15), QColor(255, 0, 0));
+  rect->SetBrushStyle(1);  // clear: the inside is not filled
+  QImage clear = rect->Widget()->grab().toImage();
+  EXPECT_NE(clear.pixelColor(20, 15), QColor(255, 0, 0));
+
+  struct {
+    std::uint8_t type;
+    QPoint onLine;
+    QPoint offLine;
+  } const lines[] = {{ctDownLine, {2, 2}, {37, 2}}, {ctUpLine, {37, 2}, {2, 2}}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(int(l.type));
+    auto line = Make(l.type);
+    line->SetBounds({0, 0, 40, 40});
+    line->SetPen(0xFF0000, 4, 0);  // blue, 4 pixels
+    line->SetVisible(true);
+    QImage image = line->Widget()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(l.onLine).blue(), 255);
+    EXPECT_NE(image.pixelColor(l.offLine), QColor(0, 0, 255));
+  }
+}
+
+TEST_F(ComponentControlsQt, EditorHostsAControlAndGivesItBack) {
+  auto shape = Make(ctEllipse, 3);
+  shape->SetBounds({50, 60, 20, 10});
+  shape->SetVisible(true);
+  auto editor = factory.CreateEditor(ctEllipse, 3);
+  auto* qt = static_cast<TQtComponentEditor*>(editor.get());
+  EXPECT_EQ(editor->Memo(), nullptr);  // only texts, spell pads and sounds have a memo
+  editor->SetBounds({46, 56, 28, 18});
+  editor->Adopt(*shape, true);
+  EXPECT_EQ(shape->Widget()->parentWidget(), qt->Frame());
+  EXPECT_EQ(editor->Hosted(), shape.get());
+  EXPECT_EQ(shape->Widget()->geometry(), qt->Frame()->contentsRect());
+  editor->Release(*shape);
+  EXPECT_EQ(shape->Widget()->parentWidget(), &paintBox);
+  EXPECT_EQ(editor->Hosted(), nullptr);
+  EXPECT_TRUE(shape->IsVisible());
+
+  // A text's editor edits in its own memo, tagged with the component.
+  auto textEditor = factory.CreateEditor(ctText, 4);
+  ASSERT_NE(textEditor->Memo(), nullptr);
+  EXPECT_EQ(textEditor->Memo()->Tag(), 4);
+  textEditor->Memo()->SetText(u"line");
+  EXPECT_FALSE(textEditor->Memo()->IsModified());
+  textEditor->SetComponentNumber(9);
+  EXPECT_EQ(textEditor->Memo()->Tag(), 9);
+  EXPECT_EQ(textEditor->ComponentNumber(), 9);
+
+  // An editor freed while it hosts a control hands the control back first.
+  auto label = Make(ctText, 5);
+  editor->Adopt(*label, false);
+  editor.reset();
+  ASSERT_NE(label->Widget(), nullptr);
+  EXPECT_EQ(label->Widget()->parentWidget(), &paintBox);
+}
+
+TEST_F(ComponentControlsQt, EditorMovesOnlyWhenDraggedAndSizesAtItsFrame) {
+  std::vector<int> moved;
+  events.editorMoved = [&](int n) { moved.push_back(n); };
+  auto editor = factory.CreateEditor(ctRect, 2);
+  auto* qt = static_cast<TQtComponentEditor*>(editor.get());
+  editor->SetBounds({100, 100, 60, 40});
+  editor->SetVisible(true);
+  QFrame* frame = qt->Frame();
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, frame->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(frame, &event);
+  };
+  struct {
+    const char* name;
+    std::uint8_t state;
+    QPoint from;
+    QPoint to;
+    TComponentRect expected;
+    bool reported;
+  } const cases[] = {
+      {"hover in dragging", 1, {30, 20}, {30, 20}, {100, 100, 60, 40}, false},
+      {"drag inside in dragging", 1, {30, 20}, {40, 25}, {110, 105, 60, 40}, true},
+      {"drag inside in editing", 0, {30, 20}, {40, 25}, {100, 100, 60, 40}, false},
+      {"right frame in editing", 0, {58, 20}, {68, 20}, {100, 100, 70, 40}, true},
+      {"bottom frame in dragging", 1, {30, 38}, {30, 48}, {100, 100, 60, 50}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    moved.clear();
+    editor->SetBounds({100, 100, 60, 40});
+    editor->ApplyState(c.state);
+    if (c.from == c.to) {
+      send(QEvent::MouseMove, c.from, Qt::NoButton, Qt::NoButton);
+      send(QEvent::MouseMove, c.from + QPoint(5, 5), Qt::NoButton, Qt::NoButton);
+    } else {
+      send(QEvent::MouseButtonPress, c.from, Qt::LeftButton, Qt::LeftButton);
+      send(QEvent::MouseMove, c.to, Qt::NoButton, Qt::LeftButton);
+      send(QEvent::MouseButtonRelease, c.to, Qt::LeftButton, Qt::NoButton);
+    }
+    EXPECT_EQ(editor->Bounds(), c.expected);
+    EXPECT_EQ(moved, c.reported ? std::vector<int>{2} : std::vector<int>{});
+  }
+}
+
+// A player that records what it is asked.
+class TFakePlayer final : public TMediaPlayer {
+ public:
+  explicit TFakePlayer(std::vector<std::string>& log) : log_(log) {}
+  bool Open(const std::string& path) override {
+    log_.push_back("open " + path);
+    open_ = path.ends_with(".wav");
+    return open_;
+  }
+  void Close() override {
+    log_.push_back("close");
+    open_ = false;
+  }
+  bool IsOpen() const override { return open_; }
+  void Play(bool rewind) override {
+    log_.push_back(rewind ? "play from start" : "play");
+    playing_ = true;
+  }
+  void Pause() override { playing_ = false; }
+  void Stop() override {
+    log_.push_back("stop");
+    playing_ = false;
+  }
+  bool IsPlaying() const override { return playing_; }
+  std::int64_t Position() const override { return 0; }
+  void SetPosition(std::int64_t) override {}
+  std::int64_t Length() const override { return 1000; }
+  void SetOnEnd(std::function<void()> onEnd) override { onEnd_ = std::move(onEnd); }
+  void End() {
+    playing_ = false;
+    if (onEnd_) onEnd_();
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  bool open_ = false;
+  bool playing_ = false;
+  std::function<void()> onEnd_;
+};
+
+TEST_F(ComponentControlsQt, SoundComponentPlaysThroughItsPlayer) {
+  std::vector<std::string> log;
+  std::vector<bool> videos;
+  TMediaPlayerMaker previous = SetMediaPlayerMaker([&](bool video) -> std::unique_ptr<TMediaPlayer> {
+    videos.push_back(video);
+    return std::make_unique<TFakePlayer>(log);
+  });
+  {
+    auto control = Make(ctSound);
+    auto* sound = dynamic_cast<TQtPlayerControl*>(control.get());
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(sound->Player(), nullptr);
+    sound->SetText(u"bell");
+    EXPECT_NE(sound->Widget()->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(sound->Widget()->findChild<QLabel*>()->text(), "bell");
+    // A file the player refuses does not play.
+    EXPECT_FALSE(sound->OpenMedia("/x/notes.txt"));
+    QTest::mouseClick(sound->PlayButton(), Qt::LeftButton);
+    EXPECT_EQ(log, (std::vector<std::string>{"open /x/notes.txt"}));
+    // The play button starts and stops an open sound.
+    ASSERT_TRUE(sound->OpenMedia("/x/bell.wav"));
+    sound->SetVisible(true);
+    QTest::mouseClick(sound->PlayButton(), Qt::LeftButton);
+    EXPECT_TRUE(sound->Player()->IsPlaying());
+    QTest::mouseClick(sound->PlayButton(), Qt::LeftButton);
+    EXPECT_FALSE(sound->Player()->IsPlaying());
+    sound->Play(true);
+    static_cast<TFakePlayer*>(sound->Player())->End();
+    EXPECT_FALSE(sound->Player()->IsPlaying());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"open /x/notes.txt", "open /x/bell.wav", "play", "stop",
+                                           "play from start", "close"}));
+  auto video = Make(ctVideo);
+  EXPECT_EQ(videos, (std::vector<bool>{false, true}));
+  SetMediaPlayerMaker(previous);
+}
+
+TEST(RtfText, ReadsTheTextOfADocument) {
+  struct {
+    const char* rtf;
+    std::u16string text;
+  } const cases[] = {
+      {"{\\rtf1 plain}", u"plain"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\cf1 red\\par}", u"red"},
+      {"{\\rtf1 one\\par two\\line three\\tab four}", u"one\ntwo\nthree\tfour"},
+      {"{\\rtf1 caf\\'e9 \\u8364? euro}", u"caf\u00e9 \u20ac euro"},
+      {"{\\rtf1\\uc2 x\\u8364ab y}", u"x\u20ac y"},
+      {"{\\rtf1 {\\*\\generator Writer;}kept \\{braces\\} and \\\\}", u"kept {braces} and \\"},
+      {"{\\rtf1 {\\info{\\title hidden}}shown}", u"shown"},
+      {"{\\rtf1 bold {\\b inner} after}", u"bold inner after"},
+      {"{\\rtf1 cut \\'", u"cut "},
+      {"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    EXPECT_EQ(RtfToPlainText(c.rtf), c.text);
+  }
+}
+
+TEST(RtfText, PlainTextSurvivesTheRoundTrip) {
+  const std::u16string texts[] = {u"", u"a\nb", u"{braces} \\ back", u"tab\there", u"\u00e9t\u00e9 \u20ac"};
+  for (const auto& text : texts) EXPECT_EQ(RtfToPlainText(PlainTextToRtf(text)), text);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,415 @@
+// The element window driven through its buttons: the learning cycle from Learn to
+// "Nothing more to learn" with what reached the disk, the final drill, committing a grade
+// by leaving the element, saving an element only when it changed, and the mouse over
+// components in dragging mode.
+#include <QComboBox>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <filesystem>
+#include <map>
+
+#include "element_window/forms/element_window_form_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::ElementWindowFormTest;
+using Visible = std::vector<std::pair<int, std::string>>;
+
+class ElementWindowForm : public ElementWindowFormTest {
+ protected:
+  using TFiles = std::map<std::string, std::string>;
+  // Every file of the collection folder with its bytes.
+  TFiles CollectionFiles() const {
+    TFiles files;
+    const std::filesystem::path root = home.File("study");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+      if (entry.is_regular_file())
+        files[entry.path().lexically_relative(root).string()] = test::ReadBytes(entry.path().string());
+    return files;
+  }
+  // The files that differ between two looks at the folder, but for the history of
+  // visited elements, which every move writes.
+  static std::vector<std::string> Changed(const TFiles& before, const TFiles& after) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : after)
+      if (auto it = before.find(name); it == before.end() || it->second != bytes) names.push_back(name);
+    for (const auto& [name, bytes] : before)
+      if (!after.count(name)) names.push_back(name);
+    std::erase(names, std::filesystem::path("info/history.sub").string());
+    return names;
+  }
+};
+
+TEST_F(ElementWindowForm, ShowsTheLearningBarWithItsPagesAndButtons) {
+  ASSERT_NE(form->LearningBar(), nullptr);
+  EXPECT_EQ(form->LearningBar()->objectName(), "BottomNotebook");
+  const char* pages[] = {"Display", "Show Answer", "Grade", "Next Repetition"};
+  ASSERT_EQ(form->LearningBar()->count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->LearningBar()->widget(i)->objectName().toStdString(), pages[i]);
+  EXPECT_EQ(Page(), "Display");
+  struct {
+    const char* name;
+    const char* caption;
+    const char* page;
+  } const buttons[] = {
+      {"Learn", "Learn", "Display"},          {"AddNew", "Add new", "Display"},
+      {"Commit", "Re&member", "Display"},     {"ResetButton", "Fo&rget", "Display"},
+      {"Dismiss", "&Dismiss", "Display"},     {"ShowAnswer", "Show Answer", "Show Answer"},
+      {"ShowAnswerCancel", "Cancel", "Show Answer"}, {"Bright", "Bright", "Grade"},
+      {"Good", "Good", "Grade"},              {"Pass", "Pass", "Grade"},
+      {"Fail", "Fail", "Grade"},              {"Bad", "Bad", "Grade"},
+      {"Null", "Null", "Grade"},              {"CancelAtGrade", "Cancel", "Grade"},
+      {"NextRepetition", "Next Repetition", "Next Repetition"},
+      {"StopButton", "Stop", "Next Repetition"}, {"RepetitionCancel", "Cancel", "Next Repetition"},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    QPushButton* button = Find(b.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text().toStdString(), b.caption);
+    EXPECT_EQ(button->parentWidget()->objectName().toStdString(), b.page);
+  }
+  QComboBox* combo = form->GradeCombo();
+  ASSERT_EQ(combo->count(), 6);
+  EXPECT_EQ(combo->itemText(0), "Bright");
+  EXPECT_EQ(combo->itemText(5), "Null");
+  for (const char* name : {"NavigationBar", "ScrollBox1", "PaintBox1", "TopicStatus", "SpellResult"})
+    EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
+  const std::int32_t n = AddPlacedItem(u"capital of France?", u"Paris");
+  Memorize(n);
+  GoToDay(2);
+  const TItemInfo before = Record(n);
+  const std::size_t historyBefore = HistoryRecords();
+  ASSERT_EQ(OnDisk("Outstanding.sub").count(n), 1u);
+
+  Click("Learn");
+  ASSERT_EQ(Core().DisplayedElement(), n);
+  EXPECT_EQ(Page(), "Show Answer");
+  EXPECT_EQ(Shown(), (Visible{{1, "capital of France?"}}));
+  EXPECT_EQ(form->windowTitle(), QString::fromStdU16String(db.GetTitleText(n)));
+
+  Click("ShowAnswer");
+  EXPECT_EQ(Page(), "Grade");
+  EXPECT_EQ(Shown(), (Visible{{1, "capital of France?"}, {2, "Paris"}}));
+
+  // A grade is a preview: the combo shows it, the disk does not have it yet.
+  Click("Good");
+  EXPECT_EQ(Page(), "Next Repetition");
+  EXPECT_TRUE(form->GradeCombo()->isVisible());
+  EXPECT_EQ(form->GradeCombo()->currentText(), "Good");
+  EXPECT_EQ(Find("RepetitionCancel")->text(), "Cancel grade");
+  // Without grade sounds the window neither flashes nor writes feedback while learning.
+  EXPECT_EQ(form->Flashes(), 0);
+  EXPECT_EQ(form->TopicStatus()->text(), "");
+  EXPECT_EQ(Record(n).Repetitions, before.Repetitions);
+  EXPECT_EQ(HistoryRecords(), historyBefore);
+
+  // Next Repetition commits it; nothing else is due, there is no drill: learning ends.
+  Click("NextRepetition");
+  const TItemInfo after = Record(n);
+  EXPECT_EQ(after.Repetitions, before.Repetitions + 1);
+  EXPECT_EQ(after.LastRepetition, 2);
+  EXPECT_GT(after.Interval, 0);
+  EXPECT_EQ(HistoryRecords(), historyBefore + 1);
+  EXPECT_EQ(OnDisk("Outstanding.sub").count(n), 0u);
+  EXPECT_EQ(OnDisk("drill.dat").count(n), 0u);
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+  EXPECT_EQ(Core().LearningMode(), 0);
+  EXPECT_EQ(Page(), "Display");
+  EXPECT_EQ(form->HourglassDepth(), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ElementWindowForm, ChoosingAnotherGradeInTheComboPreviewsIt) {
+  const std::int32_t n = AddItem(u"2 + 2?", u"4");
+  Memorize(n);
+  GoToDay(2);
+  Click("Learn");
+  Click("ShowAnswer");
+  Click("Bright");
+  const std::int32_t brightInterval = Core().RepetitionOutcome().NewInterval;
+  // The combo's items run from Bright (index 0) to Null (index 5): choosing Fail (2)
+  // previews a lapse, which is due again sooner.
+  form->GradeCombo()->setCurrentIndex(3);
+  emit form->GradeCombo()->activated(3);
+  EXPECT_EQ(Core().Grade(), 2);
+  EXPECT_EQ(Page(), "Next Repetition");
+  EXPECT_LT(Core().RepetitionOutcome().NewInterval, brightInterval);
+  Click("StopButton");
+  EXPECT_EQ(Record(n).Lapses, 1);
+  EXPECT_EQ(OnDisk("drill.dat").count(n), 1u);
+  EXPECT_EQ(Page(), "Display");
+}
+
+TEST_F(ElementWindowForm, FinalDrillTakesTheFailedItemAgainWithoutRescheduling) {
+  const std::int32_t a = AddItem(u"first?", u"one");
+  const std::int32_t b = AddItem(u"second?", u"two");
+  Memorize(a);
+  Memorize(b);
+  GoToDay(2);
+  std::map<std::int32_t, int> grades{{a, 3}, {b, 5}};  // a is passed, b is known
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 0) Click("Learn");
+    const std::int32_t shown = Core().DisplayedElement();
+    ASSERT_TRUE(shown == a || shown == b);
+    Click("ShowAnswer");
+    Click(grades[shown] == 3 ? "Pass" : "Bright");
+    Click("NextRepetition");
+  }
+  // Passed with 3, the item entered the drill; with fewer than 100 memorized the drill
+  // starts without a question and shows it again.
+  EXPECT_EQ(OnDisk("drill.dat"), std::set<std::int32_t>{a});
+  ASSERT_EQ(Core().DisplayedElement(), a);
+  EXPECT_EQ(Core().LearningStage(), 3);
+  EXPECT_EQ(Page(), "Show Answer");
+  const TItemInfo drilled = Record(a);
+  const std::size_t history = HistoryRecords();
+
+  Click("ShowAnswer");
+  Click("Good");
+  Click("NextRepetition");
+  // A drill repetition changes no interval and writes no history; the item leaves the
+  // drill.
+  EXPECT_EQ(Record(a).Interval, drilled.Interval);
+  EXPECT_EQ(Record(a).Repetitions, drilled.Repetitions);
+  EXPECT_EQ(HistoryRecords(), history);
+  EXPECT_TRUE(OnDisk("drill.dat").empty());
+  EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+  EXPECT_EQ(Core().LearningMode(), 0);
+}
+
+TEST_F(ElementWindowForm, LeavingAGradedItemCommitsItsGradeButDropsATopicReview) {
+  struct {
+    const char* name;
+    bool topic;
+    bool byButton;  // the navigation bar's Next, else a message from another window
+  } const cases[] = {
+      {"item left by Next", false, true},
+      {"item left by a message", false, false},
+      {"topic left by Next", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoToDay(1);
+    const std::int32_t n = c.topic ? AddTopic() : AddPlacedItem(u"left?", u"yes");
+    const std::int32_t after = AddTopic();  // the next element in tree order
+    Memorize(n);
+    GoToDay(2);
+    const TItemInfo before = Record(n);
+    const std::size_t history = HistoryRecords();
+    Click("Learn");
+    ASSERT_EQ(Core().DisplayedElement(), n);
+    if (!c.topic) {
+      Click("ShowAnswer");
+      Click("Fail");
+    }
+    ASSERT_EQ(Page(), "Next Repetition");  // a topic opens reviewed, ready to go on
+    if (c.byButton) {
+      auto* next = form->findChild<QToolButton*>("NElementB");
+      ASSERT_NE(next, nullptr);
+      QTest::mouseClick(next, Qt::LeftButton);
+      Settle();
+    } else {
+      form->Post(UM_GOTOELEMENT, after);
+      Settle();
+    }
+    EXPECT_EQ(Core().DisplayedElement(), after);
+    EXPECT_EQ(Page(), "Display");
+    if (c.topic) {
+      EXPECT_EQ(Record(n).Repetitions, before.Repetitions);
+      EXPECT_EQ(HistoryRecords(), history);
+    } else {
+      EXPECT_EQ(Record(n).Lapses, before.Lapses + 1);
+      EXPECT_EQ(Record(n).LastRepetition, 2);
+      EXPECT_EQ(HistoryRecords(), history + 1);
+      EXPECT_EQ(OnDisk("drill.dat").count(n), 1u);
+    }
+    Core().StopLearning(false);
+    db.CutDrills();
+  }
+}
+
+TEST_F(ElementWindowForm, AnElementIsSavedWhenLeftOnlyWhenItChanged) {
+  const std::int32_t n = AddItem(u"old question", u"");
+  const std::int32_t other = AddTopic();
+  Core().GoToElement(n);
+  Settle();
+  ASSERT_EQ(Shown(), (Visible{{1, "old question"}}));
+
+  // Looking at it changes nothing on disk.
+  const auto untouched = CollectionFiles();
+  Core().GoToElement(other);
+  Settle();
+  EXPECT_EQ(Changed(untouched, CollectionFiles()), std::vector<std::string>{});
+
+  // Alt+click on the canvas puts the element into editing; what is typed is saved when
+  // the element is left.
+  Core().GoToElement(n);
+  Settle();
+  SendMouse(form->PaintBox(), QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+  ASSERT_EQ(Core().ElementMode(), emEditing);
+  TComponentEditor* editor = form->Components().Editor(1);
+  ASSERT_NE(editor, nullptr);
+  auto* memo = qobject_cast<QPlainTextEdit*>(AsQtControl(editor->Memo())->Widget());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText(), "old question");
+  memo->selectAll();
+  QTest::keyClicks(memo, "new question");
+  Core().GoToElement(other);
+  Settle();
+  EXPECT_FALSE(Changed(untouched, CollectionFiles()).empty());
+  TComponentData stored(db);
+  ASSERT_TRUE(stored.LoadElement(n));
+  std::int32_t member = stored.GetTextMember(1);
+  EXPECT_EQ(Texts().GetMemberText(member), u"new question");
+  stored.DisposeComponents();
+
+  Core().GoToElement(n);
+  Settle();
+  EXPECT_EQ(Shown(), (Visible{{1, "new question"}}));
+}
+
+TEST_F(ElementWindowForm, MouseOverAComponentInDraggingModeChangesNothing) {
+  const std::int32_t n = AddItem(u"drag me", u"");
+  Core().GoToElement(n);
+  Settle();
+  Core().MIDraggingmodeClick();
+  Settle();
+  ASSERT_EQ(Core().ElementMode(), emDragging);
+  TComponentEditor* editor = form->Components().Editor(1);
+  ASSERT_NE(editor, nullptr);
+  auto* frame = static_cast<TQtComponentEditor*>(editor)->Frame();
+  ASSERT_TRUE(frame->isVisible());
+  QWidget* inner = AsQtControl(editor->Memo())->Widget();
+  const TComponentRect before = GetComponentRect(Core().ComponentData(), 1);
+
+  // The mouse passes over the frame and over the text inside, without a button.
+  for (QWidget* widget : {static_cast<QWidget*>(frame), inner})
+    for (QPoint at : {QPoint(1, 1), QPoint(10, 10), QPoint(20, 15)})
+      SendMouse(widget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  // A press and release on the spot moves nothing either.
+  SendMouse(inner, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(inner, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Core().ModifiedFlags(), 0);
+  EXPECT_FALSE(Core().ComponentData().IsModified());
+  EXPECT_EQ(GetComponentRect(Core().ComponentData(), 1), before);
+
+  // A real drag moves the component and marks the element changed.
+  SendMouse(inner, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(inner, QEvent::MouseMove, {40, 30}, Qt::NoButton, Qt::LeftButton);
+  SendMouse(inner, QEvent::MouseButtonRelease, {40, 30}, Qt::LeftButton, Qt::NoButton);
+  const TComponentRect after = GetComponentRect(Core().ComponentData(), 1);
+  EXPECT_EQ(after.Left, before.Left + 30);
+  EXPECT_EQ(after.Top, before.Top + 20);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_NE(Core().ModifiedFlags() & kModifiedTemplate, 0);
+}
+
+TEST_F(ElementWindowForm, ClickOnTheCanvasShowsTheAnswerUnlessCtrlOrTheRightButton) {
+  const std::int32_t n = AddItem(u"click?", u"answer");
+  Memorize(n);
+  GoToDay(2);
+  Click("Learn");
+  ASSERT_EQ(Page(), "Show Answer");
+  QWidget* canvas = form->PaintBox();
+  const QPoint free(canvas->width() - 3, canvas->height() - 3);
+  ASSERT_EQ(canvas->childAt(free), nullptr) << "no component at the point clicked";
+  SendMouse(canvas, QEvent::MouseButtonPress, free, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(Page(), "Show Answer");
+  SendMouse(canvas, QEvent::MouseButtonPress, free, Qt::RightButton, Qt::RightButton);
+  EXPECT_EQ(Page(), "Show Answer");
+  SendMouse(canvas, QEvent::MouseButtonPress, free, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(Page(), "Grade");
+  EXPECT_EQ(Shown().size(), 2u);
+}
+
+TEST_F(ElementWindowForm, CancelButtonsGoBackWithoutWritingAnything) {
+  const std::int32_t n = AddItem(u"cancel?", u"answer");
+  Memorize(n);
+  GoToDay(2);
+  const TItemInfo before = Record(n);
+  Click("Learn");
+  Click("ShowAnswer");
+  Click("CancelAtGrade");  // back to the question
+  EXPECT_EQ(Page(), "Show Answer");
+  EXPECT_EQ(Core().ElementMode(), emQuestionAgain);
+  EXPECT_EQ(Shown(), (Visible{{1, "cancel?"}}));
+  Click("ShowAnswer");
+  EXPECT_EQ(Core().ElementMode(), emAnswerAgain);
+  Click("Bad");
+  Click("RepetitionCancel");  // the grade is taken back
+  EXPECT_EQ(Page(), "Grade");
+  Click("CancelAtGrade");
+  Click("ShowAnswerCancel");  // the repetition is dropped
+  EXPECT_EQ(Page(), "Display");
+  EXPECT_EQ(Record(n).Repetitions, before.Repetitions);
+  EXPECT_EQ(Record(n).Lapses, before.Lapses);
+  EXPECT_TRUE(OnDisk("drill.dat").empty());
+}
+
+TEST_F(ElementWindowForm, KeysDriveTheLearningBar) {
+  const std::int32_t n = AddPlacedItem(u"keys?", u"yes");
+  Memorize(n);
+  GoToDay(2);
+  Click("Learn");
+  struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* page;
+  } const steps[] = {
+      {"Enter shows the answer", Qt::Key_Return, Qt::NoModifier, "Grade"},
+      {"Esc goes back to the question", Qt::Key_Escape, Qt::NoModifier, "Show Answer"},
+      {"Enter again", Qt::Key_Enter, Qt::KeypadModifier, "Grade"},
+      {"a digit grades", Qt::Key_4, Qt::NoModifier, "Next Repetition"},
+      {"Alt+G takes the grade back", Qt::Key_G, Qt::AltModifier, "Grade"},
+      {"a number-pad digit grades", Qt::Key_2, Qt::KeypadModifier, "Next Repetition"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && form->isAncestorOf(focus) ? focus : form.get(), step.key, step.modifiers);
+    Settle();
+    EXPECT_EQ(Page(), step.page);
+  }
+  EXPECT_EQ(Core().Grade(), 2);
+  // Enter commits the grade; the failed item comes back in the final drill.
+  QTest::keyClick(form.get(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Record(n).Lapses, 1);
+  EXPECT_EQ(Core().LearningStage(), 3);
+  EXPECT_EQ(Core().DisplayedElement(), n);
+  EXPECT_EQ(Page(), "Show Answer");
+}
+
+TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t b = AddTopic();
+  form->ProcessPendingMessages();
+  ASSERT_EQ(form->PendingMessages(), 0);
+  form->Post(UM_GOTOELEMENT, a);
+  form->Post(UM_CONTINUEREPETITIONS, 0);
+  form->Post(UM_GOTOELEMENT, b);
+  // Nothing happens until the window's turn comes.
+  EXPECT_EQ(Core().DisplayedElement(), 0);
+  EXPECT_EQ(form->RemovePendingMessages(UM_CONTINUEREPETITIONS), 1);
+  EXPECT_EQ(form->RemovePendingMessages(UM_CONTINUEREPETITIONS), 0);
+  // Handled now, oldest first: the window ends on the last element asked for. Entering
+  // an element posts messages of its own; they wait for their turn.
+  form->ProcessPendingMessages();
+  EXPECT_EQ(Core().DisplayedElement(), b);
+  EXPECT_GT(form->PendingMessages(), 0);
+  Settle();
+  EXPECT_EQ(form->PendingMessages(), 0);
+  EXPECT_EQ(Core().DisplayedElement(), b);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+}  // namespace
+}  // namespace qv

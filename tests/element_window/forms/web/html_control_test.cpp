@@ -1,0 +1,70 @@
+// HTML components on the HTML engine: a page is shown, its own scripts never run.
+#include <QSignalSpy>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "registries/component_data.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+TEST(HtmlControl, ShowsThePageWithoutRunningItsScripts) {
+  // The engine cannot start its sandbox as root (CI); it reads this when it starts.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QWidget paintBox;
+  paintBox.resize(400, 300);
+  paintBox.show();
+  TQtComponentEvents events;
+  TQtComponentControlFactory factory(&paintBox, &events);
+  auto control = factory.CreateControl(ctHTML, 7);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  QWebEngineView* view = html->View();
+  EXPECT_FALSE(view->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled));
+  EXPECT_EQ(view->property(kComponentProperty).toInt(), 7);
+  html->SetBounds({0, 0, 300, 200});
+  html->SetVisible(true);
+
+  const std::u16string page =
+      u"<html><head><title>before</title><script>document.title='after';</script></head>"
+      u"<body><p>caf\u00e9</p></body></html>";
+  struct {
+    const char* name;
+    bool fromFile;
+  } const cases[] = {{"text", false}, {"file", true}};
+  test::TTempHome home;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    if (c.fromFile) {
+      const std::string path = home.File("page.htm");
+      std::ofstream(path) << QString::fromStdU16String(page).toUtf8().toStdString();
+      html->LoadHtmlFile(path);
+      EXPECT_EQ(html->File(), path);
+    } else {
+      html->LoadHtmlText(page);
+      EXPECT_EQ(html->Text(), page);
+    }
+    ASSERT_TRUE(loaded.wait(20000));
+    EXPECT_TRUE(loaded.takeFirst().at(0).toBool());
+    EXPECT_EQ(view->title(), "before");
+    // The text reached the page.
+    QString body;
+    bool done = false;
+    view->page()->toPlainText([&](const QString& text) {
+      body = text;
+      done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    EXPECT_TRUE(body.contains(QString::fromUtf8("café")));
+  }
+}
+
+}  // namespace
+}  // namespace qv

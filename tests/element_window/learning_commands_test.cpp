@@ -1,0 +1,299 @@
+// The learning commands on the displayed element, on a real collection: Remember, Forget,
+// Reschedule, Execute repetition, Later today, Add to drill, Dismiss, the leech decisions
+// and the branch question.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "collection/access_mode.h"
+#include "element_window/elcommands_fixture.h"
+#include "foundation/cp1252.h"
+
+namespace qv {
+namespace {
+
+using test::ElementCommandsTest;
+
+class LearningCommandsTest : public ElementCommandsTest {
+ public:
+  // A memorized item that the leech filter selects (five lapses, a short interval).
+  std::int32_t AddLeech() {
+    const std::int32_t n = AddItem(u"leech?");
+    Memorize(n);
+    TItemInfo r = Record(n);
+    r.Lapses = 5;
+    db.WriteElementData(n, r);
+    return n;
+  }
+  std::string Title(std::int32_t n) { return WideToCp1252(db.GetTitleText(n)); }
+};
+
+TEST_F(LearningCommandsTest, RememberOnMemorizedItemStartsAfreshWithTheChosenInterval) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(3);
+  window->GoToElement(n);
+  intervalAnswer = 7;
+  window->MIRememberClick();
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0], std::make_pair(1, 730));
+  const TItemInfo r = Record(n);
+  EXPECT_EQ(r.Status, esMemorized);
+  EXPECT_EQ(r.Interval, 7);
+  EXPECT_EQ(r.LastRepetition, 3);
+  EXPECT_EQ(db.Schedule()->GetElement(n), 10);
+}
+
+TEST_F(LearningCommandsTest, CancelledRememberLeavesMemorizedItemUntouched) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(3);
+  window->GoToElement(n);
+  const TItemInfo before = Record(n);
+  window->MIRememberClick();  // the interval dialog is cancelled
+  const TItemInfo after = Record(n);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(PositionIn(db.PendingQueue(), n), 0);
+}
+
+TEST_F(LearningCommandsTest, RememberButtonMemorizesPendingElementWithoutAsking) {
+  const std::int32_t n = AddTopic();
+  db.PendingQueue()->AddElement(n, false);
+  window->GoToElement(n);
+  window->CommitClick();
+  EXPECT_TRUE(proposals.empty());
+  EXPECT_EQ(Record(n).Status, esMemorized);
+  EXPECT_EQ(PositionIn(db.PendingQueue(), n), 0);
+}
+
+TEST_F(LearningCommandsTest, ForgetAsksForMemorizedElementsOnly) {
+  struct Case {
+    bool memorized;
+    int answer;
+    TElementStatus expected;
+    int questions;
+  };
+  for (const Case& c : {Case{true, idYes, esPending, 1}, Case{true, idNo, esMemorized, 1},
+                        Case{false, idYes, esPending, 0}}) {
+    const std::int32_t n = AddItem(u"q");
+    if (c.memorized)
+      Memorize(n);
+    else
+      ASSERT_TRUE(db.DismissElement(n));
+    window->GoToElement(n);
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    window->ResetButtonClick();
+    EXPECT_EQ(Record(n).Status, c.expected) << c.memorized << c.answer;
+    EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), c.questions);
+    if (c.questions == 1) EXPECT_EQ(boxes.shown[0].text, "Forget this element?\r\n\r\n" + db.DescribeElement(n));
+    // A forgotten element waits at the end of the pending queue.
+    TQueue* pending = db.PendingQueue();
+    EXPECT_EQ(PositionIn(pending, n), c.expected == esPending ? pending->Count() : 0);
+  }
+}
+
+TEST_F(LearningCommandsTest, ForgetFromTheMenuPlacesElementAtTheChosenPendingPosition) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t b = AddTopic();
+  db.PendingQueue()->AddElement(a, false);
+  db.PendingQueue()->AddElement(b, false);
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  window->GoToElement(n);
+  boxes.answers = {idYes};
+  positionAnswer = 1;
+  window->MIResetClick();
+  EXPECT_EQ(Record(n).Status, esPending);
+  EXPECT_EQ(db.PendingQueue()->GetPosition(n), 1);
+}
+
+TEST_F(LearningCommandsTest, RescheduleProposesTheDueDayAndAdjustsTopicAFactor) {
+  const std::int32_t n = AddTopic();
+  Memorize(n);  // due on day 2
+  window->GoToElement(n);
+  const std::uint16_t aFactor = Record(n).AFactor;
+  intervalAnswer = 30;
+  window->MIJumpIntervalClick();
+  ASSERT_EQ(proposals.size(), 1u);
+  EXPECT_EQ(proposals[0], 1);
+  EXPECT_EQ(ranges[0], std::make_pair(1, 10000));
+  EXPECT_EQ(NextRepetitionDay(n), 31);
+  EXPECT_EQ(db.Schedule()->GetElement(n), 31);
+  EXPECT_GT(Record(n).AFactor, aFactor);  // a longer interval raises it
+}
+
+TEST_F(LearningCommandsTest, ExecuteRepetitionOfElementRepeatedTodayActsAsReschedule) {
+  const std::int32_t n = AddTopic();
+  Memorize(n);
+  window->GoToElement(n);
+  intervalAnswer = 5;
+  window->MIForceRepetitionClick();
+  EXPECT_EQ(ranges.back(), std::make_pair(1, 10000));
+  EXPECT_EQ(NextRepetitionDay(n), 6);
+
+  // Another day: a repetition today with the chosen interval.
+  GoToDay(3);
+  const std::size_t history = HistoryRecords();
+  window->MIForceRepetitionClick();
+  EXPECT_EQ(ranges.back(), std::make_pair(1, 730));
+  const TItemInfo r = Record(n);
+  EXPECT_EQ(r.LastRepetition, 3);
+  EXPECT_EQ(r.Interval, 5);
+  EXPECT_EQ(HistoryRecords(), history + 1);
+}
+
+TEST_F(LearningCommandsTest, LaterTodayInformsForElementReviewedToday) {
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  window->GoToElement(n);
+  window->MILaterTodayClick();
+  EXPECT_EQ(boxes.LastText(), "Element has been reviewed already\r\nUse Ctrl+Shift+D instead (Add to Drill)");
+  EXPECT_EQ(NextRepetitionDay(n), 2);
+}
+
+TEST_F(LearningCommandsTest, LaterTodayMakesElementDueTodayAndShiftsIt) {
+  const std::int32_t due = AddItem(u"due");
+  Memorize(due);  // due on day 2
+  const std::int32_t n = AddItem(u"later");
+  ASSERT_TRUE(db.CommitElement(n, 10, false));
+  db.CutDrills();
+  GoToDay(3);
+  ASSERT_EQ(PositionIn(db.OutstandingQueue(), n), 0);
+  window->GoToElement(n);
+  boxes.inputs = {"1"};
+  window->MILaterTodayClick();
+  EXPECT_EQ(NextRepetitionDay(n), 3);
+  EXPECT_EQ(db.OutstandingQueue()->GetPosition(n), 1);
+  EXPECT_EQ(db.OutstandingQueue()->GetPosition(due), 2);
+}
+
+TEST_F(LearningCommandsTest, ShiftOutsideTheOutstandingQueueIsReported) {
+  const std::int32_t n = AddTopic();
+  window->ShiftOutstandingPosition(n);
+  EXPECT_EQ(boxes.LastText(), "Element not in the outstanding queue\r\nCannot shift its outstanding position");
+}
+
+TEST_F(LearningCommandsTest, DismissAsksAndTakesElementOutOfThePendingQueue) {
+  for (int answer : {idNo, idYes}) {
+    const std::int32_t n = AddItem(u"q");
+    db.PendingQueue()->AddElement(n, false);
+    window->GoToElement(n);
+    boxes.shown.clear();
+    boxes.answers = {answer};
+    window->MIDismissClick();
+    const bool yes = answer == idYes;
+    EXPECT_EQ(Record(n).Status, yes ? esDismissed : esPending);
+    EXPECT_EQ(PositionIn(db.PendingQueue(), n) == 0, yes);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown[0].text, "Ignore this element in learning?\r\n\r\n" + db.DescribeElement(n));
+    EXPECT_EQ(boxes.LastText() == "Warning! Dismissing childless element", yes);
+  }
+}
+
+TEST_F(LearningCommandsTest, AddToDrillAppendsDisplayedElementAndFlashes) {
+  window->MIDrillClick();
+  EXPECT_EQ(boxes.LastText(), "ElementNo=0 at MIDrillClick");
+  const std::int32_t a = AddItem(u"a");
+  const std::int32_t b = AddItem(u"b");
+  Memorize(a);
+  Memorize(b);
+  db.DrillQueue()->AddElement(b, false);
+  db.DrillQueue()->AddElement(a, false);
+  window->GoToElement(b);
+  window->MIDrillClick();
+  EXPECT_EQ(db.DrillQueue()->GetPosition(a), 1);
+  EXPECT_EQ(db.DrillQueue()->GetPosition(b), 2);
+  EXPECT_EQ(view.flashes, 6);
+}
+
+TEST_F(LearningCommandsTest, LeechCheckPostsByTheLeechMode) {
+  const std::int32_t leech = AddLeech();
+  const std::int32_t plain = AddItem(u"plain");
+  Memorize(plain);
+  struct Case {
+    std::int32_t element;
+    std::uint8_t mode;
+    bool posted;
+    TElWindMessage message;
+  };
+  for (const Case& c : {Case{leech, 1, true, UM_LEECHALERT}, Case{plain, 1, true, UM_LEECHALERT},
+                        Case{leech, 2, true, UM_LEECHFORGET}, Case{plain, 2, false, UM_LEECHFORGET},
+                        Case{leech, 3, true, UM_LEECHPOSTPONE}, Case{plain, 3, false, UM_LEECHPOSTPONE}}) {
+    window->GoToElement(c.element);
+    view.posts.clear();
+    CollectionOptions().leechMode = c.mode;
+    window->CheckLeech();
+    EXPECT_EQ(view.Posted(c.message, c.element), c.posted) << c.element << " mode " << int(c.mode);
+  }
+}
+
+TEST_F(LearningCommandsTest, LeechRepetitionShowsQuestionAgainWithoutSecondAlert) {
+  const std::int32_t n = AddLeech();
+  window->GoToElement(n);
+  SetLearningStage(lsOutstanding);
+  int checks = 0;
+  window->Services().checkLeech = [&](std::int32_t) { ++checks; };
+  boxes.choices = {'R'};
+  window->HandleLeechForget(true);
+  EXPECT_EQ(window->ElementMode(), emQuestionAgain);
+  EXPECT_EQ(checks, 0);
+  // The check is back for the next question.
+  window->SetElementMode(emQuestionAgain);
+  EXPECT_EQ(checks, 1);
+}
+
+TEST_F(LearningCommandsTest, AutoForgetOfLeechPutsItIntoThePendingQueue) {
+  const std::int32_t n = AddLeech();
+  window->GoToElement(n);
+  positionAnswer = 1;
+  window->HandleLeechForget(false);
+  EXPECT_EQ(Record(n).Status, esPending);
+  EXPECT_EQ(db.PendingQueue()->GetPosition(n), 1);
+}
+
+TEST_F(LearningCommandsTest, AutoPostponeOfLeechSchedulesItAfterThePostponement) {
+  const std::int32_t n = AddLeech();
+  GoToDay(4);
+  window->GoToElement(n);
+  window->CommandWindows().leechPostponeInterval = [] { return 40; };
+  window->HandleLeechPostpone(false);
+  const TItemInfo r = Record(n);
+  EXPECT_EQ(r.Status, esMemorized);
+  EXPECT_EQ(r.Lapses, 0);  // forgotten first
+  EXPECT_EQ(NextRepetitionDay(n), 44);
+}
+
+TEST_F(LearningCommandsTest, BranchQuestionStartsAtTheParentOfChildlessElementAndClimbs) {
+  const std::int32_t parent = AddTopic();
+  const std::int32_t child = db.AddElement(0, parent, etTopic, 0);
+  window->GoToElement(child);
+  boxes.answers = {idNo, idCancel};
+  window->MILearnBranchClick();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "Do you want to learn this branch:\r\nBranch=" + Title(parent) + "?");
+  EXPECT_EQ(boxes.shown[1].text, "Do you want to learn this branch:\r\nBranch=" + Title(1) + "?");
+
+  std::int32_t postponed = 0;
+  window->CommandWindows().postponeBranch = [&](std::int32_t root) { postponed = root; };
+  boxes.answers = {idYes};
+  window->MIPostponeClick();
+  EXPECT_EQ(postponed, parent);
+}
+
+TEST_F(LearningCommandsTest, ReadAccessLeavesElementAsItIs) {
+  const std::int32_t n = AddTopic();
+  db.PendingQueue()->AddElement(n, false);
+  window->GoToElement(n);
+  SetAccessMode(amRead);
+  intervalAnswer = 3;
+  window->MIRememberClick();
+  window->CommitClick();
+  window->MIDismissClick();
+  EXPECT_EQ(Record(n).Status, esPending);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+}  // namespace qv
