@@ -282,18 +282,27 @@ void TElWind::ComputeItemRepetition(bool uncounted) {
     if (!uncounted) {
       TItemInfo record{};
       db_.ReadElementData(n, record);
+      // The commit counts the repetition and the lapse of the day in these modes only, a
+      // first repetition as well as a later one; the preview counts what it will.
+      const std::uint8_t mode = LearningMode();
+      const bool countsDay = mode == lmOutstandingMaterial || mode == lmSubsetLearning;
       if (record.Repetitions == 0) {
         d.memorized = 1;
         d.pending = -1;
         d.newElements = 1;
+        // A memorized item adds 1 / its first interval to the burden.
+        d.itemBurdenChange = db_.GetBurdenChange(0, ClampInterval(outcome_.NewInterval));
+        d.lapse = countsDay && grade_ < 3;
+        d.itemRepetition = countsDay;
       } else {
         const std::int32_t today = db_.Today();
         if (today >= record.LastRepetition + record.Interval) d.outstandingItems = -1;
         d.measuredForgettingIndex = NewMeasuredForgettingIndex(db_, grade_ >= 3);
-        d.itemBurdenChange =
-            db_.GetBurdenChange(ClampInterval(outcome_.UsedInterval), ClampInterval(outcome_.NewInterval));
-        d.lapse = grade_ < 3;
-        d.itemRepetition = true;
+        // The commit takes the item out of the burden with its scheduled interval, which
+        // differs from the used one when the repetition is early or late.
+        d.itemBurdenChange = db_.GetBurdenChange(record.Interval, ClampInterval(outcome_.NewInterval));
+        d.lapse = countsDay && grade_ < 3;
+        d.itemRepetition = countsDay;
         d.lapsesAverageChange = db_.GetLapsesAverageChange(outcome_.Lapses, outcome_.NewLapses);
         const std::int32_t memorized = db_.Header().Memorized;
         if (memorized > 0)

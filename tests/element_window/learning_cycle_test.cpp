@@ -138,6 +138,47 @@ TEST_F(LearningCycleTest, NewMaterialIsTakenWithoutAQuestionBelowAHundredMemoriz
   EXPECT_EQ(CollectionOptions().maxOutstanding, 1);
 }
 
+// What the statistics add while a grade is previewed is what the commit then changes: the
+// burden (with the scheduled interval, also for a late repetition, and for a first one)
+// and the day's repetitions and lapses.
+TEST_F(LearningCycleTest, PreviewedBurdenAndDayCountsAreWhatTheCommitChanges) {
+  struct TCase {
+    const char* name;
+    bool firstRepetition;
+    std::uint8_t grade;
+  };
+  const TCase cases[] = {{"a new item", true, 5}, {"a new item failed", true, 1},
+                         {"a late item", false, 4}, {"a late item forgotten", false, 2}};
+  int day = 1;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::int32_t n = AddItem(u"question");
+    if (k.firstRepetition) {
+      db.PendingQueue()->AddElement(n, false);
+    } else {
+      Memorize(n);  // due the next day, repeated five days late
+      day += 6;
+    }
+    GoToDay(day);
+    const double burden = Real48ToDouble(db.Header().ItemBurden);
+    const TCollectionOptions options = CollectionOptions();
+    window->LearnClick();
+    ASSERT_EQ(window->DisplayedElement(), n);
+    window->ShowAnswerClick();
+    window->GradeClick(k.grade);
+    const TPendingRepetition preview = PendingRepetition(db);
+    window->NextRepetitionClick();
+    ASSERT_EQ(Record(n).Status, esMemorized);
+    EXPECT_NEAR(Real48ToDouble(db.Header().ItemBurden) - burden, preview.itemBurdenChange, 1e-9);
+    EXPECT_EQ(CollectionOptions().repetitions - options.repetitions, preview.itemRepetition ? 1 : 0);
+    EXPECT_EQ(CollectionOptions().lapses - options.lapses, preview.lapse ? 1 : 0);
+    EXPECT_TRUE(preview.itemRepetition);
+    window->StopLearning(true);
+    db.CutDrills();
+    db.DismissElement(n);  // out of the way of the next case
+  }
+}
+
 TEST_F(LearningCycleTest, ItemWithoutAnswerComponentGoesStraightToGrading) {
   const std::int32_t n = AddItem(u"just a question", u"");
   Memorize(n);
