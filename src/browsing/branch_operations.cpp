@@ -270,13 +270,24 @@ std::string BranchSubsetFile(TDatabase& db) {
   return folder + "/last_branch.sub";
 }
 
+namespace {
+
+// The selected branch saved as the last branch subset: its file, empty when nothing is
+// selected or the branch could not be saved.
+std::string SaveSelectedBranch(TDatabase& db, bool childrenOnly) {
+  const std::int32_t element = BranchWindows().SelectedElement();
+  if (element <= 0) return {};
+  const std::string file = BranchSubsetFile(db);
+  if (file.empty() || !SaveBranchAsSubset(db, element, file, childrenOnly)) return {};
+  return file;
+}
+
+}  // namespace
+
 void ViewBranch(TDatabase& db, bool childrenOnly) {
   try {
-    const std::int32_t element = BranchWindows().SelectedElement();
-    if (element <= 0) return;
-    const std::string file = BranchSubsetFile(db);
-    if (file.empty() || !SaveBranchAsSubset(db, element, file, childrenOnly)) return;
-    BranchWindows().OpenSubsetBrowser(file);
+    const std::string file = SaveSelectedBranch(db, childrenOnly);
+    if (!file.empty()) BranchWindows().OpenSubsetBrowser(file);
   } catch (const std::exception& e) {
     ReportException("Cannot view a branch", &e);
   } catch (...) {
@@ -301,11 +312,8 @@ void SaveBranchAsSubsetCommand(TDatabase& db) {
 
 void RandomTestBranch(TDatabase& db) {
   try {
-    const std::int32_t element = BranchWindows().SelectedElement();
-    if (element <= 0) return;
-    const std::string file = BranchSubsetFile(db);
-    if (file.empty() || !SaveBranchAsSubset(db, element, file, false)) return;
-    BranchWindows().RandomTestSubset(file);
+    const std::string file = SaveSelectedBranch(db, false);
+    if (!file.empty()) BranchWindows().RandomTestSubset(file);
   } catch (const std::exception& e) {
     ReportException("Cannot random test Contents branch", &e);
   } catch (...) {

@@ -523,6 +523,9 @@ class TElWind : public TComponentHost {
   // ---- State of navigation and the window messages -------------------------------------------
 
   void EnterFromHistory(std::int32_t n);
+  // Steps back (or forward) through the history to the first element neither displayed nor
+  // deleted, and displays it.
+  void StepThroughHistory(bool back);
   void LastChildMoved(std::int32_t n);
   void OpenRegistryLink(std::uint8_t kind, std::int32_t member);
   void OpenSlotLink(std::int32_t slot);

@@ -85,20 +85,25 @@ void TElWind::EnterFromHistory(std::int32_t n) {
   NewElement(n, emPresentation, 0);
 }
 
+void TElWind::StepThroughHistory(bool back) {
+  std::int32_t found = 0;
+  if (THistory* history = History()) {
+    const auto step = [&] { return back ? history->GoBack(displayed_) : history->GoAhead(); };
+    for (std::int32_t n = step(); n != 0; n = step())
+      if (n != displayed_ && !db_.IsDeleted(n)) {
+        found = n;
+        break;
+      }
+  }
+  UpdateHistoryButtons();
+  if (found != 0) EnterFromHistory(found);
+}
+
 void TElWind::BackButtonClick() {
   try {
     // An HTML component that followed a link goes back to its own page first.
     if (services_.backtrackWebPage && services_.backtrackWebPage()) return;
-    std::int32_t found = 0;
-    if (THistory* history = History()) {
-      for (std::int32_t n = history->GoBack(displayed_); n != 0; n = history->GoBack(displayed_))
-        if (n != displayed_ && !db_.IsDeleted(n)) {
-          found = n;
-          break;
-        }
-    }
-    UpdateHistoryButtons();
-    if (found != 0) EnterFromHistory(found);
+    StepThroughHistory(true);
   } catch (const std::exception& e) {
     ReportException("Error going back in the element history", &e);
   }
@@ -106,16 +111,7 @@ void TElWind::BackButtonClick() {
 
 void TElWind::ForwardButtonClick() {
   try {
-    std::int32_t found = 0;
-    if (THistory* history = History()) {
-      for (std::int32_t n = history->GoAhead(); n != 0; n = history->GoAhead())
-        if (n != displayed_ && !db_.IsDeleted(n)) {
-          found = n;
-          break;
-        }
-    }
-    UpdateHistoryButtons();
-    if (found != 0) EnterFromHistory(found);
+    StepThroughHistory(false);
   } catch (const std::exception& e) {
     ReportException("Error going forward in the element history", &e);
   }

@@ -25,6 +25,8 @@
 #include "foundation/real48.h"
 #include "scheduling/priority_queue.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -32,15 +34,7 @@ namespace qv::test {
 
 using Elements = std::vector<std::int32_t>;
 
-inline const TDateTime kBranchFirstDate = EncodeDate(2024, 3, 15) + 10.0 / 24;  // collection day 1
 constexpr int kBranchToday = 5;
-
-class TBranchDayClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kBranchFirstDate;
-};
 
 class TBranchServices final : public TDatabaseServices {
  public:
@@ -63,13 +57,6 @@ class TCancelAtPollView final : public TProgressView {
   std::vector<std::string>* captions_;
 };
 
-inline Elements Contents(const TQueue* queue) {
-  Elements out;
-  if (queue)
-    for (int i = 1; i <= queue->Count(); ++i) out.push_back(queue->GetElement(i));
-  return out;
-}
-
 class BranchCollectionTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -89,7 +76,7 @@ class BranchCollectionTest : public ::testing::Test {
     db.SetSilentCreate(true);
     db.OpenCollection(path, false);
     ASSERT_TRUE(db.CollectionOpen());
-    clock_.now = kBranchFirstDate + (kBranchToday - 1);
+    clock_.now = kDayOne + (kBranchToday - 1);
     db.ClearTodayCache();
     db.FreeBranchLearning();
     db.PendingQueue()->Clear(false);
@@ -140,15 +127,10 @@ class BranchCollectionTest : public ::testing::Test {
     for (std::int32_t n : elements) holder->AddElement(n, true);
     return holder.get();
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
-  }
 
   TTempHome home;
   TRecordingBoxes boxes;
-  TBranchDayClock clock_;
+  TTestClock clock_;
   TBranchServices services;
   TDatabase db;
   int cancelAtPoll = 0;

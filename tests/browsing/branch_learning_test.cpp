@@ -63,8 +63,8 @@ TEST_F(BranchLearningTest, AChildlessElementOffersItsParentsBranch) {
   LearnBranch(db, leaf, lkSubsetLearning);
   ASSERT_TRUE(db.IsSubsetLearningActive());
   EXPECT_EQ(run.branch, branch);
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{due});
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{pending});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{due});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{pending});
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"go " + std::to_string(leaf), "learn", "close"}));
 }
 
@@ -108,7 +108,7 @@ TEST_F(BranchLearningTest, TheMenuLearnsTheSideThatOpenedIt) {
   EXPECT_EQ(windows.calls.back(), "close");
   // Topic review: the due item is not to be repeated.
   EXPECT_TRUE(run.dueList->Count() == 0);
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{pending});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{pending});
   InstallBranchWindows(nullptr);
 }
 
@@ -119,7 +119,7 @@ TEST_F(BranchLearningTest, AnInterruptedRunResumesAfterTheCollectionIsOpenedAgai
   clock_.now += 2;
   db.ClearTodayCache();
   LearnBranch(db, branch, lkSubsetLearning);
-  EXPECT_EQ(Contents(run.dueList.get()), (Elements{due, committed}));
+  EXPECT_EQ(Entries(run.dueList.get()), (Elements{due, committed}));
   ASSERT_TRUE(db.IsSubsetLearningActive());
   const std::string name = run.name;
   const std::string date = run.date;
@@ -143,7 +143,7 @@ TEST_F(BranchLearningTest, AnInterruptedRunResumesAfterTheCollectionIsOpenedAgai
   // The lists are prepared again from the branch root when the run resumes.
   SetLearningStage(lsOutstanding);
   EXPECT_EQ(db.GetNextSubsetRepetition(), due);
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{pending});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{pending});
 
   // A run that ended leaves nothing to resume.
   db.FreeBranchLearning();

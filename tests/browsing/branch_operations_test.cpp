@@ -104,7 +104,7 @@ TEST_F(BranchOperationsTest, TheNodeDialogChoicesGiveTheElements) {
     SCOPED_TRACE(std::to_string(c.all) + std::to_string(c.includeTop));
     TQueue list;
     CollectBranchElements(db, top, c.all, c.includeTop, list);
-    EXPECT_EQ(Contents(&list), c.expected);
+    EXPECT_EQ(Entries(&list), c.expected);
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(BranchOperationsTest, CancelPartWayLeavesEveryElementNotReachedUnchanged)
   for (int i = 0; i < 10; ++i) children.push_back(Add(etItem, esPending, folder));
   std::vector<TItemInfo> before;
   for (std::int32_t n : children) before.push_back(Record(n));
-  const Elements pendingBefore = Contents(db.PendingQueue());
+  const Elements pendingBefore = Entries(db.PendingQueue());
   windows.selected = folder;
   cancelAtPoll = 4;
   boxes.answers = {idYes};
@@ -186,7 +186,7 @@ TEST_F(BranchOperationsTest, CancelPartWayLeavesEveryElementNotReachedUnchanged)
   Elements expectedPending;
   for (std::int32_t n : pendingBefore)
     if (n != children[0] && n != children[1] && n != children[2]) expectedPending.push_back(n);
-  EXPECT_EQ(Contents(db.PendingQueue()), expectedPending);
+  EXPECT_EQ(Entries(db.PendingQueue()), expectedPending);
   EXPECT_EQ(boxes.LastText(), "4 conversion(s) done");
 }
 
@@ -269,13 +269,13 @@ TEST_F(BranchOperationsTest, TheBranchBecomesASubsetFile) {
   ASSERT_TRUE(GetSubsetsFolder(db, folder));
   const std::string file = folder + "/last_branch.sub";
   TQueue saved(file);
-  EXPECT_EQ(Contents(&saved), (Elements{a, b}));
+  EXPECT_EQ(Entries(&saved), (Elements{a, b}));
   EXPECT_EQ(windows.calls.back(), "browse " + file);
 
   const std::string other = home.File("mine.sub");
   ASSERT_TRUE(SaveBranchAsSubset(db, top, other, false));
   TQueue whole(other);
-  EXPECT_EQ(Contents(&whole), (Elements{top, a, a1, b}));
+  EXPECT_EQ(Entries(&whole), (Elements{top, a, a1, b}));
 }
 
 TEST_F(BranchOperationsTest, PostponeAndAdvanceGoToTheBranchOrTheBrowser) {
@@ -291,7 +291,7 @@ TEST_F(BranchOperationsTest, PostponeAndAdvanceGoToTheBranchOrTheBrowser) {
   std::string folder;
   ASSERT_TRUE(GetSubsetsFolder(db, folder));
   TQueue advance(folder + "/advance.sub");
-  EXPECT_EQ(Contents(&advance), (Elements{top, a, a1, b}));
+  EXPECT_EQ(Entries(&advance), (Elements{top, a, a1, b}));
 }
 
 TEST_F(BranchOperationsTest, ArrangingAsksTheFolderSizeOnlyForLargeBranches) {

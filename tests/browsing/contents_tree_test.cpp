@@ -44,15 +44,11 @@ class ContentsTreeTest : public ContentsCollectionTest {
  public:
   void SetUp() override {
     ContentsCollectionTest::SetUp();
-    alpha = Add(1, "Alpha");
-    alphaOne = Add(alpha, "Alpha one");
-    deep = Add(alphaOne, "Deep", etItem);
-    alphaTwo = Add(alpha, "Alpha two", etItem);
-    beta = Add(1, "Beta", etItem);
+    AddSampleTree();
     gamma = Add(1, "Gamma");
     tree.SetListener(&listener);
   }
-  std::int32_t alpha = 0, alphaOne = 0, deep = 0, alphaTwo = 0, beta = 0, gamma = 0;
+  std::int32_t gamma = 0;
   TContentsTree tree{db};
   TRecordingListener listener;
 };
@@ -177,7 +173,7 @@ TEST_F(ContentsTreeTest, APathThroughADamagedTreeEndsAtTheRoot) {
   ASSERT_TRUE(db.WriteNode(deep, node));
   ASSERT_TRUE(tree.ReloadTree());
   EXPECT_EQ(tree.RevealElement(deep), tree.Root());
-  const std::vector<std::string> texts = Texts();
+  const std::vector<std::string> texts = boxes.Texts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "Cannot find child element\r\nChild: Topic #" + std::to_string(deep) + "\r\nParent: Beta");
 }

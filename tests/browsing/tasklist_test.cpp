@@ -83,7 +83,7 @@ TEST_F(TasklistTest, TasksAreAppendedAndKeepTheirNumbers) {
   EXPECT_EQ(List().RecordCount(), 3);
   EXPECT_EQ(test::ReadBytes(PtrFile()), Int32s({2, 3}));
   EXPECT_EQ(db.GetTitleText(alpha), u"Alpha again") << "the task element takes the description";
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TasklistTest, TaskNumbersOutsideTheFileAreRefused) {
@@ -125,7 +125,7 @@ TEST_F(TasklistTest, FilesAreMadeWhenMissingButNotInReadAccess) {
     EXPECT_FALSE(std::filesystem::exists(home.File("study/tasks/Unmade.dat")));
   }
   SetAccessMode(amFull);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TasklistTest, OrderListSurvivesTheObject) {

@@ -123,7 +123,7 @@ TEST_F(CategoriesTest, ElementsJoinAndLeaveCategoriesWithTheirUses) {
   db.SetCategory(a, 0);
   EXPECT_EQ(db.GetCategory(a), 0);
   EXPECT_EQ(Uses(rkCategory, current), 1);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(CategoriesTest, NewElementsOfTheCurrentCategoryTakeItsDefaults) {
@@ -330,7 +330,7 @@ TEST_F(CategoriesTest, UpdateCategoryRecordWritesWhatChanged) {
   db.UpdateCategoryRecord(geo, record);
   EXPECT_NE(record.Hook, root);
   EXPECT_EQ(CategoryRecord(geo).Hook, record.Hook);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(CategoriesTest, TransplantKeepsCategoriesConsistent) {
@@ -483,7 +483,7 @@ TEST_F(CategoriesTest, ElementTasksKeepTheUseCounts) {
   EXPECT_EQ(Record(n).Status, esDismissed);
   EXPECT_EQ(Uses(rkTasklist, tasks), 0);
   EXPECT_EQ(Uses(rkText, title), 1);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(CategoriesTest, MovedTaskKeepsItsRecordAndTheElementItsNewCategory) {
@@ -523,7 +523,7 @@ TEST_F(CategoriesTest, MovedTaskKeepsItsRecordAndTheElementItsNewCategory) {
   EXPECT_EQ(Uses(rkTasklist, errands), 1);
   EXPECT_EQ(Uses(rkText, title), textUses);
   EXPECT_EQ(services.calls.back(), "move " + std::to_string(n) + " to category " + std::to_string(geo));
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(CategoriesTest, DeletedTasklistCompletesTheTasksOfItsElements) {
@@ -565,7 +565,7 @@ TEST_F(CategoriesTest, TaskWrappersOpenTheTasklistForOneOperation) {
   db.DeleteTask(errands, task);
   EXPECT_FALSE(db.TaskExists(errands, task));
   EXPECT_EQ(db.GetTaskDescriptionMember(errands, task), 0);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/dates.h"
 #include "platform/program_folder.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -20,13 +21,6 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TSettableClock final : public TClock {
- public:
-  TDateTime now = 0;
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 // Day number of a calendar date.
 std::uint16_t DayNumber(int year, int month, int day) {
@@ -53,7 +47,7 @@ class CollectionDaysTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TSettableClock clock;
+  test::TTestClock clock{0};
   TClock* previousClock_ = nullptr;
   TDatabase db;
 };

@@ -30,6 +30,7 @@
 #include "registries/templates.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -38,13 +39,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = EncodeDate(2024, 3, 15) + 10.0 / 24;  // day number 16145 (11 3F)
-};
 
 // Records the calls the collection makes on the rest of the program; a step may be
 // told to fail.
@@ -101,12 +95,6 @@ bool LockIsFree(const std::string& path) {
   return free;
 }
 
-std::vector<std::string> Texts(const test::TRecordingBoxes& boxes) {
-  std::vector<std::string> texts;
-  for (const auto& box : boxes.shown) texts.push_back(box.text);
-  return texts;
-}
-
 class CollectionObjectTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -129,7 +117,7 @@ class CollectionObjectTest : public ::testing::Test {
     std::string path = Kno();
     db.SetSilentCreate(true);
     db.OpenCollection(path, true);
-    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
     ASSERT_EQ(path, Kno());
   }
   // Creates "study", adds a title so that the text registry keeps its files, closes it.
@@ -150,7 +138,7 @@ class CollectionObjectTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;  // day one: day number 16145 (11 3F)
   TClock* previousClock_ = nullptr;
   TOpenServices services;
   TDatabase db;
@@ -179,7 +167,7 @@ TEST_F(CollectionObjectTest, NewCollectionHasItsFilesByteForByte) {
   std::string path = Kno();
   db.OpenCollection(path, false);
   ASSERT_TRUE(db.CollectionOpen());
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_EQ(OpenCollectionPath(), Kno());
   EXPECT_EQ(services.titles, std::vector<std::string>{"Quelvaron 2006 [" + home.File("study") + "] | Statistics [study]"});
 
@@ -248,7 +236,7 @@ TEST_F(CollectionObjectTest, ElementOperationsReachTheQueuesAndRegistriesOfTheOp
   EXPECT_FALSE(db.DrillQueue()->Contains(n));
   EXPECT_EQ(texts.GetReferenceCount(title), 0);
   EXPECT_EQ(test::ReadBytes(File("info/priority.sub")), "\x01\0\0\0"s);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(CollectionObjectTest, SecondOpenIsDeniedAndChangesNothing) {
@@ -416,7 +404,7 @@ TEST_F(CollectionObjectTest, ReadOnlyCollectionOpensInReadAccessAndWritesNothing
   const TSnapshot before = Snapshot(home.Path());
   std::string path = Kno();
   db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_EQ(AccessMode(), amRead);
   EXPECT_TRUE(db.RecordFilesReadOnly());
   db.Header().RepetitionCounter = 9;
@@ -444,7 +432,7 @@ TEST_F(CollectionObjectTest, MissingCollectionIsCreatedSilentlyOnlyAtStartUp) {
   // collection's name as its title.
   boxes.shown.clear();
   db.OpenCollection(path, false);
-  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_EQ(db.GetTitleText(1), u"study");
   db.CloseCollection();
 
@@ -562,14 +550,14 @@ TEST_F(CollectionObjectTest, FirstDayAndTheFutureOfTheClock) {
     test::WriteBytes(Kno(), h);
     boxes.shown.clear();
     db.OpenCollection(path, true);
-    EXPECT_EQ(db.CollectionOpen(), ahead == 1) << ::testing::PrintToString(Texts(boxes));
+    EXPECT_EQ(db.CollectionOpen(), ahead == 1) << ::testing::PrintToString(boxes.Texts());
     if (ahead == 2) {
       EXPECT_EQ(boxes.LastText(), "Cannot open collection!\r\nPath: " + Kno() + "\r\nCreated :  " +
                                       FormatDateTime("c", EncodeDate(2024, 3, 22)) + "\r\nToday is: " +
                                       FormatDateTime("c", clock_.now));
     } else {
       EXPECT_EQ(db.Today(), 1);
-      EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+      EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
     }
     db.CloseCollection();
   }

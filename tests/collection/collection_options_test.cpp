@@ -18,6 +18,7 @@
 #include "foundation/real48.h"
 #include "platform/ini_file.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -25,12 +26,6 @@ namespace qv {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 class TOptionServices final : public TDatabaseServices {
  public:
@@ -78,7 +73,7 @@ class CollectionOptionsTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TProgramSettings savedSettings_;
   TOptionServices services;

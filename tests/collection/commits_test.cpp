@@ -31,6 +31,7 @@
 #include "scheduling/item_repetition.h"
 #include "scheduling/retention_records.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -39,21 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Elements = std::vector<std::int32_t>;
-
-const TDateTime kFirstDate = EncodeDate(2024, 3, 15) + 10.0 / 24;  // collection day 1
-
-class TDayClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kFirstDate;
-};
-
-class TZeroRandom final : public TRandomSource {
- public:
-  int Random(int) override { return 0; }
-  double RandomReal() override { return 0; }
-};
 
 class TServices final : public TDatabaseServices {
  public:
@@ -97,7 +83,7 @@ class CommitsTest : public ::testing::Test {
   }
 
   void GoToDay(int day) {
-    clock_.now = kFirstDate + (day - 1);
+    clock_.now = test::kDayOne + (day - 1);
     db.ClearTodayCache();
   }
   std::int32_t Add(TElementType type) {
@@ -196,8 +182,8 @@ class CommitsTest : public ::testing::Test {
   test::TRecordingBoxes boxes;
   TServices services;
   TDatabase db;
-  TDayClock clock_;
-  TZeroRandom random_;
+  test::TTestClock clock_;
+  test::TZeroRandom random_;
   TClock* previousClock_ = nullptr;
 };
 

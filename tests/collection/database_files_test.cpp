@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "scheduling/optimization_record.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  explicit TFixedClock(TDateTime now) : now_(now) {}
-  TDateTime Now() override { return now_; }
-  std::int64_t TickMs() override { return 0; }
-
- private:
-  TDateTime now_;
-};
 
 // 15 March 2024, 10:00: day number 16145 (bytes 11 3F).
 const TDateTime kMarch15 = EncodeDate(2024, 3, 15) + 10.0 / 24;
@@ -72,7 +63,7 @@ class DatabaseFilesTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_{kMarch15};
+  test::TTestClock clock_{kMarch15};
   TClock* previousClock_ = nullptr;
   TDatabase db;
 };
@@ -102,9 +93,7 @@ TEST_F(DatabaseFilesTest, FilesThatCannotBeCreatedAreFatalErrors) {
   db.CreateContentsFile();
   db.CreateComponentFile();
   db.CreateWorkloadFile();
-  std::vector<std::string> fatal;
-  for (const auto& box : boxes.shown)
-    if (box.kind == "MsgDialogFatalError") fatal.push_back(box.text);
+  const std::vector<std::string> fatal = boxes.Texts("MsgDialogFatalError");
   ASSERT_EQ(fatal.size(), 3u);
   EXPECT_NE(fatal[0].find("\r\nCannot create contents.dat file\r\n"), std::string::npos);
   EXPECT_NE(fatal[1].find("\r\nCannot create component file\r\n" + Info("compon.dat") + "\r\n"), std::string::npos);

@@ -17,17 +17,12 @@
 #include "foundation/real48.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/retention_records.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 double Real(const Real48& r) { return Real48ToDouble(r); }
 
@@ -43,12 +38,6 @@ TItemInfo Memorized(TElementType type, int repetitions, int lapses, int interval
   r.AFactor = static_cast<std::uint16_t>(aFactor);
   r.ForgettingIndex = static_cast<std::uint8_t>(forgettingIndex);
   return r;
-}
-
-std::vector<std::string> Texts(const test::TRecordingBoxes& boxes) {
-  std::vector<std::string> texts;
-  for (const auto& box : boxes.shown) texts.push_back(box.text);
-  return texts;
 }
 
 // The statistics part of the header (offsets 4 to 789 less the unused bytes and the
@@ -94,7 +83,7 @@ class DistributionsTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TDatabase db;
 };
@@ -153,7 +142,7 @@ TEST_F(DistributionsTest, ElementsInAndOutOfTheStatistics) {
   db.Header().ItemBurden = db.Header().TopicBurden = Real48{};
   EXPECT_EQ(Statistics(db.Header()), empty);
   for (int day : {7, 13, 14, 15}) EXPECT_EQ(Workload(day), std::make_pair(0, 0)) << day;
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(DistributionsTest, RemovalFromAnEmptyCategoryChangesOnlyThatDistribution) {
@@ -185,7 +174,7 @@ TEST_F(DistributionsTest, RemovalFromAnEmptyCategoryChangesOnlyThatDistribution)
     c.change(out);
     boxes.shown.clear();
     db.UpdateDistributions(out, -1);
-    EXPECT_EQ(Texts(boxes), std::vector<std::string>{c.message});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.message});
     const auto* now = reinterpret_cast<const char*>(&db.Header());
     const auto* then = reinterpret_cast<const char*>(&before);
     EXPECT_EQ(std::string(now + c.offset, c.bytes), std::string(then + c.offset, c.bytes));
@@ -223,7 +212,7 @@ TEST_F(DistributionsTest, DistributionLimits) {
     SCOPED_TRACE(c.name);
     boxes.shown.clear();
     c.update(db);
-    EXPECT_EQ(Texts(boxes), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    EXPECT_EQ(boxes.Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     EXPECT_EQ(Statistics(h), Statistics(before));
   }
   // The A-Factor 0.001 of an element without one is taken.
@@ -326,7 +315,7 @@ TEST_F(DistributionsTest, MonthlyRetention) {
     EXPECT_EQ(days, 0);
     EXPECT_EQ(month.Items, 0);
   }
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 }  // namespace

@@ -24,16 +24,12 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
-
-class TFixedDayClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 // The windows as the collection sees them, recording what it asks; the tree's questions
 // are answered by the collection's own operations (the services' defaults).
@@ -73,9 +69,7 @@ class ElementDataTest : public ::testing::Test {
     CollectionOptions() = TCollectionOptions{};
     CategoryCache() = TCategoryCache{};
     db.InstallServices(&services);
-    previousCategoryServices_ = InstallCategoryServices(&categoryServices_);
-    previousTaskHooks_ = InstallTaskHooks(&taskHooks_);
-    previousTemplateServices_ = InstallTemplateServices(&templateServices_);
+    collectionServices_.Install();
     std::string path = home.File("study.Kno");
     db.SetSilentCreate(true);
     db.OpenCollection(path, true);
@@ -85,9 +79,7 @@ class ElementDataTest : public ::testing::Test {
   void TearDown() override {
     db.FreeCurrentTasklist();
     db.CloseCollection();
-    InstallTemplateServices(previousTemplateServices_);
-    InstallTaskHooks(previousTaskHooks_);
-    InstallCategoryServices(previousCategoryServices_);
+    collectionServices_.Restore();
     InstallClock(previousClock_);
     SetAccessMode(amFull);
   }
@@ -102,26 +94,16 @@ class ElementDataTest : public ::testing::Test {
   }
   // A new element of the type as the last child of the parent, with the parent's category.
   std::int32_t Add(std::int32_t parent = 1, TElementType type = etTopic) { return db.AddElement(-1, parent, type, 0); }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
-  }
 
   TTempHome home;
   TRecordingBoxes boxes;
-  TFixedDayClock clock_;
+  TTestClock clock_;
   TElementDataServices services;
   TDatabase db;
 
  private:
   TClock* previousClock_ = nullptr;
-  TCollectionCategoryServices categoryServices_{db};
-  TCollectionTaskHooks taskHooks_;
-  TCollectionTemplateServices templateServices_{db};
-  TCategoryServices* previousCategoryServices_ = nullptr;
-  TTaskHooks* previousTaskHooks_ = nullptr;
-  TTemplateServices* previousTemplateServices_ = nullptr;
+  TCollectionServicesInstall collectionServices_{db};
 };
 
 }  // namespace qv::test

@@ -20,6 +20,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "registries/registry_records.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -27,6 +28,7 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Entries;
 
 // The services the filespace asks for: registries' secondary-storage sizes and the
 // renumbering lists of an import.
@@ -68,12 +70,6 @@ std::vector<std::int32_t> Numbers(const std::string& bytes) {
   std::vector<std::int32_t> numbers(bytes.size() / 4);
   if (!numbers.empty()) std::memcpy(numbers.data(), bytes.data(), numbers.size() * 4);
   return numbers;
-}
-
-std::vector<std::int32_t> Entries(const TQueue& queue) {
-  std::vector<std::int32_t> entries;
-  for (int i = 1; i <= queue.Count(); ++i) entries.push_back(queue.GetElement(i));
-  return entries;
 }
 
 std::unique_ptr<TQueue> ListOf(const std::vector<std::int32_t>& values) {

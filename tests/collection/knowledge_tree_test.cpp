@@ -23,6 +23,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -32,12 +33,6 @@ namespace {
 using Elements = std::vector<std::int32_t>;
 
 const std::string kRepair = "\r\nUse File : Repair collection";
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 // Draws what the test says: RandomReal gives the next value of the list (0 when empty).
 class TScriptedRandom final : public TRandomSource {
@@ -292,7 +287,7 @@ class KnowledgeTreeTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TDatabase db;
   TModel model;

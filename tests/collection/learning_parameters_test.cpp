@@ -23,17 +23,12 @@
 #include "registries/registry_kinds.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 class TParameterServices final : public TDatabaseServices {
  public:
@@ -107,7 +102,7 @@ class LearningParametersTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock;
+  test::TTestClock clock;
   TParameterServices services;
   TDatabase db;
 

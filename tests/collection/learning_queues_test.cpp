@@ -21,6 +21,8 @@
 #include "foundation/random_source.h"
 #include "foundation/real48.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -29,16 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Elements = std::vector<std::int32_t>;
+using test::Entries;
 
-const TDateTime kFirstDate = EncodeDate(2024, 3, 15) + 10.0 / 24;  // collection day 1
 const std::string kDataLoss = "\r\n\r\n";  // what the data-loss advice is appended after
-
-class TDayClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kFirstDate;
-};
 
 class TServices final : public TDatabaseServices {
  public:
@@ -62,19 +57,6 @@ class TListedRandom final : public TRandomSource {
   std::vector<double> reals_;
   std::size_t index_ = 0;
 };
-
-Elements Contents(const TQueue* queue) {
-  Elements out;
-  if (queue)
-    for (int i = 1; i <= queue->Count(); ++i) out.push_back(queue->GetElement(i));
-  return out;
-}
-
-std::vector<std::string> Texts(const test::TRecordingBoxes& boxes) {
-  std::vector<std::string> texts;
-  for (const auto& box : boxes.shown) texts.push_back(box.text);
-  return texts;
-}
 
 class LearningQueuesTest : public ::testing::Test {
  protected:
@@ -104,7 +86,7 @@ class LearningQueuesTest : public ::testing::Test {
     std::string path = Kno();
     db.SetSilentCreate(true);
     db.OpenCollection(path, false);
-    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
   }
   void Reopen() {
     db.CloseCollection();
@@ -112,7 +94,7 @@ class LearningQueuesTest : public ::testing::Test {
   }
   // The clock moves to the collection day (1 is the day the collection was made).
   void GoToDay(int day) {
-    clock_.now = kFirstDate + (day - 1);
+    clock_.now = test::kDayOne + (day - 1);
     db.ClearTodayCache();
   }
 
@@ -151,7 +133,7 @@ class LearningQueuesTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TDayClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TServices services;
   TDatabase db;
@@ -193,9 +175,9 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
     }
     EXPECT_EQ(items, s.itemIntervals);
     EXPECT_EQ(topics, s.topicIntervals);
-    EXPECT_EQ(Contents(db.OutstandingQueue()), s.outstanding);
-    EXPECT_EQ(Contents(db.DrillQueue()), s.drill);
-    EXPECT_EQ(Contents(db.PendingQueue()), s.pending);
+    EXPECT_EQ(Entries(db.OutstandingQueue()), s.outstanding);
+    EXPECT_EQ(Entries(db.DrillQueue()), s.drill);
+    EXPECT_EQ(Entries(db.PendingQueue()), s.pending);
   };
 
   // Day 1: four elements memorized, due on days 3, 2, 3 and 5 (interval categories:
@@ -214,8 +196,8 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   GoToDay(3);
   Reopen();
   check({"day 3 opened", 4, 3, 1.75, 0.5, {1, 1, 1, 0}, {0, 1, 0, 0}, {a, b, t}, {}, {p, q}});
-  EXPECT_EQ(Contents(db.OutstandingItems()), (Elements{a, b}));
-  EXPECT_EQ(Contents(db.OutstandingTopics()), (Elements{t}));
+  EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{a, b}));
+  EXPECT_EQ(Entries(db.OutstandingTopics()), (Elements{t}));
   EXPECT_EQ(db.Header().LastDayOfRepetitions, 2);
   EXPECT_EQ(db.CollectionIni()->ReadInteger("Learning", "Outstanding day", 0), 3);
   EXPECT_TRUE(db.IsOutstanding(a));
@@ -225,8 +207,8 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   // element leaves the schedule or the pending queue.
   const TSubsetLearnRec& run = SubsetLearnRec();
   ASSERT_TRUE(db.StartBranchLearning(1));
-  EXPECT_EQ(Contents(run.dueList.get()), (Elements{a, b, t}));
-  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{p, q}));
+  EXPECT_EQ(Entries(run.dueList.get()), (Elements{a, b, t}));
+  EXPECT_EQ(Entries(run.pendingList.get()), (Elements{p, q}));
 
   // Outstanding learning: each element is repeated in turn; item a lapses into the drill.
   SetLearningStage(lsOutstanding);
@@ -239,9 +221,9 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   ASSERT_EQ(db.GetNextRepetition(), t);
   Repeat(t, 3, 4);
   check({"outstanding done", 4, 3, 1.0 / 5 + 1.0 / 3 + 1.0 / 4, 1.0 / 4, {0, 0, 2, 1}, {0, 0, 1, 0}, {}, {a}, {p, q}});
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{});
   EXPECT_EQ(run.items + run.topics, 0);
-  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{p, q}));
+  EXPECT_EQ(Entries(run.pendingList.get()), (Elements{p, q}));
 
   // New material follows without a question (fewer than 100 memorized), then the drill.
   ASSERT_EQ(db.GetNextRepetition(), p);
@@ -251,13 +233,13 @@ TEST_F(LearningQueuesTest, LearningOverSeveralDays) {
   Repeat(q, 3, 2);
   check({"memorized", 6, 4, 1.0 / 5 + 1.0 / 3 + 1.0 / 4 + 1, 1.0 / 4 + 1.0 / 2, {1, 0, 2, 1}, {0, 1, 1, 0}, {}, {a},
          {}});
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{});
   ASSERT_EQ(db.GetNextRepetition(), a);
   EXPECT_EQ(LearningStage(), lsFinalDrill);
   db.DrillQueue()->TakeFirst();
   EXPECT_EQ(db.GetNextRepetition(), 0);
   EXPECT_FALSE(db.CanLearn());
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 
   // Day 5: due are item p (day 4), item c and topic q (day 5).
   GoToDay(5);
@@ -289,22 +271,22 @@ TEST_F(LearningQueuesTest, OutstandingQueuesAreCollectedOncePerDay) {
   Repeat(b, 1, 1);
   GoToDay(2);
   Reopen();
-  ASSERT_EQ(Contents(db.OutstandingQueue()), (Elements{a, b, t}));
+  ASSERT_EQ(Entries(db.OutstandingQueue()), (Elements{a, b, t}));
 
   // The same day again: the stored queues are taken as they are.
   db.CloseCollection();
   test::WriteBytes(Info("Outstanding.sub"), std::string("\x02\0\0\0", 4));
   Open();
-  EXPECT_EQ(Contents(db.OutstandingQueue()), (Elements{a}));
-  EXPECT_EQ(Contents(db.OutstandingItems()), (Elements{a, b}));
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{a}));
+  EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{a, b}));
   db.CollectTodaysOutstanding(true);
-  EXPECT_EQ(Contents(db.OutstandingQueue()), (Elements{a, b, t}));
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{a, b, t}));
 
   // Without its file the outstanding queue is collected again.
   db.CloseCollection();
   fs::remove(Info("Outstanding.sub"));
   Open();
-  EXPECT_EQ(Contents(db.OutstandingQueue()), (Elements{a, b, t}));
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{a, b, t}));
 
   // Scheduling on today puts the element first; an earlier day lowers the header's last
   // day of repetitions.
@@ -316,13 +298,13 @@ TEST_F(LearningQueuesTest, OutstandingQueuesAreCollectedOncePerDay) {
   record.AFactor = 2500;
   ASSERT_TRUE(db.WriteElementData(c, record));  // interval 0: due on day 1
   db.ScheduleRepetition(c, 1);
-  EXPECT_EQ(Contents(db.OutstandingQueue()), (Elements{c, a, b, t}));
-  EXPECT_EQ(Contents(db.OutstandingItems()), (Elements{c, a, b}));
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{c, a, b, t}));
+  EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{c, a, b}));
   EXPECT_EQ(db.Header().LastDayOfRepetitions, 1);
   EXPECT_EQ(db.GetOutstandingCount(false), 4);
   db.RepetitionPreview().outstandingItems = -1;
   EXPECT_EQ(db.GetOutstandingCount(true), 3);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
@@ -358,7 +340,7 @@ TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
   boxes.shown.clear();
   GoToDay(4);
   db.CollectTodaysOutstanding(true);
-  EXPECT_EQ(Contents(db.OutstandingQueue()), (Elements{a}));
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{a}));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.LastText().substr(0, boxes.LastText().find(kDataLoss)),
             "Repetition date mismatch at Element #3\r\nExpected: 20.03.2024\r\nFound: 17.03.2024");
@@ -458,7 +440,7 @@ TEST_F(LearningQueuesTest, SubsetLearningAsksAboutItsOwnPendingList) {
   EXPECT_EQ(db.AskEnterPending(), idNo);
   run.pendingList->Clear(false);
   EXPECT_EQ(db.AskEnterPending(), idNo);
-  EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"Do you want to learn new material?\r\nSubset: Capitals",
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Do you want to learn new material?\r\nSubset: Capitals",
                                                      "Do you want to learn new material?\r\nBranch: Geography"}));
   db.FreeBranchLearning();
   db.InstallServices(&services);
@@ -498,9 +480,9 @@ TEST_F(LearningQueuesTest, OldOrLongFinalDrillIsDeletedAtOpen) {
     db.CheckFinalDrill();
     EXPECT_EQ(fs::exists(Info("drill.dat")), !c.deleted);
     EXPECT_EQ(db.DrillQueue()->Count(), c.deleted ? 0 : static_cast<int>(c.bytes / 4));
-    EXPECT_EQ(Texts(boxes), c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    EXPECT_EQ(boxes.Texts(), c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
     db.Header().Memorized = 0;
-    clock_.now = kFirstDate;
+    clock_.now = test::kDayOne;
   }
 }
 
@@ -513,11 +495,11 @@ TEST_F(LearningQueuesTest, PendingQueueSortedInTreeOrder) {
 
   boxes.answers = {idNo};
   db.SortPendingByContents(true);
-  EXPECT_EQ(Contents(db.PendingQueue()), (Elements{five, three, four, two}));
+  EXPECT_EQ(Entries(db.PendingQueue()), (Elements{five, three, four, two}));
 
   boxes.answers = {idYes};
   db.SortPendingByContents(true);
-  EXPECT_EQ(Contents(db.PendingQueue()), (Elements{two, four, five}));
+  EXPECT_EQ(Entries(db.PendingQueue()), (Elements{two, four, five}));
   EXPECT_EQ(boxes.LastText(), "Sorting completed");
   EXPECT_EQ(test::ReadBytes(Info("intact.dat")), std::string("\x02\0\0\0\x04\0\0\0\x05\0\0\0", 12));
 
@@ -530,7 +512,7 @@ TEST_F(LearningQueuesTest, PendingQueueSortedInTreeOrder) {
   ASSERT_TRUE(db.WriteNode(five, node));
   db.SortPendingByContents(false);
   EXPECT_EQ(boxes.LastText(), "Circular links in the knowledge hierarchy! Use Recover");
-  EXPECT_EQ(Contents(db.PendingQueue()), (Elements{five, four, two}));
+  EXPECT_EQ(Entries(db.PendingQueue()), (Elements{five, four, two}));
 }
 
 TEST_F(LearningQueuesTest, RandomElementAvoidsDeletedElementsAndTheOneGiven) {

@@ -21,6 +21,7 @@
 #include "platform/ini_file.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -29,12 +30,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 class TCheckServices final : public TDatabaseServices {
  public:
@@ -93,16 +88,10 @@ class OpenChecksTest : public ::testing::Test {
     for (std::int32_t v : values) AppendRecord(out, v);
     return out;
   }
-  std::vector<std::string> FatalErrors() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown)
-      if (box.kind == "MsgDialogFatalError") texts.push_back(box.text);
-    return texts;
-  }
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TCheckServices services;
   TDatabase db;
@@ -168,7 +157,7 @@ TEST_F(OpenChecksTest, RepetitionScheduleIsRebuiltFromTheElementRecords) {
     h.ItemBurden = *Real48FromDouble(0.375);
   });
   ASSERT_TRUE(Open());
-  EXPECT_TRUE(FatalErrors().empty());
+  EXPECT_TRUE(boxes.Texts("MsgDialogFatalError").empty());
   EXPECT_EQ(test::ReadBytes(File("info/repetitions.dat")), Values({0, 0, 5, 0, 0, 0, 9}));
   EXPECT_EQ(db.Schedule()->GetElement(7), 9);
 }
@@ -210,7 +199,7 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
     EditHeader([&](DataRecord& h) { c.edit(*this, h); });
     boxes.shown.clear();
     EXPECT_TRUE(Open());  // the fatal errors are passed (Cancel goes on)
-    const std::vector<std::string> fatal = FatalErrors();
+    const std::vector<std::string> fatal = boxes.Texts("MsgDialogFatalError");
     ASSERT_EQ(fatal.size(), 1u);
     EXPECT_NE(fatal[0].find("\r\n\r\n" + c.message + "\r\n"), std::string::npos) << fatal[0];
     db.CloseCollection();

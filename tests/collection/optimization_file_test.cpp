@@ -16,6 +16,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "scheduling/optimization_record.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -23,12 +24,6 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 class TServices final : public TDatabaseServices {
  public:
@@ -43,12 +38,6 @@ std::string Initial() {
   TOptimizationRecord record{};
   CreateOptimizationRecord(record);
   return Bytes(record);
-}
-
-std::vector<std::string> Texts(const test::TRecordingBoxes& boxes) {
-  std::vector<std::string> texts;
-  for (const auto& box : boxes.shown) texts.push_back(box.text);
-  return texts;
 }
 
 // "" when the bytes agree, else where they first differ (records are too long to print).
@@ -83,12 +72,12 @@ class OptimizationFileTest : public ::testing::Test {
     std::string path = Kno(name);
     db.SetSilentCreate(true);
     db.OpenCollection(path, false);
-    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(Texts(boxes));
+    ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
   }
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TServices services;
   TDatabase db;
@@ -108,7 +97,7 @@ TEST_F(OptimizationFileTest, ShortFileKeepsInitialValuesBeyondWhatItHolds) {
 
   boxes.shown.clear();
   Open("study");
-  EXPECT_EQ(Texts(boxes),
+  EXPECT_EQ(boxes.Texts(),
             std::vector<std::string>{"Wrong size of the optimization record\r\nExpected=18876\r\nFound=100"});
   EXPECT_EQ(Difference(Bytes(db.OptimizationRecord()), std::string(100, '\xCD') + Initial().substr(100)), "");
   // The algorithm works from the same record.
@@ -120,7 +109,7 @@ TEST_F(OptimizationFileTest, ShortFileKeepsInitialValuesBeyondWhatItHolds) {
   fs::remove(File("study"));
   boxes.shown.clear();
   Open("study");
-  EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Cannot find optimization file\r\n" + File("study")});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Cannot find optimization file\r\n" + File("study")});
   EXPECT_EQ(Difference(Bytes(db.OptimizationRecord()), Initial()), "");
   std::memset(static_cast<void*>(&db.OptimizationRecord()), 0xEE, sizeof(TOptimizationRecord));
   fs::remove(File("study"));
@@ -152,7 +141,7 @@ TEST_F(OptimizationFileTest, ReadOnlyFileByAccessMode) {
     SetAccessMode(c.mode);
     boxes.shown.clear();
     db.ReadOptimizationRecord();
-    EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts(boxes));
+    EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
     EXPECT_EQ(Difference(Bytes(db.OptimizationRecord()), std::string(18876, '\x11')), "");
     EXPECT_EQ(Writable(File("study")), !c.staysReadOnly);
   }
@@ -176,7 +165,7 @@ TEST_F(OptimizationFileTest, WritingTheRecord) {
   // A missing file is reported and made again.
   fs::remove(File("study"));
   EXPECT_TRUE(db.WriteDataRecord(true));
-  EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Warning! Cannot find optimization file " + File("study")});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Warning! Cannot find optimization file " + File("study")});
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), std::string(18876, '\x22')), "");
 
   // With the create flag the folder is made; where it cannot be, nothing is written.

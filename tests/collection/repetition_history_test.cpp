@@ -19,6 +19,7 @@
 #include "foundation/progress_box.h"
 #include "scheduling/priority_queue.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime now = EncodeDate(2024, 3, 15) + EncodeTime(10, 0, 0, 0);
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 TRepetitionRecord Rec(std::int32_t el, std::uint8_t rep, std::uint8_t laps, std::int16_t day, std::uint8_t grade,
                       std::int32_t prev = 0, std::uint16_t interval = 0) {
@@ -129,7 +123,7 @@ class RepetitionHistoryTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock;
+  test::TTestClock clock{EncodeDate(2024, 3, 15) + EncodeTime(10, 0, 0, 0)};
   TDatabase db;
 
  private:

@@ -19,6 +19,8 @@
 #include "foundation/queue.h"
 #include "foundation/strings.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -26,17 +28,10 @@ namespace qv {
 namespace {
 
 using Elements = std::vector<std::int32_t>;
+using test::Entries;
 
-const TDateTime kFirstDate = EncodeDate(2024, 3, 15) + 10.0 / 24;  // collection day 1
 constexpr int kToday = 5;
 const std::string kNoMore = "No more repetitions in the subset\r\nSubset: ";
-
-class TDayClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kFirstDate;
-};
 
 class TServices final : public TDatabaseServices {
  public:
@@ -45,13 +40,6 @@ class TServices final : public TDatabaseServices {
   void RefreshStatistics(TDatabase&) override { ++refreshes; }
   int refreshes = 0;
 };
-
-Elements Contents(const TQueue* queue) {
-  Elements out;
-  if (queue)
-    for (int i = 1; i <= queue->Count(); ++i) out.push_back(queue->GetElement(i));
-  return out;
-}
 
 class SubsetLearningTest : public ::testing::Test {
  protected:
@@ -69,7 +57,7 @@ class SubsetLearningTest : public ::testing::Test {
     db.OpenCollection(path, false);
     ASSERT_TRUE(db.CollectionOpen());
     // The collection was made on day 1; learning happens on a later day.
-    clock_.now = kFirstDate + (kToday - 1);
+    clock_.now = test::kDayOne + (kToday - 1);
     db.ClearTodayCache();
     db.FreeBranchLearning();
     db.PendingQueue()->Clear(false);
@@ -109,13 +97,13 @@ class SubsetLearningTest : public ::testing::Test {
     Elements all = due;
     all.insert(all.end(), pending.begin(), pending.end());
     ASSERT_TRUE(db.StartSubsetLearning(lkSubsetLearning, "Capitals", SubsetFile(all)));
-    ASSERT_EQ(Contents(run.dueList.get()), due);
-    ASSERT_EQ(Contents(run.pendingList.get()), pending);
+    ASSERT_EQ(Entries(run.dueList.get()), due);
+    ASSERT_EQ(Entries(run.pendingList.get()), pending);
   }
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TDayClock clock_;
+  test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
   TServices services;
   TDatabase db;
@@ -157,10 +145,10 @@ TEST_F(SubsetLearningTest, TheKindOfRunDecidesWhatIsDueAndPending) {
     SCOPED_TRACE(int{c.kind});
     ASSERT_TRUE(db.StartSubsetLearning(c.kind, "Capitals", file));
     EXPECT_TRUE(db.IsSubsetLearningActive());
-    EXPECT_EQ(Contents(run.dueList.get()), c.due);
+    EXPECT_EQ(Entries(run.dueList.get()), c.due);
     EXPECT_EQ(run.items, c.items);
     EXPECT_EQ(run.topics, c.topics);
-    EXPECT_EQ(Contents(run.pendingList.get()), c.pending);
+    EXPECT_EQ(Entries(run.pendingList.get()), c.pending);
     EXPECT_EQ(run.kind, c.kind);
     EXPECT_EQ(run.name, "Capitals");
     EXPECT_EQ(run.subsetFile, file);
@@ -230,9 +218,7 @@ TEST_F(SubsetLearningTest, NextElementByLearningStage) {
     EXPECT_EQ(db.GetNextSubsetRepetition(), c.next);
     EXPECT_EQ(LearningStage(), c.stageAfter);
     EXPECT_EQ(db.IsSubsetLearningActive(), c.activeAfter);
-    std::vector<std::string> shown;
-    for (const auto& box : boxes.shown) shown.push_back(box.text);
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(boxes.Texts(), c.shown);
   }
 
   // Once the pending element is memorized too, the run ends with the subset's name.
@@ -261,7 +247,7 @@ TEST_F(SubsetLearningTest, DeletedElementsAreNeverHandedOut) {
   EXPECT_FALSE(db.InSubsetLearning(a));
   db.RemoveFromSubsetLearning(b, etTopic);
   EXPECT_EQ(db.GetNextSubsetRepetition(), q);
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{q});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{q});
   EXPECT_EQ(run.topics, 0);
 
   // Deleted the ordinary way, an element leaves the run with its record.
@@ -284,22 +270,22 @@ TEST_F(SubsetLearningTest, ListsFollowTheElementsDuringTheRun) {
   db.RemoveFromSubsetLearning(outside, etItem);
   db.MoveToSubsetPending(outside, etItem);
   EXPECT_FALSE(db.InSubsetLearning(outside));
-  EXPECT_EQ(Contents(run.dueList.get()), (Elements{a, t}));
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{p});
+  EXPECT_EQ(Entries(run.dueList.get()), (Elements{a, t}));
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{p});
 
   // Forgotten: the item moves from the due list to the end of the pending list.
   db.MoveToSubsetPending(a, etItem);
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{t});
-  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{p, a}));
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{t});
+  EXPECT_EQ(Entries(run.pendingList.get()), (Elements{p, a}));
   EXPECT_EQ(run.items, 0);
   // A pending element forgotten again goes to the end once more.
   db.MoveToSubsetPending(p, etItem);
-  EXPECT_EQ(Contents(run.pendingList.get()), (Elements{a, p}));
+  EXPECT_EQ(Entries(run.pendingList.get()), (Elements{a, p}));
   EXPECT_TRUE(db.InSubsetLearning(a));
 
   // Taken out of the schedule: the topic leaves the due list and its count.
   db.RemoveFromSubsetLearning(t, etTopic);
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{});
   EXPECT_EQ(run.topics, 0);
   EXPECT_FALSE(db.InSubsetLearning(t));
 
@@ -324,8 +310,8 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
 
   run.kind = lkMaterialReview;  // the caller's kind stays
   ASSERT_TRUE(db.StartBranchLearning(geo));
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{c1});
-  EXPECT_EQ(Contents(run.pendingList.get()), Elements{c2});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{c1});
+  EXPECT_EQ(Entries(run.pendingList.get()), Elements{c2});
   EXPECT_EQ(run.kind, lkMaterialReview);
   EXPECT_EQ(run.branch, geo);
   EXPECT_EQ(run.subsetFile, "");
@@ -344,7 +330,7 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
   SetLearningStage(lsNewMaterial);
   EXPECT_EQ(db.GetNextSubsetRepetition(), c2);
   EXPECT_TRUE(db.IsSubsetLearningActive());
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{});
   EXPECT_EQ(run.branch, geo);
 
   // A subset run resumes from its file in the same way.
@@ -355,7 +341,7 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
   EXPECT_EQ(db.GetNextSubsetRepetition(), other);
   EXPECT_EQ(run.name, "Capitals");
   EXPECT_EQ(run.subsetFile, file);
-  EXPECT_EQ(Contents(run.dueList.get()), Elements{other});
+  EXPECT_EQ(Entries(run.dueList.get()), Elements{other});
   EXPECT_TRUE(boxes.shown.empty());
 }
 

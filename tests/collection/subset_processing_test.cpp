@@ -31,7 +31,7 @@ class TPriorityDialog final : public TSubsetProcessingHooks {
     return true;
   }
   std::int32_t ShowMercyForm(TQueue& list) override {
-    mercyList = Contents(&list);
+    mercyList = Entries(&list);
     return 7;
   }
   void GoToElement(std::int32_t n) override { shown.push_back(n); }
@@ -47,7 +47,7 @@ TEST_F(SubsetProcessingTest, AnEmptyListIsReportedAndChangesNothing) {
   TQueue empty;
   const std::int32_t p = Add(etItem, esPending);
   ProcessSubset(db, empty, eoDismiss);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"There are no elements to process"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"There are no elements to process"});
   EXPECT_EQ(Status(p), esPending);
   EXPECT_TRUE(captions.empty());  // no progress box either
 }
@@ -88,7 +88,7 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
          EXPECT_EQ(t.Status(s.memorized), esPending);
          EXPECT_EQ(t.Status(s.dismissed), esDismissed);
          // Forgotten pending material comes last, in list order.
-         EXPECT_EQ(Contents(t.db.PendingQueue()), (Elements{s.pendingItem, s.pendingTopic, s.memorized, s.task}));
+         EXPECT_EQ(Entries(t.db.PendingQueue()), (Elements{s.pendingItem, s.pendingTopic, s.memorized, s.task}));
        },
        "4 conversion(s) done"},
       {"turn item", eoMakeItem, [](SubsetProcessingTest&, const TSet&) {},
@@ -101,7 +101,7 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
       {"stop ignoring", eoUndismiss, [](SubsetProcessingTest&, const TSet&) {},
        [](SubsetProcessingTest& t, const TSet& s) {
          EXPECT_EQ(t.Status(s.dismissed), esPending);
-         EXPECT_EQ(Contents(t.db.PendingQueue()).back(), s.dismissed);
+         EXPECT_EQ(Entries(t.db.PendingQueue()).back(), s.dismissed);
        },
        "1 conversion(s) done"},
       {"reset repetition history", eoResetHistory,
@@ -139,7 +139,7 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
        "2 conversion(s) done"},
       {"final drill", eoAddToDrill, [](SubsetProcessingTest&, const TSet&) {},
        [](SubsetProcessingTest& t, const TSet& s) {
-         EXPECT_EQ(Contents(t.db.DrillQueue()),
+         EXPECT_EQ(Entries(t.db.DrillQueue()),
                    (Elements{s.memorized, s.pendingItem, s.pendingTopic, s.dismissed, s.task}));
        },
        "5 conversion(s) done"},
@@ -254,7 +254,7 @@ TEST_F(SubsetProcessingTest, ProgressCancelLeavesTheElementsNotReachedAsTheyWere
     SCOPED_TRACE(i);
     EXPECT_EQ(Status(elements[i]), i < 3 ? esDismissed : esPending);
   }
-  EXPECT_EQ(Contents(db.PendingQueue()), Elements(elements.begin() + 3, elements.end()));
+  EXPECT_EQ(Entries(db.PendingQueue()), Elements(elements.begin() + 3, elements.end()));
   EXPECT_EQ(boxes.LastText(), "3 conversion(s) done");
   EXPECT_FALSE(SubsetBatchFlag());
 }

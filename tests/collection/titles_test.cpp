@@ -101,13 +101,13 @@ TEST_F(TitlesTest, TitlesAsMembersAndTextsKeepTheUseCounts) {
   EXPECT_EQ(db.GetTitleText(b), u".. (deleted) ..");
   db.SetTitle(b, lakes);
   EXPECT_EQ(db.GetTitle(b), -1);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 
   // Element 0 is no element.
   EXPECT_EQ(db.GetTitle(0), 0);
   EXPECT_EQ(db.GetTitleText(0), u"");
   db.SetTitle(0, lakes);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"ElementNo=0 at GetTitle", "ElementNo=0 at GetTitle",
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"ElementNo=0 at GetTitle", "ElementNo=0 at GetTitle",
                                                "ElementNo=0 at SetTitle"}));
 }
 
@@ -294,7 +294,7 @@ TEST_F(TitlesTest, MissingTemplatesAreReplacedByTheStandardOnes) {
     EXPECT_EQ(member, c.expected) << c.member;
     EXPECT_EQ(report, "start" + c.line) << c.member;
   }
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TitlesTest, CategoryTemplateIsAppliedAsAutoApplySays) {
@@ -358,7 +358,7 @@ TEST_F(TitlesTest, TemplatesImposedMergedAddedAndDetached) {
   // Merging or adding with template 0 is refused.
   db.ApplyTemplateOperation(plain, 0, eoMergeTemplate);
   db.ApplyTemplateOperation(plain, 0, eoAddTemplate);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"Cannot merge with empty template", "Cannot merge with empty template"}));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Cannot merge with empty template", "Cannot merge with empty template"}));
 
   // An item template does not suit a topic; another template does not suit an item.
   const std::int32_t item = Add(1, etItem);
@@ -415,7 +415,7 @@ TEST_F(TitlesTest, ImposeOrDetachVisitsTheTemplateUsers) {
   const int counter = services.counter;
   db.ImposeOrDetachTemplate(layout, true);
   EXPECT_EQ(services.counter, counter);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TitlesTest, TemplateOfManyElementsIsDetachedByAScanOfAllElements) {
@@ -510,7 +510,7 @@ TEST_F(TitlesTest, TypeChangesMoveDueElementsBetweenTheOutstandingLists) {
   const std::int32_t n = Add(1, etItem);
   db.MakeTopic(n);
   EXPECT_EQ(Record(n).AFactor, 1361);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TitlesTest, TaskTypeBringsAndTakesTheTask) {
@@ -602,7 +602,7 @@ TEST_F(TitlesTest, CopyOfComponentDataForADuplicate) {
   EXPECT_EQ(owner, 0);
   EXPECT_EQ(Uses(rkTasklist, tasklist), 1);
   EXPECT_EQ(Uses(rkText, content), 3);
-  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(TitlesTest, QuestionsAboutComponentData) {

@@ -19,6 +19,7 @@
 #include "foundation/real48.h"
 #include "scheduling/retention_records.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -44,13 +45,6 @@ std::string WorkloadBytes(const std::vector<std::pair<std::uint16_t, std::uint16
   }
   return bytes;
 }
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = EncodeDate(2024, 3, 15) + 10.0 / 24;
-};
 
 class TTimelineServices final : public TDatabaseServices {
  public:
@@ -103,7 +97,7 @@ class UseStatisticsTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock;
+  test::TTestClock clock;
   TTimelineServices services;
   TDatabase db;
 

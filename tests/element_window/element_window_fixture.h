@@ -32,25 +32,12 @@
 #include "registries/registry.h"
 #include "registries/template_registry.h"
 #include "shell/settings.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
-
-inline const TDateTime kDayOne = EncodeDate(2024, 3, 15) + 10.0 / 24;
-
-class TMovingClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kDayOne;
-};
-
-class TZeroRandom final : public TRandomSource {
- public:
-  int Random(int) override { return 0; }
-  double RandomReal() override { return 0; }
-};
 
 // The window as the core shows it: the last state of every part, and the posted messages.
 class TRecordingView final : public TElementWindowView {
@@ -154,9 +141,7 @@ class ElementWindowTest : public ::testing::Test {
     CategoryCache() = TCategoryCache{};
     Settings().level = 0;
     SubsetLearnRec() = TSubsetLearnRec{};
-    previousCategoryServices_ = InstallCategoryServices(&categoryServices_);
-    previousTaskHooks_ = InstallTaskHooks(&taskHooks_);
-    previousTemplateServices_ = InstallTemplateServices(&templateServices_);
+    collectionServices_.Install();
     std::string path = home.File("study.Kno");
     db.SetSilentCreate(true);
     db.OpenCollection(path, false);
@@ -169,9 +154,7 @@ class ElementWindowTest : public ::testing::Test {
     SubsetLearnRec() = TSubsetLearnRec{};
     db.FreeCurrentTasklist();
     db.CloseCollection();
-    InstallTemplateServices(previousTemplateServices_);
-    InstallTaskHooks(previousTaskHooks_);
-    InstallCategoryServices(previousCategoryServices_);
+    collectionServices_.Restore();
     InstallClock(previousClock_);
     InstallRandomSource(nullptr);
     SetAccessMode(amFull);
@@ -236,15 +219,10 @@ class ElementWindowTest : public ::testing::Test {
       if (data.IsComponentVisible(i)) out.push_back(i);
     return out;
   }
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
-  }
 
   TTempHome home;
   TRecordingBoxes boxes;
-  TMovingClock clock;
+  TTestClock clock;
   TRecordingView view;
   TDatabase db;
   std::unique_ptr<TElWind> window;
@@ -252,12 +230,7 @@ class ElementWindowTest : public ::testing::Test {
  private:
   TZeroRandom random_;
   TClock* previousClock_ = nullptr;
-  TCollectionCategoryServices categoryServices_{db};
-  TCollectionTaskHooks taskHooks_;
-  TCollectionTemplateServices templateServices_{db};
-  TCategoryServices* previousCategoryServices_ = nullptr;
-  TTaskHooks* previousTaskHooks_ = nullptr;
-  TTemplateServices* previousTemplateServices_ = nullptr;
+  TCollectionServicesInstall collectionServices_{db};
 };
 
 }  // namespace qv::test

@@ -8,21 +8,12 @@
 #include <filesystem>
 
 #include "foundation/strings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
-
-class TFixedClock final : public TClock {
- public:
-  explicit TFixedClock(TDateTime now) : now_(now) {}
-  TDateTime Now() override { return now_; }
-  std::int64_t TickMs() override { return 0; }
-
- private:
-  TDateTime now_;
-};
 
 // Today is 15 June 2010, 10:30; every box is recorded.
 class DatesTest : public ::testing::Test {
@@ -34,7 +25,7 @@ class DatesTest : public ::testing::Test {
   test::TRecordingBoxes boxes_;
 
  private:
-  TFixedClock clock_;
+  test::TTestClock clock_;
   TClock* previous_ = nullptr;
 };
 

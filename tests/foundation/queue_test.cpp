@@ -17,6 +17,7 @@
 #include "collection/access_mode.h"
 #include "foundation/huge_array.h"
 #include "foundation/random_source.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -24,6 +25,7 @@ namespace qv {
 namespace {
 
 using TList = std::vector<std::int32_t>;
+using test::Entries;
 
 std::string Bytes(const TList& list) {
   std::string bytes(list.size() * 4, '\0');
@@ -37,12 +39,6 @@ TList ReadSub(const std::string& path) {
   const std::string bytes = test::ReadBytes(path);
   TList list(bytes.size() / 4);
   if (!list.empty()) std::memcpy(list.data(), bytes.data(), list.size() * 4);
-  return list;
-}
-
-TList Entries(const TQueue& queue) {
-  TList list;
-  for (int i = 1; i <= queue.Count(); ++i) list.push_back(queue.GetElement(i));
   return list;
 }
 
@@ -71,12 +67,6 @@ class QueueTest : public ::testing::Test {
     SetAccessMode(amFull);
     SetPriorityQueue(nullptr);
     InstallRandomSource(nullptr);
-  }
-  // The text of every box shown, in order.
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
   }
   bool Shown(const std::string& kind, const std::string& text) const {
     for (const auto& box : boxes.shown)

@@ -16,6 +16,7 @@
 #include "registries/registry.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -28,13 +29,6 @@ constexpr double kMinute = 1.0 / 1440;
 constexpr double kSecond = 1.0 / 86400;
 // The float fields hold timeline times of 2024 to 1/1024 of a day.
 constexpr double kFloatTolerance = 1.0 / 1024;
-
-class TSettableClock final : public TClock {
- public:
-  TDateTime now = EncodeDate(2024, 3, 15) + 10.0 / 24;
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
@@ -74,7 +68,7 @@ class ActivityTimelineTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TSettableClock clock;
+  test::TTestClock clock;
 
  private:
   TClock* previousClock_ = nullptr;

@@ -114,11 +114,6 @@ class ComponentStorage : public test::RegistryTest {
       EXPECT_EQ(RecordBytes(a, n), RecordBytes(b, n)) << n;
     }
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
-  }
 
   TDatabase db;
 
@@ -245,7 +240,7 @@ TEST_F(ComponentStorage, ARecordIsAppendedWhereNoRecordBegins) {
     data.SetModified();
     const auto size = static_cast<std::int32_t>(fs::file_size(Compon()));
     data.Save(n);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Writing at illegal location to " + Compon() +
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Writing at illegal location to " + Compon() +
                                                 "\r\n   Element=" + std::to_string(n)});
     EXPECT_EQ(V(ElementRecord(n).ComponentPosition), size);
     EXPECT_EQ(V(ElementRecord(n).ComponentLength), 7 + 39 + 37);
@@ -262,14 +257,14 @@ TEST_F(ComponentStorage, SaveChecksTheElementNumber) {
   TComponentData data(db);
   data.SetModified();
   data.Save(0);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"ElementNo=0 at TComponentData.Save"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ElementNo=0 at TComponentData.Save"});
   EXPECT_TRUE(data.IsModified());
   boxes.shown.clear();
 
   const std::int32_t n = AddElement();
   data.SetElementNumber(5);
   data.Save(n);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"ElementNo<>ParentElement in TComponentData.Save\r\nElementNo=" +
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ElementNo<>ParentElement in TComponentData.Save\r\nElementNo=" +
                                               std::to_string(n) + "\r\nParentElement=5"});
   // Stored all the same, under the number asked for.
   EXPECT_EQ(ReadBytes(Compon()).substr(8, 4), I32(n));
@@ -437,7 +432,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
     EXPECT_EQ(data.ComponentCount(), c.count);
     EXPECT_EQ(data.IsModified(), c.modified);
     EXPECT_EQ(data.ElementNumber(), c.loadAs);
-    EXPECT_EQ(Texts(), c.messages);
+    EXPECT_EQ(boxes.Texts(), c.messages);
     if (c.check) c.check(data);
   }
 }
@@ -472,7 +467,7 @@ TEST_F(ComponentStorage, LoadingIntoDataThatHoldsComponentsReplacesThem) {
   TComponentData other(db);
   Add(other, ctImage, 3);
   EXPECT_TRUE(other.LoadElement(n));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"DComponentNo<>0 in LoadComponentData"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"DComponentNo<>0 in LoadComponentData"});
   ExpectSameData(data, other);
 }
 
@@ -554,7 +549,7 @@ TEST_F(ComponentStorage, ATemplateKeepsItsRecordInItsMemberSlot) {
   loaded.SetElementNumber(9);
   loaded.SetComponentColor(1, 0x00FF00);
   loaded.SaveAsTemplate(m);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"ParentElement<>0 in TComponentData.SaveAsTemplate\r\nParentElement=9"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"ParentElement<>0 in TComponentData.SaveAsTemplate\r\nParentElement=9"});
   EXPECT_EQ(templates.GetFilespaceSlot(m), 4);  // it fitted its place
   EXPECT_EQ(ReadBytes(Compon()).substr(8, 4), I32(0));
 }

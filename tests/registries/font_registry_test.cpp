@@ -11,6 +11,7 @@
 #include "collection/collection_options.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
+#include "support/fixed_sources.h"
 
 namespace qv {
 namespace {
@@ -60,11 +61,6 @@ struct TScriptedFontDialog : TFontServices {
   }
 };
 
-struct TZeroRandom : TRandomSource {
-  int Random(int) override { return 0; }
-  double RandomReal() override { return 0.0; }
-};
-
 class FontRegistry : public test::RegistryTest {
  protected:
   void SetUp() override {
@@ -95,7 +91,7 @@ class FontRegistry : public test::RegistryTest {
   }
 
   TScriptedFontDialog dialog;
-  TZeroRandom random;
+  test::TZeroRandom random;
   std::unique_ptr<TFontRegistry> fonts;
 
  private:

@@ -107,7 +107,7 @@ TEST_F(RegistryFiles, MissingPoolStartsEmptyInFullModeAndNothingIsCreatedInReadM
     EXPECT_EQ(images.GetMemberCount(), 2);
     EXPECT_EQ(images.GetMemberFormat(1), 0);
     ASSERT_EQ(boxes.Count("MsgDialogFatalError"), 1);
-    EXPECT_NE(Shown("MsgDialogFatalError")[0].find("Cannot open registry files\r\nRegistry=" + RegFile("image")),
+    EXPECT_NE(boxes.Texts("MsgDialogFatalError")[0].find("Cannot open registry files\r\nRegistry=" + RegFile("image")),
               std::string::npos);
     EXPECT_FALSE(images.FilesOpen());
   }

@@ -84,13 +84,6 @@ class RegistryTest : public ::testing::Test {
 
   std::string RegFile(const std::string& name) const { return host.folder + "/registry/" + name; }
   bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
-  // Texts of the boxes shown so far of a kind.
-  std::vector<std::string> Shown(const std::string& kind) const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown)
-      if (box.kind == kind) texts.push_back(box.text);
-    return texts;
-  }
   bool AnyShownContains(const std::string& part) const {
     for (const auto& box : boxes.shown)
       if (box.text.find(part) != std::string::npos) return true;

@@ -25,6 +25,8 @@
 #include "foundation/random_source.h"
 #include "platform/ini_file.h"
 #include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -32,6 +34,7 @@ namespace qv {
 namespace {
 
 using Seq = std::vector<std::int32_t>;
+using test::Entries;
 using namespace std::string_literals;
 
 // Draws the scripted reals in order (0 once used up) and counts the draws.
@@ -68,12 +71,6 @@ class TRandomScope {
  private:
   TRandomSource* previous_;
 };
-
-Seq Entries(const TQueue& queue) {
-  Seq entries;
-  for (int i = 1; i <= queue.Count(); ++i) entries.push_back(queue.GetElement(i));
-  return entries;
-}
 
 void Fill(TQueue& queue, const Seq& entries) {
   queue.Clear(true);
@@ -230,13 +227,6 @@ TEST_F(PrioritySortTest, ShortListsAndEqualKeys) {
 }
 
 // The two modes on an open collection.
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = EncodeDate(2024, 3, 15) + 10.0 / 24;
-};
-
 class CollectionSortTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -266,7 +256,7 @@ class CollectionSortTest : public ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  TFixedClock clock;
+  test::TTestClock clock;
   TScriptedReals random;
   TRandomScope scope{&random};
   TDatabase db;

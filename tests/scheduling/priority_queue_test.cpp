@@ -15,20 +15,16 @@
 #include "collection/access_mode.h"
 #include "collection/database.h"
 #include "foundation/random_source.h"
+#include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
+using test::Entries;
 
 // Element numbers 101, 102, ... in queue order, so element 100 + k stands at position k.
 constexpr std::int32_t kBase = 100;
-
-std::vector<std::int32_t> Entries(const TQueue& queue) {
-  std::vector<std::int32_t> entries;
-  for (int i = 1; i <= queue.Count(); ++i) entries.push_back(queue.GetElement(i));
-  return entries;
-}
 
 class PriorityTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -25,12 +26,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 0.5; }
-  std::int64_t TickMs() override { return 0; }
-};
 
 TRetentionRecord Day(std::uint16_t first, std::uint16_t g5, std::uint16_t g4, std::uint16_t g3, std::uint16_t failed,
                      std::uint16_t topics) {
@@ -112,7 +107,7 @@ class RetentionRecordsTest : public ::testing::Test {
   TDatabase db;
 
  private:
-  TFixedClock clock_;
+  test::TTestClock clock_{EncodeDate(2024, 3, 15) + 0.5};
   TClock* previousClock_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 
 #include "foundation/clock.h"
 #include "shell_fixture.h"
+#include "support/fixed_sources.h"
 
 namespace qv {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) 
   const std::string missing = home.File("elsewhere/Missing.Kno");
   shell.Create();
   shell.StartUp({missing});
-  EXPECT_EQ(BoxTexts("MsgDialogError"), Strings{"Collection " + missing + " does not exist"});
+  EXPECT_EQ(boxes.Texts("MsgDialogError"), Strings{"Collection " + missing + " does not exist"});
   EXPECT_FALSE(fs::exists(home.File("elsewhere")));
   // The program goes on with the default collection.
   EXPECT_EQ(OpenPath(), DefaultCollectionPath());
@@ -149,11 +150,11 @@ TEST_F(ProgramShellTest, DeclinedCreationOfTheDefaultAfterStartUpEndsInOneQuesti
   boxes.answers = {idNo, idNo};
   shell.OpenMostRecentCollection();
   EXPECT_FALSE(shell.Database().CollectionOpen());
-  const Strings asked = BoxTexts("MsgDialogYesNo");
+  const Strings asked = boxes.Texts("MsgDialogYesNo");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find("Do you want to create it?"), std::string::npos);
-  ASSERT_EQ(BoxTexts("MsgDialogYesNoCancel").size(), 1u);
-  EXPECT_EQ(BoxTexts("MsgDialogYesNoCancel")[0].rfind("Cannot open default collection\r\nCollection: ", 0), 0u);
+  ASSERT_EQ(boxes.Texts("MsgDialogYesNoCancel").size(), 1u);
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel")[0].rfind("Cannot open default collection\r\nCollection: ", 0), 0u);
   EXPECT_FALSE(fs::exists(home.File("systems/ABC of Quelvaron 2006.Kno")));
 }
 
@@ -165,7 +166,7 @@ TEST_F(ProgramShellTest, FailedRecentEntriesLeaveTheListAndTheNextOneOpens) {
   shell.StartUp({});
   EXPECT_EQ(OpenPath(), a + ".Kno");
   EXPECT_EQ(ReadPickList(), Strings{b});
-  EXPECT_EQ(BoxTexts("MsgDialogError"), Strings{"Collection " + gone + ".Kno does not exist"});
+  EXPECT_EQ(boxes.Texts("MsgDialogError"), Strings{"Collection " + gone + ".Kno does not exist"});
   EXPECT_FALSE(fs::exists(gone + ".Kno"));
 
   // After start-up a failed open (creation declined) also falls back to the newest entry.
@@ -229,7 +230,7 @@ TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {
   std::string path = locked + ".Kno";
   shell.SwitchCollection(path, true);
   EXPECT_EQ(OpenPath(), a + ".Kno");
-  EXPECT_EQ(BoxTexts("MsgDialogInformation").size() + BoxTexts("MsgDialogError").size(), 1u);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size(), 1u);
 
   boxes.inputs = {"secret"};
   path = locked + ".Kno";
@@ -326,13 +327,6 @@ TEST_F(ProgramShellTest, FirstElementAfterAnOpen) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
-class TFixedClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = 0;
-};
-
 TEST_F(ProgramShellTest, DateWarning) {
   EXPECT_EQ(DateWarningHeadline(45000.2, 44989.1, "Study"),
             "Warning! This collection has not been used for 11 days!\r\nCollection name: Study");
@@ -343,7 +337,7 @@ TEST_F(ProgramShellTest, DateWarning) {
   shell.Create();
   shell.StartUp({});
   ASSERT_TRUE(shell.Database().CollectionOpen());
-  TFixedClock clock;
+  test::TTestClock clock;
   clock.now = shell.Database().KnoTime() - 2;
   TClock* previous = InstallClock(&clock);
   shell.CheckLastUseDate();
@@ -351,8 +345,8 @@ TEST_F(ProgramShellTest, DateWarning) {
   boxes.answers = {idNo};
   shell.DateWarning();
   InstallClock(previous);
-  ASSERT_EQ(BoxTexts("MsgDialogYesNoCancel").size(), 1u);
-  EXPECT_EQ(BoxTexts("MsgDialogYesNoCancel")[0].rfind("Warning! Date changed in the system!\r\nCurrent date: ", 0), 0u);
+  ASSERT_EQ(boxes.Texts("MsgDialogYesNoCancel").size(), 1u);
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel")[0].rfind("Warning! Date changed in the system!\r\nCurrent date: ", 0), 0u);
   EXPECT_EQ(windows.Count("Halt"), 1);
   EXPECT_TRUE(shell.QuittingWithoutSaving());
 }

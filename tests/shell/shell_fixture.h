@@ -124,12 +124,6 @@ class ShellTestBase : public ::testing::Test {
     for (std::size_t i = 0; i < entries.size(); ++i)
       SettingsFile().WriteString("Systems", "System" + std::to_string(i + 1), entries[i]);
   }
-  std::vector<std::string> BoxTexts(const std::string& kind) const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown)
-      if (box.kind == kind) texts.push_back(box.text);
-    return texts;
-  }
   // The ordinary end: close query, close, destroy.
   void ShutDown() {
     ASSERT_TRUE(shell.CloseQuery());

@@ -21,27 +21,11 @@
 #include "foundation/random_source.h"
 #include "scheduling/item_repetition.h"
 #include "shell/settings.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
-
-// 15 March 2024, 10:00: collection day 1 of the fixture's collection.
-inline const TDateTime kStatisticsFirstDate = EncodeDate(2024, 3, 15) + 10.0 / 24;
-
-class TStatisticsClock final : public TClock {
- public:
-  TDateTime Now() override { return now; }
-  std::int64_t TickMs() override { return 0; }
-  TDateTime now = kStatisticsFirstDate;
-};
-
-// No dispersal of intervals: every run schedules the same days.
-class TStatisticsRandom final : public TRandomSource {
- public:
-  int Random(int) override { return 0; }
-  double RandomReal() override { return 0; }
-};
 
 class TStatisticsServicesStub final : public TDatabaseServices {
  public:
@@ -78,7 +62,7 @@ class StatisticsCollection : public ::testing::Test {
 
   // The clock at 10:00 of the collection day; today's outstanding elements collected.
   void GoToDay(int day) {
-    clock.now = kStatisticsFirstDate + (day - 1);
+    clock.now = kDayOne + (day - 1);
     db.ClearTodayCache();
     db.CollectTodaysOutstanding(true);
   }
@@ -144,11 +128,11 @@ class StatisticsCollection : public ::testing::Test {
   TTempHome home;
   TRecordingBoxes boxes;
   TDatabase db;
-  TStatisticsClock clock;
+  TTestClock clock;
 
  private:
   TStatisticsServicesStub services_;
-  TStatisticsRandom random_;
+  TZeroRandom random_;
   TClock* previousClock_ = nullptr;
   TRandomSource* previousRandom_ = nullptr;
   TItemOptimizationData outcome_;

@@ -30,7 +30,7 @@ class StatisticsRowsTest : public test::StatisticsCollection {
   }
   void Reopen(int day) {
     db.CloseCollection();
-    clock.now = test::kStatisticsFirstDate + (day - 1);
+    clock.now = test::kDayOne + (day - 1);
     std::string path = home.File("study.Kno");
     db.OpenCollection(path, false);
     ASSERT_TRUE(db.CollectionOpen());

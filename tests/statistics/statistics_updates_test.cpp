@@ -130,7 +130,7 @@ TEST_F(StatisticsUpdatesTest, TickFillsTimeRowsOnlyWhileShown) {
 
 TEST_F(StatisticsUpdatesTest, NightBeforeTheDayStartHour) {
   Settings().midnightShift = 4;
-  clock.now = test::kStatisticsFirstDate + 1 - 8.0 / 24;  // 16 March, 02:00
+  clock.now = test::kDayOne + 1 - 8.0 / 24;  // 16 March, 02:00
   db.ClearTodayCache();
   stats.UpdateTimeStatistics(true);
   EXPECT_EQ(Value("Date"), "Night 15.03.2024 (Fri)");

@@ -13,6 +13,19 @@ int TRecordingBoxes::Count(const std::string& kind) const {
 
 std::string TRecordingBoxes::LastText() const { return shown.empty() ? std::string() : shown.back().text; }
 
+std::vector<std::string> TRecordingBoxes::Texts() const {
+  std::vector<std::string> texts;
+  for (const auto& box : shown) texts.push_back(box.text);
+  return texts;
+}
+
+std::vector<std::string> TRecordingBoxes::Texts(const std::string& kind) const {
+  std::vector<std::string> texts;
+  for (const auto& box : shown)
+    if (box.kind == kind) texts.push_back(box.text);
+  return texts;
+}
+
 int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg) {
   shown.push_back({kind, msg, {}});
   if (answers.empty()) return idCancel;

@@ -30,6 +30,9 @@ class TRecordingBoxes final : public TMessageBoxes {
   int Count(const std::string& kind) const;
   // Text of the last box, empty when none.
   std::string LastText() const;
+  // Texts of the boxes shown so far, in order: all of them, or those of one kind.
+  std::vector<std::string> Texts() const;
+  std::vector<std::string> Texts(const std::string& kind) const;
 
   void MsgDialogInformation(const std::string& msg) override;
   void MsgDialogInformationAt(int left, int top, const std::string& msg) override;

@@ -54,12 +54,17 @@ class ContentsCollectionTest : public ::testing::Test {
     record.LastRepetition = lastRepetition;
     ASSERT_TRUE(db.WriteElementData(n, record));
   }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes.shown) texts.push_back(box.text);
-    return texts;
+  // The tree both tests walk: Alpha (Alpha one (Deep), Alpha two) and Beta under the root;
+  // Deep, Alpha two and Beta are items.
+  void AddSampleTree() {
+    alpha = Add(1, "Alpha");
+    alphaOne = Add(alpha, "Alpha one");
+    deep = Add(alphaOne, "Deep", etItem);
+    alphaTwo = Add(alpha, "Alpha two", etItem);
+    beta = Add(1, "Beta", etItem);
   }
 
+  std::int32_t alpha = 0, alphaOne = 0, deep = 0, alphaTwo = 0, beta = 0;
   TTempHome home;
   TRecordingBoxes boxes;
   TContentsTestServices services;

@@ -25,11 +25,7 @@ class ContentsWindowTest : public test::ContentsCollectionTest {
  public:
   void SetUp() override {
     ContentsCollectionTest::SetUp();
-    alpha = Add(1, "Alpha");
-    alphaOne = Add(alpha, "Alpha one");
-    deep = Add(alphaOne, "Deep", etItem);
-    alphaTwo = Add(alpha, "Alpha two", etItem);
-    beta = Add(1, "Beta", etItem);
+    AddSampleTree();
     TContentsWindowServices services;
     services.goToElement = [this](std::int32_t n) { shown.push_back(n); };
     services.setElementTitle = [this](std::int32_t n, const std::u16string& title) {
@@ -53,7 +49,6 @@ class ContentsWindowTest : public test::ContentsCollectionTest {
   QTreeView* View() { return window->TreeView(); }
   QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
 
-  std::int32_t alpha = 0, alphaOne = 0, deep = 0, alphaTwo = 0, beta = 0;
   std::int32_t displayed = 0;
   std::vector<std::int32_t> shown;
   std::vector<std::pair<std::int32_t, std::string>> retitled;
