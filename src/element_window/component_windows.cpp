@@ -24,7 +24,11 @@ bool IsTextType(std::uint8_t type) { return type == ctText || type == ctRTF || t
 
 TComponentWindows::TComponentWindows(TComponentHost& host) : host_(host) {}
 
-TComponentWindows::~TComponentWindows() = default;
+TComponentWindows::~TComponentWindows() {
+  // An editor may still host a control, which it hands back when it goes: the editors go
+  // first, while the controls they host still exist.
+  for (auto& editor : editors_) editor.reset();
+}
 
 // ---- Loading and destroying ----------------------------------------------------------------------
 

@@ -269,8 +269,8 @@ void FillFileMenu(TTableBuilder& add) {
 
 void FillEditMenu(TTableBuilder& add) {
   add(C::MenuEdit, 0, "&Edit", "", "Add and edit elements", kAvailable).Name("MIEdit").Shown(FullFromMiddle);
-  add(C::AddNewItem, 1, "Add a new &item", "Alt+A", "Add a new item to the current category").Default();
-  add(C::AddNewArticle, 1, "Add a new &article", "Ctrl+Alt+N", "Add the clipboard text as a new article")
+  add(C::AddNewItem, 1, "Add a new &item", "Alt+A", "Add a new item to the current category", kAvailable).Default();
+  add(C::AddNewArticle, 1, "Add a new &article", "Ctrl+Alt+N", "Add the clipboard text as a new article", kAvailable)
       .Shown(FromMiddle);
   add(C::AddNewTask, 1, "Add a new task", "", "Add a task to the current tasklist")
       .Action("ActAddTask")
@@ -278,11 +278,11 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element");
   add(C::ImportWebPages, 1, "Import &web pages", "Shift+F8", "Import web pages open in the browser");
   add(C::ImportMail, 1, "Import mail", "Shift+F4", "Import mail messages");
-  add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category");
-  add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item").Name("MICategoryItem");
-  add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note").Name("MICategoryNote").Shown(FromMiddle);
+  add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category", kAvailable);
+  add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item", kAvailable).Name("MICategoryItem");
+  add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note", kAvailable).Name("MICategoryNote").Shown(FromMiddle);
   add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note").Shown(AtProfessional);
-  add(C::CategoryArticle, 2, "&Article", "Ctrl+Alt+N", "Add the clipboard text as an article")
+  add(C::CategoryArticle, 2, "&Article", "Ctrl+Alt+N", "Add the clipboard text as an article", kAvailable)
       .Name("MICategoryArticle");
   add(C::CategoryHtmlFile, 2, "&HTML file", "Ctrl+Alt+H", "Import an HTML file as an article")
       .Name("MICategoryHTMLFile");
@@ -316,7 +316,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection")
       .Name("MIApplyFilter")
       .ShownEnabled(Full);
-  add(C::DeleteElement, 1, "&Delete element", "Ctrl+Shift+Del", "Delete the displayed element")
+  add(C::DeleteElement, 1, "&Delete element", "Ctrl+Shift+Del", "Delete the displayed element", kAvailable)
       .Name("MIDeleteElement");
   add(C::DeleteComponents, 1, "Delete components", "", "Delete all components of the displayed element")
       .Shown(AtProfessional)
@@ -366,7 +366,7 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::RegStyle, 2, "&Style", "", "The stylesheet registry").Name("MIRegStyle").Shown(AtProfessional);
   add(C::RegScript, 2, "Sc&ript", "", "The script registry").Name("MIRegScript");
   add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry").Name("MIRegOLE");
-  add(C::Ancestors, 1, "&Ancestors", "Ctrl+Shift+A", "The ancestors of the displayed element");
+  add(C::Ancestors, 1, "&Ancestors", "Ctrl+Shift+A", "The ancestors of the displayed element", kAvailable);
   add(C::GoTo, 1, "&Go to", "Ctrl+G", "Go to the element of a number", kAvailable).Name("MIGoTo");
 }
 
@@ -439,19 +439,19 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file");
   add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component");
   add(C::EsNextComponent, 2, "Next component", "Tab", "The next component").Name("MIEsNextComponent");
-  add(C::MenuEsDragging, 1, "Dragging", "", "Dragging components").Name("MIEsDragging");
-  add(C::DragUp, 2, "Drag up", "Ctrl+Alt+Up", "Move the component up");
-  add(C::DragDown, 2, "Drag down", "Ctrl+Alt+Down", "Move the component down");
-  add(C::DragLeft, 2, "Drag left", "Ctrl+Alt+Left", "Move the component left");
-  add(C::DragRight, 2, "Drag right", "Ctrl+Alt+Right", "Move the component right");
-  add(C::MenuEsJump, 1, "Jump", "", "Navigation").Name("MIEsJump");
-  add(C::JumpAhead, 2, "Ahead", "Alt+Right", "Forward");
-  add(C::JumpBack, 2, "Back", "Alt+Left", "Back");
-  add(C::FirstElement, 2, "First Element", "Alt+Home", "The first element");
-  add(C::LastElement, 2, "Last Element", "Alt+End", "The last element");
-  add(C::NextElement, 2, "Next element", "Alt+PgDn", "The next element");
-  add(C::PreviousElement, 2, "Previous element", "Alt+PgUp", "The previous element");
-  add(C::ParentElement, 2, "Parent element", "Ctrl+Alt+Up", "The parent element");
+  add(C::MenuEsDragging, 1, "Dragging", "", "Dragging components", kAvailable).Name("MIEsDragging");
+  add(C::DragUp, 2, "Drag up", "Ctrl+Alt+Up", "Move the component up", kAvailable);
+  add(C::DragDown, 2, "Drag down", "Ctrl+Alt+Down", "Move the component down", kAvailable);
+  add(C::DragLeft, 2, "Drag left", "Ctrl+Alt+Left", "Move the component left", kAvailable);
+  add(C::DragRight, 2, "Drag right", "Ctrl+Alt+Right", "Move the component right", kAvailable);
+  add(C::MenuEsJump, 1, "Jump", "", "Navigation", kAvailable).Name("MIEsJump");
+  add(C::JumpAhead, 2, "Ahead", "Alt+Right", "Forward", kAvailable);
+  add(C::JumpBack, 2, "Back", "Alt+Left", "Back", kAvailable);
+  add(C::FirstElement, 2, "First Element", "Alt+Home", "The first element", kAvailable);
+  add(C::LastElement, 2, "Last Element", "Alt+End", "The last element", kAvailable);
+  add(C::NextElement, 2, "Next element", "Alt+PgDn", "The next element", kAvailable);
+  add(C::PreviousElement, 2, "Previous element", "Alt+PgUp", "The previous element", kAvailable);
+  add(C::ParentElement, 2, "Parent element", "Ctrl+Alt+Up", "The parent element", kAvailable);
   add(C::EsPostpone, 1, "Postpone", "Ctrl+Alt+P", "Postpone the branch").Name("MIEsPostpone");
   add(C::EsLearnBranch, 1, "Learn", "Ctrl+Alt+L", "Learn the branch").Name("MIEsLearn");
   add(C::Extract, 1, "Extract", "Alt+X", "Extract the selection");
@@ -465,13 +465,13 @@ void FillShortcutMenus(TTableBuilder& add) {
       .Name("GlobalShortcuts")
       .Shown(Never);
   add(C::MenuGsEdit, 1, "Edit", "", "Editing", kAvailable).Name("MIGsEdit");
-  add(C::GsNextComponent, 2, "Next component", "Ctrl+T", "The next component")
+  add(C::GsNextComponent, 2, "Next component", "Ctrl+T", "The next component", kAvailable)
       .Name("MINextComponent")
       .ShownEnabled(Full);
   add(C::ElementParameters, 2, "Element parameters", "Ctrl+Shift+P", "The element's parameters");
   add(C::PriorityDialog, 2, "Priority dialog", "Alt+P", "The element's priority");
-  add(C::Duplicate, 2, "Duplicate", "Ctrl+Alt+D", "Duplicate the element");
-  add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer");
+  add(C::Duplicate, 2, "Duplicate", "Ctrl+Alt+D", "Duplicate the element", kAvailable);
+  add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer", kAvailable);
   add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
   add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts");
   add(C::EditingMode, 2, "Editing mode", "Ctrl+E", "Edit the element", kAvailable).Name("MIGsEditingMode");
@@ -482,13 +482,13 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching");
   add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text");
   add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text").Name("Plaintext1").ShownEnabled(Full);
-  add(C::MenuGsLearning, 1, "Learning", "", "Learning").Name("MIGsLearning");
-  add(C::Memorize, 2, "Memorize", "Ctrl+M", "Memorize the element").Name("Memorize1").ShownEnabled(NotRead);
-  add(C::ResetElement, 2, "Reset", "Ctrl+R", "Forget the element");
-  add(C::Dismiss, 2, "Dismiss", "Ctrl+D", "Dismiss the element");
-  add(C::Drill, 2, "Drill", "Ctrl+Shift+D", "Add the element to the final drill");
-  add(C::JumpInterval, 2, "Jump interval", "Ctrl+J", "Reschedule the element");
-  add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now");
+  add(C::MenuGsLearning, 1, "Learning", "", "Learning", kAvailable).Name("MIGsLearning");
+  add(C::Memorize, 2, "Memorize", "Ctrl+M", "Memorize the element", kAvailable).Name("Memorize1").ShownEnabled(NotRead);
+  add(C::ResetElement, 2, "Reset", "Ctrl+R", "Forget the element", kAvailable);
+  add(C::Dismiss, 2, "Dismiss", "Ctrl+D", "Dismiss the element", kAvailable);
+  add(C::Drill, 2, "Drill", "Ctrl+Shift+D", "Add the element to the final drill", kAvailable);
+  add(C::JumpInterval, 2, "Jump interval", "Ctrl+J", "Reschedule the element", kAvailable);
+  add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now", kAvailable);
   add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done");
   add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history")
       .Name("Repetitionhistory2")

@@ -145,7 +145,8 @@ TEST(MainMenuTable, OnlyMenusWithAvailableItemsAreBuilt) {
   const TMenuTable& table = MainMenuTable();
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MILearn")));
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIFile")));
-  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIEdit")));  // no element command yet
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIEdit")));  // the element commands exist
+  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIView")));  // no item of its own yet
   EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIImport")));
   EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MI11")));  // the placeholder
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MI10")));

@@ -19,6 +19,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "scheduling/outstanding_sort.h"
+#include "scheduling/priority_queue.h"
 #include "shell/version.h"
 
 namespace qv {
@@ -299,6 +300,64 @@ void TQVMain::InstallCommands() {
   commands_.SetCommand(C::TestRepetitionCycle, [this] {
     if (elwind_ != nullptr) elwind_->StartTestRepetition();
   });
+  InstallElementCommands();
+}
+
+// The commands on the displayed element: each goes to the element window, most of them
+// with the window brought to the front first so that the element takes the keys after.
+void TQVMain::InstallElementCommands() {
+  using C = TMenuCommand;
+  // Runs `command` on the element window (front first) while a collection is open.
+  auto onElement = [this](C id, std::function<void(TElWind&)> command) {
+    commands_.SetCommand(id, [this, command] {
+      if (elwind_ == nullptr || OpenDatabase() == nullptr) return;
+      elwind_->BringWindowToFront();
+      command(*elwind_);
+    });
+  };
+  // A new item at 18 percent; a new note (a topic) for tomorrow at 23 percent.
+  auto addItem = [](TElWind& w) {
+    if (const std::int32_t n = w.AddNewElement(etItem, false); n != 0) SetPriority(n, 18);
+  };
+  onElement(C::AddNewItem, addItem);
+  onElement(C::CategoryItem, addItem);
+  onElement(C::CategoryNote, [](TElWind& w) {
+    const std::int32_t n = w.AddNewElement(etTopic, false);
+    if (n == 0) return;
+    w.SetNextRepetition(1);
+    SetPriority(n, 23);
+  });
+  // The clipboard's text as an ordinary topic, due tomorrow.
+  auto addArticle = [](TElWind& w) {
+    if (w.AddTextTopic(etTopic, 0) != 0) w.SetNextRepetition(1);
+  };
+  onElement(C::AddNewArticle, addArticle);
+  onElement(C::CategoryArticle, addArticle);
+  onElement(C::DeleteElement, [](TElWind& w) { w.DeleteCurrentElement(); });
+  commands_.SetCommand(C::Ancestors, [this] {
+    if (elwind_ != nullptr && OpenDatabase() != nullptr) elwind_->MIPathClick();
+  });
+  // The keys of the element window's own commands.
+  onElement(C::JumpAhead, [](TElWind& w) { w.ForwardButtonClick(); });
+  onElement(C::JumpBack, [](TElWind& w) { w.BackButtonClick(); });
+  onElement(C::FirstElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::First); });
+  onElement(C::LastElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::Last); });
+  onElement(C::NextElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::Next); });
+  onElement(C::PreviousElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::Previous); });
+  onElement(C::ParentElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::Parent); });
+  onElement(C::DragUp, [](TElWind& w) { w.DragUpClick(); });
+  onElement(C::DragDown, [](TElWind& w) { w.DragDownClick(); });
+  onElement(C::DragLeft, [](TElWind& w) { w.DragLeftClick(); });
+  onElement(C::DragRight, [](TElWind& w) { w.DragRightClick(); });
+  onElement(C::Duplicate, [](TElWind& w) { w.MIDuplicateClick(); });
+  onElement(C::Swap, [](TElWind& w) { w.MISwapClick(); });
+  onElement(C::GsNextComponent, [](TElWind& w) { w.Tab1Click(); });
+  onElement(C::Memorize, [](TElWind& w) { w.MIRememberClick(); });
+  onElement(C::ResetElement, [](TElWind& w) { w.MIResetClick(); });
+  onElement(C::Dismiss, [](TElWind& w) { w.MIDismissClick(); });
+  onElement(C::Drill, [](TElWind& w) { w.MIDrillClick(); });
+  onElement(C::JumpInterval, [](TElWind& w) { w.MIJumpIntervalClick(); });
+  onElement(C::ForceRepetition, [](TElWind& w) { w.MIForceRepetitionClick(); });
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

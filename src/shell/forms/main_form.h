@@ -116,6 +116,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void BuildMenus();
   void AddItems(QWidget* menu, int parent);
   void InstallCommands();
+  void InstallElementCommands();
   void HandleMessage(const TMainMessageEvent& m);
   void ElementChanged(std::int32_t n);
   void ShowPickList(const std::vector<TPickListItem>& items);

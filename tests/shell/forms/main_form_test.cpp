@@ -50,7 +50,9 @@ TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
   }
   // An item whose operation does not exist yet is not in the menu.
   EXPECT_EQ(form.ActionNamed("MIReopenCollection"), nullptr);
-  EXPECT_EQ(form.ActionNamed("MIEdit"), nullptr);
+  // The Edit menu carries the element commands that exist.
+  ASSERT_NE(form.ActionNamed("MIEdit"), nullptr);
+  EXPECT_EQ(form.ActionNamed("MIAddanewitem")->text(), QString("Add a new &item\tAlt+A"));
 }
 
 TEST_F(MainFormTest, LevelShowsAndHidesTheMenusOfTheMenuBar) {

@@ -1,0 +1,469 @@
+// The running program's windows joined to the core's hooks.
+#include "shell/forms/program_services.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "browsing/branch_learning.h"
+#include "browsing/branch_operations.h"
+#include "browsing/forms/contents_window.h"
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "collection/database.h"
+#include "collection/subset_processing.h"
+#include "element_window/element_command_windows.h"
+#include "element_window/element_history.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/cp1252.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "foundation/shell_hooks.h"
+#include "plan_sleep/activity_timeline.h"
+#include "scheduling/outstanding_sort.h"
+#include "statistics/forms/stats_form.h"
+
+namespace qv {
+
+// ---- The main window of the running program ------------------------------------------------------
+
+TProgramMainForm::TProgramMainForm(QWidget* parent) : TQVMain(parent) {}
+
+TProgramMainForm::~TProgramMainForm() = default;
+
+void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* contents, TStats* stats) {
+  elementWindow_ = elementWindow;
+  contents_ = contents;
+  stats_ = stats;
+  SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
+  if (!elementWindow) return;
+  // The element window shows the main menu's own menus: the items, their states and
+  // their handlers are the main window's, whichever bar shows them.
+  elementMenuBar_ = new QMenuBar(elementWindow);
+  elementMenuBar_->setObjectName("ElementMainMenu");
+  for (QAction* menu : menuBar()->actions()) elementMenuBar_->addAction(menu);
+  if (QLayout* layout = elementWindow->layout()) layout->setMenuBar(elementMenuBar_);
+}
+
+TElWind* TProgramMainForm::ElWind() const { return elementWindow_ ? &elementWindow_->Core() : nullptr; }
+
+void TProgramMainForm::RefreshContents() {
+  if (contents_) contents_->UpdateCaption();
+}
+
+void TProgramMainForm::RefreshStatistics() {
+  if (stats_) stats_->UpdateStatistics();
+}
+
+std::int32_t TProgramMainForm::TakeNewestHistoryElement() {
+  TElWind* elwind = ElWind();
+  THistory* history = elwind ? elwind->History() : nullptr;
+  return history ? history->GoBack(0) : 0;
+}
+
+void TProgramMainForm::ApplyDefaultLayout() {
+  // Without saved layouts the default layout is the element window alone, in front.
+  if (!elementWindow_ || InTray()) return;
+  elementWindow_->show();
+  elementWindow_->raise();
+}
+
+void TProgramMainForm::StartAutoplay(std::int32_t n) {
+  if (!elementWindow_) return;
+  elementWindow_->PostMessage(UM_AUTOPLAY, 3, n);
+  elementWindow_->Core().BringWindowToFront();
+}
+
+void TProgramMainForm::AutoPostponeAndSort() {
+  if (!Shell().HasDatabase() || !Shell().Database().CollectionOpen()) return;
+  // Postponing leftovers is not part of this program; the daily sort is.
+  AutoSortRepetitions(Shell().Database());
+}
+
+void TProgramMainForm::AddToHistory(std::int32_t n) {
+  if (TElWind* elwind = ElWind(); elwind && n != 0) elwind->AddToHistory(n);
+}
+
+void TProgramMainForm::StoreAndReleaseElement() {
+  TQVMain::StoreAndReleaseElement();
+  // The history file lies in the collection: it is put in order before the collection
+  // closes.
+  if (TElWind* elwind = ElWind()) elwind->CloseHistory();
+}
+
+void TProgramMainForm::FreeElementWindow(bool) {
+  // The window's displayed element was stored at the close (or must not be written: the
+  // deactivation lock is set before a quit without saving). The close may come from a
+  // key or a click inside the element window itself, so the window goes once its event
+  // is over; from now on nothing reaches it.
+  TElWindForm* window = elementWindow_;
+  if (!window) return;
+  SetElementWindow(nullptr, nullptr);
+  elementWindow_ = nullptr;
+  window->hide();
+  freedElementWindow_ = window;
+  window->deleteLater();
+}
+
+void TProgramMainForm::DeleteFreedElementWindow() {
+  FreeElementWindow(false);
+  // Its components hold the collection's data: it goes before the collection object.
+  delete freedElementWindow_.data();
+}
+
+void TProgramMainForm::Halt() {
+  // Nothing of the program is written any more; the process ends with code 0 at once.
+  if (beforeHalt) beforeHalt();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void TProgramMainForm::closeEvent(QCloseEvent* e) {
+  TQVMain::closeEvent(e);
+  if (e->isAccepted()) QCoreApplication::quit();
+}
+
+bool TProgramMainForm::eventFilter(QObject* watched, QEvent* e) {
+  // Closing the element window, the window the user sees, closes the program.
+  if (e->type() == QEvent::Close && elementWindow_ && watched == elementWindow_.data()) {
+    e->ignore();
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    return true;
+  }
+  return TQVMain::eventFilter(watched, e);
+}
+
+// ---- The hooks -----------------------------------------------------------------------------------
+
+namespace {
+
+TElWind* ElWindOf(TProgramMainForm& main) { return main.ElWind(); }
+
+// What the collection asks of the windows.
+class TProgramDatabaseServices final : public TDatabaseServices {
+ public:
+  explicit TProgramDatabaseServices(TProgramMainForm& main) : main_(main) {}
+
+  std::string DescribeElement(TDatabase& db, std::int32_t n) override {
+    return TProgramServices::DescribeElement(db, n);
+  }
+  void ElementChanged(TDatabase&, std::int32_t n) override {
+    if (!SubsetBatchFlag()) main_.PostElementUpdate(n);
+  }
+  void RefreshStatistics(TDatabase&) override { main_.RefreshStatistics(); }
+  void SetApplicationTitle(TDatabase&, const std::string& title, const std::string& statisticsTitle) override {
+    const QString text = ToQString(title);
+    // While hidden the main window keeps the title a second program looks for.
+    if (!main_.InTray()) main_.setWindowTitle(text);
+    if (TStats* stats = main_.StatisticsWindow()) stats->SetCaption(statisticsTitle);
+  }
+  void CheckLastUseDate(TDatabase&) override { main_.Shell().CheckLastUseDate(); }
+  void ResetWindowsForCollection(TDatabase&) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(true);
+  }
+  TComponentData* DisplayedComponentData(TDatabase&, std::int32_t n) override {
+    TElWind* elwind = ElWindOf(main_);
+    return elwind ? elwind->ComponentDataOf(n) : nullptr;
+  }
+  void SetDisplayedTemplate(TDatabase&, std::int32_t n, std::int32_t templateMember) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->SetHeldTemplate(n, templateMember);
+  }
+  void CollapseContentsNode(TDatabase&, std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->CollapseContentsNode(n);
+  }
+  void RebuildContentsChildren(TDatabase&, std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// What the commits ask of the element window and the contents window.
+class TProgramCommitServices final : public TCommitServices {
+ public:
+  explicit TProgramCommitServices(TProgramMainForm& main) : main_(main) {}
+  void StopLearning(bool freeBranch) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(freeBranch);
+  }
+  void SetElementMode(std::uint8_t mode) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->SetElementMode(mode);
+  }
+  std::int32_t DisplayedElement() override {
+    TElWind* elwind = ElWindOf(main_);
+    return elwind ? elwind->DisplayedElement() : 0;
+  }
+  void UpdateContentsCaption() override {
+    if (TContents* contents = main_.ContentsWindow()) contents->UpdateCaption();
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// What the core asks of the main window and the start-up code.
+class TProgramShellHooks final : public TShellHooks {
+ public:
+  explicit TProgramShellHooks(TProgramMainForm& main) : main_(main) {}
+  [[noreturn]] void QuitWithoutSaving() override {
+    main_.Shell().QuitWithoutSaving();
+    // The shell halts the process; should it come back, the process ends here.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  bool MainWindowExists() override { return true; }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// What subset processing asks of the windows.
+class TProgramSubsetHooks final : public TSubsetProcessingHooks {
+ public:
+  explicit TProgramSubsetHooks(TProgramMainForm& main) : main_(main) {}
+  std::int32_t DisplayedElement() override {
+    TElWind* elwind = ElWindOf(main_);
+    return elwind ? elwind->DisplayedElement() : 0;
+  }
+  void StoreElement() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->StoreElement();
+  }
+  void GoToElement(std::int32_t n) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->GoToElement(n);
+  }
+  void RequestReload() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->RequestReload(true);
+  }
+  void ActivateElement() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->ActivateElement(false);
+  }
+  void PostElementUpdate(std::int32_t n) override { main_.PostElementUpdate(n); }
+  void UpdateStatistics() override { main_.RefreshStatistics(); }
+  void UpdateContentsCaption() override {
+    if (TContents* contents = main_.ContentsWindow()) contents->UpdateCaption();
+  }
+  void MakeVisibleInContents(std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// What the branch operations ask of the contents window.
+class TProgramBranchWindows final : public TBranchWindows {
+ public:
+  explicit TProgramBranchWindows(TProgramMainForm& main) : main_(main) {}
+  std::int32_t SelectedElement() override {
+    TContents* contents = main_.ContentsWindow();
+    return contents ? contents->GetSelectedElement() : 0;
+  }
+  void CollapseContentsNode(std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->CollapseContentsNode(n);
+  }
+  void MakeVisible(std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
+  }
+  void ReloadTree() override {
+    if (TContents* contents = main_.ContentsWindow()) contents->ReloadTree();
+  }
+  void RebuildChildren(std::int32_t n) override {
+    if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// What branch learning asks of the element window and the contents window.
+class TProgramBranchLearningWindows final : public TBranchLearningWindows {
+ public:
+  explicit TProgramBranchLearningWindows(TProgramMainForm& main) : main_(main) {}
+  void GoToElement(std::int32_t n) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->GoToElement(n);
+  }
+  void ResumeSubsetLearning() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->ResumeSubsetLearning();
+  }
+  void ResumeMaterialReview() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->ResumeMaterialReview();
+  }
+  void ResumeTopicReview() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->ResumeTopicReview();
+  }
+  void CloseContents() override {
+    if (TContents* contents = main_.ContentsWindow()) contents->hide();
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+}  // namespace
+
+struct TProgramServices::TParts {
+  explicit TParts(TProgramMainForm& m)
+      : main(m), database(m), commits(m), shell(m), subsets(m), branches(m), branchLearning(m) {}
+  TProgramMainForm& main;
+  TProgramDatabaseServices database;
+  TProgramCommitServices commits;
+  TProgramShellHooks shell;
+  TProgramSubsetHooks subsets;
+  TProgramBranchWindows branches;
+  TProgramBranchLearningWindows branchLearning;
+  TCommitServices* previousCommits = nullptr;
+  TShellHooks* previousShell = nullptr;
+  TSubsetProcessingHooks* previousSubsets = nullptr;
+  TBranchWindows* previousBranches = nullptr;
+  TBranchLearningWindows* previousBranchLearning = nullptr;
+};
+
+std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
+  const std::string plain = "Element #" + std::to_string(n);
+  try {
+    if (n < 1 || n > db.GetElementCount()) return plain;
+    const char* word = "Element";
+    switch (db.GetElementType(n)) {
+      case etTopic: word = "Topic"; break;
+      case etItem: word = "Item"; break;
+      case etTask: word = "Task"; break;
+      default: break;
+    }
+    const std::string title = WideToCp1252(db.GetTitleText(n));
+    std::string oneLine;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+      if (title[i] == '\r' || title[i] == '\n') {
+        // A CR LF pair is one line break.
+        if (title[i] == '\r' && i + 1 < title.size() && title[i + 1] == '\n') ++i;
+        oneLine += '|';
+      } else {
+        oneLine += title[i];
+      }
+    }
+    return std::string(word) + " #" + std::to_string(n) + ": " + oneLine;
+  } catch (...) {
+    ReportError("Cannot access element #" + std::to_string(n));
+  }
+  return plain;
+}
+
+TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& main) {
+  TProgramMainForm* m = &main;
+  TContentsWindowServices s;
+  s.goToElement = [m](std::int32_t n) {
+    if (TElWind* w = m->ElWind()) w->GoToElement(n);
+  };
+  s.bringElementWindowToFront = [m] {
+    if (TElWind* w = m->ElWind()) w->BringWindowToFront();
+  };
+  s.displayedElement = [m]() -> std::int32_t {
+    TElWind* w = m->ElWind();
+    return w ? w->DisplayedElement() : 0;
+  };
+  s.editFirst = [m](char key) {
+    TElWind* w = m->ElWind();
+    if (!w) return;
+    w->BringWindowToFront();
+    w->EditFirstComponent(false);
+    // The key typed in the tree goes on into the editor.
+    if (QWidget* focus = QApplication::focusWidget(); focus && key >= ' ') {
+      const QString text(QChar::fromLatin1(key));
+      QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, text));
+    }
+  };
+  s.setElementTitle = [m](std::int32_t n, const std::u16string& title) {
+    TElWind* w = m->ElWind();
+    if (w && w->DisplayedElement() == n) {
+      w->SetElementTitle(title);
+    } else if (m->Shell().HasDatabase() && m->Shell().Database().CollectionOpen()) {
+      m->Shell().Database().SetTitleText(n, title);
+      m->PostElementUpdate(n);
+    }
+    if (TContents* contents = m->ContentsWindow()) contents->RefreshTitleInContents(n, title);
+  };
+  return s;
+}
+
+TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_unique<TParts>(main)) {
+  TParts& p = *parts_;
+  if (main.Shell().HasDatabase()) main.Shell().Database().InstallServices(&p.database);
+  p.previousCommits = InstallCommitServices(&p.commits);
+  p.previousShell = InstallShellHooks(&p.shell);
+  p.previousSubsets = InstallSubsetProcessingHooks(&p.subsets);
+  p.previousBranches = InstallBranchWindows(&p.branches);
+  p.previousBranchLearning = InstallBranchLearningWindows(&p.branchLearning);
+
+  TProgramMainForm* m = &main;
+  TElWindForm* form = main.ElementWindowForm();
+  TContents* contents = main.ContentsWindow();
+  TStats* stats = main.StatisticsWindow();
+
+  if (form) {
+    TElWind& elwind = form->Core();
+    TElWindServices& s = elwind.Services();
+    QPointer<TContents> c = contents;
+    QPointer<TStats> st = stats;
+    s.refreshStatistics = [m] { m->RefreshStatistics(); };
+    s.postElementUpdate = [m](std::int32_t n) {
+      if (!SubsetBatchFlag()) m->PostElementUpdate(n);
+    };
+    s.updateActivityBlock = [](TDateTime moment) { UpdateActivityBlock(moment); };
+    s.checkLeech = [m](std::int32_t n) {
+      if (TElWind* w = m->ElWind(); w && w->DisplayedElement() == n) w->CheckLeech();
+    };
+    s.makeVisibleInContents = [c](std::int32_t n) {
+      if (c) c->MakeVisible(n, false);
+    };
+    s.contentsWindowShown = [c] { return c && c->isVisible() && !c->isMinimized(); };
+    s.selectInContents = [c](std::int32_t n) {
+      if (c) c->MakeVisible(n, true);
+    };
+    s.contentsToFront = [c] {
+      if (c) c->RestoreToFront(true);
+    };
+    s.applyDefaultLayout = [m] { m->ApplyDefaultLayout(); };
+    s.mainFormHidden = [m] { return !m->isVisible(); };
+
+    TElementCommandWindows& w = elwind.CommandWindows();
+    w.clipboardText = [] {
+      const QClipboard* clipboard = QGuiApplication::clipboard();
+      return clipboard ? clipboard->text().toStdU16String() : std::u16string();
+    };
+    w.childAdded = [c](std::int32_t parent, std::int32_t) {
+      if (c) c->RebuildChildren(parent);
+    };
+    w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
+  }
+
+  if (stats) {
+    if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
+    TStatisticsServices& s = stats->Core().Services();
+    s.learningMode = [m]() -> std::uint8_t {
+      TElWind* w = m->ElWind();
+      return w ? w->LearningMode() : 0;
+    };
+    s.bringElementWindowToFront = [m] {
+      if (TElWind* w = m->ElWind()) w->BringWindowToFront();
+    };
+  }
+}
+
+TProgramServices::~TProgramServices() {
+  TParts& p = *parts_;
+  if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
+  InstallBranchLearningWindows(p.previousBranchLearning);
+  InstallBranchWindows(p.previousBranches);
+  InstallSubsetProcessingHooks(p.previousSubsets);
+  InstallShellHooks(p.previousShell);
+  InstallCommitServices(p.previousCommits);
+}
+
+}  // namespace qv
