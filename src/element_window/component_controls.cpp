@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
+#include "element_window/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
@@ -51,6 +52,11 @@ TComponentControlFactory* InstallComponentControlFactory(TComponentControlFactor
   TComponentControlFactory* previous = gFactory == &gMemoryFactory ? nullptr : gFactory;
   gFactory = factory ? factory : &gMemoryFactory;
   return previous;
+}
+
+std::string TMemoryControl::HtmlText(bool whole) {
+  const std::string body = WideToHtmlEntities(text);
+  return whole ? "<html><head></head><body>" + body + "</body></html>" : body;
 }
 
 TMemoryEditor::TMemoryEditor(std::uint8_t t, int n) : number(n) { SetComponentType(t); }
@@ -309,11 +315,13 @@ void TComponentWindows::LoadHTMLComponent(int n) {
         if (MemberFile(db, *texts, member, stSearch, path) == 0) {
           view->LoadHtmlFile(path);
         } else {
-          ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member));
-          view->LoadHtmlText(texts->GetMemberText(member));
+          ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member) +
+                      (path.empty() ? std::string() : "\r\nLost file: " + path));
+          view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
         }
       } else {
-        view->LoadHtmlText(texts->GetMemberText(member));
+        // A plain text is shown as text: its "<" and "&" are not markup.
+        view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
       }
     } else {
       view->LoadHtmlText(u"");
@@ -321,6 +329,71 @@ void TComponentWindows::LoadHTMLComponent(int n) {
     PlaceControl(n);
   } catch (const std::exception& e) {
     ReportException("Error updating HTM object", &e);
+  }
+}
+
+void TComponentWindows::SaveHTMLComponent(int n) {
+  try {
+    TComponentControl* view = Control(n);
+    if (!view || !view->IsModified() || host_.IsShowingAlternative(n)) return;
+    TComponentData& data = Data();
+    TDatabase& db = data.Collection();
+    TRegistry* texts = TextRegistry(data);
+    if (!texts) return;
+    const std::string html = view->HtmlText(data.IsFullHTML(n));
+    std::u16string name = TRegistry::TrimMemberText(view->HtmlPlainText());
+    // A document without text (a picture only) is named by its body's HTML.
+    if (name.empty()) name = TRegistry::TrimMemberText(Cp1252ToWide(view->HtmlText(false)));
+    view->SetModified(false);
+    std::u16string upper = name;
+    for (char16_t& c : upper)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    // An emptied document leaves the component without a text.
+    if (name.empty() || upper == u"<BR>") {
+      SetTextMember(n, 0, false);
+      host_.AdjustTitle(n);
+      return;
+    }
+    // The member of the text, found or added, takes the document as its file.
+    const std::int32_t member = texts->AddText(name);
+    if (member <= 0) throw std::runtime_error("No member for the text");
+    std::int32_t shown = member;
+    const std::uint8_t format = texts->GetMemberFormat(shown);
+    std::int32_t slot = format == mfHtml ? texts->GetFilespaceSlot(member) : 0;
+    if (HasHtmlMarkup(html)) {
+      if (format != mfHtml) {
+        // An RTF member's place in the RTF pool does not carry over.
+        texts->SetFilespaceSlot(member, 0);
+        texts->SetSlotData(member, 0);
+        slot = 0;
+      }
+      if (slot <= 0) {
+        slot = db.AllocateSlot(true);
+        if (slot <= 0) throw std::runtime_error("No filespace slot");
+        texts->SetFilespaceSlot(member, slot);
+      }
+      std::string path;
+      if (format != mfHtml || MemberFile(db, *texts, member, stPrimary, path) != 0) {
+        // A new file, or one that lives only in secondary storage: the edited document
+        // goes to the primary place.
+        db.MakeSlotFolder(slot);
+        path = db.GetSlotPath(slot, "htm", stPrimary);
+      }
+      // The whole file is replaced through a temporary file, never half written.
+      if (!WriteStringToTextFile(path, html)) throw std::runtime_error("Cannot write " + path);
+      texts->SetMemberFormat(member, mfHtml);
+    } else if (format == mfHtml) {
+      // No markup at all: the member becomes a plain UTF-8 text and its file goes.
+      std::string path;
+      if (MemberFile(db, *texts, member, stPrimary, path) == 0) RemoveFile(path);
+      texts->SetFilespaceSlot(member, 0);
+      if (slot > 0) db.FreeSlot(slot);
+      texts->SetMemberFormat(member, mfUtf8Text);
+    }
+    SetTextMember(n, member, false);
+    host_.AdjustTitle(n);
+  } catch (const std::exception& e) {
+    ReportException("Cannot save HTML file", &e);
   }
 }
 

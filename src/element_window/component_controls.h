@@ -100,6 +100,17 @@ class TComponentControl {
   virtual void ConfigureHtmlView(const THtmlViewSettings& settings) = 0;
   virtual void LoadHtmlFile(const std::string& path) = 0;
   virtual void LoadHtmlText(const std::u16string& text) = 0;
+  // HTML views: the document is edited in place while on (a read-only view never edits).
+  virtual void SetHtmlEditing(bool on) {}
+  virtual bool HtmlEditing() const { return false; }
+  // The document's HTML, waiting for the document when it is still loading: the whole
+  // document or the body's content, every character from 128 up written as a numeric
+  // character reference ("&#233;"); "" without a document.
+  virtual std::string HtmlText(bool whole) { return {}; }
+  // The plain text of the document's body; "" without one.
+  virtual std::u16string HtmlPlainText() { return {}; }
+  // Some text is selected in the document.
+  virtual bool HtmlHasSelection() { return false; }
 };
 
 // The borderless editor window around a component that is edited or dragged. It hosts
@@ -205,6 +216,12 @@ class TMemoryControl : public TComponentControl {
     htmlFile.clear();
     text = t;
   }
+  // The memory view's document is `text` as the body's HTML; `plainText` its plain text.
+  void SetHtmlEditing(bool on) override { htmlEditing = on && !html.locked; }
+  bool HtmlEditing() const override { return htmlEditing; }
+  std::string HtmlText(bool whole) override;
+  std::u16string HtmlPlainText() override { return plainText; }
+  bool HtmlHasSelection() override { return false; }
 
   int tag = 0;
   bool visible = false;
@@ -230,6 +247,8 @@ class TMemoryControl : public TComponentControl {
   std::uint8_t penStyle = 0;
   THtmlViewSettings html;
   std::string htmlFile;
+  bool htmlEditing = false;
+  std::u16string plainText;
   // Inside an editor (set by the editor's Adopt and Release).
   bool inEditor = false;
 

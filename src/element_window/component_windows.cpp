@@ -71,9 +71,11 @@ void TComponentWindows::DestroyComponents() {
     host_.SetDefaultFocus();
     TComponentData& data = Data();
     if (data.ComponentCount() > 0) {
+      // An editor gives back the control it hosts when it goes: it goes first, while
+      // that control still exists.
       for (int n = 1; n <= data.ComponentCount(); ++n) {
-        FreeDisplayControl(n);
         FreeEditor(n);
+        FreeDisplayControl(n);
       }
       data.DisposeComponents();
       host_.SetShadow({}, false);
@@ -179,6 +181,9 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
       }
       ShowEditor(n);
     }
+    // An HTML view is edited in place exactly in the editing state.
+    if (data.GetComponentType(n) == ctHTML)
+      if (TComponentControl* view = Control(n)) view->SetHtmlEditing(state == 0 && !data.GetReadOnly(n));
   } catch (const std::exception& e) {
     ReportException("Error setting the state of component #" + std::to_string(n), &e);
   }
@@ -336,6 +341,8 @@ void TComponentWindows::SaveComponentEditor(int n) {
       memo->SetModified(false);
       host_.AdjustTitle(n);
     }
+  } else if (type == ctHTML) {
+    SaveHTMLComponent(n);
   } else if (type == ctRTF) {
     TComponentControl* edit = Control(n);
     if (edit && edit->IsModified() && !host_.IsShowingAlternative(n)) {

@@ -277,6 +277,10 @@ class TComponentWindows {
   void LoadButtonText(int n);
   void LoadRTFComponent(int n);
   void LoadHTMLComponent(int n);
+  // Stores a modified HTML view: its document becomes the file of the text member named
+  // by the document's plain text (found or added); a document without markup makes that
+  // member a plain text; an emptied document leaves the component without a text.
+  void SaveHTMLComponent(int n);
   // Moves the control into the editor (shown) or back, with its data.
   void TransferComponent(int n, bool shown);
   void ReloadEditorMember(int n, std::int32_t member, bool forced, std::uint8_t kind);

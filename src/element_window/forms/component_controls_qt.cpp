@@ -4,6 +4,11 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "element_window/forms/media_player_qt.h"
+#include "element_window/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/fonts_qt.h"
 #include "registries/component_data.h"
@@ -566,21 +572,80 @@ void TQtRichControl::SetReadOnly(bool on) {
 
 // ---- HTML -------------------------------------------------------------------------------------------------------------------
 
-TQtHtmlControl::TQtHtmlControl(QWidget* parent) : TQtComponentControl(ctHTML, new QWebEngineView(parent)) {
-  QWebEngineSettings* settings = View()->settings();
+// Watches the view and every widget the engine puts into it (the one that takes the keys
+// appears only with the first document): keys go to the control, mouse presses to the
+// element window like those on every other control.
+class TQtHtmlControl::TWatch final : public QObject {
+ public:
+  explicit TWatch(TQtHtmlControl& owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ChildPolished:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) owner_.WatchWidget(child);
+        break;
+      case QEvent::KeyPress:
+        return owner_.KeyPressed(static_cast<QKeyEvent*>(event));
+      case QEvent::FocusIn:
+        // Typing into an edited document without a caret goes to its end.
+        if (owner_.editing_ && !owner_.loading_ && owner_.View())
+          owner_.View()->page()->runJavaScript(
+              "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
+              " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
+              QWebEngineScript::ApplicationWorld);
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TQtHtmlControl& owner_;
+};
+
+TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
+    : TQtComponentControl(ctHTML, new QWebEngineView(parent)), events_(events), watch_(std::make_unique<TWatch>(*this)) {
+  QWebEngineView* view = View();
+  QWebEngineSettings* settings = view->settings();
   // The page's own scripts never run, and a page cannot reach beyond itself.
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  View()->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  view->setFocusPolicy(Qt::StrongFocus);
+  view->installEventFilter(watch_.get());
+  for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
+  const std::shared_ptr<bool> alive = alive_;
+  QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
+    if (*alive) loading_ = true;
+  });
+  QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
+    if (!*alive) return;
+    loading_ = false;
+    DocumentReady();
+  });
 }
+
+TQtHtmlControl::~TQtHtmlControl() { *alive_ = false; }
 
 QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
 
+void TQtHtmlControl::WatchWidget(QWidget* widget) {
+  widget->installEventFilter(watch_.get());
+  if (events_ && events_->mouseFilter) widget->installEventFilter(events_->mouseFilter);
+  for (QWidget* child : widget->findChildren<QWidget*>()) {
+    child->installEventFilter(watch_.get());
+    if (events_ && events_->mouseFilter) child->installEventFilter(events_->mouseFilter);
+  }
+}
+
 void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
   settings_ = settings;
+  if (settings.locked) editing_ = false;
   if (!widget_) return;
   if (settings.hasDefaultFont) {
     const QFont font = ToQFont(settings.defaultFont);
@@ -592,13 +657,114 @@ void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
 void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   file_ = path;
   html_.clear();
-  if (widget_) View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
+  modified_ = false;
+  if (!widget_) return;
+  loading_ = true;
+  View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   file_.clear();
   html_ = text;
-  if (widget_) View()->setHtml(QString::fromStdU16String(text));
+  modified_ = false;
+  if (!widget_) return;
+  loading_ = true;
+  View()->setHtml(QString::fromStdU16String(text));
+}
+
+void TQtHtmlControl::DocumentReady() { ApplyEditing(editing_ && View() && View()->hasFocus()); }
+
+void TQtHtmlControl::SetHtmlEditing(bool on) {
+  on = on && !settings_.locked;
+  if (on == editing_) return;
+  editing_ = on;
+  ApplyEditing(on);
+}
+
+void TQtHtmlControl::ApplyEditing(bool placeCaret) {
+  if (!widget_ || loading_) return;  // the end of the load applies it
+  // The document itself stays as it was: no attribute of the program's is saved with it.
+  QString code = editing_ ? "document.designMode = 'on';" : "document.designMode = 'off';";
+  if (editing_ && placeCaret)
+    code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
+  View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld);
+}
+
+namespace {
+
+// The state one script wait shares with the engine's answer, which may come after the
+// wait gave up.
+struct TScriptWait {
+  QVariant result;
+  bool done = false;
+  QEventLoop* loop = nullptr;
+};
+
+}  // namespace
+
+QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
+  if (!widget_) return {};
+  auto wait = std::make_shared<TScriptWait>();
+  View()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [wait](const QVariant& value) {
+    wait->result = value;
+    wait->done = true;
+    if (wait->loop) wait->loop->quit();
+  });
+  if (!wait->done) {
+    QEventLoop loop;
+    wait->loop = &loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // The user's input waits until the answer is there.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wait->loop = nullptr;
+  }
+  return wait->done ? wait->result : QVariant();
+}
+
+bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
+  if (!widget_) return false;
+  if (!loading_) return true;
+  QEventLoop loop;
+  QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  const std::shared_ptr<bool> alive = alive_;
+  if (loading_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::disconnect(finished);
+  return *alive && !loading_;
+}
+
+std::string TQtHtmlControl::HtmlText(bool whole) {
+  if (!WaitForDocument()) return {};
+  // A document whose root carries a namespace gives its content only.
+  const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
+                               " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
+                             : "document.body ? document.body.innerHTML : ''";
+  return WideToHtmlEntities(RunScript(code).toString().toStdU16String());
+}
+
+std::u16string TQtHtmlControl::HtmlPlainText() {
+  if (!WaitForDocument()) return {};
+  return RunScript("document.body ? document.body.innerText : ''").toString().toStdU16String();
+}
+
+bool TQtHtmlControl::HtmlHasSelection() {
+  if (!widget_ || loading_) return false;
+  return RunScript("(function () { var s = window.getSelection(); return !!s && !s.isCollapsed; })()").toBool();
+}
+
+bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
+  if (editing_) {
+    // What is typed changes the text; moving the caret and the bare modifier keys do not.
+    const int key = event->key();
+    const bool moves = key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                       key == Qt::Key_Down || key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+                       key == Qt::Key_Meta || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+                       (key >= Qt::Key_F1 && key <= Qt::Key_F35) || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                       key == Qt::Key_Home || key == Qt::Key_End;
+    if (!moves) modified_ = true;
+  }
+  if (!events_ || !events_->htmlKey) return false;
+  return events_->htmlKey(Tag(), event, editing_);
 }
 
 // ---- The editor window --------------------------------------------------------------------------------------------------------
@@ -854,7 +1020,7 @@ std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std
     case ctScript:
     case ctBinary: control = std::make_unique<TQtButtonControl>(type, parent); break;
     case ctRTF: control = std::make_unique<TQtRichControl>(parent); break;
-    case ctHTML: control = std::make_unique<TQtHtmlControl>(parent); break;
+    case ctHTML: control = std::make_unique<TQtHtmlControl>(parent, events_); break;
     default: return nullptr;
   }
   control->SetTag(n);

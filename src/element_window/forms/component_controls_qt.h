@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPoint>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
+class QKeyEvent;
 class QWebEngineView;
 
 namespace qv {
@@ -31,6 +33,8 @@ namespace qv {
 // The name of the widget property that carries a component's number (its tag) on every
 // widget that stands for the component; 0 is the element window itself.
 inline constexpr const char* kComponentProperty = "qvComponent";
+
+struct TQtComponentEvents;
 
 // Plain text of an RTF document: groups, control words, "\par", "\line", "\tab",
 // "\'hh" (Windows-1252) and "\uN" are read; font, colour and style tables, pictures and
@@ -216,22 +220,52 @@ class TQtRichControl final : public TQtComponentControl {
   std::string rtf_;  // the document as loaded, given back while the text is unchanged
 };
 
-// HTML: a web view whose page never runs scripts.
+// HTML: a web view whose page never runs scripts. The program's own scripts, which read
+// the document and make it editable, run in a script world of their own; their results
+// are waited for, so that the element window reads a view like any other control.
 class TQtHtmlControl final : public TQtComponentControl {
  public:
-  explicit TQtHtmlControl(QWidget* parent);
+  explicit TQtHtmlControl(QWidget* parent, TQtComponentEvents* events = nullptr);
+  ~TQtHtmlControl() override;
   void ConfigureHtmlView(const THtmlViewSettings& settings) override;
   void LoadHtmlFile(const std::string& path) override;
   void LoadHtmlText(const std::u16string& text) override;
   std::u16string Text() const override { return html_; }
+  void SetHtmlEditing(bool on) override;
+  bool HtmlEditing() const override { return editing_; }
+  std::string HtmlText(bool whole) override;
+  std::u16string HtmlPlainText() override;
+  bool HtmlHasSelection() override;
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   QWebEngineView* View() const;
+  // The document is still loading.
+  bool Loading() const { return loading_; }
+  // Waits (user input held back) until the document has loaded; false when it did not
+  // within the time.
+  bool WaitForDocument(int timeoutMs = 10000);
+  // Runs the program's script in its own world and waits for its result; an invalid
+  // value when there is no view or the script gave nothing within the time.
+  QVariant RunScript(const QString& code, int timeoutMs = 5000);
 
  private:
+  class TWatch;
+  friend class TWatch;
+  // After every load: the editing state goes onto the new document.
+  void DocumentReady();
+  void ApplyEditing(bool placeCaret);
+  // A key pressed in the view; true when it is taken from the engine.
+  bool KeyPressed(QKeyEvent* event);
+  void WatchWidget(QWidget* widget);
+
   THtmlViewSettings settings_;
   std::u16string html_;
   std::string file_;
+  TQtComponentEvents* events_;
+  std::unique_ptr<TWatch> watch_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool editing_ = false;
+  bool loading_ = false;
 };
 
 // What the component widgets report to the element window.
@@ -245,6 +279,9 @@ struct TQtComponentEvents {
   std::function<void(int, QPoint, Qt::KeyboardModifiers)> editorMouseMove;
   // Watches the mouse over every control (the element window's own mouse handling).
   QPointer<QObject> mouseFilter;
+  // A key pressed in component n's HTML view, which edits its document or only shows
+  // it; true when the element window took the key (the engine then does not see it).
+  std::function<bool(int, QKeyEvent*, bool)> htmlKey;
 };
 
 // The editor window: a frame just outside the component's rectangle. In dragging state a

@@ -100,6 +100,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
     MouseMove(n, at, Qt::NoButton, modifiers);
   };
   events_.mouseFilter = this;
+  events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
   previousFactory_ = InstallComponentControlFactory(factory_.get());
 
@@ -173,6 +174,13 @@ void TElWindForm::BuildNavigationBar() {
   add(B::ClozeButton, "ClozeButton", "Cloze", QString());
   add(B::MailButton, "MailButton", "Mail", QString());
   add(B::FindBtn, "FindBtn", "Find", QString());
+  // Buttons whose commands this window does not have yet stay hidden: a button that
+  // does nothing is not offered.
+  for (B id : {B::SearchButton, B::InstantTranslation, B::InstantTranscription, B::Hyperlink, B::ExtractButton,
+               B::ClozeButton, B::MailButton, B::FindBtn}) {
+    withoutCommand_.insert(id);
+    if (auto it = navigationActions_.find(id); it != navigationActions_.end() && it->second) it->second->setVisible(false);
+  }
 }
 
 QPushButton* TElWindForm::AddButton(QWidget* page, TElWindButton button, const char* name, const QString& caption,
@@ -413,7 +421,55 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
   return false;
 }
 
+bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
+  if (!core_) return false;
+  if (!editing) return PassKey(event);
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int k = event->key();
+  const std::int32_t element = core_->DisplayedElement();
+  auto post = [&](TElWindMessage message) {
+    PostMessage(message, n, element);
+    return true;
+  };
+  if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+    // As in the editors' memos: on to the next component.
+    if (k == Qt::Key_Tab && modifiers == Qt::NoModifier) return post(UM_SELECTNEXTCOMPONENT);
+    Run([&] { core_->ShiftTab1Click(); });
+    return true;
+  }
+  if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+    Run([&] { core_->ExecuteEscProcedure(); });
+    return true;
+  }
+  if ((k == Qt::Key_Return || k == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+    // With text selected Enter ends the editing and acts on the window; without, it is a
+    // line break in the text.
+    TQtComponentControl* view = AsQtControl(core_->Components().Control(n));
+    if (!view || !view->HtmlHasSelection()) return false;
+    view->SetHtmlEditing(false);
+    PassKey(event);
+    return true;
+  }
+  if (modifiers == Qt::AltModifier && k == Qt::Key_Left) return post(UM_GOBACK);
+  if (modifiers == Qt::AltModifier && k == Qt::Key_Right) return post(UM_GOFORWARD);
+  if (modifiers == Qt::ControlModifier && k == Qt::Key_L) return post(UM_STARTLEARNING);
+  if (modifiers == Qt::ControlModifier && k == Qt::Key_Up) return post(UM_GOTOPARENT);
+  if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && k == Qt::Key_J) return post(UM_LATERTODAY);
+  if (modifiers == Qt::ControlModifier && k == Qt::Key_E) {
+    Run([&] { core_->MIEditingmodeClick(); });
+    return true;
+  }
+  return false;
+}
+
 void TElWindForm::keyPressEvent(QKeyEvent* event) {
+  // The HTML engine hands back the keys it did not use; the window heard them already
+  // when they were pressed in the view.
+  for (QObject* o = QApplication::focusWidget(); o && o != this; o = o->parent())
+    if (o->inherits("QWebEngineView")) {
+      event->ignore();
+      return;
+    }
   if (PassKey(event)) return;
   QWidget::keyPressEvent(event);
 }
@@ -432,6 +488,9 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Keys in an HTML view come through the view's own watch (HtmlKey).
+    for (QObject* o = watched; o; o = o->parent())
+      if (o->inherits("QWebEngineView")) return false;
     // The Cancel buttons of "Show Answer" and "Next Repetition" and Stop keep their keys.
     const bool ownKeys = watched == Button(TElWindButton::ShowAnswerCancel) ||
                          watched == Button(TElWindButton::RepetitionCancel) ||
@@ -548,6 +607,7 @@ void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
 void TElWindForm::SetButtonVisible(TElWindButton button, bool visible) {
   QAbstractButton* b = Button(button);
   if (!b) return;
+  if (withoutCommand_.count(button)) visible = false;
   // A tool bar shows and hides its widgets through their actions.
   if (auto it = navigationActions_.find(button); it != navigationActions_.end() && it->second) {
     it->second->setVisible(visible);

@@ -22,6 +22,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "element_window/component_windows.h"
@@ -124,6 +125,10 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void Run(F&& handler);
   // Passes a key to the core; true when it took it.
   bool PassKey(QKeyEvent* event);
+  // A key in component n's HTML view: a view that only shows its document passes every
+  // key to the window; an edited one keeps the typing and hands on the window's own
+  // keys. True when the key is taken from the engine.
+  bool HtmlKey(int n, QKeyEvent* event, bool editing);
   // The mouse on the paint box, a component or an editor (n its number, 0 the box).
   void MouseDown(int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers);
   void MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
@@ -143,6 +148,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   QPointer<QPlainTextEdit> spellResult_;
   std::map<TElWindButton, QPointer<QAbstractButton>> buttons_;
   std::map<TElWindButton, QPointer<QAction>> navigationActions_;
+  // The navigation bar's buttons without a command here: never shown.
+  std::set<TElWindButton> withoutCommand_;
   std::array<QPointer<QWidget>, 4> pages_;
 
   TQtComponentEvents events_;

@@ -61,7 +61,7 @@ TEST(HtmlControl, ShowsThePageWithoutRunningItsScripts) {
       body = text;
       done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_TRUE(body.contains(QString::fromUtf8("café")));
   }
 }
