@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browsing/forms/contents_window.h"
+#include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_player_qt.h"
 #include "foundation/folders.h"
@@ -64,6 +65,10 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   std::unique_ptr<qv::TContents> contents =
       std::make_unique<qv::TContents>(db, qv::TProgramServices::ContentsServices(mainForm));
   contents->SetElementWindows(elementWindow, nullptr);
+  // The bottom bar's Delete acts through the element window, which shows the element.
+  contents->deleteShownElement = [&mainForm](std::int32_t) {
+    if (qv::TElWind* elwind = mainForm.ElementWindow()) elwind->DeleteElement(true);
+  };
   auto stats = std::make_unique<qv::TStats>();
   stats->SetDefaultBounds(qv::SystemMetrics().frameWidth);
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());

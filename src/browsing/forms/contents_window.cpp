@@ -18,12 +18,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "browsing/branch_learning.h"
+#include "browsing/branch_operations.h"
 #include "browsing/forms/contents_model.h"
 #include "collection/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/subset_processing.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "shell/settings.h"
 
@@ -133,12 +137,19 @@ void TContents::BuildControls() {
   synch_ = AddButton(edit, "Synch", "Synch", true);
   synchPar_ = AddButton(edit, "SynchPar", "SynchPar", true);
   QToolButton* viewButton = AddButton(edit, "ViewButton", "View");
-  // The buttons of the branch, learning and tree-editing commands, connected by those
-  // commands.
-  for (const char* name : {"FindButton", "CommitButton", "ResetButton", "DismissButton", "MISave", "HookButton"})
-    AddButton(edit, name, name);
+  // The branch operations; the buttons of commands this program does not have (find,
+  // hook, the context and operation menus, postpone, insert) are never shown.
+  QToolButton* find = AddButton(edit, "FindButton", "Find");
+  QToolButton* commit = AddButton(edit, "CommitButton", "Remember");
+  QToolButton* reset = AddButton(edit, "ResetButton", "Forget");
+  QToolButton* dismiss = AddButton(edit, "DismissButton", "Dismiss");
+  AddButton(edit, "MISave", "MISave");
+  QToolButton* hook = AddButton(edit, "HookButton", "Hook");
   QToolButton* info = AddButton(edit, "InfoButton", "Info");
-  for (const char* name : {"ToolButton2", "ProcessElementsButtons", "PostponeBtn"}) AddButton(edit, name, name);
+  QToolButton* contextMenu = AddButton(edit, "ToolButton2", "Menu");
+  QToolButton* process = AddButton(edit, "ProcessElementsButtons", "Process");
+  QToolButton* postpone = AddButton(edit, "PostponeBtn", "Postpone");
+  for (QToolButton* absent : {find, hook, contextMenu, process, postpone}) absent_.push_back(absent);
   QToolButton* selectTheElement = AddButton(edit, "SelectTheElement", "Select");
   SetControlEnabled(edit->findChild<QToolButton*>("MISave"), false);
   modeCombo_ = new QComboBox(edit);
@@ -176,7 +187,11 @@ void TContents::BuildControls() {
   bottomBar_ = new QToolBar(this);
   bottomBar_->setObjectName("BottomBar");
   QToolButton* view = AddButton(bottomBar_, "View", "View");
-  for (const char* name : {"Learn", "Add", "Insert", "Delete"}) AddButton(bottomBar_, name, name);
+  QToolButton* learn = AddButton(bottomBar_, "Learn", "Learn");
+  QToolButton* add = AddButton(bottomBar_, "Add", "Add");
+  absent_.push_back(AddButton(bottomBar_, "Insert", "Insert"));
+  QToolButton* del = AddButton(bottomBar_, "Delete", "Delete");
+  for (QWidget* absent : absent_) SetControlVisible(absent, false);
   accept_ = AddButton(bottomBar_, "Accept", "Accept");
   layout->addWidget(bottomBar_);
 
@@ -205,6 +220,12 @@ void TContents::BuildControls() {
   connect(selectTheElement, &QToolButton::clicked, this, [this] { SelectTheElementClick(); });
   connect(viewButton, &QToolButton::clicked, this, [this] { ViewElement(true); });
   connect(view, &QToolButton::clicked, this, [this] { ViewElement(true); });
+  connect(learn, &QToolButton::clicked, this, [this] { LearnClick(); });
+  connect(add, &QToolButton::clicked, this, [this] { AddClick(); });
+  connect(del, &QToolButton::clicked, this, [this] { DeleteClick(); });
+  connect(commit, &QToolButton::clicked, this, [this] { BranchOperationClick(eoMemorize); });
+  connect(reset, &QToolButton::clicked, this, [this] { BranchOperationClick(eoForget); });
+  connect(dismiss, &QToolButton::clicked, this, [this] { BranchOperationClick(eoDismiss); });
   connect(splitWithContents_, &QToolButton::clicked, this, [this] { SplitWithContentsClick(); });
   connect(splitWithElement_, &QToolButton::clicked, this, [this] { SplitWithElementClick(); });
   connect(accept_, &QToolButton::clicked, this, [this] {
@@ -338,14 +359,59 @@ void TContents::ApplyLevel(std::uint8_t accessMode, int level) {
   const TContentsControls c = ControlsFor(accessMode, level, translated);
   for (QWidget* w : std::initializer_list<QWidget*>{modeCombo_, typeCombo_}) SetControlVisible(w, c.editTools && !IsSecondWindow());
   SetControlVisible(accept_, c.editTools);
-  for (const char* name : {"FindButton", "ResetButton", "DismissButton", "CommitButton"})
+  for (const char* name : {"ResetButton", "DismissButton", "CommitButton"})
     if (auto* w = findChild<QToolButton*>(name)) SetControlVisible(w, c.editTools);
   toolBar_->setVisible(c.editTools);
-  for (const char* name : {"Delete", "Insert", "Add"})
+  for (const char* name : {"Delete", "Add"})
     if (auto* w = findChild<QToolButton*>(name)) SetControlVisible(w, c.editButtons);
   bottomBar_->setVisible(c.bottomBar);
   if (auto* learn = findChild<QToolButton*>("Learn")) SetControlEnabled(learn, c.learn);
   ApplySplitButtons();
+}
+
+// ---- The buttons of the branch commands -----------------------------------------------------
+
+void TContents::LearnClick() {
+  if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() == amRead) return;
+  LearnBranch(db_, GetSelectedElement(), 3);
+}
+
+void TContents::AddClick() {
+  if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() != amFull) return;
+  const std::int32_t parent = GetSelectedElement();
+  const TElementType type = Settings().contentsType == 1 ? etItem : etTopic;
+  std::int32_t n = 0;
+  try {
+    // A new last child of the selected element, waiting in the pending queue.
+    n = db_.AddElement(0, parent, type, 0);
+    if (n == 0) return;
+    if (TQueue* pending = db_.PendingQueue()) pending->AddElement(n, false);
+  } catch (const std::exception& e) {
+    ReportException("Error adding a Contents child", &e);
+    return;
+  }
+  // The new element is shown, and its node is selected for its title to be typed.
+  if (services_.goToElement) services_.goToElement(n);
+  RebuildChildren(parent);
+  const QModelIndex index = MakeVisible(n, true);
+  if (index.isValid()) view_->edit(index);
+}
+
+void TContents::DeleteClick() {
+  if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() != amFull || !deleteShownElement) return;
+  const std::int32_t n = GetSelectedElement();
+  // The element window deletes the element it shows, after its questions.
+  if (services_.goToElement) services_.goToElement(n);
+  deleteShownElement(n);
+  if (db_.IsDeleted(n)) ReloadTree();
+}
+
+void TContents::BranchOperationClick(std::uint8_t code) {
+  if (wizardRunning_ || !db_.CollectionOpen()) return;
+  // The tool bar's operations always act on this window's branch, whoever opened the
+  // operation menu last.
+  SetProcessSource(psContents);
+  RunBranchOperation(db_, code);
 }
 
 // ---- Selection and keys ----------------------------------------------------------------------

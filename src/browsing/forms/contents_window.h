@@ -8,11 +8,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browsing/contents_tree.h"
+#include "collection/records.h"
 
 class QAction;
 class QComboBox;
@@ -90,6 +93,17 @@ class TContents final : public QWidget {
   // The category and tasklist wizard runs: the tree's handlers do nothing.
   void SetWizardRunning(bool running) { wizardRunning_ = running; }
 
+  // The element window deletes the element it shows, with its questions (the bottom
+  // bar's Delete); unset, Delete does nothing.
+  std::function<void(std::int32_t element)> deleteShownElement;
+
+  // The buttons of the bottom bar and the edit tool bar.
+  void LearnClick();
+  void AddClick();
+  void DeleteClick();
+  // A branch operation (memorize, forget, dismiss) on the selected branch.
+  void BranchOperationClick(std::uint8_t code);
+
   bool IsSecondWindow() const { return first_ != nullptr; }
   TContents* SecondWindow() const { return second_; }
   TContentsTree& Tree() { return *tree_; }
@@ -140,6 +154,8 @@ class TContents final : public QWidget {
   QToolButton* splitWithContents_ = nullptr;
   QToolButton* accept_ = nullptr;
   std::map<QWidget*, QAction*> toolbarActions_;
+  // The buttons of commands this program does not have: never shown.
+  std::vector<QWidget*> absent_;
   QPointer<TContents> first_;
   QPointer<TContents> second_;
   QPointer<QWidget> elementWindow_;

@@ -435,9 +435,14 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   const TShortCut shortcut = ShortCutOfKeyEvent(key->key(), key->modifiers());
   if (shortcut == scNone) return false;
   // The window gets the key first; only a key it leaves unused reaches the menu.
+  // The copy starts accepted, as Qt delivers keys: a widget that does not use a key
+  // ignores it and it goes on to the parent, while an event filter that takes a key
+  // returns true and leaves it accepted, which ends the delivery there. Started ignored,
+  // a key taken by a filter would travel on up the parents, and each of them would act
+  // on it again (Enter pressing one default button after another).
   routing_ = true;
   std::unique_ptr<QEvent> copy(e->clone());
-  copy->setAccepted(false);
+  copy->setAccepted(true);
   QCoreApplication::sendEvent(watched, copy.get());
   routing_ = false;
   if (!copy->isAccepted()) RouteKey(shortcut, static_cast<QWidget*>(watched));

@@ -15,6 +15,7 @@
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_window.h"
+#include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
@@ -277,6 +278,11 @@ class TProgramBranchWindows final : public TBranchWindows {
   }
   void RebuildChildren(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
+  }
+  bool ShowNodeDialog(const std::string& message, bool& includeTop, bool& allDescendants) override {
+    // Over the window that asked; the main window is parked out of sight.
+    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : &main_;
+    return ShowNodeDialogWindow(owner, message, includeTop, allDescendants);
   }
 
  private:

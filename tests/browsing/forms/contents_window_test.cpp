@@ -11,12 +11,16 @@
 #include <memory>
 #include <vector>
 
+#include "browsing/branch_operations.h"
 #include "browsing/contents_tree.h"
 #include "browsing/forms/contents_fixture.h"
 #include "browsing/forms/contents_model.h"
 #include "browsing/forms/contents_window.h"
 #include "collection/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/message_boxes.h"
+#include "foundation/queue.h"
+#include "shell/settings.h"
 
 namespace qv {
 namespace {
@@ -253,6 +257,96 @@ TEST_F(ContentsWindowTest, ControlsFollowAccessAndLevel) {
   EXPECT_FALSE(Button("Accept")->isEnabled());
   window->SetLinkModeActive(true);
   EXPECT_TRUE(Button("Accept")->isEnabled());
+}
+
+TEST_F(ContentsWindowTest, ButtonsOfAbsentCommandsAreNeverShown) {
+  ShowActive();
+  window->ApplyLevel(amFull, 3);
+  QApplication::processEvents();
+  struct Case {
+    const char* name;
+    bool shown;
+  } cases[] = {
+      {"Learn", true},       {"Add", true},          {"Delete", true},      {"CommitButton", true},
+      {"ResetButton", true}, {"DismissButton", true}, {"Insert", false},     {"HookButton", false},
+      {"PostponeBtn", false}, {"ProcessElementsButtons", false}, {"FindButton", false}, {"ToolButton2", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(Button(c.name), nullptr) << c.name;
+    EXPECT_EQ(Button(c.name)->isVisible(), c.shown) << c.name;
+  }
+}
+
+TEST_F(ContentsWindowTest, AddMakesAPendingChildOfTheSelectionAndShowsIt) {
+  ShowActive();
+  window->ApplyLevel(amFull, 3);
+  window->MakeVisible(alphaTwo, true);
+  Settings().contentsType = 1;  // items
+  const std::int32_t count = db.GetElementCount();
+  QTest::mouseClick(Button("Add"), Qt::LeftButton);
+  ASSERT_EQ(db.GetElementCount(), count + 1);
+  const std::int32_t n = db.GetElementCount();
+  EXPECT_EQ(db.GetParent(n), alphaTwo);
+  EXPECT_EQ(db.GetElementType(n), etItem);
+  ASSERT_NE(db.PendingQueue(), nullptr);
+  EXPECT_TRUE(db.PendingQueue()->Contains(n));
+  EXPECT_EQ(shown.back(), n);
+  EXPECT_EQ(window->GetSelectedElement(), n);
+  Settings().contentsType = 0;
+}
+
+// The branch operations ask the selected element and the node dialog of the windows.
+class TNodeAnswers final : public TBranchWindows {
+ public:
+  explicit TNodeAnswers(TContents& window) : window_(window) {}
+  std::int32_t SelectedElement() override { return window_.GetSelectedElement(); }
+  bool ShowNodeDialog(const std::string& message, bool& includeTop, bool& allDescendants) override {
+    messages.push_back(message);
+    includeTop = top;
+    allDescendants = all;
+    return ok;
+  }
+  std::vector<std::string> messages;
+  bool ok = true;
+  bool top = true;
+  bool all = true;
+
+ private:
+  TContents& window_;
+};
+
+TEST_F(ContentsWindowTest, RememberForgetAndDismissActOnTheSelectedBranch) {
+  ShowActive();
+  window->ApplyLevel(amFull, 3);
+  TNodeAnswers answers(*window);
+  TBranchWindows* previous = InstallBranchWindows(&answers);
+  for (std::int32_t n : {alpha, alphaOne, deep, alphaTwo, beta}) db.PendingQueue()->AddElement(n, false);
+  window->MakeVisible(alpha, true);
+
+  // Remember: no node dialog, the question, then the whole branch is memorized.
+  boxes.answers = {idYes};
+  QTest::mouseClick(Button("CommitButton"), Qt::LeftButton);
+  EXPECT_TRUE(answers.messages.empty());
+  for (std::int32_t n : {alpha, alphaOne, deep, alphaTwo}) EXPECT_EQ(db.GetElementStatus(n), esMemorized) << n;
+  EXPECT_EQ(db.GetElementStatus(beta), esPending);
+
+  // Forget, children only and without the top node: Alpha one and Alpha two go back.
+  answers.top = false;
+  answers.all = false;
+  boxes.answers = {idYes};
+  QTest::mouseClick(Button("ResetButton"), Qt::LeftButton);
+  ASSERT_EQ(answers.messages.size(), 1u);
+  EXPECT_EQ(answers.messages[0], "This operation will forget selected elements");
+  EXPECT_EQ(db.GetElementStatus(alpha), esMemorized);
+  EXPECT_EQ(db.GetElementStatus(alphaOne), esPending);
+  EXPECT_EQ(db.GetElementStatus(alphaTwo), esPending);
+  EXPECT_EQ(db.GetElementStatus(deep), esMemorized);
+
+  // Dismiss cancelled in the node dialog changes nothing.
+  answers.ok = false;
+  QTest::mouseClick(Button("DismissButton"), Qt::LeftButton);
+  EXPECT_EQ(db.GetElementStatus(alpha), esMemorized);
+  InstallBranchWindows(previous);
 }
 
 }  // namespace

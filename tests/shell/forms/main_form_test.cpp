@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "collection/access_mode.h"
 #include "shell/settings.h"
@@ -90,6 +93,45 @@ TEST_F(MainFormTest, UnusedKeyReachesItsItemThroughTheDispatcher) {
   form.SetMenuCarrier(TMenuCarrier::None);
   QTest::keyClick(edit, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   EXPECT_EQ(Settings().level, 1);
+}
+
+// Counts the key presses that reach each widget it watches and takes them, as a window
+// that acts on keys through an event filter does.
+class TKeyTaker : public QObject {
+ public:
+  std::map<QObject*, int> taken;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // The modifier keys pressed on their own are not counted (nor taken).
+    if (key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Shift) return false;
+    ++taken[watched];
+    return true;
+  }
+};
+
+TEST_F(MainFormTest, KeyTakenByAFilterGoesNoFurther) {
+  TQVMain form;
+  auto* panel = new QWidget(&form);
+  auto* button = new QPushButton("Next", panel);
+  form.setCentralWidget(panel);
+  form.show();
+  button->setFocus();
+  TKeyTaker taker;
+  button->installEventFilter(&taker);
+  panel->installEventFilter(&taker);
+  Settings().level = 1;
+  // Each key acts once, where it was taken: neither the parent nor the menu sees it.
+  QTest::keyClick(button, Qt::Key_Return);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(taker.taken[button], 2);
+  EXPECT_EQ(taker.taken[panel], 0);
+  EXPECT_EQ(Settings().level, 1);
+  // Without the filter the button leaves the key unused: it reaches the menu.
+  button->removeEventFilter(&taker);
+  panel->removeEventFilter(&taker);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(Settings().level, 2);
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {

@@ -1,0 +1,55 @@
+#include "browsing/forms/node_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "foundation/forms/msg_dialog.h"
+
+namespace qv {
+
+TNodeDialog::TNodeDialog(QWidget* owner, const std::string& message, bool includeTop, bool allDescendants)
+    : QDialog(owner) {
+  setObjectName("NodeDialog");
+  setWindowTitle("Processing branch elements");
+  if (owner) setFont(owner->font());
+  auto* layout = new QVBoxLayout(this);
+  message_ = new QLabel(MessageText(message), this);
+  message_->setObjectName("MessageLabel");
+  message_->setWordWrap(true);
+  layout->addWidget(message_);
+  layout->addSpacing(15);
+  kids_ = new QRadioButton("Consider &children only", this);
+  kids_->setObjectName("Kids");
+  all_ = new QRadioButton("Consider &all descendants", this);
+  all_->setObjectName("All");
+  (allDescendants ? all_ : kids_)->setChecked(true);
+  top_ = new QCheckBox("Include the selected &top node", this);
+  top_->setObjectName("Top");
+  top_->setChecked(includeTop);
+  layout->addWidget(kids_);
+  layout->addWidget(all_);
+  layout->addWidget(top_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKBtn");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBtn");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+bool TNodeDialog::IncludeTop() const { return top_->isChecked(); }
+bool TNodeDialog::AllDescendants() const { return all_->isChecked(); }
+
+bool ShowNodeDialogWindow(QWidget* owner, const std::string& message, bool& includeTop, bool& allDescendants) {
+  TNodeDialog dialog(owner, message, includeTop, allDescendants);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  includeTop = dialog.IncludeTop();
+  allDescendants = dialog.AllDescendants();
+  return true;
+}
+
+}  // namespace qv

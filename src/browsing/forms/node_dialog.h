@@ -1,0 +1,35 @@
+// TNodeDialog: asks which elements of a branch an operation acts on, the children only or
+// all descendants, and whether the selected top node is included.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace qv {
+
+class TNodeDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The message over the choices, which start as given.
+  TNodeDialog(QWidget* owner, const std::string& message, bool includeTop, bool allDescendants);
+
+  bool IncludeTop() const;
+  bool AllDescendants() const;
+
+ private:
+  QLabel* message_;
+  QRadioButton* kids_;
+  QRadioButton* all_;
+  QCheckBox* top_;
+};
+
+// Shows the dialog modally; on OK the choices go out as chosen and the result is true.
+bool ShowNodeDialogWindow(QWidget* owner, const std::string& message, bool& includeTop, bool& allDescendants);
+
+}  // namespace qv

@@ -1,0 +1,345 @@
+// The real program, started as a user starts it: on a virtual X display of its own, with a
+// temporary program folder, driven by keys sent with xdotool. Each test ends the program
+// and the display whatever happens, within its deadline, and then looks at what reached
+// the disk.
+#include <fcntl.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collection/database.h"
+#include "collection/records.h"
+#include "foundation/queue.h"
+#include "support/temp_home.h"
+
+extern char** environ;
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Starts a program with the environment given; -1 when it could not start.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdoutFd = -1) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the process until the deadline; its exit code, or -1 when it did not end
+// (it is then still running) or died by a signal.
+int WaitUntil(pid_t pid, Clock::time_point deadline, bool* ended = nullptr) {
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (ended) *ended = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (r < 0 || Clock::now() >= deadline) {
+      if (ended) *ended = r < 0;
+      return -1;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+void KillAndReap(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    deadline_ = Clock::now() + 50s;
+    // A display of its own: Xvfb picks a free number and writes it to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                  BaseEnvironment(), -1);
+    close(fds[1]);
+    ASSERT_GT(xvfb_, 0) << "Xvfb cannot be started (scripts/setup-deps.sh installs it)";
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
+    display_ = ":" + number;
+    fs::create_directories(home_.Path() / "user");
+    fs::create_directories(home_.Path() / "runtime");
+    fs::permissions(home_.Path() / "runtime", fs::perms::owner_all);
+  }
+
+  void TearDown() override {
+    KillAndReap(program_);
+    KillAndReap(xvfb_);
+  }
+
+  // What every child is given: the path, and nothing of the user's own folders.
+  std::vector<std::string> BaseEnvironment() const {
+    std::vector<std::string> env;
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    return env;
+  }
+
+  std::vector<std::string> ProgramEnvironment() const {
+    std::vector<std::string> env = BaseEnvironment();
+    if (!pathPrefix_.empty()) env[0] = "PATH=" + pathPrefix_ + ":" + env[0].substr(5);
+    const std::string user = (home_.Path() / "user").string();
+    env.push_back("DISPLAY=" + display_);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("QUELVARON_HOME=" + ProgramFolder());
+    env.push_back("HOME=" + user);
+    env.push_back("XDG_DATA_HOME=" + user + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + user + "/config");
+    env.push_back("XDG_CACHE_HOME=" + user + "/cache");
+    env.push_back("XDG_RUNTIME_DIR=" + (home_.Path() / "runtime").string());
+    // Addresses are handed to the desktop; here nothing may open a browser.
+    env.push_back("BROWSER=true");
+    // The virtual display has no graphics card: the HTML engine draws in software.
+    env.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    return env;
+  }
+
+  std::string ProgramFolder() const { return (home_.Path() / "program").string(); }
+  std::string DefaultCollection() const {
+    return ProgramFolder() + "/systems/" + kDefaultCollectionName + ".Kno";
+  }
+
+  void StartProgram(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv = {QV_PROGRAM_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    program_ = Spawn(argv, ProgramEnvironment());
+    ASSERT_GT(program_, 0);
+  }
+
+  // Runs xdotool with the arguments on the test's display; its output. An xdotool that
+  // has not ended after ten seconds is ended.
+  std::string Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::vector<std::string> env = BaseEnvironment();
+    env.push_back("DISPLAY=" + display_);
+    pid_t pid = Spawn(argv, env, fds[1]);
+    close(fds[1]);
+    const auto until = Clock::now() + 10s;
+    std::string out;
+    char buffer[256];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd readable{fds[0], POLLIN, 0};
+      if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) <= 0) break;
+      const ssize_t got = read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    if (pid > 0) {
+      bool ended = false;
+      WaitUntil(pid, until, &ended);
+      if (!ended) KillAndReap(pid);
+    }
+    return out;
+  }
+
+  // The first visible window whose title matches; "" when none shows up before the
+  // timeout (or the test's deadline).
+  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = 15s) {
+    const auto until = std::min(Clock::now() + timeout, deadline_);
+    while (Clock::now() < until) {
+      const std::string found = Xdotool({"search", "--onlyvisible", "--name", title});
+      if (!found.empty()) return found.substr(0, found.find('\n'));
+      std::this_thread::sleep_for(200ms);
+    }
+    return "";
+  }
+
+  // True once no visible window's title matches (before the timeout).
+  bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto until = std::min(Clock::now() + timeout, deadline_);
+    while (Clock::now() < until) {
+      if (Xdotool({"search", "--onlyvisible", "--name", title}).empty()) return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
+  // Keys go to the window that has the input focus, as when the user types.
+  void Focus(const std::string& window) { Xdotool({"windowfocus", "--sync", window}); }
+  void Keys(const std::string& keys) {
+    Xdotool({"key", "--delay", "80", keys});
+    std::this_thread::sleep_for(400ms);
+  }
+  void Type(const std::string& text) {
+    Xdotool({"type", "--delay", "30", text});
+    std::this_thread::sleep_for(300ms);
+  }
+  void Click(int x, int y) {
+    // No --sync: it waits for the pointer to move, which it never does when it is there already.
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // Saves a picture of the display.
+  bool Screenshot(const std::string& file) {
+    std::vector<std::string> env = BaseEnvironment();
+    env.push_back("DISPLAY=" + display_);
+    env.push_back("XDG_RUNTIME_DIR=" + (home_.Path() / "runtime").string());
+    pid_t pid = Spawn({QV_SCREEN_GRAB_PATH, file}, env);
+    return pid > 0 && WaitUntil(pid, Clock::now() + 15s) == 0;
+  }
+
+  // Waits for the program to end by itself; its exit code, or -1 when it had to be
+  // killed at the deadline.
+  int WaitForProgramEnd(std::chrono::milliseconds timeout) {
+    bool ended = false;
+    const int rc = WaitUntil(program_, std::min(Clock::now() + timeout, deadline_), &ended);
+    if (ended) program_ = -1;
+    else KillAndReap(program_);
+    return ended ? rc : -1;
+  }
+
+  test::TTempHome home_;
+  std::string display_;
+  std::string pathPrefix_;  // put before PATH for the program
+  pid_t xvfb_ = -1;
+  pid_t program_ = -1;
+  Clock::time_point deadline_;
+};
+
+// The element window opens at the top-left corner of the display (no window manager
+// places it); its learning bar's first button (Learn, Show Answer, Next Repetition) lies
+// at the bottom-left corner of its 800 x 600 pixels.
+struct TPoint {
+  int x;
+  int y;
+};
+constexpr TPoint kLearningBarFirstButton{45, 584};
+
+// The items of the collection that are not deleted.
+std::vector<std::int32_t> Items(TDatabase& db) {
+  std::vector<std::int32_t> items;
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+    if (!db.IsDeleted(n) && db.GetElementType(n) == etItem) items.push_back(n);
+  return items;
+}
+
+TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
+  StartProgram();
+  // First start with an empty program folder: the default collection is made without a
+  // question and shown.
+  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  EXPECT_TRUE(fs::exists(DefaultCollection()));
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    EXPECT_TRUE(Screenshot(std::string(screens) + "/program_first_start.png"));
+
+  Focus(window);
+  Keys("alt+a");  // Edit: "Add a new &item"
+  // The item's caption names its parent: it is the window shown now.
+  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  Focus(window);
+  // Learn, the first button of the learning bar at the window's bottom-left corner, then
+  // Show Answer in its place.
+  Click(kLearningBarFirstButton.x, kLearningBarFirstButton.y);
+  Click(kLearningBarFirstButton.x, kLearningBarFirstButton.y);
+  Keys("4");       // grade Good
+  Keys("Return");  // Next Repetition: the grade is committed
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_after_repetition.png");
+  // The cycle ends with its one element.
+  const std::string box = WaitForWindow("^Information$", 10s);
+  ASSERT_FALSE(box.empty()) << "the end of learning was not reported";
+  Focus(box);
+  Keys("Return");  // the box's OK
+  EXPECT_TRUE(WaitForWindowGone("^Information$", 5s)) << "Enter did not close the box";
+  Focus(window);
+  Keys("alt+F4");  // File: "E&xit"
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  // The settings file was written at the end, and the collection holds the item.
+  const std::string settings = test::ReadBytes(ProgramFolder() + "/bin/quelvaron.ini");
+  EXPECT_NE(settings.find("[Systems]"), std::string::npos) << settings;
+  EXPECT_NE(settings.find(std::string("System1=") + ProgramFolder() + "/systems/" + kDefaultCollectionName),
+            std::string::npos)
+      << settings;
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::vector<std::int32_t> items = Items(db);
+  ASSERT_EQ(items.size(), 1u);
+  TItemInfo record{};
+  ASSERT_TRUE(db.ReadElementData(items[0], record));
+  EXPECT_EQ(record.Status, esMemorized);
+  // Memorized when it was added: its one repetition. Adding also put it in the final
+  // drill, which is what Learn offered; a drill repetition is not counted, and its Good
+  // took the item out of the drill.
+  EXPECT_EQ(record.Repetitions, 1);
+  EXPECT_EQ(record.Lapses, 0);
+  ASSERT_NE(db.DrillQueue(), nullptr);
+  EXPECT_FALSE(db.DrillQueue()->Contains(items[0])) << "the grade did not reach the final drill";
+  db.CloseCollection();
+}
+
+TEST_F(EndToEndTest, WebAddressOnTheCommandLineEndsWithoutAnyCollection) {
+  // The desktop's opener, as the program finds it: it notes the address it is given.
+  const std::string opened = home_.File("opened.txt");
+  fs::create_directories(home_.Path() / "desktop");
+  const std::string opener = (home_.Path() / "desktop" / "xdg-open").string();
+  test::WriteBytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  pathPrefix_ = (home_.Path() / "desktop").string();
+  StartProgram({"HTTPS://example.org/quelvaron"});
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  EXPECT_EQ(test::ReadBytes(opened), "HTTPS://example.org/quelvaron");
+  EXPECT_FALSE(fs::exists(ProgramFolder() + "/systems"));
+  // Nothing is written on the way out: no recent list.
+  EXPECT_EQ(test::ReadBytes(ProgramFolder() + "/bin/quelvaron.ini").find("System1="), std::string::npos);
+}
+
+TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
+  const std::string missing = (home_.Path() / "elsewhere" / "Missing.Kno").string();
+  StartProgram({missing});
+  // The error box shows before anything else opens.
+  const std::string box = WaitForWindow("^Error!$", 15s);
+  EXPECT_FALSE(box.empty()) << "no message reported the missing collection";
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_missing_collection.png");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(home_.Path() / "elsewhere" / "Missing"));
+  KillAndReap(program_);
+}
+
+}  // namespace
+}  // namespace qv
