@@ -20,6 +20,8 @@
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/queue.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -269,6 +271,14 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
   Focus(window);
+  // The new item's question is open for editing; Tab goes on to its answer. The HTML
+  // engine's first document takes a few seconds to start and take the focus; keys typed
+  // before that do not reach it.
+  std::this_thread::sleep_for(6000ms);
+  Type("Capital of France");
+  Keys("Tab");
+  std::this_thread::sleep_for(1000ms);
+  Type("Paris");
   // Learn, the first button of the learning bar at the window's bottom-left corner, then
   // Show Answer in its place.
   Click(kLearningBarFirstButton.x, kLearningBarFirstButton.y);
@@ -309,6 +319,19 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   EXPECT_EQ(record.Lapses, 0);
   ASSERT_NE(db.DrillQueue(), nullptr);
   EXPECT_FALSE(db.DrillQueue()->Contains(items[0])) << "the grade did not reach the final drill";
+  // What was typed is the item's question and answer.
+  TComponentData own(db), templ(db), merged(db);
+  db.MergeComponentData(items[0], own, templ, merged);
+  TRegistry* texts = db.GetRegistry(rkText);
+  ASSERT_NE(texts, nullptr);
+  std::int32_t question = merged.GetTextMember(1), answer = merged.GetTextMember(2);
+  EXPECT_GT(question, 0);
+  EXPECT_GT(answer, 0);
+  if (question > 0) EXPECT_EQ(texts->GetMemberText(question), u"Capital of France");
+  if (answer > 0) EXPECT_EQ(texts->GetMemberText(answer), u"Paris");
+  own.DisposeComponents();
+  templ.DisposeComponents();
+  merged.DisposeComponents();
   db.CloseCollection();
 }
 
