@@ -341,9 +341,17 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     TRegistry* texts = TextRegistry(data);
     if (!texts) return;
     const std::string html = view->HtmlText(data.IsFullHTML(n));
+    bool unread = view->HtmlReadFailed();
     std::u16string name = TRegistry::TrimMemberText(view->HtmlPlainText());
+    unread = unread || view->HtmlReadFailed();
     // A document without text (a picture only) is named by its body's HTML.
-    if (name.empty()) name = TRegistry::TrimMemberText(Cp1252ToWide(view->HtmlText(false)));
+    if (!unread && name.empty()) {
+      name = TRegistry::TrimMemberText(Cp1252ToWide(view->HtmlText(false)));
+      unread = view->HtmlReadFailed();
+    }
+    // A document that could not be read is not an emptied one: the component keeps its
+    // text and the edit stays to be saved.
+    if (unread) throw std::runtime_error("The document could not be read");
     view->SetModified(false);
     std::u16string upper = name;
     for (char16_t& c : upper)

@@ -111,6 +111,9 @@ class TComponentControl {
   virtual std::u16string HtmlPlainText() { return {}; }
   // Some text is selected in the document.
   virtual bool HtmlHasSelection() { return false; }
+  // The last HtmlText or HtmlPlainText could not read the document (it did not load or the
+  // engine did not answer in time): its "" is no content.
+  virtual bool HtmlReadFailed() const { return false; }
 };
 
 // The borderless editor window around a component that is edited or dragged. It hosts
@@ -222,6 +225,7 @@ class TMemoryControl : public TComponentControl {
   std::string HtmlText(bool whole) override;
   std::u16string HtmlPlainText() override { return plainText; }
   bool HtmlHasSelection() override { return false; }
+  bool HtmlReadFailed() const override { return htmlReadFails; }
 
   int tag = 0;
   bool visible = false;
@@ -249,6 +253,8 @@ class TMemoryControl : public TComponentControl {
   std::string htmlFile;
   bool htmlEditing = false;
   std::u16string plainText;
+  // Reading the document fails (as an engine that does not answer).
+  bool htmlReadFails = false;
   // Inside an editor (set by the editor's Adopt and Release).
   bool inEditor = false;
 

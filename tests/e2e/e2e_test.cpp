@@ -246,6 +246,9 @@ struct TPoint {
   int y;
 };
 constexpr TPoint kLearningBarFirstButton{45, 584};
+// The standard item's question fills the upper part of the element, its answer the lower.
+constexpr TPoint kQuestionArea{400, 170};
+constexpr TPoint kAnswerArea{400, 420};
 
 // The items of the collection that are not deleted.
 std::vector<std::int32_t> Items(TDatabase& db) {
@@ -271,13 +274,13 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
   Focus(window);
-  // The new item's question is open for editing; Tab goes on to its answer. The HTML
-  // engine's first document takes a few seconds to start and take the focus; keys typed
-  // before that do not reach it.
-  std::this_thread::sleep_for(6000ms);
+  // The new item's question and answer are open for editing: a click into each puts the
+  // caret there, as a user would, and what is typed goes in. (The pause lets the window
+  // take the focus, which the test's display, without a window manager, gives late.)
+  std::this_thread::sleep_for(2000ms);
+  Click(kQuestionArea.x, kQuestionArea.y);
   Type("Capital of France");
-  Keys("Tab");
-  std::this_thread::sleep_for(1000ms);
+  Click(kAnswerArea.x, kAnswerArea.y);
   Type("Paris");
   // Learn, the first button of the learning bar at the window's bottom-left corner, then
   // Show Answer in its place.

@@ -70,6 +70,19 @@ TEST_F(HtmlSaving, AnEditedDocumentIsWrittenToItsMembersFileAndReplacedOnTheNext
   EXPECT_EQ(Control().htmlFile, GetSlotFileName(db, slot, stSearch));
 }
 
+TEST_F(HtmlSaving, ADocumentThatCannotBeReadKeepsItsTextAndStaysToBeSaved) {
+  const std::int32_t n = AddHtmlItem();
+  Edit(u"<p>first</p>", u"first");
+  const std::int32_t member = SavedMember(n);
+  ASSERT_GT(member, 0);
+  boxes.shown.clear();
+  Control().htmlReadFails = true;
+  Edit(u"", u"");
+  EXPECT_EQ(SavedMember(n), member);
+  EXPECT_TRUE(Control().IsModified());
+  EXPECT_NE(boxes.LastText().find("Cannot save HTML file"), std::string::npos) << boxes.LastText();
+}
+
 TEST_F(HtmlSaving, PlainAndEmptiedDocuments) {
   struct {
     const char* name;

@@ -678,16 +678,37 @@ void TQtHtmlControl::SetHtmlEditing(bool on) {
   on = on && !settings_.locked;
   if (on == editing_) return;
   editing_ = on;
+  if (!on) pendingKeys_.clear();
   ApplyEditing(on);
 }
 
 void TQtHtmlControl::ApplyEditing(bool placeCaret) {
+  editApplied_ = false;
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
   QString code = editing_ ? "document.designMode = 'on';" : "document.designMode = 'off';";
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
-  View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld);
+  const std::shared_ptr<bool> alive = alive_;
+  const bool editing = editing_;
+  View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive, editing](const QVariant&) {
+    if (!*alive || editing != editing_) return;
+    editApplied_ = editing;
+    if (editApplied_) ReplayPendingKeys();
+  });
+}
+
+void TQtHtmlControl::ReplayPendingKeys() {
+  if (pendingKeys_.empty() || !widget_) return;
+  QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+  std::vector<TPendingKey> keys;
+  keys.swap(pendingKeys_);
+  for (const TPendingKey& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  }
 }
 
 namespace {
@@ -734,17 +755,23 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
 }
 
 std::string TQtHtmlControl::HtmlText(bool whole) {
+  readFailed_ = true;
   if (!WaitForDocument()) return {};
   // A document whose root carries a namespace gives its content only.
   const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
                                " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
                              : "document.body ? document.body.innerHTML : ''";
-  return WideToHtmlEntities(RunScript(code).toString().toStdU16String());
+  const QVariant result = RunScript(code);
+  readFailed_ = !result.isValid();
+  return WideToHtmlEntities(result.toString().toStdU16String());
 }
 
 std::u16string TQtHtmlControl::HtmlPlainText() {
+  readFailed_ = true;
   if (!WaitForDocument()) return {};
-  return RunScript("document.body ? document.body.innerText : ''").toString().toStdU16String();
+  const QVariant result = RunScript("document.body ? document.body.innerText : ''");
+  readFailed_ = !result.isValid();
+  return result.toString().toStdU16String();
 }
 
 bool TQtHtmlControl::HtmlHasSelection() {
@@ -753,6 +780,17 @@ bool TQtHtmlControl::HtmlHasSelection() {
 }
 
 bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
+  // While the document is still loading or not yet editable, the keys wait, in their
+  // order, and reach it when it can take them: what is typed is never lost, and a Tab
+  // typed after it moves on only once it is in.
+  const int typed = event->key();
+  const bool modifierOnly = typed == Qt::Key_Shift || typed == Qt::Key_Control || typed == Qt::Key_Alt ||
+                            typed == Qt::Key_Meta || typed == Qt::Key_AltGr;
+  if (editing_ && !editApplied_ && !modifierOnly) {
+    pendingKeys_.push_back({typed, event->modifiers(), event->text()});
+    if (!event->text().isEmpty()) modified_ = true;
+    return true;
+  }
   if (editing_) {
     // What is typed changes the text; moving the caret and the bare modifier keys do not.
     const int key = event->key();

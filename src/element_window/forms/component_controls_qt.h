@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "element_window/component_controls.h"
 #include "element_window/forms/media_player.h"
@@ -236,6 +237,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::string HtmlText(bool whole) override;
   std::u16string HtmlPlainText() override;
   bool HtmlHasSelection() override;
+  bool HtmlReadFailed() const override { return readFailed_; }
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   QWebEngineView* View() const;
@@ -266,6 +268,18 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool editing_ = false;
   bool loading_ = false;
+  bool readFailed_ = false;
+  // The document has taken the editing state (the program's script has run on it).
+  bool editApplied_ = false;
+  // Keys typed into an edited view before its document could take them; they are typed
+  // into it once it can.
+  struct TPendingKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+  };
+  std::vector<TPendingKey> pendingKeys_;
+  void ReplayPendingKeys();
 };
 
 // What the component widgets report to the element window.

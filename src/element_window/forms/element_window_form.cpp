@@ -488,8 +488,12 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    // Keys in an HTML view come through the view's own watch (HtmlKey).
+    // Keys in an HTML view come through the view's own watch (HtmlKey); the engine hands
+    // back those it did not use to the widgets around the view, which the window heard
+    // already when they were pressed.
     for (QObject* o = watched; o; o = o->parent())
+      if (o->inherits("QWebEngineView")) return false;
+    for (QObject* o = QApplication::focusWidget(); o; o = o->parent())
       if (o->inherits("QWebEngineView")) return false;
     // The Cancel buttons of "Show Answer" and "Next Repetition" and Stop keep their keys.
     const bool ownKeys = watched == Button(TElWindButton::ShowAnswerCancel) ||

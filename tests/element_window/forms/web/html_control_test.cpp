@@ -68,3 +68,33 @@ TEST(HtmlControl, ShowsThePageWithoutRunningItsScripts) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// What is typed into an edited view before its document has loaded and become editable
+// waits, in its order, and reaches the document once it can: nothing is lost.
+TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
+  QWidget paintBox;
+  paintBox.resize(400, 300);
+  paintBox.show();
+  TQtComponentEvents events;
+  TQtComponentControlFactory factory(&paintBox, &events);
+  auto control = factory.CreateControl(ctHTML, 1);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  html->SetBounds({0, 0, 300, 200});
+  html->SetVisible(true);
+  html->LoadHtmlText(u"<html><body></body></html>");
+  html->SetHtmlEditing(true);
+  html->View()->setFocus();
+  ASSERT_TRUE(html->Loading());
+  QTest::keyClicks(html->View(), "early words");
+  EXPECT_TRUE(html->IsModified());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return html->HtmlPlainText().find(u"early words") != std::u16string::npos; }, 20000))
+      << QString::fromStdU16String(html->HtmlPlainText()).toStdString();
+  EXPECT_FALSE(html->HtmlReadFailed());
+}
+
+}  // namespace
+}  // namespace qv
