@@ -15,7 +15,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
-#include "element_window/html_text.h"
+#include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"

@@ -5,7 +5,7 @@
 
 #include "collection/filespace.h"
 #include "element_window/element_window_fixture.h"
-#include "element_window/html_text.h"
+#include "foundation/html_text.h"
 #include "foundation/file_ops.h"
 
 namespace qv::test {

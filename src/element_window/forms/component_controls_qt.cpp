@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "element_window/forms/media_player_qt.h"
-#include "element_window/html_text.h"
+#include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/fonts_qt.h"
 #include "registries/component_data.h"

@@ -1,5 +1,5 @@
 // Small text helpers of the HTML components.
-#include "element_window/html_text.h"
+#include "foundation/html_text.h"
 
 namespace qv {
 

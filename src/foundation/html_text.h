@@ -1,4 +1,4 @@
-// Small text helpers of the HTML components: recognising markup, writing characters
+// Small HTML text helpers: recognising markup, writing characters
 // beyond ASCII as numeric character references, and showing a plain text as HTML.
 #pragma once
 
