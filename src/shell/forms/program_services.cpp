@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "foundation/shell_hooks.h"
+#include "shell/collection_password.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
 #include "statistics/forms/stats_form.h"
@@ -406,6 +409,17 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   p.previousSubsets = InstallSubsetProcessingHooks(&p.subsets);
   p.previousBranches = InstallBranchWindows(&p.branches);
   p.previousBranchLearning = InstallBranchLearningWindows(&p.branchLearning);
+  // The collection password is typed into a field that does not show it.
+  InstallPasswordDialog([](const std::string& message, const std::string& expected) {
+    for (;;) {
+      bool ok = false;
+      const QString entry = QInputDialog::getText(QApplication::activeWindow(), "Password", ToQString(message),
+                                                  QLineEdit::Password, QString(), &ok);
+      if (!ok) return 2;
+      if (PasswordAccepted(FromQString(entry), expected)) return 1;
+      ReportWarning("Wrong password. Try again or cancel");
+    }
+  });
 
   TProgramMainForm* m = &main;
   TElWindForm* form = main.ElementWindowForm();
@@ -465,6 +479,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
 TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
+  InstallPasswordDialog(nullptr);
   InstallBranchLearningWindows(p.previousBranchLearning);
   InstallBranchWindows(p.previousBranches);
   InstallSubsetProcessingHooks(p.previousSubsets);
