@@ -647,8 +647,9 @@ void TComponentWindows::LockWindowUpdates(bool lock, bool& changed) {
 
 void TComponentWindows::RestoreWindowUpdates(bool changed) {
   if (!changed || host_.IsTemplateWindow()) return;
-  updateLock_ = false;
-  host_.FreezeDrawing(false);
+  // Back to the state before the call that changed it (an unlock is undone too).
+  updateLock_ = !updateLock_;
+  host_.FreezeDrawing(updateLock_);
 }
 
 }  // namespace qv

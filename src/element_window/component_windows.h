@@ -355,15 +355,20 @@ int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uin
 
 // Holds the window-update lock for a scope, releasing only what it took, also after a
 // failure.
+// Locks (or, with `on` false, unlocks) the window updates of the component windows or of
+// the element window for as long as it lives, and puts the earlier state back.
+template <class TLockable>
 class TUpdateLockScope {
  public:
-  explicit TUpdateLockScope(TComponentWindows& windows) : windows_(windows) { windows_.LockWindowUpdates(true, changed_); }
+  explicit TUpdateLockScope(TLockable& windows, bool on = true) : windows_(windows) {
+    windows_.LockWindowUpdates(on, changed_);
+  }
   ~TUpdateLockScope() { windows_.RestoreWindowUpdates(changed_); }
   TUpdateLockScope(const TUpdateLockScope&) = delete;
   TUpdateLockScope& operator=(const TUpdateLockScope&) = delete;
 
  private:
-  TComponentWindows& windows_;
+  TLockable& windows_;
   bool changed_ = false;
 };
 

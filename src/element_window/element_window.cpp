@@ -24,19 +24,6 @@ namespace {
 
 std::string Num(long long n) { return std::to_string(n); }
 
-// Freezes the window's drawing for a scope; releases only what it froze.
-class TUpdateLock {
- public:
-  explicit TUpdateLock(TElWind& window) : window_(window) { window_.LockWindowUpdates(true, changed_); }
-  ~TUpdateLock() { window_.RestoreWindowUpdates(changed_); }
-  TUpdateLock(const TUpdateLock&) = delete;
-  TUpdateLock& operator=(const TUpdateLock&) = delete;
-
- private:
-  TElWind& window_;
-  bool changed_ = false;
-};
-
 }  // namespace
 
 // Scaled component coordinates are ten-thousandths of the scroll box's client area: the
@@ -121,7 +108,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
       view_.Post(UM_AUTOPLAY, n);
       return;
     }
-    TUpdateLock lock(*this);
+    TUpdateLockScope lock(*this);
     AddToHistory(origin);
     StoreElement();
     sourceView_ = false;
@@ -382,19 +369,16 @@ void TElWind::UnlockDeactivation(bool changed) {
   if (changed) deactivationLock_ = false;
 }
 
+// The window has one update lock, kept by its component windows (which freeze the
+// drawing while they rebuild); the window adds the hourglass.
 void TElWind::LockWindowUpdates(bool on, bool& changed) {
-  changed = updatesLocked_ != on;
-  if (!changed) return;
-  updatesLocked_ = on;
-  view_.SetHourglass(on);
-  view_.FreezeDrawing(on);
+  components_->LockWindowUpdates(on, changed);
+  if (changed) view_.SetHourglass(on);
 }
 
 void TElWind::RestoreWindowUpdates(bool changed) {
-  if (!changed) return;
-  updatesLocked_ = !updatesLocked_;
-  view_.FreezeDrawing(updatesLocked_);
-  view_.SetHourglass(updatesLocked_);
+  components_->RestoreWindowUpdates(changed);
+  if (changed) view_.SetHourglass(components_->UpdatesLocked());
 }
 
 // ---- Buttons, access mode, focus -------------------------------------------------------------

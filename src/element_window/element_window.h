@@ -305,7 +305,7 @@ class TElWind : public TComponentHost {
   // Freezes the window's drawing; `changed` tells whether this call froze it.
   void LockWindowUpdates(bool on, bool& changed);
   void RestoreWindowUpdates(bool changed);
-  bool WindowUpdatesLocked() const { return updatesLocked_; }
+  bool WindowUpdatesLocked() const { return components_->UpdatesLocked(); }
   // The learning buttons of the "Display" page for the displayed element.
   void UpdateLearningButtons();
   // InstantTranslation and InstantTranscription: enabled when the collection has the
@@ -573,7 +573,6 @@ class TElWind : public TComponentHost {
   std::uint8_t modified_ = 0;
   std::uint8_t currentComponent_ = 0;
   bool repetitionDataShown_ = false;
-  bool updatesLocked_ = false;
   bool deactivationLock_ = false;
   bool activated_ = false;
   bool activating_ = false;

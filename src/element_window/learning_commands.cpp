@@ -47,20 +47,6 @@ std::int32_t DefaultFirstInterval(TDatabase& db) {
   return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::nearbyint(days)));
 }
 
-// Unfreezes the window's drawing for the span of a dialog, freezing it again afterwards
-// when it was frozen before.
-class TUnfrozenDrawing {
- public:
-  explicit TUnfrozenDrawing(TElWind& window) : window_(window) { window_.LockWindowUpdates(false, changed_); }
-  ~TUnfrozenDrawing() { window_.RestoreWindowUpdates(changed_); }
-  TUnfrozenDrawing(const TUnfrozenDrawing&) = delete;
-  TUnfrozenDrawing& operator=(const TUnfrozenDrawing&) = delete;
-
- private:
-  TElWind& window_;
-  bool changed_ = false;
-};
-
 }  // namespace
 
 TElementCommandWindows& TElWind::CommandWindows() {
@@ -184,7 +170,7 @@ bool TElWind::MemorizeElement(bool askInterval) {
     // element's learning data as they were.
     std::int32_t interval = -1;
     if (askInterval) {
-      TUnfrozenDrawing unfrozen(*this);
+      TUpdateLockScope unfrozen(*this, false);
       if (!DetermineFirstInterval(interval, db_.GetElementType(n))) return false;
     }
     // A memorized element starts its learning afresh.
@@ -568,7 +554,7 @@ void TElWind::CheckLeech() {
 void TElWind::ShowLeechAlert() {
   const auto& dialog = CommandWindows().showLeechAlert;
   if (!dialog) return;
-  TUnfrozenDrawing unfrozen(*this);
+  TUpdateLockScope unfrozen(*this, false);
   dialog();
 }
 

@@ -362,3 +362,35 @@ TEST_F(ElWindComponentsTest, NoElementLeftShowsNoComponents) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The window and its component windows share one update lock: an inner lock or unlock
+// of either gives back the state it found, so the drawing stays frozen until the outer
+// lock ends.
+TEST_F(ElWindTest, OneUpdateLockForTheWindowAndItsComponents) {
+  bool outer = false;
+  window->LockWindowUpdates(true, outer);
+  ASSERT_TRUE(outer);
+  EXPECT_TRUE(view.frozenNow);
+  {
+    TUpdateLockScope components(window->Components());
+    EXPECT_TRUE(view.frozenNow);
+  }
+  EXPECT_TRUE(view.frozenNow);
+  EXPECT_TRUE(window->WindowUpdatesLocked());
+  {
+    TUpdateLockScope unfrozen(*window, false);  // a dialog in between
+    EXPECT_FALSE(view.frozenNow);
+    TUpdateLockScope components(window->Components());
+    EXPECT_TRUE(view.frozenNow);
+  }
+  EXPECT_TRUE(view.frozenNow);
+  window->RestoreWindowUpdates(outer);
+  EXPECT_FALSE(view.frozenNow);
+  EXPECT_FALSE(window->WindowUpdatesLocked());
+}
+
+}  // namespace
+}  // namespace qv
