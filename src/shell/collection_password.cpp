@@ -18,16 +18,16 @@ TPasswordDialog& InstalledDialog() {
   return dialog;
 }
 
-int InputBoxPasswordDialog(const std::string& message, const std::string& expected) {
+}  // namespace
+
+int AskUntilAccepted(const std::function<bool(std::string& entry)>& ask, const std::string& expected) {
   for (;;) {
     std::string entry;
-    if (!MessageBoxes().InputQuery("Password", message, entry)) return 2;
+    if (!ask(entry)) return 2;
     if (PasswordAccepted(entry, expected)) return 1;
     ReportWarning("Wrong password. Try again or cancel");
   }
 }
-
-}  // namespace
 
 void ScrambleBuffer(char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ kScrambleKey);
@@ -57,7 +57,9 @@ int AskPassword(const std::string& message, const std::string& expected) {
     return 1;
   }
   const std::string prompt = message.empty() ? "Enter password:" : message;
-  return InstalledDialog() ? InstalledDialog()(prompt, expected) : InputBoxPasswordDialog(prompt, expected);
+  if (InstalledDialog()) return InstalledDialog()(prompt, expected);
+  return AskUntilAccepted([&](std::string& entry) { return MessageBoxes().InputQuery("Password", prompt, entry); },
+                          expected);
 }
 
 std::string CollectionPassword(const TDatabase& db) {

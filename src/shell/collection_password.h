@@ -33,6 +33,9 @@ bool PasswordAccepted(const std::string& entry, const std::string& expected);
 // accepted or the box is cancelled, with a warning after each wrong entry.
 using TPasswordDialog = std::function<int(const std::string& message, const std::string& expected)>;
 void InstallPasswordDialog(TPasswordDialog dialog);
+// The dialogs' loop: asks for an entry (false: cancelled, 2) until it is accepted (1),
+// with a warning after each wrong one.
+int AskUntilAccepted(const std::function<bool(std::string& entry)>& ask, const std::string& expected);
 
 // 1 at once when `expected` is empty or the one-time skip is set (the skip is then
 // cleared); otherwise the dialog's result. The message defaults to "Enter password:".

@@ -411,14 +411,14 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   p.previousBranchLearning = InstallBranchLearningWindows(&p.branchLearning);
   // The collection password is typed into a field that does not show it.
   InstallPasswordDialog([](const std::string& message, const std::string& expected) {
-    for (;;) {
-      bool ok = false;
-      const QString entry = QInputDialog::getText(QApplication::activeWindow(), "Password", ToQString(message),
-                                                  QLineEdit::Password, QString(), &ok);
-      if (!ok) return 2;
-      if (PasswordAccepted(FromQString(entry), expected)) return 1;
-      ReportWarning("Wrong password. Try again or cancel");
-    }
+    return AskUntilAccepted(
+        [&](std::string& entry) {
+          bool ok = false;
+          entry = FromQString(QInputDialog::getText(QApplication::activeWindow(), "Password", ToQString(message),
+                                                    QLineEdit::Password, QString(), &ok));
+          return ok;
+        },
+        expected);
   });
 
   TProgramMainForm* m = &main;
