@@ -23,8 +23,8 @@
 #include "foundation/reporting.h"
 #include "platform/forms/single_instance_qt.h"
 #include "shell/forms/program_services.h"
-#include "shell/settings.h"
-#include "shell/version.h"
+#include "foundation/settings.h"
+#include "foundation/version.h"
 #include "statistics/forms/stats_form.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/strings.h"
 #include "registries/registry_host.h"
 #include "registries/registry_kinds.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/binary_records.h"

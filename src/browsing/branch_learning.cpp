@@ -6,7 +6,7 @@
 #include <string>
 
 #include "browsing/branch_operations.h"
-#include "browsing/subset_learn_rec.h"
+#include "collection/subset_learn_rec.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"

@@ -1,7 +1,7 @@
 // Learning one branch instead of the whole collection: repeating its outstanding
 // elements (branch learning), reviewing all its memorized elements (material review) or
 // reviewing its topics (topic review). The state of the run is the program-wide
-// SubsetLearnRec() (browsing/subset_learn_rec.h); the collection prepares its lists and
+// SubsetLearnRec() (collection/subset_learn_rec.h); the collection prepares its lists and
 // hands out its elements (collection/subset_learning.cpp).
 //
 // An interrupted run survives the end of the program: its root, title, date, subset file

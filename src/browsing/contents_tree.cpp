@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/commits.h"
 #include "collection/database.h"
 #include "collection/titles.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "browsing/tasklist.h"
-#include "collection/access_mode.h"
+#include "collection/tasklist.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/titles.h"
 #include "foundation/cp1252.h"

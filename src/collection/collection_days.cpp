@@ -10,7 +10,7 @@
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
 #include "platform/program_folder.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

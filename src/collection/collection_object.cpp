@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/collection_parts.h"
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "collection/database.h"
 #include "browsing/branch_learning.h"
 #include "plan_sleep/activity_timeline.h"
@@ -34,7 +34,7 @@
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

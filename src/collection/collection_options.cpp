@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
 #include "foundation/queue.h"
@@ -16,7 +16,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "platform/ini_file.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"

@@ -691,7 +691,7 @@ class TDatabase {
 
   // ---- Subset and branch learning (subset_learning.cpp) -----------------------------------------
   // A run learns a subset file's or a branch's elements from its own due and pending lists,
-  // kept in the program-wide SubsetLearnRec() (browsing/subset_learn_rec.h). Every
+  // kept in the program-wide SubsetLearnRec() (collection/subset_learn_rec.h). Every
   // operation reports its own failure and then gives a neutral result.
 
   // Starts a run of the kind over the subset file's elements; true when something is to

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "foundation/file_ops.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
@@ -18,7 +18,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "collection/database.h"
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
@@ -43,7 +43,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "scheduling/priority_queue.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"

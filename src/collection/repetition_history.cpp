@@ -20,7 +20,7 @@
 #include "foundation/strings.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "browsing/subset_learn_rec.h"
+#include "collection/subset_learn_rec.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "foundation/clock.h"

@@ -17,7 +17,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "scheduling/retention_records.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

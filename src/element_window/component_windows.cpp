@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "element_window/component_layout.h"
 #include "foundation/reporting.h"

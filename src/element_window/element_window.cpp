@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -16,7 +16,7 @@
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"
 #include "registries/templates.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"

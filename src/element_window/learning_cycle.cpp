@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/distributions.h"

@@ -9,7 +9,7 @@
 #include "element_window/element_history.h"
 #include "element_window/element_window.h"
 #include "foundation/reporting.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

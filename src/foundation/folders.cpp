@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/reporting.h"
 
 namespace qv {

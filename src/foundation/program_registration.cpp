@@ -16,7 +16,7 @@
 #include "foundation/desktop.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

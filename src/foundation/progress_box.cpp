@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/report_file.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/heap_sort.h"
 #include "foundation/random_source.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"

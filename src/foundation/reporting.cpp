@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/report_file.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

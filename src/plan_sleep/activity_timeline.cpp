@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "foundation/cp1252.h"
 #include "foundation/reporting.h"

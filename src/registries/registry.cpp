@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"

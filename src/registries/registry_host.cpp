@@ -1,6 +1,6 @@
 #include "registries/registry_host.h"
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"

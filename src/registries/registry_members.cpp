@@ -4,7 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"

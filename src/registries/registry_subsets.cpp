@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/queue.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"

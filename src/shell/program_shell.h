@@ -16,7 +16,7 @@
 
 #include "collection/database.h"
 #include "foundation/clock.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "shell/shell_windows.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/registry_file.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -3,10 +3,10 @@
 
 #include <exception>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/reporting.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

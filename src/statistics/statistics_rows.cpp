@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "browsing/subset_learn_rec.h"
+#include "collection/subset_learn_rec.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/pending_repetition.h"

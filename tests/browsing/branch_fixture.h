@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -24,7 +24,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "scheduling/priority_queue.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"

@@ -10,7 +10,7 @@
 #include "browsing/branch_fixture.h"
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
-#include "browsing/subset_learn_rec.h"
+#include "collection/subset_learn_rec.h"
 #include "collection/collection_options.h"
 #include "foundation/message_boxes.h"
 

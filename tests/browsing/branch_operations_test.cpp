@@ -10,7 +10,7 @@
 
 #include "browsing/branch_fixture.h"
 #include "browsing/branch_operations.h"
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_days.h"
 #include "collection/subset_processing.h"
 #include "foundation/message_boxes.h"

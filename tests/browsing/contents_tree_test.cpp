@@ -9,7 +9,7 @@
 
 #include "browsing/contents_tree.h"
 #include "browsing/forms/contents_fixture.h"
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "platform/program_folder.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/real48.h"
 #include "platform/ini_file.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
@@ -30,7 +30,7 @@
 #include "foundation/reporting.h"
 #include "scheduling/item_repetition.h"
 #include "scheduling/retention_records.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"

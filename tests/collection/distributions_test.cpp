@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "collection/distributions.h"
 #include "collection/learning_queues.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/tasklist.h"
-#include "collection/access_mode.h"
+#include "collection/tasklist.h"
+#include "foundation/access_mode.h"
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/progress_box.h"
 #include "scheduling/priority_queue.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -18,7 +18,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/strings.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"

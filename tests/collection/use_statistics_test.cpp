@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
@@ -18,7 +18,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "scheduling/retention_records.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
-#include "collection/access_mode.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/access_mode.h"
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -31,7 +31,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/progress_box.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/desktop.h"
 #include "foundation/report_file.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 #include "foundation/report_file.h"
 #include "foundation/shell_hooks.h"
 #include "support/recording_boxes.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "collection/access_mode.h"
-#include "collection/current_path.h"
+#include "foundation/access_mode.h"
+#include "foundation/current_path.h"
 #include "foundation/system_info.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "registries/registry.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/random_source.h"
 #include "support/queue_entries.h"

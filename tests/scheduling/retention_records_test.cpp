@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "collection/repetition_history.h"
 #include "foundation/clock.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/desktop.h"
@@ -17,7 +17,7 @@
 #include "shell/collection_password.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "collection/access_mode.h"
-#include "shell/settings.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
 #include "support/recording_boxes.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/distributions.h"
@@ -20,7 +20,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "scheduling/item_repetition.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"

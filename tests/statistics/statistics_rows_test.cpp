@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browsing/subset_learn_rec.h"
+#include "collection/subset_learn_rec.h"
 #include "foundation/real48.h"
 #include "statistics/statistics_fixture.h"
 #include "statistics/statistics_rows.h"

@@ -5,7 +5,7 @@
 #include <QPolygon>
 #include <array>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 
 namespace qv {
 

@@ -21,7 +21,7 @@
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_model.h"
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/subset_processing.h"
@@ -29,7 +29,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 

@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "registries/component_data.h"

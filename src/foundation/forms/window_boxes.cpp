@@ -11,7 +11,7 @@
 
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/qt_text.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

@@ -12,7 +12,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
@@ -20,7 +20,7 @@
 #include "foundation/reporting.h"
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

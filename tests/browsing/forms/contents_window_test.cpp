@@ -16,11 +16,11 @@
 #include "browsing/forms/contents_fixture.h"
 #include "browsing/forms/contents_model.h"
 #include "browsing/forms/contents_window.h"
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 namespace qv {
 namespace {

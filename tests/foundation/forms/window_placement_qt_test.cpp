@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "collection/access_mode.h"
-#include "collection/current_path.h"
+#include "foundation/access_mode.h"
+#include "foundation/current_path.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "support/recording_boxes.h"

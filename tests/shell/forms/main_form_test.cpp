@@ -10,8 +10,8 @@
 
 #include <map>
 
-#include "collection/access_mode.h"
-#include "shell/settings.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/dates.h"
 #include "foundation/real48.h"

@@ -1,4 +1,4 @@
-#include "shell/version.h"
+#include "foundation/version.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 
 namespace qv {
 

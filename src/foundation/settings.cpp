@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "collection/current_path.h"
+#include "foundation/current_path.h"
 
 namespace qv {
 

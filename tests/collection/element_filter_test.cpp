@@ -1,5 +1,5 @@
 // Element filters: which elements pass a filter, and named filters in filter.ini.
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/dates.h"
 #include "foundation/real48.h"

@@ -1,10 +1,10 @@
-#include "browsing/tasklist.h"
+#include "collection/tasklist.h"
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"

@@ -1,6 +1,6 @@
 // The program settings file: defaults of a new installation, the round trip of the
 // settings, damaged values, the read-only rule and the carrying over of "qv8.ini".
-#include "shell/settings.h"
+#include "foundation/settings.h"
 
 #include <filesystem>
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "browsing/tasklist.h"
+#include "collection/tasklist.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/queue.h"
 
