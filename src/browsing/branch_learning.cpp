@@ -7,7 +7,6 @@
 
 #include "browsing/branch_operations.h"
 #include "collection/subset_learn_rec.h"
-#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
@@ -19,8 +18,6 @@ namespace {
 
 TBranchLearningWindows gDefaultWindows;
 TBranchLearningWindows* gWindows = &gDefaultWindows;
-
-bool IsRunKind(std::uint8_t kind) { return kind >= lkSubsetLearning && kind <= lkTopicReview; }
 
 }  // namespace
 
@@ -70,30 +67,6 @@ bool AskLearnParentBranch(TDatabase& db, std::int32_t& element) {
     }
   }
   return db.StartBranchLearning(element);
-}
-
-void RestoreBranchLearningState() {
-  const TCollectionOptions& o = CollectionOptions();
-  TSubsetLearnRec& run = SubsetLearnRec();
-  run.dueList.reset();
-  run.pendingList.reset();
-  run.items = 0;
-  run.topics = 0;
-  run.kind = IsRunKind(o.learningMode) ? o.learningMode : 0;
-  run.branch = o.branchRoot > 0 ? o.branchRoot : 0;
-  run.name = o.subsetTitle;
-  run.date = o.subsetDate;
-  run.subsetFile = o.subsetFile;
-}
-
-void StoreBranchLearningState() {
-  TCollectionOptions& o = CollectionOptions();
-  const TSubsetLearnRec& run = SubsetLearnRec();
-  o.branchRoot = run.branch;
-  o.subsetTitle = run.name;
-  o.subsetDate = run.date;
-  o.subsetFile = run.subsetFile;
-  o.learningMode = run.kind;
 }
 
 bool InterruptedRunKept() {

@@ -48,12 +48,6 @@ void LearnFromMenu(TDatabase& db, std::uint8_t kind);
 // for its parent; true when something is to be learned. `element` becomes the root.
 bool AskLearnParentBranch(TDatabase& db, std::int32_t& element);
 
-// The interrupted run between the record and the collection's options: the record takes
-// the options' run (no lists: it is prepared again when it resumes), and gives its run
-// back to the options before they are written.
-void RestoreBranchLearningState();
-void StoreBranchLearningState();
-
 // An interrupted run is kept: a kind of 3 to 5 with a branch root or a subset file.
 bool InterruptedRunKept();
 // "Resume " + "subset learning" | "material review" | "topic review" + "?" with the lines

@@ -21,8 +21,7 @@
 #include "collection/collection_parts.h"
 #include "foundation/current_path.h"
 #include "collection/database.h"
-#include "browsing/branch_learning.h"
-#include "plan_sleep/activity_timeline.h"
+#include "collection/subset_learn_rec.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -107,9 +106,8 @@ void TDatabaseServices::CheckCurrentTasklist(TDatabase& db) {
   std::int32_t tasklist = CollectionOptions().currentTasklist;
   db.CheckCurrentTasklist(tasklist, false);
 }
-void TDatabaseServices::LoadTimeline(const std::string& path) { qv::LoadTimeline(path); }
-// The current block is filed first; the file is written only when the timeline changed.
-void TDatabaseServices::SaveTimeline(const std::string& path) { qv::CloseTimeline(path); }
+void TDatabaseServices::LoadTimeline(const std::string&) {}
+void TDatabaseServices::SaveTimeline(const std::string&) {}
 void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
 
 // ---- The registry host of the open collection ---------------------------------------------------

@@ -107,7 +107,7 @@ class TDatabaseServices {
   // false when the category's record cannot be had.
   virtual bool GetCategoryDefaults(TDatabase& db, std::int32_t category, std::uint8_t& forgettingIndex,
                                    double& ordinal);
-  // Registers the moment in the activity timeline.
+  // Registers the moment in the activity timeline; nothing by default.
   virtual void UpdateActivityBlock(TDateTime moment);
   // Dismisses the element with everything that goes with it (queues, statistics). By
   // default only its status becomes Dismissed.
@@ -188,7 +188,7 @@ class TDatabaseServices {
   virtual void RecreateUseTimeStatistics(TDatabase& db);
   virtual double GetTodayUseTime(TDatabase& db);
   // The activity timeline: loaded at open; at close its current block is committed and,
-  // when the timeline is kept, saved.
+  // when the timeline is kept, saved. By default there is no timeline.
   virtual void LoadTimeline(const std::string& path);
   virtual void SaveTimeline(const std::string& path);
   // Branch and subset learning release what they hold (at close).

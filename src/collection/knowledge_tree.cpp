@@ -23,7 +23,6 @@
 #include "collection/collection_options.h"
 #include "collection/repetition_history.h"
 #include "collection/subset_processing.h"
-#include "plan_sleep/activity_timeline.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -136,7 +135,7 @@ bool TDatabaseServices::GetCategoryDefaults(TDatabase& db, std::int32_t category
                                             double& ordinal) {
   return db.GetCategoryDefaults(category, forgettingIndex, ordinal);
 }
-void TDatabaseServices::UpdateActivityBlock(TDateTime moment) { qv::UpdateActivityBlock(moment); }
+void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
 void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
 void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) { db.MakeTopic(n); }
 void TDatabaseServices::ReleaseComponents(TDatabase&, std::int32_t) {}

@@ -18,6 +18,8 @@ constexpr std::uint8_t lkSubsetLearning = 3;
 constexpr std::uint8_t lkMaterialReview = 4;
 constexpr std::uint8_t lkTopicReview = 5;
 
+inline bool IsRunKind(std::uint8_t kind) { return kind >= lkSubsetLearning && kind <= lkTopicReview; }
+
 struct TSubsetLearnRec {
   // The subset's name, or the branch root's title shortened to 60 characters.
   std::string name;
@@ -43,5 +45,12 @@ inline TSubsetLearnRec& SubsetLearnRec() {
   static TSubsetLearnRec record;
   return record;
 }
+
+// The interrupted run between the record and the collection's options: the record takes
+// the options' run (no lists: it is prepared again when it resumes), and gives its run
+// back to the options before they are written. The collection calls them when it opens
+// and closes.
+void RestoreBranchLearningState();
+void StoreBranchLearningState();
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "collection/subset_learn_rec.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "foundation/clock.h"
@@ -267,6 +268,32 @@ void TDatabase::FreeBranchLearning() {
   } catch (...) {
     ReportError("Error freeing branch learning memory");
   }
+}
+
+// ---- The interrupted run kept in the collection's options ------------------------------------------
+
+void RestoreBranchLearningState() {
+  const TCollectionOptions& o = CollectionOptions();
+  TSubsetLearnRec& run = SubsetLearnRec();
+  run.dueList.reset();
+  run.pendingList.reset();
+  run.items = 0;
+  run.topics = 0;
+  run.kind = IsRunKind(o.learningMode) ? o.learningMode : 0;
+  run.branch = o.branchRoot > 0 ? o.branchRoot : 0;
+  run.name = o.subsetTitle;
+  run.date = o.subsetDate;
+  run.subsetFile = o.subsetFile;
+}
+
+void StoreBranchLearningState() {
+  TCollectionOptions& o = CollectionOptions();
+  const TSubsetLearnRec& run = SubsetLearnRec();
+  o.branchRoot = run.branch;
+  o.subsetTitle = run.name;
+  o.subsetDate = run.date;
+  o.subsetFile = run.subsetFile;
+  o.learningMode = run.kind;
 }
 
 }  // namespace qv

@@ -15,8 +15,8 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/virtual_keys.h"
 #include "registries/registry.h"
-#include "shell/main_menu.h"
 
 namespace qv {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/virtual_keys.h"
 
 namespace qv {
 
@@ -29,29 +30,6 @@ constexpr TShortCut scNone = 0;
 constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
 constexpr TShortCut scAlt = 0x8000;
-
-// Virtual key codes of the keys the menus use; letters and digits are their upper-case
-// character codes.
-enum TVirtualKey : std::uint16_t {
-  vkBack = 0x08,
-  vkTab = 0x09,
-  vkReturn = 0x0D,
-  vkEscape = 0x1B,
-  vkSpace = 0x20,
-  vkPrior = 0x21,
-  vkNext = 0x22,
-  vkEnd = 0x23,
-  vkHome = 0x24,
-  vkLeft = 0x25,
-  vkUp = 0x26,
-  vkRight = 0x27,
-  vkDown = 0x28,
-  vkInsert = 0x2D,
-  vkDelete = 0x2E,
-  vkF1 = 0x70,  // vkF1 + n - 1 is Fn, up to F24
-  vkBracketLeft = 0xDB,
-  vkBracketRight = 0xDD,
-};
 
 // The key of a shortcut text such as "Ctrl+Shift+F12", "Alt+BkSp", "Esc", "Ctrl+]";
 // modifiers may come in any order. An empty or unknown text gives scNone.

@@ -306,6 +306,9 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   EXPECT_NE(settings.find(std::string("System1=") + ProgramFolder() + "/systems/" + kDefaultCollectionName),
             std::string::npos)
       << settings;
+  // The session's work went into the collection's activity timeline.
+  const std::string timeline = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/stats/time.tim";
+  EXPECT_GE(test::ReadBytes(timeline).size(), 12u) << "no time block in " << timeline;
   TDatabase db;
   std::string path = DefaultCollection();
   db.OpenCollection(path, false);

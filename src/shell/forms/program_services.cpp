@@ -163,6 +163,11 @@ class TProgramDatabaseServices final : public TDatabaseServices {
     if (!SubsetBatchFlag()) main_.PostElementUpdate(n);
   }
   void RefreshStatistics(TDatabase&) override { main_.RefreshStatistics(); }
+  // The program's one activity timeline, kept by the open collection.
+  void UpdateActivityBlock(TDateTime moment) override { qv::UpdateActivityBlock(moment); }
+  void LoadTimeline(const std::string& path) override { qv::LoadTimeline(path); }
+  // The current block is filed first; the file is written only when the timeline changed.
+  void SaveTimeline(const std::string& path) override { qv::CloseTimeline(path); }
   void SetApplicationTitle(TDatabase&, const std::string& title, const std::string& statisticsTitle) override {
     const QString text = ToQString(title);
     // While hidden the main window keeps the title a second program looks for.

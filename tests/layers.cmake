@@ -1,0 +1,70 @@
+# The layer check: every file of src/ and app/ includes only its own layer and those below
+# it, and the core of a subsystem includes no window (no forms/ header). Run by ctest as
+# `cmake -DSOURCE_DIR=<source root> -P layers.cmake`; fails naming each file and the
+# include that reaches up.
+#
+# The layers, from the bottom. Folders of the same rank may include each other; a forms/
+# folder has the rank of its subsystem.
+set(rank_platform 0)
+set(rank_foundation 1)
+set(rank_collection 2)
+set(rank_registries 2)
+set(rank_scheduling 2)
+set(rank_browsing 3)
+set(rank_statistics 3)
+set(rank_exchange 3)
+set(rank_plan_sleep 3)
+set(rank_element_window 4)
+set(rank_shell 5)
+set(rank_app 6)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp)
+set(faults "")
+foreach(file IN LISTS files)
+  # src/<folder>/... or app/...
+  string(REPLACE "/" ";" parts "${file}")
+  list(GET parts 0 top)
+  if(top STREQUAL "app")
+    set(folder app)
+  else()
+    list(GET parts 1 folder)
+  endif()
+  if(NOT DEFINED rank_${folder})
+    list(APPEND faults "${file}: the folder ${folder} has no layer")
+    continue()
+  endif()
+  set(own ${rank_${folder}})
+  string(FIND "${file}" "/forms/" forms_at)
+
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    if(NOT line MATCHES "\"([^\"]+)\"")
+      continue()
+    endif()
+    set(target "${CMAKE_MATCH_1}")
+    if(NOT target MATCHES "^([a-z_]+)/")
+      continue()
+    endif()
+    set(target_folder "${CMAKE_MATCH_1}")
+    if(NOT DEFINED rank_${target_folder})
+      continue()
+    endif()
+    if(rank_${target_folder} GREATER own)
+      list(APPEND faults "${file}: includes \"${target}\" (${target_folder} lies above ${folder})")
+    elseif(forms_at EQUAL -1 AND NOT folder STREQUAL "app" AND target MATCHES "/forms/")
+      list(APPEND faults "${file}: includes \"${target}\" (a window, from the core)")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files checked)
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Includes that reach a higher layer:\n${text}")
+endif()
+message(STATUS "${checked} files, each includes its own layer and those below")
