@@ -472,12 +472,10 @@ void TDatabase::MergeComponentData(std::int32_t n, TComponentData& own, TCompone
       std::int32_t position = record.ComponentPosition;
       own.LoadComponentData(n, "", position);
       ownLoaded = position != -1;
-      if (!ownLoaded) {
-        // A record that proved wrong is forgotten.
-        own.DisposeComponents();
-        record.ComponentPosition = -1;
-        WriteElementData(n, record);
-      }
+      // A record that proved wrong was reported; the element keeps its pointer to it, so
+      // that the repair still finds what is left there. Showing an element never writes
+      // its loss over the collection.
+      if (!ownLoaded) own.DisposeComponents();
     }
     if (!ownLoaded) {
       own.SetElementNumber(n);
@@ -497,7 +495,6 @@ void TDatabase::MergeComponentData(std::int32_t n, TComponentData& own, TCompone
       templateData.LoadComponentData(0, "", position);
       templateLoaded = position != -1;
       if (!templateLoaded) {
-        templates.SetFilespaceSlot(templateMember, -1);
         templateData.DisposeComponents();
         templateData.ResetParameters(true);
       }

@@ -445,20 +445,57 @@ TEST_F(TitlesTest, MergedDataShowsTheTemplateFilledWithTheElementsOwnContents) {
   EXPECT_EQ(merged.ElementNumber(), n);
   EXPECT_EQ(Text(rkText, merged.GetTextMember(1)), u"answer");
 
-  // A template member whose record cannot be read loses its position.
+  // A template member whose record cannot be read is shown without it, and keeps its
+  // position for the repair.
   auto& templates = Registry(rkTemplate);
   templates.SetFilespaceSlot(layout, 3);
   own.DisposeComponents();
   templateData.DisposeComponents();
   merged.DisposeComponents();
   db.MergeComponentData(n, own, templateData, merged);
-  EXPECT_EQ(templates.GetFilespaceSlot(layout), -1);
+  EXPECT_EQ(templates.GetFilespaceSlot(layout), 3);
   EXPECT_EQ(templateData.ComponentCount(), 0);
   ASSERT_EQ(merged.ComponentCount(), 1);
   EXPECT_EQ(Text(rkText, merged.GetTextMember(1)), u"answer");
   own.DisposeComponents();
   templateData.DisposeComponents();
   merged.DisposeComponents();
+}
+
+// A partly overwritten compon.dat: the open that shows the element reports the damaged
+// record and shows the element without its components, but writes nothing over the
+// element file, so that the element still points at its data for the repair.
+TEST_F(TitlesTest, ShowingAnElementOfADamagedComponentFileWritesNothingOverTheElementFile) {
+  const std::int32_t n = Add(1, etItem);
+  GiveText(n, u"question");
+  const TItemInfo stored = Record(n);
+  ASSERT_GE(stored.ComponentPosition, 0);
+  db.CloseCollection();
+  const std::string compon = home.File("study/info/compon.dat");
+  const std::string elinfo = home.File("study/info/elinfo.dat");
+  std::string damaged = test::ReadBytes(compon);
+  ASSERT_GT(damaged.size(), static_cast<std::size_t>(stored.ComponentPosition) + 4);
+  damaged.replace(static_cast<std::size_t>(stored.ComponentPosition), 4, 4, '\0');
+  test::WriteBytes(compon, damaged);
+  const std::string before = test::ReadBytes(elinfo);
+  boxes.shown.clear();
+
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  TComponentData own(db), templateData(db), merged(db);
+  db.MergeComponentData(n, own, templateData, merged);
+  EXPECT_EQ(merged.ComponentCount(), 0);
+  own.DisposeComponents();
+  templateData.DisposeComponents();
+  merged.DisposeComponents();
+  EXPECT_EQ(Record(n).ComponentPosition, stored.ComponentPosition);
+  db.CloseCollection();
+  EXPECT_EQ(test::ReadBytes(elinfo), before) << "the open wrote over the element file";
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_NE(boxes.Texts()[0].find("Wrong component buffer marker"), std::string::npos)
+      << ::testing::PrintToString(boxes.Texts());
+  db.OpenCollection(path, true);  // for the fixture's own close
 }
 
 // ---- Element types ----------------------------------------------------------------------------------
