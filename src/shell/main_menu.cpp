@@ -412,7 +412,13 @@ void FillLearnMenu(TTableBuilder& add) {
 void FillOtherMenus(TTableBuilder& add) {
   // The items of these menus belong to the View, Tools, Window and Help commands.
   add(C::MenuView, 0, "&View", "", "Windows and views").Name("MIView").Shown(FromMiddle);
-  add(C::MenuTools, 0, "T&ools", "", "Tools").Name("MITools").Shown(FromMiddle);
+  add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
+  add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)
+      .Name("MIStatistics")
+      .Shown(AtProfessional);
+  add(C::StatisticsWindow, 2, "Statistics", "", "Show the statistics window", kAvailable)
+      .Name("MIStatisticsWindow")
+      .Default();
   add(C::MenuWindow, 0, "&Window", "", "Windows and layouts").Name("MIWindow").Shown(FromMiddle);
   add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
 }

@@ -128,6 +128,8 @@ enum class TMenuCommand : std::uint16_t {
   MenuGsTemplate, MergeWithTemplate, SaveAsDefaultTemplate,
   Escape, RepeatAutoplay, TestRepetitionCycle, PopupMenu, ShowReference, DeHtmlize, DownloadImages,
   Spellcheck, ZoomingOptions, GsWebSearch,
+  // Tools.
+  MenuToolsStatistics, StatisticsWindow,
   // Actions used by no item of these menus.
   Background, ShowDock, SaveDefaultLayout, ApplyDefaultLayout, ElementMenuAction,
   Count_

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -42,6 +43,13 @@ constexpr TKeyPair kKeys[] = {
 };
 
 QString ToQ(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+
+// The widget is an HTML view or lies inside one (the engine's own widget that takes the keys).
+bool InsideHtmlView(const QObject* o) {
+  for (; o != nullptr; o = o->parent())
+    if (o->inherits("QWebEngineView")) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -105,6 +113,12 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
                                                  [this] { return CurrentMenuState(); });
   InstallCommands();
   BuildMenus();
+  // Every menu shown at once, as a level may show them. A menu bar too narrow for its
+  // menus moves the last ones into an overflow menu whenever one of them is shown, and
+  // Qt does that while it is still telling the bars of the change: the program would
+  // crash. The bar is kept wide enough for all of them (see FullMenuBarWidth).
+  fullMenuBarWidth_ = menuBar()->sizeHint().width();
+  resize(std::max(width(), fullMenuBarWidth_), height());
   InstallPickListMenu([this](const std::vector<TPickListItem>& items) { ShowPickList(items); });
   tray_ = new QSystemTrayIcon(this);
   tray_->setObjectName("TrayIcon1");
@@ -418,6 +432,12 @@ void TQVMain::EscapeProcedure() {
 
 // ---- Keys --------------------------------------------------------------------------------------
 
+bool TQVMain::CarriesMenu(const QWidget* window) const {
+  if (window == nullptr) return false;
+  if (carrier_ == TMenuCarrier::ElementWindow) return elementWindow_ && window == elementWindow_.data();
+  return carrier_ == TMenuCarrier::MainForm && window == this;
+}
+
 TKeyResult TQVMain::RouteKey(TShortCut key, QWidget* receiver) {
   TKeyContext context;
   context.carrier = carrier_;
@@ -434,6 +454,27 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   auto* key = static_cast<QKeyEvent*>(e);
   const TShortCut shortcut = ShortCutOfKeyEvent(key->key(), key->modifiers());
   if (shortcut == scNone) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  // A key the HTML engine hands back unused arrives, sent, at the widgets around the
+  // view that has the focus. The engine is in the middle of its own work then and
+  // answers no script until it is back: a command run now could not read the document
+  // (an edited text would not be saved). It goes its way once the engine is done.
+  if (!e->spontaneous() && InsideHtmlView(QApplication::focusWidget()) && !InsideHtmlView(widget)) {
+    const QPointer<QWidget> receiver(widget);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shortcut, receiver] {
+          if (receiver) RouteKey(shortcut, receiver);
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+  // In the window that carries the menu, the menu's keys with Ctrl or Alt reach it before
+  // the control that has the focus, as menu keys do: a text being edited does not take
+  // Alt+A as an "a". Plain keys (Esc, Tab, Enter) stay the control's first.
+  if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && CarriesMenu(widget->window())) {
+    if (RouteKey(shortcut, widget).outcome != TKeyOutcome::Unused) return true;
+  }
   // The window gets the key first; only a key it leaves unused reaches the menu.
   // The copy starts accepted, as Qt delivers keys: a widget that does not use a key
   // ignores it and it goes on to the parent, while an event filter that takes a key

@@ -66,6 +66,11 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // Who carries the menu's keys; the main window while its dock is shown.
   TMenuCarrier MenuCarrier() const { return carrier_; }
   void SetMenuCarrier(TMenuCarrier carrier) { carrier_ = carrier; }
+  // The width the menu bar needs with all its menus shown; a window that shows the menu
+  // is never narrower.
+  int FullMenuBarWidth() const { return fullMenuBarWidth_; }
+  // Whether the window shows the menu now (its keys reach the menu before its controls).
+  bool CarriesMenu(const QWidget* window) const;
   // Offers a key that a window left unused to the menu and the action list.
   TKeyResult RouteKey(TShortCut key, QWidget* receiver);
 
@@ -142,6 +147,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   bool inTray_ = false;
   bool applicationActive_ = true;
   bool routing_ = false;
+  int fullMenuBarWidth_ = 0;
   bool deactivationLockSet_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 
 #include "browsing/branch_learning.h"
@@ -47,6 +48,14 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
   elementWindow_ = elementWindow;
   contents_ = contents;
   stats_ = stats;
+  // Tools > Statistics > Statistics: the window restored, shown and brought to front.
+  Commands().SetCommand(TMenuCommand::StatisticsWindow, [this] {
+    if (!stats_) return;
+    stats_->showNormal();
+    stats_->raise();
+    stats_->activateWindow();
+    stats_->UpdateStatistics();
+  });
   SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
   if (!elementWindow) return;
   // The element window shows the main menu's own menus: the items, their states and
@@ -55,6 +64,7 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
   elementMenuBar_->setObjectName("ElementMainMenu");
   for (QAction* menu : menuBar()->actions()) elementMenuBar_->addAction(menu);
   if (QLayout* layout = elementWindow->layout()) layout->setMenuBar(elementMenuBar_);
+  elementWindow->setMinimumWidth(std::max(elementWindow->minimumWidth(), FullMenuBarWidth()));
 }
 
 TElWind* TProgramMainForm::ElWind() const { return elementWindow_ ? &elementWindow_->Core() : nullptr; }
@@ -132,7 +142,10 @@ void TProgramMainForm::Halt() {
 
 void TProgramMainForm::closeEvent(QCloseEvent* e) {
   TQVMain::closeEvent(e);
-  if (e->isAccepted()) QCoreApplication::quit();
+  // The loop ends here and now. (Quitting would first ask every other window to close,
+  // and the contents and statistics windows refuse, since closing them only hides
+  // them: the program would go on running with no window left to end it.)
+  if (e->isAccepted()) QCoreApplication::exit(0);
 }
 
 bool TProgramMainForm::eventFilter(QObject* watched, QEvent* e) {

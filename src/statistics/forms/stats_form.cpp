@@ -28,13 +28,20 @@ namespace {
 
 QColor RgbColour(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* hint) {
+QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* hint, const char* caption) {
   auto* button = new QToolButton(bar);
   button->setObjectName(name);
   button->setToolTip(QString::fromLatin1(hint));
-  button->setText(QString::fromLatin1(name));
-  bar->addWidget(button);
+  button->setStatusTip(QString::fromLatin1(hint));
+  button->setText(QString::fromLatin1(caption));
+  // A button in a toolbar is shown through its action.
+  button->setProperty("qvAction", QVariant::fromValue(static_cast<QObject*>(bar->addWidget(button))));
   return button;
+}
+
+// Shows or hides a toolbar button (through the toolbar's action that holds it).
+void OfferButton(QToolButton* button, bool on) {
+  if (auto* action = qobject_cast<QAction*>(button->property("qvAction").value<QObject*>())) action->setVisible(on);
 }
 
 // A coloured value cell is filled with its background and its text is drawn at the cell's
@@ -93,24 +100,32 @@ TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (commands_.exportReport) commands_.exportReport();
   });
 
-  QToolButton* menuButton = AddToolButton(bar, "ToolButton4", "Open local menu");
-  menuButton->setMenu(localMenu_);
-  menuButton->setPopupMode(QToolButton::InstantPopup);
-  connect(AddToolButton(bar, "ToolButton1", "Inspect the calendar of repetitions"), &QToolButton::clicked, this,
-          [this] {
-            if (commands_.openWorkload) commands_.openWorkload();
-          });
-  connect(AddToolButton(bar, "Analysis", "Open the Analysis dialog box"), &QToolButton::clicked, this, [this] {
+  // The toolbar's buttons carry their hints; a button (and a menu item) whose window is
+  // not part of the program is not offered (see OfferInstalledCommands).
+  menuButton_ = AddToolButton(bar, "ToolButton4", "Open local menu", "Menu");
+  menuButton_->setMenu(localMenu_);
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  workloadButton_ = AddToolButton(bar, "ToolButton1", "Inspect the calendar of repetitions", "Workload");
+  connect(workloadButton_, &QToolButton::clicked, this, [this] {
+    if (commands_.openWorkload) commands_.openWorkload();
+  });
+  analysisButton_ = AddToolButton(bar, "Analysis", "Open the Analysis dialog box", "Analysis");
+  connect(analysisButton_, &QToolButton::clicked, this, [this] {
     if (commands_.openAnalysis) commands_.openAnalysis();
   });
-  connect(AddToolButton(bar, "WarriorLayoutBtn", "Apply warrior layout"), &QToolButton::clicked, this, [this] {
+  warriorButton_ = AddToolButton(bar, "WarriorLayoutBtn", "Apply warrior layout", "Warrior");
+  connect(warriorButton_, &QToolButton::clicked, this, [this] {
     if (commands_.arrangeWarriorLayout) commands_.arrangeWarriorLayout();
   });
-  connect(AddToolButton(bar, "ToolButton5",
-                        "Open a help page with information about the Statistics window (F1)"),
-          &QToolButton::clicked, this, [this] {
-            if (commands_.openHelpTopic) commands_.openHelpTopic("statistics");
-          });
+  helpButton_ =
+      AddToolButton(bar, "ToolButton5", "Open a help page with information about the Statistics window (F1)", "Help");
+  connect(helpButton_, &QToolButton::clicked, this, [this] {
+    if (commands_.openHelpTopic) commands_.openHelpTopic("statistics");
+  });
+  toolBar_ = bar;
+  calendarItem_ = calendar;
+  reportItem_ = report;
+  OfferInstalledCommands();
 
   grid_ = new QTableWidget(kStatisticsRowCount, 2, this);
   grid_->setObjectName("StringGrid1");
@@ -281,7 +296,22 @@ void TStats::CellEntered(int row) {
 
 // ---- The window's life ------------------------------------------------------------------------------------
 
+void TStats::OfferInstalledCommands() {
+  calendarItem_->setVisible(static_cast<bool>(commands_.openWorkload));
+  reportItem_->setVisible(static_cast<bool>(commands_.exportReport));
+  OfferButton(menuButton_, calendarItem_->isVisible() || reportItem_->isVisible());
+  OfferButton(workloadButton_, static_cast<bool>(commands_.openWorkload));
+  OfferButton(analysisButton_, static_cast<bool>(commands_.openAnalysis));
+  OfferButton(warriorButton_, static_cast<bool>(commands_.arrangeWarriorLayout));
+  OfferButton(helpButton_, static_cast<bool>(commands_.openHelpTopic));
+  bool any = false;
+  for (QToolButton* b : {menuButton_, workloadButton_, analysisButton_, warriorButton_, helpButton_})
+    if (auto* action = qobject_cast<QAction*>(b->property("qvAction").value<QObject*>())) any = any || action->isVisible();
+  toolBar_->setVisible(any);
+}
+
 void TStats::showEvent(QShowEvent* event) {
+  OfferInstalledCommands();
   QWidget::showEvent(event);
   grid_->setCurrentCell(3, 1);
 }

@@ -22,6 +22,7 @@
 
 class QMenu;
 class QTableWidget;
+class QToolBar;
 class QToolButton;
 class QAction;
 
@@ -78,11 +79,21 @@ class TStats : public QWidget {
   // While the user may be typing into the Alarm row, its cell keeps what was typed.
   void KeepTypedAlarm();
   void FitColumns();
+  // Shows the toolbar buttons and menu items whose command is installed, hides the others.
+  void OfferInstalledCommands();
 
   TStatistics core_;
   TStatsCommands commands_;
   QTableWidget* grid_ = nullptr;
   QMenu* localMenu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QToolButton* menuButton_ = nullptr;
+  QToolButton* workloadButton_ = nullptr;
+  QToolButton* analysisButton_ = nullptr;
+  QToolButton* warriorButton_ = nullptr;
+  QToolButton* helpButton_ = nullptr;
+  QAction* calendarItem_ = nullptr;
+  QAction* reportItem_ = nullptr;
   QTimer timer_;
   int hintedRow_ = -1;
   bool filling_ = false;

@@ -1,6 +1,8 @@
 #include "shell/forms/main_form.h"
 
 #include <QAction>
+#include <QImage>
+#include <QSet>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,8 +12,12 @@
 
 #include <map>
 
+#include "browsing/forms/contents_window.h"
+#include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "shell/forms/program_services.h"
+#include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -112,6 +118,9 @@ class TKeyTaker : public QObject {
 
 TEST_F(MainFormTest, KeyTakenByAFilterGoesNoFurther) {
   TQVMain form;
+  // A window that does not carry the menu gets its keys first (the action list's keys
+  // reach the menu from every window, last).
+  form.SetMenuCarrier(TMenuCarrier::ElementWindow);
   auto* panel = new QWidget(&form);
   auto* button = new QPushButton("Next", panel);
   form.setCentralWidget(panel);
@@ -132,6 +141,68 @@ TEST_F(MainFormTest, KeyTakenByAFilterGoesNoFurther) {
   panel->removeEventFilter(&taker);
   QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(Settings().level, 2);
+}
+
+TEST_F(MainFormTest, MenuKeysReachTheMenuBeforeATextBeingEdited) {
+  TQVMain form;
+  auto* edit = new QLineEdit(&form);
+  form.setCentralWidget(edit);
+  form.show();
+  edit->setFocus();
+  Settings().level = 2;
+  SetAccessMode(amFull);
+  int added = 0;
+  form.Commands().SetCommand(TMenuCommand::AddNewItem, [&] { ++added; });
+  // Alt+A, which the text would take as an "a", adds an item; the text stays as it was.
+  QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(edit->text(), QString());
+  // Plain keys stay the text's.
+  QTest::keyClick(edit, Qt::Key_A);
+  EXPECT_EQ(edit->text(), QString("a"));
+  EXPECT_EQ(added, 1);
+  // In a window that does not carry the menu, the text gets the key first.
+  auto* other = new QLineEdit;
+  other->show();
+  other->setFocus();
+  form.SetMenuCarrier(TMenuCarrier::ElementWindow);
+  QTest::keyClick(other, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(added, 1);
+  delete other;
+}
+
+TEST_F(MainFormTest, ToolsStatisticsShowsTheStatisticsWindowPainted) {
+  TProgramMainForm form;
+  TStats stats;
+  form.SetProgramWindows(nullptr, nullptr, &stats);
+  SetAccessMode(amFull);
+  Settings().level = 2;
+  form.RefreshMenus();
+  ASSERT_NE(form.ActionNamed("MIStatistics"), nullptr);
+  EXPECT_FALSE(form.ActionNamed("MIStatistics")->isVisible()) << "shown at Professional only";
+  Settings().level = 3;
+  form.RefreshMenus();
+  EXPECT_TRUE(form.ActionNamed("MITools")->isVisible());
+  EXPECT_TRUE(form.ActionNamed("MIStatistics")->isVisible());
+  QAction* item = form.ActionNamed("MIStatisticsWindow");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(), QString("Statistics"));
+  EXPECT_FALSE(stats.isVisible());
+  item->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
+  EXPECT_FALSE(stats.isMinimized());
+  EXPECT_EQ(stats.windowState() & Qt::WindowMinimized, 0);
+  // Drawn: the grid's names and lines, not one flat colour.
+  const QImage picture = stats.grab().toImage();
+  QSet<QRgb> colours;
+  for (int y = 0; y < picture.height(); y += 3)
+    for (int x = 0; x < picture.width(); x += 3) colours.insert(picture.pixel(x, y));
+  EXPECT_GT(colours.size(), 2);
+  // Closing only hides it; the item brings it back.
+  stats.close();
+  EXPECT_FALSE(stats.isVisible());
+  item->trigger();
+  EXPECT_TRUE(stats.isVisible());
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {

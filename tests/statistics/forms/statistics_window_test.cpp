@@ -99,12 +99,26 @@ TEST_F(StatisticsWindowTest, ToolbarAndMenuOpenTheirWindows) {
   c.arrangeWarriorLayout = [&] { opened.push_back("warrior"); };
   c.openHelpTopic = [&](const std::string& topic) { opened.push_back("help " + topic); };
   c.exportReport = [&] { opened.push_back("report"); };
+  // The window offers what is installed when it is shown.
+  ShowWindow();
   for (const char* name : {"ToolButton1", "Analysis", "WarriorLayoutBtn", "ToolButton5"})
     stats.findChild<QToolButton*>(name)->click();
   stats.findChild<QAction*>("MICalendar")->trigger();
   stats.findChild<QAction*>("MIReport")->trigger();
   EXPECT_EQ(opened,
             (std::vector<std::string>{"workload", "analysis", "warrior", "help statistics", "workload", "report"}));
+}
+
+TEST_F(StatisticsWindowTest, ButtonsAndItemsWithoutACommandAreNotOffered) {
+  stats.Commands().openAnalysis = [] {};
+  ShowWindow();
+  EXPECT_TRUE(stats.findChild<QToolButton*>("Analysis")->isVisible());
+  for (const char* name : {"ToolButton4", "ToolButton1", "WarriorLayoutBtn", "ToolButton5"})
+    EXPECT_FALSE(stats.findChild<QToolButton*>(name)->isVisible()) << name;
+  EXPECT_FALSE(stats.findChild<QAction*>("MICalendar")->isVisible());
+  EXPECT_FALSE(stats.findChild<QAction*>("MIReport")->isVisible());
+  // The buttons read captions, not their names.
+  EXPECT_EQ(stats.findChild<QToolButton*>("Analysis")->text(), "Analysis");
 }
 
 TEST_F(StatisticsWindowTest, ValuesRefreshOnUpdateStatistics) {
