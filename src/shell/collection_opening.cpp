@@ -30,6 +30,8 @@ bool SamePath(const std::string& a, const std::string& b) { return ComparablePat
 
 }  // namespace
 
+bool SameCollectionPath(const std::string& a, const std::string& b) { return !a.empty() && SamePath(a, b); }
+
 std::string NonameCollectionPath() { return ProgramFolder() + "/systems/Noname.Kno"; }
 std::string DefaultCollectionPath() { return ProgramFolder() + "/systems/" + kDefaultCollectionName + ".Kno"; }
 
@@ -60,6 +62,12 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
     // entry or a mistyped argument points.
     const bool silent = startingUp_ && IsDefaultCollection(path);
     std::string found = path.empty() ? std::string(kDefaultCollectionName) : path;
+    // Whatever the open ends in, the collection leaves the recent list (an open takes it
+    // off, a failure drops it): it goes before the attempt, so that an open that ends the
+    // program (a fatal error and Abort) is not made again by itself at the next start.
+    // The crash record names it for the same reason.
+    if (!path.empty()) RemoveFromPickList(path);
+    SettingsFile().WriteString("Termination", "Collection", path.empty() ? DefaultCollectionPath() : path);
     if (startingUp_ && !silent && !db_->ConfirmCollectionPath(found)) {
       ReportError("Collection " + found + " does not exist");
     } else {
@@ -108,13 +116,17 @@ bool TProgramShell::SwitchCollection(std::string& path, bool verify) {
   return true;
 }
 
-void TProgramShell::OpenMostRecentCollection() {
+void TProgramShell::OpenMostRecentCollection(const std::string& avoided) {
   // The recent list is walked from the newest entry; each failed entry leaves the list,
   // and is never tried twice even when the list cannot change (a read-only settings
   // file). With no entry left, the default collection is tried once: when it fails too,
   // the user has already been asked whether to quit, and the attempts end.
   std::vector<std::string> tried;
   bool defaultTried = false;
+  if (!avoided.empty()) {
+    tried.push_back(avoided);
+    defaultTried = IsDefaultCollection(avoided);
+  }
   while (!quittingWithoutSaving_ && !db_->CollectionOpen()) {
     std::string candidate;
     for (const std::string& entry : ReadPickList()) {

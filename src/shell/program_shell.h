@@ -35,6 +35,9 @@ std::string DefaultCollectionPath();
 // True for the default collection in any of its forms: an empty path, the bare default
 // name, or either path above (letter case and the ".Kno" extension do not matter).
 bool IsDefaultCollection(const std::string& path);
+// Whether two collection paths name the same collection (letter case and ".Kno" aside);
+// false for an empty one.
+bool SameCollectionPath(const std::string& a, const std::string& b);
 
 // The date warning's first line(s), "" when no warning is due: the clock went back more
 // than half a day before the last use, or the collection was last used more than 10 days
@@ -81,8 +84,9 @@ class TProgramShell {
   // Closes the open collection, if any, and puts it at the head of the recent list.
   void CloseCurrentCollection();
   // Opens the recent collections from the newest until one opens; with none left, the
-  // default collection.
-  void OpenMostRecentCollection();
+  // default collection. The collection `avoided` (a start after a fatal error in it) is
+  // not opened, whatever its place.
+  void OpenMostRecentCollection(const std::string& avoided = std::string());
   // Asks the open collection's password ("Enter collection password:"); true when it has
   // none, the one-time skip is set, or the right one was typed.
   bool CollectionPasswordOk();
@@ -106,7 +110,9 @@ class TProgramShell {
   enum class TOpenOutcome { AlreadyOpen, Opened, Failed };
   // One attempt: steps 1 to 5.2 of an open; no fall-back.
   TOpenOutcome OpenOnce(std::string& path, bool verify);
-  void ReportPreviousTermination();
+  // Reports a previous run that ended in a fatal error; the collection it had open or
+  // was opening then, "" when it ended normally.
+  std::string ReportPreviousTermination();
 
   std::unique_ptr<TShellWindows> defaultWindows_;
   TShellWindows* windows_;

@@ -39,21 +39,28 @@ void TProgramShell::Create(const TScreenMetrics& screen) {
   OpenSettingsFile(screen);
 }
 
-void TProgramShell::ReportPreviousTermination() {
+std::string TProgramShell::ReportPreviousTermination() {
   std::string collection, message;
-  if (!ReadTermination(collection, message)) return;
-  const std::vector<std::string> recent = ReadPickList();
+  if (!ReadTermination(collection, message)) return "";
+  // The collection of the fatal error is not opened again by itself: the next one is.
+  std::string next;
+  for (const std::string& entry : ReadPickList())
+    if (!SameCollectionPath(entry, collection)) {
+      next = entry;
+      break;
+    }
   ReportDataLossRisk(std::string("There were problems with terminating the most recent session") + "\r\n" + "\r\n" +
                      "Collection: " + (collection.empty() ? "Unknown" : collection) + "\r\n" +
-                     "Next collection to open: " + (recent.empty() ? std::string() : recent.front()) + "\r\n" +
+                     "Next collection to open: " + next + "\r\n" +
                      "Error: " + (message.empty() ? "Not recorded" : message));
+  return collection;
 }
 
 void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
   try {
     startingUp_ = true;
     windows_->RegisterFileAssociation();
-    ReportPreviousTermination();
+    const std::string failed = ReportPreviousTermination();
     const std::string argument = arguments.empty() ? std::string() : arguments.front();
     switch (ClassifyCommandLine(argument)) {
       case TCommandLineKind::Address:
@@ -69,7 +76,7 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
         break;
       }
       case TCommandLineKind::None:
-        OpenMostRecentCollection();
+        OpenMostRecentCollection(failed);
         break;
     }
     if (quittingWithoutSaving_) return;
