@@ -48,6 +48,8 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   // A quit without saving ends the process at once; the program's lock goes first.
   mainForm.beforeHalt = [&instance] { instance.ReleaseProgramLock(); };
   mainForm.Shell().Create(ScreenMetrics(mainForm));
+  // The program's lock is held by another program in the same folder.
+  mainForm.Shell().SetOtherProgramRuns(!instance.TakeProgramLock());
   qv::SetMainFontMetrics(mainForm.font());
   mainForm.move(0, 3000);
   mainForm.hiddenMarker = [&instance](bool on) {

@@ -194,26 +194,37 @@ std::string TDatabase::CollectionFile(const std::string& relative) const {
 bool TDatabase::OpenKnoHandle(const std::string& path) {
   CloseKnoFile();
   int fd = -1;
+  bool locked = false;
+  std::string failure;
   try {
     const bool readOnly = FileIsReadOnly(path);
     fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) failure = std::strerror(errno);
     // The lock is what keeps every other program (and every other open of this one)
     // out of the collection while it is open here.
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      locked = errno == EWOULDBLOCK;
+      if (!locked) failure = std::strerror(errno);
       ::close(fd);
       fd = -1;
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+    failure = e.what();
   }
-  if (fd < 0) {
+  if (fd >= 0) {
+    knoHandle_ = fd;
+    knoPath_ = path;
+    return true;
+  }
+  // Only a lock held elsewhere is "locked by another"; a file this program cannot open
+  // says why.
+  if (locked)
     ReportErrorWithLink("Access denied!\r\nSystem locked by another Quelvaron: " + path, kLockedHelpAddress);
-    return false;
-  }
-  knoHandle_ = fd;
-  knoPath_ = path;
-  return true;
+  else
+    ReportError("Cannot open collection\r\n" + path + "\r\n" + failure);
+  return false;
 }
 
 void TDatabase::CloseKnoFile() {

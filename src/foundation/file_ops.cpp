@@ -122,7 +122,9 @@ bool ReadAttributes(const std::string& path, std::uint16_t& attributes) {
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   name = NamePart(name);
   attributes = 0;
-  if (!(st.st_mode & S_IWUSR)) attributes |= faReadOnly;
+  // Read-only for this user: the owner's write bit is off, or the user may not write the
+  // file (another owner, a read-only file system).
+  if (!(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0) attributes |= faReadOnly;
   if (IsHiddenName(name)) attributes |= faHidden;
   if (S_ISDIR(st.st_mode)) attributes |= faDirectory;
   else if (S_ISREG(st.st_mode)) attributes |= faArchive;

@@ -85,8 +85,11 @@ class TProgramShell {
   void CloseCurrentCollection();
   // Opens the recent collections from the newest until one opens; with none left, the
   // default collection. The collection `avoided` (a start after a fatal error in it) is
-  // not opened, whatever its place.
-  void OpenMostRecentCollection(const std::string& avoided = std::string());
+  // not opened, whatever its place. When an open failed before (`failed`, or one in the
+  // walk), the user is told which collection was opened instead.
+  void OpenMostRecentCollection(const std::string& avoided = std::string(), std::string failed = std::string());
+  // Another program runs in the same program folder (it holds the program's lock).
+  void SetOtherProgramRuns(bool runs) { otherProgramRuns_ = runs; }
   // Asks the open collection's password ("Enter collection password:"); true when it has
   // none, the one-time skip is set, or the right one was typed.
   bool CollectionPasswordOk();
@@ -119,6 +122,7 @@ class TProgramShell {
   std::unique_ptr<TDatabase> db_;
   bool startingUp_ = false;
   bool quittingWithoutSaving_ = false;
+  bool otherProgramRuns_ = false;
 };
 
 }  // namespace qv

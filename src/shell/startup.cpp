@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "collection/database.h"
+#include "foundation/file_ops.h"
 #include "foundation/program_registration.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -75,9 +76,25 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
         SwitchCollection(path, true);
         break;
       }
-      case TCommandLineKind::None:
+      case TCommandLineKind::None: {
+        // A second program in the same folder finds the collection of the first taken off
+        // the recent list (and locked): it would open another one. The user decides.
+        if (otherProgramRuns_) {
+          std::string next = DefaultCollectionPath();
+          for (const std::string& entry : ReadPickList())
+            if (!SameCollectionPath(entry, failed)) {
+              next = entry;
+              break;
+            }
+          if (AskYesNo(std::string("Quelvaron is already running in this program folder") + "\r\n" +
+                       "Open the collection " + RemoveExtension(next) + " in a second Quelvaron?") != idYes) {
+            QuitWithoutSaving();
+            return;
+          }
+        }
         OpenMostRecentCollection(failed);
         break;
+      }
     }
     if (quittingWithoutSaving_) return;
     if (Settings().showTips) windows_->PostShowTip();

@@ -230,7 +230,9 @@ TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {
   std::string path = locked + ".Kno";
   shell.SwitchCollection(path, true);
   EXPECT_EQ(OpenPath(), a + ".Kno");
-  EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size(), 1u);
+  // The wrong entry's warning, and what was opened instead of the refused collection.
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size(), 2u);
+  EXPECT_EQ(boxes.LastText(), "Collection " + locked + " could not be opened\r\nOpened instead: " + a);
 
   boxes.inputs = {"secret"};
   path = locked + ".Kno";
