@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -211,6 +212,31 @@ class EndToEndTest : public ::testing::Test {
     std::this_thread::sleep_for(300ms);
   }
 
+  // Where a window lies on the display; all zero when it cannot be told.
+  struct TGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  TGeometry Geometry(const std::string& window) {
+    TGeometry g;
+    const std::string out = Xdotool({"getwindowgeometry", window});
+    std::sscanf(out.c_str() + std::min(out.size(), out.find("Position:")), "Position: %d,%d", &g.x, &g.y);
+    std::sscanf(out.c_str() + std::min(out.size(), out.find("Geometry:")), "Geometry: %dx%d", &g.width, &g.height);
+    return g;
+  }
+  // Clicks at a point given in fractions of the window's size (negative: pixels from its
+  // right or bottom edge).
+  void ClickIn(const std::string& window, double fx, double fy) {
+    const TGeometry g = Geometry(window);
+    const int x = fx < 0 ? g.x + g.width + static_cast<int>(fx) : fx < 1 ? g.x + static_cast<int>(fx * g.width) : g.x + static_cast<int>(fx);
+    const int y = fy < 0 ? g.y + g.height + static_cast<int>(fy) : fy < 1 ? g.y + static_cast<int>(fy * g.height) : g.y + static_cast<int>(fy);
+    Click(x, y);
+  }
+  // The user level the program starts at (written to its settings file before the start).
+  void StartAtLevel(int level) {
+    fs::create_directories(ProgramFolder() + "/bin");
+    test::WriteBytes(ProgramFolder() + "/bin/quelvaron.ini", "[Quelvaron]\nLevel=" + std::to_string(level) + "\n");
+  }
+
   // Saves a picture of the display.
   bool Screenshot(const std::string& file) {
     std::vector<std::string> env = BaseEnvironment();
@@ -367,6 +393,159 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
     Screenshot(std::string(screens) + "/program_missing_collection.png");
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_FALSE(fs::exists(home_.Path() / "elsewhere" / "Missing"));
+  KillAndReap(program_);
+}
+
+
+// Points of the element window, in fractions of its size: the standard item's question
+// fills the upper part, its answer the lower; the learning bar's first button lies at
+// the bottom-left corner, the Contents button at the top-left below the menu bar.
+constexpr double kQuestionX = 0.5, kQuestionY = 0.28, kAnswerY = 0.70;
+constexpr double kLearnX = 45, kLearnY = -16;
+constexpr double kContentsX = 40, kContentsY = 34;
+
+// The question and answer texts of an item.
+std::pair<std::u16string, std::u16string> QuestionAndAnswer(TDatabase& db, std::int32_t item) {
+  TComponentData own(db), templ(db), merged(db);
+  db.MergeComponentData(item, own, templ, merged);
+  TRegistry* texts = db.GetRegistry(rkText);
+  std::pair<std::u16string, std::u16string> result;
+  if (texts != nullptr) {
+    if (std::int32_t q = merged.GetTextMember(1); q > 0) result.first = texts->GetMemberText(q);
+    if (std::int32_t a = merged.GetTextMember(2); a > 0) result.second = texts->GetMemberText(a);
+  }
+  own.DisposeComponents();
+  templ.DisposeComponents();
+  merged.DisposeComponents();
+  return result;
+}
+
+TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAText) {
+  StartAtLevel(3);  // Professional
+  StartProgram();
+  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  Keys("alt+a");
+  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  Focus(window);
+  std::this_thread::sleep_for(2000ms);
+  ClickIn(window, kQuestionX, kQuestionY);
+  Type("Capital of Italy");
+  // The next component: the question is saved on the way, without any error.
+  Keys("ctrl+t");
+  EXPECT_TRUE(WaitForWindow("^Error!$", 6s).empty()) << "moving on from the question reported an error";
+  ClickIn(window, kQuestionX, kAnswerY);
+  Type("Rome");
+  // With the caret in the answer, Alt+A adds the next item; it types no "a".
+  Keys("alt+a");
+  EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "leaving the item reported an error";
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_second_item.png");
+  Focus(WaitForWindow("ABC of Quelvaron 2006", 5s));
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::vector<std::int32_t> items = Items(db);
+  ASSERT_EQ(items.size(), 2u) << "Alt+A in the answer added no second item";
+  const auto [question, answer] = QuestionAndAnswer(db, items[0]);
+  EXPECT_EQ(question, u"Capital of Italy");
+  EXPECT_EQ(answer, u"Rome");
+  db.CloseCollection();
+}
+
+TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  // The pause lets the window take the focus, which the test's display gives late.
+  std::this_thread::sleep_for(2000ms);
+  ClickIn(window, kContentsX, kContentsY);
+  ASSERT_FALSE(WaitForWindow("^Contents: ", 10s).empty()) << "the Contents button opened no contents window";
+  Focus(window);
+  Keys("alt+F4");  // File: "E&xit"
+  EXPECT_EQ(WaitForProgramEnd(20s), 0) << "the program went on running after Exit";
+}
+
+TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection) {
+  deadline_ = Clock::now() + 100s;
+  // A default collection whose header says it holds no element: opening it is fatal.
+  {
+    TDatabase db;
+    std::string path = DefaultCollection();
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    db.CloseCollection();
+  }
+  std::string header = test::ReadBytes(DefaultCollection());
+  ASSERT_GE(header.size(), 4u);
+  header.replace(0, 4, 4, '\0');  // Total = 0
+  test::WriteBytes(DefaultCollection(), header);
+
+  StartProgram();
+  const std::string fatal = WaitForWindow("^Fatal Error!!!$", 20s);
+  ASSERT_FALSE(fatal.empty()) << "the damaged header was not reported";
+  Focus(fatal);
+  Keys("Return");  // Abort, the default
+  ASSERT_GE(WaitForProgramEnd(20s), 0) << "Abort did not end the program";
+
+  StartProgram();
+  // The end of the last run is reported; the damaged collection is not opened again.
+  const std::string report = WaitForWindow("^Error!$", 20s);
+  ASSERT_FALSE(report.empty()) << "the fatal end of the last run was not reported";
+  Focus(report);
+  Keys("Return");
+  EXPECT_TRUE(WaitForWindow("^Fatal Error!!!$", 6s).empty()) << "the next start opened the damaged collection again";
+  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006", 1s).empty());
+  KillAndReap(program_);
+  EXPECT_EQ(test::ReadBytes(DefaultCollection()), header) << "the damaged header was written";
+}
+
+TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondProgramAsksBeforeOpeningAnother) {
+  deadline_ = Clock::now() + 100s;
+  // Two collections: the default one and "Other", the most recent.
+  const std::string other = ProgramFolder() + "/systems/Other.Kno";
+  for (std::string path : {DefaultCollection(), other}) {
+    TDatabase db;
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    db.CloseCollection();
+  }
+  fs::create_directories(ProgramFolder() + "/bin");
+  test::WriteBytes(ProgramFolder() + "/bin/quelvaron.ini",
+                   "[Systems]\nSystem1=" + ProgramFolder() + "/systems/Other\nSystem2=" + ProgramFolder() +
+                       "/systems/" + kDefaultCollectionName + "\n");
+  // "Other" cannot be written: it opens to be read, never reported as locked.
+  fs::permissions(other, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  StartProgram();
+  const std::string window = WaitForWindow("^Other", 20s);
+  EXPECT_FALSE(window.empty()) << "the read-only collection did not open";
+  EXPECT_TRUE(WaitForWindow("^Error!$", 2s).empty()) << "the read-only collection was reported";
+
+  // A second program in the same folder asks before it opens the next collection; No
+  // ends it, and the first program keeps its collection.
+  const pid_t first = program_;
+  program_ = -1;
+  StartProgram();
+  const std::string question = WaitForWindow("^Question$", 20s);
+  EXPECT_FALSE(question.empty()) << "the second program opened another collection without asking";
+  if (!question.empty()) {
+    Focus(question);
+    Keys("alt+n");  // No
+    EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  }
+  KillAndReap(program_);
+  program_ = first;
+  EXPECT_FALSE(WaitForWindow("^Other", 2s).empty()) << "the first program lost its window";
   KillAndReap(program_);
 }
 
