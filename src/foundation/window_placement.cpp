@@ -54,6 +54,13 @@ TWindowRect DefaultWindowRect(const TWindowRect& screen) {
 
 TWindowRect DefaultWindowRect() { return DefaultWindowRect({0, 0, ScreenWidth(), ScreenHeight()}); }
 
+void FirstWindowRects(const TWindowRect& area, int title, int frame, TWindowRect& contents, TWindowRect& element) {
+  const int side = std::clamp(static_cast<int>(std::nearbyint(area.width / 3.0)), 190, 350);
+  const int inside = std::max(0, area.height - title - 2 * frame);
+  contents = {area.left + frame, area.top + title + frame, std::max(0, side - 2 * frame), inside};
+  element = {area.left + side + frame, area.top + title + frame, std::max(0, area.width - side - 2 * frame), inside};
+}
+
 bool SaveWindowPlacement(const std::string& name, const TWindowRect& bounds, TWindowState state) {
   if (AccessMode() == amRead) return false;
   const std::string path = WindowPlacementFile(name);

@@ -38,6 +38,14 @@ TWindowRect DefaultWindowRect(const TWindowRect& screen);
 // The same on the screen of the start-up metrics.
 TWindowRect DefaultWindowRect();
 
+// The first arrangement of the two windows the user works in, over the free area of the
+// screen (the screen less its panels): the contents window along the left edge, a third
+// of the width within 190 to 350 pixels, the element window over the rest, both as high
+// as the area, so that neither hides the other's buttons. The bounds are the windows'
+// insides: `title` is the height of a title bar and `frame` the width of a window frame,
+// which take their room in the area too.
+void FirstWindowRects(const TWindowRect& area, int title, int frame, TWindowRect& contents, TWindowRect& element);
+
 // Writes the placement: the bounds when the state is normal, the state always. Nothing
 // is written in the read access mode or without a file; false then, or when the file
 // refused the write.

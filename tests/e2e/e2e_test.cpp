@@ -264,17 +264,14 @@ class EndToEndTest : public ::testing::Test {
   Clock::time_point deadline_;
 };
 
-// The element window opens at the top-left corner of the display (no window manager
-// places it); its learning bar's first button (Learn, Show Answer, Next Repetition) lies
-// at the bottom-left corner of its 800 x 600 pixels.
-struct TPoint {
-  int x;
-  int y;
-};
-constexpr TPoint kLearningBarFirstButton{45, 584};
-// The standard item's question fills the upper part of the element, its answer the lower.
-constexpr TPoint kQuestionArea{400, 170};
-constexpr TPoint kAnswerArea{400, 420};
+// Points of the element window, in fractions of its size: the standard item's question
+// fills the upper part, its answer the lower; the learning bar's first button (Learn,
+// Show Answer, Next Repetition) lies at the bottom-left corner, the Contents button at
+// the top-left below the menu bar (values of 1 and more are pixels from the left or
+// top, negative ones from the right or bottom).
+constexpr double kQuestionX = 0.5, kQuestionY = 0.28, kAnswerY = 0.70;
+constexpr double kLearnX = 45, kLearnY = -16;
+constexpr double kContentsX = 40, kContentsY = 34;
 
 // The items of the collection that are not deleted.
 std::vector<std::int32_t> Items(TDatabase& db) {
@@ -304,14 +301,14 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   // caret there, as a user would, and what is typed goes in. (The pause lets the window
   // take the focus, which the test's display, without a window manager, gives late.)
   std::this_thread::sleep_for(2000ms);
-  Click(kQuestionArea.x, kQuestionArea.y);
+  ClickIn(window, kQuestionX, kQuestionY);
   Type("Capital of France");
-  Click(kAnswerArea.x, kAnswerArea.y);
+  ClickIn(window, kQuestionX, kAnswerY);
   Type("Paris");
   // Learn, the first button of the learning bar at the window's bottom-left corner, then
   // Show Answer in its place.
-  Click(kLearningBarFirstButton.x, kLearningBarFirstButton.y);
-  Click(kLearningBarFirstButton.x, kLearningBarFirstButton.y);
+  ClickIn(window, kLearnX, kLearnY);
+  ClickIn(window, kLearnX, kLearnY);
   Keys("4");       // grade Good
   Keys("Return");  // Next Repetition: the grade is committed
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
@@ -396,13 +393,6 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   KillAndReap(program_);
 }
 
-
-// Points of the element window, in fractions of its size: the standard item's question
-// fills the upper part, its answer the lower; the learning bar's first button lies at
-// the bottom-left corner, the Contents button at the top-left below the menu bar.
-constexpr double kQuestionX = 0.5, kQuestionY = 0.28, kAnswerY = 0.70;
-constexpr double kLearnX = 45, kLearnY = -16;
-constexpr double kContentsX = 40, kContentsY = 34;
 
 // The question and answer texts of an item.
 std::pair<std::u16string, std::u16string> QuestionAndAnswer(TDatabase& db, std::int32_t item) {

@@ -52,6 +52,30 @@ TEST_F(WindowPlacementTest, DefaultRectIsHalfTheScreenCentred) {
   SystemMetrics() = TSystemMetrics{};
 }
 
+TEST_F(WindowPlacementTest, FirstWindowsShareTheFreeAreaWithoutOverlapping) {
+  struct Case {
+    TWindowRect area;
+    TWindowRect contents, element;
+  } const cases[] = {
+      // 1024 x 768 with a 30-pixel panel at the bottom; title bar 20, frame 4.
+      {{0, 0, 1024, 738}, {4, 24, 333, 710}, {345, 24, 675, 710}},
+      // 1920 x 1080 with a panel at the top: the contents window stops at 350.
+      {{0, 32, 1920, 1048}, {4, 56, 342, 1020}, {354, 56, 1562, 1020}},
+      // A narrow screen: at least 190 for the contents.
+      {{0, 0, 480, 640}, {4, 24, 182, 612}, {194, 24, 282, 612}},
+  };
+  for (const Case& c : cases) {
+    TWindowRect contents, element;
+    FirstWindowRects(c.area, 20, 4, contents, element);
+    EXPECT_EQ(contents, c.contents);
+    EXPECT_EQ(element, c.element);
+    // Frames included, both stay inside the area and side by side.
+    EXPECT_LE(contents.left + contents.width + 4, element.left - 4);
+    EXPECT_LE(element.left + element.width + 4, c.area.left + c.area.width);
+    EXPECT_LE(element.top + element.height + 4, c.area.top + c.area.height);
+  }
+}
+
 TEST_F(WindowPlacementTest, PlacementsAreWrittenAndReadBackByName) {
   EXPECT_TRUE(SaveWindowPlacement("Element", {100, 80, 640, 480}, wsNormal));
   EXPECT_TRUE(SaveWindowPlacement("Contents", {10, 20, 400, 500}, wsMinimized));

@@ -132,7 +132,9 @@ void TContents::BuildControls() {
   auto* edit = new QToolBar(editTab_);
   editLayout->addWidget(edit);
   splitWithElement_ = AddButton(edit, "SplitWithElement", "Split");
-  splitWithContents_ = AddButton(edit, "SplitWithContents", "II");
+  splitWithElement_->setToolTip("Place the contents window beside the element window");
+  splitWithContents_ = AddButton(edit, "SplitWithContents", "Two trees");
+  splitWithContents_->setToolTip("Open a second contents window beside this one");
   QToolButton* collapse = AddButton(edit, "Collapse", "Collapse");
   synch_ = AddButton(edit, "Synch", "Synch", true);
   synchPar_ = AddButton(edit, "SynchPar", "SynchPar", true);
@@ -143,13 +145,14 @@ void TContents::BuildControls() {
   QToolButton* commit = AddButton(edit, "CommitButton", "Remember");
   QToolButton* reset = AddButton(edit, "ResetButton", "Forget");
   QToolButton* dismiss = AddButton(edit, "DismissButton", "Dismiss");
-  AddButton(edit, "MISave", "MISave");
+  // Saving the contents as text is not part of this program: its button is not offered.
+  QToolButton* saveAsText = AddButton(edit, "MISave", "Save as text");
   QToolButton* hook = AddButton(edit, "HookButton", "Hook");
   QToolButton* info = AddButton(edit, "InfoButton", "Info");
   QToolButton* contextMenu = AddButton(edit, "ToolButton2", "Menu");
   QToolButton* process = AddButton(edit, "ProcessElementsButtons", "Process");
   QToolButton* postpone = AddButton(edit, "PostponeBtn", "Postpone");
-  for (QToolButton* absent : {find, hook, contextMenu, process, postpone}) absent_.push_back(absent);
+  for (QToolButton* absent : {find, saveAsText, hook, contextMenu, process, postpone}) absent_.push_back(absent);
   QToolButton* selectTheElement = AddButton(edit, "SelectTheElement", "Select");
   SetControlEnabled(edit->findChild<QToolButton*>("MISave"), false);
   modeCombo_ = new QComboBox(edit);

@@ -1,10 +1,13 @@
 #include "foundation/forms/window_boxes.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -98,10 +101,18 @@ char TWindowMessageBoxes::Choices(const std::string& title, const std::vector<TC
 }
 
 bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
-  bool ok = false;
-  const QString entered = QInputDialog::getText(Owner(), ToQString(caption), MessageText(prompt), QLineEdit::Normal,
-                                                ToQString(text), &ok);
-  if (ok) text = FromQString(entered);
+  QInputDialog dialog(Owner());
+  dialog.setWindowTitle(ToQString(caption));
+  dialog.setLabelText(MessageText(prompt));
+  dialog.setTextValue(ToQString(text));
+  // Wide enough for its whole title (a desktop's title bar also holds its buttons).
+  // (The dialog's layout sets its size from its controls: the text field is widened.)
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  const int titleWidth = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(titleWidth + 160);
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  if (ok) text = FromQString(dialog.textValue());
   return ok;
 }
 

@@ -1,8 +1,10 @@
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/forms/first_window_places.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <exception>
@@ -120,6 +122,19 @@ void ShowMenuItem(QAction* item, bool visible) {
   if (!item) return;
   item->setEnabled(visible);
   item->setVisible(visible);
+}
+
+void PlaceFirstWindows(QWidget* elementWindow, QWidget* contentsWindow) {
+  const QWidget* reference = elementWindow != nullptr ? elementWindow : contentsWindow;
+  if (reference == nullptr) return;
+  // What a desktop's window frame takes on each side, at most.
+  constexpr int kFrameAllowance = 4;
+  TWindowRect contents, element;
+  FirstWindowRects(AvailableScreenRect(reference), reference->style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                   kFrameAllowance, contents, element);
+  if (elementWindow != nullptr) elementWindow->setGeometry(element.left, element.top, element.width, element.height);
+  if (contentsWindow != nullptr)
+    contentsWindow->setGeometry(contents.left, contents.top, contents.width, contents.height);
 }
 
 }  // namespace qv

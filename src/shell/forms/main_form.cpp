@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <algorithm>
 #include <exception>
@@ -104,9 +105,20 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(kProductTitle);
   trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   chooseCollectionFile = [this](const std::string& folder) {
-    return QFileDialog::getOpenFileName(this, "Open collection", ToQ(folder), "Collections (*.kno *.Kno *.KNO)")
-        .toLocal8Bit()
-        .toStdString();
+    // Over the window the user sees (this one is parked below the screen), and large
+    // enough for the names, sizes and dates of its list.
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr || owner == this) owner = elementWindow_ && elementWindow_->isVisible() ? elementWindow_.data() : this;
+    QFileDialog dialog(owner, "Open collection", ToQ(folder), "Collections (*.kno *.Kno *.KNO)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (const QScreen* screen = owner->screen()) {
+      const QRect area = screen->availableGeometry();
+      dialog.resize(std::min(900, area.width() * 4 / 5), std::min(560, area.height() * 4 / 5));
+      dialog.move(area.center() - dialog.rect().center());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
   };
   shell_ = std::make_unique<TProgramShell>(this);
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,

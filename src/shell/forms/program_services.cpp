@@ -31,6 +31,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "foundation/shell_hooks.h"
+#include "foundation/forms/first_window_places.h"
 #include "shell/collection_password.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
@@ -58,6 +59,10 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
   });
   SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
   if (!elementWindow) return;
+  // Their first places: side by side over the screen's free area, frames included, so
+  // that the contents window never covers the element window's learning bar and no
+  // part of either lies below the screen's panels.
+  PlaceFirstWindows(elementWindow, contents);
   // The element window shows the main menu's own menus: the items, their states and
   // their handlers are the main window's, whichever bar shows them.
   elementMenuBar_ = new QMenuBar(elementWindow);
