@@ -231,6 +231,12 @@ class EndToEndTest : public ::testing::Test {
     const int y = fy < 0 ? g.y + g.height + static_cast<int>(fy) : fy < 1 ? g.y + static_cast<int>(fy * g.height) : g.y + static_cast<int>(fy);
     Click(x, y);
   }
+  // Alt+A in the element window: the new item (its caption names its parent) is the
+  // window shown then; its question and answer are open for editing, and a click puts
+  // the caret into the question, as a user would, where the text is typed. The new
+  // item's window, "" when none appeared.
+  std::string AddItemAndTypeQuestion(const std::string& window, const std::string& question);
+
   // The user level the program starts at (written to its settings file before the start).
   void StartAtLevel(int level) {
     fs::create_directories(ProgramFolder() + "/bin");
@@ -273,6 +279,20 @@ constexpr double kQuestionX = 0.5, kQuestionY = 0.28, kAnswerY = 0.70;
 constexpr double kLearnX = 45, kLearnY = -16;
 constexpr double kContentsX = 40, kContentsY = 34;
 
+std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindow, const std::string& question) {
+  Focus(elementWindow);
+  Keys("alt+a");  // Edit: "Add a new &item"
+  const std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  if (window.empty()) return window;
+  Focus(window);
+  // The pause lets the window take the focus, which the test's display, without a
+  // window manager, gives late.
+  std::this_thread::sleep_for(2000ms);
+  ClickIn(window, kQuestionX, kQuestionY);
+  Type(question);
+  return window;
+}
+
 // The items of the collection that are not deleted.
 std::vector<std::int32_t> Items(TDatabase& db) {
   std::vector<std::int32_t> items;
@@ -291,18 +311,8 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     EXPECT_TRUE(Screenshot(std::string(screens) + "/program_first_start.png"));
 
-  Focus(window);
-  Keys("alt+a");  // Edit: "Add a new &item"
-  // The item's caption names its parent: it is the window shown now.
-  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  window = AddItemAndTypeQuestion(window, "Capital of France");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
-  Focus(window);
-  // The new item's question and answer are open for editing: a click into each puts the
-  // caret there, as a user would, and what is typed goes in. (The pause lets the window
-  // take the focus, which the test's display, without a window manager, gives late.)
-  std::this_thread::sleep_for(2000ms);
-  ClickIn(window, kQuestionX, kQuestionY);
-  Type("Capital of France");
   ClickIn(window, kQuestionX, kAnswerY);
   Type("Paris");
   // Learn, the first button of the learning bar at the window's bottom-left corner, then
@@ -415,14 +425,8 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
   StartProgram();
   std::string window = WaitForWindow("ABC of Quelvaron 2006");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
-  Focus(window);
-  Keys("alt+a");
-  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  window = AddItemAndTypeQuestion(window, "Capital of Italy");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
-  Focus(window);
-  std::this_thread::sleep_for(2000ms);
-  ClickIn(window, kQuestionX, kQuestionY);
-  Type("Capital of Italy");
   // The next component: the question is saved on the way, without any error.
   Keys("ctrl+t");
   EXPECT_TRUE(WaitForWindow("^Error!$", 6s).empty()) << "moving on from the question reported an error";
