@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -56,6 +58,15 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
     stats_->raise();
     stats_->activateWindow();
     stats_->UpdateStatistics();
+    // Its title bar, which the desktop adds once the window is shown, stays on the screen.
+    QTimer::singleShot(200, stats_.data(), [stats = stats_] {
+      if (!stats || !stats->screen()) return;
+      const QRect area = stats->screen()->availableGeometry();
+      const QRect frame = stats->frameGeometry();
+      const int dx = std::max(0, area.left() - frame.left());
+      const int dy = std::max(0, area.top() - frame.top());
+      if (dx != 0 || dy != 0) stats->move(stats->pos() + QPoint(dx, dy));
+    });
   });
   SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
   if (!elementWindow) return;

@@ -132,6 +132,8 @@ TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->setSectionsMovable(true);
   grid_->verticalHeader()->setFixedWidth(8);
+  // The narrow row header is a handle to drag rows by; it shows no numbers.
+  grid_->setVerticalHeaderLabels(QStringList(kStatisticsRowCount, QString()));
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
