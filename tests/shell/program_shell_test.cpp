@@ -59,6 +59,24 @@ TEST_F(ProgramShellTest, FirstStartCreatesTheDefaultCollectionSilentlyAndReopens
   second.Database().CloseCollection();
 }
 
+TEST_F(ProgramShellTest, StartAfterAFatalErrorDoesNotOpenThatCollectionByItself) {
+  const std::string a = MakeCollection("A"), b = MakeCollection("B");
+  shell.Create();
+  SetStoredList({b, a});
+  // The last run ended in a fatal error while B was open (or being opened).
+  SettingsFile().WriteString("Termination", "Error", "1");
+  SettingsFile().WriteString("Termination", "Message", "KNO file is damaged!");
+  SettingsFile().WriteString("Termination", "Collection", b + ".Kno");
+  shell.StartUp({});
+  ASSERT_FALSE(boxes.shown.empty());
+  const std::string report = boxes.shown.front().text;
+  EXPECT_NE(report.find("Collection: " + b + ".Kno\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Next collection to open: " + a + "\r\n"), std::string::npos) << report;
+  EXPECT_EQ(OpenPath(), a + ".Kno");
+  // B stays in the list for the user to choose; the start after this one is an ordinary one.
+  EXPECT_EQ(ReadPickList(), Strings{b});
+}
+
 TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   const std::string missing = home.File("elsewhere/Missing.Kno");
   shell.Create();
