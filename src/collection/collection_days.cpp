@@ -166,6 +166,14 @@ std::uint64_t TDatabase::GetDisposableFilesSize() const {
   return total;
 }
 
+std::string RepetitionDayToText(const TDatabase& db, std::int32_t day) {
+  if (day < 0 || day > 65535) {
+    ReportError("Wrong repetition day " + std::to_string(day));
+    return "-";
+  }
+  return FormatDateTime("c", db.DayToDate(day));
+}
+
 std::uint64_t GetCollectionSize(const TDatabase& db) {
   if (db.CollectionPath().empty()) return 0;
   std::uint64_t total = FileSizeOf(db.KnoPath());

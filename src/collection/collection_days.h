@@ -25,6 +25,10 @@ bool GetTempFolder(const TDatabase& db, std::string& path);
 // The program folder + "/plans" (plans belong to the program, not to a collection).
 bool GetPlansFolder(std::string& path);
 
+// The collection day as a date and time text (format "c"); "-" for a day outside
+// 0..65535, reported as "Wrong repetition day ".
+std::string RepetitionDayToText(const TDatabase& db, std::int32_t day);
+
 // Size of the header file plus every file under the collection folder.
 std::uint64_t GetCollectionSize(const TDatabase& db);
 

@@ -21,6 +21,7 @@
 #include "collection/collection_parts.h"
 #include "foundation/current_path.h"
 #include "collection/database.h"
+#include "collection/format_upgrade.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -118,6 +119,9 @@ std::string TCollectionRegistryHost::TranslationSetting() { return CollectionOpt
 std::string TCollectionRegistryHost::PhoneticSetting() { return CollectionOptions().phoneticTranscription; }
 TRegistry* TCollectionRegistryHost::GetRegistry(TRegistryKind kind) { return db_.GetRegistry(kind); }
 bool TCollectionRegistryHost::RepairRunning() { return qv::RepairRunning(); }
+void TCollectionRegistryHost::ConvertItiToReg(const std::string& registryPath) { qv::ConvertItiToInf(registryPath); }
+void TCollectionRegistryHost::ConvertInfToMem(const std::string& registryPath) { qv::ConvertInfToMem(registryPath); }
+void TCollectionRegistryHost::ConvertFontsFile(const std::string& folder) { qv::ConvertFontsFile(folder); }
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
 

@@ -228,6 +228,8 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
     o.skipDrill = read.Bool("Learning", "Skip drill", false);
     o.autoSort = read.Bool("Learning", "Auto-sort", o.autoSort);
     o.autoPostpone = read.Bool("Learning", "Auto-postpone", o.autoPostpone);
+    // The open that upgrades an older collection neither sorts nor postpones.
+    if (oldFormat_) o.autoSort = o.autoPostpone = false;
     o.lastAutoSort = static_cast<std::uint16_t>(read.Ranged("Learning", "Last Auto-sort", 0, 0, 65535));
     o.lastAutoPostpone = static_cast<std::uint16_t>(read.Ranged("Learning", "Last Auto-postpone", 0, 0, 65535));
     o.branchRoot = read.Integer("Learning", "Branch root", 0);

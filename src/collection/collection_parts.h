@@ -31,6 +31,9 @@ class TCollectionRegistryHost final : public TRegistryHost {
   bool RepairRunning() override;
   std::string DescribeElement(std::int32_t element) override;
   bool IsElementDeleted(std::int32_t element) override;
+  void ConvertItiToReg(const std::string& registryPath) override;
+  void ConvertInfToMem(const std::string& registryPath) override;
+  void ConvertFontsFile(const std::string& collectionFolder) override;
 
  private:
   TDatabase& db_;

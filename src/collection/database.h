@@ -613,8 +613,17 @@ class TDatabase {
   // Sets the old-format flag; false when a current header does not have its size.
   bool CheckDataRecordSize(std::size_t bytesRead);
   // True when the collection cannot be opened: an older format in read access, a format
-  // newer than the program's, and (until they can be converted) every older format.
+  // newer than the program's, a conversion that failed. An older format is converted
+  // after the user agreed (any other answer ends the program) and was offered a backup.
   bool UpgradeCollection();
+  // Offers a backup copy ("-OldFormat") before the upgrade; true when the copy failed.
+  bool OfferUpgradeBackup();
+  // The converters of the upgrade (they throw on failure; the old file then stays):
+  // info/burden.dat to workload.dat, reps.dat to RepHist.dat, RepHist.dat to
+  // RepetitionHist.dat (a copy of the old file kept in temp/OldRepHist.dat).
+  void ConvertBurdenFile();
+  void ConvertRepsFile();
+  void ConvertRepHistFile();
   // Builds info/repetitions.dat from the element records when it is missing and
   // elements are memorized.
   void CreateRepetitionsSchedule();

@@ -18,6 +18,8 @@
 // the element file, so that it stays fast in collections of a million elements.
 #include "collection/learning_queues.h"
 
+#include "collection/collection_days.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,15 +68,6 @@ std::string Num(long long n) { return std::to_string(n); }
 
 std::string ShortDate(const TDatabase& db, std::int32_t day) {
   return FormatDateTime(kShortDateFormat, db.DayToDate(day));
-}
-
-// The day as a date and time text; "-" for a day no date stands for.
-std::string RepetitionDayToText(const TDatabase& db, std::int32_t day) {
-  if (day < 0 || day > 65535) {
-    ReportError("Wrong repetition day " + Num(day));
-    return "-";
-  }
-  return FormatDateTime("c", db.DayToDate(day));
 }
 
 // Reads element records for a walk in increasing element order, a block of the element

@@ -37,7 +37,6 @@ bool gFutureStatisticsDeleted = false;
 void TDatabase::CreateCollectionFiles() {
   RunReportedStep("Error creating collection files and folders", [&] {
     ClearFileFlags();
-    CreateRepetitionsSchedule();
     MakeDirectory(collectionPath_, false, false);
     auto missing = [this](const char* name) { return !FileFound(CollectionFile(std::string("info/") + name)); };
     if (missing("elinfo.dat")) {
@@ -52,6 +51,9 @@ void TDatabase::CreateCollectionFiles() {
       else
         CreateContentsFile();
     }
+    // The schedule is built from the element records, so after an older collection's
+    // element file was converted.
+    CreateRepetitionsSchedule();
     if (missing("compon.dat")) CreateComponentFile();
     if (missing("workload.dat")) CreateWorkloadFile();
     if (!FileFound(GetPriorityQueuePath())) GeneratePriorityQueue(*this);

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "collection/database.h"
+#include "collection/history_validation.h"
 #include "foundation/clock.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
@@ -26,8 +27,6 @@ namespace qv {
 
 namespace {
 
-THistoryChecks gDefaultChecks;
-THistoryChecks* gChecks = nullptr;
 THistoryCounts gCounts;
 std::vector<std::uint8_t> gUsedMarks;
 
@@ -110,23 +109,7 @@ void AppendLastRepetition(TDatabase& db, std::int32_t element, TItemInfo& info) 
 
 }  // namespace
 
-// ---- Checks, state ---------------------------------------------------------------------------
-
-bool THistoryChecks::ValidateElementHistory(TDatabase&, TElementHistory&, std::int32_t) { return false; }
-
-void THistoryChecks::ReadCheckedElementHistory(TDatabase& db, std::int32_t element, TElementHistory& history,
-                                               std::int32_t&) {
-  ReadElementHistory(db, element, history);
-  ValidateElementHistory(db, history, element);
-}
-
-THistoryChecks* InstallHistoryChecks(THistoryChecks* checks) {
-  THistoryChecks* previous = gChecks;
-  gChecks = checks;
-  return previous;
-}
-
-THistoryChecks& HistoryChecks() { return gChecks ? *gChecks : gDefaultChecks; }
+// ---- State ---------------------------------------------------------------------------
 
 THistoryCounts& HistoryCounts() { return gCounts; }
 
@@ -313,7 +296,7 @@ void SaveElementHistory(TDatabase& db, TElementHistory& history) {
     return;
   }
   try {
-    HistoryChecks().ValidateElementHistory(db, history, element);
+    ValidateElementHistory(db, history, element);
     // A history the checks emptied leaves the chain on disk as it is.
     if (history.empty()) return;
     if (history.size() > kMaxHistoryLength)

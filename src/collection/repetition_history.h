@@ -75,27 +75,6 @@ constexpr std::uint8_t kTopicReviewGrade = 255;
 // The hour code of a repetition whose time is not known.
 constexpr std::uint8_t kUnknownHour = 255;
 
-// ---- The checks built on top of the store --------------------------------------------------
-// The history validation (chronological order, duplicates, records of other elements)
-// lives above this store; it is reached through these hooks. Without installed checks a
-// history is taken as read.
-class THistoryChecks {
- public:
-  virtual ~THistoryChecks() = default;
-  // Corrects the history in place (it may reorder, correct and shorten it); true when
-  // anything was changed or found wrong. By default nothing is changed.
-  virtual bool ValidateElementHistory(TDatabase& db, TElementHistory& history, std::int32_t element);
-  // Reads the element's history and validates it, writing a corrected history back where
-  // the checks do so; `head` is then the element's new history head. By default
-  // ReadElementHistory followed by ValidateElementHistory.
-  virtual void ReadCheckedElementHistory(TDatabase& db, std::int32_t element, TElementHistory& history,
-                                         std::int32_t& head);
-};
-
-// Installs the checks (not owned; nullptr restores the defaults); returns the previous.
-THistoryChecks* InstallHistoryChecks(THistoryChecks* checks);
-THistoryChecks& HistoryChecks();
-
 // ---- Program-wide state of the store ---------------------------------------------------------
 
 // Records read by ReadElementHistory and written by SaveElementHistory since the last

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "collection/database.h"
+#include "collection/history_measures.h"
+#include "collection/history_validation.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
@@ -335,7 +337,7 @@ void RebuildRetentionRecords(TDatabase& db, TProgressBox* box) {
     if (!db.ReadElementData(n, info) || info.Status == esDeleted) continue;
     TElementHistory records;
     std::int32_t head = info.HistoryHead;
-    HistoryChecks().ReadCheckedElementHistory(db, n, records, head);
+    ReadCheckedElementHistory(db, n, records, head);
     CollectElementRetention(db, n, records, info.Type);
   }
 }
@@ -378,24 +380,6 @@ std::uint8_t HistoryGradeKind(const TElementHistory& history, std::size_t index)
 
 namespace {
 
-// Whether the history holds a repetition on the day (`first`: it was the element's first
-// repetition), or a repetition whose previous one fell on the day (`first`: that was the
-// memorization).
-bool HistoryRepetitionOnDay(const TElementHistory& history, std::int32_t day, bool& first) {
-  first = false;
-  for (const TRepetitionRecord& r : history) {
-    if (r.Day == day) {
-      first = r.Rep == 1 && r.Laps == 0;
-      return true;
-    }
-    if (r.Day - r.Int == day) {
-      first = r.Rep == 2 && r.Laps == 0;
-      return true;
-    }
-  }
-  return false;
-}
-
 bool KindMatches(std::uint8_t kind, TElementType type, bool first) {
   switch (kind) {
     case 0:
@@ -437,8 +421,14 @@ void CollectRepetitionsOfDay(TDatabase& db, std::int32_t day, std::string& path,
       } else {
         TElementHistory records;
         std::int32_t head = info.HistoryHead;
-        HistoryChecks().ReadCheckedElementHistory(db, n, records, head);
-        repeated = HistoryRepetitionOnDay(records, day, first);
+        ReadCheckedElementHistory(db, n, records, head);
+        // `first`: the repetition of the day was the element's first one, or the day was
+        // that of its memorization.
+        int found = 0;
+        if (const TRepetitionRecord* r = HistoryRepetitionOnDay(records, day, found)) {
+          repeated = true;
+          first = r->Laps == 0 && r->Rep == (found == 1 ? 1 : 2);
+        }
       }
       if (repeated && KindMatches(kind, info.Type, first)) {
         char number[4];

@@ -283,13 +283,6 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
       {"short header",
        [](CollectionObjectTest& t) { fs::resize_file(t.Kno(), 949); },
        "Wrong size of the DataRecord in the *.kno file\r\nExpected=950\r\nFound=949"},
-      {"older format",
-       [](CollectionObjectTest& t) {
-         std::string h = test::ReadBytes(t.Kno());
-         h[12] = 14;
-         test::WriteBytes(t.Kno(), h);
-       },
-       "Old collection format detected!\r\nCollection: "},
       {"newer format",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());

@@ -19,6 +19,7 @@
 #include "foundation/progress_box.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/settings.h"
+#include "support/file_size_limit.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -131,25 +132,7 @@ class RepetitionHistoryTest : public ::testing::Test {
   std::uint8_t previousShift_ = 0;
 };
 
-// Lets appends beyond the file's present size fail (EFBIG) while writes inside it work.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using test::TFileSizeLimit;
 
 TEST_F(RepetitionHistoryTest, RecordIsTheTwentyFiveBytesOfTheFile) {
   const std::string bytes = "\x07\x00\x00\x00"s   // ElNo 7
@@ -391,7 +374,7 @@ TEST_F(RepetitionHistoryTest, SavingReusesTheOldChainLatestFirst) {
              Rec(n, 5, 0, 50, 4, 4), Rec(other, 1, 0, 2, 5)});
 
   // Three records over a chain of five: positions 5, 4, 3 rewritten, 2 and 1 freed.
-  Save({Rec(n, 1, 0, 2, 3), Rec(n, 2, 0, 6, 4), Rec(n, 3, 0, 15, 5)});
+  Save({Rec(n, 1, 0, 2, 3), Rec(n, 2, 0, 6, 4, 0, 4), Rec(n, 3, 0, 15, 5, 0, 9)});
   auto f = FileRecords();
   ASSERT_EQ(f.size(), 6u);
   EXPECT_EQ(+f[4].Day, 15);
@@ -410,7 +393,8 @@ TEST_F(RepetitionHistoryTest, SavingReusesTheOldChainLatestFirst) {
 
   // Five records over that chain of three: 5, 4, 3 reused, 7 and 8 appended, the later
   // repetition at the lower position, the earliest ending the chain.
-  Save({Rec(n, 1, 0, 1, 5), Rec(n, 2, 0, 2, 5), Rec(n, 3, 0, 4, 5), Rec(n, 4, 0, 8, 5), Rec(n, 5, 0, 16, 5)});
+  Save({Rec(n, 1, 0, 1, 5), Rec(n, 2, 0, 2, 5, 0, 1), Rec(n, 3, 0, 4, 5, 0, 2), Rec(n, 4, 0, 8, 5, 0, 4),
+        Rec(n, 5, 0, 16, 5, 0, 8)});
   f = FileRecords();
   ASSERT_EQ(f.size(), 8u);
   EXPECT_EQ(+f[2].Day, 4);
@@ -438,7 +422,7 @@ TEST_F(RepetitionHistoryTest, SavingOverADamagedChainKeepsOtherElementsAndEnds) 
   // n's chain 3 -> 2 -> 1 -> 3 loops back; the save must not free what it just wrote.
   const std::int32_t n = AddElement(esDismissed, 3);
   WriteFile({Rec(n, 1, 0, 1, 5, 3), Rec(n, 2, 0, 3, 5, 1), Rec(n, 3, 0, 9, 5, 2)});
-  Save({Rec(n, 1, 0, 1, 5), Rec(n, 2, 0, 3, 5), Rec(n, 3, 0, 9, 5), Rec(n, 4, 0, 20, 5)});
+  Save({Rec(n, 1, 0, 1, 5), Rec(n, 2, 0, 3, 5, 0, 2), Rec(n, 3, 0, 9, 5, 0, 6), Rec(n, 4, 0, 20, 5, 0, 11)});
   EXPECT_EQ(RepDays(Read(n)), (std::vector<std::pair<int, int>>{{1, 1}, {2, 3}, {3, 9}, {4, 20}}));
   EXPECT_EQ(FileRecords().size(), 4u);
   EXPECT_TRUE(boxes.shown.empty());
