@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/history_validation.h"
 #include "foundation/clock.h"
@@ -269,6 +270,13 @@ std::int64_t WriteRepetitionHistoryBackup(TDatabase& db, const std::string& file
   box->Finish();
   SetCurrentProgressBox(previous);
   return exported;
+}
+
+void ExportRepetitionHistory(TDatabase& db, const std::string& file) {
+  CollectionOptions().pathTransfer = ParentDirectory(file);
+  const std::int64_t count = WriteRepetitionHistoryBackup(db, file);
+  ReportWarning("Records exported: " + std::to_string(count));
+  ShellOpenFile(file);
 }
 
 // ---- Import ----------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ std::string StrayRepetitionsBanner();
 // written. Nothing of the collection changes.
 std::int64_t WriteRepetitionHistoryBackup(TDatabase& db, const std::string& file);
 
+// The main menu's export into the chosen file: its folder becomes the collection's
+// transfer folder, the backup is written, "Records exported: " reported and the file
+// opened with the desktop.
+void ExportRepetitionHistory(TDatabase& db, const std::string& file);
+
 // What an import did.
 struct THistoryImportCounts {
   std::int64_t read = 0;      // records read from the collection's history

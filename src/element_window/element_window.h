@@ -400,6 +400,10 @@ class TElWind : public TComponentHost {
   void MIPostponeClick();
   void MIShowRepetitionHistoryClick();
   void MIResetRepHistClick();
+  // Double click on the date panel: the repetition history window.
+  void DatePanelDblClick() { MIShowRepetitionHistoryClick(); }
+  // Asks "Delete repetition history for " the element and deletes it on Yes.
+  void DeleteRepetitionHistory(std::int32_t n);
   void MIEditParamtersClick();
   bool MemorizeElement(bool askInterval);
   // Proposes and lets the user change the first interval; true on OK.

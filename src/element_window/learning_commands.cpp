@@ -147,8 +147,9 @@ void TElWind::MIShowRepetitionHistoryClick() {
   if (CommandWindows().showRepetitionHistory) CommandWindows().showRepetitionHistory();
 }
 
-void TElWind::MIResetRepHistClick() {
-  const std::int32_t n = displayed_;
+void TElWind::MIResetRepHistClick() { DeleteRepetitionHistory(displayed_); }
+
+void TElWind::DeleteRepetitionHistory(std::int32_t n) {
   if (n == 0) return;
   if (AskYesNo("Delete repetition history for " + db_.DescribeElement(n)) != idYes) return;
   db_.DeleteElementHistory(n);

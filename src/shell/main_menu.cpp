@@ -187,7 +187,7 @@ void FillFileMenu(TTableBuilder& add) {
       .Enabled(Full);
   add(C::MergeCollection, 1, "&Merge collection", "", "Merge the collection into another one").Shown(FromMiddle);
 
-  add(C::MenuImport, 1, "&Import", "", "Import material into the collection").ShownEnabled(FullAtProfessional);
+  add(C::MenuImport, 1, "&Import", "", "Import material into the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
   add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file");
   add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file");
@@ -198,17 +198,17 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ImportTranslation, 2, "&Translation", "", "Import a translation text")
       .Name("MIImportTranslation")
       .ShownEnabled(Full);
-  add(C::ImportRepetitionHistory, 2, "Repetition &history", "", "Import the repetition history")
+  add(C::ImportRepetitionHistory, 2, "Repetition &history", "", "Import the repetition history", kAvailable)
       .Name("MIImportRepetitionHistory");
 
-  add(C::MenuExport, 1, "&Export", "", "Export the collection").ShownEnabled(FullAtProfessional);
+  add(C::MenuExport, 1, "&Export", "", "Export the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text").Name("MIExportQAText");
   add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML");
   add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages").Name("MIExportHTML");
   add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process")
       .Name("MIExportLearning")
       .Enabled(HasMemorized);
-  add(C::ExportRepetitionHistory, 2, "Repetition &history", "", "Export the repetition history")
+  add(C::ExportRepetitionHistory, 2, "Repetition &history", "", "Export the repetition history", kAvailable)
       .Name("MIExportRepetitionHistory");
   add(C::ExportAsText, 2, "As text", "", "Export the collection as text");
   add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text");
@@ -496,7 +496,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::JumpInterval, 2, "Jump interval", "Ctrl+J", "Reschedule the element", kAvailable);
   add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now", kAvailable);
   add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done");
-  add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history")
+  add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history", kAvailable)
       .Name("Repetitionhistory2")
       .ShownEnabled(Full);
   add(C::MenuGsFont, 1, "Font", "", "Fonts").Name("MIGsFont");

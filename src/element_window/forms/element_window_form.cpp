@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "element_window/element_command_windows.h"
+#include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
@@ -107,6 +109,10 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
   core_ = std::make_unique<TElWind>(db, *this);
+  core_->CommandWindows().showRepetitionHistory = [this] {
+    const std::int32_t n = core_->DisplayedElement();
+    ShowRepetitionHistory(core_->Database(), n, [this, n] { core_->DeleteRepetitionHistory(n); }, this);
+  };
 }
 
 TElWindForm::~TElWindForm() {
@@ -508,6 +514,10 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!typing && watched != this && PassKey(key)) return true;
     return QWidget::eventFilter(watched, event);
+  }
+  if (type == QEvent::MouseButtonDblClick && watched == datePanel_) {
+    Run([&] { core_->DatePanelDblClick(); });
+    return true;
   }
   if ((type != QEvent::MouseButtonPress && type != QEvent::MouseMove) || !paintBox_ || !scrollBox_)
     return QWidget::eventFilter(watched, event);

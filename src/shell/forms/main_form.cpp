@@ -17,6 +17,7 @@
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/history_text.h"
 #include "element_window/element_window.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -98,6 +99,16 @@ QEvent::Type TMainMessageEvent::EventType(TMainMessage message) {
   return static_cast<QEvent::Type>(static_cast<int>(QEvent::User) + static_cast<int>(message));
 }
 
+namespace {
+
+// The collection's transfer folder; its own folder while none was chosen.
+std::string TransferFolder(const TDatabase& db) {
+  const std::string folder = CollectionOptions().pathTransfer;
+  return folder.empty() ? db.CollectionPath() : folder;
+}
+
+}  // namespace
+
 // ---- Creation ----------------------------------------------------------------------------------
 
 TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
@@ -119,6 +130,12 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
     return dialog.selectedFiles().front().toLocal8Bit().toStdString();
+  };
+  chooseTextFile = [this](const std::string& folder, const std::string& proposed, bool save) {
+    const QString start = ToQ(proposed.empty() ? folder : folder + "/" + proposed);
+    const QString chosen = save ? QFileDialog::getSaveFileName(this, "Export", start, "Text files (*.txt)")
+                                : QFileDialog::getOpenFileName(this, "Import", start, "Text files (*.txt)");
+    return chosen.toLocal8Bit().toStdString();
   };
   shell_ = std::make_unique<TProgramShell>(this);
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
@@ -309,6 +326,22 @@ void TQVMain::InstallCommands() {
     if (n != 0) elwind_->GoToElement(n);
     else elwind_->SetDefaultFocus();
   });
+  // The repetition history's text backup, in the collection's transfer folder.
+  commands_.SetCommand(C::ExportRepetitionHistory, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr) return;
+    std::string file = chooseTextFile(TransferFolder(*db), "Repetition History.txt", true);
+    if (file.empty()) return;
+    if (std::filesystem::path(file).extension().empty()) file += ".txt";
+    ExportRepetitionHistory(*db, file);
+  });
+  commands_.SetCommand(C::ImportRepetitionHistory, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr) return;
+    const std::string file = chooseTextFile(TransferFolder(*db), "", false);
+    THistoryImportCounts counts;
+    if (!file.empty()) ImportRepetitionHistory(*db, file, counts);
+  });
   commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });
@@ -384,6 +417,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::Drill, [](TElWind& w) { w.MIDrillClick(); });
   onElement(C::JumpInterval, [](TElWind& w) { w.MIJumpIntervalClick(); });
   onElement(C::ForceRepetition, [](TElWind& w) { w.MIForceRepetitionClick(); });
+  onElement(C::RepetitionHistory, [](TElWind& w) { w.MIShowRepetitionHistoryClick(); });
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

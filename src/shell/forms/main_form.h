@@ -89,6 +89,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   std::function<void(bool)> hiddenMarker;
   // Chooses an existing collection file; "" when cancelled (replaceable by tests).
   std::function<std::string(const std::string& folder)> chooseCollectionFile;
+  // Chooses a text file in the folder, to write (with the proposed name) or to read; ""
+  // when cancelled (replaceable by tests).
+  std::function<std::string(const std::string& folder, const std::string& proposed, bool save)> chooseTextFile;
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 

@@ -1,0 +1,114 @@
+#include "element_window/forms/repetition_history_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "collection/database.h"
+#include "collection/history_grid.h"
+#include "foundation/forms/qt_text.h"
+
+namespace qv {
+
+namespace {
+QPointer<TRepHistoryForm> gWindow;
+}  // namespace
+
+TRepHistoryForm::TRepHistoryForm(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory,
+                                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      db_(db),
+      element_(element),
+      deleteHistory_(std::move(deleteHistory)) {
+  setObjectName("RepHistoryForm");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Repetition History");
+  if (parent) setFont(parent->font());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName("StringGrid1");
+  grid_->setColumnCount(kHistoryGridColumns);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->verticalHeader()->hide();
+  grid_->horizontalHeader()->setSectionsMovable(true);
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  for (int c = 0; c < kHistoryGridColumns; ++c) {
+    grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(ToQString(HistoryGridCaptions()[static_cast<std::size_t>(c)])));
+    grid_->setColumnWidth(c, HistoryGridWidths()[static_cast<std::size_t>(c)]);
+  }
+  layout->addWidget(grid_);
+
+  // The pop-up menu.
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const auto add = [this](const char* name, const char* caption, const QKeySequence& key, auto handler) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    grid_->addAction(action);
+    return action;
+  };
+  add("Close1", "Close", QKeySequence(Qt::Key_Escape), [this] { close(); });
+  add("MICopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopyClick(); });
+  add("MIDelete", "&Delete", QKeySequence(Qt::Key_Delete), [this] { DeleteClick(); })
+      ->setStatusTip("Delete repetition history");
+
+  ShowHistory();
+}
+
+TRepHistoryForm::~TRepHistoryForm() = default;
+
+void TRepHistoryForm::ShowHistory() {
+  setWindowTitle("Repetition history: \"" + QString::fromStdU16String(db_.GetTitleText(element_)) + "\"");
+  const std::vector<THistoryGridRow> rows = RepetitionHistoryGrid(db_, element_);
+  grid_->setRowCount(static_cast<int>(rows.size()) - 1);
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    for (int c = 0; c < kHistoryGridColumns; ++c)
+      grid_->setItem(static_cast<int>(r) - 1, c, new QTableWidgetItem(ToQString(rows[r][static_cast<std::size_t>(c)])));
+  // The window takes the grid's size.
+  int width = 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < kHistoryGridColumns; ++c) width += grid_->columnWidth(c) + 1;
+  const int rowHeight = grid_->verticalHeader()->defaultSectionSize() + 1;
+  const int height = rowHeight * static_cast<int>(rows.size()) + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  resize(width, std::min(height, 700));
+}
+
+void TRepHistoryForm::CopyClick() {
+  std::vector<THistoryGridRow> rows{HistoryGridCaptions()};
+  for (int r = 0; r < grid_->rowCount(); ++r) {
+    THistoryGridRow row;
+    for (int c = 0; c < kHistoryGridColumns; ++c)
+      if (const QTableWidgetItem* item = grid_->item(r, c)) row[static_cast<std::size_t>(c)] = FromQString(item->text());
+    rows.push_back(row);
+  }
+  QApplication::clipboard()->setText(ToQString(HistoryGridText(rows)));
+}
+
+void TRepHistoryForm::DeleteClick() {
+  if (deleteHistory_) deleteHistory_();
+  close();
+}
+
+TRepHistoryForm* ShowRepetitionHistory(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory,
+                                       QWidget* owner) {
+  if (!gWindow) {
+    gWindow = new TRepHistoryForm(db, element, std::move(deleteHistory), owner);
+    gWindow->show();
+  }
+  gWindow->raise();
+  gWindow->activateWindow();
+  return gWindow;
+}
+
+TRepHistoryForm* RepetitionHistoryWindow() { return gWindow; }
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+// The repetition history window: one element's history as a grid, latest repetition
+// first. It stays on top, is shown without waiting and is not refreshed when the element
+// window moves on; at most one exists at a time.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QTableWidget;
+
+namespace qv {
+
+class TDatabase;
+
+class TRepHistoryForm final : public QWidget {
+  Q_OBJECT
+ public:
+  // `deleteHistory` is the element window's command that asks and deletes the history.
+  TRepHistoryForm(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory, QWidget* parent);
+  ~TRepHistoryForm() override;
+
+  QTableWidget* Grid() const { return grid_; }
+  std::int32_t Element() const { return element_; }
+
+  // "&Copy": the grid onto the clipboard. "&Delete": the element's history, then closes.
+  void CopyClick();
+  void DeleteClick();
+
+ private:
+  void ShowHistory();
+
+  TDatabase& db_;
+  std::int32_t element_;
+  std::function<void()> deleteHistory_;
+  QPointer<QTableWidget> grid_;
+};
+
+// The window for the element, or the existing one brought to the front.
+TRepHistoryForm* ShowRepetitionHistory(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory,
+                                       QWidget* owner);
+// The window when it exists, else nullptr.
+TRepHistoryForm* RepetitionHistoryWindow();
+
+}  // namespace qv

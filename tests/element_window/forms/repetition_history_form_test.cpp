@@ -1,0 +1,86 @@
+// The repetition history window: opened from the date panel and by the element window's
+// command, it shows the displayed element's history latest first, copies its grid and
+// deletes the history after asking.
+#include <QClipboard>
+#include <QTableWidget>
+
+#include "collection/commits.h"
+#include "collection/history_grid.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/repetition_history_form.h"
+
+namespace qv::test {
+namespace {
+
+class RepetitionHistoryForm : public ElementWindowFormTest {
+ public:
+  void TearDown() override {
+    if (TRepHistoryForm* w = RepetitionHistoryWindow()) delete w;
+    ElementWindowFormTest::TearDown();
+  }
+  std::vector<std::string> Column(int c) {
+    std::vector<std::string> out;
+    QTableWidget* grid = RepetitionHistoryWindow()->Grid();
+    for (int r = 0; r < grid->rowCount(); ++r) out.push_back(grid->item(r, c)->text().toStdString());
+    return out;
+  }
+};
+
+TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
+  const std::int32_t n = AddItem(u"question");
+  Memorize(n);
+  TItemInfo r{};
+  db.ReadElementData(n, r);
+  GoToDay(r.LastRepetition + r.Interval);
+  CommitItemGrade(db, n, 2);
+  Core().GoToElement(n);
+  Settle();
+
+  auto* panel = form->findChild<QLabel*>("DatePanel");
+  ASSERT_NE(panel, nullptr);
+  QTest::mouseDClick(panel, Qt::LeftButton);
+  Settle();
+  TRepHistoryForm* window = RepetitionHistoryWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(window->windowTitle(), "Repetition history: \"" + QString::fromStdU16String(db.GetTitleText(n)) + "\"");
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_EQ(grid, window->Grid());
+  ASSERT_EQ(grid->columnCount(), 10);
+  EXPECT_EQ(grid->horizontalHeaderItem(2)->text().toStdString(), "Date");
+  // The next repetition, then the failed grade, then the memorization.
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Next", "2 (f)", "1"}));
+  EXPECT_EQ(Column(4), (std::vector<std::string>{"?", "2", "4"}));
+
+  // The command of the element window brings the same window forward.
+  Core().MIShowRepetitionHistoryClick();
+  EXPECT_EQ(RepetitionHistoryWindow(), window);
+
+  // Copy: every cell and a blank, every row CR LF, captions first.
+  window->findChild<QAction*>("MICopy")->trigger();
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(copied.rfind("No Rep Date Hour Grd Intrv Prior AF UF eFI \r\nNext ", 0), 0u) << copied;
+
+  // Delete asks first; Yes deletes the history and closes the window.
+  boxes.answers = {idYes};
+  window->findChild<QAction*>("MIDelete")->trigger();
+  Settle();
+  EXPECT_EQ(RepetitionHistoryWindow(), nullptr);
+  EXPECT_EQ(boxes.LastText().rfind("Delete repetition history for ", 0), 0u);
+  db.ReadElementData(n, r);
+  EXPECT_EQ(r.HistoryHead, 0);
+}
+
+TEST(RepetitionHistoryTexts, HourCodesAndPriorityPositions) {
+  EXPECT_EQ(HourCodeText(153), "01:30+");
+  EXPECT_EQ(HourCodeText(72), "12:00");
+  EXPECT_EQ(HourCodeText(255), "?");
+  EXPECT_EQ(FormatPriorityPosition(999, 20000), "999");
+  EXPECT_EQ(FormatPriorityPosition(1000, 20000), "5%");
+  EXPECT_EQ(FormatPriorityPosition(5000, 20000), "25%");
+  EXPECT_EQ(FormatPriorityPosition(0, 20000), "?");
+}
+
+}  // namespace
+}  // namespace qv::test
