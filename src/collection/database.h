@@ -624,6 +624,13 @@ class TDatabase {
   void ConvertBurdenFile();
   void ConvertRepsFile();
   void ConvertRepHistFile();
+  // The categories of info/appnodes.dat become members of the category registry, every
+  // element of a category's branch a user of it; the old file goes.
+  void ConvertAppendNodes();
+  void AddBranchToCategory(std::int32_t member, std::int32_t root);
+  // The title registry's texts move into the text registry (one line of at most 90
+  // characters each), the elements' titles follow; the title registry's files go.
+  void TransferTitleRegistry();
   // Builds info/repetitions.dat from the element records when it is missing and
   // elements are memorized.
   void CreateRepetitionsSchedule();

@@ -11,6 +11,7 @@
 #include "collection/format_upgrade.h"
 
 #include <cstring>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,9 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/version.h"
+#include "registries/category_registry.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
 #include "scheduling/optimization_record.h"
 
@@ -46,6 +50,9 @@ constexpr std::size_t kRepHistRecordSize = 20;
 constexpr std::size_t kItiRecordSize = 18;
 constexpr std::size_t kInfRecordSize = 26;
 constexpr std::size_t kOldFontSize = 58;
+// A category of the oldest collections: its name (a short string of 80), item template,
+// root and hook.
+constexpr std::size_t kAppendNodeSize = 93;
 
 // Converts the old file record by record into the new one (written whole beside it and
 // renamed into place), then deletes the old file and the extra one. `convert` makes new
@@ -181,6 +188,79 @@ void ConvertFontsFile(const std::string& collectionPath) {
   } catch (const std::exception& e) {
     ReportException("Cannot create /registry/font.dat", &e);
   }
+}
+
+// ---- Categories and titles of older collections ---------------------------------------------------
+
+void TDatabase::AddBranchToCategory(std::int32_t member, std::int32_t root) {
+  TRegistry* categories = GetRegistry(rkCategory);
+  if (categories == nullptr || root <= 0) return;
+  TQueue branch;
+  CollectBranch(root, branch);
+  TProgressBox box;
+  box.Start("Category of " + DescribeElement(root), branch.Count());
+  for (int i = 1; i <= branch.Count(); ++i) {
+    std::int32_t m = member;
+    categories->AddMemberUser(m, branch.GetElement(i));
+    if (i % 250 == 0) box.ShowDone(i);
+  }
+  box.Finish();
+}
+
+void TDatabase::ConvertAppendNodes() {
+  const std::string path = CollectionFile("info/appnodes.dat");
+  auto* categories = static_cast<TCategoryRegistry*>(GetRegistry(rkCategory));
+  if (!FileFound(path) || categories == nullptr) return;
+  const std::string nodes = ReadTextFile(path);
+  for (std::size_t at = 0; at + kAppendNodeSize <= nodes.size(); at += kAppendNodeSize) {
+    const char* node = nodes.data() + at;
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.ItemTemplate = LoadLE<std::int32_t>(node + 81);
+    record.Root = LoadLE<std::int32_t>(node + 85);
+    record.Hook = LoadLE<std::int32_t>(node + 89);
+    const std::int32_t member = categories->AddCategory(record, ShortStringText(node, 80), false);
+    if (member > 0) AddBranchToCategory(member, record.Root);
+  }
+  RemoveFile(path);
+}
+
+void TDatabase::TransferTitleRegistry() {
+  TTextRegistry titles(rkText, nullptr, "title");
+  TTextRegistry texts(rkText, nullptr, "text");
+  TElementFileScope elements(*this);
+  bool titlesClosed = false, textsClosed = false;
+  titles.OpenFiles(titlesClosed);
+  texts.OpenFiles(textsClosed);
+  const std::int32_t members = titles.CountMembers();
+  const std::int32_t count = GetElementCount();
+  TProgressBox box;
+  box.Start("Transferring " + collectionName_ + " title registry to text registry", std::int64_t{members} + count);
+  // map[m]: the text member that holds title member m's text.
+  std::vector<std::int32_t> map(static_cast<std::size_t>(members) + 1, 0);
+  for (std::int32_t m = 1; m <= members; ++m) {
+    if (m % 30 == 0) box.ShowDone(m);
+    std::int32_t n = m;
+    const std::u16string text = titles.GetMemberText(n);
+    if (text.empty()) continue;  // a deleted member
+    map[static_cast<std::size_t>(m)] = texts.AddText(OneLineWideText(text));
+  }
+  for (std::int32_t n = 1; n <= count; ++n) {
+    if ((members + n) % 30 == 0) box.ShowDone(members + n);
+    TItemInfo record{};
+    if (!ReadElementData(n, record) || record.Status == esDeleted || record.Title <= 0) continue;
+    if (record.Title <= members) {
+      record.Title = map[static_cast<std::size_t>(record.Title)];
+      if (record.Title > 0) texts.AddMemberUser(record.Title, n);
+    } else if (record.Title > texts.CountMembers()) {
+      record.Title = 0;
+    }
+    WriteElementData(n, record);
+  }
+  titles.CloseFiles(titlesClosed);
+  texts.CloseFiles(textsClosed);
+  DeleteMatchingFiles(collectionPath_ + "/registry/title.*");
+  box.Finish();
 }
 
 // ---- The upgrade -----------------------------------------------------------------------------------------

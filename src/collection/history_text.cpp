@@ -45,6 +45,8 @@ bool RealOf(const std::string& text, double& value) {
 }
 
 std::uint16_t ThousandthsOf(double value, const char* field) {
+  // Checked before rounding: a huge value must not reach the integer conversion.
+  if (!(value * 1000 > -1 && value * 1000 < 65536)) throw std::runtime_error(std::string(field) + " out of range");
   const std::int64_t v = RoundHalfEven(value * 1000);
   if (v < 0 || v > 65535) throw std::runtime_error(std::string(field) + " out of range");
   return static_cast<std::uint16_t>(v);
@@ -133,6 +135,7 @@ bool TextToHistoryRecord(TDatabase& db, const std::string& text, TRepetitionReco
     record.AFactor = ThousandthsOf(value, "AFactor");
     if (RealOf(token(8), value)) record.UFactor = ThousandthsOf(value, "UFactor");
     if (RealOf(token(3), value)) {
+      if (!(value > -129 && value < 128)) throw std::runtime_error("FI out of range");
       const std::int64_t fi = RoundHalfEven(value);
       if (fi < -128 || fi > 127) throw std::runtime_error("FI out of range");
       record.FI = static_cast<std::uint8_t>(static_cast<std::int8_t>(fi));

@@ -55,6 +55,7 @@ void TDatabase::CreateCollectionFiles() {
     // element file was converted.
     CreateRepetitionsSchedule();
     if (missing("compon.dat")) CreateComponentFile();
+    if (FileFound(CollectionFile("registry/title.reg"))) TransferTitleRegistry();
     if (missing("workload.dat")) CreateWorkloadFile();
     if (!FileFound(GetPriorityQueuePath())) GeneratePriorityQueue(*this);
   });
@@ -82,6 +83,7 @@ void TDatabase::CreateRegistries() {
     CreatePhoneticRegistries();
     p.tasklist = std::make_unique<TTasklistRegistry>();
     p.category = std::make_unique<TCategoryRegistry>();
+    ConvertAppendNodes();
   });
   SetAccessMode(saved);
 }

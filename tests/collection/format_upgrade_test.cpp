@@ -21,7 +21,11 @@
 #include "foundation/message_boxes.h"
 #include "foundation/real48.h"
 #include "foundation/shell_hooks.h"
+#include "registries/category_registry.h"
 #include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "foundation/queue.h"
+#include "foundation/strings.h"
 #include "support/file_size_limit.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -333,6 +337,61 @@ TEST_F(FormatUpgradeTest, ReadOnlyOlderCollectionIsRefusedUnchanged) {
   EXPECT_FALSE(Open());
   EXPECT_EQ(boxes.LastText(), "Old system structure detected\r\nUpgrade is impossible due to ReadOnly status");
   EXPECT_EQ(Files(home.File("study")), old);
+}
+
+TEST_F(FormatUpgradeTest, TitlesAndAppendNodesOfTheOldestCollectionsMoveIntoTheirRegistries) {
+  MakeStudy();
+  // Titles kept in a registry of their own, as the oldest collections did.
+  ASSERT_TRUE(Open());
+  std::int32_t lines = 0, other = 0;
+  {
+    TTextRegistry titles(rkText, nullptr, "title");
+    lines = titles.AddText(u"First line\nsecond line");
+    other = titles.AddText(u"Other");
+  }
+  const std::int32_t elements = db.GetElementCount();
+  for (std::int32_t n = 1; n <= elements; ++n) {
+    TItemInfo r{};
+    db.ReadElementData(n, r);
+    r.Title = n == items[0] ? lines : n == items[2] ? 9999 : other;
+    db.WriteElementData(n, r);
+  }
+  db.CloseCollection();
+  ASSERT_TRUE(fs::exists(File("registry/title.reg")));
+  // One category whose branch is the first item's: name, item template, root, hook.
+  std::string node(93, '\0');
+  StoreShortString(node.data(), 80, "Old category");
+  StoreLE<std::int32_t>(node.data() + 81, 0);
+  StoreLE<std::int32_t>(node.data() + 85, items[0]);
+  StoreLE<std::int32_t>(node.data() + 89, items[0]);
+  test::WriteBytes(File("info/appnodes.dat"), node);
+
+  ASSERT_TRUE(Open()) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_FALSE(fs::exists(File("registry/title.reg")));
+  EXPECT_FALSE(fs::exists(File("registry/title.mem")));
+  EXPECT_FALSE(fs::exists(File("info/appnodes.dat")));
+  TRegistry* texts = db.GetRegistry(rkText);
+  TItemInfo r{};
+  db.ReadElementData(items[0], r);
+  std::int32_t member = r.Title;
+  EXPECT_EQ(texts->GetMemberText(member), OneLineWideText(u"First line\nsecond line"));
+  db.ReadElementData(items[1], r);
+  member = r.Title;
+  EXPECT_EQ(texts->GetMemberText(member), u"Other");
+  db.ReadElementData(items[2], r);
+  EXPECT_EQ(r.Title, 0);  // beyond both registries
+
+  auto* categories = static_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+  std::int32_t found = 0;
+  ASSERT_TRUE(categories->FindMember("Old category", found));
+  TCategoryRecord record{};
+  categories->ReadCategory(found, record);
+  EXPECT_EQ(record.Root, items[0]);
+  EXPECT_EQ(record.Hook, items[0]);
+  TQueue users;
+  categories->GetNoOfUser(found, users, false);
+  ASSERT_EQ(users.Count(), 1);  // the branch of a leaf is the leaf
+  EXPECT_EQ(users.GetElement(1), items[0]);
 }
 
 TEST(OlderFilesTest, SupersededGenerationsAndPoolEntries) {
