@@ -41,7 +41,7 @@ bool FindHistoryRepetitionOnDay(TDatabase& db, std::int32_t element, std::int16_
 }
 
 double InspectElementHistory(TDatabase& db, std::int32_t element, std::int32_t& count, double& first,
-                             std::uint16_t from, double& last) {
+                             std::int32_t from, double& last) {
   const double fallback = 1 - Real48ToDouble(db.Header().MeasuredForgettingIndex) / 100;
   first = -1.0;
   last = -1.0;
@@ -66,6 +66,7 @@ double InspectElementHistory(TDatabase& db, std::int32_t element, std::int32_t& 
     return count > 0 ? static_cast<double>(passes) / count : 0;
   } catch (const std::exception&) {
     ReportError("Error inspecting repetition history of " + db.DescribeElement(element));
+    count = 0;
   }
   return fallback;
 }

@@ -24,7 +24,7 @@ bool FindHistoryRepetitionOnDay(TDatabase& db, std::int32_t element, std::int16_
 // the latest record's grade, read as a signed byte, is 3 or more. A failure gives
 // 1 - the header's measured forgetting index. The history file must be open.
 double InspectElementHistory(TDatabase& db, std::int32_t element, std::int32_t& count, double& first,
-                             std::uint16_t from, double& last);
+                             std::int32_t from, double& last);
 
 // Fills the header's per-priority forgetting index table (in memory; the next header
 // write stores it) from the memorized elements last repeated on or after the day.

@@ -11,6 +11,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/history_measures.h"
 #include "collection/repetition_history.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
@@ -118,40 +119,6 @@ class TRunScope {
   bool elementOpened_ = false;
   bool historyOpened_ = false;
 };
-
-// The share of the element's graded repetitions (from the day on) that were recalled;
-// `count` the graded repetitions, `first` and `last` the outcomes of the first review
-// after memorizing and of the last repetition (1 recalled, 0 forgotten, -1 unknown).
-double InspectElementHistory(TDatabase& db, std::int32_t n, std::int32_t& count, double& first, std::int32_t from,
-                             double& last) {
-  const double start = 1 - Real48ToDouble(db.Header().MeasuredForgettingIndex) / 100;
-  first = -1.0;
-  last = -1.0;
-  count = 0;
-  try {
-    TElementHistory history;
-    ReadElementHistory(db, n, history);
-    std::int32_t passes = 0;
-    for (const TRepetitionRecord& r : history) {
-      if (r.Day >= from) {
-        if (r.Grade >= 3 && r.Grade <= 5) {
-          ++count;
-          ++passes;
-        } else if (r.Grade <= 2) {
-          ++count;
-        }
-      }
-      if (r.Rep == 2 && r.Laps == 0) first = 1.0;
-      if (r.Rep == 1 && r.Laps == 1) first = 0.0;
-    }
-    if (!history.empty()) last = static_cast<std::int8_t>(history.back().Grade) >= 3 ? 1.0 : 0.0;
-    return count > 0 ? static_cast<double>(passes) / count : 0;
-  } catch (...) {
-    ReportError("Error inspecting repetition history of " + db.DescribeElement(n));
-    count = 0;
-    return start;
-  }
-}
 
 std::string Percent(double part, double whole) { return FormatFloat("0.00", part / whole * 100); }
 
