@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -80,6 +82,9 @@ void TRepHistoryForm::ShowHistory() {
   const int rowHeight = grid_->verticalHeader()->defaultSectionSize() + 1;
   const int height = rowHeight * static_cast<int>(rows.size()) + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   resize(width, std::min(height, 700));
+  // Centred on the screen.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 void TRepHistoryForm::CopyClick() {
