@@ -113,6 +113,13 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
     const std::int32_t n = core_->DisplayedElement();
     ShowRepetitionHistory(core_->Database(), n, [this, n] { core_->DeleteRepetitionHistory(n); }, this);
   };
+  // Esc closes the history window first, when it is open.
+  core_->Services().closeRepetitionHistory = [] {
+    TRepHistoryForm* window = RepetitionHistoryWindow();
+    if (window == nullptr) return false;
+    window->close();
+    return true;
+  };
 }
 
 TElWindForm::~TElWindForm() {

@@ -57,6 +57,14 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
   Core().MIShowRepetitionHistoryClick();
   EXPECT_EQ(RepetitionHistoryWindow(), window);
 
+  // Esc in the element window closes it first; the command opens it again.
+  Core().ExecuteEscProcedure();
+  Settle();
+  EXPECT_EQ(RepetitionHistoryWindow(), nullptr);
+  Core().MIShowRepetitionHistoryClick();
+  window = RepetitionHistoryWindow();
+  ASSERT_NE(window, nullptr);
+
   // Copy: every cell and a blank, every row CR LF, captions first.
   window->findChild<QAction*>("MICopy")->trigger();
   const std::string copied = QApplication::clipboard()->text().toStdString();
