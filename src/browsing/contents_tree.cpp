@@ -393,22 +393,22 @@ void PlaceBesideElementWindow(int screenWidth, int screenHeight, TWindowRect& co
                               TWindowRect& elementData) {
   const int half = screenWidth / 2;
   contents = {0, 0, half, screenHeight};
-  element = {half, 0, half, element.h};
-  elementData = {half, element.h, half, screenHeight - element.h};
+  element = {half, 0, half, element.height};
+  elementData = {half, element.height, half, screenHeight - element.height};
 }
 
 TWindowRect SecondWindowAfterResize(int screenWidth, const TWindowRect& first) {
-  const int right = first.x + first.w;
-  return {right, first.y, screenWidth - right, first.h};
+  const int right = first.left + first.width;
+  return {right, first.top, screenWidth - right, first.height};
 }
 
 bool FollowContentsEdge(int screenWidth, const TWindowRect& contents, TWindowRect& element, TWindowRect& elementData) {
-  const int right = contents.x + contents.w;
-  if (std::abs(element.x - right) >= 50) return false;
-  element.x = right;
-  element.w = screenWidth - right;
-  elementData.x = right;
-  elementData.w = screenWidth - right;
+  const int right = contents.left + contents.width;
+  if (std::abs(element.left - right) >= 50) return false;
+  element.left = right;
+  element.width = screenWidth - right;
+  elementData.left = right;
+  elementData.width = screenWidth - right;
   return true;
 }
 

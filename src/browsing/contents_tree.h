@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "collection/records.h"
+#include "foundation/window_placement.h"
 
 namespace qv {
 
@@ -217,13 +218,6 @@ std::string LayoutAfterContents(const std::function<std::string()>& popLayoutNam
 
 // ---- Window placement ----------------------------------------------------------------------
 
-struct TWindowRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool operator==(const TWindowRect&) const = default;
-};
 // The two contents windows side by side over the screen.
 void PlaceSideBySide(int screenWidth, int screenHeight, TWindowRect& first, TWindowRect& second);
 // The contents window on the left half; the element window on the right half keeping its

@@ -379,7 +379,7 @@ TEST(ContentsWindowRules, WindowPlacement) {
   EXPECT_EQ(nearData, (TWindowRect{400, 430, 600, 100}));
   TWindowRect far{460, 30, 300, 400}, farData{460, 430, 300, 100};
   EXPECT_FALSE(FollowContentsEdge(1000, TWindowRect{0, 0, 400, 700}, far, farData));
-  EXPECT_EQ(far.x, 460);
+  EXPECT_EQ(far.left, 460);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class TTreeView final : public QTreeView {
   bool Editing() const { return state() == EditingState; }
 };
 
-QRect ToRect(const TWindowRect& r) { return QRect(r.x, r.y, r.w, r.h); }
+QRect ToRect(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 TWindowRect FromRect(const QRect& r) { return TWindowRect{r.x(), r.y(), r.width(), r.height()}; }
 
 QRect ScreenRect() {
