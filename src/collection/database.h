@@ -33,6 +33,7 @@ class TQueue;
 class TRegistry;
 class TComponentData;
 struct TCollectionParts;
+struct TRandomTest;
 struct TOptimizationRecord;
 class TTasklist;
 struct TWorkloadMonth;
@@ -216,6 +217,14 @@ class TDatabaseServices {
   virtual bool ElementQualifies(TDatabase& db, std::int32_t n, const TItemInfo& record, bool semiLeech);
   // The element data window shows the element.
   virtual void ShowElementData(TDatabase& db, std::int32_t n);
+
+  // ---- What the element sets ask (element_sets.cpp) -------------------------------------------
+
+  // The visit history's elements, newest first, after the forward list went back in front
+  // of the back list; nothing by default.
+  virtual void HistoryList(TDatabase& db, TQueue& list);
+  // The element window commits a grade that it still holds; nothing by default.
+  virtual void CommitPendingRepetition(TDatabase& db);
 };
 
 // The repetition preview: what the grade shown in the element window will change once it
@@ -837,6 +846,20 @@ class TDatabase {
   std::int32_t GetTreeOrdinal(std::int32_t n);
   bool PassesElementFilter(std::int32_t n, bool semiLeech);
 
+  // ---- Element sets and the random test (element_sets.cpp, element_sets.h) ------------------
+
+  // The collection day for which today's outstanding queues were collected; 0 when unknown.
+  std::int32_t OutstandingDay();
+  // The visit history, newest first (empty without an element window).
+  void HistoryList(TQueue& list) { Hooks().HistoryList(*this, list); }
+  // A grade that the element window still holds is committed.
+  void CommitPendingRepetition() { Hooks().CommitPendingRepetition(*this); }
+  void RefreshStatisticsWindow() { Hooks().RefreshStatistics(*this); }
+  // The random test's set, caption and count (no set until a random test starts).
+  TRandomTest& RandomTestSet();
+  // Frees the random test's set and refreshes the statistics window.
+  void ClearRandomTest();
+
   // ---- Files, registries and checks at open (open_checks.cpp) --------------------------------
 
   // Makes the missing files of the collection.
@@ -887,6 +910,10 @@ class TDatabase {
   bool IsPlaceholderTitle(std::int32_t n, const std::u16string& title);
   // Appends the text as a new line of the element's comment, unless the comment holds it.
   void AddComment(std::int32_t n, const std::u16string& text);
+  // The element's comment; empty when it has none.
+  std::u16string GetCommentText(std::int32_t n);
+  // The element's comment becomes the text (its old comment member keeps its other users).
+  void SetCommentText(std::int32_t n, const std::u16string& text);
 
   // The template member; 0 for a deleted element.
   std::int32_t GetTemplate(std::int32_t n);
@@ -1052,6 +1079,8 @@ class TDatabase {
     void operator()(TCollectionParts* parts) const;
   };
   std::unique_ptr<TCollectionParts, TPartsDeleter> parts_;
+  // Shared only so that this header needs no complete type.
+  std::shared_ptr<TRandomTest> randomTest_;
   bool collectionOpen_ = false;
   bool silentCreate_ = false;
   // The open being run made the collection's files.

@@ -254,6 +254,7 @@ void TDatabase::RemoveFromSubsetLearning(std::int32_t n, TElementType type) {
 
 void TDatabase::FreeBranchLearning() {
   try {
+    ClearRandomTest();
     TSubsetLearnRec& run = SubsetLearnRec();
     const bool hadLists = run.dueList || run.pendingList;
     run.dueList.reset();

@@ -294,6 +294,42 @@ bool TDatabase::IsPlaceholderTitle(std::int32_t n, const std::u16string& title) 
 
 // ---- Comments -----------------------------------------------------------------------------------------
 
+std::u16string TDatabase::GetCommentText(std::int32_t n) {
+  try {
+    TItemInfo record{};
+    if (!ReadElementData(n, record)) return {};
+    TRegistry& comments = RequireRegistry(*this, rkComment);
+    TRegistryFilesScope registry(&comments);
+    std::int32_t member = record.Comment;
+    if (!LiveMember(comments, member)) return {};
+    return comments.GetMemberText(member);
+  } catch (const std::exception& e) {
+    ReportException("Error reading the comment of " + DescribeElement(n), &e);
+  }
+  return {};
+}
+
+void TDatabase::SetCommentText(std::int32_t n, const std::u16string& text) {
+  try {
+    TElementFileScope files(*this);
+    TItemInfo record{};
+    if (!ReadElementData(n, record)) return;
+    TRegistry& comments = RequireRegistry(*this, rkComment);
+    TRegistryFilesScope registry(&comments);
+    std::int32_t member = LiveMember(comments, record.Comment) ? record.Comment : 0;
+    if (text.empty()) {
+      if (member > 0) comments.RemoveMemberUser(member, n);
+      record.Comment = 0;
+    } else {
+      // As with AddComment, the element moves to the member that holds the new text.
+      record.Comment = comments.ChangeUserText(member, text, n);
+    }
+    WriteElementData(n, record);
+  } catch (const std::exception& e) {
+    ReportException("Error saving the comment of " + DescribeElement(n), &e);
+  }
+}
+
 void TDatabase::AddComment(std::int32_t n, const std::u16string& text) {
   try {
     TElementFileScope files(*this);

@@ -243,6 +243,7 @@ class TElWind : public TComponentHost {
   void PostGoToElement(std::int32_t element) override { view_.Post(UM_GOTOELEMENT, element); }
   void BringWindowToFront() override;
   bool ElementMenuAllowed() const override;
+  void ShowElementMenu(int x, int y) override { view_.ShowElementMenu(x, y); }
   void StopPlayers() override;
   void StopScripts() override;
   // Storing an edited text adjusts the element's title; deleting the last component

@@ -173,6 +173,8 @@ class TElementWindowView {
   virtual void RepaintScrollBox() = 0;
   virtual void SetShadow(const TComponentRect& bounds, bool visible) = 0;
   virtual void SetComponentMenuOn(bool on) = 0;
+  // The element menu pops up at the point of the paint box.
+  virtual void ShowElementMenu(int x, int y) {}
 };
 
 }  // namespace qv

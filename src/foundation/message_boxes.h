@@ -8,6 +8,8 @@
 
 namespace qv {
 
+class TIntervalPicker;
+
 // Answer codes of every question.
 enum : int { idCancel = 2, idYes = 6, idNo = 7, idAll = 8 };
 
@@ -37,6 +39,16 @@ class TMessageBoxes {
   virtual char Choices(const std::string& title, const std::vector<TChoice>& choices) = 0;
   // The one-line input box; false when cancelled. `text` comes in as the proposal.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+  // The pickers (foundation/pickers.h); each answers "cancelled" unless a window shows it.
+  // The checklist: one box per caption, `checked` in and out; false when cancelled.
+  virtual bool Checklist(const std::string& message, const std::vector<std::string>& captions,
+                         std::vector<bool>& checked) {
+    return false;
+  }
+  // The interval dialog on the picker's state; false when cancelled.
+  virtual bool PickInterval(TIntervalPicker& picker) { return false; }
+  // The text input dialog; false when cancelled.
+  virtual bool InputText(const std::string& caption, const std::string& request, std::string& text) { return false; }
 };
 
 // The installed boxes; a console fallback (answers Cancel) until a window installs its own.

@@ -474,8 +474,8 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::GsNextComponent, 2, "Next component", "Ctrl+T", "The next component", kAvailable)
       .Name("MINextComponent")
       .ShownEnabled(Full);
-  add(C::ElementParameters, 2, "Element parameters", "Ctrl+Shift+P", "The element's parameters");
-  add(C::PriorityDialog, 2, "Priority dialog", "Alt+P", "The element's priority");
+  add(C::ElementParameters, 2, "Element parameters", "Ctrl+Shift+P", "The element's parameters", kAvailable);
+  add(C::PriorityDialog, 2, "Priority dialog", "Alt+P", "The element's priority", kAvailable);
   add(C::Duplicate, 2, "Duplicate", "Ctrl+Alt+D", "Duplicate the element", kAvailable);
   add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer", kAvailable);
   add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
@@ -494,6 +494,9 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::Dismiss, 2, "Dismiss", "Ctrl+D", "Dismiss the element", kAvailable);
   add(C::Drill, 2, "Drill", "Ctrl+Shift+D", "Add the element to the final drill", kAvailable);
   add(C::JumpInterval, 2, "Jump interval", "Ctrl+J", "Reschedule the element", kAvailable);
+  add(C::LaterToday, 2, "Later today", "Ctrl+Shift+J", "Repeat the element later today", kAvailable);
+  add(C::IncreasePriority, 2, "Increase priority", "Ctrl+Shift+Up", "Raise the element's priority", kAvailable);
+  add(C::DecreasePriority, 2, "Decrease priority", "Ctrl+Shift+Down", "Lower the element's priority", kAvailable);
   add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now", kAvailable);
   add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done");
   add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history", kAvailable)

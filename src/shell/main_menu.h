@@ -130,6 +130,8 @@ enum class TMenuCommand : std::uint16_t {
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
   MenuToolsStatistics, StatisticsWindow,
+  // The keys of the element menu's Learning submenu that no menu above carries.
+  LaterToday, IncreasePriority, DecreasePriority,
   // Actions used by no item of these menus.
   Background, ShowDock, SaveDefaultLayout, ApplyDefaultLayout, ElementMenuAction,
   Count_

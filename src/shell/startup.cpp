@@ -5,6 +5,7 @@
 
 #include "collection/database.h"
 #include "foundation/file_ops.h"
+#include "foundation/pickers.h"
 #include "foundation/program_registration.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -38,6 +39,8 @@ void TProgramShell::Create(const TScreenMetrics& screen) {
   Settings().interfaceLanguage = "None";
   windows_->OpenLayouts();
   OpenSettingsFile(screen);
+  // The choice dialogs remember their position in the settings.
+  BindChoicePosition(&Settings().choiceX, &Settings().choiceY);
 }
 
 std::string TProgramShell::ReportPreviousTermination() {

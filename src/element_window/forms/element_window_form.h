@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -98,6 +99,10 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void RepaintScrollBox() override;
   void SetShadow(const TComponentRect& bounds, bool visible) override;
   void SetComponentMenuOn(bool on) override { componentMenuOn_ = on; }
+  void ShowElementMenu(int x, int y) override;
+  // The element menu (ElementMenu) as it stands for the displayed element; the caller
+  // pops it up and frees it.
+  QMenu* BuildElementMenu();
   bool ComponentMenuOn() const { return componentMenuOn_; }
 
  protected:

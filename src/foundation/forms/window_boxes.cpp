@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/forms/msg_dialog.h"
+#include "foundation/forms/picker_dialogs.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/version.h"
 
@@ -76,28 +77,33 @@ void TWindowMessageBoxes::PlainMessageBox(const std::string& msg) {
 }
 
 char TWindowMessageBoxes::Choices(const std::string& title, const std::vector<TChoice>& choices) {
-  QDialog dialog(Owner());
-  dialog.setWindowTitle(QStringLiteral("Choices"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(MessageText(title), &dialog);
-  label->setWordWrap(true);
-  layout->addWidget(label);
-  char chosen = 0;
-  for (const TChoice& choice : choices) {
-    auto* button = new QPushButton(ToQString(choice.caption), &dialog);
-    button->setObjectName(QString(QLatin1Char(choice.key)));
-    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, key = choice.key] {
-      chosen = key;
-      dialog.accept();
-    });
-    layout->addWidget(button);
-  }
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &dialog);
-  cancel->setObjectName(QStringLiteral("Cancel"));
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-  layout->addWidget(cancel);
+  TChoicesDlg dialog(title, choices, Owner());
   dialog.exec();
-  return chosen;
+  return dialog.ChosenKey();
+}
+
+bool TWindowMessageBoxes::Checklist(const std::string& message, const std::vector<std::string>& captions,
+                                   std::vector<bool>& checked) {
+  TChecksDlg dialog(message, captions, checked, Owner());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  checked = dialog.Checked();
+  return true;
+}
+
+bool TWindowMessageBoxes::PickInterval(TIntervalPicker& picker) {
+  QWidget* owner = Owner();
+  TGetIntervalDlg dialog(picker, owner);
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  // The focus goes back where it was (the element window's default control).
+  if (owner) owner->activateWindow();
+  return ok;
+}
+
+bool TWindowMessageBoxes::InputText(const std::string& caption, const std::string& request, std::string& text) {
+  TInputDlg dialog(caption, request, text, Owner());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  text = dialog.Text();
+  return true;
 }
 
 bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {

@@ -418,6 +418,11 @@ void TQVMain::InstallElementCommands() {
   onElement(C::JumpInterval, [](TElWind& w) { w.MIJumpIntervalClick(); });
   onElement(C::ForceRepetition, [](TElWind& w) { w.MIForceRepetitionClick(); });
   onElement(C::RepetitionHistory, [](TElWind& w) { w.MIShowRepetitionHistoryClick(); });
+  onElement(C::LaterToday, [](TElWind& w) { w.MILaterTodayClick(); });
+  onElement(C::IncreasePriority, [](TElWind& w) { w.MIIncreasePriorityClick(); });
+  onElement(C::DecreasePriority, [](TElWind& w) { w.MIDecreasePriorityClick(); });
+  onElement(C::PriorityDialog, [](TElWind& w) { w.MIModifyPriorityClick(); });
+  onElement(C::ElementParameters, [](TElWind& w) { w.MIEditParamtersClick(); });
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

@@ -35,6 +35,7 @@
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
 #include "shell/collection_password.h"
+#include "shell/forms/learning_windows.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
 #include "statistics/forms/stats_form.h"
@@ -219,6 +220,16 @@ class TProgramDatabaseServices final : public TDatabaseServices {
   }
   void RebuildContentsChildren(TDatabase&, std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
+  }
+  void HistoryList(TDatabase&, TQueue& list) override {
+    TElWind* elwind = ElWindOf(main_);
+    THistory* history = elwind ? elwind->History() : nullptr;
+    if (!history) return;
+    history->RestoreOrder();
+    for (int i = 1; i <= history->BackCount(); ++i) list.AddElement(history->BackAt(i), true);
+  }
+  void CommitPendingRepetition(TDatabase&) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->CommitPendingRepetition(false);
   }
 
  private:
@@ -496,6 +507,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     };
     w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
   }
+  InstallLearningWindows(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -514,6 +526,7 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   InstallPasswordDialog(nullptr);
+  RemoveLearningWindows();
   InstallBranchLearningWindows(p.previousBranchLearning);
   InstallBranchWindows(p.previousBranches);
   InstallSubsetProcessingHooks(p.previousSubsets);

@@ -1,0 +1,63 @@
+// The element window's pop-up menu (ElementMenu): its "&Learning" submenu with the
+// learning commands on the displayed element, and "Element &parameters" of its "&Edit"
+// submenu. The keys shown are those the main menu's shortcut items carry.
+#include <QKeySequence>
+#include <QMenu>
+
+#include "collection/access_mode.h"
+#include "element_window/forms/element_window_form.h"
+
+namespace qv {
+
+QMenu* TElWindForm::BuildElementMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ElementMenu"));
+  TElWind* core = core_.get();
+  const bool displayed = core->DisplayedElement() != 0;
+  const bool canLearn = AccessMode() != amRead;
+  // An item whose key is only shown: the main menu's shortcut item runs it by key.
+  auto add = [core](QMenu* into, const char* name, const QString& caption, const char* key, void (TElWind::*click)(),
+                    bool enabled = true) {
+    QAction* action = into->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (key[0] != '\0') action->setText(caption + QLatin1Char('\t') + QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText));
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, action, [core, click] { (core->*click)(); });
+    return action;
+  };
+
+  QMenu* learning = menu->addMenu(QStringLiteral("&Learning"));
+  learning->setObjectName(QStringLiteral("MILearning"));
+  learning->setEnabled(displayed);
+  QMenu* priority = learning->addMenu(QStringLiteral("Priority"));
+  priority->setObjectName(QStringLiteral("MIPriority"));
+  add(priority, "MIModifyPriority", QStringLiteral("&Modify"), "Alt+P", &TElWind::MIModifyPriorityClick);
+  add(priority, "MIIncreasePriority", QStringLiteral("Increase"), "Ctrl+Shift+Up", &TElWind::MIIncreasePriorityClick);
+  add(priority, "MIDecreasePriority", QStringLiteral("Decrease"), "Ctrl+Shift+Down", &TElWind::MIDecreasePriorityClick);
+  add(learning, "MIDrill", QStringLiteral("&Add to drill"), "Ctrl+Shift+D", &TElWind::MIDrillClick, canLearn);
+  add(learning, "MIForceRepetition", QStringLiteral("&Execute repetition"), "Ctrl+Shift+R",
+      &TElWind::MIForceRepetitionClick, canLearn);
+  add(learning, "MIJumpInterval", QStringLiteral("&Reschedule"), "Ctrl+J", &TElWind::MIJumpIntervalClick, canLearn);
+  add(learning, "MILaterToday", QStringLiteral("Later today"), "Ctrl+Shift+J", &TElWind::MILaterTodayClick);
+  add(learning, "MIRemember", QStringLiteral("Re&member"), "Ctrl+M", &TElWind::MIRememberClick, canLearn);
+  add(learning, "MIReset", QStringLiteral("Fo&rget"), "Ctrl+R", &TElWind::MIResetClick, canLearn);
+  add(learning, "MIDismiss", QStringLiteral("&Dismiss"), "Ctrl+D", &TElWind::MIDismissClick, canLearn);
+  learning->addSeparator();
+  add(learning, "MIResetRepHist", QStringLiteral("Reset repetition history"), "", &TElWind::MIResetRepHistClick);
+
+  QMenu* edit = menu->addMenu(QStringLiteral("&Edit"));
+  edit->setObjectName(QStringLiteral("MIEdit"));
+  edit->setEnabled(displayed);
+  add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
+      canLearn);
+  return menu;
+}
+
+void TElWindForm::ShowElementMenu(int x, int y) {
+  QMenu* menu = BuildElementMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QWidget* origin = PaintBox() ? PaintBox() : static_cast<QWidget*>(this);
+  menu->popup(origin->mapToGlobal(QPoint(x, y)));
+}
+
+}  // namespace qv

@@ -1,0 +1,131 @@
+#include "shell/forms/learning_windows.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "collection/database.h"
+#include "element_window/element_command_windows.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/pickers.h"
+#include "scheduling/forms/learning_dialogs.h"
+#include "scheduling/leech_manager.h"
+#include "scheduling/pending_placement.h"
+#include "scheduling/priority_dialog.h"
+#include "browsing/forms/contents_window.h"
+#include "shell/forms/program_services.h"
+#include "statistics/forms/stats_form.h"
+#include "statistics/forms/element_parameters_dlg.h"
+
+namespace qv {
+
+namespace {
+
+TDatabase* OpenDatabaseOf(TProgramMainForm& main) {
+  if (!main.Shell().HasDatabase() || !main.Shell().Database().CollectionOpen()) return nullptr;
+  return &main.Shell().Database();
+}
+
+// What the leech manager asks of the element window: its commands and posted decisions.
+TLeechWindow LeechWindowOf(TProgramMainForm* m) {
+  TLeechWindow w;
+  auto post = [m](TElWindMessage message, std::int32_t lParam) {
+    if (TElWindForm* form = m->ElementWindowForm()) form->PostMessage(message, 0, lParam);
+  };
+  w.showAnswer = [m] {
+    if (TElWind* e = m->ElWind()) e->ShowAnswerClick();
+  };
+  w.grade = [m](std::uint8_t grade) {
+    if (TElWind* e = m->ElWind()) e->GradeClick(grade);
+  };
+  w.commitPendingRepetition = [m] {
+    TElWind* e = m->ElWind();
+    return e && e->CommitPendingRepetition(true);
+  };
+  w.startLearning = [post] { post(UM_STARTLEARNING, 0); };
+  w.postpone = [post] { post(UM_LEECHPOSTPONE, 0); };
+  w.forget = [post] { post(UM_LEECHFORGET, 0); };
+  w.dismiss = [m, post] {
+    TElWind* e = m->ElWind();
+    post(UM_GOTOELEMENT, e ? e->DisplayedElement() : 0);
+    post(UM_DISMISSELEMENT, 0);
+  };
+  w.deleteElement = [post] { post(UM_DELETEELEMENT, 0); };
+  w.edit = [post] { post(UM_EDITINGMODE, 0); };
+  w.reschedule = [m] {
+    if (TElWind* e = m->ElWind()) e->MIJumpIntervalClick();
+  };
+  w.editParameters = [m] {
+    if (TElWind* e = m->ElWind()) e->EditElementParameters();
+  };
+  return w;
+}
+
+}  // namespace
+
+void InstallLearningWindows(TProgramMainForm& main) {
+  TProgramMainForm* m = &main;
+  InstallSchedulingDialogs();
+  InstallPickerToday([m]() -> std::optional<TDateTime> {
+    TDatabase* db = OpenDatabaseOf(*m);
+    if (!db) return std::nullopt;
+    return db->DayToDate(db->Today());
+  });
+  InstallPriorityDialog([m](TDatabase& db, std::int32_t element) {
+    TPriorityDialogWindow window;
+    window.displayed = [m]() -> std::int32_t {
+      TElWind* e = m->ElWind();
+      return e ? e->DisplayedElement() : 0;
+    };
+    window.display = [m](std::int32_t n) {
+      if (TElWind* e = m->ElWind()) e->GoToElement(n);
+    };
+    window.reschedule = [m](std::int32_t n, std::int32_t days) {
+      TElWind* e = m->ElWind();
+      if (e && e->DisplayedElement() == n) e->RescheduleElement(days, false);
+    };
+    window.showElementData = [m](std::int32_t n) {
+      if (TElWind* e = m->ElWind(); e && e->Services().showElementData) e->Services().showElementData(n);
+    };
+    TPriorityDlg dialog(db, element, window, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+  });
+
+  TElWindForm* form = main.ElementWindowForm();
+  if (!form) return;
+  TElWind& elwind = form->Core();
+  TDatabase& db = elwind.Database();
+  TElementCommandWindows& w = elwind.CommandWindows();
+  w.getInterval = [](std::int32_t& days, std::int32_t min, std::int32_t max) { return GetInterval(days, min, max); };
+  w.askPendingPosition = [&db](std::int32_t element, std::int32_t& position) {
+    return AskPendingPosition(db.PendingQueue(), element, position);
+  };
+  w.editPriority = [&db](std::int32_t element) { return EditElementPriority(db, element); };
+  w.editElementParameters = [m, &db](std::int32_t element, bool) {
+    TElementParametersWindow window;
+    window.setTitle = [m](std::int32_t n, const std::u16string& title) {
+      TProgramServices::ContentsServices(*m).setElementTitle(n, title);
+    };
+    window.setNextRepetition = [m](std::int32_t days) {
+      if (TElWind* e = m->ElWind()) e->SetNextRepetition(days);
+    };
+    window.elementChanged = [m](std::int32_t n) { m->PostElementUpdate(n); };
+    return ShowElementParametersDialog(db, element, window);
+  };
+  w.showLeechAlert = [m, &db] {
+    TElWind* e = m->ElWind();
+    if (!e || e->DisplayedElement() == 0) return;
+    TLeechAlert alert(db, e->DisplayedElement());
+    TLeechManagerDlg dialog(alert, LeechWindowOf(m), QApplication::activeWindow());
+    dialog.exec();
+  };
+  w.leechPostponeInterval = [] { return LeechManagerState().postponeInterval; };
+}
+
+void RemoveLearningWindows() {
+  InstallPendingPositionDialog(nullptr);
+  InstallPriorityDialog(nullptr);
+  InstallPickerToday(nullptr);
+}
+
+}  // namespace qv
