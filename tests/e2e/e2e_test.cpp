@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -541,6 +542,114 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondProgramAsksBeforeOpeningA
   program_ = first;
   EXPECT_FALSE(WaitForWindow("^Other", 2s).empty()) << "the first program lost its window";
   KillAndReap(program_);
+}
+
+// The learning commands of the element window run from their keys: each opens its dialog,
+// Cancel changes nothing, and what OK accepts reaches the collection's files, which are
+// read while the program runs (they are written at every change).
+TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
+  StartProgram();
+  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  Keys("alt+a");  // a new item, element 2
+  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  std::this_thread::sleep_for(2000ms);
+  Focus(window);
+  Keys("Escape");  // out of editing: the keys go to the element window
+  const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
+  // Element 2's record as it is on disk now.
+  auto record = [&] {
+    TItemInfo r{};
+    const std::string bytes = test::ReadBytes(info + "elinfo.dat");
+    if (bytes.size() >= 2 * sizeof r) std::memcpy(&r, bytes.data() + sizeof r, sizeof r);
+    return r;
+  };
+  auto queue = [&](const std::string& name) {
+    const std::string bytes = test::ReadBytes(info + name);
+    std::vector<std::int32_t> entries(bytes.size() / 4);
+    if (!entries.empty()) std::memcpy(entries.data(), bytes.data(), entries.size() * 4);
+    return entries;
+  };
+  // Runs a command by its key and waits for its dialog; false when none came.
+  auto open = [&](const std::string& key, const std::string& title, std::string& dialog) {
+    Focus(window);
+    Keys(key);
+    dialog = WaitForWindow(title, 10s);
+    if (dialog.empty()) return false;
+    Focus(dialog);
+    return true;
+  };
+  std::string dialog;
+  const std::string before = test::ReadBytes(info + "elinfo.dat");
+
+  // Ctrl+J (Reschedule) and Ctrl+M (Memorize) cancelled in the interval dialog.
+  ASSERT_TRUE(open("ctrl+j", "^Interval \\[1..10000\\]$", dialog)) << "Ctrl+J opened no interval dialog";
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog)) << "Ctrl+M opened no interval dialog";
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  EXPECT_EQ(test::ReadBytes(info + "elinfo.dat"), before) << "a cancelled interval dialog changed the record";
+
+  // Memorize with a first interval of 12 days: typed, Enter takes it, Enter accepts.
+  ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog));
+  Keys("ctrl+a");
+  Type("12");
+  Keys("Return");
+  Keys("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(record().Status, esMemorized);
+  EXPECT_EQ(record().Interval, 12);
+
+  // The priority dialog: Cancel keeps the order, OK at 100 percent puts the item last.
+  const std::vector<std::int32_t> priorities = queue("priority.sub");
+  ASSERT_TRUE(open("alt+p", "^Element Priority$", dialog)) << "Alt+P opened no priority dialog";
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 5s));
+  EXPECT_EQ(queue("priority.sub"), priorities);
+  ASSERT_TRUE(open("alt+p", "^Element Priority$", dialog));
+  Keys("ctrl+a");
+  Type("100");
+  Keys("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 5s));
+  ASSERT_FALSE(queue("priority.sub").empty());
+  EXPECT_EQ(queue("priority.sub").back(), 2);
+
+  // Reset: the question, then the pending-queue dialog; its Cancel leaves the item
+  // memorized, its OK puts it into the pending queue.
+  ASSERT_TRUE(open("ctrl+r", "^Question$", dialog)) << "Ctrl+R asked nothing";
+  Keys("Return");  // Yes
+  ASSERT_FALSE((dialog = WaitForWindow("^Pending queue$", 10s)).empty()) << "no pending-queue dialog";
+  Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 5s));
+  EXPECT_EQ(record().Status, esMemorized);
+  ASSERT_TRUE(open("ctrl+r", "^Question$", dialog));
+  Keys("Return");
+  ASSERT_FALSE((dialog = WaitForWindow("^Pending queue$", 10s)).empty());
+  Focus(dialog);
+  Keys("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(record().Status, esPending);
+  EXPECT_EQ(queue("intact.dat"), std::vector<std::int32_t>{2});
+
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  TItemInfo r{};
+  ASSERT_TRUE(db.ReadElementData(2, r));
+  EXPECT_EQ(r.Status, esPending);
+  EXPECT_EQ(db.PendingQueue()->GetPosition(2), 1);
+  EXPECT_EQ(db.PriorityQueue()->GetPosition(2), db.PriorityQueue()->Count());
+  db.CloseCollection();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -288,7 +289,12 @@ TEST_F(WindowBoxesTest, StandardBoxesAnswerTheirButtons) {
 }
 
 TEST_F(WindowBoxesTest, ChoicesReturnTheChosenKeyOrNothing) {
-  WhenModalShows([](QWidget* modal) { modal->findChild<QPushButton*>("D")->click(); });
+  // The choice dialog: a radio button per option (the first selected), OK takes it.
+  WhenModalShows([](QWidget* modal) {
+    EXPECT_TRUE(modal->findChild<QRadioButton*>("I")->isChecked());
+    modal->findChild<QRadioButton*>("D")->setChecked(true);
+    modal->findChild<QPushButton*>("OK")->click();
+  });
   EXPECT_FALSE(ChooseTemplateElimination());
   WhenModalShows([](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), "Choices");
