@@ -1,0 +1,145 @@
+// The scheduling dialogs on the screen: the leech manager's buttons, the pending-queue
+// dialog's fields and bad input, and the priority dialog's Cancel and OK.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "browsing/branch_fixture.h"
+#include "browsing/element_filter.h"
+#include "collection/collection_options.h"
+#include "scheduling/forms/learning_dialogs.h"
+#include "support/queue_entries.h"
+
+namespace qv {
+namespace {
+
+using test::BranchCollectionTest;
+
+class SchedulingDialogsTest : public BranchCollectionTest {
+ public:
+  void SetUp() override {
+    BranchCollectionTest::SetUp();
+    LeechFilter() = DefaultLeechFilter();
+    LeechManagerState() = TLeechManagerState{};
+    CollectionOptions().leechMode = 1;
+    leech = AddMemorized(etItem);
+    TItemInfo r = Record(leech);
+    r.Lapses = 6;
+    db.WriteElementData(leech, r);
+  }
+  TLeechWindow Window() {
+    TLeechWindow w;
+    auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+    w.showAnswer = note("answer");
+    w.grade = [this](std::uint8_t g) { calls.push_back("grade" + std::to_string(g)); };
+    w.commitPendingRepetition = [this] { return !calls.empty() && calls.back().rfind("grade", 0) == 0; };
+    w.startLearning = note("learn");
+    w.postpone = note("postpone");
+    w.forget = note("forget");
+    w.dismiss = note("dismiss");
+    w.deleteElement = note("delete");
+    w.edit = note("edit");
+    w.reschedule = note("reschedule");
+    w.editParameters = note("parameters");
+    return w;
+  }
+  std::int32_t leech = 0;
+  std::vector<std::string> calls;
+};
+
+TEST_F(SchedulingDialogsTest, EveryLeechButtonClosesTheDialogAndActs) {
+  struct Case {
+    const char* button;
+    std::vector<std::string> calls;
+  };
+  for (const Case& c : {Case{"Postpone", {"postpone"}}, Case{"Forget", {"forget"}}, Case{"Dismiss", {"dismiss"}},
+                        Case{"Delete", {"delete"}}, Case{"EditBtn", {"edit"}}, Case{"ParamsBtn", {"parameters"}},
+                        Case{"Reschedule", {"reschedule", "learn"}}, Case{"Continue", {}}}) {
+    calls.clear();
+    TLeechAlert alert(db, leech);
+    TLeechManagerDlg dialog(alert, Window());
+    dialog.show();
+    EXPECT_FALSE(dialog.Button("Pass")->isEnabled());
+    dialog.Button(c.button)->click();
+    EXPECT_FALSE(dialog.isVisible()) << c.button;
+    EXPECT_EQ(calls, c.calls) << c.button;
+  }
+  EXPECT_EQ(CollectionOptions().leechMode, 1);
+}
+
+TEST_F(SchedulingDialogsTest, ShowAnswerEnablesTheGradesAndContinueCommitsAGrade) {
+  TLeechAlert alert(db, leech);
+  TLeechManagerDlg dialog(alert, Window());
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Leech Alert!");
+  dialog.Button("ShowAnswer")->click();
+  EXPECT_TRUE(dialog.Button("Pass")->isEnabled());
+  EXPECT_FALSE(dialog.Button("ShowAnswer")->isEnabled());
+  dialog.Button("Good")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.Button("Continue")->click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade4", "learn"}));
+}
+
+TEST_F(SchedulingDialogsTest, AutoForgetCheckedSwitchesTheCollectionToMode2) {
+  TLeechAlert alert(db, leech);
+  TLeechManagerDlg dialog(alert, Window());
+  dialog.show();
+  EXPECT_TRUE(dialog.SemiLeechesBox()->isChecked());
+  dialog.AutoForgetBox()->click();
+  EXPECT_FALSE(dialog.SemiLeechesBox()->isChecked());
+  dialog.AutoPostponeBox()->click();
+  EXPECT_FALSE(dialog.AutoForgetBox()->isChecked());
+  dialog.AutoForgetBox()->click();
+  dialog.Button("Continue")->click();
+  EXPECT_EQ(CollectionOptions().leechMode, 2);
+  EXPECT_FALSE(CollectionOptions().huntSemiLeeches);
+}
+
+TEST_F(SchedulingDialogsTest, PendingDialogRefusesBadDataAndKeepsItsPosition) {
+  TPendingPlacement placement(101, 51);
+  TSetPendingDlg dialog(placement);
+  dialog.show();
+  EXPECT_EQ(dialog.SizeLabel()->text(), "Pending queue size: 101");
+  EXPECT_EQ(dialog.PlacementEdit()->text(), "50");
+  dialog.PositionEdit()->clear();
+  QTest::keyClicks(dialog.PositionEdit(), "76");
+  EXPECT_EQ(dialog.PlacementEdit()->text(), "75");
+  dialog.PositionEdit()->clear();
+  QTest::keyClicks(dialog.PositionEdit(), "abc");
+  EXPECT_EQ(dialog.PlacementEdit()->text(), "75");
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(boxes.LastText(), "Error in provided data");
+  EXPECT_EQ(dialog.PositionEdit()->text(), "51");
+  EXPECT_EQ(placement.Position(), 51);
+  dialog.findChild<QPushButton*>("Cancel")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(SchedulingDialogsTest, PriorityDialogCancelKeepsTheQueueAndOkMovesTheElement) {
+  const std::vector<std::int32_t> before = test::Entries(*db.PriorityQueue());
+  TPriorityDialogWindow window;
+  window.displayed = [this] { return leech; };
+  {
+    TPriorityDlg dialog(db, leech, window);
+    dialog.show();
+    dialog.PercentEdit()->clear();
+    QTest::keyClicks(dialog.PercentEdit(), "0");
+    EXPECT_EQ(dialog.PositionEdit()->text(), "1");
+    dialog.findChild<QPushButton*>("Cancel")->click();
+  }
+  EXPECT_EQ(test::Entries(*db.PriorityQueue()), before);
+  TPriorityDlg dialog(db, leech, window);
+  dialog.show();
+  dialog.PercentEdit()->clear();
+  QTest::keyClicks(dialog.PercentEdit(), "0");
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 1);
+}
+
+}  // namespace
+}  // namespace qv
