@@ -1,0 +1,80 @@
+// The pickers on the screen: the interval dialog's edits and calendar, the checklist's
+// keys and the text input's keys.
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "foundation/dates.h"
+#include "foundation/forms/picker_dialogs.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class PickerDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallPickerToday([] { return std::optional<TDateTime>(EncodeDate(2024, 3, 15)); });
+  }
+  void TearDown() override { InstallPickerToday(nullptr); }
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+};
+
+TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
+  TIntervalPicker picker(50, 0, 30);
+  TGetIntervalDlg dialog(picker);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Interval [0..30]");
+  EXPECT_EQ(dialog.IntervalEdit()->text(), "30");
+  EXPECT_EQ(dialog.DateEdit()->text(), "Apr 14, 2024");
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}, Case{"0", "0"}}) {
+    dialog.IntervalEdit()->selectAll();
+    QTest::keyClicks(dialog.IntervalEdit(), c.typed);
+    QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible()) << c.typed;
+    EXPECT_EQ(dialog.IntervalEdit()->text(), c.shown) << c.typed;
+  }
+  // A date typed in the date edit sets the interval; the calendar follows.
+  dialog.DateEdit()->selectAll();
+  QTest::keyClicks(dialog.DateEdit(), "25.3.2024");
+  QTest::keyClick(dialog.DateEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.IntervalEdit()->text(), "10");
+  EXPECT_EQ(dialog.Calendar()->selectedDate(), QDate(2024, 3, 25));
+  // Enter on an unchanged edit accepts.
+  QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(picker.Interval(), 10);
+}
+
+TEST_F(PickerDialogsTest, ChecklistKeyTogglesTheOptionOfItsLetter) {
+  TChecksDlg dialog("Options", {"Apple", "Banana"}, {false, true});
+  dialog.show();
+  QTest::keyClick(dialog.List(), Qt::Key_A);
+  QTest::keyClick(dialog.List(), Qt::Key_B);
+  EXPECT_EQ(dialog.Checked(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(PickerDialogsTest, InputTextAcceptsWithCtrlEnterAndAsksBeforeDroppingChanges) {
+  TInputDlg dialog("Caption", "Request", "old");
+  dialog.show();
+  QTest::keyClicks(dialog.Memo(), "new ");
+  boxes.answers = {idCancel};
+  static_cast<QDialog&>(dialog).reject();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(boxes.LastText(), "Save changes?");
+  QTest::keyClick(dialog.Memo(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Text(), "new old");
+}
+
+}  // namespace
+}  // namespace qv
