@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/dates.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/records.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "collection/learning_parameters.h"
 #include "collection/records.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "browsing/branch_fixture.h"
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 #include "collection/collection_options.h"
 #include "scheduling/item_repetition.h"
 #include "scheduling/leech_manager.h"

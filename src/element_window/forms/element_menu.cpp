@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "collection/access_mode.h"
+#include "foundation/access_mode.h"
 #include "element_window/forms/element_window_form.h"
 
 namespace qv {

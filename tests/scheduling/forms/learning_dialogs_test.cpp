@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "browsing/branch_fixture.h"
-#include "browsing/element_filter.h"
+#include "collection/element_filter.h"
 #include "collection/collection_options.h"
 #include "scheduling/forms/learning_dialogs.h"
 #include "support/queue_entries.h"
