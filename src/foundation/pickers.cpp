@@ -154,9 +154,9 @@ void TIntervalPicker::SetInterval(double days) {
 }
 
 bool TIntervalPicker::TakeIntervalText(const std::string& text) {
-  double days = 0;
-  if (!TextToFloat(Trim(text), days) || !std::isfinite(days)) return false;
-  SetInterval(days);
+  const auto days = NumberOf(text);
+  if (!days) return false;
+  SetInterval(*days);
   return true;
 }
 

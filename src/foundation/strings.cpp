@@ -658,6 +658,20 @@ std::int32_t ReadReal(std::string_view text, double& value) {
   return 0;
 }
 
+std::optional<std::int32_t> WholeNumberOf(std::string_view text) {
+  const std::string trimmed = Trim(text);
+  std::int32_t value = 0;
+  if (trimmed.empty() || ReadInteger(trimmed, value) != 0) return std::nullopt;
+  return value;
+}
+
+std::optional<double> NumberOf(std::string_view text) {
+  const std::string trimmed = Trim(text);
+  double value = 0;
+  if (trimmed.empty() || ReadReal(trimmed, value) != 0 || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 std::int32_t TextToInt(std::string_view text) {
   static constexpr TCharSet kNumberEdges = TCharSet(" #-.").AddRange('A', 'Z').AddRange('a', 'z');
   std::string core(text);

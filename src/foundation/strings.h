@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -170,6 +171,10 @@ bool TextToFloat(std::string_view text, double& value);
 // character that does not fit; they leave the conversion error position alone.
 std::int32_t ReadInteger(std::string_view text, std::int32_t& value);
 std::int32_t ReadReal(std::string_view text, double& value);
+// The whole text, blanks around it allowed, as a whole number or a finite real number
+// ("." the decimal point); nothing when it is not one.
+std::optional<std::int32_t> WholeNumberOf(std::string_view text);
+std::optional<double> NumberOf(std::string_view text);
 
 // Decimal text of an integer.
 std::string IntToStr(long long value);

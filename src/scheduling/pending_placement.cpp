@@ -18,20 +18,6 @@ TPendingPositionDialog& Dialog() {
   return dialog;
 }
 
-// A whole number written in full, or nothing.
-std::optional<std::int32_t> WholeNumber(const std::string& text) {
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) return std::nullopt;
-  const std::int32_t value = TextToInt(trimmed);
-  if (ConversionErrorPosition() != 0) return std::nullopt;
-  return value;
-}
-
-std::optional<double> Number(const std::string& text) {
-  double value = 0;
-  if (!TextToFloat(Trim(text), value)) return std::nullopt;
-  return value;
-}
 
 std::string Rounded(double percent) { return std::to_string(std::lround(percent)); }
 
@@ -56,20 +42,20 @@ std::int32_t TPendingPlacement::PositionFromPlacement(double percent) const {
 }
 
 std::optional<std::string> TPendingPlacement::PlacementForTypedPosition(const std::string& text) const {
-  const auto position = WholeNumber(text);
+  const auto position = WholeNumberOf(text);
   if (!position || *position < 1 || *position > size_) return std::nullopt;
   return Rounded(PlacementFromPosition(*position));
 }
 
 std::optional<std::string> TPendingPlacement::PositionForTypedPlacement(const std::string& text) const {
-  const auto percent = Number(text);
+  const auto percent = NumberOf(text);
   if (!percent || *percent < 0 || *percent > 100) return std::nullopt;
   return std::to_string(PositionFromPlacement(*percent));
 }
 
 bool TPendingPlacement::Accept(const std::string& positionText, const std::string& placementText) {
-  const auto position = WholeNumber(positionText);
-  const auto percent = Number(placementText);
+  const auto position = WholeNumberOf(positionText);
+  const auto percent = NumberOf(placementText);
   if (!position || *position < 1 || *position > size_ || !percent || *percent < 0 || *percent > 100) {
     MessageBoxes().MsgDialogInformation("Error in provided data");
     return false;

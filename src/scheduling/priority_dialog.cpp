@@ -23,19 +23,6 @@ TPriorityDialog& Dialog() {
   return dialog;
 }
 
-std::optional<std::int32_t> WholeNumber(const std::string& text) {
-  const std::string trimmed = Trim(text);
-  if (trimmed.empty()) return std::nullopt;
-  const std::int32_t value = TextToInt(trimmed);
-  if (ConversionErrorPosition() != 0) return std::nullopt;
-  return value;
-}
-
-std::optional<double> Number(const std::string& text) {
-  double value = 0;
-  if (!TextToFloat(Trim(text), value) || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -97,12 +84,12 @@ void TPriorityDialogModel::ShowPercentPosition(bool withPercent, double percent)
 }
 
 void TPriorityDialogModel::PositionTyped(const std::string& text) {
-  const auto k = WholeNumber(text);
+  const auto k = WholeNumberOf(text);
   if (k && *k >= 1 && *k <= QueueCount()) ShowQueuePosition(*k, true);
 }
 
 void TPriorityDialogModel::PercentTyped(const std::string& text) {
-  const auto percent = Number(text);
+  const auto percent = NumberOf(text);
   if (!percent || *percent < 0 || *percent > 100) return;
   ShowPercentPosition(false, *percent);
   percentText_ = text;
@@ -116,14 +103,14 @@ void TPriorityDialogModel::TrackBarMoved(int value) {
 }
 
 void TPriorityDialogModel::StepDialogPriority(int direction, const std::string& percentText) {
-  const auto percent = Number(percentText);
+  const auto percent = NumberOf(percentText);
   if (!percent) return;
   ShowPercentPosition(true, std::clamp(*percent * (direction > 0 ? 0.8 : 1.2), 0.0, 100.0));
 }
 
 bool TPriorityDialogModel::PickInterval(std::string& intervalText) {
   std::int32_t days = 1;
-  if (const auto typed = WholeNumber(intervalText)) days = *typed;
+  if (const auto typed = WholeNumberOf(intervalText)) days = *typed;
   if (!GetInterval(days, 1, 10000)) return false;
   intervalText = std::to_string(days);
   return true;
@@ -135,7 +122,7 @@ bool TPriorityDialogModel::Accept(const TPriorityEdits& edits, const TPriorityDi
     return false;
   }
   if (edits.intervalModified)
-    if (const auto days = WholeNumber(edits.interval); days && window.reschedule)
+    if (const auto days = WholeNumberOf(edits.interval); days && window.reschedule)
       window.reschedule(element_, std::max(*days, 1));
   if (edits.forgettingIndexModified) SetForgettingIndexText(db_, element_, edits.forgettingIndex);
   if (edits.aFactorModified) SetAFactorText(db_, element_, edits.aFactor);
@@ -144,7 +131,7 @@ bool TPriorityDialogModel::Accept(const TPriorityEdits& edits, const TPriorityDi
   if (queue) {
     const std::int32_t n = std::max<std::int32_t>(queue->Count(), 1);
     std::int32_t position = 0;
-    if (const auto typed = WholeNumber(edits.position)) {
+    if (const auto typed = WholeNumberOf(edits.position)) {
       position = std::clamp(*typed, 1, n);
     } else {
       const double percent = trackBar_ * trackBar_ / 100.0;

@@ -91,8 +91,7 @@ bool TElementParsModel::Accept(const TElementParameterEdits& edits, const TEleme
         aFactorModified = false;
       }
       if (edits.priorityModified) {
-        double priority = 0;
-        if (TextToFloat(Trim(edits.priority), priority)) SetPriority(element_, priority);
+        if (const auto priority = NumberOf(edits.priority)) SetPriority(element_, *priority);
       }
       if (aFactorModified) SetAFactorText(db_, element_, edits.aFactor);
       if (intervalModified_ && window.setNextRepetition)

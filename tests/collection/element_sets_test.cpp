@@ -7,6 +7,7 @@
 #include "browsing/branch_fixture.h"
 #include "collection/element_sets.h"
 #include "foundation/random_source.h"
+#include "scheduling/scheduling_fixture.h"
 
 namespace qv {
 namespace {
@@ -14,18 +15,6 @@ namespace {
 using test::BranchCollectionTest;
 using test::Elements;
 
-// Draws the scripted values in order, then 0.
-class TScriptedRandom final : public TRandomSource {
- public:
-  std::deque<double> reals;
-  int Random(int) override { return 0; }
-  double RandomReal() override {
-    if (reals.empty()) return 0;
-    const double r = reals.front();
-    reals.pop_front();
-    return r;
-  }
-};
 
 class ElementSetsTest : public BranchCollectionTest {
  public:
@@ -106,7 +95,7 @@ TEST_F(ElementSetsTest, SubsetFileAndOutstandingDays) {
 }
 
 TEST_F(ElementSetsTest, PositionsAndRandomChoices) {
-  TScriptedRandom random_;
+  test::TScriptedRandom random_;
   TRandomSource* previous = InstallRandomSource(&random_);
   TItems set(db, 8);
   for (std::int32_t n : {3, 5, 6, 3}) set.Elements().AddElement(n, true);

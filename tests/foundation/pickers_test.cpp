@@ -13,72 +13,27 @@
 namespace qv {
 namespace {
 
-// Boxes whose pickers answer from the test.
-class TPickerBoxes final : public TMessageBoxes {
- public:
-  TPickerBoxes() { previous_ = InstallMessageBoxes(this); }
-  ~TPickerBoxes() override { InstallMessageBoxes(previous_); }
-  void MsgDialogInformation(const std::string&) override {}
-  void MsgDialogInformationAt(int, int, const std::string&) override {}
-  void MsgDialogInformationLink(const std::string&, const std::string&) override {}
-  int MsgDialogYesNo(const std::string&) override { return idCancel; }
-  int MsgDialogYesNoCancel(const std::string&) override { return idCancel; }
-  int MsgDialogYesNoCancelDefaultNo(const std::string&) override { return idCancel; }
-  void MsgDialogError(const std::string& msg) override { errors.push_back(msg); }
-  void MsgDialogErrorLink(const std::string&, const std::string&) override {}
-  int MsgDialogFatalError(const std::string&) override { return idCancel; }
-  int ConfirmYesNoCancelAll(const std::string&) override { return idCancel; }
-  void PlainMessageBox(const std::string&) override {}
-  char Choices(const std::string& title, const std::vector<TChoice>& choices) override {
-    choiceTitle = title;
-    shownChoices = choices;
-    positions.push_back(ChoicePosition());
-    return choice;
-  }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool Checklist(const std::string&, const std::vector<std::string>&, std::vector<bool>& checked) override {
-    shownChecks = checked;
-    if (!toggle) return false;
-    toggle(checked);
-    return true;
-  }
-  bool PickInterval(TIntervalPicker& picker) override {
-    shownInterval = picker.Interval();
-    caption = picker.Caption();
-    return pick && pick(picker);
-  }
-
-  std::vector<std::string> errors;
-  std::string choiceTitle;
-  std::vector<TChoice> shownChoices;
-  std::vector<TDialogPosition> positions;
-  char choice = 0;
-  std::vector<bool> shownChecks;
-  std::function<void(std::vector<bool>&)> toggle;
-  std::function<bool(TIntervalPicker&)> pick;
-  std::int32_t shownInterval = -1;
-  std::string caption;
-
- private:
-  TMessageBoxes* previous_;
-};
-
 class PickersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallPickerToday([] { return std::optional<TDateTime>(EncodeDate(2024, 3, 15)); });
   }
   void TearDown() override { InstallPickerToday(nullptr); }
-  TPickerBoxes boxes;
+  test::TRecordingBoxes boxes;
 };
 
 TEST_F(PickersTest, IntervalIsClampedAtOnceAndKeptWhenCancelled) {
   std::int32_t interval = 50;
+  std::int32_t shown = -1;
+  boxes.pickInterval = [&](TIntervalPicker& p) {
+    shown = p.Interval();
+    return false;
+  };
   EXPECT_FALSE(GetInterval(interval, 0, 30));
   EXPECT_EQ(interval, 30);
-  EXPECT_EQ(boxes.shownInterval, 30);
-  EXPECT_EQ(boxes.caption, "Interval [0..30]");
-  boxes.pick = [](TIntervalPicker& p) { return p.TakeIntervalText("12"); };
+  EXPECT_EQ(shown, 30);
+  EXPECT_EQ(boxes.LastText(), "Interval [0..30]");
+  boxes.pickInterval = [](TIntervalPicker& p) { return p.TakeIntervalText("12"); };
   EXPECT_TRUE(GetInterval(interval, 1, 730));
   EXPECT_EQ(interval, 12);
 }
@@ -113,7 +68,7 @@ TEST_F(PickersTest, DatesGiveTheIntervalFromTodayWithinTheCalendarRange) {
   EXPECT_EQ(wide.Max(), 10000);
   EXPECT_EQ(wide.Caption(), "Interval [-20000..20000]");
   TDateTime date = EncodeDate(2024, 3, 25);
-  boxes.pick = [](TIntervalPicker& p) {
+  boxes.pickInterval = [](TIntervalPicker& p) {
     EXPECT_TRUE(p.DateActive());
     EXPECT_EQ(p.Interval(), 10);
     p.TakeDate(p.Today() + 3);
@@ -124,17 +79,19 @@ TEST_F(PickersTest, DatesGiveTheIntervalFromTodayWithinTheCalendarRange) {
 }
 
 TEST_F(PickersTest, ChecklistLettersGoUpperWhenChecked) {
-  boxes.toggle = [](std::vector<bool>& checked) {
+  std::vector<bool> shown;
+  boxes.checklist = [&](std::vector<bool>& checked) {
+    shown = checked;
     checked[0] = true;
     checked[1] = false;
+    return true;
   };
   EXPECT_EQ(SelectFromChecklist("Options", "aBc", {"Apple", "Banana", "Cherry"}), "Abc");
-  EXPECT_EQ(boxes.shownChecks, (std::vector<bool>{false, true, false}));
-  boxes.toggle = nullptr;
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
+  boxes.checklist = nullptr;
   EXPECT_EQ(SelectFromChecklist("Options", "aBc", {"Apple", "Banana", "Cherry"}), "");
   EXPECT_EQ(SelectFromChecklist("Options", "ab", {"Apple"}), "");
-  ASSERT_EQ(boxes.errors.size(), 1u);
-  EXPECT_EQ(boxes.errors[0], "Wrong selection parameters:\r\nab");
+  EXPECT_EQ(boxes.Texts("MsgDialogError"), std::vector<std::string>{"Wrong selection parameters:\r\nab"});
   EXPECT_EQ(ChecklistKeyIndex({"Apple", "banana", "Berry"}, 'b'), 1);
   EXPECT_EQ(ChecklistKeyIndex({"Apple"}, 'z'), -1);
 }
@@ -142,12 +99,14 @@ TEST_F(PickersTest, ChecklistLettersGoUpperWhenChecked) {
 TEST_F(PickersTest, CentredChoicesPutTheRememberedPositionBack) {
   int left = 120, top = 80;
   BindChoicePosition(&left, &top);
-  boxes.choice = 'D';
+  std::vector<TDialogPosition> positions;
+  boxes.onChoices = [&] { positions.push_back(ChoicePosition()); };
+  boxes.choices = {'D', 'I'};
   EXPECT_EQ(ChoicesCentered("How?", {{'I', "&Impose"}, {'D', "&Detach"}}), 'D');
-  EXPECT_EQ(Choices("How?", {{'I', "&Impose"}}), 'D');
-  ASSERT_EQ(boxes.positions.size(), 2u);
-  EXPECT_EQ(boxes.positions[0].left, 0);
-  EXPECT_EQ(boxes.positions[1].left, 120);
+  EXPECT_EQ(Choices("How?", {{'I', "&Impose"}}), 'I');
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0].left, 0);
+  EXPECT_EQ(positions[1].left, 120);
   EXPECT_EQ(left, 120);
   EXPECT_EQ(top, 80);
   BindChoicePosition(nullptr, nullptr);
@@ -173,12 +132,12 @@ TEST_F(PickersTest, SearchToolsComeFromTheFileOrTheDefaults) {
   std::string searched;
   InstallCollectionSearch([&](const std::string& text) { searched = text; });
   ASSERT_TRUE(ReplaceWholeFile(file, "&Collection, SearchQuelvaron+%TheText%\r\n", failure));
-  boxes.choice = 'A';
+  boxes.choices = {'A'};
   SearchSelectedText("line one\r\nline two");
-  EXPECT_EQ(boxes.choiceTitle, "Searching for: \"line one|line two\"");
-  ASSERT_EQ(boxes.shownChoices.size(), 3u);
-  EXPECT_EQ(boxes.shownChoices[1].key, 'X');
-  EXPECT_EQ(boxes.shownChoices[2].key, 'Z');
+  EXPECT_EQ(boxes.LastText(), "Searching for: \"line one|line two\"");
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_EQ(boxes.lastChoices[1].key, 'X');
+  EXPECT_EQ(boxes.lastChoices[2].key, 'Z');
   EXPECT_EQ(searched, "line one\r\nline two");
   InstallCollectionSearch(nullptr);
 }

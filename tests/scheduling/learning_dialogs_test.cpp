@@ -13,6 +13,7 @@
 #include "scheduling/pending_placement.h"
 #include "scheduling/priority_dialog.h"
 #include "scheduling/priority_queue.h"
+#include "scheduling/leech_window_fake.h"
 #include "support/recording_boxes.h"
 
 namespace qv {
@@ -152,25 +153,11 @@ class LeechManagerTest : public BranchCollectionTest {
     db.WriteElementData(leech, r);
     LeechManagerState() = TLeechManagerState{};
   }
-  // Each action of the window records its name.
   TLeechWindow Window() {
-    TLeechWindow w;
-    auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-    w.showAnswer = note("answer");
-    w.grade = [this](std::uint8_t g) { calls.push_back("grade" + std::to_string(g)); };
-    w.commitPendingRepetition = [this] {
+    return test::RecordingLeechWindow(calls, [this] {
       calls.push_back("commit");
       return committed;
-    };
-    w.startLearning = note("learn");
-    w.postpone = note("postpone");
-    w.forget = note("forget");
-    w.dismiss = note("dismiss");
-    w.deleteElement = note("delete");
-    w.edit = note("edit");
-    w.reschedule = note("reschedule");
-    w.editParameters = note("parameters");
-    return w;
+    });
   }
   std::int32_t leech = 0;
   bool committed = false;

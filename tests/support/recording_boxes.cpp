@@ -1,5 +1,7 @@
 #include "support/recording_boxes.h"
 
+#include "foundation/pickers.h"
+
 namespace qv::test {
 
 TRecordingBoxes::TRecordingBoxes() { previous_ = InstallMessageBoxes(this); }
@@ -54,8 +56,10 @@ int TRecordingBoxes::MsgDialogFatalError(const std::string& msg) { return Answer
 int TRecordingBoxes::ConfirmYesNoCancelAll(const std::string& msg) { return Answer("ConfirmYesNoCancelAll", msg); }
 void TRecordingBoxes::PlainMessageBox(const std::string& msg) { shown.push_back({"PlainMessageBox", msg, {}}); }
 
-char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoice>&) {
+char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoice>& options) {
   shown.push_back({"Choices", title, {}});
+  lastChoices = options;
+  if (onChoices) onChoices();
   if (choices.empty()) return 0;
   const char key = choices.front();
   choices.pop_front();
@@ -70,6 +74,17 @@ bool TRecordingBoxes::InputQuery(const std::string& caption, const std::string& 
   if (typed == "\x1b") return false;
   text = typed;
   return true;
+}
+
+bool TRecordingBoxes::Checklist(const std::string& message, const std::vector<std::string>&,
+                                std::vector<bool>& checked) {
+  shown.push_back({"Checklist", message, {}});
+  return checklist && checklist(checked);
+}
+
+bool TRecordingBoxes::PickInterval(TIntervalPicker& picker) {
+  shown.push_back({"PickInterval", picker.Caption(), {}});
+  return pickInterval && pickInterval(picker);
 }
 
 }  // namespace qv::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::deque<int> answers;           // answers to the questions, in order
   std::deque<char> choices;          // keys chosen in pick-one boxes (0 cancels)
   std::deque<std::string> inputs;    // texts typed into input boxes ("\x1b" cancels)
+  std::vector<TChoice> lastChoices;  // the options of the last pick-one box
+  // The pickers: each is recorded ("Checklist" with its message, "PickInterval" with the
+  // picker's caption) and answered by its hook; without one it is cancelled.
+  std::function<bool(std::vector<bool>& checked)> checklist;
+  std::function<bool(TIntervalPicker& picker)> pickInterval;
+  // Runs whenever a pick-one box shows (before it answers).
+  std::function<void()> onChoices;
 
   // Number of boxes of the kind shown so far.
   int Count(const std::string& kind) const;
@@ -47,6 +55,9 @@ class TRecordingBoxes final : public TMessageBoxes {
   void PlainMessageBox(const std::string& msg) override;
   char Choices(const std::string& title, const std::vector<TChoice>& choices) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+  bool Checklist(const std::string& message, const std::vector<std::string>& captions,
+                 std::vector<bool>& checked) override;
+  bool PickInterval(TIntervalPicker& picker) override;
 
  private:
   int Answer(const std::string& kind, const std::string& msg);

@@ -10,6 +10,7 @@
 #include "collection/element_filter.h"
 #include "collection/collection_options.h"
 #include "scheduling/forms/learning_dialogs.h"
+#include "scheduling/leech_window_fake.h"
 #include "support/queue_entries.h"
 
 namespace qv {
@@ -30,20 +31,8 @@ class SchedulingDialogsTest : public BranchCollectionTest {
     db.WriteElementData(leech, r);
   }
   TLeechWindow Window() {
-    TLeechWindow w;
-    auto note = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
-    w.showAnswer = note("answer");
-    w.grade = [this](std::uint8_t g) { calls.push_back("grade" + std::to_string(g)); };
-    w.commitPendingRepetition = [this] { return !calls.empty() && calls.back().rfind("grade", 0) == 0; };
-    w.startLearning = note("learn");
-    w.postpone = note("postpone");
-    w.forget = note("forget");
-    w.dismiss = note("dismiss");
-    w.deleteElement = note("delete");
-    w.edit = note("edit");
-    w.reschedule = note("reschedule");
-    w.editParameters = note("parameters");
-    return w;
+    // A grade is held when the last action was one.
+    return test::RecordingLeechWindow(calls, [this] { return !calls.empty() && calls.back().rfind("grade", 0) == 0; });
   }
   std::int32_t leech = 0;
   std::vector<std::string> calls;

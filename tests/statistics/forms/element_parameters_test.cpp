@@ -21,36 +21,6 @@ namespace {
 
 using test::BranchCollectionTest;
 
-// The interval picker answers with a date some days after its today.
-class TDateBoxes final : public TMessageBoxes {
- public:
-  TDateBoxes() { previous_ = InstallMessageBoxes(this); }
-  ~TDateBoxes() override { InstallMessageBoxes(previous_); }
-  void MsgDialogInformation(const std::string&) override {}
-  void MsgDialogInformationAt(int, int, const std::string&) override {}
-  void MsgDialogInformationLink(const std::string&, const std::string&) override {}
-  int MsgDialogYesNo(const std::string&) override { return idYes; }
-  int MsgDialogYesNoCancel(const std::string&) override { return idYes; }
-  int MsgDialogYesNoCancelDefaultNo(const std::string&) override { return idYes; }
-  void MsgDialogError(const std::string& msg) override { errors.push_back(msg); }
-  void MsgDialogErrorLink(const std::string&, const std::string&) override {}
-  int MsgDialogFatalError(const std::string&) override { return idCancel; }
-  int ConfirmYesNoCancelAll(const std::string&) override { return idCancel; }
-  void PlainMessageBox(const std::string&) override {}
-  char Choices(const std::string&, const std::vector<TChoice>&) override { return 0; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool PickInterval(TIntervalPicker& picker) override {
-    if (days < 0) return false;
-    picker.TakeDate(picker.Today() + days);
-    return true;
-  }
-  int days = -1;
-  std::vector<std::string> errors;
-
- private:
-  TMessageBoxes* previous_;
-};
-
 class ElementParametersTest : public BranchCollectionTest {
  public:
   void SetUp() override {
@@ -60,6 +30,12 @@ class ElementParametersTest : public BranchCollectionTest {
     window.setTitle = [this](std::int32_t, const std::u16string& title) { titles.push_back(title); };
     window.setNextRepetition = [this](std::int32_t d) { nextDays.push_back(d); };
     window.elementChanged = [this](std::int32_t e) { changed.push_back(e); };
+    // The date picker answers with the date `days` after its today (cancels below 0).
+    boxes.pickInterval = [this](TIntervalPicker& picker) {
+      if (days < 0) return false;
+      picker.TakeDate(picker.Today() + days);
+      return true;
+    };
   }
   void TearDown() override {
     InstallPickerToday(nullptr);
@@ -74,7 +50,7 @@ class ElementParametersTest : public BranchCollectionTest {
   std::vector<std::u16string> titles;
   std::vector<std::int32_t> nextDays;
   std::vector<std::int32_t> changed;
-  TDateBoxes dates;
+  int days = -1;
 };
 
 TEST_F(ElementParametersTest, CancelWritesNothing) {
@@ -89,7 +65,7 @@ TEST_F(ElementParametersTest, CancelWritesNothing) {
   dialog.OrdinalEdit()->setModified(true);
   dialog.PriorityEdit()->setText("90");
   dialog.PriorityEdit()->setModified(true);
-  dates.days = 20;
+  days = 20;
   dialog.IntervalButton()->click();
   EXPECT_EQ(dialog.IntervalEdit()->text(), "20");
   dialog.reject();
@@ -107,7 +83,7 @@ TEST_F(ElementParametersTest, OkWritesOnlyTheChangedFields) {
   dialog.OrdinalEdit()->setModified(true);
   dialog.ForgettingIndexEdit()->setText("15");  // shown changed but not typed: kept
   QTest::keyClicks(dialog.CommentMemo(), "  a note ");
-  dates.days = 20;
+  days = 20;
   dialog.IntervalButton()->click();
   dialog.findChild<QAction*>("OKBtn")->trigger();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -122,6 +98,7 @@ TEST_F(ElementParametersTest, OkWritesOnlyTheChangedFields) {
 TEST_F(ElementParametersTest, TypeChangeConvertsTheAFactorAndBadTextsAreCorrected) {
   TElementPars dialog(db, n, window);
   dialog.show();
+  boxes.answers = {idYes, idYes};  // the type change's questions
   dialog.AFactorEdit()->setText("6.5");
   static_cast<QRadioButton*>(dialog.TypeGroup()->button(0))->click();
   EXPECT_EQ(dialog.AFactorEdit()->text(), "2.000");
@@ -130,8 +107,7 @@ TEST_F(ElementParametersTest, TypeChangeConvertsTheAFactorAndBadTextsAreCorrecte
   dialog.OrdinalEdit()->setModified(true);
   dialog.findChild<QAction*>("OKBtn")->trigger();
   EXPECT_EQ(Record(n).Type, etTopic);
-  ASSERT_FALSE(dates.errors.empty());
-  EXPECT_NE(dates.errors.back().find("Wrong Ordinal"), std::string::npos) << dates.errors.back();
+  EXPECT_NE(boxes.LastText().find("Wrong Ordinal"), std::string::npos) << boxes.LastText();
 }
 
 }  // namespace
