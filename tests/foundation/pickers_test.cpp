@@ -7,6 +7,7 @@
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/pickers.h"
+#include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -16,10 +17,16 @@ namespace {
 class PickersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previousClock_ = InstallClock(&clock_);
     InstallPickerToday([] { return std::optional<TDateTime>(EncodeDate(2024, 3, 15)); });
   }
-  void TearDown() override { InstallPickerToday(nullptr); }
+  void TearDown() override {
+    InstallPickerToday(nullptr);
+    InstallClock(previousClock_);
+  }
   test::TRecordingBoxes boxes;
+  test::TTestClock clock_;  // the calendar's today is the picker's
+  TClock* previousClock_ = nullptr;
 };
 
 TEST_F(PickersTest, IntervalIsClampedAtOnceAndKeptWhenCancelled) {
@@ -62,6 +69,10 @@ TEST_F(PickersTest, DatesGiveTheIntervalFromTodayWithinTheCalendarRange) {
   EXPECT_EQ(picker.Interval(), 1);
   picker.TakeDateText("1.1.2099");
   EXPECT_EQ(picker.Interval(), 730);
+  // A text that is no date is reported and read as today: the shortest interval.
+  picker.TakeDateText("soon");
+  EXPECT_NE(boxes.LastText().find("Cannot convert date: soon"), std::string::npos) << boxes.LastText();
+  EXPECT_EQ(picker.Interval(), 1);
   // Limits beyond 10000 days are brought in; the caption keeps the caller's.
   TIntervalPicker wide(0, -20000, 20000);
   EXPECT_EQ(wide.Min(), -10000);
