@@ -1,0 +1,73 @@
+// The element window's pop-up menu: its Learning submenu runs the learning commands on the
+// displayed element, through their dialogs.
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "element_window/element_command_windows.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "foundation/access_mode.h"
+
+namespace qv {
+namespace {
+
+using test::ElementWindowFormTest;
+
+class ElementMenuTest : public ElementWindowFormTest {
+ public:
+  QAction* Item(QMenu& menu, const char* name) {
+    auto* action = menu.findChild<QAction*>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  }
+};
+
+TEST_F(ElementMenuTest, LearningItemsRunTheirCommandsThroughTheirDialogs) {
+  const std::int32_t n = AddItem(u"q");
+  Core().GoToElement(n);
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  std::int32_t answer = 9;
+  Core().CommandWindows().getInterval = [&](std::int32_t& days, std::int32_t min, std::int32_t max) {
+    ranges.emplace_back(min, max);
+    days = answer;
+    return answer > 0;
+  };
+  bool priorityOpened = false;
+  Core().CommandWindows().editPriority = [&](std::int32_t element) {
+    priorityOpened = element == n;
+    return false;
+  };
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  auto* learning = menu->findChild<QMenu*>("MILearning");
+  ASSERT_NE(learning, nullptr);
+  EXPECT_TRUE(learning->isEnabled());
+  Item(*menu, "MIRemember")->trigger();
+  EXPECT_EQ(ranges.back(), std::make_pair(1, 730));
+  EXPECT_EQ(Record(n).Status, esMemorized);
+  EXPECT_EQ(Record(n).Interval, 9);
+  // A cancelled Reschedule leaves the element as it is.
+  answer = 0;
+  Item(*menu, "MIJumpInterval")->trigger();
+  EXPECT_EQ(ranges.back(), std::make_pair(1, 10000));
+  EXPECT_EQ(Record(n).Interval, 9);
+  Item(*menu, "MIModifyPriority")->trigger();
+  EXPECT_TRUE(priorityOpened);
+  ASSERT_NE(Item(*menu, "MIEditParamters"), nullptr);
+}
+
+TEST_F(ElementMenuTest, ReadAccessDisablesTheCommandsThatChangeLearning) {
+  const std::int32_t n = AddItem(u"q");
+  Core().GoToElement(n);
+  SetAccessMode(amRead);
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  EXPECT_FALSE(Item(*menu, "MIRemember")->isEnabled());
+  EXPECT_FALSE(Item(*menu, "MIReset")->isEnabled());
+  EXPECT_TRUE(Item(*menu, "MILaterToday")->isEnabled());
+  EXPECT_TRUE(Item(*menu, "MIModifyPriority")->isEnabled());
+  SetAccessMode(amFull);
+}
+
+}  // namespace
+}  // namespace qv
