@@ -25,6 +25,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/folders.h"
+#include "foundation/html_text.h"
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
@@ -780,6 +781,12 @@ void UnlockFileHandle(std::int32_t handle) {
 }
 
 // ---- Text files -----------------------------------------------------------------------------
+
+std::string ReadHtmlAsPlainText(const std::string& path) {
+  std::string text = ReadTextFile(path);
+  if (text.size() > 500000) text.resize(500000);
+  return HtmlToTextUtf8(text);
+}
 
 std::string ReadTextFile(const std::string& path) {
   if (!IsPlainFile(path)) return std::string();

@@ -173,6 +173,8 @@ std::string ReadTextFile(const std::string& path);
 // is written to a temporary file in the same folder and renamed over the old file.
 // False on failure (reported); the old file is then untouched.
 bool WriteStringToTextFile(const std::string& path, const std::string& text);
+// The plain text (UTF-8) of an HTML file's first 500,000 characters.
+std::string ReadHtmlAsPlainText(const std::string& path);
 // The same without any report, for callers that report in their own words: false with
 // the failure's text in `failure`. Without `sync` the new file is not forced to the disk
 // before the rename: still the old or the whole new file after a crash of the program,

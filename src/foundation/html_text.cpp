@@ -1,7 +1,280 @@
-// Small text helpers of the HTML components.
+// HTML text helpers: marker cutting, HTML to text, references, escaping, peeling, colours.
 #include "foundation/html_text.h"
 
+#include <charconv>
+#include <memory>
+#include <stdexcept>
+
+#include "foundation/cp1252.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+
 namespace qv {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+constexpr char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool HasDoubleBlankAt(std::string_view s, std::size_t k) { return k + 1 < s.size() && s[k] == ' ' && s[k + 1] == ' '; }
+
+// The line break of plain texts.
+constexpr std::string_view kLineBreak = "\r\n";
+
+}  // namespace
+
+std::size_t FindTextFrom(std::string_view text, std::string_view find, std::size_t from, bool matchCase) {
+  if (find.empty() || from > text.size() || find.size() > text.size() - from) return npos;
+  if (matchCase) return text.find(find, from);
+  const char first = Up(find[0]);
+  const std::size_t last = text.size() - find.size();
+  const char* data = text.data();
+  for (std::size_t i = from; i <= last; ++i) {
+    if (Up(data[i]) != first) continue;
+    std::size_t k = 1;
+    while (k < find.size() && Up(data[i + k]) == Up(find[k])) ++k;
+    if (k == find.size()) return i;
+  }
+  return npos;
+}
+
+// ---- Cutting between markers ----------------------------------------------------------------
+
+// The cut runs as one pass: the kept text is built in `out` while `text` is read from `i`
+// on. The text as the specification of the blank rule sees it is `out` followed by the
+// unread rest, so positions below out.size() lie in `out` and the others in the rest.
+bool CutBetween(std::string& text, std::string& removed, std::string_view opener, std::string_view closer,
+                std::string_view insert, bool repeat, bool toEnd) {
+  TWaitCursor cursor;
+  removed.clear();
+  if (opener.empty()) return false;
+  std::unique_ptr<TProgressBox> box;
+  if (text.size() > 500000) {
+    box = std::make_unique<TProgressBox>();
+    box->Start("Processing tags", static_cast<std::int64_t>(text.size()));
+  }
+  std::string out;
+  std::size_t i = 0;
+  bool cut = false;
+  std::size_t firstDouble = npos;  // start of the first double blank inside `out`
+  const auto scanFrom = [&](std::size_t k) {
+    if (firstDouble != npos) return;
+    for (k = k > 0 ? k - 1 : 0; k + 1 < out.size(); ++k)
+      if (HasDoubleBlankAt(out, k)) {
+        firstDouble = k;
+        return;
+      }
+  };
+  const auto append = [&](std::string_view s) {
+    const std::size_t old = out.size();
+    out.append(s);
+    scanFrom(old);
+  };
+  const auto at = [&](std::size_t k) -> char {
+    if (k < out.size()) return out[k];
+    const std::size_t j = i + (k - out.size());
+    return j < text.size() ? text[j] : '\0';
+  };
+  for (;;) {
+    const std::size_t p = FindTextFrom(text, opener, i);
+    if (p == npos) break;
+    if (box) {
+      const std::size_t shown = out.size() + (p - i) + 1;
+      if (shown % 33 == 0) {
+        box->ShowDone(static_cast<std::int64_t>(shown));
+        if (box->Break()) break;
+      }
+    }
+    const std::size_t q = closer.empty() ? npos : FindTextFrom(text, closer, p + opener.size());
+    std::size_t end = text.size();
+    if (q != npos) end = q + closer.size();
+    else if (!toEnd) break;
+    if (out.empty()) out.reserve(text.size());
+    append(std::string_view(text).substr(i, p - i));
+    removed.append(text, p, end - p);
+    const std::size_t c = out.size();
+    append(insert);
+    i = end;
+    cut = true;
+    if (out.empty() && i >= text.size()) break;
+    // A double blank at the seam, when it is the text's first, loses one blank.
+    for (;;) {
+      // Within one character of the seam: a double blank that ends just before it, or
+      // begins up to one character after it.
+      if (firstDouble != npos && firstDouble + 2 < c) break;
+      std::size_t s = npos;
+      for (std::size_t k = c > 1 ? c - 2 : 0; k <= c + 1; ++k)
+        if (at(k) == ' ' && at(k + 1) == ' ') {
+          s = k;
+          break;
+        }
+      if (s == npos) break;
+      if (s < out.size()) {
+        out.erase(s, 1);
+        if (firstDouble != npos && firstDouble + 1 >= s) firstDouble = npos;
+        scanFrom(s);
+      } else {
+        // The blank lies in the unread rest: the one or no character before it moves
+        // one place on, over the deleted blank.
+        const std::size_t j = i + (s - out.size());
+        for (std::size_t k = j; k > i; --k) text[k] = text[k - 1];
+        ++i;
+      }
+    }
+    if (!repeat) break;
+  }
+  if (box) box->Finish();
+  if (!cut) return false;
+  out.append(text, i, npos);
+  text.swap(out);
+  return true;
+}
+
+bool RemoveTaggedText(std::string& text, std::string_view opener, std::string_view closer) {
+  std::string removed;
+  return CutBetween(text, removed, opener, closer, "", true, false);
+}
+
+bool RemoveReferenceTags(std::string& text) { return RemoveTaggedText(text, kReferenceOpener, kReferenceCloser); }
+
+std::string RemoveBetweenNested(std::string_view text, std::string_view opener, std::string_view nestedOpener,
+                                std::string_view closer) {
+  std::string result(text);
+  const std::size_t start = FindTextFrom(text, opener);
+  if (start == npos || closer.empty()) return result;
+  std::size_t scan = start + 1;
+  int depth = 0;
+  for (;;) {
+    const std::size_t close = FindTextFrom(text, closer, scan);
+    if (close == npos) return result;
+    const std::size_t nested = nestedOpener.empty() ? npos : FindTextFrom(text, nestedOpener, scan);
+    if (nested != npos && nested <= close) {
+      ++depth;
+      scan = nested + 1;
+    } else if (depth == 0) {
+      result.erase(start, close + closer.size() - start);
+      return result;
+    } else {
+      --depth;
+      scan = close + 1;
+    }
+  }
+}
+
+std::string RemoveAllBetween(std::string_view text, std::string_view opener, std::string_view nestedOpener,
+                             std::string_view closer) {
+  std::string result(text);
+  while (FindTextFrom(result, opener) != npos) {
+    std::string next = RemoveBetweenNested(result, opener, nestedOpener, closer);
+    if (next.size() == result.size()) break;
+    result.swap(next);
+  }
+  return result;
+}
+
+int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string_view tagCloser,
+                      std::string_view find, std::string_view replacement) {
+  if (find.empty() || tagOpener.empty() || tagCloser.empty()) return 0;
+  if (text.find(find) == npos && FindTextFrom(text, find) == npos) return 0;
+  if (text.find(tagOpener) == npos) return 0;
+  std::string out;
+  int count = 0;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t open = text.find(tagOpener, i);
+    if (open == npos) break;
+    const std::size_t close = text.find(tagCloser, open + tagOpener.size());
+    if (close == npos) break;
+    std::string tag = text.substr(open, close - open);
+    count += ReplaceAll(tag, find, replacement);
+    out.append(text, i, open - i);
+    out += tag;
+    i = close;
+  }
+  if (count == 0) return 0;
+  out.append(text, i, npos);
+  text.swap(out);
+  return count;
+}
+
+// ---- HTML and plain text ---------------------------------------------------------------------
+
+std::string DecodeCharEntities(std::string_view text, bool utf8) {
+  if (text.find("&#") == npos) {
+    if (!utf8) return std::string(text);
+  }
+  std::u16string wide;
+  const bool readAsUtf8 = utf8 && DecodeUtf8(text, wide);
+  const auto convert = [&](std::string_view part) -> std::u16string {
+    if (readAsUtf8) {
+      std::u16string w;
+      DecodeUtf8(part, w);
+      return w;
+    }
+    return Cp1252ToWide(part);
+  };
+  std::u16string result;
+  result.reserve(text.size());
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t amp = text.find("&#", i);
+    const std::size_t semi = amp == npos ? npos : text.find(';', amp + 2);
+    // A reference without its ";" is no reference: the text stays as it is.
+    if (amp == npos || semi == npos) break;
+    result += convert(text.substr(i, amp - i));
+    const std::string_view digits = text.substr(amp + 2, semi - amp - 2);
+    std::uint32_t code = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    const bool valid = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+                       code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (!valid) code = '?';
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      result.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      result.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      result.push_back(static_cast<char16_t>(code));
+    }
+    i = semi + 1;
+  }
+  result += convert(text.substr(i));
+  return utf8 ? WideToUtf8(result) : WideToCp1252(result);
+}
+
+std::string HtmlToPlainText(std::string_view html, bool utf8) {
+  TWaitCursor cursor;
+  std::string text(html);
+  ReplaceAll(text, "<br>", kLineBreak);
+  ReplaceAll(text, "<p>", kLineBreak);
+  RemoveTaggedText(text, "<", ">");
+  for (int k = 0; k < 2; ++k) ReplaceAllEx(text, "\r\n\r\n\r\n", kLineBreak, frMatchCase);
+  ReplaceAll(text, "&amp;", "&");
+  ReplaceAll(text, "&lt;", "<");
+  ReplaceAll(text, "&gt;", ">");
+  ReplaceAll(text, "&quot;", "\"");
+  ReplaceAll(text, "&nbsp;", " ");
+  text = DecodeCharEntities(text, utf8);
+  RemoveTaggedText(text, "&", ";");
+  return TrimChars(text, "\r\n");
+}
+
+std::string HtmlToText(std::string_view html) { return HtmlToPlainText(html, false); }
+std::string HtmlToTextUtf8(std::string_view html) { return HtmlToPlainText(html, true); }
+
+void HtmlEscape(std::string& text) {
+  ReplaceAllEx(text, "&", "&amp;", frMatchCase);
+  ReplaceAllEx(text, "<", "&lt;", frMatchCase);
+  ReplaceAllEx(text, ">", "&gt;", frMatchCase);
+}
+
+void HtmlEscapeWide(std::u16string& text) {
+  WideReplaceAllEx(text, u"&", u"&amp;", frMatchCase);
+  WideReplaceAllEx(text, u"<", u"&lt;", frMatchCase);
+  WideReplaceAllEx(text, u">", u"&gt;", frMatchCase);
+}
 
 bool HasHtmlMarkup(std::string_view text) {
   for (std::string_view mark : {"&#", "<", ">", "&lt;", "&gt;", "&amp;", "&nbsp;"})
@@ -46,6 +319,190 @@ std::u16string EscapeHtmlText(std::u16string_view text) {
     }
   }
   return out;
+}
+
+// ---- Simplifying stored HTML --------------------------------------------------------------------
+
+bool NormalizeBodyTag(std::string& html) {
+  static constexpr std::string_view kMarker = "[xxxBodyxxx]";
+  std::string removed;
+  if (!CutBetween(html, removed, "<BODY contentEditable=false style", ">", kMarker, false, false) &&
+      !CutBetween(html, removed, "<BODY contentEditable=true style", ">", kMarker, false, false))
+    return false;
+  std::string body = "<BODY>";
+  if (FindTextFrom(removed, "DIRECTION: rtl") != npos) body = "<BODY style=\"DIRECTION: rtl\">";
+  else if (FindTextFrom(removed, "DIRECTION: ltr") != npos) body = "<BODY style=\"DIRECTION: ltr\">";
+  ReplaceAll(html, kMarker, body);
+  return true;
+}
+
+bool ConvertFontsToClasses(std::string& html) {
+  static constexpr std::string_view kTags[][2] = {
+      {"<FONT style=\"BACKGROUND-COLOR: #7be1e1\">", "<FONT class=extract>"},
+      {"<FONT color=#008080>", "<FONT class=extract>"},
+      {"<FONT face=Arial color=#008080>", "<FONT class=extract>"},
+      {"<FONT style=\"BACKGROUND-COLOR: #dfbdbd\">", "<FONT class=clozed>"},
+      {"<FONT color=#800000 size=4>", "<FONT class=clozed>"},
+      {"<FONT color=#800000>", "<FONT class=clozed>"},
+      {"<FONT face=Arial color=#800000 size=4>", "<FONT class=clozed>"},
+      {"<FONT style=\"BACKGROUND-COLOR: #ffff00\" face=Arial color=#ff0000 size=4>", "<FONT class=cloze>"},
+      {"<FONT face=Arial color=#ff0000 size=5>", "<FONT class=cloze>"},
+      {"<FONT style=\"BACKGROUND-COLOR: #ffb0ff\" color=#d9006c size=2>", "<FONT class=reference>"},
+      {"<SPAN style=\"BACKGROUND-COLOR: #ddeeff\">", "<SPAN class=headers>"},
+      {"<SPAN style=\"BACKGROUND-COLOR: #86c2ff\">", "<SPAN class=headers>"},
+  };
+  static constexpr std::string_view kAttributes[][2] = {
+      {"style=\"BACKGROUND-COLOR: #7be1e1\"", "class=extract"},
+      {"style=\"BACKGROUND-COLOR: #dfbdbd\"", "class=clozed"},
+      {"style=\"BACKGROUND-COLOR: #ffff00\"", "class=cloze"},
+  };
+  bool changed = false;
+  for (const auto& [tag, replacement] : kTags) changed = ReplaceAll(html, tag, replacement) > 0 || changed;
+  for (const auto& [attribute, replacement] : kAttributes)
+    changed = ReplaceWithinTags(html, "<FONT ", ">", attribute, replacement) > 0 || changed;
+  return changed;
+}
+
+bool PeelHtml(std::string& html) {
+  const std::string before = html;
+  try {
+    NormalizeBodyTag(html);
+    RemoveTaggedText(html, "<LINK href=\"", ">");
+    RemoveTaggedText(html, "<LINK disabled href=\"", ">");
+    ConvertFontsToClasses(html);
+    if (html.find("<HEAD></HEAD>") != npos && html.find("<HTML>") != npos && html.find("<BODY>") != npos) {
+      const std::size_t from = html.find("<HTML>");
+      const std::size_t body = html.find("<BODY>", from);
+      if (body != npos) html.erase(from, body + 6 - from);
+      ReplaceAll(html, "</BODY>", "");
+      ReplaceAll(html, "</HTML>", "");
+    }
+    static const TCharSet kEdges("\r\n ");
+    for (bool again = true; again;) {
+      again = TrimCharSet(html, kEdges, true, true);
+      for (std::string_view affix : {"<P>", "</P>", "<BR>"}) again = TrimAffix(html, affix, true, true) || again;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error peeling HTML tags", &e);
+  }
+  return html != before;
+}
+
+std::string TrimHtmlEdges(std::string_view html) {
+  std::string text = TrimChars(html, "\r\n ");
+  std::size_t left = 0;
+  while (left < text.size()) {
+    const char c = text[left];
+    if (c == ' ' || c == '\r' || c == '\n') {
+      ++left;
+    } else if (c == '<') {
+      const std::size_t close = text.find('>', left);
+      if (close == npos) break;
+      left = close + 1;
+    } else {
+      break;
+    }
+  }
+  std::size_t right = text.size();
+  while (right > left) {
+    const char c = text[right - 1];
+    if (c == ' ' || c == '\r' || c == '\n') {
+      --right;
+    } else if (c == '>') {
+      const std::size_t open = text.rfind('<', right - 1);
+      if (open == npos || open < left) break;
+      right = open;
+    } else {
+      break;
+    }
+  }
+  return text.substr(left, right - left);
+}
+
+namespace {
+
+// Skips blanks and whole leading tags from `at`; the tags go to `tags` when given.
+std::size_t SkipLeadingTags(std::string_view html, std::size_t at, std::string* tags) {
+  const auto blanks = [&] {
+    while (at < html.size() && html[at] == ' ') ++at;
+  };
+  blanks();
+  while (at < html.size() && html[at] == '<') {
+    const std::size_t close = html.find('>', at);
+    if (close == npos) break;
+    if (tags) tags->append(html.substr(at, close + 1 - at));
+    at = close + 1;
+    blanks();
+  }
+  return at;
+}
+
+}  // namespace
+
+std::string TakeLeadingTags(std::string& html) {
+  std::string tags;
+  html.erase(0, SkipLeadingTags(html, 0, &tags));
+  return tags;
+}
+
+std::string CommonLeadingText(std::string& a, std::string& b) {
+  std::string common;
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    i = SkipLeadingTags(a, i, nullptr);
+    j = SkipLeadingTags(b, j, nullptr);
+    if (i >= a.size() || j >= b.size() || Up(a[i]) != Up(b[j])) break;
+    common.push_back(a[i]);
+    ++i;
+    ++j;
+  }
+  a.erase(0, i);
+  b.erase(0, j);
+  return common;
+}
+
+std::string ExtractImgTag(std::string_view html) {
+  std::string text(html);
+  std::erase(text, '\r');
+  std::erase(text, '\n');
+  std::string part;
+  if (const std::size_t img = FindTextFrom(text, "<img"); img != npos) {
+    const std::size_t close = text.find('>', img + 4);
+    part = text.substr(img + 4, close == npos ? npos : close - img - 4);
+  }
+  std::string attribute;
+  while (!part.empty()) {
+    attribute = ExtractToken(part, ' ');
+    if (attribute.size() >= 4 && SameText(attribute.substr(0, 4), "SRC=")) break;
+  }
+  return "<img " + attribute + ">";
+}
+
+// ---- Colours ----------------------------------------------------------------------------------------
+
+std::string ColorToHtmlHex(TColor color) {
+  if (color < 0 || color > 0xFFFFFF) throw std::out_of_range("Not an RGB colour: " + std::to_string(color));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const unsigned parts[3] = {static_cast<unsigned>(color) & 0xFF, (static_cast<unsigned>(color) >> 8) & 0xFF,
+                             (static_cast<unsigned>(color) >> 16) & 0xFF};
+  std::string hex;
+  for (unsigned v : parts) {
+    hex.push_back(kDigits[v >> 4]);
+    hex.push_back(kDigits[v & 15]);
+  }
+  return hex;
+}
+
+TColor HtmlHexToColor(std::string_view hex) {
+  const auto byte = [&](std::size_t at) -> unsigned {
+    unsigned v = 0;
+    const std::string_view digits = at + 2 <= hex.size() ? hex.substr(at, 2) : std::string_view();
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+    if (digits.size() != 2 || error != std::errc() || end != digits.data() + 2)
+      throw std::invalid_argument("'" + std::string(hex) + "' is not a valid colour");
+    return v;
+  };
+  return static_cast<TColor>(byte(0) | (byte(2) << 8) | (byte(4) << 16));
 }
 
 }  // namespace qv

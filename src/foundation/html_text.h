@@ -1,12 +1,71 @@
-// Small HTML text helpers: recognising markup, writing characters
-// beyond ASCII as numeric character references, and showing a plain text as HTML.
+// HTML text helpers for HTML held as 8-bit text (stored element texts, pages taken from
+// browsers, imported mail): cutting ranges between markers, HTML to plain text, numeric
+// character references, escaping, simplifying ("peeling") stored HTML, the highlight
+// style classes, and HTML colour texts.
+//
+// Markers are matched by plain text search, not by parsing: a marker is any text, and a
+// tag is whatever lies between "<" and the next ">". Case-insensitive means ASCII
+// upper-casing of both sides. Every routine works in one or a few passes over its text,
+// never reads past it and always ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "foundation/dates.h"
+
 namespace qv {
 
+// The markers of the reference block that the element window writes into HTML texts.
+inline constexpr std::string_view kReferenceOpener = "<QuelvaronReference>";
+inline constexpr std::string_view kReferenceCloser = "</QuelvaronReference>";
+
+// 0-based position of `find` in `text` at or after `from`, ASCII case-insensitive unless
+// `matchCase`; npos when absent or `find` is empty.
+std::size_t FindTextFrom(std::string_view text, std::string_view find, std::size_t from = 0, bool matchCase = false);
+
+// ---- Cutting between markers ------------------------------------------------------------
+
+// Cuts the range from the opener to the next closer (both included, case-insensitive)
+// out of the text, putting `insert` where it began; every cut range is appended to
+// `removed`. With `repeat` every such range goes, each search going on after the last
+// cut; with `toEnd` an opener without a closer is cut to the end of the text. A double
+// blank left at a seam (when it is the text's first double blank) is reduced to one.
+// Texts above 500,000 characters show a cancellable progress box. True when anything
+// was cut.
+bool CutBetween(std::string& text, std::string& removed, std::string_view opener, std::string_view closer,
+                std::string_view insert, bool repeat, bool toEnd);
+// Every range from an opener to the next closer goes.
+bool RemoveTaggedText(std::string& text, std::string_view opener, std::string_view closer);
+// The reference block goes.
+bool RemoveReferenceTags(std::string& text);
+// The first range from the opener to its matching closer, counting nested openers, goes;
+// without a matching closer the text is returned unchanged.
+std::string RemoveBetweenNested(std::string_view text, std::string_view opener, std::string_view nestedOpener,
+                                std::string_view closer);
+// RemoveBetweenNested while the text holds the opener and a pass removes something.
+std::string RemoveAllBetween(std::string_view text, std::string_view opener, std::string_view nestedOpener,
+                             std::string_view closer);
+// Inside every range from a tag opener to the next tag closer (exact case), `find` is
+// replaced by `replacement` (case-insensitive); the number of replacements.
+int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string_view tagCloser,
+                      std::string_view find, std::string_view replacement);
+
+// ---- HTML and plain text ------------------------------------------------------------------
+
+// Paragraphs and line breaks become line breaks, tags go, entities are decoded (numeric
+// ones UTF-8 encoded when `utf8`), unknown "&...;" ranges go, line breaks trimmed.
+std::string HtmlToPlainText(std::string_view html, bool utf8);
+std::string HtmlToText(std::string_view html);
+std::string HtmlToTextUtf8(std::string_view html);
+// Every "&#number;" becomes the character of that decimal code; a number that cannot be
+// read gives "?". The text is Windows-1252 (UTF-8 when `utf8` and the whole text is
+// valid UTF-8); the result is Windows-1252, or UTF-8 when `utf8`.
+std::string DecodeCharEntities(std::string_view text, bool utf8);
+// "&" by "&amp;", then "<" by "&lt;", then ">" by "&gt;".
+void HtmlEscape(std::string& text);
+void HtmlEscapeWide(std::u16string& text);
 // True when the text holds any of "&#", "<", ">", "&lt;", "&gt;", "&amp;", "&nbsp;"
 // (exact case): a text without them is plain text, not an HTML document.
 bool HasHtmlMarkup(std::string_view text);
@@ -15,5 +74,30 @@ bool HasHtmlMarkup(std::string_view text);
 std::string WideToHtmlEntities(std::u16string_view text);
 // The plain text with "&", "<", ">" and double quotes escaped and line breaks as "<br>".
 std::u16string EscapeHtmlText(std::u16string_view text);
+
+// ---- Simplifying stored HTML ----------------------------------------------------------------
+
+// The whole simplification before a text is stored; true when it changed the text.
+bool PeelHtml(std::string& html);
+// An editable BODY tag becomes a plain one keeping only its direction.
+bool NormalizeBodyTag(std::string& html);
+// The fixed highlight styles become the stylesheet's class names.
+bool ConvertFontsToClasses(std::string& html);
+// Blanks, line breaks and whole tags taken off both ends.
+std::string TrimHtmlEdges(std::string_view html);
+// The tags at the start of the text, moved out of it.
+std::string TakeLeadingTags(std::string& html);
+// The common beginning of two texts, tags ignored; both texts lose what was compared.
+std::string CommonLeadingText(std::string& a, std::string& b);
+// "<img " + the SRC attribute of the first image tag + ">".
+std::string ExtractImgTag(std::string_view html);
+
+// ---- Colours -----------------------------------------------------------------------------------
+
+// Six upper-case hexadecimal digits, red, green, blue. A system colour code cannot be
+// written: std::out_of_range.
+std::string ColorToHtmlHex(TColor color);
+// Red from digits 1-2, green from 3-4, blue from 5-6; invalid digits: std::invalid_argument.
+TColor HtmlHexToColor(std::string_view hex);
 
 }  // namespace qv

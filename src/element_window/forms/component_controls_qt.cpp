@@ -17,7 +17,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFragment>
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEngineSettings>
@@ -35,124 +39,69 @@ namespace qv {
 
 // ---- RTF text ----------------------------------------------------------------------------------------
 
-namespace {
-
-bool IsSkippedDestination(const std::string& word) {
-  static const char* const kSkipped[] = {"fonttbl",  "colortbl", "stylesheet", "info",      "pict",
-                                         "header",   "footer",   "headerl",    "headerr",   "footerl",
-                                         "footerr",  "object",   "listtable",  "listoverridetable",
-                                         "rsidtbl",  "generator", "themedata", "datastore", "latentstyles",
-                                         "xmlnstbl", "mmathPr",  "fldinst",    "filetbl",   "revtbl"};
-  for (const char* name : kSkipped)
-    if (word == name) return true;
-  return false;
-}
-
-}  // namespace
-
-std::u16string RtfToPlainText(const std::string& rtf) {
-  struct TGroup {
-    bool skip = false;
-    int uc = 1;
-  };
-  std::vector<TGroup> groups{TGroup{}};
-  std::u16string out;
-  int pendingSkips = 0;  // characters standing in for the last \u character
-  auto put = [&](char16_t c) {
-    if (pendingSkips > 0) {
-      --pendingSkips;
-      return;
+void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf) {
+  document.clear();
+  QTextCursor cursor(&document);
+  for (std::size_t p = 0; p < rtf.paragraphs.size(); ++p) {
+    const TRtfParagraph& paragraph = rtf.paragraphs[p];
+    if (p > 0) cursor.insertBlock();
+    QTextBlockFormat block;
+    switch (paragraph.alignment) {
+      case TRtfAlignment::Center: block.setAlignment(Qt::AlignHCenter); break;
+      case TRtfAlignment::Right: block.setAlignment(Qt::AlignRight); break;
+      case TRtfAlignment::Justify: block.setAlignment(Qt::AlignJustify); break;
+      default: block.setAlignment(Qt::AlignLeft); break;
     }
-    if (!groups.back().skip) out.push_back(c);
-  };
-  const std::size_t size = rtf.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = rtf[i];
-    if (c == '{') {
-      groups.push_back(groups.back());
-      pendingSkips = 0;
-    } else if (c == '}') {
-      if (groups.size() > 1) groups.pop_back();
-      pendingSkips = 0;
-    } else if (c == '\\') {
-      if (++i >= size) break;
-      const char next = rtf[i];
-      if (std::isalpha(static_cast<unsigned char>(next))) {
-        std::string word;
-        while (i < size && std::isalpha(static_cast<unsigned char>(rtf[i]))) word.push_back(rtf[i++]);
-        bool hasParameter = false;
-        long parameter = 0;
-        bool negative = false;
-        if (i < size && rtf[i] == '-') {
-          negative = true;
-          ++i;
-        }
-        while (i < size && std::isdigit(static_cast<unsigned char>(rtf[i]))) {
-          hasParameter = true;
-          parameter = parameter * 10 + (rtf[i++] - '0');
-          if (parameter > 1000000) parameter = 1000000;
-        }
-        if (negative) parameter = -parameter;
-        if (i >= size || rtf[i] != ' ') --i;  // a space after a control word belongs to it
-        if (word == "par" || word == "line") {
-          put(u'\n');
-        } else if (word == "tab") {
-          put(u'\t');
-        } else if (word == "u" && hasParameter) {
-          put(static_cast<char16_t>(parameter < 0 ? parameter + 65536 : parameter));
-          pendingSkips = groups.back().uc;
-        } else if (word == "uc" && hasParameter) {
-          groups.back().uc = static_cast<int>(parameter < 0 ? 0 : parameter);
-        } else if (IsSkippedDestination(word)) {
-          groups.back().skip = true;
-        }
-      } else if (next == '\'') {
-        if (i + 2 < size && std::isxdigit(static_cast<unsigned char>(rtf[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(rtf[i + 2]))) {
-          const unsigned char byte = static_cast<unsigned char>(std::stoi(rtf.substr(i + 1, 2), nullptr, 16));
-          put(Cp1252ToUnicode(byte));
-          i += 2;
-        }
-      } else if (next == '*') {
-        groups.back().skip = true;
-      } else if (next == '~') {
-        put(u'\u00A0');
-      } else if (next == '_') {
-        put(u'-');
-      } else if (next == '\r' || next == '\n') {
-        put(u'\n');
-      } else if (next == '\\' || next == '{' || next == '}') {
-        put(static_cast<char16_t>(next));
-      }
-      // "\-" (optional hyphen) and unknown symbols show nothing.
-    } else if (c == '\r' || c == '\n') {
-      // Line breaks of the file are not text.
-    } else {
-      put(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    cursor.setBlockFormat(block);
+    for (const TRtfRun& run : paragraph.runs) {
+      QTextCharFormat format;
+      if (!run.font.empty()) format.setFontFamilies({QString::fromStdU16String(Cp1252ToWide(run.font))});
+      format.setFontPointSize(run.halfPoints / 2.0);
+      format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+      format.setFontItalic(run.italic);
+      format.setFontUnderline(run.underline);
+      format.setFontStrikeOut(run.strike);
+      const auto qcolor = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+      if (run.color >= 0) format.setForeground(qcolor(run.color));
+      if (run.background >= 0) format.setBackground(qcolor(run.background));
+      QString text = QString::fromStdU16String(run.text);
+      text.replace(QChar(u'\n'), QChar::LineSeparator);
+      cursor.insertText(text, format);
     }
   }
-  if (!out.empty() && out.back() == u'\n') out.pop_back();
-  return out;
 }
 
-std::string PlainTextToRtf(const std::u16string& text) {
-  std::string rtf = "{\\rtf1\\ansi\\deff0 ";
-  for (char16_t c : text) {
-    if (c == u'\r') continue;
-    if (c == u'\n') {
-      rtf += "\\par\n";
-    } else if (c == u'\t') {
-      rtf += "\\tab ";
-    } else if (c == u'\\' || c == u'{' || c == u'}') {
-      rtf += '\\';
-      rtf += static_cast<char>(c);
-    } else if (c < 0x80) {
-      rtf += static_cast<char>(c);
-    } else {
-      rtf += "\\u" + std::to_string(static_cast<std::int16_t>(c)) + "?";
+TRtfDocument ReadTextDocument(const QTextDocument& document) {
+  TRtfDocument rtf;
+  const auto bgr = [](const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); };
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    TRtfParagraph& paragraph = rtf.paragraphs.emplace_back();
+    const Qt::Alignment alignment = block.blockFormat().alignment();
+    if (alignment & Qt::AlignHCenter) paragraph.alignment = TRtfAlignment::Center;
+    else if (alignment & Qt::AlignRight) paragraph.alignment = TRtfAlignment::Right;
+    else if (alignment & Qt::AlignJustify) paragraph.alignment = TRtfAlignment::Justify;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const QTextCharFormat format = fragment.charFormat();
+      TRtfRun run;
+      QString text = fragment.text();
+      text.replace(QChar::LineSeparator, QChar(u'\n'));
+      run.text = text.toStdU16String();
+      const QStringList families = format.fontFamilies().toStringList();
+      if (!families.isEmpty()) run.font = WideToCp1252(families.front().toStdU16String());
+      if (format.fontPointSize() > 0) run.halfPoints = static_cast<int>(format.fontPointSize() * 2 + 0.5);
+      run.bold = format.fontWeight() >= QFont::Bold;
+      run.italic = format.fontItalic();
+      run.underline = format.fontUnderline();
+      run.strike = format.fontStrikeOut();
+      if (format.foreground().style() != Qt::NoBrush) run.color = bgr(format.foreground().color());
+      if (format.background().style() != Qt::NoBrush) run.background = bgr(format.background().color());
+      if (!paragraph.runs.empty() && paragraph.runs.back().SameFormat(run)) paragraph.runs.back().text += run.text;
+      else paragraph.runs.push_back(std::move(run));
     }
   }
-  rtf += "}";
+  if (!rtf.paragraphs.empty() && rtf.paragraphs.back().runs.empty()) rtf.paragraphs.pop_back();
   return rtf;
 }
 
@@ -545,12 +494,17 @@ void TQtRichControl::SetModified(bool on) {
 
 std::string TQtRichControl::RichText() const {
   if (!IsModified() && !rtf_.empty()) return rtf_;
-  return PlainTextToRtf(Text());
+  if (!widget_) return PlainTextToRtf(Text());
+  return WriteRtf(ReadTextDocument(*Edit()->document()));
 }
 
 void TQtRichControl::SetRichText(const std::string& rtf) {
-  SetText(RtfToPlainText(rtf));
+  const TRtfDocument document = ReadRtf(rtf);
+  text_ = document.PlainText();
   rtf_ = rtf;
+  if (!widget_) return;
+  FillTextDocument(*Edit()->document(), document);
+  Edit()->document()->setModified(false);
 }
 
 void TQtRichControl::SetSelectionFont(const TFont& font) {

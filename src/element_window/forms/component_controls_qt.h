@@ -19,6 +19,7 @@
 
 #include "element_window/component_controls.h"
 #include "element_window/forms/media_player.h"
+#include "foundation/rtf.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,13 +38,11 @@ inline constexpr const char* kComponentProperty = "qvComponent";
 
 struct TQtComponentEvents;
 
-// Plain text of an RTF document: groups, control words, "\par", "\line", "\tab",
-// "\'hh" (Windows-1252) and "\uN" are read; font, colour and style tables, pictures and
-// every "\*" destination are skipped.
-std::u16string RtfToPlainText(const std::string& rtf);
-// A minimal RTF document holding the plain text (paragraphs at line breaks, characters
-// beyond ASCII as "\uN?").
-std::string PlainTextToRtf(const std::u16string& text);
+class QTextDocument;
+// A rich text document shown in (and read back from) a Qt text document: paragraphs,
+// their alignment, and the runs' fonts, sizes, styles and colours.
+void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf);
+TRtfDocument ReadTextDocument(const QTextDocument& document);
 
 // One component's display control on top of a widget. The base keeps the values the core
 // gives (tag, font, colours, alignment) and applies what its widget can show.

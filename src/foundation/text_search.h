@@ -1,0 +1,46 @@
+// Searching and replacing in texts: a search in a character buffer from a selection,
+// forwards or backwards, with the find dialog's options (down, match case, whole word);
+// a search in a plain text that gives the position; a replace-all that never searches a
+// replacement again; and the replacement of a text by another in HTML code that leaves
+// the markup alone (a match may run across tags, which keep their places).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/strings.h"
+
+namespace qv {
+
+// Word characters: digits, A-Z, a-z, "_" and every code of 127 or above.
+bool IsWordCharacter(char c);
+
+// The 0-based position of the hit in the buffer, or -1. The search starts after the
+// selection (down) or before it (up); with whole word a hit starts a word and ends one.
+std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t selStart, std::int64_t selLength,
+                              std::string_view text, TFindOptions options);
+// The 1-based position of the text in `text` (0 when absent); a blank is put in front so
+// that a word at the very start counts as a whole word. A position beyond 65,535 is
+// reported ("Error searching for a string") and gives 0.
+std::uint16_t FindStringInText(std::string_view search, std::string_view text, TFindOptions options);
+// The search of an edit control: from the selection (start, length) on; a hit becomes
+// the selection. False for an empty text or search text, or when nothing is found.
+bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,
+                    std::int64_t& selLength);
+// Replaces every occurrence from the start; the search goes on after each replacement.
+// True when anything was replaced.
+bool ReplaceAllInText(std::u16string& text, std::u16string_view find, std::u16string_view replacement,
+                      TFindOptions options);
+
+// Replaces `find` by `replacement` in the text outside the tags of the HTML code (both
+// escaped as the code writes them first). False on a failure (reported: "Error replacing
+// texts in an HTML string"), `result` then unchanged.
+bool HtmlReplaceInString(std::string_view html, std::string_view find, std::string_view replacement,
+                         TFindOptions options, std::string& result);
+// The same on a whole file, which is replaced whole (never half written) and only when
+// the replacement ran to its end. False on a failure (reported).
+bool HtmlReplaceInFile(const std::string& path, std::string_view find, std::string_view replacement,
+                       TFindOptions options);
+
+}  // namespace qv

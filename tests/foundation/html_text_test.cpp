@@ -1,0 +1,177 @@
+#include "foundation/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/cp1252.h"
+#include "support/recording_boxes.h"
+
+namespace qv {
+namespace {
+
+TEST(HtmlText, RemoveTaggedTextCutsEveryRangeAndMendsTheSeam) {
+  struct {
+    std::string text, opener, closer, expected;
+    bool cut;
+  } const cases[] = {
+      {"a <b>bold</b> text", "<", ">", "a bold text", true},
+      {"x  <i>y</i>  z", "<", ">", "x y z", true},
+      {"no tags", "<", ">", "no tags", false},
+      {"open <b unclosed", "<", ">", "open <b unclosed", false},
+      {"<<nested>> text", "<", ">", "> text", true},
+      {"A<!-- one -->B<!-- two -->C", "<!--", "-->", "ABC", true},
+      {"upper <SCRIPT>x</Script> lower", "<script", "</script>", "upper lower", true},
+      {"<>", "<", ">", "", true},
+      // The first double blank of the text lies before the seam: the seam keeps its blanks.
+      {"a  b <i> c", "<", ">", "a  b  c", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ(RemoveTaggedText(text, c.opener, c.closer), c.cut);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
+TEST(HtmlText, CutBetweenReturnsWhatItCutAndCutsToTheEndOnlyWhenAsked) {
+  std::string text = "abc<!-- open";
+  std::string removed;
+  EXPECT_FALSE(CutBetween(text, removed, "<!--", "-->", "", false, false));
+  EXPECT_EQ(text, "abc<!-- open");
+  EXPECT_TRUE(CutBetween(text, removed, "<!--", "-->", "", false, true));
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(removed, "<!-- open");
+
+  text = "1[a]2[b]3";
+  EXPECT_TRUE(CutBetween(text, removed, "[", "]", "#", false, false));
+  EXPECT_EQ(text, "1#2[b]3");
+  EXPECT_EQ(removed, "[a]");
+  text = "1[a]2[b]3";
+  EXPECT_TRUE(CutBetween(text, removed, "[", "]", "#", true, false));
+  EXPECT_EQ(text, "1#2#3");
+  EXPECT_EQ(removed, "[a][b]");
+  // An insert that holds the opener is never cut again.
+  text = "x<a>y";
+  EXPECT_TRUE(CutBetween(text, removed, "<", ">", "<<>>", true, false));
+  EXPECT_EQ(text, "x<<>>y");
+}
+
+TEST(HtmlText, NestedRemovalTakesTheWholeOuterSpan) {
+  const std::string opener = "<FONT class=extract", nested = "<FONT", closer = "</FONT>";
+  EXPECT_EQ(RemoveBetweenNested("a<FONT class=extract>b<FONT color=red>c</FONT>d</FONT>e", opener, nested, closer),
+            "ae");
+  EXPECT_EQ(RemoveAllBetween("1<FONT class=extract>x</FONT>2<FONT class=extract>y<font>z</font></FONT>3", opener,
+                             nested, closer),
+            "123");
+  // An unclosed outer span leaves the text as it was, and the loop ends.
+  const std::string unclosed = "a<FONT class=extract>b<FONT>c</FONT>d";
+  EXPECT_EQ(RemoveAllBetween(unclosed, opener, nested, closer), unclosed);
+  std::string empty;
+  EXPECT_FALSE(RemoveReferenceTags(empty));
+  std::string withReference = "text<QuelvaronReference>#Title: x</QuelvaronReference>";
+  EXPECT_TRUE(RemoveReferenceTags(withReference));
+  EXPECT_EQ(withReference, "text");
+}
+
+TEST(HtmlText, HtmlToTextFollowsItsSteps) {
+  struct {
+    std::string html, text;
+  } const cases[] = {
+      {"Tom &amp; Jerry; x", "Tom x"},
+      {"&#65;&#66;", "AB"},
+      {"<p>One<br>Two", "One\r\nTwo"},
+      {"<P>x</P><P>y", "x\r\ny"},
+      {"a&lt;b&gt;c &quot;q&quot;&nbsp;z", "a<b>c \"q\" z"},
+      {"<script>var x = 1;</script>seen", "var x = 1;seen"},
+      {"<!-- note -->after", "after"},
+      {"caf&#233;", "caf\xE9"},
+      {"&#x41;bc", "?bc"},
+      {"&unknown;word", "word"},
+      {"a < b", "a < b"},
+      {"<br><br><br><br>x<br><br><br><br>", "x"},
+      {"&#", "&#"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(HtmlToText(c.html), c.text);
+  }
+  EXPECT_EQ(HtmlToTextUtf8("caf&#233; &#8364;"), "caf\xC3\xA9 \xE2\x82\xAC");
+  // A UTF-8 page stays UTF-8.
+  EXPECT_EQ(HtmlToTextUtf8("<b>\xC3\xA9t\xC3\xA9</b>"), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(HtmlText, CharacterReferences) {
+  EXPECT_EQ(DecodeCharEntities("&#65;&#66;&#67;", false), "ABC");
+  EXPECT_EQ(DecodeCharEntities("x&#128512;y", true), "x\xF0\x9F\x98\x80y");
+  EXPECT_EQ(DecodeCharEntities("&#abc;&#;", false), "??");
+  EXPECT_EQ(DecodeCharEntities("R&#D no end", false), "R&#D no end");
+  EXPECT_EQ(WideToHtmlEntities(u"caf\u00e9"), "caf&#233;");
+  EXPECT_EQ(WideToHtmlEntities(u"\U0001F600"), "&#128512;");
+  std::string text = "a<b>&c";
+  HtmlEscape(text);
+  EXPECT_EQ(text, "a&lt;b&gt;&amp;c");
+  std::u16string wide = u"<&>";
+  HtmlEscapeWide(wide);
+  EXPECT_EQ(wide, u"&lt;&amp;&gt;");
+  EXPECT_TRUE(HasHtmlMarkup("a &nbsp; b"));
+  EXPECT_FALSE(HasHtmlMarkup("plain & simple"));
+}
+
+TEST(HtmlText, PeelingSimplifiesStoredHtml) {
+  struct {
+    std::string html, peeled;
+    bool changed;
+  } const cases[] = {
+      {"<P><BR>Text<BR></P>", "Text", true},
+      {"Nothing to peel", "Nothing to peel", false},
+      {"<HTML><HEAD></HEAD><BODY>inside</BODY></HTML>", "inside", true},
+      {"<BODY contentEditable=true style=\"DIRECTION: rtl\">x", "<BODY style=\"DIRECTION: rtl\">x", true},
+      {"<BODY contentEditable=false style=\"COLOR: red\">x", "<BODY>x", true},
+      {"<LINK href=\"a.css\" rel=stylesheet>text", "text", true},
+      {"<FONT color=#008080>ex</FONT>", "<FONT class=extract>ex</FONT>", true},
+      {"<FONT size=2 style=\"BACKGROUND-COLOR: #dfbdbd\">c</FONT>", "<FONT size=2 class=clozed>c</FONT>", true},
+      {"<SPAN style=\"BACKGROUND-COLOR: #86c2ff\">h</SPAN>", "<SPAN class=headers>h</SPAN>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    std::string html = c.html;
+    EXPECT_EQ(PeelHtml(html), c.changed);
+    EXPECT_EQ(html, c.peeled);
+  }
+}
+
+TEST(HtmlText, EdgesLeadingTagsAndImages) {
+  EXPECT_EQ(TrimHtmlEdges("\r\n <p><b>Text</b> more<br> </p>\r\n"), "Text</b> more");
+  EXPECT_EQ(TrimHtmlEdges("<b"), "<b");
+  std::string html = "<b><i>x";
+  EXPECT_EQ(TakeLeadingTags(html), "<b><i>");
+  EXPECT_EQ(html, "x");
+  html = "<b";
+  EXPECT_EQ(TakeLeadingTags(html), "");
+  EXPECT_EQ(html, "<b");
+  std::string a = "<b>Hello", b = "<i>help";
+  EXPECT_EQ(CommonLeadingText(a, b), "Hel");
+  EXPECT_EQ(a, "lo");
+  EXPECT_EQ(b, "p");
+  EXPECT_EQ(ExtractImgTag("x<IMG\r\nalt=pic src=\"a.jpg\" width=3>y"), "<img src=\"a.jpg\">");
+  EXPECT_EQ(ExtractImgTag("<img alt=1 width=2>"), "<img width=2>");
+}
+
+TEST(HtmlText, ReplaceWithinTagsTouchesOnlyTheTags) {
+  std::string html = "x=1 <FONT x=1>x=1</FONT> <FONT x=1 y";
+  EXPECT_EQ(ReplaceWithinTags(html, "<FONT ", ">", "x=1", "z"), 1);
+  EXPECT_EQ(html, "x=1 <FONT z>x=1</FONT> <FONT x=1 y");
+}
+
+TEST(HtmlText, ColoursAsHtmlHex) {
+  EXPECT_EQ(ColorToHtmlHex(0x0000FF), "FF0000");
+  EXPECT_EQ(ColorToHtmlHex(0x0080FF), "FF8000");
+  EXPECT_EQ(HtmlHexToColor("0000FF"), 0xFF0000);
+  EXPECT_EQ(HtmlHexToColor("ff8000"), 0x0080FF);
+  EXPECT_THROW(HtmlHexToColor("GG0000"), std::invalid_argument);
+  EXPECT_THROW(HtmlHexToColor("FF"), std::invalid_argument);
+  EXPECT_THROW(ColorToHtmlHex(static_cast<TColor>(0x80000005)), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace qv
