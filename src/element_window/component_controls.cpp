@@ -119,20 +119,6 @@ std::string ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
-int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
-  path.clear();
-  if (member <= 0) return 2;
-  if (registry.IsDeleted(member)) {
-    const std::int32_t slot = registry.GetFilespaceSlot(member);
-    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
-    return 1;
-  }
-  const std::int32_t slot = registry.GetFilespaceSlot(member);
-  if (slot <= 0) return 2;
-  path = GetSlotFileName(db, slot, place);
-  return FileFound(path) ? 0 : 2;
-}
-
 TFont TComponentWindows::GetComponentFont(int n) const {
   TComponentData& data = Data();
   std::int32_t member = data.GetFontMember(n);
@@ -266,7 +252,7 @@ void TComponentWindows::LoadRTFComponent(int n) {
     std::int32_t member = data.GetTextMember(n);
     if (member > 0 && texts) {
       if (texts->GetMemberFormat(member) == 1) {
-        edit->SetRichText(texts->GetMemberRawText(member));
+        edit->SetRichText(ReadMemberRTF(*texts, member));
       } else {
         edit->SetText(texts->GetMemberText(member));
         edit->SetSelectionFont(GetComponentFont(n));
@@ -304,12 +290,15 @@ void TComponentWindows::LoadHTMLComponent(int n) {
     const std::int32_t style = data.GetStyleMember(n);
     TRegistry* styles = db.GetRegistry(rkStyle);
     if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
-    if (settings.stylesheetPath.empty()) settings.stylesheetPath = ProgramBinFolder() + "/quelvaron.css";
+    if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
     view->ConfigureHtmlView(settings);
 
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
     if (member > 0 && texts) {
+      // An RTF text shown in an HTML component becomes HTML, once: when that fails the
+      // member stays RTF and its plain text is shown.
+      if (texts->GetMemberFormat(member) == mfRtf) UpgradeRTFToHTML(db, *texts, member);
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
         if (MemberFile(db, *texts, member, stSearch, path) == 0) {
@@ -712,8 +701,12 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   if (member <= 0 || host_.DisplayedElement() <= 0) return;
   TRegistry* texts = TextRegistry(Data());
   if (!texts) return;
-  // An edited RTF copy stays in the temp folder: the text registry keeps no RTF texts
-  // to take it into.
+  // An RTF copy (edited or filtered outside) becomes the member's document again.
+  const std::string rtf = TempTextFile(n, ".rtf");
+  if (FileFound(rtf)) {
+    if (texts->GetMemberFormat(member) == mfRtf) IntegrateRTFFile(Data().Collection(), *texts, member, rtf, false);
+    RemoveFile(rtf);
+  }
   const std::string txt = TempTextFile(n, ".txt");
   if (!FileFound(txt)) return;
   const std::u16string text = Utf8ToWide(ReadWholeFile(txt));
@@ -739,7 +732,8 @@ void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string&
     if (format == 1 || format == 0 || format == 3) {
       if (format == 1 && registry->GetFilespaceSlot(member) <= 0) return;
       const std::string file = TempTextFile(n, format == 1 ? ".rtf" : ".txt");
-      if (!WriteWholeFile(file, registry->GetMemberRawText(member))) throw std::runtime_error("Cannot write " + file);
+      const std::string bytes = format == 1 ? ReadMemberRTF(*registry, member) : registry->GetMemberRawText(member);
+      if (!WriteWholeFile(file, bytes)) throw std::runtime_error("Cannot write " + file);
       path = file;
       return;
     }

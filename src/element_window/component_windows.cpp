@@ -346,7 +346,10 @@ void TComponentWindows::SaveComponentEditor(int n) {
   } else if (type == ctRTF) {
     TComponentControl* edit = Control(n);
     if (edit && edit->IsModified() && !host_.IsShowingAlternative(n)) {
-      SetTextMember(n, texts->AddText(edit->Text()), false);
+      const std::int32_t member = texts->AddText(edit->Text());
+      // The formatted document goes into the member's place in the RTF pool.
+      if (member > 0) IntegrateRTFText(Data().Collection(), *texts, member, edit->RichText(), true);
+      SetTextMember(n, member, false);
       edit->SetModified(false);
       host_.AdjustTitle(n);
     }

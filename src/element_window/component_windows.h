@@ -29,6 +29,7 @@
 
 #include "element_window/component_controls.h"
 #include "element_window/component_host.h"
+#include "registries/rich_members.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 
@@ -348,10 +349,6 @@ class TComponentWindows {
 
 class TDatabase;
 
-// The file of a registry member in the storage place (stPrimary, stSearch, stSecondary):
-// found (0), deleted (1, the file name + ".del") or missing (2, also for a member without
-// a filespace slot).
-int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path);
 
 // Holds the window-update lock for a scope, releasing only what it took, also after a
 // failure.

@@ -21,6 +21,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/stylesheets.h"
 #include "platform/program_folder.h"
 
 namespace qv {
@@ -624,6 +625,9 @@ void InstallFont(const std::string& fontFile) {
 
 // ---- Start-up ------------------------------------------------------------------------------------
 
-void InitProgramFolders() { CreateDirectoryPath(ProgramBinFolder()); }
+void InitProgramFolders() {
+  CreateDirectoryPath(ProgramBinFolder());
+  CreateDefaultStylesheet();
+}
 
 }  // namespace qv

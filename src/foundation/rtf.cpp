@@ -96,6 +96,8 @@ class TRtfReader {
       return;
     }
     if (Skipping()) return;
+    // Control characters other than tabs and line feeds are not text.
+    if (c < 0x20 && c != u'\t' && c != u'\n') return;
     switch (State().dest) {
       case TDest::FontTable:
         if (c == u';') FinishFontName();

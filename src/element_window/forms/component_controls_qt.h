@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTextDocument;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
@@ -38,7 +39,6 @@ inline constexpr const char* kComponentProperty = "qvComponent";
 
 struct TQtComponentEvents;
 
-class QTextDocument;
 // A rich text document shown in (and read back from) a Qt text document: paragraphs,
 // their alignment, and the runs' fonts, sizes, styles and colours.
 void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf);

@@ -1,0 +1,25 @@
+// Fuzz target: the HTML-to-text conversion, the HTML filter with every option, the
+// replacement outside tags and the peeling of stored HTML on any bytes. Each must end,
+// stay inside its input and never crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/code_filters.h"
+#include "foundation/html_text.h"
+#include "foundation/text_search.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string html(reinterpret_cast<const char*>(data), size);
+  (void)qv::HtmlToText(html);
+  (void)qv::HtmlToTextUtf8(html);
+  (void)qv::FilterHTMLCode(html, qv::THtmlFilterOptions{"BYISCFTOPXE", true, true});
+  (void)qv::FilterRTFCode(html, "TWBASHR");
+  std::string peeled = html;
+  (void)qv::PeelHtml(peeled);
+  std::string result;
+  (void)qv::HtmlReplaceInString(html, "a<b", "x&y", 0, result);
+  (void)qv::TrimHtmlEdges(html);
+  (void)qv::ExtractImgTag(html);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// Fuzz target: our RTF reader on any bytes, and the writer on what it read: reading
+// ends, stays inside the input and never crashes; what the writer writes reads back the
+// same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/rtf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string rtf(reinterpret_cast<const char*>(data), size);
+  const qv::TRtfDocument document = qv::ReadRtf(rtf);
+  (void)qv::RtfToHtml(rtf);
+  if (!(qv::ReadRtf(qv::WriteRtf(document)) == document)) std::abort();
+  return 0;
+}

@@ -1,0 +1,375 @@
+// RTF and HTML members of the text registry, and stylesheet files.
+#include "registries/rich_members.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "collection/filespace.h"
+#include "foundation/code_filters.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/rtf.h"
+#include "foundation/strings.h"
+#include "foundation/stylesheets.h"
+#include "foundation/system_info.h"
+#include "registries/registry.h"
+
+namespace qv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The collection's temp.rtf, its folder made when missing.
+std::string TempRtfFile(TDatabase& db) {
+  std::string folder;
+  GetTempFolder(db, folder);
+  CreateDirectoryPath(folder);
+  return folder + "/temp.rtf";
+}
+
+// The bare file name (no folder, no extension).
+std::string BareName(const std::string& path) { return fs::path(path).stem().string(); }
+
+// The member's file path in primary storage for writing: the found file, else a new
+// "<slot>.htm" in a slot folder that exists.
+std::string HtmlWritePath(TDatabase& db, TRegistry& registry, std::int32_t member) {
+  std::string path;
+  if (MemberFile(db, registry, member, stPrimary, path) == 0) return path;
+  const std::int32_t slot = registry.GetFilespaceSlot(member);
+  db.MakeSlotFolder(slot);
+  return db.GetSlotPath(slot, "htm", stPrimary);
+}
+
+}  // namespace
+
+int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  if (registry.IsDeleted(member)) {
+    const std::int32_t slot = registry.GetFilespaceSlot(member);
+    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
+    return 1;
+  }
+  const std::int32_t slot = registry.GetFilespaceSlot(member);
+  if (slot <= 0) return 2;
+  path = GetSlotFileName(db, slot, place);
+  return FileFound(path) ? 0 : 2;
+}
+
+// ---- RTF members ---------------------------------------------------------------------------------
+
+std::string RtfPoolFile(const TRegistry& registry) { return RegistryFolder(registry) + ".rtf"; }
+
+std::string ReadMemberRTF(TRegistry& registry, std::int32_t member) {
+  if (member <= 0 || registry.GetMemberFormat(member) != mfRtf) return {};
+  const std::int32_t position = registry.GetFilespaceSlot(member);
+  const std::int32_t length = registry.GetSlotData(member);
+  if (position <= 0 || length <= 0) return {};
+  std::ifstream pool(RtfPoolFile(registry), std::ios::binary);
+  if (!pool) return {};
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  pool.seekg(position - 1);
+  pool.read(bytes.data(), length);
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(pool.gcount(), 0)));
+  return bytes;
+}
+
+bool ExtractRTFFile(const std::string& pool, std::int32_t position, const std::string& target, std::int32_t length) {
+  try {
+    std::string bytes;
+    if (position > 0 && length > 0) {
+      std::ifstream in(pool, std::ios::binary);
+      if (!in) throw std::runtime_error("Cannot open " + pool);
+      bytes.resize(static_cast<std::size_t>(length));
+      in.seekg(position - 1);
+      in.read(bytes.data(), length);
+      bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    CreateDirectoryPath(fs::path(target).parent_path().string());
+    std::string failure;
+    if (!ReplaceWholeFile(target, bytes, failure)) throw std::runtime_error(failure);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error extracting RTF file\r\n" + pool, &e);
+    return false;
+  }
+}
+
+bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& file, bool ask) {
+  if (member == 0) {
+    ReportError("Posit=0 at IntegrateRTFFile");
+    return false;
+  }
+  try {
+    if (ask && registry.GetMemberFormat(member) == mfHtml) {
+      if (AskYesNo("Do you want to change formatting from HTML to RTF?\r\nText=" +
+                   registry.GetMemberShortText(member)) != idYes)
+        return false;
+      ConvertHTMLToText(db, registry, member);
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      ReportError("File locked: " + file + "\r\nCheck if it is not opened in your word processor (e.g. MS Word)");
+      return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > 0x7FFFFFFFu) throw std::runtime_error("The document is too large");
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    const std::string pool = RtfPoolFile(registry);
+    std::int32_t position = registry.GetMemberFormat(member) == mfRtf ? registry.GetFilespaceSlot(member) : 0;
+    const std::int32_t oldLength = registry.GetMemberFormat(member) == mfRtf ? registry.GetSlotData(member) : 0;
+    if (position <= 0 || oldLength < size) {
+      std::error_code error;
+      const auto poolSize = fs::exists(pool, error) ? fs::file_size(pool, error) : 0;
+      if (poolSize + bytes.size() > 0x7FFFFFFFu) throw std::runtime_error("The RTF pool is full");
+      position = static_cast<std::int32_t>(poolSize) + 1;
+    }
+    // The bytes go to the pool first, so that the member never points at bytes that were
+    // not written.
+    {
+      if (!FileFound(pool)) CreateEmptyFile(pool);
+      std::fstream out(pool, std::ios::binary | std::ios::in | std::ios::out);
+      if (!out) throw std::runtime_error("Cannot open " + pool);
+      out.seekp(position - 1);
+      out.write(bytes.data(), size);
+      out.flush();
+      if (!out) throw std::runtime_error("Cannot write " + pool);
+    }
+    registry.SetFilespaceSlot(member, position);
+    registry.SetSlotData(member, size);
+    registry.SetMemberFormat(member, mfRtf);
+    if (size < 100)
+      ReportWarning("Warning! RTF file is only " + std::to_string(size) + " bytes long!\r\n" +
+                    registry.DescribeMember(member));
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot integrate RTF file:\r\n" + file + "\r\nPosit=" + std::to_string(member), &e);
+    return false;
+  }
+}
+
+bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf, bool ask) {
+  const std::string file = TempRtfFile(db);
+  std::string failure;
+  if (!ReplaceWholeFile(file, rtf, failure, false)) {
+    ReportException("Cannot save RTF file", failure);
+    return false;
+  }
+  const bool stored = IntegrateRTFFile(db, registry, member, file, ask);
+  RemoveFile(file);
+  return stored;
+}
+
+std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file) {
+  try {
+    const std::u16string text = TRegistry::TrimMemberText(RichTextFileToPlainText(file));
+    if (text.empty()) return 0;
+    const std::int32_t member = registry.AddText(text);
+    if (member > 0) IntegrateRTFFile(db, registry, member, file, false);
+    return member;
+  } catch (const std::exception& e) {
+    ReportException("Error importing RTF file:\r\n" + file, &e);
+    return 0;
+  }
+}
+
+// ---- HTML members -----------------------------------------------------------------------------------
+
+std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  if (!texts || member <= 0) return {};
+  std::string path;
+  if (MemberFile(db, *texts, member, stSearch, path) != 0) return {};
+  if (UpperCase(path).find(".HTM") == std::string::npos) return {};
+  return ReadTextFile(path);
+}
+
+bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& html, std::int32_t member) {
+  try {
+    if (registry.GetMemberFormat(member) != mfHtml) {
+      registry.SetFilespaceSlot(member, 0);
+      registry.SetSlotData(member, 0);
+    }
+    registry.SetMemberFormat(member, mfHtml);
+    if (registry.GetFilespaceSlot(member) <= 0) {
+      const std::int32_t slot = db.AllocateSlot(true);
+      if (slot <= 0) throw std::runtime_error("No filespace slot");
+      registry.SetFilespaceSlot(member, slot);
+    }
+    const std::string path = HtmlWritePath(db, registry, member);
+    if (!WriteStringToTextFile(path, html)) throw std::runtime_error("Cannot write " + path);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot write HTML text to a file", &e);
+    return false;
+  }
+}
+
+std::int32_t FindFilesFolderReference(const std::string& html, std::string& prefix) {
+  prefix.clear();
+  std::size_t at = html.find("_files/");
+  if (at == std::string::npos) at = html.find("_files\\");
+  if (at == std::string::npos) return 0;
+  std::string found = "_files/";
+  std::string digits;
+  bool inDigits = true;
+  for (std::size_t k = at; k-- > 0;) {
+    const char c = html[k];
+    if (c == '"') break;
+    const bool digit = c >= '0' && c <= '9';
+    if (!(digit || c == '.' || c == '/' || c == '\\' || c == '_')) return 0;
+    if (digit && inDigits) digits.insert(digits.begin(), c);
+    if (!digit) inDigits = false;
+    found.insert(found.begin(), c == '\\' ? '/' : c);
+  }
+  prefix = found;
+  std::int32_t slot = 0;
+  if (digits.empty() || digits.size() > 9 || ReadInteger(digits, slot) != 0) return 0;
+  return slot;
+}
+
+bool RelinkFilesFolder(std::string& html, std::int32_t newSlot) {
+  std::string oldPrefix;
+  const std::int32_t slot = FindFilesFolderReference(html, oldPrefix);
+  if (slot == 0 || slot == newSlot || newSlot <= 0) return false;
+  std::string newPrefix = FileSpaceRelativePath(newSlot, slot) + "_files/";
+  std::replace(newPrefix.begin(), newPrefix.end(), '\\', '/');
+  if (newPrefix == oldPrefix) return false;
+  if (ReplaceAll(html, oldPrefix, newPrefix) == 0) {
+    std::string backslashed = oldPrefix;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    ReplaceAll(html, backslashed, newPrefix);
+  }
+  return true;
+}
+
+void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot) {
+  try {
+    if (fromSlot == toSlot) return;
+    std::string html = ReadTextFile(file);
+    if (RelinkFilesFolder(html, toSlot) && !WriteStringToTextFile(file, html))
+      throw std::runtime_error("Cannot write the file");
+  } catch (const std::exception& e) {
+    ReportException("Cannot correct HTML references\r\n" + file, &e);
+  }
+}
+
+void IntegrateHTMLFilesFolder(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& source) {
+  try {
+    const std::string folder = RemoveExtension(source) + "_files";
+    if (!fs::is_directory(folder)) return;
+    std::string path;
+    if (MemberFile(db, registry, member, stSearch, path) != 0) {
+      ReportError("File not found\r\n" + path + "\r\nPosit=" + std::to_string(member));
+      return;
+    }
+    std::string html = ReadTextFile(path);
+    if (ReplaceAll(html, BareName(source) + "_files/", BareName(path) + "_files/") > 0 &&
+        !WriteStringToTextFile(path, html))
+      throw std::runtime_error("Cannot write " + path);
+    CopyDirectoryTree(folder, RemoveExtension(path) + "_files", true);
+  } catch (const std::exception& e) {
+    ReportException("Cannot integrate HTML directory\r\n" + source, &e);
+  }
+}
+
+void FilterMemberHTMLFile(TDatabase& db, TRegistry& registry, std::int32_t member) {
+  std::string path;
+  if (MemberFile(db, registry, member, stSearch, path) != 0) return;
+  const THtmlFilterOptions previous = HtmlFilterOptions();
+  HtmlFilterOptions().letters = "SI";
+  FilterFileInPlace(path, 2);
+  HtmlFilterOptions() = previous;
+}
+
+std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::string& file, bool copy) {
+  try {
+    std::string name = ReadHtmlAsPlainText(file);
+    std::u16string wide = TRegistry::TrimMemberText(Utf8ToWide(name));
+    if (wide.empty()) wide = Cp1252ToWide(file);
+    std::int32_t member = 0;
+    const bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
+    if (found && registry.GetMemberFormat(member) == mfHtml) return member;
+    std::int32_t slot = 0;
+    if (copy) {
+      slot = db.AllocateSlot(true);
+      if (slot <= 0 || !db.CopyToFilespace(file, slot)) throw std::runtime_error("Cannot copy the file");
+    } else {
+      slot = db.AllocateSlot(true);
+      if (slot <= 0) throw std::runtime_error("No filespace slot");
+    }
+    if (!found) member = registry.AddText(wide);
+    if (member <= 0) throw std::runtime_error("No member for the text");
+    registry.SetSlotData(member, 0);
+    registry.SetFilespaceSlot(member, slot);
+    registry.SetMemberFormat(member, mfHtml);
+    FilterMemberHTMLFile(db, registry, member);
+    if (copy) IntegrateHTMLFilesFolder(db, registry, member, file);
+    return member;
+  } catch (const std::exception& e) {
+    ReportException("Cannot import HTM file \r\n" + file, &e);
+    return 0;
+  }
+}
+
+bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member) {
+  try {
+    TWaitCursor cursor;
+    const std::string rtf = ReadMemberRTF(registry, member);
+    std::string html = RtfToHtml(rtf);
+    if (html.empty()) {
+      std::u16string text = registry.GetMemberText(member);
+      HtmlEscapeWide(text);
+      html = WideToHtmlEntities(text);
+    }
+    return WriteHTMLToMember(db, registry, html, member);
+  } catch (const std::exception& e) {
+    ReportException("Error upgrading RTF to HTML", &e);
+    return false;
+  }
+}
+
+void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member) {
+  const std::int32_t slot = registry.GetFilespaceSlot(member);
+  std::string path;
+  bool dropped = true;
+  if (MemberFile(db, registry, member, stPrimary, path) == 0) dropped = RemoveFile(path);
+  if (dropped && slot > 0) db.FreeSlot(slot);
+  registry.SetFilespaceSlot(member, 0);
+  registry.SetSlotData(member, 0);
+  registry.SetMemberFormat(member, mfUtf8Text);
+}
+
+// ---- Stylesheets -----------------------------------------------------------------------------------
+
+std::string GetStylesheetFile(TDatabase& db, std::int32_t member) {
+  const std::string fallback = DefaultStylesheetFile();
+  try {
+    std::string path;
+    TRegistry* styles = db.GetRegistry(rkStyle);
+    if (member > 0 && styles && !(member == 1 && styles->SubsetSize(0) == 0)) {
+      const std::int32_t slot = styles->GetFilespaceSlot(member);
+      if (slot > 0 && MemberFile(db, *styles, member, stPrimary, path) != 0) {
+        db.MakeSlotFolder(slot);
+        path = db.GetSlotPath(slot, "css", stPrimary);
+      }
+    }
+    if (path.empty()) path = fallback;
+    CreateDefaultStylesheet();
+    if (!FileFound(path) && FileFound(fallback)) CopyOneFile(fallback, path);
+    return path;
+  } catch (const std::exception& e) {
+    ReportException("Error retrieving stylesheet file", &e);
+    return fallback;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+// Rich texts of the text registry: RTF documents in the registry's RTF pool
+// (<registry>/text.rtf, documents one after another, a member pointing at its bytes),
+// HTML documents in filespace slots with their "_files" folders (references relinked
+// when a document moves to another slot), the upgrade of RTF members to HTML, HTML
+// members turned back into text, and the stylesheet file of a style member.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TDatabase;
+class TRegistry;
+
+// The file of a registry member in the storage place (stPrimary, stSearch, stSecondary):
+// found (0), deleted (1, the file name + ".del") or missing (2, also for a member without
+// a filespace slot).
+int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path);
+
+// ---- RTF members ---------------------------------------------------------------------------
+
+// <registry folder>/<base name>.rtf.
+std::string RtfPoolFile(const TRegistry& registry);
+// The member's RTF document as stored in the pool; "" when it has none.
+std::string ReadMemberRTF(TRegistry& registry, std::int32_t member);
+// Copies `length` bytes at the 1-based `position` of the pool into the target file (an
+// empty file when nothing can be read). False on failure (reported).
+bool ExtractRTFFile(const std::string& pool, std::int32_t position, const std::string& target, std::int32_t length);
+// Stores the file as the member's RTF document: over the old one when it fits, else
+// appended to the pool. With `ask`, an HTML member is turned into a text member only
+// after the user agrees. False when nothing was stored.
+bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& file, bool ask);
+// The same from bytes in memory (through the collection's temp.rtf).
+bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf, bool ask);
+// The member holding the plain text of an RTF file, with the file as its document; 0
+// when the file has no text.
+std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file);
+
+// ---- HTML members ----------------------------------------------------------------------------
+
+// The HTML source of a text member whose file is an HTML file; "" otherwise.
+std::string GetTextMemberHTML(TDatabase& db, std::int32_t member);
+// Makes the member an HTML member with the text as its file. False on failure (reported).
+bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& html, std::int32_t member);
+// The slot number of the document's first "_files" reference, and its prefix (the path
+// before "_files/" read back to a double quote, "\" as "/"); 0 and "" when none.
+std::int32_t FindFilesFolderReference(const std::string& html, std::string& prefix);
+// Rewrites the document's "_files" references to point from the new slot's folder at the
+// referenced slot; true when anything changed.
+bool RelinkFilesFolder(std::string& html, std::int32_t newSlot);
+// RelinkFilesFolder on a file that moved between slots; written only when changed.
+void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot);
+// Copies the source file's "_files" folder beside the member's file and points the
+// document at the copy.
+void IntegrateHTMLFilesFolder(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& source);
+// The HTML filter with the letters "SI" over the member's file.
+void FilterMemberHTMLFile(TDatabase& db, TRegistry& registry, std::int32_t member);
+// The HTML member named by the file's plain text (copied into a new slot with its
+// "_files" folder when `copy`); 0 on failure.
+std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::string& file, bool copy);
+// An RTF member becomes an HTML member holding its document converted to HTML; false
+// (the member stays RTF) on failure.
+bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member);
+// An HTML member becomes a UTF-8 text member; its file goes and its slot is freed.
+void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member);
+
+// ---- Stylesheets -------------------------------------------------------------------------------
+
+// The stylesheet file of a style member (the default stylesheet for 0, for member 1 of
+// an empty registry, and for a member without a file); a missing file is made from the
+// default stylesheet.
+std::string GetStylesheetFile(TDatabase& db, std::int32_t member);
+
+}  // namespace qv
