@@ -1,0 +1,208 @@
+#include "registries/rich_members.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "collection/element_data_fixture.h"
+#include "collection/filespace.h"
+#include "foundation/file_ops.h"
+#include "foundation/rtf.h"
+#include "foundation/stylesheets.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RichMembers : public test::ElementDataTest {
+ protected:
+  TRegistry& Texts() { return Registry(rkText); }
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = home.File(name);
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_TRUE(WriteStringToTextFile(path, bytes));
+    return path;
+  }
+  static std::string Padded(const std::string& rtf, std::size_t size) {
+    std::string padded = rtf;
+    padded.insert(padded.size() - 1, std::string(size > rtf.size() ? size - rtf.size() : 0, '\n'));
+    return padded;
+  }
+};
+
+TEST_F(RichMembers, AFormattedTextGoesThroughAMemberAndBack) {
+  TRtfDocument doc;
+  TRtfParagraph& p = doc.paragraphs.emplace_back();
+  TRtfRun run;
+  run.text = u"Bold ";
+  run.bold = true;
+  p.runs.push_back(run);
+  run = TRtfRun{};
+  run.text = u"red Times \u00e9 \u20ac \u03b1";
+  run.font = "Times New Roman";
+  run.color = 0x0000FF;
+  run.italic = true;
+  p.runs.push_back(run);
+  TRtfParagraph& q = doc.paragraphs.emplace_back();
+  q.alignment = TRtfAlignment::Center;
+  run = TRtfRun{};
+  run.text = u"second paragraph";
+  q.runs.push_back(run);
+
+  const std::int32_t member = Texts().AddText(doc.PlainText());
+  ASSERT_GT(member, 0);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, WriteRtf(doc), false));
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(Texts(), member)), doc);
+  // The member keeps its plain text as its name.
+  EXPECT_EQ(Text(rkText, member), doc.PlainText());
+  // A copy out of the pool is the same document.
+  const std::string copy = home.File("out/copy.rtf");
+  ASSERT_TRUE(ExtractRTFFile(RtfPoolFile(Texts()), Texts().GetFilespaceSlot(member), copy, Texts().GetSlotData(member)));
+  EXPECT_EQ(ReadRtf(ReadTextFile(copy)), doc);
+}
+
+TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
+  const std::int32_t a = Texts().AddText(u"first");
+  const std::int32_t b = Texts().AddText(u"second");
+  const std::string longRtf = Padded(PlainTextToRtf(u"first"), 300);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), a, longRtf, false));
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded(PlainTextToRtf(u"second"), 200), false));
+  EXPECT_EQ(Texts().GetFilespaceSlot(a), 1);
+  EXPECT_EQ(Texts().GetFilespaceSlot(b), 301);
+  // Shorter: written over the old bytes, the rest of them left.
+  const std::string shorter = Padded(PlainTextToRtf(u"first!"), 150);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), a, shorter, false));
+  EXPECT_EQ(Texts().GetFilespaceSlot(a), 1);
+  EXPECT_EQ(Texts().GetSlotData(a), 150);
+  EXPECT_EQ(fs::file_size(RtfPoolFile(Texts())), 500u);
+  EXPECT_EQ(ReadMemberRTF(Texts(), a), shorter);
+  // Longer: appended.
+  const std::string longer = Padded(PlainTextToRtf(u"first"), 400);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), a, longer, false));
+  EXPECT_EQ(Texts().GetFilespaceSlot(a), 501);
+  EXPECT_EQ(ReadMemberRTF(Texts(), a), longer);
+  EXPECT_EQ(RtfToPlainText(ReadMemberRTF(Texts(), b)), u"second");
+  // Under 100 bytes: stored and warned about; 100 bytes: stored silently.
+  boxes.shown.clear();
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded("{\\rtf1 x}", 99), false));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.LastText().find("Warning! RTF file is only 99 bytes long!"), std::string::npos);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded("{\\rtf1 x}", 100), false));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_FALSE(IntegrateRTFFile(db, Texts(), 0, home.File("none.rtf"), false));
+}
+
+TEST_F(RichMembers, AnRtfFileBecomesAMemberNamedByItsText) {
+  const std::string file =
+      WriteFile("in/doc.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Imported {\\b text}\\par}" + std::string(100, ' '));
+  const std::int32_t member = ImportRTFFile(db, Texts(), file);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Text(rkText, member), u"Imported text");
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), member), ReadTextFile(file));
+  EXPECT_EQ(ImportRTFFile(db, Texts(), WriteFile("in/empty.rtf", "{\\rtf1 }")), 0);
+}
+
+TEST_F(RichMembers, SavingRtfIntoAnHtmlMemberAsksFirst) {
+  const std::int32_t member = Texts().AddText(u"page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", member));
+  std::string path;
+  ASSERT_EQ(MemberFile(db, Texts(), member, stSearch, path), 0);
+  boxes.answers = {idNo};
+  EXPECT_FALSE(IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(u"page"), 120), true));
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
+  EXPECT_EQ(ReadTextFile(path), "<p>page</p>");
+  boxes.answers = {idYes};
+  EXPECT_TRUE(IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(u"page"), 120), true));
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(RichMembers, AnRtfMemberIsUpgradedToHtml) {
+  const std::int32_t member = Texts().AddText(u"Bold words");
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, Padded("{\\rtf1 {\\b Bold} words\\par}", 120), false));
+  ASSERT_TRUE(UpgradeRTFToHTML(db, Texts(), member));
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
+  EXPECT_EQ(Texts().GetSlotData(member), 0);
+  const std::string html = GetTextMemberHTML(db, member);
+  EXPECT_NE(html.find("<B>Bold</B> words"), std::string::npos) << html;
+  ConvertHTMLToText(db, Texts(), member);
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfUtf8Text);
+  EXPECT_EQ(Texts().GetFilespaceSlot(member), 0);
+  EXPECT_EQ(GetTextMemberHTML(db, member), "");
+  EXPECT_EQ(Text(rkText, member), u"Bold words");
+}
+
+TEST_F(RichMembers, FilesFolderReferences) {
+  struct {
+    std::string html, prefix;
+    std::int32_t slot;
+  } const cases[] = {
+      {"<img src=\"../../45_files/pic.jpg\">", "../../45_files/", 45},
+      {"<img src=\"..\\12_files\\pic.jpg\">", "../12_files/", 12},
+      {"<img src=\"x45_files/pic.jpg\">", "", 0},
+      {"<img src=\"pic.jpg\">", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    std::string prefix;
+    EXPECT_EQ(FindFilesFolderReference(c.html, prefix), c.slot);
+    EXPECT_EQ(prefix, c.prefix);
+  }
+  // A page saved in slot 45 refers to its own folder; moved into slot 46 it refers to
+  // slot 45's folder from slot 46's folder.
+  const std::string original = "<img src=\"45_files/a.jpg\"><a href=\"45_files/b.htm\">";
+  std::string html = original;
+  ASSERT_TRUE(RelinkFilesFolder(html, 46));
+  std::string moved = FileSpaceRelativePath(46, 45) + "_files/";
+  std::replace(moved.begin(), moved.end(), '\\', '/');
+  EXPECT_EQ(html, "<img src=\"" + moved + "a.jpg\"><a href=\"" + moved + "b.htm\">");
+  html = original;
+  EXPECT_FALSE(RelinkFilesFolder(html, 45));
+  EXPECT_EQ(html, original);
+}
+
+TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
+  const std::string page = WriteFile(
+      "web/Page One.htm",
+      "<html><body><h1>Heading</h1><img src=\"Page One_files/pic.gif\"><script>steal()</script> text</body></html>");
+  WriteFile("web/Page One_files/pic.gif", "GIF89a");
+  const std::int32_t member = ImportHTMLFile(db, Texts(), page, true);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
+  // Named by the page's plain text as it came, before the filter.
+  EXPECT_EQ(Text(rkText, member), u"Headingsteal() text");
+  std::string path;
+  ASSERT_EQ(MemberFile(db, Texts(), member, stSearch, path), 0);
+  const std::string stored = ReadTextFile(path);
+  const std::string bare = fs::path(path).stem().string();
+  EXPECT_NE(stored.find("src=\"" + bare + "_files/pic.gif\""), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("steal()"), std::string::npos) << stored;  // filtered with "SI"
+  EXPECT_EQ(ReadTextFile(fs::path(path).replace_extension("").string() + "_files/pic.gif"), "GIF89a");
+  EXPECT_EQ(GetTextMemberHTML(db, member), stored);
+  // The same page again: the member is found, nothing is copied twice.
+  EXPECT_EQ(ImportHTMLFile(db, Texts(), page, true), member);
+}
+
+TEST_F(RichMembers, StylesheetFiles) {
+  const std::string fallback = DefaultStylesheetFile();
+  fs::remove(fallback);
+  EXPECT_EQ(GetStylesheetFile(db, 0), fallback);
+  EXPECT_EQ(ReadTextFile(fallback), DefaultStylesheetText());
+  TRegistry& styles = Registry(rkStyle);
+  // Member 1 of a registry whose main index is empty: the default.
+  EXPECT_EQ(GetStylesheetFile(db, 1), fallback);
+  const std::int32_t style = styles.AddText(u"My style");
+  ASSERT_GT(style, 0);
+  styles.SetFilespaceSlot(style, db.AllocateSlot(true));
+  const std::string own = GetStylesheetFile(db, style);
+  EXPECT_NE(own, fallback);
+  EXPECT_EQ(fs::path(own).extension(), ".css");
+  EXPECT_EQ(ReadTextFile(own), DefaultStylesheetText());  // a copy of the default
+}
+
+}  // namespace
+}  // namespace qv
