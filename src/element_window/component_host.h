@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/message_boxes.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 
@@ -121,7 +122,7 @@ class TComponentHost {
   // false when cancelled, else `checks` holds the user's choices.
   virtual bool ChooseFromChecklist(const std::string& message, const std::vector<std::string>& lines,
                                    std::vector<bool>& checks) {
-    return false;
+    return MessageBoxes().Checklist(message, lines, checks);
   }
 
   // ---- What clicks on the window and its components start ---------------------------------

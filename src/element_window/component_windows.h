@@ -313,6 +313,10 @@ class TComponentWindows {
   void GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name);
   std::string GetComponentFileName(int n);
 
+  // The temp folder's file of the displayed element's component n:
+  // "<element>-<n>" + the extension.
+  std::string TempTextFile(int n, const std::string& extension) const;
+
  private:
   bool ValidNumber(int n) const { return n >= 1 && n <= GetComponentNo(); }
   void FreeDisplayControl(int n);
@@ -322,7 +326,6 @@ class TComponentWindows {
   // The rectangle the editor stands for (the inverse of PlaceEditor).
   TComponentRect EditorComponentRect(int n) const;
   // The temporary copy of component n's text: temp folder + element + "-" + n + ext.
-  std::string TempTextFile(int n, const std::string& extension) const;
   void TakeBackTemporaryText(int n, std::int32_t member);
   // Makes n (wrapped into 1..count) the current component even when it is already.
   void MakeCurrent(int n);

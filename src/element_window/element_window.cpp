@@ -47,6 +47,7 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
   previousMetrics_ = InstallScrollBoxMetrics(metrics_.get());
   SetLearning(lmNone, lsNone);
   view_.ShowPage(TLearningBarPage::Display);
+  services_.filterSource = [this] { FilterSource(); };
 }
 
 TElWind::~TElWind() {

@@ -177,6 +177,9 @@ struct TElWindServices {
   std::function<void()> pasteFromClipboard;
   std::function<void()> copyAllTexts;
   std::function<void()> copyComponent;
+  // The stylesheet editor, modal, on a stylesheet file and the name of its style member
+  // ("Default stylesheet" for the default one).
+  std::function<void(const std::string& name, const std::string& file)> editStylesheet;
 };
 
 // The five tree moves of the navigation bar (HomeB, PElementB, ParentB, NElementB, EndB).
@@ -250,6 +253,29 @@ class TElWind : public TComponentHost {
   // dismisses the element.
   void AdjustTitle(int n) override;
   void DismissElement() override;
+  void ShowComponentMenu(int n, int x, int y) override;
+
+  // ---- Filtering texts and stylesheets (text_filtering.cpp) -----------------------------------
+
+  // The Filter command (F6): the current RTF or HTML component (else the first HTML one)
+  // goes through the RTF or the HTML filter with the options the user chooses.
+  void FilterSource();
+  // The option dialogs; false when cancelled.
+  bool ChooseRTFFilterOptions();
+  bool ChooseHTMLFilterOptions();
+  void FilterRTFComponent(int n);
+  void FilterHTMLComponent(int n);
+  void FilterHTMLFile(int n);
+  // The style member of an HTML component (0: the default stylesheet); setting it marks
+  // the element modified. Other components have none.
+  std::int32_t GetComponentStyle(int n);
+  void SetComponentStyle(int n, std::int32_t member);
+  // Text > Style of the component menu.
+  void NewStyle();
+  void EditStyle();
+  void DefaultStyle();
+  // Opens the stylesheet editor on the style member, then shows the element again.
+  void EditStylesheet(std::int32_t member);
 
   // ---- The components' windows ------------------------------------------------------------------
 

@@ -175,6 +175,8 @@ class TElementWindowView {
   virtual void SetComponentMenuOn(bool on) = 0;
   // The element menu pops up at the point of the paint box.
   virtual void ShowElementMenu(int x, int y) {}
+  // The component menu of component n at the window point (x, y).
+  virtual void PopupComponentMenu(int n, int x, int y) {}
 };
 
 }  // namespace qv

@@ -486,7 +486,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source").Name("MIGsViewSource");
   add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription");
   add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching");
-  add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text");
+  add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text", kAvailable);
   add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text").Name("Plaintext1").ShownEnabled(Full);
   add(C::MenuGsLearning, 1, "Learning", "", "Learning", kAvailable).Name("MIGsLearning");
   add(C::Memorize, 2, "Memorize", "Ctrl+M", "Memorize the element", kAvailable).Name("Memorize1").ShownEnabled(NotRead);

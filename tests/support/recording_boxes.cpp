@@ -76,10 +76,16 @@ bool TRecordingBoxes::InputQuery(const std::string& caption, const std::string& 
   return true;
 }
 
-bool TRecordingBoxes::Checklist(const std::string& message, const std::vector<std::string>&,
+bool TRecordingBoxes::Checklist(const std::string& message, const std::vector<std::string>& captions,
                                 std::vector<bool>& checked) {
   shown.push_back({"Checklist", message, {}});
-  return checklist && checklist(checked);
+  checklistLines.push_back(captions);
+  checklistChecks.push_back(checked);
+  if (checklist) return checklist(checked);
+  if (checklists.empty()) return false;
+  checked = checklists.front();
+  checklists.pop_front();
+  return true;
 }
 
 bool TRecordingBoxes::PickInterval(TIntervalPicker& picker) {

@@ -33,6 +33,7 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::function<bool(TIntervalPicker& picker)> pickInterval;
   // Runs whenever a pick-one box shows (before it answers).
   std::function<void()> onChoices;
+  std::deque<std::vector<bool>> checklists;  // choices made in check-list boxes (when no hook is set; none left cancels)
 
   // Number of boxes of the kind shown so far.
   int Count(const std::string& kind) const;
@@ -58,6 +59,9 @@ class TRecordingBoxes final : public TMessageBoxes {
   bool Checklist(const std::string& message, const std::vector<std::string>& captions,
                  std::vector<bool>& checked) override;
   bool PickInterval(TIntervalPicker& picker) override;
+  // The lines and checks of the check-list boxes shown, in order.
+  std::vector<std::vector<std::string>> checklistLines;
+  std::vector<std::vector<bool>> checklistChecks;
 
  private:
   int Answer(const std::string& kind, const std::string& msg);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
@@ -789,6 +790,49 @@ void TElWindForm::SetShadow(const TComponentRect& bounds, bool visible) {
   shadow_->setGeometry(bounds.Left, bounds.Top, bounds.Width < 0 ? 0 : bounds.Width, bounds.Height < 0 ? 0 : bounds.Height);
   shadow_->setVisible(visible);
   shadow_->lower();
+}
+
+// ---- The component menu ---------------------------------------------------------------------------------
+
+QMenu* TElWindForm::BuildComponentMenu(int n) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ComponentMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const std::uint8_t type = n > 0 && n <= Components().GetComponentNo() ? Core().ComponentData().GetComponentType(n) : 0;
+  const bool full = AccessMode() == amFull;
+  QMenu* text = menu->addMenu(QStringLiteral("&Text"));
+  text->setObjectName(QStringLiteral("MIText"));
+  QMenu* convert = text->addMenu(QStringLiteral("&Convert"));
+  convert->setObjectName(QStringLiteral("MIConvert"));
+  QAction* filter = convert->addAction(QStringLiteral("&Filter"));
+  filter->setObjectName(QStringLiteral("MIFilter"));
+  filter->setShortcut(QKeySequence(Qt::Key_F6));
+  filter->setEnabled(full);
+  connect(filter, &QAction::triggered, this, [this, n] {
+    Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    Core().FilterSource();
+  });
+  QMenu* style = text->addMenu(QStringLiteral("&Style"));
+  style->setObjectName(QStringLiteral("MIStyle"));
+  style->setEnabled(type == ctHTML && full);
+  const auto addStyle = [&](const char* caption, const char* name, void (TElWind::*command)()) {
+    QAction* action = style->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, n, command] {
+      Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      (Core().*command)();
+    });
+  };
+  addStyle("&New style", "MINewStyle", &TElWind::NewStyle);
+  addStyle("&Edit style", "MIEditStyle", &TElWind::EditStyle);
+  addStyle("&Default style", "MIDefaultStyle", &TElWind::DefaultStyle);
+  return menu;
+}
+
+void TElWindForm::PopupComponentMenu(int n, int x, int y) {
+  if (!componentMenuOn_) return;
+  QWidget* origin = paintBox_ ? static_cast<QWidget*>(paintBox_) : this;
+  BuildComponentMenu(n)->popup(origin->mapToGlobal(QPoint(x, y)));
 }
 
 }  // namespace qv

@@ -32,6 +32,8 @@
 #include "element_window/forms/component_controls_qt.h"
 #include "registries/component_geometry.h"
 
+class QMenu;
+
 namespace qv {
 
 class TDatabase;
@@ -103,6 +105,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // The element menu (ElementMenu) as it stands for the displayed element; the caller
   // pops it up and frees it.
   QMenu* BuildElementMenu();
+  void PopupComponentMenu(int n, int x, int y) override;
+  // The component menu of component n, built afresh (shown by PopupComponentMenu).
+  QMenu* BuildComponentMenu(int n);
   bool ComponentMenuOn() const { return componentMenuOn_; }
 
  protected:

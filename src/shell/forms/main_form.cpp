@@ -423,6 +423,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::DecreasePriority, [](TElWind& w) { w.MIDecreasePriorityClick(); });
   onElement(C::PriorityDialog, [](TElWind& w) { w.MIModifyPriorityClick(); });
   onElement(C::ElementParameters, [](TElWind& w) { w.MIEditParamtersClick(); });
+  onElement(C::FilterRtf, [](TElWind& w) { w.FilterSource(); });
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

@@ -29,6 +29,7 @@
 #include "element_window/element_history.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/stylesheet_editor.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
@@ -495,6 +496,10 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       if (c) c->RestoreToFront(true);
     };
     s.applyDefaultLayout = [m] { m->ApplyDefaultLayout(); };
+    s.editStylesheet = [form](const std::string& name, const std::string& file) {
+      TStylesheetEditor editor(name, file, form);
+      editor.exec();
+    };
     s.mainFormHidden = [m] { return !m->isVisible(); };
 
     TElementCommandWindows& w = elwind.CommandWindows();

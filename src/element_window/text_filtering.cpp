@@ -1,0 +1,251 @@
+// The element window's Filter command (the RTF and HTML filters on a component, with
+// their option dialogs) and the stylesheets of HTML components.
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "collection/filespace.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/code_filters.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/settings.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+
+namespace {
+
+// The captions of the RTF filter letters "TWBASHRD" and of the HTML filter letters
+// "TOFPCYBSIX", in the order of the letters.
+constexpr const char* kRtfCaptions[] = {"Tables", "White font",      "Bullets",            "Tabs",
+                                        "Multiple spaces", "Hyperlinks", "All angle brackets!", "Display size gain"};
+constexpr const char* kHtmlCaptions[] = {"Remove Tables", "Bulletize Tables", "Fonts",   "Spacing", "Comments",
+                                         "Styles",        "Buttons",          "Scripts", "Frames",  "XML"};
+
+// Letters as a check list (upper case checked) and back.
+std::vector<bool> ChecksOf(const std::string& letters) {
+  std::vector<bool> checks;
+  for (char c : letters) checks.push_back(std::isupper(static_cast<unsigned char>(c)) != 0);
+  return checks;
+}
+std::string LettersOf(const std::string& letters, const std::vector<bool>& checks) {
+  std::string result = letters;
+  for (std::size_t k = 0; k < result.size() && k < checks.size(); ++k)
+    result[k] = static_cast<char>(checks[k] ? std::toupper(static_cast<unsigned char>(result[k]))
+                                            : std::tolower(static_cast<unsigned char>(result[k])));
+  return result;
+}
+
+}  // namespace
+
+void TElWind::FilterSource() {
+  try {
+    if (AccessMode() != amFull) return;
+    TComponentData& data = ComponentData();
+    int n = currentComponent_;
+    const auto typeOf = [&](int k) { return k > 0 && k <= components_->GetComponentNo() ? data.GetComponentType(k) : 0; };
+    if (typeOf(n) != ctRTF && typeOf(n) != ctHTML) {
+      n = components_->FindTextComponent(1, 1u << ctHTML);
+      if (n == 0) return;
+      components_->SetCurrentComponent(n);
+    }
+    const int dropped = view_.RemovePendingMessages(UM_FILTERSOURCE);
+    for (int i = 0; i < dropped; ++i) view_.Beep(false);
+    components_->SaveEditors();
+    TRegistry* texts = db_.GetRegistry(rkText);
+    const std::int32_t member = data.GetTextMember(n);
+    const std::uint8_t format = texts && member > 0 ? texts->GetMemberFormat(member) : 0;
+    if (format == mfRtf) {
+      if (typeOf(n) == ctRTF) FilterRTFComponent(n);
+      else MessageBoxes().MsgDialogInformation("Cannot filter RTF texts in non-RTF components");
+    } else if (format == mfHtml) {
+      if (typeOf(n) == ctHTML) FilterHTMLComponent(n);
+      else MessageBoxes().MsgDialogInformation("Cannot filter HTML texts in non-HTML components");
+    }
+    SetDefaultFocus();
+  } catch (const std::exception& e) {
+    ReportException("Cannot filter the source file", &e);
+  }
+}
+
+bool TElWind::ChooseRTFFilterOptions() {
+  std::string& letters = Settings().rtfFilter;
+  if (letters.size() != 8) letters = std::string(kDefaultRtfFilterLetters);
+  std::vector<bool> checks = ChecksOf(letters);
+  if (!MessageBoxes().Checklist("Select RTF codes to be filtered:",
+                                          std::vector<std::string>(std::begin(kRtfCaptions), std::end(kRtfCaptions)),
+                                          checks))
+    return false;
+  letters = LettersOf(letters, checks);
+  return true;
+}
+
+bool TElWind::ChooseHTMLFilterOptions() {
+  std::vector<bool> checks = ChecksOf(std::string(kHtmlFilterDialogLetters));
+  if (!MessageBoxes().Checklist("Select HTML codes to be filtered:",
+                                          std::vector<std::string>(std::begin(kHtmlCaptions), std::end(kHtmlCaptions)),
+                                          checks))
+    return false;
+  const std::string letters = LettersOf(std::string(kHtmlFilterDialogLetters), checks);
+  THtmlFilterOptions& options = HtmlFilterOptions();
+  if (letters.find('O') != std::string::npos) {
+    std::vector<bool> tableChecks = {true, false};
+    if (!MessageBoxes().Checklist("Choose bulletted table options:",
+                                            {"Use the first row for column headers", "Add column bullets"},
+                                            tableChecks))
+      return false;
+    options.tableHeaderRow = tableChecks.size() > 0 && tableChecks[0];
+    options.tableColumnBullets = tableChecks.size() > 1 && tableChecks[1];
+  }
+  options.letters = letters;
+  return true;
+}
+
+void TElWind::FilterRTFComponent(int n) {
+  try {
+    TComponentControl* control = components_->Control(n);
+    const std::size_t before = control ? control->Text().size() : 0;
+    const std::uint8_t state = ComponentData().GetDisplayState(n);
+    if (!ChooseRTFFilterOptions()) return;
+    TWaitCursor cursor;
+    TRegistry* texts = db_.GetRegistry(rkText);
+    const std::int32_t member = ComponentData().GetTextMember(n);
+    if (!texts || member <= 0) return;
+    // The document goes out to the element's temp file, a copy of it beside as it was.
+    const std::string file = components_->TempTextFile(n, ".rtf");
+    if (!ExtractRTFFile(RtfPoolFile(*texts), texts->GetFilespaceSlot(member), file, texts->GetSlotData(member)))
+      return;
+    std::string folder;
+    GetTempFolder(db_, folder);
+    CopyOneFile(file, folder + "/unfiltered.rtf");
+    FilterFileInPlace(file, 1, Settings().rtfFilter);
+    // Reloading takes the filtered file back as the member's document.
+    components_->ReloadComponent(n);
+    components_->SetComponentState(n, state);
+    const std::size_t after = control && components_->Control(n) == control ? control->Text().size() : before;
+    if (Settings().rtfFilter.find('D') != std::string::npos && before >= after)
+      MessageBoxes().MsgDialogInformation("File size reduced by " + std::to_string(before - after) + " bytes");
+  } catch (const std::exception& e) {
+    ReportException("Error filtering RTF file", &e);
+  }
+}
+
+void TElWind::FilterHTMLComponent(int n) {
+  try {
+    const std::uint8_t state = ComponentData().GetDisplayState(n);
+    if (!ChooseHTMLFilterOptions()) {
+      SetDefaultFocus();
+      return;
+    }
+    FilterHTMLFile(n);
+    components_->SetComponentState(n, state);
+  } catch (const std::exception& e) {
+    ReportException("Error filtering HTML file", &e);
+  }
+}
+
+void TElWind::FilterHTMLFile(int n) {
+  try {
+    TWaitCursor cursor;
+    TRegistry* texts = db_.GetRegistry(rkText);
+    std::string path;
+    if (!texts || MemberFile(db_, *texts, ComponentData().GetTextMember(n), stSearch, path) != 0) return;
+    FilterFileInPlace(path, 2);
+    components_->ReloadComponent(n);
+  } catch (const std::exception& e) {
+    ReportException("Cannot filter HTML text", &e);
+  }
+}
+
+// ---- Stylesheets ------------------------------------------------------------------------------------
+
+std::int32_t TElWind::GetComponentStyle(int n) {
+  TComponentData& data = ComponentData();
+  if (n <= 0 || n > components_->GetComponentNo() || data.GetComponentType(n) != ctHTML) return 0;
+  return data.GetStyleMember(n);
+}
+
+void TElWind::SetComponentStyle(int n, std::int32_t member) {
+  TComponentData& data = ComponentData();
+  if (n <= 0 || n > components_->GetComponentNo() || data.GetComponentType(n) != ctHTML) return;
+  if (data.SetStyleMember(n, member)) SetModified(6);
+}
+
+void TElWind::NewStyle() {
+  try {
+    const int n = currentComponent_;
+    TRegistry* styles = db_.GetRegistry(rkStyle);
+    if (n == 0 || !styles || AccessMode() != amFull) return;
+    // The name offered: the component's text or the element's title, 25 characters.
+    std::int32_t text = ComponentData().GetTextMember(n);
+    TRegistry* texts = db_.GetRegistry(rkText);
+    std::u16string proposal = texts && text > 0 ? texts->GetMemberText(text) : std::u16string();
+    if (proposal.empty()) proposal = db_.GetTitleText(displayed_);
+    std::string name = WideToUtf8(proposal.substr(0, 25));
+    if (name.empty()) name = "Stylesheet";
+    name += ": " + std::to_string(displayed_) + "." + std::to_string(n);
+    if (!MessageBoxes().InputQuery("Stylesheet name", "Input name:", name)) return;
+    name = Trim(name);
+    if (name.empty()) return;
+    const std::int32_t slot = db_.AllocateSlot(true);
+    if (slot <= 0) return;
+    const std::int32_t member = styles->AddText(Utf8ToWide(name));
+    if (member <= 0) {
+      db_.FreeSlot(slot);
+      return;
+    }
+    if (styles->GetFilespaceSlot(member) <= 0) styles->SetFilespaceSlot(member, slot);
+    else db_.FreeSlot(slot);
+    SetComponentStyle(n, member);
+    EditStylesheet(member);
+  } catch (const std::exception& e) {
+    ReportException("Cannot create a stylesheet", &e);
+  }
+}
+
+void TElWind::EditStyle() {
+  const int n = currentComponent_;
+  if (n == 0) return;
+  const std::int32_t member = GetComponentStyle(n);
+  if (member > 0) {
+    EditStylesheet(member);
+    return;
+  }
+  switch (MessageBoxes().Choices("No stylesheet associated with this component\r\nDo you want to create one?",
+                                 {{'D', "Use the default stylesheet"}, {'N', "Create a new stylesheet"}, {'C', "Cancel"}})) {
+    case 'D': EditStylesheet(0); break;
+    case 'N': NewStyle(); break;
+    default: break;
+  }
+}
+
+void TElWind::DefaultStyle() {
+  if (currentComponent_ != 0) SetComponentStyle(currentComponent_, 0);
+  RefreshElement();
+}
+
+void TElWind::EditStylesheet(std::int32_t member) {
+  try {
+    const std::string file = GetStylesheetFile(db_, member);
+    TRegistry* styles = db_.GetRegistry(rkStyle);
+    std::int32_t shown = member;
+    const std::string name = member > 0 && styles ? styles->GetMemberShortText(shown) : "Default stylesheet";
+    if (services_.editStylesheet) services_.editStylesheet(name, file);
+    RefreshElement();
+  } catch (const std::exception& e) {
+    ReportException("Cannot edit stylesheet", &e);
+  }
+}
+
+void TElWind::ShowComponentMenu(int n, int x, int y) { view_.PopupComponentMenu(n, x, y); }
+
+}  // namespace qv

@@ -1,0 +1,130 @@
+// The Filter command on RTF and HTML components, its option dialogs, and the style of
+// HTML components.
+#include <gtest/gtest.h>
+
+#include "collection/collection_days.h"
+#include "collection/filespace.h"
+#include "element_window/element_window_fixture.h"
+#include "foundation/code_filters.h"
+#include "foundation/file_ops.h"
+#include "foundation/rtf.h"
+#include "foundation/settings.h"
+#include "foundation/stylesheets.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+class TextFiltering : public ElementWindowTest {
+ public:
+  // An item with one component of the type holding the member, shown.
+  std::int32_t AddItem(std::uint8_t type, std::int32_t member, std::uint8_t secondType = 0) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    if (secondType != 0) data.NewComponent(1, secondType);
+    data.NewComponent(secondType != 0 ? 2 : 1, type);
+    data.SetTextMember(secondType != 0 ? 2 : 1, member, false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    window->NewElement(n, emPresentation, 0);
+    return n;
+  }
+  std::string HtmlOf(std::int32_t member) { return GetTextMemberHTML(db, member); }
+};
+
+TEST_F(TextFiltering, AnRtfComponentIsFilteredWithTheChosenLetters) {
+  const std::string rtf = "{\\rtf1\\ansi one\\tab two\\tab three\\par}" + std::string(100, '\n');
+  const std::int32_t member = Texts().AddText(u"one\ttwo\tthree");
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, rtf, false));
+  AddItem(ctRTF, member);
+  Settings().rtfFilter = "TWBASHrd";
+  // Cancelled: nothing changes.
+  window->FilterSource();
+  ASSERT_EQ(boxes.checklistLines.size(), 1u);
+  EXPECT_EQ(boxes.checklistLines[0].front(), "Tables");
+  EXPECT_EQ(boxes.checklistChecks[0], (std::vector<bool>{true, true, true, true, true, true, false, false}));
+  EXPECT_EQ(ReadMemberRTF(Texts(), member), rtf);
+  // Only Tabs chosen: the letters are kept and the member's document is filtered.
+  boxes.checklists = {{false, false, false, true, false, false, false, false}};
+  window->FilterSource();
+  EXPECT_EQ(Settings().rtfFilter, "twbAshrd");
+  EXPECT_EQ(RtfToPlainText(ReadMemberRTF(Texts(), member)), u"one* two* three");
+  EXPECT_EQ(ReadTextFile(window->Components().TempTextFile(1, ".rtf")), "");
+  std::string temp;
+  GetTempFolder(db, temp);
+  EXPECT_EQ(ReadTextFile(temp + "/unfiltered.rtf"), rtf);
+  Settings().rtfFilter = "TWBASHrd";
+}
+
+TEST_F(TextFiltering, AnHtmlComponentIsFilteredInItsFile) {
+  const std::int32_t member = Texts().AddText(u"a b");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>a<!-- note --> b<script>x()</script></p><TABLE><TR><TD>c</TD></TR></TABLE>", member));
+  // The current component is an image: the first HTML component is filtered.
+  AddItem(ctHTML, member, ctImage);
+  boxes.checklists = {{false, false, false, false, true, false, false, false, false, false}};
+  window->FilterSource();
+  ASSERT_EQ(boxes.checklistLines.size(), 1u);
+  EXPECT_EQ(boxes.checklistLines[0].size(), 10u);
+  EXPECT_EQ(boxes.checklistChecks[0],
+            (std::vector<bool>{false, false, false, true, true, true, true, true, true, false}));
+  EXPECT_EQ(HtmlFilterOptions().letters, "tofpCybsix");
+  EXPECT_EQ(HtmlOf(member), "<p>a b<script>x()</script></p><TABLE><TR><TD>c</TD></TR></TABLE>");
+  // Bulletize Tables asks for the table options; cancelling them changes nothing.
+  boxes.checklists = {{false, true, false, false, false, false, false, false, false, false}};
+  window->FilterSource();
+  EXPECT_NE(HtmlOf(member).find("<TABLE>"), std::string::npos);
+  boxes.checklists = {{false, true, false, false, false, false, false, false, false, false}, {false, false}};
+  window->FilterSource();
+  EXPECT_EQ(boxes.checklistLines.back(),
+            (std::vector<std::string>{"Use the first row for column headers", "Add column bullets"}));
+  EXPECT_EQ(HtmlOf(member), "<p>a b<script>x()</script></p><ul><li>c <span class=tablelabel>|</span> </ul>");
+}
+
+TEST_F(TextFiltering, TextsOfOtherFormatsAreNotFiltered) {
+  const std::int32_t member = Texts().AddText(u"plain");
+  AddItem(ctRTF, member);
+  window->FilterSource();
+  EXPECT_TRUE(boxes.checklistLines.empty());
+  // An HTML text in an RTF component.
+  const std::int32_t page = Texts().AddText(u"page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", page));
+  AddItem(ctRTF, page);
+  window->FilterSource();
+  EXPECT_EQ(boxes.LastText(), "Cannot filter HTML texts in non-HTML components");
+  EXPECT_EQ(HtmlOf(page), "<p>page</p>");
+}
+
+TEST_F(TextFiltering, TheStyleOfAnHtmlComponent) {
+  const std::int32_t member = Texts().AddText(u"styled");
+  const std::int32_t n = AddItem(ctHTML, member);
+  window->StoreCurrentComponent(1);
+  std::string edited;
+  window->Services().editStylesheet = [&](const std::string& name, const std::string& file) {
+    edited = name + "|" + file;
+  };
+  // No style yet: Edit style offers the default stylesheet.
+  boxes.choices = {'D'};
+  window->EditStyle();
+  EXPECT_EQ(edited, "Default stylesheet|" + DefaultStylesheetFile());
+  // New style: a style member with its own stylesheet file, edited at once.
+  boxes.inputs = {"Dark"};
+  window->NewStyle();
+  const std::int32_t style = window->GetComponentStyle(1);
+  ASSERT_GT(style, 0);
+  EXPECT_EQ(edited.substr(0, 5), "Dark|");
+  const std::string file = edited.substr(5);
+  EXPECT_NE(file, DefaultStylesheetFile());
+  EXPECT_EQ(ReadTextFile(file), DefaultStylesheetText());
+  window->SaveElement();
+  TComponentData data(db);
+  ASSERT_TRUE(data.LoadElement(n));
+  EXPECT_EQ(data.GetStyleMember(1), style);
+  data.DisposeComponents();
+  window->DefaultStyle();
+  EXPECT_EQ(window->GetComponentStyle(1), 0);
+}
+
+}  // namespace
+}  // namespace qv::test
