@@ -1,0 +1,81 @@
+// The stylesheet editor on a stylesheet file, and a formatted RTF text through the rich
+// edit control and back.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/stylesheet_editor.h"
+#include "foundation/file_ops.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+TEST(StylesheetEditorForm, ShowsSavesAndDeletesTheChosenRule) {
+  test::TTempHome home;
+  const std::string file = home.File("style.css");
+  ASSERT_TRUE(WriteStringToTextFile(file, std::string(DefaultStylesheetText())));
+  TStylesheetEditor editor("Default stylesheet", file);
+  EXPECT_EQ(editor.windowTitle(), "Quelvaron Stylesheet");
+  EXPECT_EQ(editor.SelectorCombo()->currentText(), "Extract");
+  EXPECT_EQ(editor.Selector(), ".Extract");
+  EXPECT_EQ(editor.SampleMemo()->toPlainText(), "Extract Text Sample");
+  EXPECT_EQ(editor.SampleMemo()->palette().color(QPalette::Base), QColor(0x44, 0xC2, 0xFF));
+  editor.SelectorCombo()->setCurrentIndex(2);  // Cloze
+  EXPECT_EQ(editor.SampleMemo()->toPlainText(), "Cloze [...] Sample");
+  EXPECT_TRUE(editor.SampleMemo()->font().bold());
+  editor.SetSampleColor(0x00FF00);
+  EXPECT_NE(ReadTextFile(file).find(".Cloze\r\n{\r\nBACKGROUND-COLOR: #FFFF00;\r\nCOLOR: #00FF00;"), std::string::npos);
+  EXPECT_NE(ExtractStyleRule(ReadTextFile(file), ".clozed"), "");  // the longer selector's rule stays
+  editor.findChild<QPushButton*>("DeleteButton")->click();
+  EXPECT_EQ(ExtractStyleRule(ReadTextFile(file), ".Cloze"), "");
+  EXPECT_EQ(editor.SampleMemo()->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {
+  TRtfDocument doc;
+  TRtfParagraph& p = doc.paragraphs.emplace_back();
+  TRtfRun run;
+  run.text = u"Bold";
+  run.bold = true;
+  run.color = 0x0000FF;
+  p.runs.push_back(run);
+  run = TRtfRun{};
+  run.text = u" and italic \u20ac";
+  run.italic = true;
+  run.font = "Courier New";
+  run.halfPoints = 28;
+  p.runs.push_back(run);
+  TRtfParagraph& q = doc.paragraphs.emplace_back();
+  q.alignment = TRtfAlignment::Center;
+  run = TRtfRun{};
+  run.text = u"centred";
+  q.runs.push_back(run);
+
+  QTextDocument shown;
+  FillTextDocument(shown, doc);
+  EXPECT_EQ(shown.toPlainText(), QString::fromStdU16String(doc.PlainText()));
+  EXPECT_EQ(ReadTextDocument(shown), doc);
+
+  // A rich edit shows the document; an edit in it is written back with the formats.
+  TQtRichControl control(nullptr);
+  control.SetRichText(WriteRtf(doc));
+  EXPECT_EQ(control.Text(), u"Bold and italic \u20ac\ncentred");
+  QTextCursor cursor(control.Edit()->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QStringLiteral("!"));
+  control.SetModified(true);
+  TRtfDocument edited = ReadRtf(control.RichText());
+  ASSERT_EQ(edited.paragraphs.size(), 2u);
+  EXPECT_EQ(edited.paragraphs[0].runs, doc.paragraphs[0].runs);
+  EXPECT_EQ(edited.paragraphs[1].alignment, TRtfAlignment::Center);
+  EXPECT_EQ(edited.PlainText(), u"Bold and italic \u20ac\ncentred!");
+}
+
+}  // namespace
+}  // namespace qv
