@@ -44,7 +44,7 @@ std::size_t FindTextFrom(std::string_view text, std::string_view find, std::size
 // ---- Cutting between markers ----------------------------------------------------------------
 
 // The cut runs as one pass: the kept text is built in `out` while `text` is read from `i`
-// on. The text as the specification of the blank rule sees it is `out` followed by the
+// on. The text that the double-blank rule looks at is `out` followed by the
 // unread rest, so positions below out.size() lie in `out` and the others in the rest.
 bool CutBetween(std::string& text, std::string& removed, std::string_view opener, std::string_view closer,
                 std::string_view insert, bool repeat, bool toEnd) {
