@@ -1,14 +1,24 @@
 // The learning day on a collection of a million elements with about 100,000 items due
-// today: opening it and collecting today's outstanding elements sorted by priority, then
-// grading and committing items one by one (history, retention records, schedule,
-// workload, statistics, element record, optimization record and header each time).
-// The commit benchmark reports the median commit time beside the mean.
+// today, and on one four times as large: opening it and collecting today's outstanding
+// elements sorted by priority, then grading and committing items one by one in the order
+// learning takes them (history, retention records, schedule, workload, statistics,
+// element record, optimization record, header and the outstanding queues each time).
+//
+// The open benchmark reports the memory the open collection holds, per element, from the
+// process's resident size. The commit benchmark reports the median and the slowest commit
+// and the bytes the commits hand to the kernel per commit (write and pwrite calls,
+// /proc/self/io), which must not grow with the collection.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,66 +35,105 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// With every third item memorized and 133 days of use, 100,496 items are due today.
-const qv::bench::TGeneratedCollection& Collection() {
+// With every third item memorized and 133 days of use, about a tenth of the elements are
+// due today (100,512 of a million).
+const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   static qv::bench::TBenchHome home;
-  static const qv::bench::TGeneratedCollection made = [] {
-    qv::bench::TGeneratorOptions options;
-    options.age = 133;
-    const auto generated = qv::bench::GenerateCollection((home.path / "million.Kno").string(), options);
-    // The generator leaves the header's distributions empty; the commits take elements
-    // out of them and put them back, so every category gets a count with room both ways
-    // (a 16-bit count cannot hold 300,000 memorized items in one category anyway).
-    qv::TDatabase db;
-    std::string path = generated.knoPath;
-    db.OpenCollection(path, true);
-    qv::DataRecord& h = db.Header();
-    for (auto* distribution : {std::begin(h.ItemAFactorDistribution), std::begin(h.ItemRepetitionsDistribution),
-                               std::begin(h.TopicAFactorDistribution), std::begin(h.TopicRepetitionsDistribution)})
-      std::fill(distribution, distribution + 20, std::uint16_t{30000});
-    for (auto* distribution : {std::begin(h.ItemIntervalDistribution), std::begin(h.TopicIntervalDistribution)})
-      std::fill(distribution, distribution + 13, std::uint16_t{30000});
-    std::fill(std::begin(h.ItemLapsesDistribution), std::end(h.ItemLapsesDistribution), std::uint16_t{30000});
-    db.CloseCollection();
-    return generated;
-  }();
-  return made;
+  static std::map<std::int32_t, qv::bench::TGeneratedCollection> made;
+  if (const auto found = made.find(elements); found != made.end()) return found->second;
+  qv::bench::TGeneratorOptions options;
+  options.elements = elements;
+  options.age = 133;
+  const auto generated =
+      qv::bench::GenerateCollection((home.path / ("c" + std::to_string(elements) + ".Kno")).string(), options);
+  // The generator leaves the header's distributions empty; the commits take elements
+  // out of them and put them back, so every category gets a count with room both ways
+  // (a 16-bit count cannot hold 300,000 memorized items in one category anyway).
+  qv::TDatabase db;
+  std::string path = generated.knoPath;
+  db.OpenCollection(path, true);
+  qv::DataRecord& h = db.Header();
+  for (auto* distribution : {std::begin(h.ItemAFactorDistribution), std::begin(h.ItemRepetitionsDistribution),
+                             std::begin(h.TopicAFactorDistribution), std::begin(h.TopicRepetitionsDistribution)})
+    std::fill(distribution, distribution + 20, std::uint16_t{30000});
+  for (auto* distribution : {std::begin(h.ItemIntervalDistribution), std::begin(h.TopicIntervalDistribution)})
+    std::fill(distribution, distribution + 13, std::uint16_t{30000});
+  std::fill(std::begin(h.ItemLapsesDistribution), std::end(h.ItemLapsesDistribution), std::uint16_t{30000});
+  // Priorities in no relation to element numbers, as in a collection in use: learning in
+  // priority order then takes the due items from all over the outstanding items queue.
+  db.PriorityQueue()->Shuffle();
+  db.PriorityQueue()->Save();
+  db.CloseCollection();
+  return made.emplace(elements, generated).first->second;
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-void BM_OpenAndSortOutstanding(benchmark::State& state) {
-  const auto& made = Collection();
-  int due = 0;
-  for (auto _ : state) {
-    qv::TDatabase db;
-    const auto start = Clock::now();
-    std::string path = made.knoPath;
-    db.OpenCollection(path, true);
-    db.CollectTodaysOutstanding(true);
-    db.OutstandingQueue()->SortByPriority();
-    state.SetIterationTime(Seconds(start));
-    due = db.OutstandingQueue()->Count();
-    if (!db.CollectionOpen() || due == 0) state.SkipWithError("No outstanding elements");
-    db.CloseCollection();
-  }
-  state.counters["outstanding"] = due;
-  state.counters["elements"] = made.elements;
+// The process's resident size in bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
-BENCHMARK(BM_OpenAndSortOutstanding)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_GradeAndCommit(benchmark::State& state) {
-  const auto& made = Collection();
-  qv::TDatabase db;
+// Bytes passed to write calls by the process so far.
+double BytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return static_cast<double>(value);
+  return 0;
+}
+
+void OpenAndSort(qv::TDatabase& db, const qv::bench::TGeneratedCollection& made) {
   std::string path = made.knoPath;
   db.OpenCollection(path, true);
   db.CollectTodaysOutstanding(true);
   db.OutstandingQueue()->SortByPriority();
+  // The program saves the queues once they are sorted.
+  db.SaveQueues();
+}
+
+void BM_OpenAndSortOutstanding(benchmark::State& state) {
+  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  int due = 0;
+  double memory = 0;
+  for (auto _ : state) {
+    ::malloc_trim(0);
+    const double before = ResidentBytes();
+    auto db = std::make_unique<qv::TDatabase>();
+    const auto start = Clock::now();
+    OpenAndSort(*db, made);
+    state.SetIterationTime(Seconds(start));
+    memory = std::max(memory, ResidentBytes() - before);
+    due = db->OutstandingQueue()->Count();
+    if (!db->CollectionOpen() || due == 0) state.SkipWithError("No outstanding elements");
+    db->CloseCollection();
+  }
+  state.counters["outstanding"] = due;
+  state.counters["elements"] = made.elements;
+  state.counters["memory_bytes_per_element"] = memory / made.elements;
+}
+BENCHMARK(BM_OpenAndSortOutstanding)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_GradeAndCommit(benchmark::State& state) {
+  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  qv::TDatabase db;
+  OpenAndSort(db, made);
   qv::SetLearningMode(qv::lmOutstanding);
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
+  const double writtenBefore = BytesWritten();
   for (auto _ : state) {
-    const std::int32_t n = db.OutstandingItems()->PeekFirst();
+    // Learning takes the head of the outstanding queue; every element due is an item.
+    const std::int32_t n = db.OutstandingQueue()->PeekFirst();
     if (n == 0) {
       state.SkipWithError("No outstanding item left");
       break;
@@ -94,20 +143,28 @@ void BM_GradeAndCommit(benchmark::State& state) {
     const double seconds = Seconds(start);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
-    if (db.OutstandingItems()->PeekFirst() == n) {
+    if (db.OutstandingQueue()->PeekFirst() == n) {
       state.SkipWithError("The item stayed outstanding");
       break;
     }
   }
+  const double written = BytesWritten() - writtenBefore;
   qv::SetLearningMode(qv::lmNotLearning);
   db.CloseCollection();
   if (!times.empty()) {
+    state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
   }
+  state.counters["elements"] = made.elements;
 }
-BENCHMARK(BM_GradeAndCommit)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_GradeAndCommit)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 
 }  // namespace
 
