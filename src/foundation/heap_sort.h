@@ -20,4 +20,8 @@ extern std::function<std::int32_t(int position)> HeapSortKey;
 // (largest key first; not stable). For n = 0 it warns "Nothing to sort".
 void HeapSortItems(int n);
 
+// The same sort, step for step (so equal keys end in the same order), of two arrays held
+// in memory: values[i] goes with keys[i], position 1 at index 0. No callbacks are used.
+void HeapSortArrays(std::int32_t* values, std::int32_t* keys, int n);
+
 }  // namespace qv

@@ -136,9 +136,12 @@ void THugeArray::DeleteItem(int index, int& count) {
   try {
     if (index < 0 || index > count || count > capacity_) throw std::out_of_range("index outside the count");
     Touch(index - 1, count);
-    if (index == 1 && used_ <= count) {
-      // Every slot above the count is 0, so dropping the first slot and adding a zeroed
-      // one at the end gives the same block as moving everything down.
+    if (used_ <= count && index - 1 < count - index) {
+      // Every slot above the count is 0, so moving the slots before the index up by one,
+      // dropping the first slot and adding a zeroed one at the end gives the same block
+      // as moving everything after it down: the shorter side moves.
+      std::int32_t* slots = Slots();
+      if (index > 1) std::memmove(slots + 1, slots, sizeof(std::int32_t) * (index - 1));
       buf_.push_back(0);
       ++offset_;
       if (offset_ >= static_cast<std::size_t>(capacity_)) {

@@ -79,8 +79,8 @@ class THugeArray {
   bool PatchFile(const std::string& fileName, int count);
 
   // The block is buf_[offset_ .. offset_+capacity_-1]; slots dropped from the front by
-  // DeleteItem(1) stay below offset_ until compacted, so taking the first entry of a long
-  // list does not move the rest.
+  // DeleteItem stay below offset_ until compacted, so removing an entry near the front of
+  // a long list moves only the entries before it.
   std::vector<std::int32_t> buf_;
   std::size_t offset_ = 0;
   int capacity_ = 1;

@@ -44,7 +44,7 @@ const TQueue* PriorityQueue() { return gPriorityQueue; }
 
 // ---- Creation, loading, saving -------------------------------------------------------
 
-TQueue::TQueue(const std::string& fileName, bool autoSave) : fileName_(fileName) {
+TQueue::TQueue(const std::string& fileName, bool autoSave, bool holes) : holes_(holes), fileName_(fileName) {
   try {
     int count = 0;
     if (!fileName_.empty() && FileFound(fileName_)) {
@@ -93,6 +93,19 @@ void TQueue::LoadEntries(const std::string& fileName) {
   if (!GrowToHold(static_cast<int>(size / 4))) throw std::bad_alloc();
   count_ = array_->ReadFile(fileName);
   DropIndex();
+  if (!holes_) return;
+  // The file's zeros are holes: the slots learn where the entries stand, the list drops
+  // them. The file is as the slots describe it, so nothing is left to write.
+  if (fileName == fileName_) {
+    fileSlots_.Assign(array_->Slots(), count_);
+  } else {
+    fileSlots_.Invalidate();
+  }
+  std::int32_t* slots = array_->Slots();
+  const int loaded = count_;
+  count_ = static_cast<int>(std::remove(slots, slots + loaded, 0) - slots);
+  std::fill(slots + count_, slots + loaded, 0);
+  array_->SetModified(fileName != fileName_ || !fileSlots_.Valid());
 }
 
 void TQueue::Reload() {
@@ -113,15 +126,51 @@ void TQueue::WriteBoundFile(bool force) {
   if (fileName_.empty() || AccessMode() == amRead) return;
   if (count_ == 0 && PathExists(fileName_)) {
     // The absent file is the empty list: once it is gone the list is saved.
+    fileSlots_.Invalidate();
     if (RemoveFile(fileName_)) array_->SetModified(false);
     return;
   }
-  array_->SaveArray(fileName_, count_);
+  if (!holes_) {
+    array_->SaveArray(fileName_, count_);
+    return;
+  }
+  if (!array_->Modified()) return;
+  if (count_ > 0 && fileSlots_.Flush(fileName_)) {
+    array_->SetModified(false);
+    return;
+  }
+  // Written whole: every entry in its slot, no holes.
+  fileSlots_.Invalidate();
+  array_->SetModified(true);
+  if (array_->SaveArray(fileName_, count_)) AssignFileSlots();
+}
+
+// After a whole write. A 0 entry would read back as a hole: such a list is written whole
+// each time.
+void TQueue::AssignFileSlots() {
+  if (!holes_) return;
+  const std::int32_t* slots = array_->Slots();
+  if (std::find(slots, slots + count_, 0) != slots + count_) {
+    fileSlots_.Invalidate();
+    return;
+  }
+  fileSlots_.Assign(slots, count_);
 }
 
 void TQueue::Save() { WriteBoundFile(true); }
 
 void TQueue::AutoSave() { WriteBoundFile(false); }
+
+void TQueue::SaveWithoutHoles() {
+  if (fileSlots_.HasHoles()) {
+    fileSlots_.Invalidate();
+    array_->SetModified(true);
+  }
+  Save();
+}
+
+// Any change but an insertion or a removal of one entry: the file is written whole.
+void TQueue::ListChanged() { fileSlots_.Invalidate(); }
 
 void TQueue::SaveToFile(const std::string& fileName) {
   if (fileName.empty()) {
@@ -131,12 +180,14 @@ void TQueue::SaveToFile(const std::string& fileName) {
   // Writing a copy elsewhere must not make the bound file look saved.
   const bool boundFile = SamePath(fileName, fileName_);
   const bool wasModified = array_->Modified();
+  if (boundFile) ListChanged();
   if (count_ == 0 && PathExists(fileName)) {
     if (RemoveFile(fileName) && boundFile) array_->SetModified(false);
     return;
   }
   array_->SetModified(true);
   const bool written = array_->SaveArray(fileName, count_);
+  if (boundFile && written) AssignFileSlots();
   if (!boundFile) array_->SetModified(wasModified);
   else if (!written) array_->SetModified(true);
 }
@@ -158,10 +209,11 @@ int TQueue::ScanFrom(std::int32_t element, int from) const {
 }
 
 int TQueue::GetPosition(std::int32_t element) const {
+  if (SearchesFileSlots()) return fileSlots_.Position(element);
   if (indexed_) {
-    const auto it = index_.find(element);
-    if (it == index_.end()) return 0;
-    if (firstValid_) return static_cast<int>(it->second.first - shift_);
+    const std::int32_t first = index_.Get(element);
+    if (first == TElementMap::kAbsent) return 0;
+    if (firstValid_) return static_cast<int>(first - shift_);
   }
   const int position = ScanFrom(element, 1);
   NoteScan(position ? position : count_);
@@ -170,7 +222,8 @@ int TQueue::GetPosition(std::int32_t element) const {
 
 bool TQueue::Contains(std::int32_t element) const {
   try {
-    if (indexed_) return index_.find(element) != index_.end();
+    if (SearchesFileSlots()) return fileSlots_.Contains(element);
+    if (indexed_) return index_.Get(element) != TElementMap::kAbsent;
     const int position = ScanFrom(element, 1);
     NoteScan(position ? position : count_);
     return position != 0;
@@ -187,6 +240,7 @@ void TQueue::InsertAt(int position, std::int32_t element) {
   array_->InsertBlock(position, 1, count_);
   if (count_ == before) return;  // reported by the array
   array_->SetItem(position, element);
+  fileSlots_.Insert(position, element);
   if (indexed_) {
     ShiftTail(position, position + 1, +1);
     IndexAdd(element, position);
@@ -199,6 +253,7 @@ void TQueue::RemoveAt(int position) {
   const int before = count_;
   array_->DeleteItem(position, count_);
   if (count_ == before) return;  // reported by the array
+  fileSlots_.Remove(position, element);
   if (indexed_) {
     ShiftTail(position, position, -1);
     IndexRemove(element, position, wasFirst);
@@ -292,11 +347,14 @@ void TQueue::RemoveZeros() {
     if (slots[i] != 0) slots[kept++] = slots[i];
   }
   if (kept == count_) return;
+  const int zeros = count_ - kept;
   std::fill(slots + kept, slots + count_, 0);
   count_ = kept;
   array_->MarkWritten(count_);
+  ListChanged();
   if (indexed_) {
-    index_.erase(0);
+    index_.Erase(0);
+    duplicates_ -= zeros - 1;
     InvalidateFirsts();
   }
 }
@@ -305,34 +363,27 @@ void TQueue::SetCount(int newCount) {
   if (newCount < 0) newCount = 0;
   if (!GrowToHold(newCount)) return;
   const int old = count_;
+  if (newCount != old) ListChanged();
   if (indexed_ && newCount > old) {
-    if (array_->HighWater() <= old) {
-      // The slots that join the list are all 0.
-      try {
-        TIndexEntry& zero = index_[0];
-        if (zero.count == 0) zero.first = old + 1 + shift_;
-        zero.count += newCount - old;
-      } catch (...) {
-        DropIndex();
-      }
-    } else {
-      IndexCountRange(old + 1, newCount, +1);
-    }
+    IndexAppended(old + 1, newCount);
   } else if (indexed_ && newCount < old) {
-    IndexCountRange(newCount + 1, old, -1);
+    // Rare enough to index again when next searched.
+    DropIndex();
   }
   count_ = newCount;
   array_->SetModified(true);
 }
 
 void TQueue::Clear(bool zero) {
+  if (count_ > 0) ListChanged();
   count_ = 0;
   if (zero) array_->Reset();
   if (indexed_) {
-    index_.clear();
+    index_.Reset(0, 0);
     firstValid_ = true;
     shift_ = 0;
     scanWork_ = 0;
+    duplicates_ = 0;
   }
 }
 
@@ -340,12 +391,10 @@ void TQueue::ZeroArray() {
   array_->Reset();
   // The zeros are a change the next save must write.
   array_->SetModified(true);
+  ListChanged();
   if (indexed_) {
-    index_.clear();
-    shift_ = 0;
-    firstValid_ = true;
-    scanWork_ = 0;
-    if (count_ > 0) index_[0] = TIndexEntry{count_, 1};
+    DropIndex();
+    BuildIndex();
   }
 }
 
@@ -358,6 +407,7 @@ void TQueue::SetElement(int position, std::int32_t element) {
   const std::int32_t old = GetElement(position);
   const bool wasFirst = IsFirstAt(old, position);
   array_->SetItem(position, element);
+  if (old != element) ListChanged();
   if (indexed_ && old != element) {
     IndexRemove(old, position + 1, wasFirst);
     IndexAdd(element, position);
@@ -371,6 +421,7 @@ void TQueue::Reverse() {
   std::int32_t* slots = array_->Slots();
   std::reverse(slots, slots + count_);
   array_->MarkWritten(count_);
+  ListChanged();
   if (indexed_) InvalidateFirsts();
 }
 
@@ -386,6 +437,7 @@ void TQueue::Shuffle() {
   }
   if (!swapped) return;
   array_->MarkWritten(count_);
+  ListChanged();
   if (indexed_) InvalidateFirsts();
 }
 
@@ -395,23 +447,13 @@ void TQueue::SortQueue(TQueue& keys) {
                 "Ordinal queue size: " + std::to_string(keys.count_));
     return;
   }
-  std::int32_t* values = array_->Slots();
-  std::int32_t* keySlots = keys.array_->Slots();
-  bool written = false;
-  HeapSortValue = [values](int position) { return values[position - 1]; };
-  HeapSortKey = [keySlots](int position) { return keySlots[position - 1]; };
-  HeapSortPut = [values, keySlots, &written](std::int32_t value, std::int32_t key, int position) {
-    values[position - 1] = value;
-    keySlots[position - 1] = key;
-    written = true;
-  };
-  HeapSortItems(count_);
-  HeapSortValue = nullptr;
-  HeapSortKey = nullptr;
-  HeapSortPut = nullptr;
-  if (!written) return;
+  HeapSortArrays(array_->Slots(), keys.array_->Slots(), count_);
+  // Below two entries the sort moves nothing.
+  if (count_ < 2) return;
   array_->MarkWritten(count_);
   keys.array_->MarkWritten(keys.count_);
+  ListChanged();
+  keys.ListChanged();
   if (indexed_) InvalidateFirsts();
   if (keys.indexed_) keys.InvalidateFirsts();
 }
@@ -421,6 +463,7 @@ void TQueue::SortByPriority() {
   keys.SetCount(count_);
   if (keys.Count() != count_) return;  // reported
   const TQueue* priority = PriorityQueue();
+  if (priority && count_ > 1) priority->PrepareSearches();
   std::int32_t* keySlots = keys.array_->Slots();
   for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
   keys.array_->MarkWritten(count_);
@@ -429,27 +472,41 @@ void TQueue::SortByPriority() {
 
 // ---- The index -----------------------------------------------------------------------
 //
-// index_ maps each element present to its number of occurrences and, while firstValid_,
-// to its first position plus shift_. Changing shift_ moves every first position at once,
+// index_ maps each element present to its first position plus shift_, while firstValid_
+// (without it, only to its presence). Changing shift_ moves every first position at once,
 // which is how taking the first entry re-points the whole list in constant time.
+// duplicates_ counts the entries beyond the first of each element: while it is 0, an
+// element removed is gone from the list without a look at the rest.
+
+namespace {
+
+// The shift stays well inside the range of the stored positions.
+constexpr std::int64_t kMaxShift = std::int64_t{1} << 29;
+
+}  // namespace
 
 void TQueue::DropIndex() const {
-  std::unordered_map<std::int32_t, TIndexEntry>().swap(index_);
+  index_ = TElementMap();
   indexed_ = false;
   firstValid_ = false;
   shift_ = 0;
   scanWork_ = 0;
+  duplicates_ = 0;
+}
+
+void TQueue::PrepareSearches() const {
+  if (!indexed_ && !SearchesFileSlots()) BuildIndex();
 }
 
 void TQueue::BuildIndex() const {
   try {
-    index_.clear();
-    index_.reserve(static_cast<std::size_t>(count_));
     const std::int32_t* slots = array_->Slots();
-    for (int q = 1; q <= count_; ++q) {
-      TIndexEntry& entry = index_[slots[q - 1]];
-      if (entry.count++ == 0) entry.first = q;
-    }
+    std::int32_t largest = 0;
+    for (int q = 0; q < count_; ++q) largest = std::max(largest, slots[q]);
+    index_.Reset(largest, count_);
+    duplicates_ = 0;
+    for (int q = 1; q <= count_; ++q)
+      if (!index_.Add(slots[q - 1], q)) ++duplicates_;
     indexed_ = true;
     firstValid_ = true;
     shift_ = 0;
@@ -467,8 +524,7 @@ void TQueue::InvalidateFirsts() const {
 void TQueue::RebuildFirsts() const {
   const std::int32_t* slots = array_->Slots();
   for (int q = count_; q >= 1; --q) {
-    const auto it = index_.find(slots[q - 1]);
-    if (it != index_.end()) it->second.first = q;
+    if (index_.Get(slots[q - 1]) != TElementMap::kAbsent) index_.Set(slots[q - 1], q);
   }
   shift_ = 0;
   firstValid_ = true;
@@ -489,40 +545,46 @@ void TQueue::NoteScan(int length) const {
 
 bool TQueue::IsFirstAt(std::int32_t element, int position) const {
   if (!indexed_ || !firstValid_) return false;
-  const auto it = index_.find(element);
-  return it != index_.end() && it->second.first - shift_ == position;
+  const std::int32_t first = index_.Get(element);
+  return first != TElementMap::kAbsent && first - shift_ == position;
 }
 
 // An occurrence of the element now stands at the position (the rest already re-pointed).
 void TQueue::IndexAdd(std::int32_t element, int position) {
   if (!indexed_) return;
   try {
-    TIndexEntry& entry = index_[element];
-    ++entry.count;
-    if (firstValid_ && (entry.count == 1 || entry.first - shift_ > position)) entry.first = position + shift_;
+    const std::int32_t first = index_.Get(element);
+    if (first != TElementMap::kAbsent) {
+      ++duplicates_;
+      if (!firstValid_ || first - shift_ <= position) return;
+    }
+    index_.Set(element, static_cast<std::int32_t>(position + shift_));
   } catch (...) {
     DropIndex();
   }
 }
 
-// An occurrence of the element is gone; when it was the first one, the next one is looked
-// for from `searchFrom` on.
+// An occurrence of the element is gone (the list already without it); when it was the
+// first one, the next one is looked for from `searchFrom` on.
 void TQueue::IndexRemove(std::int32_t element, int searchFrom, bool wasFirst) {
   if (!indexed_) return;
-  const auto it = index_.find(element);
-  if (it == index_.end()) return;
-  if (--it->second.count <= 0) {
-    index_.erase(it);
+  if (index_.Get(element) == TElementMap::kAbsent) return;
+  if (duplicates_ == 0) {
+    index_.Erase(element);
     return;
   }
-  if (wasFirst && firstValid_) {
-    const int next = ScanFrom(element, searchFrom);
-    if (next == 0) {
-      InvalidateFirsts();
-    } else {
-      it->second.first = next + shift_;
-    }
+  if (firstValid_ && !wasFirst) {
+    // The first occurrence stands elsewhere.
+    --duplicates_;
+    return;
   }
+  const int next = ScanFrom(element, firstValid_ ? searchFrom : 1);
+  if (next == 0) {
+    index_.Erase(element);
+    return;
+  }
+  --duplicates_;
+  if (firstValid_) index_.Set(element, static_cast<std::int32_t>(next + shift_));
 }
 
 // After an insertion or removal at `position`: entries 1..position-1 stayed, entries
@@ -533,15 +595,16 @@ void TQueue::ShiftTail(int position, int tailFrom, int delta) {
   const int tailLength = count_ - tailFrom + 1;
   if (tailLength <= 0) return;
   const int headLength = position - 1;
-  if (std::min(headLength, tailLength) > kIncrementalLimit) {
+  if (std::min(headLength, tailLength) > kIncrementalLimit || std::abs(shift_ - delta) > kMaxShift) {
     InvalidateFirsts();
     return;
   }
   const std::int32_t* slots = array_->Slots();
   // The order of the loops keeps a re-pointed entry from matching a later duplicate.
   auto repoint = [&](int q, std::int64_t oldStored, std::int64_t newStored) {
-    const auto it = index_.find(slots[q - 1]);
-    if (it != index_.end() && it->second.first == oldStored) it->second.first = newStored;
+    const std::int32_t stored = index_.Get(slots[q - 1]);
+    if (stored != TElementMap::kAbsent && stored == oldStored)
+      index_.Set(slots[q - 1], static_cast<std::int32_t>(newStored));
   };
   if (tailLength <= headLength) {
     if (delta > 0) {
@@ -560,18 +623,13 @@ void TQueue::ShiftTail(int position, int tailFrom, int delta) {
   }
 }
 
-// Entries from..to join (sign +1) or leave (sign -1) the list at its end.
-void TQueue::IndexCountRange(int from, int to, int sign) {
+// Entries from..to join the list at its end.
+void TQueue::IndexAppended(int from, int to) {
   if (!indexed_) return;
   const std::int32_t* slots = array_->Slots();
   for (int q = from; q <= to; ++q) {
-    if (sign > 0) {
-      IndexAdd(slots[q - 1], q);
-      if (!indexed_) return;
-    } else {
-      const auto it = index_.find(slots[q - 1]);
-      if (it != index_.end() && --it->second.count <= 0) index_.erase(it);
-    }
+    IndexAdd(slots[q - 1], q);
+    if (!indexed_) return;
   }
 }
 

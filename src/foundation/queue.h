@@ -4,15 +4,22 @@
 //
 // The searches by element number (GetPosition, Contains, and the operations built on
 // them) give the first position, as a scan from the front would, but are served from an
-// index once a queue is searched often, so that long lists stay fast to build and query.
+// index once a queue is searched often (or asked to keep one), so that long lists stay
+// fast to build and query. The index of a list of element numbers is an array indexed by
+// the element number, 4 bytes an element.
+//
+// A queue created with `holes` keeps its removals in its file as holes (list_file_slots.h):
+// its file then holds the list with zeros where entries left it, and loading drops them.
+// Its searches are served by the file's slots.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "foundation/element_map.h"
 #include "foundation/huge_array.h"
+#include "foundation/list_file_slots.h"
 
 namespace qv {
 
@@ -21,7 +28,8 @@ class TQueue {
   // Binds the file (empty: an in-memory list) and loads it when found. The auto-save flag
   // is taken only after a successful load, so a file that could not be read is never
   // overwritten by the auto-save.
-  explicit TQueue(const std::string& fileName = std::string(), bool autoSave = false);
+  // With `holes` the bound file may hold zeros where entries were removed (above).
+  explicit TQueue(const std::string& fileName = std::string(), bool autoSave = false, bool holes = false);
   // Runs the auto-save when it is on.
   ~TQueue();
   TQueue(const TQueue&) = delete;
@@ -85,17 +93,16 @@ class TQueue {
   void Save();
   // Writes the bound file when auto-save is on.
   void AutoSave();
+  // Writes the bound file whole, without holes, when it holds any (or any change).
+  void SaveWithoutHoles();
+  // Builds the index now, so that the searches to come are fast from the first one.
+  void PrepareSearches() const;
   // Reloads the entries from the bound file; count = file size div 4.
   void Reload();
   // Loads the entries from the named file; count = file size div 4.
   void LoadFromFile(const std::string& fileName);
 
  private:
-  struct TIndexEntry {
-    std::int32_t count = 0;  // occurrences among positions 1..count
-    std::int64_t first = 0;  // first position + shift_, while firstValid_
-  };
-
   void WriteBoundFile(bool force);
   void LoadEntries(const std::string& fileName);
   bool GrowToHold(int count);
@@ -113,19 +120,28 @@ class TQueue {
   void IndexRemove(std::int32_t element, int position, bool wasFirst);
   bool IsFirstAt(std::int32_t element, int position) const;
   void ShiftTail(int position, int tailFrom, int delta);
-  void IndexCountRange(int from, int to, int sign);
+  void IndexAppended(int from, int to);
+  void ListChanged();
+  void AssignFileSlots();
+  bool SearchesFileSlots() const { return holes_ && fileSlots_.Valid(); }
 
   bool autoSave_ = false;
+  bool holes_ = false;
   bool loadFailed_ = false;
   int count_ = 0;
   std::unique_ptr<THugeArray> array_;
   std::string fileName_;
 
+  TListFileSlots fileSlots_;
+
+  // The index maps each element present to its first position + shift_ (while
+  // firstValid_); duplicates_ counts the entries beyond the first of each element.
   mutable bool indexed_ = false;
   mutable bool firstValid_ = false;
   mutable std::int64_t shift_ = 0;
   mutable std::int64_t scanWork_ = 0;
-  mutable std::unordered_map<std::int32_t, TIndexEntry> index_;
+  mutable std::int64_t duplicates_ = 0;
+  mutable TElementMap index_;
 };
 
 // The open collection's priority queue (element numbers, highest priority first), set by

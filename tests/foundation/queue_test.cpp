@@ -73,7 +73,7 @@ class QueueTest : public ::testing::Test {
       if (box.kind == kind && box.text.find(text) != std::string::npos) return true;
     return false;
   }
-  void RunAgainstModel(bool bound);
+  void RunAgainstModel(bool bound, bool holes = false);
   test::TTempHome home;
   test::TRecordingBoxes boxes;
 };
@@ -521,20 +521,35 @@ struct TModel {
   }
 };
 
+TList WithoutZeros(TList list) {
+  list.erase(std::remove(list.begin(), list.end(), 0), list.end());
+  return list;
+}
+
 // Runs random operations against the model. With `bound`, the queue is bound to a file
 // and saved now and then: the file must then hold exactly the list, whether the save
-// patched the changed values in place or replaced the file.
-void QueueTest::RunAgainstModel(bool bound) {
-  std::mt19937 rng(bound ? 20261212 : 20240611);
+// patched the changed values in place or replaced the file. With `holes` the file holds
+// the list with zeros where entries left it, and a queue reading it gets the list back
+// (a 0 entry being a hole too).
+void QueueTest::RunAgainstModel(bool bound, bool holes) {
+  std::mt19937 rng(bound ? (holes ? 20261213 : 20261212) : 20240611);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const std::string file = home.File("model.sub");
   const std::string boundFile = bound ? home.File("bound.sub") : std::string();
-  TQueue queue(boundFile, false);
+  TQueue queue(boundFile, false, holes);
   TModel model;
-  int domain = 12;  // small numbers make duplicates
+  // Small numbers make duplicates; scattered large and negative ones move the index from
+  // an array to a hash table.
+  int domain = 12;
+  bool scattered = false;
   for (int step = 0; step < 6000; ++step) {
     if (step % 1500 == 0) domain = domain == 12 ? 3000 : 12;
-    const std::int32_t e = pick(domain);
+    if (step % 1000 == 0) scattered = step % 2000 == 1000;
+    const auto draw = [&] {
+      const std::int32_t x = pick(domain);
+      return scattered && x > 5 ? (x - domain / 2) * 700001 : x;
+    };
+    const std::int32_t e = draw();
     const int p = model.count ? 1 + pick(model.count) : 0;
     switch (pick(21)) {
       case 0:
@@ -550,7 +565,7 @@ void QueueTest::RunAgainstModel(bool bound) {
       case 4: {
         const int n = 100 + pick(2000);  // long lists reach past the incremental limit
         for (int i = 0; i < n; ++i) {
-          const std::int32_t x = pick(domain);
+          const std::int32_t x = draw();
           queue.AddElement(x, true);
           model.Insert(model.count + 1, x);
         }
@@ -655,7 +670,7 @@ void QueueTest::RunAgainstModel(bool bound) {
         break;
       case 19: {
         TQueue other;
-        for (int i = pick(6); i > 0; --i) other.AddElement(pick(domain), true);
+        for (int i = pick(6); i > 0; --i) other.AddElement(draw(), true);
         queue.AddQueue(other, false);
         for (int i = 1; i <= other.Count(); ++i)
           if (!model.Position(other.GetElement(i))) model.Insert(model.count + 1, other.GetElement(i));
@@ -665,8 +680,11 @@ void QueueTest::RunAgainstModel(bool bound) {
         const TList saved = model.Entries();
         WriteSub(file, saved);
         queue.LoadFromFile(file);
-        for (int i = 1; i <= static_cast<int>(saved.size()); ++i) model.Slot(i) = saved[i - 1];
-        model.count = static_cast<int>(saved.size());
+        // A queue with holes drops the zeros it reads.
+        const TList loaded = holes ? WithoutZeros(saved) : saved;
+        for (int i = 1; i <= static_cast<int>(saved.size()); ++i)
+          model.Slot(i) = i <= static_cast<int>(loaded.size()) ? loaded[i - 1] : 0;
+        model.count = static_cast<int>(loaded.size());
         break;
       }
     }
@@ -676,7 +694,7 @@ void QueueTest::RunAgainstModel(bool bound) {
       ASSERT_EQ(queue.Array().GetItem(i), model.Slot(i)) << "step " << step << " slot " << i;
     // Asking often makes the queue build its index; asking for present and absent ones.
     for (int k = 0; k < 12; ++k) {
-      const std::int32_t x = k < 6 && model.count ? model.Slot(1 + pick(model.count)) : pick(domain + 5);
+      const std::int32_t x = k < 6 && model.count ? model.Slot(1 + pick(model.count)) : draw();
       const int expected = model.Position(x);
       ASSERT_EQ(queue.GetPosition(x), expected) << "step " << step << " element " << x;
       ASSERT_EQ(queue.Contains(x), expected != 0) << "step " << step << " element " << x;
@@ -688,8 +706,20 @@ void QueueTest::RunAgainstModel(bool bound) {
         queue.SaveToFile(copy);
         ASSERT_EQ(model.count ? ReadSub(copy) : TList{}, model.Entries()) << "step " << step;
       }
-      queue.Save();
-      ASSERT_EQ(Exists(boundFile) ? ReadSub(boundFile) : TList{}, model.Entries()) << "step " << step;
+      if (holes && pick(4) == 0) {
+        queue.SaveWithoutHoles();
+        ASSERT_EQ(Exists(boundFile) ? ReadSub(boundFile) : TList{}, model.Entries()) << "step " << step;
+      } else {
+        queue.Save();
+      }
+      const TList onDisk = Exists(boundFile) ? ReadSub(boundFile) : TList{};
+      if (holes) {
+        ASSERT_EQ(WithoutZeros(onDisk), WithoutZeros(model.Entries())) << "step " << step;
+        const TQueue reread(boundFile, false, true);
+        ASSERT_EQ(Entries(reread), WithoutZeros(model.Entries())) << "step " << step;
+      } else {
+        ASSERT_EQ(onDisk, model.Entries()) << "step " << step;
+      }
       ASSERT_FALSE(queue.Modified()) << "step " << step;
     }
   }
@@ -699,6 +729,66 @@ void QueueTest::RunAgainstModel(bool bound) {
 TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) { RunAgainstModel(false); }
 
 TEST_F(QueueTest, SavedFileMatchesAPlainModelThroughEveryOperation) { RunAgainstModel(true); }
+
+TEST_F(QueueTest, FileWithHolesGivesTheListOfAPlainModelThroughEveryOperation) { RunAgainstModel(true, true); }
+
+// A removal from a long list writes a hole in place of the entry and moves nothing; an
+// insertion at the head goes into the hole before the first entry; closing writes the
+// list without holes, and a file left with holes reads as the list.
+TEST_F(QueueTest, RemovalsLeaveHolesInTheFileUntilItIsWrittenWhole) {
+  const std::string path = home.File("Outstanding.sub");
+  TList list;
+  for (int i = 1; i <= 50000; ++i) list.push_back(i * 3);
+  WriteSub(path, list);
+  TQueue queue(path, false, true);
+  ASSERT_EQ(queue.Count(), 50000);
+  EXPECT_EQ(queue.GetPosition(3 * 20000), 20000);
+
+  queue.RemoveElement(3 * 20000);  // the middle
+  queue.TakeFirst();               // the head
+  queue.Save();
+  TList expected = list;
+  expected[19999] = 0;
+  expected[0] = 0;
+  EXPECT_EQ(ReadSub(path), expected);
+  EXPECT_EQ(queue.GetPosition(3 * 20001), 19999);
+
+  queue.MoveTo(7, 1);           // into the hole before the first entry
+  queue.MoveTo(3 * 40000, 1);   // no hole there: written whole
+  queue.AddElement(11, true);   // onto the end
+  queue.Save();
+  TList now = {3 * 40000, 7};
+  for (int i = 2; i <= 50000; ++i)
+    if (i != 20000 && i != 40000) now.push_back(i * 3);
+  now.push_back(11);
+  EXPECT_EQ(ReadSub(path), now);
+  EXPECT_EQ(queue.GetPosition(11), static_cast<int>(now.size()));
+
+  queue.RemoveElement(7);
+  queue.AddElement(13, true);
+  queue.Save();
+  TList withHole = now;
+  withHole[1] = 0;
+  withHole.push_back(13);
+  EXPECT_EQ(ReadSub(path), withHole);
+  now.erase(now.begin() + 1);
+  now.push_back(13);
+  {
+    const TQueue reread(path, false, true);
+    EXPECT_EQ(Entries(reread), now);
+    EXPECT_EQ(reread.GetPosition(13), static_cast<int>(now.size()));
+  }
+  queue.SaveWithoutHoles();
+  EXPECT_EQ(ReadSub(path), now);
+
+  // A file replaced behind the queue's back is written whole, not patched.
+  WriteSub(path, {5, 6});
+  queue.TakeFirst();
+  queue.Save();
+  now.erase(now.begin());
+  EXPECT_EQ(ReadSub(path), now);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
 
 }  // namespace
 }  // namespace qv
