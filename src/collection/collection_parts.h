@@ -41,6 +41,10 @@ class TCollectionRegistryHost final : public TRegistryHost {
 
 struct TCollectionParts {
   TOptimizationRecord optimization{};
+  // The optimization record file as last read or written, with its path (both empty when
+  // not known): a commit writes only the bytes that changed since.
+  std::string optimizationFile;
+  std::string optimizationOnDisk;
   // The component data object of this collection object.
   std::unique_ptr<TComponentData> componentData;
 

@@ -96,6 +96,18 @@ class TScheduleGuard {
   bool out_ = false;
 };
 
+// The record files a commit reads and writes again and again stay open through it,
+// instead of being opened by path for each record.
+class TCommitFiles {
+ public:
+  explicit TCommitFiles(TDatabase& db) : elements_(db), workload_(db), history_(db) {}
+
+ private:
+  TElementFileScope elements_;
+  TWorkloadFileScope workload_;
+  THistoryScope history_;
+};
+
 // Whether the last CommitItemOptimizationData wrote everything.
 bool gItemCommitFailed = false;
 
@@ -135,6 +147,7 @@ std::string ElementStatusName(TElementStatus status) {
 }
 
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
+  TCommitFiles files(db);
   TItemOptimizationData data;
   db.ComputeRepetitionResults(n, grade, false, data);
   db.CommitItemOptimizationData(n, data, false);
@@ -251,6 +264,7 @@ void TDatabase::CommitItemOptimizationData(std::int32_t n, TItemOptimizationData
     ReportError("Repetition of a deleted item #" + Num(n));
     return;
   }
+  TCommitFiles files(*this);
   TScheduleGuard guard(*this, n);
   try {
     TItemInfo record{};

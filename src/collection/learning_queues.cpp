@@ -8,7 +8,11 @@
 //   Outstanding.sub, OutstandingItems.sub, OutstandingTopics.sub   today's due elements
 //
 // The first four save after every insertion or removal; the outstanding queues are
-// written when the queues are saved. In read access no queue file is written.
+// written when the queues are saved. A commit takes an element out of the middle of an
+// outstanding queue, so their files keep removals as holes (zeros, dropped when the files
+// are read) and are written whole, without them, when the collection closes: a commit
+// then writes a few bytes of each, however many elements are due. In read access no
+// queue file is written.
 //
 // Beside them `workload.dat` counts, per collection day, the items and the other elements
 // whose next repetition falls on it. Scheduling keeps the three in step with the element
@@ -166,9 +170,11 @@ void TDatabase::CreateQueues() {
   p.pending = std::make_unique<TQueue>(info("intact.dat"), true);
   p.drill = std::make_unique<TQueue>(info("drill.dat"), true);
   p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true);
-  p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false);
-  p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false);
-  p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false);
+  p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false, true);
+  p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false, true);
+  p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false, true);
+  // Every commit looks up the element's priority.
+  p.priority->PrepareSearches();
   TPriorityQueueBinding binding;
   binding.queue = p.priority.get();
   binding.database = this;
@@ -184,6 +190,9 @@ void TDatabase::SaveQueues() {
 
 void TDatabase::FreeQueues() {
   TCollectionParts& p = *parts_;
+  // The outstanding queues leave their files as plain lists.
+  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get()})
+    if (queue) queue->SaveWithoutHoles();
   SaveQueues();
   if (p.priorityAttached) {
     DetachPriorityQueue();

@@ -1,9 +1,13 @@
 // The optimization record file `info/qv8opt.dat`: the collection's optimization record
 // byte for byte, nothing else. Read when the collection opens, written with the header
-// after every committed repetition and when a collection is created.
+// after every committed repetition and when a collection is created. A commit changes a
+// few values of the record, so once the file's bytes are known only the span from the
+// first changed byte to the last is written, in place, with one write.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -56,6 +60,29 @@ void InitialOptimizationRecord(TOptimizationRecord& record) {
   CreateOptimizationRecord(record);
 }
 
+// Writes the bytes of `record` that differ from `onDisk`, the file's known content, as
+// one span in place; false when the file is not as known (then nothing is written).
+bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, const std::string& record) {
+  if (onDisk.size() != record.size()) return false;
+  const auto differ = std::mismatch(record.begin(), record.end(), onDisk.begin());
+  if (differ.first == record.end()) return true;
+  const std::size_t from = static_cast<std::size_t>(differ.first - record.begin());
+  std::size_t to = record.size();
+  while (to > from && record[to - 1] == onDisk[to - 1]) --to;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();
+  for (std::size_t done = from; ok && done < to;) {
+    const ssize_t n = ::pwrite(fd, record.data() + done, to - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 TOptimizationRecord& TDatabase::OptimizationRecord() { return parts_->optimization; }
@@ -66,11 +93,17 @@ void TDatabase::ReadOptimizationRecord() {
   // Whatever the file does not give keeps the initial values, never those of the
   // collection that was open before.
   InitialOptimizationRecord(record);
+  parts_->optimizationFile.clear();
+  parts_->optimizationOnDisk.clear();
   try {
     if (FileFound(path)) {
       if (AccessMode() == amRead || ClearReadOnly(path)) {
         const std::size_t read = ReadFileStart(path, &record, OptimizationRecordSize());
         CheckOptimizationRecordSize(read);
+        if (read == OptimizationRecordSize() && FileSizeOf(path) == read) {
+          parts_->optimizationFile = path;
+          parts_->optimizationOnDisk.assign(reinterpret_cast<const char*>(&record), read);
+        }
       } else {
         ReportError("Optimization record is set as read-only\r\n" + path);
       }
@@ -94,6 +127,16 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
   const std::string file = path + "/" + kOptimizationFile;
   if (AccessMode() == amRead) return true;
   try {
+    TCollectionParts& p = *parts_;
+    const std::string bytes(reinterpret_cast<const char*>(&OptimizationRecord()), OptimizationRecordSize());
+    if (!create && file == p.optimizationFile) {
+      if (PatchOptimizationFile(file, p.optimizationOnDisk, bytes)) {
+        p.optimizationOnDisk = bytes;
+        return true;
+      }
+    }
+    p.optimizationFile.clear();
+    p.optimizationOnDisk.clear();
     if (create) {
       const std::string folder = ParentDirectory(file);
       if (!CreateDirectoryPath(folder) || !DirectoryFound(folder)) {
@@ -103,13 +146,16 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
     } else if (!FileFound(file)) {
       ReportWarning("Warning! Cannot find optimization file " + file);
     }
-    // The record replaces the file whole, so that a crash leaves the old record or the
-    // new one. Every commit of a grade writes it, so it is not forced to the disk each
-    // time (the header beside it is written in place without waiting either).
-    const auto* bytes = reinterpret_cast<const char*>(&OptimizationRecord());
+    // A file not known replaces the old one whole, so that a crash leaves the old record
+    // or the new one. Every commit of a grade writes it, so it is not forced to the disk
+    // each time (the header beside it is written in place without waiting either).
     std::string failure;
-    if (!ReplaceWholeFile(file, std::string(bytes, OptimizationRecordSize()), failure, false))
+    if (ReplaceWholeFile(file, bytes, failure, false)) {
+      p.optimizationFile = file;
+      p.optimizationOnDisk = bytes;
+    } else {
       ReportException("Cannot write the optimization record\r\n" + file, failure);
+    }
   } catch (const std::exception& e) {
     ReportException("Cannot write the optimization record\r\n" + file, &e);
   } catch (...) {
