@@ -378,13 +378,8 @@ void TQueue::Clear(bool zero) {
   if (count_ > 0) ListChanged();
   count_ = 0;
   if (zero) array_->Reset();
-  if (indexed_) {
-    index_.Reset(0, 0);
-    firstValid_ = true;
-    shift_ = 0;
-    scanWork_ = 0;
-    duplicates_ = 0;
-  }
+  // The list that follows may be of other numbers: its index is built for it when needed.
+  if (indexed_) DropIndex();
 }
 
 void TQueue::ZeroArray() {
