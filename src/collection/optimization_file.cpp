@@ -73,12 +73,7 @@ bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, c
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();
-  for (std::size_t done = from; ok && done < to;) {
-    const ssize_t n = ::pwrite(fd, record.data() + done, to - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
+  ok = ok && WriteAllAt(fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
   if (::close(fd) != 0) ok = false;
   return ok;
 }

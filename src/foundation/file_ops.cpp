@@ -824,6 +824,22 @@ bool WriteStringToTextFile(const std::string& path, const std::string& text) {
   return false;
 }
 
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      return false;
+    }
+    bytes += written;
+    offset += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure, bool sync) {
   if (WriteReplacement(path, bytes, sync)) return true;
   failure = ErrnoText(errno);

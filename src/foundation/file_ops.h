@@ -180,6 +180,10 @@ std::string ReadHtmlAsPlainText(const std::string& path);
 // before the rename: still the old or the whole new file after a crash of the program,
 // for files rewritten many times a minute where waiting for the disk would be felt.
 bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure, bool sync = true);
+
+// Writes all `size` bytes at the offset of the open file, going on after interruptions;
+// false (errno telling why) when the system refuses or writes nothing.
+bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset);
 // Writes the lines with their block indent: two blanks more after each line beginning
 // "Begin", two fewer before each line beginning "End". Lines end in CR LF.
 void WriteIndentedBlocks(std::ostream& file, const std::vector<std::string>& lines);

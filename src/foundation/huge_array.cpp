@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -265,21 +266,7 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = true;
-  const char* data = reinterpret_cast<const char*>(Slots() + from);
-  std::size_t left = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
-  off_t at = static_cast<off_t>(from) * 4;
-  while (ok && left > 0) {
-    const ssize_t written = ::pwrite(fd, data, left, at);
-    if (written <= 0) {
-      if (written < 0 && errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    data += written;
-    at += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  bool ok = to <= from || WriteAllAt(fd, Slots() + from, static_cast<std::size_t>(to - from) * 4, std::int64_t{from} * 4);
   if (ok && count < savedCount_) ok = ::ftruncate(fd, static_cast<off_t>(count) * 4) == 0;
   if (::close(fd) != 0) ok = false;
   // A patch that failed part way leaves the file unknown: the next save replaces it whole.

@@ -8,25 +8,14 @@
 #include <cerrno>
 #include <new>
 
+#include "foundation/file_ops.h"
+
 namespace qv {
 
 namespace {
 
 // Past this many pending writes a whole write is as cheap, and memory stays bounded.
 constexpr std::size_t kMaxPendingWrites = 4096;
-
-bool WriteAt(int fd, const void* data, std::size_t size, off_t at) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, bytes, size, at);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    at += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -227,7 +216,7 @@ bool TListFileSlots::Flush(const std::string& fileName) {
   for (const bool entries : {true, false}) {
     for (const auto& [slot, value] : last) {
       if ((value != 0) != entries) continue;
-      if (!WriteAt(fd_, &value, sizeof value, static_cast<off_t>(slot) * 4)) ok = false;
+      if (!WriteAllAt(fd_, &value, sizeof value, std::int64_t{slot} * 4)) ok = false;
     }
   }
   writes_.clear();
