@@ -247,7 +247,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::PrevLevel, 2, "Previous level", "Ctrl+Shift+Alt+F12", "Go to the previous level of complexity", kAvailable)
       .Action("ActPrevLevel")
       .Shown(AtProfessional);
-  add(C::InvWorkload, 2, "Inv: Workload", "Ctrl+W", "Workload calendar").Shown(Never);
+  add(C::InvWorkload, 2, "Inv: Workload", "Ctrl+W", "Workload calendar", kAvailable).Shown(Never);
 
   add(C::HideQuelvaron, 1, "Hide Quelvaron", "Shift+Ctrl+G", "Hide all windows; the tray icon brings them back",
       kAvailable)
@@ -413,12 +413,15 @@ void FillOtherMenus(TTableBuilder& add) {
   // The items of these menus belong to the View, Tools, Window and Help commands.
   add(C::MenuView, 0, "&View", "", "Windows and views").Name("MIView").Shown(FromMiddle);
   add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
+  add(C::ToolsWorkload, 1, "&Workload", "Ctrl+W", "Workload calendar", kAvailable).Name("MIWorkload").Default();
   add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)
       .Name("MIStatistics")
       .Shown(AtProfessional);
   add(C::StatisticsWindow, 2, "Statistics", "", "Show the statistics window", kAvailable)
       .Name("MIStatisticsWindow")
       .Default();
+  add(C::Simulation, 2, "&Simulation", "", "Simulate the learning process over the next 15 years", kAvailable)
+      .Name("MISimulation");
   add(C::MenuWindow, 0, "&Window", "", "Windows and layouts").Name("MIWindow").Shown(FromMiddle);
   add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
 }

@@ -21,6 +21,8 @@
 #include "element_window/element_window.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "scheduling/forms/sim_dialog.h"
+#include "scheduling/forms/workload_window.h"
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/version.h"
@@ -352,6 +354,9 @@ void TQVMain::InstallCommands() {
       SortOutstanding(*db, true, CollectionOptions().zSorting, CollectionOptions().tSorting);
   });
   commands_.SetCommand(C::CutDrills, [this] { CutDrillsClick(); });
+  commands_.SetCommand(C::ToolsWorkload, [this] { OpenWorkload(); });
+  commands_.SetCommand(C::InvWorkload, [this] { OpenWorkload(); });
+  commands_.SetCommand(C::Simulation, [this] { OpenSimulation(); });
   commands_.SetCommand(C::Escape, [this] { EscapeProcedure(); });
   commands_.SetCommand(C::EditingMode, [this] {
     if (elwind_ != nullptr && AccessMode() == amFull) elwind_->SetElementMode(emEditing);
@@ -574,7 +579,49 @@ void TQVMain::HandleMessage(const TMainMessageEvent& m) {
   }
 }
 
+void TQVMain::OpenWorkload() {
+  TDatabase* db = OpenDatabase();
+  if (db == nullptr) return;
+  try {
+    if (TWorkload* open = TWorkload::Instance()) {
+      open->raise();
+      open->activateWindow();
+      return;
+    }
+    TShellWindows::SaveLayout("Last used");
+    auto* workload = new TWorkload(*db, this);
+    workload->onClosed = [this] {
+      if (elwind_ != nullptr) elwind_->BringWindowToFront();
+    };
+    workload->show();
+    workload->raise();
+    workload->activateWindow();
+  } catch (const std::exception& e) {
+    ReportException("Cannot open Workload", &e);
+  }
+}
+
+void TQVMain::OpenSimulation() {
+  TDatabase* db = OpenDatabase();
+  if (db == nullptr) return;
+  TSimDlg dialog(*db, this);
+  dialog.exec();
+}
+
+void TQVMain::RefreshWorkload() {
+  if (TWorkload* open = TWorkload::Instance()) open->RefreshWorkload();
+}
+
+void TQVMain::CloseChildWindows() {
+  if (TWorkload* open = TWorkload::Instance()) {
+    open->close();
+    delete open;
+  }
+}
+
 void TQVMain::ElementChanged(std::int32_t n) {
+  // A change of an element may move its repetition: the calendar shows the schedule anew.
+  RefreshWorkload();
   if (elwind_ == nullptr) return;
   try {
     if (n != 0 && n == elwind_->DisplayedElement()) {

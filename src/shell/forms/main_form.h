@@ -95,8 +95,16 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 
+  // The workload calendar: brought to the front when open, else made and shown.
+  void OpenWorkload();
+  // The learning simulation dialog, modal.
+  void OpenSimulation();
+  // Refills an open workload calendar after a change of the schedule.
+  void RefreshWorkload();
+
   // ---- TShellWindows ----
   void PostShowTip() override { PostMessage(UM_SHOWTIP); }
+  void CloseChildWindows() override;
   void HideToolbarDock() override;
   void RefreshAccessMode() override;
   void PostCollectionOpened() override { PostMessage(UM_COLLECTIONOPENED); }

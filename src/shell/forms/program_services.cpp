@@ -70,6 +70,7 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
       if (dx != 0 || dy != 0) stats->move(stats->pos() + QPoint(dx, dy));
     });
   });
+  if (stats) stats->Commands().openWorkload = [this] { OpenWorkload(); };
   SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
   if (!elementWindow) return;
   // Their first places: side by side over the screen's free area, frames included, so

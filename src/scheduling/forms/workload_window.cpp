@@ -1,0 +1,647 @@
+#include "scheduling/forms/workload_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/dates.h"
+#include "foundation/desktop.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
+#include "foundation/settings.h"
+#include "platform/ini_file.h"
+#include "scheduling/forms/workload_graph.h"
+
+namespace qv {
+
+namespace {
+
+QPointer<TWorkload> openCalendar;
+
+QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QToolButton* AddButton(QToolBar* bar, const char* name, const char* text, const char* hint) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(name);
+  button->setText(text);
+  button->setToolTip(hint);
+  button->setStatusTip(hint);
+  bar->addWidget(button);
+  return button;
+}
+
+constexpr int kDailyPage = 0;
+constexpr int kMonthlyPage = 1;
+constexpr int kGraphPage = 2;
+
+}  // namespace
+
+TWorkload* TWorkload::Instance() { return openCalendar; }
+
+TWorkload::TWorkload(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db) {
+  setObjectName("Workload");
+  setWindowTitle("Workload");
+  setAttribute(Qt::WA_DeleteOnClose);
+  openCalendar = this;
+  chooseExportFile = [this](const std::string& folder, const std::string& name) {
+    return FromQString(QFileDialog::getSaveFileName(this, "Export", ToQString(folder + "/" + name),
+                                                    "Text files (*.txt);;All files (*)"));
+  };
+  try {
+    settings_ = ReadWorkloadSettings(SettingsFile());
+    BuildControls();
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Today(), year, month, day);
+    cal_.Year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+    cal_.Month = month;
+    cal_.Day = day;
+    cal_.FirstYear = cal_.Year;
+    Layout();
+  } catch (const std::exception& e) {
+    ReportException("Error initializing workload window", &e);
+  }
+}
+
+TWorkload::~TWorkload() = default;
+
+void TWorkload::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar1");
+  layout->addWidget(bar);
+
+  localMenu_ = new QMenu(this);
+  localMenu_->setObjectName("PopupMenu1");
+  auto addItem = [this](const char* name, const char* caption, QKeySequence key, const char* hint,
+                        std::function<void()> run) {
+    QAction* a = localMenu_->addAction(caption);
+    a->setObjectName(name);
+    if (!key.isEmpty()) {
+      a->setShortcut(key);
+      a->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (*hint) a->setStatusTip(hint);
+    addAction(a);
+    connect(a, &QAction::triggered, this, std::move(run));
+  };
+  addItem("MIDaily", "&Daily workload", QKeySequence(Qt::ALT | Qt::Key_D), "", [this] { ShowPage(kDailyPage); });
+  addItem("MIMonthly", "&Monthly workload", QKeySequence(Qt::ALT | Qt::Key_M), "Switch to the monthly view",
+          [this] { ShowPage(kMonthlyPage); });
+  addItem("MIGraph", "&Workload graph", QKeySequence(Qt::ALT | Qt::Key_G), "", [this] { ShowPage(kGraphPage); });
+  addItem("MISwitch", "&Switch panels", QKeySequence(Qt::CTRL | Qt::Key_Tab),
+          "Switch between daily and monthly workloads", [this] { ShowPage((ActivePage() + 1) % 3); });
+  addItem("MIClose", "&Close", QKeySequence(Qt::Key_Escape), "", [this] { close(); });
+
+  QToolButton* menuButton = AddButton(bar, "MenuButton", "Menu", "Open local menu");
+  menuButton->setMenu(localMenu_);
+  menuButton->setPopupMode(QToolButton::InstantPopup);
+  connect(AddButton(bar, "ExportWorkload", "Export", "Save data in an Excel file"), &QToolButton::clicked, this,
+          [this] { ExportWorkloadClick(); });
+  bar->addSeparator();
+  connect(AddButton(bar, "Home", "|<", "Go to the beginning of the schedule"), &QToolButton::clicked, this,
+          [this] { GoToStart(); });
+  connect(AddButton(bar, "Back4", "<<", "Move four panels back"), &QToolButton::clicked, this,
+          [this] { Back4Click(); });
+  connect(AddButton(bar, "Back", "<", "Move one panel back"), &QToolButton::clicked, this, [this] { BackClick(); });
+  connect(AddButton(bar, "Ahead", ">", "Move one panel forward"), &QToolButton::clicked, this,
+          [this] { AheadClick(); });
+  connect(AddButton(bar, "Ahead4", ">>", "Move four panels forward"), &QToolButton::clicked, this,
+          [this] { Ahead4Click(); });
+  connect(AddButton(bar, "End_", ">|", "Go to the furthest scheduled element"), &QToolButton::clicked, this,
+          [this] { GoToEnd(); });
+  bar->addSeparator();
+  typeCombo_ = new QComboBox(bar);
+  typeCombo_->setObjectName("TypeCombo");
+  typeCombo_->setEditable(true);
+  typeCombo_->setToolTip("Change the type of elements viewed");
+  for (std::string_view name : kWorkloadTypeNames) typeCombo_->addItem(ToQString(std::string(name)));
+  bar->addWidget(typeCombo_);
+  connect(typeCombo_, &QComboBox::textActivated, this, [this] { TypeChanged(); });
+  connect(AddButton(bar, "ChangeType", "Type", "Change to the next display mode"), &QToolButton::clicked, this,
+          [this] { ChangeTypeClick(); });
+  formatCombo_ = new QComboBox(bar);
+  formatCombo_->setObjectName("FormatCombo");
+  formatCombo_->setEditable(true);
+  formatCombo_->setToolTip("Change the display format ");
+  for (const auto& format : kWorkloadDateFormats) formatCombo_->addItem(ToQString(std::string(format.name)));
+  bar->addWidget(formatCombo_);
+  connect(formatCombo_, &QComboBox::textActivated, this,
+          [this](const QString& text) { SetDateFormat(FromQString(text)); });
+  connect(AddButton(bar, "ToolButton13", "Refresh", ""), &QToolButton::clicked, this, [this] {
+    cal_.ShownMonth = 0;
+    cal_.ShownYear = 0;
+    RefreshDaily();
+  });
+  // The combo shows the name of the current date pattern.
+  for (const auto& format : kWorkloadDateFormats)
+    if (format.pattern == settings_.dateFormat) formatCombo_->setCurrentText(ToQString(std::string(format.name)));
+
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName("PageControl1");
+  layout->addWidget(pages_, 1);
+  auto makeGrid = [this](const char* name) {
+    auto* grid = new QTableWidget(kWorkloadRows, 4, this);
+    grid->setObjectName(name);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    return grid;
+  };
+  grid1_ = makeGrid("StringGrid1");
+  grid2_ = makeGrid("StringGrid2");
+  auto* graphTab = new QWidget(this);
+  graphTab->setObjectName("GraphTab");
+  graphTab->setLayout(new QVBoxLayout);
+  graphTab->layout()->setContentsMargins(0, 0, 0, 0);
+  grid1_->setProperty("tabName", "DailyTab");
+  grid2_->setProperty("tabName", "MonthlyTab");
+  pages_->addTab(grid1_, "&Daily");
+  pages_->addTab(grid2_, "&Monthly");
+  pages_->addTab(graphTab, "&Graph");
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
+  connect(grid2_, &QTableWidget::cellDoubleClicked, this, [this] { ShowMonthInDaily(); });
+  connect(grid1_, &QTableWidget::cellPressed, this, [this](int row, int column) { SelectDayCell(column, row); });
+  connect(grid2_, &QTableWidget::cellPressed, this, [this](int row, int column) { MonthlyMove(column, row); });
+}
+
+int TWorkload::ActivePage() const { return pages_->currentIndex(); }
+
+// ---- Layout ------------------------------------------------------------------------------------
+
+void TWorkload::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ApplyComboColours();
+  // The panels are laid out once the resize has finished.
+  if (layoutPosted_) return;
+  layoutPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layoutPosted_ = false;
+    Layout();
+  });
+}
+
+void TWorkload::Layout() {
+  QTableWidget* active = ActivePage() == kDailyPage ? grid1_ : grid2_;
+  const int w = active->viewport()->width();
+  const int h = active->viewport()->height();
+  const int fontRow = QFontMetrics(font()).height() + 3;
+  grid1_->verticalHeader()->setDefaultSectionSize(std::max(grid1_->height() / 34 - 1, fontRow));
+  grid2_->verticalHeader()->setDefaultSectionSize(std::max(grid2_->height() / 26 - 1, fontRow));
+
+  const auto& dw = settings_.daily;
+  const int dailyWidth = dw[0] + dw[1] + dw[2] + 4;
+  const int dailyPanels = std::clamp(w / std::max(dailyWidth, 1) + 1, 1, 64);
+  const bool dailyGrew = dailyPanels > cal_.DailyPanels || daily_.Columns() == 0;
+  cal_.DailyPanels = dailyPanels;
+  grid1_->setColumnCount(dailyPanels * 4);
+  daily_.SetSize(dailyPanels * 4, kWorkloadRows);
+  for (int c = 0; c < dailyPanels * 4; ++c)
+    grid1_->setColumnWidth(c, c % 4 == 3 ? 4 : dw[static_cast<std::size_t>(c % 4)]);
+  grid1_->setColumnWidth(dailyPanels * 4 - 1, 0);
+  if (dailyGrew) {
+    cal_.ShownMonth = 0;
+    if (ActivePage() == kDailyPage) RefreshDaily();
+  }
+
+  const auto& mw = settings_.monthly;
+  const int monthlyWidth = mw[0] + mw[1] + mw[2] + 4;
+  const int monthlyPanels = std::max(w / std::max(monthlyWidth, 1), 1);
+  int bands = cal_.MonthlyBands;
+  if (30 * grid2_->verticalHeader()->defaultSectionSize() < h) bands = 2;
+  const bool monthlyGrew = monthlyPanels > cal_.MonthlyPanels || bands > cal_.MonthlyBands || monthly_.Columns() == 0;
+  cal_.MonthlyPanels = monthlyPanels;
+  cal_.MonthlyBands = bands;
+  grid2_->setColumnCount(monthlyPanels * 4);
+  monthly_.SetSize(monthlyPanels * 4, kWorkloadRows);
+  for (int c = 0; c < monthlyPanels * 4; ++c)
+    grid2_->setColumnWidth(c, c % 4 == 3 ? 4 : mw[static_cast<std::size_t>(c % 4)]);
+  grid2_->setColumnWidth(monthlyPanels * 4 - 1, 0);
+  if (monthlyGrew) {
+    cal_.ShownFirstYear = 0;
+    if (ActivePage() == kMonthlyPage) RefreshMonthly();
+  }
+}
+
+// ---- Filling -------------------------------------------------------------------------------------
+
+void TWorkload::ShowGrid(const TWorkloadGrid& grid, QTableWidget* table) {
+  const QColor window = palette().color(QPalette::Base);
+  const QColor caption = palette().color(QPalette::Highlight);
+  table->setUpdatesEnabled(false);
+  for (int c = 0; c < grid.Columns() && c < table->columnCount(); ++c) {
+    for (int r = 0; r < grid.Rows() && r < table->rowCount(); ++r) {
+      const TWorkloadCell& cell = grid.Cell(c, r);
+      QTableWidgetItem* item = table->item(r, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(r, c, item);
+      }
+      item->setText(ToQString(cell.text));
+      item->setData(Qt::UserRole, cell.value);
+      QColor background = window;
+      if (c % 4 == 3) {
+        background = caption;
+      } else if (c % 4 == 0 && !cell.text.empty() && cell.text != " " && r > 0) {
+        switch (type_) {
+          case wtItemsOnly:
+          case wtNewItems: background = Rgb(0x00FFFF); break;
+          case wtTopicsOnly: background = Rgb(0x00FF00); break;
+          case wtRetention:
+          case wtRepetitions: {
+            const auto& colour = grid.Cell(c + 3, r).colour;
+            background = colour ? Rgb(*colour) : QColor(Qt::white);
+            break;
+          }
+          default: background = Qt::white; break;
+        }
+      }
+      item->setBackground(background);
+      item->setForeground(QColor(Qt::black));
+      if (r == 0 || c % 4 == 3) item->setFlags(Qt::ItemIsEnabled);
+      else item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+  }
+  table->setUpdatesEnabled(true);
+}
+
+void TWorkload::RefreshDaily() {
+  if (!cal_.DailyStale()) return;
+  try {
+    TWorkloadFileScope scope(db_);
+    for (int i = 1; i <= cal_.DailyPanels; ++i) {
+      int month = cal_.Month + i - 1;
+      int year = cal_.Year;
+      while (month > 12) {
+        month -= 12;
+        ++year;
+      }
+      FillDailyPanel(db_, daily_, i, month, year, type_, settings_.dateFormat);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error displaying the workload window", &e);
+  }
+  ShowGrid(daily_, grid1_);
+  cal_.ShownMonth = cal_.Month;
+  cal_.ShownYear = cal_.Year;
+  if (isActiveWindow()) grid1_->setFocus();
+}
+
+void TWorkload::RefreshMonthly() {
+  if (!cal_.MonthlyStale()) return;
+  {
+    TProgressBox box;
+    const int panels = cal_.MonthlyBands * cal_.MonthlyPanels;
+    box.Start("Updating tables", panels);
+    TWorkloadFileScope scope(db_);
+    for (int a = 1; a <= panels; ++a) {
+      box.ShowDone(a - 1);
+      if (box.Break()) break;
+      FillMonthlyPanel(db_, monthly_, a, cal_.FirstYear + a - 1, type_, cal_.MonthlyPanels);
+    }
+    box.Finish();
+  }
+  ShowGrid(monthly_, grid2_);
+  cal_.ShownFirstYear = cal_.FirstYear;
+  if (isActiveWindow()) grid2_->setFocus();
+}
+
+void TWorkload::RefreshWorkload() {
+  cal_.ShownMonth = 0;
+  cal_.ShownYear = 0;
+  cal_.ShownFirstYear = 0;
+  if (ActivePage() == kDailyPage) RefreshDaily();
+  else if (ActivePage() == kMonthlyPage) RefreshMonthly();
+}
+
+// ---- Showing, pages, types -----------------------------------------------------------------------
+
+void TWorkload::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  try {
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
+    const auto& dw = settings_.daily;
+    int width = settings_.width > 0 ? settings_.width : 3 * (dw[0] + dw[1] + dw[2]) + 8;
+    int height = settings_.height > 0 ? settings_.height : 34 * (QFontMetrics(font()).height() + 3) + 5 * 22;
+    width = std::min(width, screen.width() - 20);
+    height = std::min(height, screen.height() - 60);
+    const int caption = 22;
+    setGeometry(settings_.left > 0 ? settings_.left : caption, settings_.top > 0 ? settings_.top : caption, width,
+                height);
+    pages_->setCurrentIndex(kDailyPage);
+    Layout();
+    std::string mode = std::string(kWorkloadTypeNames[0]);
+    if (TIniFile* ini = db_.CollectionIni()) mode = ini->ReadString("Workload", "Mode", mode);
+    typeCombo_->setCurrentText(ToQString(mode));
+    TypeChanged();
+    ChooseFocusDay(std::max<std::int32_t>(db_.Today(), 1));
+  } catch (const std::exception& ex) {
+    ReportException("Error displaying the workload window", &ex);
+  }
+}
+
+void TWorkload::ShowPage(int page) {
+  if (pages_->currentIndex() != page) {
+    pages_->setCurrentIndex(page);  // PageChanged runs through the page change
+    return;
+  }
+  if (page == kGraphPage && graph_) graph_->setFocus();
+}
+
+void TWorkload::PageChanged(int page) {
+  if (page == kGraphPage) {
+    if (!graph_) {
+      QWidget* tab = pages_->widget(kGraphPage);
+      graph_ = new TWorkloadForm(db_, tab);
+      tab->layout()->addWidget(graph_);
+      graph_->show();
+    }
+    graph_->setFocus();
+    return;
+  }
+  if (page == kDailyPage) {
+    const QTableWidgetItem* item = grid2_->currentItem();
+    const int monthNumber = item ? item->data(Qt::UserRole).toInt() : 0;
+    int month = 1, year = cal_.FirstYear;
+    if (monthNumber >= 1) db_.MonthToDate(static_cast<std::uint16_t>(monthNumber), month, year);
+    cal_.Year = year;
+    cal_.Month = month;
+    cal_.NormalizeMonth();
+    RefreshDaily();
+    return;
+  }
+  const std::int32_t day = SelectedDay();
+  if (day >= 1) {
+    int year = 0, month = 0, dayOfMonth = 0;
+    db_.DecodeDay(day, year, month, dayOfMonth);
+    cal_.FirstYear = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+  }
+  RefreshMonthly();
+}
+
+void TWorkload::TypeChanged() {
+  try {
+    if (auto type = WorkloadTypeOfName(FromQString(typeCombo_->currentText()))) type_ = *type;
+    cal_.ShownMonth = cal_.ShownYear = cal_.ShownFirstYear = 0;
+    if (ActivePage() == kDailyPage) RefreshDaily();
+    else RefreshMonthly();
+    ApplyComboColours();
+  } catch (const std::exception& e) {
+    ReportException("Error changing workload display mode", &e);
+  }
+}
+
+void TWorkload::SetDisplayType(const std::string& name) {
+  typeCombo_->setCurrentText(ToQString(name));
+  TypeChanged();
+}
+
+void TWorkload::ChangeTypeClick() {
+  const auto type = WorkloadTypeOfName(FromQString(typeCombo_->currentText()));
+  const std::size_t next = type ? (*type + 1u) % kWorkloadTypeNames.size() : 0;
+  SetDisplayType(std::string(kWorkloadTypeNames[next]));
+}
+
+void TWorkload::SetDateFormat(const std::string& name) {
+  formatCombo_->setCurrentText(ToQString(name));
+  ShowPage(kDailyPage);
+  for (const auto& format : kWorkloadDateFormats)
+    if (format.name == name) settings_.dateFormat = std::string(format.pattern);
+  cal_.ShownMonth = 0;
+  cal_.ShownYear = 0;
+  RefreshDaily();
+  ApplyComboColours();
+}
+
+void TWorkload::ApplyComboColours() {
+  if (!typeCombo_) return;
+  QPalette p = typeCombo_->palette();
+  p.setColor(QPalette::Base, Rgb(WorkloadTypeColour(type_)));
+  p.setColor(QPalette::Text, type_ == wtRepetitions ? QColor(Qt::white) : QColor(Qt::black));
+  typeCombo_->setPalette(p);
+  for (QComboBox* combo : {typeCombo_, formatCombo_})
+    if (combo->lineEdit()) combo->lineEdit()->deselect();
+}
+
+// ---- Moving -----------------------------------------------------------------------------------------
+
+void TWorkload::AheadClick() {
+  const bool daily = ActivePage() == kDailyPage;
+  cal_.Ahead(daily);
+  daily ? RefreshDaily() : RefreshMonthly();
+}
+
+void TWorkload::Ahead4Click() {
+  const bool daily = ActivePage() == kDailyPage;
+  cal_.Ahead4(daily);
+  daily ? RefreshDaily() : RefreshMonthly();
+}
+
+void TWorkload::BackClick() {
+  const bool daily = ActivePage() == kDailyPage;
+  cal_.Back(daily);
+  daily ? RefreshDaily() : RefreshMonthly();
+}
+
+void TWorkload::Back4Click() {
+  const bool daily = ActivePage() == kDailyPage;
+  cal_.Back4(daily);
+  daily ? RefreshDaily() : RefreshMonthly();
+}
+
+void TWorkload::GoToStart() {
+  const std::int32_t target = type_ <= wtTopicsOnly ? db_.Header().LastDayOfRepetitions : 1;
+  int year = 0, month = 0, day = 0;
+  db_.DecodeDay(target, year, month, day);
+  if (ActivePage() == kDailyPage) {
+    cal_.Year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+    cal_.Month = month;
+    RefreshDaily();
+    ChooseFocusDay(target);
+    return;
+  }
+  cal_.FirstYear = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+  RefreshMonthly();
+  grid2_->setCurrentCell(month, 2);
+}
+
+void TWorkload::GoToEnd() {
+  const std::int32_t target = type_ <= wtTopicsOnly ? db_.GetLastWorkloadDay() : db_.Today();
+  int year = 0, month = 0, day = 0;
+  db_.DecodeDay(target, year, month, day);
+  if (ActivePage() == kDailyPage) {
+    cal_.Year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+    cal_.Month = month;
+    RefreshDaily();
+    ChooseFocusDay(target);
+    return;
+  }
+  cal_.FirstYear = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+  RefreshMonthly();
+  grid2_->setCurrentCell(month, 2);
+}
+
+void TWorkload::ChooseFocusDay(std::int32_t day) {
+  if (ActivePage() != kDailyPage) return;
+  try {
+    int column = 0, row = 0;
+    if (TWorkloadCalendar::FocusCell(day, db_.EncodeDay(cal_.Year, cal_.Month, 1), cal_.DailyPanels, column, row))
+      SelectDayCell(column, row);
+  } catch (const std::exception& e) {
+    ReportException("Error chosing the focus day", &e);
+  }
+}
+
+void TWorkload::SelectDayCell(int column, int row) {
+  cal_.SelectDayCell(column, row, kWorkloadRows);
+  RefreshDaily();
+  grid1_->setCurrentCell(row, column);
+}
+
+std::int32_t TWorkload::SelectedDay() const {
+  const QTableWidgetItem* item = grid1_->currentItem();
+  return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void TWorkload::MonthlyMove(int column, int row) {
+  const int current = grid2_->currentColumn();
+  if (column % 4 != 2) column = current >= 0 ? current : 2;
+  row = std::clamp(row, 1, grid2_->rowCount() - 1);
+  grid2_->setCurrentCell(row, column);
+}
+
+void TWorkload::ShowMonthInDaily() {
+  const QTableWidgetItem* item = grid2_->currentItem();
+  const int monthNumber = item ? item->data(Qt::UserRole).toInt() : 0;
+  if (monthNumber >= 1) {
+    db_.MonthToDate(static_cast<std::uint16_t>(monthNumber), cal_.Month, cal_.Year);
+    cal_.NormalizeMonth();
+  }
+  cal_.ShownMonth = 0;
+  ShowPage(kDailyPage);
+  RefreshDaily();
+}
+
+bool TWorkload::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || (watched != grid1_ && watched != grid2_)) return QWidget::eventFilter(watched, e);
+  auto* key = static_cast<QKeyEvent*>(e);
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  const bool daily = watched == grid1_;
+  QTableWidget* grid = daily ? grid1_ : grid2_;
+  const int c = std::max(grid->currentColumn(), 2);
+  const int r = std::max(grid->currentRow(), 1);
+  switch (key->key()) {
+    case Qt::Key_Escape: close(); return true;
+    case Qt::Key_PageUp: Back4Click(); return true;
+    case Qt::Key_PageDown: Ahead4Click(); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!daily) ShowMonthInDaily();
+      return !daily;
+    default: break;
+  }
+  if (daily) {
+    switch (key->key()) {
+      case Qt::Key_Home: GoToStart(); return true;
+      case Qt::Key_End: GoToEnd(); return true;
+      case Qt::Key_Left: SelectDayCell(c - 4, r); return true;
+      case Qt::Key_Right: SelectDayCell(c + 4, r); return true;
+      case Qt::Key_Up: SelectDayCell(c, r - 1); return true;
+      case Qt::Key_Down: SelectDayCell(c, r + 1); return true;
+      default: return false;
+    }
+  }
+  switch (key->key()) {
+    case Qt::Key_Right:
+      if (c <= grid2_->columnCount() - 5) {
+        grid2_->setCurrentCell(r, c + 4);
+      } else if (cal_.FirstYear < kLastCalendarYear) {
+        ++cal_.FirstYear;
+        RefreshMonthly();
+      }
+      return true;
+    case Qt::Key_Left:
+      if (c >= 4) {
+        grid2_->setCurrentCell(r, c - 4);
+      } else if (cal_.FirstYear > kFirstCalendarYear) {
+        --cal_.FirstYear;
+        RefreshMonthly();
+      }
+      return true;
+    case Qt::Key_Up: grid2_->setCurrentCell(std::max(r - 1, 1), c); return true;
+    case Qt::Key_Down: grid2_->setCurrentCell(std::min(r + 1, grid2_->rowCount() - 1), c); return true;
+    default: return false;
+  }
+}
+
+// ---- Export and closing -------------------------------------------------------------------------
+
+void TWorkload::ExportWorkloadClick() {
+  std::string folder;
+  GetReportsFolder(db_, folder);
+  const std::string path = chooseExportFile ? chooseExportFile(folder, "Workload Data.txt") : std::string();
+  if (path.empty()) return;
+  TProgressBox box;
+  if (ExportWorkloadData(db_, path, &box)) Desktop().OpenDocument(path);
+}
+
+void TWorkload::closeEvent(QCloseEvent* e) {
+  try {
+    if (graph_) {
+      delete graph_;
+      graph_ = nullptr;
+    }
+    const QRect bounds = geometry();
+    settings_.left = bounds.left();
+    settings_.top = bounds.top();
+    settings_.width = bounds.width();
+    settings_.height = bounds.height();
+    auto shownWidths = [](QTableWidget* grid) {
+      std::vector<std::array<int, 3>> panels;
+      for (int c = 0; c + 2 < grid->columnCount(); c += 4)
+        panels.push_back({grid->columnWidth(c), grid->columnWidth(c + 1), grid->columnWidth(c + 2)});
+      return panels;
+    };
+    settings_.daily = TakeBackColumnWidths(settings_.daily, shownWidths(grid1_));
+    settings_.monthly = TakeBackColumnWidths(settings_.monthly, shownWidths(grid2_));
+    if (!SettingsReadOnly()) WriteWorkloadSettings(SettingsFile(), settings_);
+    if (AccessMode() != amRead)
+      if (TIniFile* ini = db_.CollectionIni())
+        ini->WriteString("Workload", "Mode", std::string(kWorkloadTypeNames[type_]));
+    if (onClosed) onClosed();
+  } catch (const std::exception& ex) {
+    ReportException("Error closing Workload", &ex);
+  }
+  QWidget::closeEvent(e);
+}
+
+}  // namespace qv

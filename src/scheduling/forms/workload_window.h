@@ -1,0 +1,107 @@
+// The workload calendar TWorkload (caption "Workload"): the collection's repetition
+// schedule and learning history as a Daily page (one panel per month), a Monthly page
+// (one panel per year) and a Graph page (the graphic workload). The tables are filled by
+// the core (scheduling/workload_tables.h); this window lays the panels out, moves
+// through the months and years, and exports the learning history.
+//
+// Wiring (by the main window): one window at a time, made by OpenWorkload and freed on
+// close; RefreshWorkload() after a change of the schedule; `onClosed` brings the element
+// window to the front.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "scheduling/workload_tables.h"
+
+class QComboBox;
+class QMenu;
+class QTabWidget;
+class QTableWidget;
+
+namespace qv {
+
+class TDatabase;
+class TWorkloadForm;
+
+class TWorkload : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TWorkload(TDatabase& db, QWidget* parent = nullptr);
+  ~TWorkload() override;
+
+  // The open calendar, nullptr when none.
+  static TWorkload* Instance();
+  // Marks both tables for refilling and refills the one whose page is active.
+  void RefreshWorkload();
+
+  // The pages: 0 Daily, 1 Monthly, 2 Graph.
+  void ShowPage(int page);
+  int ActivePage() const;
+  void SetDisplayType(const std::string& name);
+  void SetDateFormat(const std::string& name);
+  void ChangeTypeClick();
+  void AheadClick();
+  void Ahead4Click();
+  void BackClick();
+  void Back4Click();
+  void GoToStart();
+  void GoToEnd();
+  void ExportWorkloadClick();
+  void ShowMonthInDaily();
+
+  TWorkloadCalendar& Calendar() { return cal_; }
+  const TWorkloadGrid& DailyGrid() const { return daily_; }
+  const TWorkloadGrid& MonthlyGrid() const { return monthly_; }
+  QTableWidget* DailyTable() const { return grid1_; }
+  QTableWidget* MonthlyTable() const { return grid2_; }
+  TWorkloadForm* GraphPage() const { return graph_; }
+  std::uint8_t DisplayType() const { return type_; }
+
+  // Chooses the export file in the folder with the proposed name; "" when cancelled
+  // (replaceable by tests).
+  std::function<std::string(const std::string& folder, const std::string& name)> chooseExportFile;
+  std::function<void()> onClosed;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildControls();
+  void Layout();
+  // The work of a page change: the graph made on its first visit, the daily table moved
+  // to the month selected in the monthly one and the other way round.
+  void PageChanged(int page);
+  void RefreshDaily();
+  void RefreshMonthly();
+  void ShowGrid(const TWorkloadGrid& grid, QTableWidget* table);
+  void SelectDayCell(int column, int row);
+  void ChooseFocusDay(std::int32_t day);
+  void MonthlyMove(int column, int row);
+  void TypeChanged();
+  void ApplyComboColours();
+  std::int32_t SelectedDay() const;
+
+  TDatabase& db_;
+  TWorkloadSettings settings_;
+  TWorkloadCalendar cal_;
+  TWorkloadGrid daily_;
+  TWorkloadGrid monthly_;
+  std::uint8_t type_ = wtWorkload;
+  QTabWidget* pages_ = nullptr;
+  QTableWidget* grid1_ = nullptr;
+  QTableWidget* grid2_ = nullptr;
+  QComboBox* typeCombo_ = nullptr;
+  QComboBox* formatCombo_ = nullptr;
+  QMenu* localMenu_ = nullptr;
+  TWorkloadForm* graph_ = nullptr;
+  bool layoutPosted_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace qv
