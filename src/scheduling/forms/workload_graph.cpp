@@ -1,7 +1,6 @@
 #include "scheduling/forms/workload_graph.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -52,13 +51,5 @@ void TWorkloadForm::PrepareGraph() {
   QApplication::restoreOverrideCursor();
 }
 
-void TWorkloadForm::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    // Escape closes the calendar the page lives in.
-    window()->close();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
 
 }  // namespace qv

@@ -26,9 +26,6 @@ class TWorkloadForm : public QWidget {
   QScrollBar* ScrollBar() const { return scrollBar_; }
   TGraphBox* PaintBox() const { return paintBox_; }
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   void PrepareGraph();
 

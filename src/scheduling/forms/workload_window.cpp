@@ -95,14 +95,14 @@ void TWorkload::BuildControls() {
   localMenu_->setObjectName("PopupMenu1");
   auto addItem = [this](const char* name, const char* caption, QKeySequence key, const char* hint,
                         std::function<void()> run) {
-    QAction* a = localMenu_->addAction(caption);
+    // The keys are shown beside the items and taken by LocalMenuKey (and the tabs'
+    // access keys), not made Qt shortcuts: Alt+D, Alt+M and Alt+G are the tabs' own
+    // access keys too, and a key that two shortcuts claim does nothing.
+    QString text = caption;
+    if (!key.isEmpty()) text += "\t" + key.toString(QKeySequence::NativeText);
+    QAction* a = localMenu_->addAction(text);
     a->setObjectName(name);
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WindowShortcut);
-    }
     if (*hint) a->setStatusTip(hint);
-    addAction(a);
     connect(a, &QAction::triggered, this, std::move(run));
   };
   addItem("MIDaily", "&Daily workload", QKeySequence(Qt::ALT | Qt::Key_D), "", [this] { ShowPage(kDailyPage); });
@@ -551,16 +551,41 @@ void TWorkload::ShowMonthInDaily() {
   RefreshDaily();
 }
 
+bool TWorkload::LocalMenuKey(QKeyEvent* key) {
+  const auto modifiers = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (modifiers == Qt::AltModifier) {
+    switch (key->key()) {
+      case Qt::Key_D: ShowPage(kDailyPage); return true;
+      case Qt::Key_M: ShowPage(kMonthlyPage); return true;
+      case Qt::Key_G: ShowPage(kGraphPage); return true;
+      default: return false;
+    }
+  }
+  if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Tab) {
+    ShowPage((ActivePage() + 1) % 3);
+    return true;
+  }
+  if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
+    close();
+    return true;
+  }
+  return false;
+}
+
+void TWorkload::keyPressEvent(QKeyEvent* e) {
+  if (!LocalMenuKey(e)) QWidget::keyPressEvent(e);
+}
+
 bool TWorkload::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() != QEvent::KeyPress || (watched != grid1_ && watched != grid2_)) return QWidget::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
+  if (LocalMenuKey(key)) return true;
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
   const bool daily = watched == grid1_;
   QTableWidget* grid = daily ? grid1_ : grid2_;
   const int c = std::max(grid->currentColumn(), 2);
   const int r = std::max(grid->currentRow(), 1);
   switch (key->key()) {
-    case Qt::Key_Escape: close(); return true;
     case Qt::Key_PageUp: Back4Click(); return true;
     case Qt::Key_PageDown: Ahead4Click(); return true;
     case Qt::Key_Return:

@@ -16,6 +16,7 @@
 #include "scheduling/workload_tables.h"
 
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class QTableWidget;
@@ -70,9 +71,12 @@ class TWorkload : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void BuildControls();
+  // The keys of the local menu (Alt+D, Alt+M, Alt+G, Ctrl+Tab, Esc); true when taken.
+  bool LocalMenuKey(QKeyEvent* key);
   void Layout();
   // The work of a page change: the graph made on its first visit, the daily table moved
   // to the month selected in the monthly one and the other way round.

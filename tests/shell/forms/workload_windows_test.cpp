@@ -111,10 +111,12 @@ TEST_F(WorkloadWindowsTest, CalendarOpensFromTheToolsMenuAndItsKey) {
   EXPECT_EQ(daily->item(kSumRow, 2)->text(), QString("9"));
   EXPECT_EQ(daily->currentItem(), DayCell(daily, 35));  // today has the focus
 
-  // Items only, then the monthly page.
+  // Items only, then the monthly page by its key in the local menu.
   calendar->SetDisplayType("Items only");
   EXPECT_EQ(DayCell(daily, 35)->text(), QString("3"));
-  calendar->ShowPage(1);
+  calendar->activateWindow();
+  QTest::keyClick(calendar, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(calendar->ActivePage(), 1);
   QTableWidget* monthly = calendar->MonthlyTable();
   EXPECT_EQ(monthly->item(13, 1)->text(), QString("Annual"));
   EXPECT_EQ(monthly->item(13, 2)->text(), QString("8"));
