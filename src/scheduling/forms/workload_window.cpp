@@ -478,34 +478,22 @@ void TWorkload::Back4Click() {
   daily ? RefreshDaily() : RefreshMonthly();
 }
 
-void TWorkload::GoToStart() {
-  const std::int32_t target = type_ <= wtTopicsOnly ? db_.Header().LastDayOfRepetitions : 1;
-  int year = 0, month = 0, day = 0;
-  db_.DecodeDay(target, year, month, day);
-  if (ActivePage() == kDailyPage) {
-    cal_.Year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
-    cal_.Month = month;
-    RefreshDaily();
-    ChooseFocusDay(target);
-    return;
-  }
-  cal_.FirstYear = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
-  RefreshMonthly();
-  grid2_->setCurrentCell(month, 2);
-}
+void TWorkload::GoToStart() { GoToDay(type_ <= wtTopicsOnly ? db_.Header().LastDayOfRepetitions : 1); }
 
-void TWorkload::GoToEnd() {
-  const std::int32_t target = type_ <= wtTopicsOnly ? db_.GetLastWorkloadDay() : db_.Today();
+void TWorkload::GoToEnd() { GoToDay(type_ <= wtTopicsOnly ? db_.GetLastWorkloadDay() : db_.Today()); }
+
+void TWorkload::GoToDay(std::int32_t target) {
   int year = 0, month = 0, day = 0;
   db_.DecodeDay(target, year, month, day);
+  year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
   if (ActivePage() == kDailyPage) {
-    cal_.Year = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+    cal_.Year = year;
     cal_.Month = month;
     RefreshDaily();
     ChooseFocusDay(target);
     return;
   }
-  cal_.FirstYear = std::clamp(year, kFirstCalendarYear, kLastCalendarYear);
+  cal_.FirstYear = year;
   RefreshMonthly();
   grid2_->setCurrentCell(month, 2);
 }

@@ -86,6 +86,9 @@ class TWorkload : public QWidget {
   void ShowGrid(const TWorkloadGrid& grid, QTableWidget* table);
   void SelectDayCell(int column, int row);
   void ChooseFocusDay(std::int32_t day);
+  // The daily table moved to the day's month and the day focused; on the other pages the
+  // monthly table moved to its year and its month selected.
+  void GoToDay(std::int32_t target);
   void MonthlyMove(int column, int row);
   void TypeChanged();
   void ApplyComboColours();
