@@ -16,6 +16,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -162,6 +163,7 @@ std::int32_t TDatabase::GetCategory(std::int32_t n) {
 }
 
 void TDatabase::SetCategory(std::int32_t n, std::int32_t category) {
+  TStoreOperation storeOperation;
   TComponentData& data = ComponentData();
   try {
     TDisposeOnExit dispose(data);
@@ -569,6 +571,7 @@ void TDatabase::GetTaskData(std::int32_t n, std::int32_t& task, std::int32_t& ta
 }
 
 void TDatabase::SetElementTask(std::int32_t n, std::int32_t task, std::int32_t tasklist) {
+  TStoreOperation storeOperation;
   TComponentData& data = ComponentData();
   try {
     TDisposeOnExit dispose(data);
@@ -582,6 +585,7 @@ void TDatabase::SetElementTask(std::int32_t n, std::int32_t task, std::int32_t t
 }
 
 std::int32_t TDatabase::AddElementToTasklist(std::int32_t n, std::int32_t tasklist) {
+  TStoreOperation storeOperation;
   TComponentData& data = ComponentData();
   try {
     TDisposeOnExit dispose(data);
@@ -599,6 +603,7 @@ std::int32_t TDatabase::AddElementToTasklist(std::int32_t n, std::int32_t taskli
 }
 
 void TDatabase::DeleteElementTask(std::int32_t n) {
+  TStoreOperation storeOperation;
   TComponentData& data = ComponentData();
   try {
     TDisposeOnExit dispose(data);
@@ -612,6 +617,7 @@ void TDatabase::DeleteElementTask(std::int32_t n) {
 }
 
 void TDatabase::CompleteElementTask(std::int32_t n, std::int32_t tasklist, std::int32_t task) {
+  TStoreOperation storeOperation;
   try {
     DeleteElementTask(n);
     Hooks().DismissElement(*this, n);
@@ -623,6 +629,7 @@ void TDatabase::CompleteElementTask(std::int32_t n, std::int32_t tasklist, std::
 
 bool TDatabase::ChangeTasklistAffiliation(std::int32_t n, std::int32_t oldTasklist, std::int32_t& task,
                                           std::int32_t newTasklist) {
+  TStoreOperation storeOperation;
   try {
     const std::int32_t remembered = CollectionOptions().currentTasklist;
     std::int32_t current = oldTasklist;

@@ -28,6 +28,7 @@
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/registry_file.h"
@@ -369,6 +370,7 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    writtenHeader_ = data_;
     if (!CheckDataRecordSize(done)) return false;
     ClearTodayCache();
     if (Today() < 1 && data_.Memorized > 0) {
@@ -399,6 +401,8 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     return;
   }
   if (!OpenKnoFile(path, verify)) return;
+  // An operation cut short by a killed program is undone before anything is read.
+  const bool recovered = RecoverJournal(RemoveExtension(path));
   if (!ReadDataRecord(path)) {
     CloseKnoFile();
     return;
@@ -418,6 +422,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
 
     UpdateApplicationTitle();
     CreateCollectionFiles();
+    if (recovered) BindJournal();
     CreateQueues();
     OpenCollectionIni();
     RestoreBranchLearningState();
@@ -489,8 +494,38 @@ void TDatabase::ReleaseCollection() {
   FreeCurrentTasklist();
   SetOpenCollectionPath("");
   ClearFileFlags();
+  // The stores reach the disk and the journal goes, before the lock is released.
+  if (!collectionPath_.empty() && BoundStoreJournal() == JournalPath(collectionPath_)) UnbindStoreJournal();
   CloseKnoFile();
   collectionOpen_ = false;
+}
+
+// ---- The journal of the stores ------------------------------------------------------------------------
+
+std::string TDatabase::JournalPath(const std::string& pathWithoutExtension) const {
+  return ResolvePathCase(pathWithoutExtension, "info/undo.jnl");
+}
+
+bool TDatabase::RecoverJournal(const std::string& pathWithoutExtension) {
+  bool undone = false;
+  std::string failure;
+  if (RecoverStoreJournal(JournalPath(pathWithoutExtension), pathWithoutExtension, undone, failure)) return true;
+  // The journal stays for a later open; this one runs without it, so as not to overwrite it.
+  ReportError("Cannot undo the operation interrupted at the last use of the collection\r\n" + failure);
+  return false;
+}
+
+void TDatabase::BindJournal() {
+  if (AccessMode() == amRead || !DirectoryFound(GetInfoFolder())) return;
+  BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); });
+}
+
+void TDatabase::FinishStoreOperation() {
+  if (knoHandle_ < 0 || AccessMode() == amRead) return;
+  // The schedule and today's outstanding queues change in memory; what an operation
+  // changed in them is written with it (nothing is written for a queue left as it was).
+  SaveQueues();
+  if (std::memcmp(&data_, &writtenHeader_, sizeof data_) != 0) WriteDataRecord(false);
 }
 
 }  // namespace qv

@@ -25,6 +25,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "scheduling/item_repetition.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
@@ -147,6 +148,7 @@ std::string ElementStatusName(TElementStatus status) {
 }
 
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
+  TStoreOperation storeOperation;
   TCommitFiles files(db);
   TItemOptimizationData data;
   db.ComputeRepetitionResults(n, grade, false, data);
@@ -158,6 +160,7 @@ void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
 // ---- Memorizing ----------------------------------------------------------------------------------
 
 bool TDatabase::CommitElement(std::int32_t n, std::int32_t firstInterval, bool batch) {
+  TStoreOperation storeOperation;
   if (n == 0) {
     ReportError("ElementNo=0 at CommitElement");
     return false;
@@ -255,6 +258,7 @@ void TDatabase::GetItemOptimizationData(std::int32_t n, TItemOptimizationData& d
 }
 
 void TDatabase::CommitItemOptimizationData(std::int32_t n, TItemOptimizationData& data, bool batch) {
+  TStoreOperation storeOperation;
   gItemCommitFailed = true;
   if (data.AFactor < 0.00001) {
     ReportError("CommitItemOptimizationData on uninitialized data");
@@ -329,6 +333,7 @@ void TDatabase::SetOptimizationData(std::int32_t n, const TItemOptimizationData&
 // ---- Topic repetitions and forced repetitions ---------------------------------------------------
 
 void TDatabase::CommitTopicRepetition(std::int32_t n, std::int32_t newInterval, const TItemInfo& element, bool batch) {
+  TStoreOperation storeOperation;
   if (IsDeleted(n)) {
     ReportError("Reviewing deleted topic #" + Num(n));
     return;
@@ -398,6 +403,7 @@ void TDatabase::CommitTopicRepetition(std::int32_t n, std::int32_t newInterval, 
 }
 
 void TDatabase::ForceRepetition(std::int32_t n, std::int32_t newInterval, bool batch) {
+  TStoreOperation storeOperation;
   if (IsDeleted(n)) {
     ReportError("Cannot force repetition of deleted element #" + Num(n));
     return;
@@ -456,6 +462,7 @@ void TDatabase::ForceRepetition(std::int32_t n, std::int32_t newInterval, bool b
 // ---- Rescheduling and postponing -----------------------------------------------------------------
 
 void TDatabase::RescheduleElement(std::int32_t n, std::int32_t day) {
+  TStoreOperation storeOperation;
   bool elementOpened = false;
   bool workloadOpened = false;
   OpenElementFile(elementOpened);
@@ -501,6 +508,7 @@ void TDatabase::RescheduleElement(std::int32_t n, std::int32_t day) {
 }
 
 bool TDatabase::PostponeElement(std::int32_t n, double factor) {
+  TStoreOperation storeOperation;
   TItemInfo record{};
   ReadElementData(n, record);
   if (record.Status != esMemorized) return true;
@@ -519,6 +527,7 @@ bool TDatabase::PostponeElement(std::int32_t n, double factor) {
 // ---- Dismissing, undismissing and resetting ------------------------------------------------------
 
 bool TDatabase::DismissElement(std::int32_t n) {
+  TStoreOperation storeOperation;
   if (IsDeleted(n)) {
     ReportError("Dismissing deleted element #" + Num(n));
     return false;
@@ -566,6 +575,7 @@ bool TDatabase::DismissElement(std::int32_t n) {
 }
 
 void TDatabase::UndismissElement(std::int32_t n) {
+  TStoreOperation storeOperation;
   try {
     const TElementStatus status = GetElementStatus(n);
     if (status != esDismissed) {
@@ -582,6 +592,7 @@ void TDatabase::UndismissElement(std::int32_t n) {
 }
 
 bool TDatabase::ResetElement(std::int32_t n, std::int32_t position) {
+  TStoreOperation storeOperation;
   const TElementStatus status = GetElementStatus(n);
   if (status != esMemorized) {
     ReportError("Resetting " + ElementStatusName(status) + " Element #" + Num(n));

@@ -16,6 +16,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 
 namespace qv {
@@ -32,33 +33,10 @@ const char* const kComponentFileName = "compon.dat";
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// Replaces the whole file with the bytes: written beside it and renamed into place, so
+// Replaces the whole file with the bytes (written beside it and renamed into place), so
 // that the file is either missing (or old) or complete.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& failure) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    failure = ErrnoText(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = ErrnoText(n < 0 ? errno : EIO);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    failure = ErrnoText(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceWholeFile(path, bytes, failure, false);
 }
 
 }  // namespace
@@ -135,16 +113,10 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
   const std::int64_t count = RecordCount();
   if (count < 0) return false;
   if (index > count) return Fail("Write beyond end of file");
-  const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
-  const auto* bytes = static_cast<const char*>(record);
-  std::size_t done = 0;
-  while (done < recordSize_) {
-    const ssize_t n = ::pwrite(fd_, bytes + done, recordSize_ - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FailErrno();
-    if (n == 0) return Fail("Disk full");
-    done += static_cast<std::size_t>(n);
-  }
+  // Every record written goes through the collection's journal, so that an operation
+  // that writes several records and files is undone whole when it was cut short.
+  if (!StoreWriteAt(path_, fd_, record, recordSize_, index * static_cast<std::int64_t>(recordSize_)))
+    return FailErrno();
   return true;
 }
 
@@ -256,22 +228,11 @@ bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
   try {
     if (withOptimizationRecord) WriteOptimizationRecord(collectionPath_, false);
     data_.FormatVersion = kCurrentFormatVersion;
-    const auto* bytes = reinterpret_cast<const char*>(&data_);
-    std::size_t done = 0;
-    while (done < sizeof(DataRecord)) {
-      const ssize_t n = ::pwrite(knoHandle_, bytes + done, sizeof(DataRecord) - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ReportException(failure, ErrnoText(errno));
-        return false;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done < sizeof(DataRecord)) {
-      ReportError("Cannot write all data to KNO file\r\nData written: " + std::to_string(done) + " bytes");
+    if (!StoreWriteAt(knoPath_, knoHandle_, &data_, sizeof(DataRecord), 0)) {
+      ReportException(failure, ErrnoText(errno));
       return false;
     }
+    writtenHeader_ = data_;
     return true;
   } catch (const std::exception& e) {
     ReportException(failure, &e);

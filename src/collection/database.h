@@ -1057,6 +1057,9 @@ class TDatabase {
   std::string knoPath_;
   int knoHandle_ = -1;
   DataRecord data_{};
+  // The header as last written to or read from the header file: an operation that
+  // changed the in-memory header writes it at its end (FinishStoreOperation).
+  DataRecord writtenHeader_{};
   bool recordFilesReadOnly_ = false;
   TRecordFile elementFile_{sizeof(TItemInfo)};
   TRecordFile contentsFile_{sizeof(TContentsNode)};
@@ -1075,6 +1078,14 @@ class TDatabase {
   void InitCollectionObject();
   // Frees what an open made and releases the header file and its lock, writing nothing.
   void ReleaseCollection();
+  // The journal of the collection's stores (store_journal.h) in `info`: undone at the
+  // open when a killed program left it full, then bound for the open collection.
+  std::string JournalPath(const std::string& pathWithoutExtension) const;
+  bool RecoverJournal(const std::string& pathWithoutExtension);
+  void BindJournal();
+  // At the end of every operation: writes the queues and the in-memory header that the
+  // operation changed.
+  void FinishStoreOperation();
   struct TPartsDeleter {
     void operator()(TCollectionParts* parts) const;
   };

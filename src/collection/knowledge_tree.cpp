@@ -30,6 +30,7 @@
 #include "foundation/random_source.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/registry.h"
@@ -508,6 +509,7 @@ void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
 
 std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, TElementType type,
                                    std::uint8_t position) {
+  TStoreOperation storeOperation;
   TElementFileScope elements(*this);
   TContentsFileScope contents(*this);
   try {
@@ -658,6 +660,7 @@ bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t positio
     ReportWarning("Cannot move element onto itself\r\n" + DescribeElement(t));
     return false;
   }
+  TStoreOperation storeOperation;
   TContentsFileScope scope(*this);
   bool changed = false;
   try {
@@ -744,6 +747,7 @@ bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t positio
 // ---- Deleting ------------------------------------------------------------------------------------------
 
 bool TDatabase::DeleteElement(std::int32_t n) {
+  TStoreOperation storeOperation;
   TElementFileScope scope(*this);
   try {
     if (!IsDeleted(n)) {
@@ -815,6 +819,9 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
         ReportError("Trying to delete an in-process element!\r\n" + DescribeElement(x));
         break;
       }
+      // Each element goes whole, its node with its record: a branch cut short by a
+      // cancel or a crash keeps whole elements only.
+      TStoreOperation operation;
       // A deleted node still linked as a last child would come back for ever.
       TContentsNode node{};
       Load(*this, x, node);
@@ -871,6 +878,7 @@ void TDatabase::DeleteNode(std::int32_t n) {
 }
 
 void TDatabase::DeleteElementRecord(std::int32_t n) {
+  TStoreOperation storeOperation;
   if (n == 1) {
     ReportBug("Cannot delete master element");
     return;

@@ -16,6 +16,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/registry.h"
@@ -84,6 +85,7 @@ void TDatabaseServices::ShowElementData(TDatabase&, std::int32_t) {}
 // ---- A-Factor, forgetting index, ordinal -----------------------------------------------------------
 
 void TDatabase::SetAFactor(std::int32_t n, double aFactor) {
+  TStoreOperation storeOperation;
   try {
     const double thousandths = aFactor * 1000;
     if (!(thousandths >= 0 && thousandths <= 65535)) throw std::out_of_range("A-Factor out of range");
@@ -111,6 +113,7 @@ void TDatabase::ScaleAFactor(std::int32_t n, double factor) {
 }
 
 void TDatabase::SetForgettingIndex(std::int32_t n, std::uint8_t forgettingIndex) {
+  TStoreOperation storeOperation;
   try {
     TItemInfo record{};
     if (!ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");
@@ -126,6 +129,7 @@ void TDatabase::SetForgettingIndex(std::int32_t n, std::uint8_t forgettingIndex)
 }
 
 void TDatabase::SetOrdinal(std::int32_t n, double ordinal) {
+  TStoreOperation storeOperation;
   bool opened = false;
   OpenElementFile(opened);
   try {
@@ -190,6 +194,7 @@ void SetOrdinalText(TDatabase& db, std::int32_t n, const std::string& text) {
 // ---- Priority ------------------------------------------------------------------------------------------
 
 void TDatabase::ChangePriority(std::int32_t n, int direction) {
+  TStoreOperation storeOperation;
   try {
     TItemInfo original{};
     if (!ReadElementData(n, original)) throw std::runtime_error("Cannot read the element record");

@@ -456,9 +456,11 @@ void TDatabase::CollectTodaysOutstanding(bool force) {
     } else {
       CollectOutstanding(p.outstanding.get(), *p.outstandingItems, *p.outstandingTopics, data_.LastDayOfRepetitions,
                          today);
+      // The queues are written before the day they were collected on: a program killed
+      // between the two collects them again at the next open.
+      SaveQueues();
       if (AccessMode() != amRead && CollectionIni())
         CollectionIni()->WriteInteger("Learning", "Outstanding day", today);
-      SaveQueues();
     }
   } catch (const std::exception& e) {
     ReportException("Error collecting outstanding elements", &e);

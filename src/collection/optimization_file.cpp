@@ -19,6 +19,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/optimization_record.h"
 
@@ -73,7 +74,7 @@ bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, c
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();
-  ok = ok && WriteAllAt(fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
+  ok = ok && StoreWriteAt(file, fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
   if (::close(fd) != 0) ok = false;
   return ok;
 }

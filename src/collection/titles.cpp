@@ -11,6 +11,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
@@ -154,6 +155,7 @@ std::int32_t TDatabase::GetTitle(std::int32_t n) {
 }
 
 void TDatabase::SetTitle(std::int32_t n, std::int32_t title) {
+  TStoreOperation storeOperation;
   if (n == 0) {
     ReportError("ElementNo=0 at SetTitle");
     return;
@@ -204,6 +206,7 @@ std::u16string TDatabase::GetTitleText(std::int32_t n) {
 }
 
 std::int32_t TDatabase::SetTitleText(std::int32_t n, const std::u16string& text) {
+  TStoreOperation storeOperation;
   try {
     TElementFileScope files(*this);
     TItemInfo record{};
@@ -377,6 +380,7 @@ std::int32_t TDatabase::GetTemplate(std::int32_t n) {
 }
 
 void TDatabase::SetTemplate(std::int32_t n, std::int32_t templateMember) {
+  TStoreOperation storeOperation;
   try {
     {
       TElementFileScope files(*this);
@@ -402,6 +406,7 @@ void TDatabase::SetTemplate(std::int32_t n, std::int32_t templateMember) {
 }
 
 void TDatabase::ApplyTemplateOperation(std::int32_t n, std::int32_t templateMember, std::uint8_t operation) {
+  TStoreOperation storeOperation;
   if (operation == eoDetachTemplate) {
     SetTemplate(n, 0);
     return;
@@ -603,6 +608,7 @@ void TDatabase::ApplyCategoryTemplate(std::int32_t n, std::int32_t templateMembe
 // ---- Element types ------------------------------------------------------------------------------------
 
 void TDatabase::SetElementType(std::int32_t n, TElementType type, bool ask, bool notify) {
+  TStoreOperation storeOperation;
   try {
     TElementFileScope files(*this);
     TItemInfo record{};
@@ -661,6 +667,7 @@ void TDatabase::MakeTask(std::int32_t n) { SetElementType(n, etTask, false, fals
 // ---- Copies of component data ------------------------------------------------------------------------
 
 void TDatabase::CopyComponentData(std::int32_t source, std::int32_t destination, bool copyTask) {
+  TStoreOperation storeOperation;
   try {
     TItemInfo from{};
     if (!ReadElementData(source, from)) return;

@@ -29,6 +29,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 
@@ -250,6 +251,8 @@ class TReplacement {
       return false;
     }
     fd_ = -1;
+    // A file of the open collection replaced during an operation can be put back.
+    if (!JournalBeforeReplace(target_)) return false;
     if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
     temp_.clear();
     return true;

@@ -16,6 +16,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -36,6 +37,10 @@ void WriteValuesReplacing(const std::string& fileName, const std::int32_t* value
   bool ok = count == 0 || std::fwrite(values, sizeof(std::int32_t), count, f) == count;
   int err = ok ? 0 : errno;
   if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && !JournalBeforeReplace(fileName)) {
     ok = false;
     err = errno;
   }
@@ -264,10 +269,12 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   to = std::min(to, count);
   from = std::max(from, 0);
   if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+  // Read and write: the journal keeps the bytes a patch overwrites.
+  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = to <= from || WriteAllAt(fd, Slots() + from, static_cast<std::size_t>(to - from) * 4, std::int64_t{from} * 4);
-  if (ok && count < savedCount_) ok = ::ftruncate(fd, static_cast<off_t>(count) * 4) == 0;
+  const std::size_t length = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
+  bool ok = length == 0 || StoreWriteAt(fileName, fd, Slots() + from, length, std::int64_t{from} * 4);
+  if (ok && count < savedCount_) ok = StoreTruncate(fileName, fd, std::int64_t{count} * 4);
   if (::close(fd) != 0) ok = false;
   // A patch that failed part way leaves the file unknown: the next save replaces it whole.
   if (!ok) savedCount_ = -1;

@@ -11,6 +11,7 @@
 #include "foundation/heap_sort.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -127,7 +128,7 @@ void TQueue::WriteBoundFile(bool force) {
   if (count_ == 0 && PathExists(fileName_)) {
     // The absent file is the empty list: once it is gone the list is saved.
     fileSlots_.Invalidate();
-    if (RemoveFile(fileName_)) array_->SetModified(false);
+    if (JournalBeforeReplace(fileName_) && RemoveFile(fileName_)) array_->SetModified(false);
     return;
   }
   if (!holes_) {
@@ -182,7 +183,7 @@ void TQueue::SaveToFile(const std::string& fileName) {
   const bool wasModified = array_->Modified();
   if (boundFile) ListChanged();
   if (count_ == 0 && PathExists(fileName)) {
-    if (RemoveFile(fileName) && boundFile) array_->SetModified(false);
+    if (JournalBeforeReplace(fileName) && RemoveFile(fileName) && boundFile) array_->SetModified(false);
     return;
   }
   array_->SetModified(true);

@@ -14,6 +14,7 @@
 #include "collection/database.h"
 #include "foundation/binary_records.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -67,26 +68,6 @@ bool ReadAt(int fd, void* to, std::size_t count, std::int64_t at, std::string& f
     p += got;
     at += got;
     count -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const void* from, std::size_t count, std::int64_t at, std::string& failure) {
-  const auto* p = static_cast<const char*>(from);
-  while (count > 0) {
-    const ssize_t put = ::pwrite(fd, p, count, static_cast<off_t>(at));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      failure = SystemError();
-      return false;
-    }
-    if (put == 0) {
-      failure = "Nothing written";
-      return false;
-    }
-    p += put;
-    at += put;
-    count -= static_cast<std::size_t>(put);
   }
   return true;
 }
@@ -217,7 +198,8 @@ bool TComponentBuffer::Save(const std::string& fileName, std::int32_t& position,
       StoreLE<std::uint16_t>(bytes.data(), kComponentMarker);
       StoreLE<std::uint16_t>(bytes.data() + 2, length);
       if (length > 0) std::memcpy(bytes.data() + 4, block_.get(), length);
-      if (WriteAt(file.Fd(), bytes.data(), bytes.size(), at, failure) && !file.Close()) failure = SystemError();
+      if (!StoreWriteAt(path, file.Fd(), bytes.data(), bytes.size(), at)) failure = SystemError();
+      else if (!file.Close()) failure = SystemError();
     }
   }
   if (!failure.empty()) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -251,7 +252,7 @@ void TMemberIndex::SaveFile(const std::string& path, int count) {
     ::unlink(temp.c_str());
     FileFailure("Cannot write", temp, error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!JournalBeforeReplace(path) || ::rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
     FileFailure("Cannot replace", path, error);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "foundation/store_journal.h"
+
 namespace qv {
 
 namespace {
@@ -137,15 +139,8 @@ void TRegistryFile::Flush() {
     }
   }
   for (const auto& [offset, length] : merged) {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pwrite(fd_, bytes_.Data() + offset + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail("Cannot write", errno);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (!StoreWriteAt(path_, fd_, bytes_.Data() + offset, length, static_cast<std::int64_t>(offset)))
+      Fail("Cannot write", errno);
   }
   dirty_.clear();
   dirtyBytes_ = 0;

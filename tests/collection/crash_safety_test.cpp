@@ -1,0 +1,389 @@
+// Crash safety: a child process learns, adds, deletes, moves and dismisses in a loop and
+// is killed with SIGKILL, at random moments and at each store write boundary in turn.
+// After every kill the collection must open without a message, with the element records,
+// the knowledge tree, the queues, the schedule, the workload, the repetition history and
+// the header's counters in agreement, and the next child goes on from what it left.
+//
+// QV_CRASH_RUNS raises the number of kills of each kind (random moments, store write
+// boundaries) for longer runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collection/access_mode.h"
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "collection/repetition_history.h"
+#include "foundation/binary_records.h"
+#include "foundation/clock.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/store_journal.h"
+#include "shell/settings.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// A random source the test seeds, so that free element numbers are drawn and reused.
+class TSeededRandom final : public TRandomSource {
+ public:
+  int Random(int range) override { return range > 0 ? static_cast<int>(engine() % static_cast<unsigned>(range)) : 0; }
+  double RandomReal() override { return std::uniform_real_distribution<double>(0, 1)(engine); }
+  std::mt19937 engine{7};
+};
+
+template <typename T>
+std::vector<T> ReadRecords(const std::string& path) {
+  const std::string bytes = test::ReadBytes(path);
+  std::vector<T> records(bytes.size() / sizeof(T));
+  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(T));
+  return records;
+}
+
+int RunsFromEnvironment(int fallback) {
+  const char* runs = std::getenv("QV_CRASH_RUNS");
+  const int value = runs ? std::atoi(runs) : 0;
+  return value > 0 ? value : fallback;
+}
+
+class CrashSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock_);
+    InstallRandomSource(&random_);
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    Settings().level = 0;
+    SetLearningStage(lsNone);
+    SetLearningMode(lmOutstanding);
+    path_ = home.File("study.Kno");
+    db.SetSilentCreate(true);
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    // A start: a few topics with items below them.
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+      for (int j = 0; j < 3; ++j) db.AddElement(0, topic, etItem, 0);
+    }
+    db.CloseCollection();
+  }
+  void TearDown() override {
+    InstallStoreWriteProbe(nullptr);
+    db.CloseCollection();
+    InstallClock(previousClock_);
+    InstallRandomSource(nullptr);
+    SetLearningMode(lmNotLearning);
+  }
+
+  void Open() {
+    std::string path = path_;
+    db.OpenCollection(path, false);
+  }
+  void SetDay(int day) {
+    clock_.now = test::kDayOne + (day - 1);
+    db.ClearTodayCache();
+  }
+  std::string Info(const std::string& name) const { return home.File("study/info/" + name); }
+
+  // A live element other than the root drawn at random whose record passes the test; 0
+  // when none was drawn.
+  template <typename Accept>
+  std::int32_t Pick(std::mt19937& rng, Accept accept) {
+    const std::int32_t count = db.GetElementCount();
+    for (int draw = 0; draw < 30 && count > 1; ++draw) {
+      const std::int32_t n = 2 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(count - 1));
+      TItemInfo record{};
+      if (!db.ReadElementData(n, record) || record.Status == esDeleted) continue;
+      if (accept(n, record)) return n;
+    }
+    return 0;
+  }
+
+  // One step of the child's work, chosen at random.
+  void Step(std::mt19937& rng) {
+    switch (rng() % 12) {
+      case 0:
+      case 1:
+      case 2: {  // an item below a topic (or the root)
+        const std::int32_t topic = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Type == etTopic; });
+        // Last child of the topic, or just before it.
+        const auto position = static_cast<std::uint8_t>(topic != 0 && rng() % 3 == 0 ? 2 : 0);
+        db.AddElement(0, topic ? topic : 1, etItem, position);
+        break;
+      }
+      case 3:
+        db.AddElement(0, 1, etTopic, 0);
+        break;
+      case 4:
+      case 5: {  // memorizing
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Status == esPending; });
+        if (n) db.CommitElement(n, -1, false);
+        break;
+      }
+      case 6:
+      case 7: {  // a repetition of the first outstanding item
+        const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+        if (n) CommitItemGrade(db, n, static_cast<std::uint8_t>(rng() % 6));
+        break;
+      }
+      case 8: {  // deleting a leaf
+        const std::int32_t n = Pick(rng, [&](std::int32_t x, const TItemInfo&) { return !db.HasChildren(x); });
+        if (n) db.DeleteElement(n);
+        break;
+      }
+      case 9:
+      case 10: {  // moving an element, with its branch, elsewhere
+        const std::int32_t a = Pick(rng, [](std::int32_t, const TItemInfo&) { return true; });
+        const std::int32_t t = Pick(rng, [&](std::int32_t x, const TItemInfo&) { return x != a && !db.IsDescendant(x, a); });
+        if (a && t) db.MoveElement(a, t, static_cast<std::uint8_t>(rng() % 2));
+        break;
+      }
+      default: {  // dismissing
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Status != esDismissed; });
+        if (n) db.DismissElement(n);
+        break;
+      }
+    }
+  }
+
+  // Runs a child that opens the collection and works `steps` steps (without end when
+  // negative), killed at the store write boundary `boundary` (0: none) or by the parent
+  // after `killAfterMs` (negative: not). True when the child was killed, false when it
+  // finished its steps.
+  bool RunChild(unsigned seed, int steps, std::int64_t boundary, int killAfterMs) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      test::TRecordingBoxes childBoxes;
+      Open();
+      if (!db.CollectionOpen()) ::_exit(2);
+      // The boundaries are counted from the end of the open.
+      if (boundary > 0)
+        InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
+          if (first == 0) first = at;
+          if (at - first + 1 == boundary) ::raise(SIGKILL);
+        });
+      std::mt19937 rng(seed);
+      for (int step = 0; steps < 0 || step < steps; ++step) {
+        Step(rng);
+        // An error the work itself met means the stores disagreed before the kill.
+        if (childBoxes.Count("MsgDialogError") + childBoxes.Count("MsgDialogFatalError") > 0) {
+          for (const std::string& text : childBoxes.Texts()) ::fprintf(stderr, "child: %s\n", text.c_str());
+          ::_exit(3);
+        }
+      }
+      db.CloseCollection();
+      ::_exit(0);
+    }
+    EXPECT_GT(pid, 0);
+    if (killAfterMs >= 0) {
+      ::usleep(static_cast<useconds_t>(killAfterMs) * 1000);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "the child ended with status " << status << " (seed " << seed << ")";
+    return killed;
+  }
+
+  // Reopens the collection: no message, and every store agrees with the element records.
+  void CheckReopened(const std::string& where) {
+    SCOPED_TRACE(where);
+    {
+      test::TRecordingBoxes boxes;
+      Open();
+      ASSERT_TRUE(db.CollectionOpen());
+      EXPECT_EQ(boxes.shown.size(), 0u) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+      CheckAgreement();
+      EXPECT_EQ(boxes.shown.size(), 0u) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+    }
+    db.CloseCollection();
+  }
+
+  void CheckAgreement() {
+    const auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+    const auto nodes = ReadRecords<TContentsNode>(Info("contents.dat"));
+    ASSERT_FALSE(records.empty());
+    ASSERT_EQ(nodes.size(), records.size()) << "element records and tree nodes";
+    const auto count = static_cast<std::int32_t>(records.size());
+    auto record = [&](std::int32_t n) -> const TItemInfo& { return records[static_cast<std::size_t>(n - 1)]; };
+    auto node = [&](std::int32_t n) -> const TContentsNode& { return nodes[static_cast<std::size_t>(n - 1)]; };
+
+    // The header counts the live records.
+    std::set<std::int32_t> live;
+    int items = 0;
+    for (std::int32_t n = 1; n <= count; ++n) {
+      if (n > 1 && record(n).Status == esDeleted) {
+        EXPECT_NE(node(n).Deleted, 0) << "deleted element " << n << " keeps a tree node";
+        continue;
+      }
+      live.insert(n);
+      if (record(n).Type == etItem) ++items;
+    }
+    EXPECT_EQ(db.Header().Total, static_cast<std::int32_t>(live.size()));
+    EXPECT_EQ(db.Header().Items, items);
+
+    // The tree holds exactly the live elements, with its links and counts right.
+    std::set<std::int32_t> inTree;
+    std::function<int(std::int32_t)> walk = [&](std::int32_t n) -> int {
+      if (n < 1 || n > count || !inTree.insert(n).second) {
+        ADD_FAILURE() << "tree link to " << n;
+        return 0;
+      }
+      EXPECT_EQ(node(n).Deleted, 0) << "element " << n;
+      int descendants = 0, children = 0;
+      std::int32_t previous = 0;
+      for (std::int32_t c = node(n).FirstChild; c != 0; c = c >= 1 && c <= count ? node(c).NextSibling : 0) {
+        if (c < 1 || c > count || inTree.count(c)) {
+          ADD_FAILURE() << "child link to " << c;
+          break;
+        }
+        EXPECT_EQ(node(c).Parent, n) << "element " << c;
+        EXPECT_EQ(node(c).PreviousSibling, previous) << "element " << c;
+        descendants += 1 + walk(c);
+        ++children;
+        previous = c;
+      }
+      EXPECT_EQ(node(n).LastChild, previous) << "element " << n;
+      EXPECT_EQ(node(n).Children, children) << "element " << n;
+      EXPECT_EQ(node(n).Descendants, descendants) << "element " << n;
+      return descendants;
+    };
+    walk(1);
+    EXPECT_EQ(inTree, live);
+
+    // The schedule, the workload and today's outstanding queues follow the memorized
+    // records, and the header counts them.
+    std::map<std::int32_t, std::pair<int, int>> workload;
+    std::set<std::int32_t> dueItems, dueTopics;
+    int memorized = 0, memorizedItems = 0;
+    std::int32_t lastDay = 1;
+    for (std::int32_t n : live) {
+      const TItemInfo& r = record(n);
+      if (r.Status != esMemorized) {
+        EXPECT_EQ(db.Schedule()->GetElement(n), 0) << "element " << n;
+        continue;
+      }
+      const std::int32_t next = r.LastRepetition + r.Interval;
+      EXPECT_EQ(db.Schedule()->GetElement(n), next) << "element " << n;
+      ++memorized;
+      if (r.Type == etItem) ++memorizedItems;
+      (r.Type == etItem ? workload[next].first : workload[next].second)++;
+      lastDay = std::max(lastDay, next);
+      if (next <= db.Today()) (r.Type == etItem ? dueItems : dueTopics).insert(n);
+    }
+    for (std::int32_t n = 1; n <= db.Schedule()->Count(); ++n)
+      if (!live.count(n)) EXPECT_EQ(db.Schedule()->GetElement(n), 0) << "deleted element " << n;
+    for (std::int32_t day = 1; day <= lastDay + 1; ++day) {
+      std::int32_t dayItems = 0, dayTopics = 0;
+      db.GetWorkload(day, dayItems, dayTopics);
+      EXPECT_EQ(dayItems, workload[day].first) << "day " << day;
+      EXPECT_EQ(dayTopics, workload[day].second) << "day " << day;
+    }
+    EXPECT_EQ(db.Header().Memorized, memorized);
+    EXPECT_EQ(db.Header().MemorizedItems, memorizedItems);
+    auto asSet = [](const TQueue* queue) {
+      std::set<std::int32_t> out;
+      for (int i = 1; queue && i <= queue->Count(); ++i) out.insert(queue->GetElement(i));
+      return out;
+    };
+    EXPECT_EQ(asSet(db.OutstandingItems()), dueItems);
+    EXPECT_EQ(asSet(db.OutstandingTopics()), dueTopics);
+
+    // The priority queue holds every live element once; the pending queue and the
+    // final drill only live elements of their kind.
+    std::map<std::int32_t, int> priority;
+    for (int i = 1; i <= db.PriorityQueue()->Count(); ++i) ++priority[db.PriorityQueue()->GetElement(i)];
+    for (std::int32_t n : live)
+      if (n > 1) EXPECT_EQ(priority[n], 1) << "element " << n << " in the priority queue";
+    for (const auto& [n, times] : priority)
+      if (n > 1) EXPECT_TRUE(live.count(n)) << "deleted element " << n << " in the priority queue";
+    for (std::int32_t n : asSet(db.PendingQueue()))
+      EXPECT_TRUE(live.count(n) && record(n).Status == esPending) << "element " << n << " in the pending queue";
+    for (std::int32_t n : asSet(db.DrillQueue()))
+      EXPECT_TRUE(live.count(n) && record(n).Status == esMemorized) << "element " << n << " in the drill";
+
+    // Every repetition record belongs to its element's chain, and every chain is whole.
+    const auto history = ReadRecords<TRepetitionRecord>(Info(kRepetitionHistoryFileName));
+    std::set<std::int32_t> chained;
+    for (std::int32_t n : live) {
+      for (std::int32_t at = record(n).HistoryHead; at != 0;) {
+        if (at < 1 || at > static_cast<std::int32_t>(history.size()) || !chained.insert(at).second) {
+          ADD_FAILURE() << "history link to " << at << " of element " << n;
+          break;
+        }
+        EXPECT_EQ(history[static_cast<std::size_t>(at - 1)].ElNo, n) << "history record " << at;
+        at = history[static_cast<std::size_t>(at - 1)].PrevRecord;
+      }
+      if (record(n).Type == etItem && record(n).Status == esMemorized)
+        EXPECT_NE(record(n).HistoryHead, 0) << "memorized item " << n << " without history";
+    }
+    for (std::size_t i = 0; i < history.size(); ++i)
+      if (history[i].ElNo != 0)
+        EXPECT_TRUE(chained.count(static_cast<std::int32_t>(i + 1)))
+            << "history record " << i + 1 << " of element " << history[i].ElNo << " on no chain";
+  }
+
+  test::TTempHome home;
+  TDatabase db;
+  test::TTestClock clock_;
+  TSeededRandom random_;
+  TClock* previousClock_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheCollectionReopensInAgreement) {
+  const int runs = RunsFromEnvironment(30);
+  std::mt19937 rng(2026);
+  int killed = 0;
+  for (int run = 0; run < runs && !HasFailure(); ++run) {
+    SetDay(1 + run / 3);
+    random_.engine.seed(rng());
+    if (RunChild(rng(), -1, 0, 5 + static_cast<int>(rng() % 60))) ++killed;
+    CheckReopened("random kill " + std::to_string(run));
+  }
+  EXPECT_EQ(killed, runs);
+}
+
+TEST_F(CrashSafetyTest, KilledAtEachStoreWriteTheCollectionReopensInAgreement) {
+  // Each child of a round is killed one store write later than the one before (counted
+  // from the end of its open), until a child finishes its steps; each goes on from what
+  // the one before left. The next round draws other steps on the next day.
+  const int kills = RunsFromEnvironment(40);
+  int done = 0;
+  for (unsigned round = 0; done < kills && !HasFailure() && round <= static_cast<unsigned>(kills); ++round) {
+    SetDay(1 + static_cast<int>(round));
+    for (std::int64_t boundary = 1; done < kills && !HasFailure(); ++boundary) {
+      random_.engine.seed(round);
+      const bool killed = RunChild(round, 6, boundary, -1);
+      CheckReopened("round " + std::to_string(round) + ", store write " + std::to_string(boundary));
+      if (!killed) {
+        EXPECT_GT(boundary, 1) << "the child's steps passed no store write boundary";
+        break;
+      }
+      ++done;
+    }
+  }
+  EXPECT_EQ(done, kills);
+}
+
+}  // namespace
+}  // namespace qv
