@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
@@ -28,6 +29,8 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeadSize = 16;
 constexpr std::uint8_t kRangeEntry = 1;  // bytes of a file changed in place
 constexpr std::uint8_t kFileEntry = 2;   // a whole file replaced or removed
+// No collection file is this large: an entry beyond it is damage.
+constexpr std::int64_t kMaxFileSize = std::int64_t{1} << 40;
 // A journal grown past this is cut back when it is cleared.
 constexpr std::int64_t kKeepLimit = std::int64_t{1} << 20;
 
@@ -95,13 +98,25 @@ struct TJournalState {
 TJournalState gJournal;
 TStoreWriteProbe gProbe;
 
-// The path relative to the collection path ("/info/elinfo.dat", ".Kno"), so that a
-// collection moved after a crash is still mended; "" for a file of no collection.
+// A path the journal may name: a file inside the collection folder ("/info/elinfo.dat"),
+// never above it, or the header file (".Kno").
+bool CollectionRelative(const std::string& relative) {
+  if (relative.size() == 4 && relative[0] == '.') {
+    std::string extension = relative.substr(1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "kno";
+  }
+  return relative.size() > 1 && relative[0] == '/' && relative.find("/..") == std::string::npos &&
+         relative.find('\0') == std::string::npos;
+}
+
+// The path relative to the collection path, so that a collection moved after a crash is
+// still mended; "" for a file of no collection.
 std::string RelativePath(const std::string& path) {
   const std::string& base = gJournal.base;
   if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return "";
-  const char next = path[base.size()];
-  return next == '/' || next == '.' ? path.substr(base.size()) : "";
+  const std::string relative = path.substr(base.size());
+  return CollectionRelative(relative) ? relative : "";
 }
 
 void Boundary() {
@@ -199,8 +214,8 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     const std::size_t length = kFixed + pathSize + 24 + byteCount;
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
     entry.bytes.assign(q + 24, byteCount);
-    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) || entry.relative.empty() ||
-        entry.relative.find("/..") != std::string::npos || entry.offset < 0 ||
+    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) || !CollectionRelative(entry.relative) ||
+        entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
         (entry.kind == kRangeEntry && entry.oldSize < 0))
       break;
     entries.push_back(std::move(entry));

@@ -1,0 +1,143 @@
+// The undo journal of the stores: a journal left full by a killed operation puts every
+// file the operation changed back as it was (bytes changed in place, appended, cut off,
+// files replaced, made and removed), a cleared one changes nothing, and a damaged one
+// never writes outside the collection.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "foundation/file_ops.h"
+#include "foundation/store_journal.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class StoreJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = home.File("study");
+    fs::create_directories(base + "/info");
+    journal = base + "/info/undo.jnl";
+    original = {{base + "/info/records.dat", "0123456789"},
+                {base + "/info/replaced.dat", "old contents"},
+                {base + "/info/removed.dat", "XYZ"},
+                {base + ".Kno", "HEADER"},
+                {home.File("outside.dat"), "outside"}};
+    for (const auto& [path, bytes] : original) WriteBytes(path, bytes);
+  }
+  void TearDown() override {
+    InstallStoreWriteProbe(nullptr);
+    UnbindStoreJournal();
+  }
+
+  // Every kind of change in one operation; gives the journal as it stood before the
+  // operation ended, as a killed program leaves it.
+  std::string ChangeEverything() {
+    EXPECT_TRUE(BindStoreJournal(journal, base, nullptr));
+    std::string full;
+    {
+      TStoreOperation operation;
+      const std::string records = base + "/info/records.dat";
+      const int fd = ::open(records.c_str(), O_RDWR);
+      EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 3));
+      EXPECT_TRUE(StoreWriteAt(records, fd, "tail", 4, 10));
+      EXPECT_TRUE(StoreWriteAt(records, fd, "zz", 2, 3));
+      EXPECT_TRUE(StoreTruncate(records, fd, 5));
+      ::close(fd);
+      std::string failure;
+      EXPECT_TRUE(ReplaceWholeFile(base + "/info/replaced.dat", "new", failure, false));
+      EXPECT_TRUE(ReplaceWholeFile(base + "/info/made.dat", "made", failure, false));
+      EXPECT_TRUE(JournalBeforeReplace(base + "/info/removed.dat"));
+      fs::remove(base + "/info/removed.dat");
+      for (const std::string path : {base + ".Kno", home.File("outside.dat")}) {
+        const int h = ::open(path.c_str(), O_RDWR);
+        EXPECT_TRUE(StoreWriteAt(path, h, "new", 3, 0));
+        ::close(h);
+      }
+      full = ReadBytes(journal);
+    }
+    EXPECT_EQ(ReadBytes(base + "/info/records.dat"), "012zz");
+    EXPECT_EQ(ReadBytes(base + "/info/replaced.dat"), "new");
+    UnbindStoreJournal();
+    EXPECT_FALSE(fs::exists(journal));
+    return full;
+  }
+
+  test::TTempHome home;
+  std::string base;
+  std::string journal;
+  std::map<std::string, std::string> original;
+};
+
+TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
+  std::int64_t boundaries = 0;
+  InstallStoreWriteProbe([&](std::int64_t at) { boundaries = at; });
+  const std::string full = ChangeEverything();
+  // Eight writes to the collection's files and the clearing of the journal.
+  EXPECT_EQ(boundaries, 9);
+  WriteBytes(journal, full);
+  bool undone = false;
+  std::string failure;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  EXPECT_TRUE(undone);
+  for (const auto& [path, bytes] : original)
+    if (path != home.File("outside.dat")) EXPECT_EQ(ReadBytes(path), bytes) << path;
+  EXPECT_FALSE(fs::exists(base + "/info/made.dat"));
+  // A file of no collection is not journaled: it keeps what was written.
+  EXPECT_EQ(ReadBytes(home.File("outside.dat")), "newside");
+  // The journal is empty now: a second open undoes nothing.
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_FALSE(undone);
+}
+
+TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
+  ChangeEverything();
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  { TStoreOperation operation; }
+  const std::string cleared = ReadBytes(base + "/info/records.dat");
+  UnbindStoreJournal();
+  bool undone = true;
+  std::string failure;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_FALSE(undone);
+  EXPECT_EQ(ReadBytes(base + "/info/records.dat"), cleared);
+}
+
+TEST_F(StoreJournalTest, ADamagedJournalNeverWritesOutsideTheCollection) {
+  const std::string full = ChangeEverything();
+  // Every cut of the journal, and every byte of it changed, read as a journal; an entry
+  // naming a path above the collection folder is taken as the end of the journal.
+  std::vector<std::string> damaged;
+  const std::size_t step = full.size() / 25 + 1;
+  for (std::size_t size = 0; size < full.size(); size += step) damaged.push_back(full.substr(0, size));
+  for (std::size_t at = 0; at < full.size(); at += step) {
+    std::string changed = full;
+    changed[at] = static_cast<char>(changed[at] ^ 0x5A);
+    damaged.push_back(changed);
+  }
+  std::string escaping = full;
+  const auto at = escaping.find("/info/records.dat");
+  ASSERT_NE(at, std::string::npos);
+  escaping.replace(at, 17, "/../../outside.da");
+  damaged.push_back(escaping);
+  for (const std::string& bytes : damaged) {
+    WriteBytes(journal, bytes);
+    bool undone = false;
+    std::string failure;
+    RecoverStoreJournal(journal, base, undone, failure);
+    EXPECT_EQ(ReadBytes(home.File("outside.dat")), "newside");
+    EXPECT_FALSE(fs::exists(home.File("outside.da")));
+  }
+}
+
+}  // namespace
+}  // namespace qv
