@@ -429,7 +429,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
     VerifyDataRecord();
-    CollectTodaysOutstanding(false);
+    CollectTodaysOutstanding(lastUseInterrupted_);
     VerifySecondaryStorage();
     InitCollectionVariables();
     InstallCollectionFonts(collectionPath_ + "/font/");
@@ -507,9 +507,13 @@ std::string TDatabase::JournalPath(const std::string& pathWithoutExtension) cons
 }
 
 bool TDatabase::RecoverJournal(const std::string& pathWithoutExtension) {
+  // The journal goes at every close: one found was left by a program that did not close
+  // the collection.
+  const std::string journal = JournalPath(pathWithoutExtension);
+  lastUseInterrupted_ = FileFound(journal);
   bool undone = false;
   std::string failure;
-  if (RecoverStoreJournal(JournalPath(pathWithoutExtension), pathWithoutExtension, undone, failure)) return true;
+  if (RecoverStoreJournal(journal, pathWithoutExtension, undone, failure)) return true;
   // The journal stays for a later open; this one runs without it, so as not to overwrite it.
   ReportError("Cannot undo the operation interrupted at the last use of the collection\r\n" + failure);
   return false;
@@ -517,7 +521,12 @@ bool TDatabase::RecoverJournal(const std::string& pathWithoutExtension) {
 
 void TDatabase::BindJournal() {
   if (AccessMode() == amRead || !DirectoryFound(GetInfoFolder())) return;
-  BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); });
+  if (!BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); })) return;
+  // Today's outstanding queues are collected from the schedule and the records: they are
+  // written without the journal (they are rewritten whole at every repetition) and
+  // collected again after a use that did not end with a close.
+  for (const char* name : {"info/Outstanding.sub", "info/OutstandingItems.sub", "info/OutstandingTopics.sub"})
+    ExcludeFromStoreJournal(CollectionFile(name));
 }
 
 void TDatabase::FinishStoreOperation() {

@@ -1082,6 +1082,8 @@ class TDatabase {
   // open when a killed program left it full, then bound for the open collection.
   std::string JournalPath(const std::string& pathWithoutExtension) const;
   bool RecoverJournal(const std::string& pathWithoutExtension);
+  // The journal was found at the open: the last use of the collection did not close it.
+  bool lastUseInterrupted_ = false;
   void BindJournal();
   // At the end of every operation: writes the queues and the in-memory header that the
   // operation changed.

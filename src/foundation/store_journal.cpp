@@ -92,6 +92,7 @@ struct TJournalState {
   std::set<std::tuple<std::string, std::int64_t, std::int64_t>> savedRanges;
   std::set<std::string> savedFiles;
   std::set<std::string> touched;  // files changed since the journal was bound
+  std::set<std::string> excluded;
   std::int64_t boundaries = 0;
 };
 
@@ -116,7 +117,7 @@ std::string RelativePath(const std::string& path) {
   const std::string& base = gJournal.base;
   if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return "";
   const std::string relative = path.substr(base.size());
-  return CollectionRelative(relative) ? relative : "";
+  return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
 }
 
 void Boundary() {
@@ -275,6 +276,8 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   gJournal.fileSize = static_cast<std::int64_t>(st.st_size);
   return true;
 }
+
+void ExcludeFromStoreJournal(const std::string& path) { gJournal.excluded.insert(path); }
 
 void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;

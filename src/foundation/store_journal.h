@@ -31,6 +31,10 @@ namespace qv {
 // so that what it writes belongs to the operation. False when the journal cannot be made
 // (the collection then runs without one).
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook);
+// A file whose contents the collection can make again from the others (a list collected
+// from the schedule): it is written without the journal, and the collection makes it
+// again after an open that undid an operation. Cleared by the next bind.
+void ExcludeFromStoreJournal(const std::string& path);
 // Forces the collection's changed files and the empty journal to the disk, then removes
 // the journal file and unbinds it.
 void UnbindStoreJournal();

@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "collection/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/repetition_history.h"
+#include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
 #include "foundation/clock.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/settings.h"
 #include "foundation/store_journal.h"
-#include "shell/settings.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
