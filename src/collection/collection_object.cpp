@@ -423,6 +423,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     UpdateApplicationTitle();
     CreateCollectionFiles();
     if (recovered) BindJournal();
+    MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
     RestoreBranchLearningState();

@@ -864,6 +864,9 @@ class TDatabase {
 
   // Makes the missing files of the collection.
   void CreateCollectionFiles();
+  // Element records past the last tree node (an addition cut short) become deleted
+  // records with deleted nodes; the user is told which.
+  void MendRecordsWithoutNodes();
   // Creates the registry objects in their order; FreeRegistries frees them in theirs.
   void CreateRegistries();
   void CreateTranslationRegistry();

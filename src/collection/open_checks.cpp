@@ -4,6 +4,7 @@
 // fonts offered for installation; and the check of a statistics series written with a
 // later clock date. Each step reports its own failure and the open goes on.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "scheduling/priority_queue.h"
@@ -58,6 +60,37 @@ void TDatabase::CreateCollectionFiles() {
     if (FileFound(CollectionFile("registry/title.reg"))) TransferTitleRegistry();
     if (missing("workload.dat")) CreateWorkloadFile();
     if (!FileFound(GetPriorityQueuePath())) GeneratePriorityQueue(*this);
+  });
+}
+
+void TDatabase::MendRecordsWithoutNodes() {
+  if (AccessMode() == amRead) return;
+  const std::int32_t records = GetElementCount();
+  const std::int32_t nodes = GetNodeCount();
+  if (records <= nodes || nodes < 1) return;
+  // A new element's record is written before its tree node: records past the last node
+  // are additions a killed program left half done (before the journal was kept). They
+  // become deleted records with deleted nodes, so that the next addition finds the two
+  // files of the same length again.
+  RunReportedStep("Cannot mend the element records without a tree node", [&] {
+    TStoreOperation storeOperation;
+    TElementFileScope elements(*this);
+    TContentsFileScope contents(*this);
+    for (std::int32_t n = nodes + 1; n <= records; ++n) {
+      TItemInfo record{};
+      if (!elementFile_.ReadRecord(std::int64_t{n} - 1, record)) throw std::runtime_error(elementFile_.LastError());
+      TItemInfo fresh{};
+      NewElementRecord(fresh, record.Type);
+      fresh.Status = esDeleted;
+      fresh.Title = -1;
+      TContentsNode node{};
+      ClearNode(node);
+      node.Deleted = 1;
+      if (!elementFile_.WriteRecord(std::int64_t{n} - 1, fresh) || !contentsFile_.WriteRecord(std::int64_t{n} - 1, node))
+        throw std::runtime_error("Cannot write element #" + std::to_string(n));
+    }
+    ReportProblem("Element records without a place in the knowledge tree were deleted: #" + std::to_string(nodes + 1) +
+                  (records > nodes + 1 ? " to #" + std::to_string(records) : std::string()));
   });
 }
 

@@ -385,5 +385,28 @@ TEST_F(CrashSafetyTest, KilledAtEachStoreWriteTheCollectionReopensInAgreement) {
   EXPECT_EQ(done, kills);
 }
 
+TEST_F(CrashSafetyTest, ARecordLeftWithoutATreeNodeIsDeletedAtOpenAndAddingGoesOn) {
+  // What an addition killed between its record and its tree node left before the
+  // journal was kept: one record more than there are nodes.
+  const std::string elements = Info("elinfo.dat");
+  std::string bytes = test::ReadBytes(elements);
+  const std::int32_t orphan = static_cast<std::int32_t>(bytes.size() / sizeof(TItemInfo)) + 1;
+  bytes += bytes.substr(sizeof(TItemInfo) * 2, sizeof(TItemInfo));
+  test::WriteBytes(elements, bytes);
+  {
+    test::TRecordingBoxes boxes;
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("#" + std::to_string(orphan)), std::string::npos) << boxes.shown[0].text;
+    EXPECT_TRUE(db.IsDeleted(orphan));
+    CheckAgreement();
+    for (int i = 0; i < 3; ++i) EXPECT_GT(db.AddElement(0, 1, etItem, 0), 0);
+    EXPECT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+    db.CloseCollection();
+  }
+  CheckReopened("after the mended open");
+}
+
 }  // namespace
 }  // namespace qv
