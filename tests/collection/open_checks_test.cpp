@@ -78,10 +78,17 @@ class OpenChecksTest : public ::testing::Test {
     test::WriteBytes(Kno(), out);
   }
   // Element records: the root, then the given ones.
+  // The records after the root's, each with a tree node (unlinked), as the files of a
+  // collection always have one node per record.
   void WriteElements(const std::vector<TItemInfo>& records) {
     std::string out = test::ReadBytes(File("info/elinfo.dat")).substr(0, 47);
-    for (const TItemInfo& r : records) AppendRecord(out, r);
+    std::string nodes = test::ReadBytes(File("info/contents.dat")).substr(0, sizeof(TContentsNode));
+    for (const TItemInfo& r : records) {
+      AppendRecord(out, r);
+      AppendRecord(nodes, TContentsNode{});
+    }
     test::WriteBytes(File("info/elinfo.dat"), out);
+    test::WriteBytes(File("info/contents.dat"), nodes);
   }
   std::string Values(const std::vector<std::int32_t>& values) {
     std::string out;
