@@ -532,9 +532,10 @@ void TDatabase::BindJournal() {
 
 void TDatabase::FinishStoreOperation() {
   if (knoHandle_ < 0 || AccessMode() == amRead) return;
-  // The schedule and today's outstanding queues change in memory; what an operation
-  // changed in them is written with it (nothing is written for a queue left as it was).
-  SaveQueues();
+  // The schedule changes in memory: what an operation changed in it is written with it
+  // (nothing when it is as saved). Today's outstanding queues are written where they
+  // were before; after a use cut short they are collected again.
+  if (TQueue* schedule = Schedule()) schedule->Save();
   if (std::memcmp(&data_, &writtenHeader_, sizeof data_) != 0) WriteDataRecord(false);
 }
 
