@@ -70,7 +70,7 @@ bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, c
   const std::size_t from = static_cast<std::size_t>(differ.first - record.begin());
   std::size_t to = record.size();
   while (to > from && record[to - 1] == onDisk[to - 1]) --to;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();

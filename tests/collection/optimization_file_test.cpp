@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/store_journal.h"
 #include "scheduling/optimization_record.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -197,6 +198,24 @@ TEST_F(OptimizationFileTest, ResetWritesInitialValuesAndTheHeaderAtOnce) {
   db.ResetOptimizationRecord();
   EXPECT_EQ(Difference(Bytes(db.OptimizationRecord()), std::string(18876, '\x33')), "");
   SetAccessMode(amFull);
+}
+
+// A commit changes a few bytes of the record: they are written into the file in place
+// (journaled like every store write of the operation), not by replacing the whole file.
+TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
+  Open("study");
+  ASSERT_TRUE(db.WriteDataRecord(true));
+  struct stat before {};
+  ASSERT_EQ(::stat(File("study").c_str(), &before), 0);
+  {
+    TStoreOperation operation;
+    reinterpret_cast<unsigned char*>(&db.OptimizationRecord())[100] ^= 0x5a;
+    EXPECT_TRUE(db.WriteDataRecord(true));
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(File("study").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not patched";
+  EXPECT_EQ(Difference(test::ReadBytes(File("study")), Bytes(db.OptimizationRecord())), "");
 }
 
 }  // namespace
