@@ -141,8 +141,8 @@ void TDatabase::UpdateDistributions(const TItemInfo& record, int change) {
   if (RepairRunning() && change < 0) return;
   try {
     const bool item = record.Type == etItem;
-    data_.Memorized += change;
-    if (item) data_.MemorizedItems += change;
+    AdjustHeaderCount(data_.Memorized, change);
+    if (item) AdjustHeaderCount(data_.MemorizedItems, change);
 
     const double burden =
         change >= 0 ? GetBurdenChange(0, record.Interval) : GetBurdenChange(record.Interval, 0);

@@ -13,6 +13,7 @@
 #include "collection/knowledge_tree.h"
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -464,6 +465,13 @@ std::int32_t GetDeleteSuccessor(TDatabase& db, std::int32_t n, std::int32_t& par
 
 // ---- Counts ----------------------------------------------------------------------------------------------
 
+namespace {
+// A children or descendants count that a node record can hold.
+bool FitsCount(std::int64_t count) {
+  return count >= std::numeric_limits<std::int32_t>::min() && count <= std::numeric_limits<std::int32_t>::max();
+}
+}  // namespace
+
 void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
   TContentsFileScope scope(*this);
   try {
@@ -482,7 +490,7 @@ void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
       }
       TContentsNode ancestor{};
       Load(*this, p, ancestor);
-      if (ancestor.Descendants - size > data_.Total) {
+      if (ancestor.Descendants - size > data_.Total || !FitsCount(std::int64_t{ancestor.Descendants} + change)) {
         overflow = "Element count at #" + Num(p) + " greater than element total" + "\r\n" +
                    "Descendants total: " + Num(std::int64_t{ancestor.Descendants} - change) + "\r\n" +
                    "Collection total: " + Num(data_.Total) + "\r\n" + kRepairAdvice;
@@ -490,6 +498,13 @@ void TDatabase::AdjustNodeCounts(std::int32_t n, std::int32_t change) {
       }
       ancestors.emplace_back(p, ancestor);
       p = ancestor.Parent;
+    }
+    // Counts read from a damaged file may be anywhere in 32 bits: the sums are made in 64
+    // bits and a count that would leave the range is damage, written nowhere.
+    if (!FitsCount(std::int64_t{node.Descendants} + change) ||
+        !FitsCount(std::int64_t{node.Children} + (change > 0) - (change < 0))) {
+      ReportError("Element count at #" + Num(n) + " out of range: " + Num(node.Descendants) + "\r\n" + kRepairAdvice);
+      return;
     }
     if (change > 0) ++node.Children;
     if (change < 0) --node.Children;
@@ -522,9 +537,9 @@ std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, T
     NewItemRecord(n, type, category);
     if (n == 0) throw std::runtime_error("No element record");
     if (!AddNode(n, anchor, position)) throw std::runtime_error("No hierarchy node");
-    ++data_.Total;
+    AdjustHeaderCount(data_.Total, +1);
     qv::SetPriority(n, 65);
-    if (type == etItem) ++data_.Items;
+    if (type == etItem) AdjustHeaderCount(data_.Items, +1);
     if (category == -1) category = Hooks().GetCategory(*this, anchor);
     if (category > 0) Hooks().SetCategory(*this, n, category);
     Hooks().UpdateActivityBlock(Now());
@@ -679,6 +694,11 @@ bool TDatabase::MoveElement(std::int32_t a, std::int32_t t, std::uint8_t positio
     TContentsNode moved{};
     Load(*this, a, moved);
     const std::int32_t oldParent = moved.Parent;
+    // A branch counted larger than the collection is damage: nothing is moved.
+    if (moved.Descendants < 0 || moved.Descendants >= data_.Total)
+      throw TRefusal("Element count at #" + Num(a) + " greater than element total" + "\r\n" +
+                     "Descendants total: " + Num(moved.Descendants) + "\r\n" + "Collection total: " +
+                     Num(data_.Total) + "\r\n" + kRepairAdvice);
     const std::int32_t size = moved.Descendants + 1;
     TContentsNode target{};
     Load(*this, t, target);
@@ -948,8 +968,8 @@ void TDatabase::RemoveElementRecord(std::int32_t n, bool markDeleted) {
     if (!elementFile_.WriteRecord(std::int64_t{n} - 1, fresh)) throw std::runtime_error(elementFile_.LastError());
     // The counts follow the record once it is written.
     if (markDeleted) {
-      --data_.Total;
-      if (type == etItem) --data_.Items;
+      AdjustHeaderCount(data_.Total, -1);
+      if (type == etItem) AdjustHeaderCount(data_.Items, -1);
     }
   } catch (...) {
     ReportError("Cannot remove element information for #" + Num(n));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/access_mode.h"
@@ -200,6 +201,18 @@ void TDatabase::VerifyDataRecord() {
                  FormatFloat("0.#######", burden));
     if (burden < 0.0001 && memorized > 0)
       FatalError("Burden is zero in a collection with " + IntToStr(memorized) + " memorized elements!");
+    // A counter below zero is damage like a zero total; when the user goes on, it starts
+    // again from zero, so that the counts kept from here on stay within 32 bits.
+    const std::pair<const char*, std::int32_t*> counters[] = {{"Total", &data_.Total},
+                                                              {"Memorized", &data_.Memorized},
+                                                              {"Items", &data_.Items},
+                                                              {"MemorizedItems", &data_.MemorizedItems},
+                                                              {"SlotCounter", &data_.SlotCounter}};
+    for (const auto& [name, counter] : counters) {
+      if (*counter >= 0) continue;
+      FatalError("KNO file is damaged!\r\n" + std::string(name) + "=" + IntToStr(*counter) + "\r\n" + kno);
+      *counter = 0;
+    }
   });
 }
 

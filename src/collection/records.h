@@ -27,6 +27,13 @@ constexpr std::uint8_t kCurrentFormatVersion = 15;
 constexpr std::size_t kDataRecordSize = 950;
 constexpr std::size_t kOldDataRecordSize = 790;
 
+// Changes a counter of the header (Total, Memorized, Items, MemorizedItems) by `change`,
+// held within 0..2^31 - 1: a counter read from a damaged header never wraps round.
+inline void AdjustHeaderCount(std::int32_t& counter, std::int64_t change) {
+  const std::int64_t result = std::int64_t{counter} + change;
+  counter = result < 0 ? 0 : result > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(result);
+}
+
 // The two unsigned 16-bit values a new `compon.dat` begins with.
 constexpr std::uint16_t kComponentFileSignature = 54321;
 

@@ -135,10 +135,14 @@ void TIniFile::Parse(const std::string& bytes) {
   sections_.push_back(TSection{"", false, "", {}});
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
+    // A line ends at CR, LF, CR LF or LF CR (a pair is one end): no CR is left inside a
+    // line, where it would make names that no lookup could find.
+    std::size_t end = bytes.find_first_of("\r\n", pos);
     std::string line = bytes.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? bytes.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (end != std::string::npos && pos < bytes.size() &&
+        (bytes[pos] == '\r' || bytes[pos] == '\n') && bytes[pos] != bytes[end])
+      ++pos;
 
     std::string trimmed = Trim(line);
     if (!trimmed.empty() && trimmed[0] == '[') {
@@ -268,6 +272,8 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
   Refresh();
   const std::string sectionName = OneLine(section);
   const std::string keyName = OneLine(key);
+  // A line "=value" is no key when read back: an empty name is not written.
+  if (keyName.empty()) return false;
   TSection* s = FindSection(sectionName);
   if (!s) {
     sections_.push_back(TSection{sectionName, true, "", {}});

@@ -204,10 +204,12 @@ std::int32_t TMemberRecordRegistry::RenameMember(std::int32_t n, const std::stri
 std::int32_t TMemberRecordRegistry::PoolEnd() {
   // The end of the last entry that a member names. Bytes beyond it can only be blanked
   // entries, which are dead space.
+  // An entry that a damaged record places outside the pool does not count.
   std::int64_t end = 0;
   for (std::int32_t m = 1; m <= GetMemberCount(); ++m) {
     const TRegistryMember record = ReadMember(m);
-    if (record.TextPos > 0) end = std::max<std::int64_t>(end, std::int64_t{record.TextPos} - 1 + record.TextLen);
+    if (EntryInPool(record.TextPos, record.TextLen))
+      end = std::max<std::int64_t>(end, std::int64_t{record.TextPos} - 1 + record.TextLen);
   }
   return static_cast<std::int32_t>(end);
 }
@@ -254,7 +256,9 @@ std::int32_t TMemberRecordRegistry::RenameMemberEntry(std::int32_t n, const std:
     const std::int32_t oldLength =
         record.TextPos != 0 && record.TextLen > kRegEntryOverhead ? record.TextLen - kRegEntryOverhead : 0;
     if (record.TextPos != 0) BlankRegEntry(record.TextPos, oldLength);
-    if (record.TextPos == 0 || static_cast<std::size_t>(oldLength) < newLength) record.TextPos = PoolEnd() + 1;
+    // The new name takes the old entry's place only when that lies wholly in the pool.
+    if (!EntryInPool(record.TextPos, record.TextLen) || static_cast<std::size_t>(oldLength) < newLength)
+      record.TextPos = PoolEnd() + 1;
     WriteRegEntry(n, record, newText);
     WriteMember(n, record);
     MoveInMainIndex(n, index, newText, index);

@@ -222,8 +222,12 @@ class TRegistry {
   // record's entry length follows. The caller writes the record.
   void WriteRegEntry(std::int32_t n, TRegistryMember& record, const std::string& text);
   void WriteRegBytes(std::int32_t position, const std::string& bytes);
-  // Fills the entry (text length + 6 bytes) with bytes of value 2 (full access only).
+  // Fills the entry (text length + 6 bytes) with bytes of value 2 (full access only);
+  // only what lies inside the pool.
   void BlankRegEntry(std::int32_t position, std::int32_t textLength);
+  // True when an entry of `entryLength` bytes at the 1-based position lies wholly inside
+  // the pool (positions and lengths of damaged records may lie anywhere).
+  bool EntryInPool(std::int32_t position, std::int32_t entryLength) const;
 
   // With `withFiles` false, a registry without files (its name was refused): it holds no
   // members and touches no file.

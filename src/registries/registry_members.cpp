@@ -1,6 +1,7 @@
 // Adding members (by text, at an index of the main index, as empty placeholders),
 // reusing the records of deleted members, deleting members, and writing and blanking
 // their name-pool entries.
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -243,15 +244,28 @@ void TRegistry::WriteRegEntry(std::int32_t n, TRegistryMember& record, const std
 
 void TRegistry::WriteRegBytes(std::int32_t position, const std::string& bytes) {
   if (AccessMode() != amFull) return;
-  if (position < 1) throw std::out_of_range("Pool position " + Num(position));
+  // Entries are overwritten or appended: a position beyond the end (read from a damaged
+  // record) would grow the pool by a gap.
+  if (position < 1 || static_cast<std::size_t>(position - 1) > reg_.Size())
+    throw std::out_of_range("Pool position " + Num(position));
   // Bytes written over the pool (not appended) may belong to any member's entry.
   if (static_cast<std::size_t>(position - 1) < reg_.Size()) names_.Clear();
   reg_.Write(static_cast<std::size_t>(position - 1), bytes);
 }
 
+bool TRegistry::EntryInPool(std::int32_t position, std::int32_t entryLength) const {
+  return position >= 1 && entryLength > 0 &&
+         std::int64_t{position} - 1 + entryLength <= static_cast<std::int64_t>(reg_.Size());
+}
+
 void TRegistry::BlankRegEntry(std::int32_t position, std::int32_t textLength) {
-  if (position == 0 || textLength == 0 || AccessMode() != amFull) return;
-  WriteRegBytes(position, std::string(static_cast<std::size_t>(textLength) + kRegEntryOverhead, '\2'));
+  if (position == 0 || textLength <= 0 || AccessMode() != amFull) return;
+  // The position and length come from a member record on disk: only the part of the
+  // entry that lies inside the pool is blanked, so a damaged record never grows the file.
+  if (position < 1 || static_cast<std::size_t>(position - 1) >= reg_.Size()) return;
+  const std::size_t available = reg_.Size() - static_cast<std::size_t>(position - 1);
+  const std::size_t length = std::min(static_cast<std::size_t>(textLength) + kRegEntryOverhead, available);
+  WriteRegBytes(position, std::string(length, '\2'));
 }
 
 }  // namespace qv

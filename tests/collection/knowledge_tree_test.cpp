@@ -798,5 +798,29 @@ TEST_F(DamagedTreeTest, CountsAboveTheTotalStopTheWalk) {
   EXPECT_EQ(boxes.LastText(), "Child cannot be #0 at IsDescendant");
 }
 
+TEST_F(DamagedTreeTest, CountsAtTheEndsOf32BitsAreReportedNotWrapped) {
+  Build({0, 1, 1});  // 1 ( 2 ( 3, 4 ) )
+  // A branch counted larger than the collection is not moved.
+  Link(3, [](TContentsNode& node) { node.Descendants = INT32_MAX; });
+  const std::string contents = ContentsBytes();
+  EXPECT_FALSE(db.MoveElement(3, 4, 0));
+  EXPECT_NE(boxes.LastText().find("Element count at #3 greater than element total"), std::string::npos);
+  EXPECT_NE(boxes.LastText().find(kRepair), std::string::npos);
+  EXPECT_EQ(ContentsBytes(), contents);
+
+  // A count that a change would carry past 32 bits is damage; nothing is written.
+  Link(3, [](TContentsNode& node) { node.Descendants = INT32_MAX; });
+  boxes.shown.clear();
+  db.AdjustNodeCounts(3, +1);
+  EXPECT_EQ(boxes.LastText(), "Element count at #3 out of range: 2147483647" + kRepair);
+  EXPECT_EQ(Node(3).Descendants, INT32_MAX);
+  Link(3, [](TContentsNode& node) { node.Descendants = 0; });
+  Link(2, [](TContentsNode& node) { node.Descendants = INT32_MIN; });
+  boxes.shown.clear();
+  db.AdjustNodeCounts(3, -1);
+  EXPECT_NE(boxes.LastText().find("Element count at #2"), std::string::npos);
+  EXPECT_EQ(Node(2).Descendants, INT32_MIN);
+}
+
 }  // namespace
 }  // namespace qv

@@ -200,6 +200,13 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
       {"no burden",
        [](OpenChecksTest&, DataRecord& h) { h.Memorized = 1; },
        "Burden is zero in a collection with 1 memorized elements!"},
+      // The lowest 32-bit value would wrap round at the next change of the count.
+      {"memorized items below zero",
+       [](OpenChecksTest&, DataRecord& h) { h.MemorizedItems = INT32_MIN; },
+       "KNO file is damaged!\r\nMemorizedItems=-2147483648\r\n" + kno},
+      {"slot counter below zero",
+       [](OpenChecksTest&, DataRecord& h) { h.SlotCounter = -3; },
+       "KNO file is damaged!\r\nSlotCounter=-3\r\n" + kno},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +216,9 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
     const std::vector<std::string> fatal = boxes.Texts("MsgDialogFatalError");
     ASSERT_EQ(fatal.size(), 1u);
     EXPECT_NE(fatal[0].find("\r\n\r\n" + c.message + "\r\n"), std::string::npos) << fatal[0];
+    // A counter below zero starts again from zero.
+    EXPECT_GE(db.Header().MemorizedItems, 0);
+    EXPECT_GE(db.Header().SlotCounter, 0);
     db.CloseCollection();
     fs::remove(File("info/intact.dat"));
     EditHeader([](DataRecord& h) {
@@ -216,6 +226,8 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
       h.Memorized = 0;
       h.ItemBurden = Real48{};
       h.TopicBurden = Real48{};
+      h.MemorizedItems = 0;
+      h.SlotCounter = 0;
     });
   }
 

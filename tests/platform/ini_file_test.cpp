@@ -123,6 +123,29 @@ TEST_F(IniFileTest, ALineBreakInAValueCannotAddLines) {
   EXPECT_FALSE(TIniFile(path).SectionExists("Evil"));
 }
 
+TEST_F(IniFileTest, EveryKindOfLineEndReadsTheSameAndKeysStayFindable) {
+  // CR LF, LF, CR and LF CR (as a damaged or foreign file may have them).
+  for (const std::string eol : {"\r\n", "\n", "\r", "\n\r"}) {
+    SCOPED_TRACE(testing::PrintToString(eol));
+    test::WriteBytes(path, "[One]" + eol + "A=1" + eol + eol + "[Two]" + eol + "B=2" + eol);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(ini.ReadSection("One"), std::vector<std::string>{"A"});
+    EXPECT_EQ(ini.ReadString("One", "A", ""), "1");
+    EXPECT_EQ(ini.ReadString("Two", "B", ""), "2");
+    ASSERT_TRUE(ini.WriteString("One", "A", "3"));
+    EXPECT_EQ(TIniFile(path).ReadSection("One"), std::vector<std::string>{"A"});
+    EXPECT_EQ(TIniFile(path).ReadString("One", "A", ""), "3");
+  }
+  // A key whose name is empty once cut at a line break is not written: it could not be
+  // read back.
+  TIniFile ini(path);
+  const std::string before = test::ReadBytes(path);
+  EXPECT_FALSE(ini.WriteString("One", "\rA", "x"));
+  EXPECT_FALSE(ini.WriteString("One", "", "x"));
+  EXPECT_EQ(test::ReadBytes(path), before);
+}
+
 TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
   TIniFile a(path), b(path);
   EXPECT_EQ(a.ReadString("S", "K", "none"), "none");  // a caches the missing file

@@ -1,0 +1,380 @@
+#include "fuzz/fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "collection/tasklist.h"
+#include "foundation/access_mode.h"
+#include "collection/categories.h"
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "collection/database.h"
+#include "collection/titles.h"
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/message_boxes.h"
+#include "foundation/random_source.h"
+#include "platform/program_folder.h"
+#include "registries/category_registry.h"
+#include "registries/component_copies.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/template_registry.h"
+
+namespace qv::fuzz {
+
+namespace fs = std::filesystem;
+
+// ---- Checks --------------------------------------------------------------------------------------
+
+namespace {
+const char* gCurrentTarget = "fuzz";
+}  // namespace
+
+const char* CurrentTarget() { return gCurrentTarget; }
+void SetCurrentTarget(const char* name) { gCurrentTarget = name; }
+
+#ifndef QV_FUZZ_REPLAY
+}  // namespace qv::fuzz
+
+// The fuzzer's collection lives in a temporary folder that no one needs after a crash of
+// the machine: flushing each write to the disc would only slow every run down.
+extern "C" int fsync(int) { return 0; }
+extern "C" int fdatasync(int) { return 0; }
+
+namespace qv::fuzz {
+
+void CheckFailed(const char* target, const std::string& what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: fuzz target %s: %s\n", file, line, target, what.c_str());
+  std::abort();
+}
+#endif
+
+// ---- Bytes and files -----------------------------------------------------------------------------
+
+std::string_view Bytes(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+std::vector<std::string_view> SplitInput(std::string_view input, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = input.find(separator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(input.substr(0, at));
+    input.remove_prefix(at + separator.size());
+  }
+  parts.push_back(input);
+  return parts;
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::uintmax_t TreeSize(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return fs::file_size(path, ec);
+  std::uintmax_t total = 0;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  }
+  return total;
+}
+
+// ---- The program around the readers ---------------------------------------------------------------
+
+namespace {
+
+// Every box is dismissed: information is dropped, questions are cancelled (a fatal
+// error then does not quit), inputs and choices are refused.
+class TSilentBoxes final : public TMessageBoxes {
+ public:
+  void MsgDialogInformation(const std::string&) override {}
+  void MsgDialogInformationAt(int, int, const std::string&) override {}
+  void MsgDialogInformationLink(const std::string&, const std::string&) override {}
+  int MsgDialogYesNo(const std::string&) override { return idCancel; }
+  int MsgDialogYesNoCancel(const std::string&) override { return idCancel; }
+  int MsgDialogYesNoCancelDefaultNo(const std::string&) override { return idCancel; }
+  void MsgDialogError(const std::string&) override {}
+  void MsgDialogErrorLink(const std::string&, const std::string&) override {}
+  int MsgDialogFatalError(const std::string&) override { return idCancel; }
+  int ConfirmYesNoCancelAll(const std::string&) override { return idCancel; }
+  void PlainMessageBox(const std::string&) override {}
+  char Choices(const std::string&, const std::vector<TChoice>&) override { return 0; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+// 15 March 2024, 10:00, standing still: every run sees the same day.
+class TFixedClock final : public TClock {
+ public:
+  TDateTime Now() override { return EncodeDate(2024, 3, 15) + 10.0 / 24; }
+  std::int64_t TickMs() override { return 0; }
+};
+
+class TZeroRandom final : public TRandomSource {
+ public:
+  int Random(int) override { return 0; }
+  double RandomReal() override { return 0; }
+};
+
+fs::path gHome;
+
+void RemoveHome() {
+  std::error_code ec;
+  if (!gHome.empty()) fs::remove_all(gHome, ec);
+}
+
+// The windows as the collection sees them: element descriptions only.
+class TFuzzServices final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+  std::int32_t* ChangeCounter() override { return &counter; }
+  std::int32_t counter = 0;
+};
+
+// The collection's own category, task and template services, installed for good.
+struct TCollectionAnswers {
+  explicit TCollectionAnswers(TDatabase& db) : categories{db}, templates{db} {
+    InstallCategoryServices(&categories);
+    InstallTaskHooks(&tasks);
+    InstallTemplateServices(&templates);
+  }
+  TCollectionCategoryServices categories;
+  TCollectionTaskHooks tasks;
+  TCollectionTemplateServices templates;
+};
+
+struct TFuzzDatabase {
+  TFuzzDatabase() : answers(db) { db.InstallServices(&services); }
+  TFuzzServices services;
+  TDatabase db;
+  TCollectionAnswers answers;
+};
+
+TFuzzDatabase& FuzzDatabase() {
+  static TFuzzDatabase* instance = new TFuzzDatabase;
+  return *instance;
+}
+
+}  // namespace
+
+const fs::path& FuzzHome() {
+  if (gHome.empty()) {
+    static TSilentBoxes boxes;
+    static TFixedClock clock;
+    static TZeroRandom random;
+    InstallMessageBoxes(&boxes);
+    InstallClock(&clock);
+    InstallRandomSource(&random);
+    std::string pattern = (fs::temp_directory_path() / "qv-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    gHome = pattern;
+    setenv("QUELVARON_HOME", gHome.c_str(), 1);
+    ResetProgramFolder();
+    std::atexit(RemoveHome);
+  }
+  return gHome;
+}
+
+fs::path ScratchFolder() {
+  const fs::path folder = FuzzHome() / "scratch";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+// ---- The collection -----------------------------------------------------------------------------
+
+TFuzzCollection& TFuzzCollection::Instance() {
+  static TFuzzCollection* instance = new TFuzzCollection;
+  return *instance;
+}
+
+TFuzzCollection::TFuzzCollection() {
+  FuzzHome();
+  Make();
+  // QV_FUZZ_LIST=<folder> lists the files of the made collection (the names the targets
+  // choose from) and copies them into the folder, from which seeds are taken.
+  if (const char* copy = std::getenv("QV_FUZZ_LIST")) {
+    for (const auto& [name, bytes] : snapshot_) {
+      std::fprintf(stderr, "%8zu %s\n", bytes.size(), name.c_str());
+      WriteFile(fs::path(copy) / name, bytes);
+    }
+  }
+}
+
+fs::path TFuzzCollection::KnoPath() const { return FuzzHome() / "fuzz.Kno"; }
+fs::path TFuzzCollection::Folder() const { return FuzzHome() / "fuzz"; }
+
+std::vector<std::string> TFuzzCollection::Files() const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot_) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> TFuzzCollection::FilesWhere(const std::function<bool(const std::string&)>& pick) const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot_)
+    if (pick(name)) names.push_back(name);
+  return names;
+}
+
+void TFuzzCollection::Make() {
+  TDatabase& db = FuzzDatabase().db;
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  std::string path = KnoPath().string();
+  db.SetSilentCreate(true);
+  db.OpenCollection(path, false);
+  if (!db.CollectionOpen()) {
+    std::fprintf(stderr, "The fuzz collection cannot be made\n");
+    std::abort();
+  }
+  // 1 -> topics 2 and 3; 2 -> items 4, 5, 6 and topic 7 -> item 8; 3 -> task 9.
+  const std::int32_t a = db.AddElement(-1, 1, etTopic, 0);
+  const std::int32_t b = db.AddElement(-1, 1, etTopic, 0);
+  std::vector<std::int32_t> items;
+  for (int i = 0; i < 3; ++i) items.push_back(db.AddElement(-1, a, etItem, 0));
+  const std::int32_t c = db.AddElement(-1, a, etTopic, 0);
+  items.push_back(db.AddElement(-1, c, etItem, 0));
+  const std::int32_t task = db.AddElement(-1, b, etTask, 0);
+  db.SetTitleText(a, u"Alpha");
+  db.SetTitleText(b, u"Beta");
+  db.SetTitleText(task, u"Task");
+  for (std::int32_t n : items) {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db.GetRegistry(rkText)->AddText(u"Question " + std::u16string(1, u'0' + n)), false);
+    data.NewComponent(2, ctText);
+    data.SetTextMember(2, db.GetRegistry(rkText)->AddText(u"Answer"), false);
+    data.Save(n);
+    data.DisposeComponents();
+    CommitItemGrade(db, n, 4);
+  }
+  if (TTasklist* list = db.CurrentTasklist()) list->AddTask(task, u"Task", 2.5, 0.75);
+  db.FreeCurrentTasklist();
+  db.CloseCollection();
+
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(FuzzHome(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string relative = fs::relative(it->path(), FuzzHome()).string();
+    snapshot_[relative] = ReadFile(it->path());
+    size_ += snapshot_[relative].size();
+  }
+}
+
+void TFuzzCollection::Restore() {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FuzzHome(), ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& [name, bytes] : snapshot_) WriteFile(FuzzHome() / name, bytes);
+}
+
+void TFuzzCollection::RunWork(TDatabase& db) {
+  const std::int32_t count = std::min<std::int32_t>(db.GetElementCount(), 64);
+  std::int32_t graded = 0;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    TItemInfo record{};
+    db.ReadElementData(n, record);
+    db.GetTitleText(n);
+    if (n > 1 && graded == 0 && db.IsItem(n) && db.IsMemorized(n)) graded = n;
+    if (record.ComponentPosition >= 0) {
+      TComponentData data(db);
+      if (data.LoadElement(n)) {
+        for (int i = 1; i <= data.ComponentCount(); ++i) {
+          std::int32_t member = data.GetTextMember(i);
+          if (member > 0) db.GetRegistry(rkText)->GetMemberText(member);
+        }
+      }
+      data.DisposeComponents();
+    }
+  }
+  for (std::uint8_t kind = rkText; kind <= rkTasklist; ++kind) {
+    TRegistry* registry = db.GetRegistry(kind);
+    if (!registry) continue;
+    const std::int32_t members = std::min<std::int32_t>(registry->GetMemberCount(), 16);
+    for (std::int32_t m = 1; m <= members; ++m) {
+      std::int32_t member = m;
+      registry->GetMemberText(member);
+    }
+  }
+  if (TTasklist* list = db.CurrentTasklist()) {
+    list->RecordCount();
+    std::int32_t task = list->GetFirstTask();
+    if (task > 0) list->GetTaskDescription(task);
+  }
+  // An ordinary grade, a move of a branch with its descendants, a new element and its deletion.
+  if (graded > 0) CommitItemGrade(db, graded, 3);
+  if (count >= 3) {
+    db.MoveElement(2, 3, 0);
+    db.MoveElement(2, 1, 0);
+  }
+  const std::int32_t added = db.AddElement(-1, 1, etItem, 0);
+  if (added > 0) db.DeleteElement(added);
+}
+
+void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view bytes) {
+  Restore();
+  WriteFile(FuzzHome() / relative, bytes);
+  TDatabase& db = FuzzDatabase().db;
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  CategoryCache() = TCategoryCache{};
+  std::string path = KnoPath().string();
+  db.SetSilentCreate(false);
+  db.OpenCollection(path, true);
+  if (db.CollectionOpen()) {
+    RunWork(db);
+    // The header's counters were checked at the open and kept in range by every change.
+    const DataRecord& header = db.Header();
+    QV_FUZZ_CHECK(header.Total >= 0 && header.Memorized >= 0 && header.Items >= 0 && header.MemorizedItems >= 0,
+                  "a header counter below zero: Total " + std::to_string(header.Total) + ", Memorized " +
+                      std::to_string(header.Memorized) + ", Items " + std::to_string(header.Items) +
+                      ", MemorizedItems " + std::to_string(header.MemorizedItems));
+    db.FreeCurrentTasklist();
+    db.CloseCollection();
+  }
+  // What the open and the work may add: the input's own bytes, new records and texts, a
+  // backup or two of damaged files. A length read from disk must not decide it.
+  const std::uintmax_t grown = TreeSize(FuzzHome());
+  if (grown > size_ + 2 * bytes.size() + (4u << 20)) {
+    std::string largest;
+    std::uintmax_t largestSize = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(FuzzHome(), ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file(ec) && it->file_size(ec) > largestSize) {
+        largestSize = it->file_size(ec);
+        largest = fs::relative(it->path(), FuzzHome()).string();
+      }
+    }
+    QV_FUZZ_CHECK(false, "the collection grew from " + std::to_string(size_) + " to " + std::to_string(grown) +
+                             " bytes (" + largest + ": " + std::to_string(largestSize) + ")");
+  }
+}
+
+void TFuzzCollection::RunWithChosenFile(const std::vector<std::string>& candidates, std::string_view input) {
+  if (candidates.empty() || input.empty()) return;
+  const std::string& file = candidates[static_cast<std::uint8_t>(input[0]) % candidates.size()];
+  RunWithFile(file, input.substr(1));
+}
+
+}  // namespace qv::fuzz

@@ -1,0 +1,77 @@
+// What the fuzz targets share: message boxes that answer every question with Cancel, a
+// temporary program folder, the input cut into parts, and a small collection made once
+// that every run restores before one of its files is replaced by the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+
+namespace qv {
+class TDatabase;
+}
+
+namespace qv::fuzz {
+
+// The input as bytes.
+std::string_view Bytes(const std::uint8_t* data, std::size_t size);
+// The input cut at every occurrence of the separator (the parts of a multi-file input).
+std::vector<std::string_view> SplitInput(std::string_view input, std::string_view separator);
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+// Total size of the files under the folder (or of the file).
+std::uintmax_t TreeSize(const std::filesystem::path& path);
+
+// Installs the silent message boxes, a fixed clock and random source and a program folder
+// of its own (QUELVARON_HOME) once per process; gives that folder. The folder is removed
+// at exit.
+const std::filesystem::path& FuzzHome();
+// An empty scratch folder inside the program folder, emptied on every call.
+std::filesystem::path ScratchFolder();
+
+// The collection "fuzz" in the program folder: made once (a few topics and items in a
+// small tree, graded items, a tasklist, a history), kept as bytes, and restored whole by
+// Restore(). A run replaces one file with the input, opens the collection, works on it
+// (RunWork) and closes it.
+class TFuzzCollection {
+ public:
+  static TFuzzCollection& Instance();
+
+  // The header file and the collection folder.
+  std::filesystem::path KnoPath() const;
+  std::filesystem::path Folder() const;
+  // The files of the made collection, relative to the program folder (sorted).
+  std::vector<std::string> Files() const;
+  // The made collection's files back as they were, nothing else beside them.
+  void Restore();
+  // Restores the collection, writes `bytes` over the file (relative to the program
+  // folder), opens the collection, works on it and closes it. Afterwards the collection
+  // may not have grown by more than the input and a margin: a length read from disk
+  // never makes the program write without bound.
+  void RunWithFile(const std::string& relative, std::string_view bytes);
+  // The files of the made collection whose relative name passes the filter.
+  std::vector<std::string> FilesWhere(const std::function<bool(const std::string&)>& pick) const;
+  // Runs with the input over the file chosen by its first byte among `candidates`.
+  void RunWithChosenFile(const std::vector<std::string>& candidates, std::string_view input);
+
+  // What a run does on an open collection: every element read, an item graded, a
+  // branch moved, an element added and deleted, the tasklist and registries consulted.
+  static void RunWork(TDatabase& db);
+
+ private:
+  TFuzzCollection();
+  void Make();
+
+  std::map<std::string, std::string> snapshot_;
+  std::uintmax_t size_ = 0;
+};
+
+}  // namespace qv::fuzz
