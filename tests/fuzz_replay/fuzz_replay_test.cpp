@@ -66,14 +66,10 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsThroughItsTarget) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(TargetNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// A folder belongs to a target of fuzz/targets/ or to a single-file target fuzz/<name>_fuzz.cpp
-// (those are replayed by the tests of their own subsystem).
+// Every folder of the corpus belongs to a target of fuzz/targets/.
 TEST(FuzzCorpus, EveryCorpusFolderBelongsToATarget) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(QV_FUZZ_CORPUS)) {
-    const std::string name = entry.path().filename().string();
-    const bool singleFile = fs::exists(fs::path(QV_FUZZ_CORPUS).parent_path() / (name + "_fuzz.cpp"));
-    EXPECT_TRUE(Targets().count(name) || singleFile) << entry.path();
-  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(QV_FUZZ_CORPUS))
+    EXPECT_TRUE(Targets().count(entry.path().filename().string())) << entry.path();
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "collection/database.h"
 #include "collection/format_upgrade.h"
 #include "collection/history_text.h"
 #include "foundation/string_lists.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+QV_FUZZ_TARGET(history_text) {
   static qv::TDatabase* db = [] {
     auto* made = new qv::TDatabase;
     made->InitDataRecord();

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "foundation/store_journal.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+QV_FUZZ_TARGET(store_journal) {
   namespace fs = std::filesystem;
   static const fs::path root = [] {
     const fs::path made = fs::temp_directory_path() / ("store_journal_fuzz." + std::to_string(::getpid()));

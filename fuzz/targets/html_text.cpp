@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "foundation/code_filters.h"
 #include "foundation/html_text.h"
 #include "foundation/text_search.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+QV_FUZZ_TARGET(html_text) {
   const std::string html(reinterpret_cast<const char*>(data), size);
   (void)qv::HtmlToText(html);
   (void)qv::HtmlToTextUtf8(html);

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "foundation/rtf.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+QV_FUZZ_TARGET(rtf_reader) {
   const std::string rtf(reinterpret_cast<const char*>(data), size);
   const qv::TRtfDocument document = qv::ReadRtf(rtf);
   (void)qv::RtfToHtml(rtf);
