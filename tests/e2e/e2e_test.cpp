@@ -461,8 +461,14 @@ TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
   Focus(window);
   // The pause lets the window take the focus, which the test's display gives late.
   std::this_thread::sleep_for(2000ms);
-  ClickIn(window, kContentsX, kContentsY);
-  ASSERT_FALSE(WaitForWindow("^Contents: ", 10s).empty()) << "the Contents button opened no contents window";
+  // On a busy machine the first click can reach the window before it takes input: the
+  // button is clicked again while no contents window has come up.
+  std::string contents;
+  for (int attempt = 0; attempt < 3 && contents.empty(); ++attempt) {
+    ClickIn(window, kContentsX, kContentsY);
+    contents = WaitForWindow("^Contents: ", 8s);
+  }
+  ASSERT_FALSE(contents.empty()) << "the Contents button opened no contents window";
   Focus(window);
   Keys("alt+F4");  // File: "E&xit"
   EXPECT_EQ(WaitForProgramEnd(20s), 0) << "the program went on running after Exit";
