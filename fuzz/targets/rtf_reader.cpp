@@ -3,7 +3,6 @@
 // same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
@@ -13,6 +12,6 @@ QV_FUZZ_TARGET(rtf_reader) {
   const std::string rtf(reinterpret_cast<const char*>(data), size);
   const qv::TRtfDocument document = qv::ReadRtf(rtf);
   (void)qv::RtfToHtml(rtf);
-  if (!(qv::ReadRtf(qv::WriteRtf(document)) == document)) std::abort();
+  QV_FUZZ_CHECK(qv::ReadRtf(qv::WriteRtf(document)) == document, "the written document reads back otherwise");
   return 0;
 }

@@ -411,6 +411,8 @@ std::string WriteRtf(const TRtfDocument& document) {
       }
     }
   }
+  // A last paragraph without text is closed too: the reader drops an unclosed empty one.
+  if (!document.paragraphs.empty() && document.paragraphs.back().runs.empty()) body += "\\par\r\n";
   std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}";
   for (std::size_t k = 0; k < fonts.size(); ++k) {
     std::string name;
