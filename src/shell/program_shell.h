@@ -116,6 +116,7 @@ class TProgramShell {
   // Reports a previous run that ended in a fatal error; the collection it had open or
   // was opening then, "" when it ended normally.
   std::string ReportPreviousTermination();
+  std::string FirstRecentOtherThan(const std::string& skipped);
 
   std::unique_ptr<TShellWindows> defaultWindows_;
   TShellWindows* windows_;

@@ -43,16 +43,18 @@ void TProgramShell::Create(const TScreenMetrics& screen) {
   BindChoicePosition(&Settings().choiceX, &Settings().choiceY);
 }
 
+// The first collection of the recent list other than `skipped`; "" when there is none.
+std::string TProgramShell::FirstRecentOtherThan(const std::string& skipped) {
+  for (const std::string& entry : ReadPickList())
+    if (!SameCollectionPath(entry, skipped)) return entry;
+  return "";
+}
+
 std::string TProgramShell::ReportPreviousTermination() {
   std::string collection, message;
   if (!ReadTermination(collection, message)) return "";
   // The collection of the fatal error is not opened again by itself: the next one is.
-  std::string next;
-  for (const std::string& entry : ReadPickList())
-    if (!SameCollectionPath(entry, collection)) {
-      next = entry;
-      break;
-    }
+  const std::string next = FirstRecentOtherThan(collection);
   ReportDataLossRisk(std::string("There were problems with terminating the most recent session") + "\r\n" + "\r\n" +
                      "Collection: " + (collection.empty() ? "Unknown" : collection) + "\r\n" +
                      "Next collection to open: " + next + "\r\n" +
@@ -83,12 +85,8 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
         // A second program in the same folder finds the collection of the first taken off
         // the recent list (and locked): it would open another one. The user decides.
         if (otherProgramRuns_) {
-          std::string next = DefaultCollectionPath();
-          for (const std::string& entry : ReadPickList())
-            if (!SameCollectionPath(entry, failed)) {
-              next = entry;
-              break;
-            }
+          std::string next = FirstRecentOtherThan(failed);
+          if (next.empty()) next = DefaultCollectionPath();
           if (AskYesNo(std::string("Quelvaron is already running in this program folder") + "\r\n" +
                        "Open the collection " + RemoveExtension(next) + " in a second Quelvaron?") != idYes) {
             QuitWithoutSaving();
