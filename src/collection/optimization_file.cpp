@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/access_mode.h"
 #include "collection/collection_parts.h"
@@ -61,20 +63,37 @@ void InitialOptimizationRecord(TOptimizationRecord& record) {
   CreateOptimizationRecord(record);
 }
 
-// Writes the bytes of `record` that differ from `onDisk`, the file's known content, as
-// one span in place; false when the file is not as known (then nothing is written).
+// Writes the bytes of `record` that differ from `onDisk`, the file's known content, in
+// place: each run of changed bytes as one write, runs closer than a journal entry costs
+// joined, so that a commit that moves a few counters and matrix cells writes (and
+// journals) a few hundred bytes, not the whole record. False when the file is not as
+// known (then nothing is written) or a write fails.
 bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, const std::string& record) {
   if (onDisk.size() != record.size()) return false;
-  const auto differ = std::mismatch(record.begin(), record.end(), onDisk.begin());
-  if (differ.first == record.end()) return true;
-  const std::size_t from = static_cast<std::size_t>(differ.first - record.begin());
-  std::size_t to = record.size();
-  while (to > from && record[to - 1] == onDisk[to - 1]) --to;
+  constexpr std::size_t kJoinGap = 64;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to)
+  for (std::size_t at = 0; at < record.size();) {
+    const auto differ = std::mismatch(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(),
+                                      onDisk.begin() + static_cast<std::ptrdiff_t>(at));
+    if (differ.first == record.end()) break;
+    const std::size_t from = static_cast<std::size_t>(differ.first - record.begin());
+    std::size_t to = from + 1;
+    while (to < record.size() && record[to] != onDisk[to]) ++to;
+    if (!spans.empty() && from - spans.back().second < kJoinGap)
+      spans.back().second = to;
+    else
+      spans.emplace_back(from, to);
+    at = to;
+  }
+  if (spans.empty()) return true;
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();
-  ok = ok && StoreWriteAt(file, fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
+  for (const auto& [from, to] : spans) {
+    if (!ok) break;
+    ok = StoreWriteAt(file, fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
+  }
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -209,13 +209,20 @@ TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
   ASSERT_EQ(::stat(File("study").c_str(), &before), 0);
   {
     TStoreOperation operation;
-    reinterpret_cast<unsigned char*>(&db.OptimizationRecord())[100] ^= 0x5a;
+    // Changes at both ends and in between: only the changed runs are written, so the
+    // journal keeps a few bytes of the old record, not all of it.
+    auto* bytes = reinterpret_cast<unsigned char*>(&db.OptimizationRecord());
+    for (const std::size_t at : {std::size_t{0}, std::size_t{100}, std::size_t{101}, std::size_t{9000},
+                                 sizeof(TOptimizationRecord) - 1})
+      bytes[at] ^= 0x5a;
     EXPECT_TRUE(db.WriteDataRecord(true));
   }
   struct stat after {};
   ASSERT_EQ(::stat(File("study").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not patched";
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), Bytes(db.OptimizationRecord())), "");
+  ASSERT_FALSE(BoundStoreJournal().empty());
+  EXPECT_LT(std::filesystem::file_size(BoundStoreJournal()), 4000u) << "the whole record went to the journal";
 }
 
 }  // namespace
