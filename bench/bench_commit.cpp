@@ -7,7 +7,9 @@
 // The open benchmark reports the memory the open collection holds, per element, from the
 // process's resident size. The commit benchmark reports the median and the slowest commit
 // and the bytes the commits hand to the kernel per commit (write and pwrite calls,
-// /proc/self/io), which must not grow with the collection.
+// /proc/self/io), which must not grow with the collection. The last benchmark does the
+// same for memorizing new material and repeating it, which move elements in the pending
+// and priority queues.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -160,6 +162,51 @@ void BM_GradeAndCommit(benchmark::State& state) {
   state.counters["elements"] = made.elements;
 }
 BENCHMARK(BM_GradeAndCommit)
+    ->Arg(1000000)
+    ->Arg(4000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
+
+// Memorizing new material and reviewing it again: each step memorizes the head of the
+// pending queue (a hole in intact.dat) and then repeats it now with a much longer
+// interval, which moves it far down the priority queue (priority.sub). The bytes written
+// per step must not grow with the queues either.
+void BM_MemorizeAndRepeat(benchmark::State& state) {
+  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  qv::TDatabase db;
+  std::string path = made.knoPath;
+  db.OpenCollection(path, true);
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(state.max_iterations));
+  const double writtenBefore = BytesWritten();
+  for (auto _ : state) {
+    const std::int32_t n = db.PendingQueue()->PeekFirst();
+    if (n == 0) {
+      state.SkipWithError("No pending element left");
+      break;
+    }
+    const auto start = Clock::now();
+    if (!db.CommitElement(n, 0, false)) {
+      state.SkipWithError("The element was not memorized");
+      break;
+    }
+    db.ForceRepetition(n, 400, false);
+    const double seconds = Seconds(start);
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  const double written = BytesWritten() - writtenBefore;
+  db.CloseCollection();
+  if (!times.empty()) {
+    state.counters["bytes_written_per_step"] = written / static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["max_ms"] = times.back() * 1e3;
+  }
+  state.counters["elements"] = made.elements;
+}
+BENCHMARK(BM_MemorizeAndRepeat)
     ->Arg(1000000)
     ->Arg(4000000)
     ->UseManualTime()

@@ -167,9 +167,12 @@ void TDatabase::CreateQueues() {
   TCollectionParts& p = *parts_;
   auto info = [this](const char* name) { return CollectionFile(std::string("info/") + name); };
   p.schedule = std::make_unique<TQueue>(info("repetitions.dat"), true);
-  p.pending = std::make_unique<TQueue>(info("intact.dat"), true);
+  // The pending and priority queues keep removals as holes in their files while the
+  // collection is open (foundation/queue.h): memorizing, resetting and the priority
+  // changes of a commit then write a few bytes, whatever the queues' length.
+  p.pending = std::make_unique<TQueue>(info("intact.dat"), true, true);
   p.drill = std::make_unique<TQueue>(info("drill.dat"), true);
-  p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true);
+  p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true, true);
   p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false, true);
   p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false, true);
   p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false, true);
@@ -190,8 +193,9 @@ void TDatabase::SaveQueues() {
 
 void TDatabase::FreeQueues() {
   TCollectionParts& p = *parts_;
-  // The outstanding queues leave their files as plain lists.
-  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get()})
+  // The queues with holes leave their files as plain lists.
+  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get(), p.pending.get(),
+                        p.priority.get()})
     if (queue) queue->SaveWithoutHoles();
   SaveQueues();
   if (p.priorityAttached) {
@@ -588,7 +592,7 @@ void TDatabase::SortPendingByContents(bool confirm) {
     const std::string path = p.pending->FileName();
     p.pending.reset();
     if (FileFound(path)) RemoveFile(path);
-    p.pending = std::make_unique<TQueue>(path, true);
+    p.pending = std::make_unique<TQueue>(path, true, true);
     p.pending->AddQueue(sorted, true);  // written once
     ReportWarning("Sorting completed");
   } catch (...) {

@@ -304,6 +304,18 @@ bool THugeArray::SaveArray(const std::string& fileName, int count) {
   return true;
 }
 
+bool THugeArray::SaveImage(const std::string& fileName, const std::vector<std::int32_t>& image) {
+  try {
+    WriteValuesReplacing(fileName, image.data(), image.size());
+  } catch (const std::exception& e) {
+    FatalError("Cannot swap HugeArray memory to disk\r\n" + fileName, &e);
+    return false;
+  }
+  MarkSaved(std::string(), -1);
+  modified_ = false;
+  return true;
+}
+
 int THugeArray::ReadFile(const std::string& fileName) {
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) {

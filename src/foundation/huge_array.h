@@ -50,6 +50,10 @@ class THugeArray {
   // changed since then are written in place (a commit changes a few values of files of
   // megabytes); otherwise the file is replaced whole. False after a reported failure.
   bool SaveArray(const std::string& fileName, int count);
+  // Replaces the file with `image`, another form of the block's values (a list file with
+  // holes), and clears modified; the next SaveArray writes the file whole. False after a
+  // reported failure.
+  bool SaveImage(const std::string& fileName, const std::vector<std::int32_t>& image);
   // Reads the file's values into the block from slot 1 on, at most the capacity; slots
   // beyond the file's end keep their contents. False after a reported failure (the block
   // is then unchanged).

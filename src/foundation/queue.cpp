@@ -122,7 +122,7 @@ void TQueue::LoadFromFile(const std::string& fileName) {
   }
 }
 
-void TQueue::WriteBoundFile(bool force) {
+void TQueue::WriteBoundFile(bool force, bool spread) {
   if (!force && !autoSave_) return;
   if (fileName_.empty() || AccessMode() == amRead) return;
   if (count_ == 0 && PathExists(fileName_)) {
@@ -140,9 +140,20 @@ void TQueue::WriteBoundFile(bool force) {
     array_->SetModified(false);
     return;
   }
-  // Written whole: every entry in its slot, no holes.
   fileSlots_.Invalidate();
   array_->SetModified(true);
+  // Written whole. While the collection works on the list, spare holes are spread through
+  // the file so that the insertions to come find one near their place; a list holding a
+  // 0 (which would read back as a hole) is written as it is.
+  const std::int32_t* slots = array_->Slots();
+  if (spread && count_ >= TListFileSlots::kHoleSpacing && std::find(slots, slots + count_, 0) == slots + count_) {
+    // Only a list the slots can follow (no element twice) gets them.
+    const std::vector<std::int32_t> image = TListFileSlots::SpreadHoles(slots, count_);
+    if (fileSlots_.Assign(image.data(), static_cast<int>(image.size()))) {
+      if (!array_->SaveImage(fileName_, image)) fileSlots_.Invalidate();
+      return;
+    }
+  }
   if (array_->SaveArray(fileName_, count_)) AssignFileSlots();
 }
 
@@ -167,7 +178,7 @@ void TQueue::SaveWithoutHoles() {
     fileSlots_.Invalidate();
     array_->SetModified(true);
   }
-  Save();
+  WriteBoundFile(true, false);
 }
 
 // Any change but an insertion or a removal of one entry: the file is written whole.
@@ -241,7 +252,7 @@ void TQueue::InsertAt(int position, std::int32_t element) {
   array_->InsertBlock(position, 1, count_);
   if (count_ == before) return;  // reported by the array
   array_->SetItem(position, element);
-  fileSlots_.Insert(position, element);
+  fileSlots_.Insert(position, element, array_->Slots());
   if (indexed_) {
     ShiftTail(position, position + 1, +1);
     IndexAdd(element, position);
@@ -459,9 +470,31 @@ void TQueue::SortByPriority() {
   keys.SetCount(count_);
   if (keys.Count() != count_) return;  // reported
   const TQueue* priority = PriorityQueue();
-  if (priority && count_ > 1) priority->PrepareSearches();
   std::int32_t* keySlots = keys.array_->Slots();
-  for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
+  if (priority && count_ > 1 && priority->SearchesFileSlots()) {
+    // A map of the priority queue by element number for this sort only: a lookup then
+    // costs one read instead of a search of the file's slots. (An element standing twice
+    // leaves the slots unknown, so each element here has one position.)
+    std::vector<std::int32_t> positions;
+    const std::int32_t* order = priority->array_->Slots();
+    const int n = priority->count_;
+    const std::int32_t largest = n > 0 ? *std::max_element(order, order + n) : 0;
+    try {
+      positions.assign(static_cast<std::size_t>(std::max(largest, 0)) + 1, 0);
+      for (int i = 0; i < n; ++i)
+        if (order[i] > 0) positions[static_cast<std::size_t>(order[i])] = i + 1;
+      for (int i = 1; i <= count_; ++i) {
+        const std::int32_t element = GetElement(i);
+        keySlots[i - 1] = element > 0 && element <= largest ? positions[static_cast<std::size_t>(element)] : 0;
+      }
+    } catch (const std::bad_alloc&) {
+      positions.clear();
+      for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority->GetPosition(GetElement(i));
+    }
+  } else {
+    if (priority && count_ > 1) priority->PrepareSearches();
+    for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
+  }
   keys.array_->MarkWritten(count_);
   SortQueue(keys);
 }

@@ -9,8 +9,10 @@
 // the element number, 4 bytes an element.
 //
 // A queue created with `holes` keeps its removals in its file as holes (list_file_slots.h):
-// its file then holds the list with zeros where entries left it, and loading drops them.
-// Its searches are served by the file's slots.
+// its file then holds the list with zeros where entries left it (and spare ones spread
+// through it when it was last written whole), and loading drops them. Insertions and
+// removals then write a bounded number of bytes. Its searches are served by the file's
+// slots. SaveWithoutHoles leaves a plain list.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +105,7 @@ class TQueue {
   void LoadFromFile(const std::string& fileName);
 
  private:
-  void WriteBoundFile(bool force);
+  void WriteBoundFile(bool force, bool spread = true);
   void LoadEntries(const std::string& fileName);
   bool GrowToHold(int count);
   void InsertAt(int position, std::int32_t element);

@@ -179,7 +179,11 @@ TEST_F(CollectionObjectTest, NewCollectionHasItsFilesByteForByte) {
   EXPECT_TRUE(fs::is_regular_file(File("info/workload.dat")));
   EXPECT_EQ(fs::file_size(File("info/workload.dat")), 0u);
   EXPECT_EQ(test::ReadBytes(File("info/qv8opt.dat")), std::string(reinterpret_cast<const char*>(&initial), 18876));
-  EXPECT_EQ(test::ReadBytes(File("info/priority.sub")), "\x01\0\0\0"s);
+  // While the collection is open the queue's file may hold holes (zeros) where entries left.
+  std::string priorityFile = test::ReadBytes(File("info/priority.sub"));
+  for (std::size_t at = priorityFile.size(); at >= 4; at -= 4)
+    if (priorityFile.compare(at - 4, 4, std::string(4, '\0')) == 0) priorityFile.erase(at - 4, 4);
+  EXPECT_EQ(priorityFile, "\x01\0\0\0"s);
   for (const char* folder : {"info", "registry", "stats"}) {  // the others are made on use
     EXPECT_TRUE(fs::is_directory(File(folder))) << folder;
   }
@@ -235,7 +239,11 @@ TEST_F(CollectionObjectTest, ElementOperationsReachTheQueuesAndRegistriesOfTheOp
   EXPECT_FALSE(db.PriorityQueue()->Contains(n));
   EXPECT_FALSE(db.DrillQueue()->Contains(n));
   EXPECT_EQ(texts.GetReferenceCount(title), 0);
-  EXPECT_EQ(test::ReadBytes(File("info/priority.sub")), "\x01\0\0\0"s);
+  // While the collection is open the queue's file may hold holes (zeros) where entries left.
+  std::string priorityFile = test::ReadBytes(File("info/priority.sub"));
+  for (std::size_t at = priorityFile.size(); at >= 4; at -= 4)
+    if (priorityFile.compare(at - 4, 4, std::string(4, '\0')) == 0) priorityFile.erase(at - 4, 4);
+  EXPECT_EQ(priorityFile, "\x01\0\0\0"s);
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 

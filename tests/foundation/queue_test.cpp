@@ -12,10 +12,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/access_mode.h"
 #include "foundation/huge_array.h"
+#include "foundation/list_file_slots.h"
 #include "foundation/random_source.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
@@ -733,9 +735,12 @@ TEST_F(QueueTest, SavedFileMatchesAPlainModelThroughEveryOperation) { RunAgainst
 TEST_F(QueueTest, FileWithHolesGivesTheListOfAPlainModelThroughEveryOperation) { RunAgainstModel(true, true); }
 
 // A removal from a long list writes a hole in place of the entry and moves nothing; an
-// insertion at the head goes into the hole before the first entry; closing writes the
-// list without holes, and a file left with holes reads as the list.
-TEST_F(QueueTest, RemovalsLeaveHolesInTheFileUntilItIsWrittenWhole) {
+// insertion at the head goes into the hole before the first entry; an insertion with no
+// hole near its place makes the file be written whole with spare holes spread through
+// it, after which an insertion anywhere moves at most a few hundred entries to the
+// nearest hole; closing writes the list without holes, and a file left with holes reads
+// as the list.
+TEST_F(QueueTest, RemovalsLeaveHolesAndInsertionsMoveEntriesOnlyUpToTheNearestHole) {
   const std::string path = home.File("Outstanding.sub");
   TList list;
   for (int i = 1; i <= 50000; ++i) list.push_back(i * 3);
@@ -753,30 +758,42 @@ TEST_F(QueueTest, RemovalsLeaveHolesInTheFileUntilItIsWrittenWhole) {
   EXPECT_EQ(ReadSub(path), expected);
   EXPECT_EQ(queue.GetPosition(3 * 20001), 19999);
 
-  queue.MoveTo(7, 1);           // into the hole before the first entry
-  queue.MoveTo(3 * 40000, 1);   // no hole there: written whole
-  queue.AddElement(11, true);   // onto the end
+  queue.MoveTo(7, 1);  // into the hole before the first entry
+  queue.Save();
+  expected[0] = 7;
+  EXPECT_EQ(ReadSub(path), expected);
+
+  queue.MoveTo(3 * 40000, 1);  // no hole within reach: written whole, holes spread
+  queue.AddElement(11, true);  // onto the end
   queue.Save();
   TList now = {3 * 40000, 7};
   for (int i = 2; i <= 50000; ++i)
     if (i != 20000 && i != 40000) now.push_back(i * 3);
   now.push_back(11);
-  EXPECT_EQ(ReadSub(path), now);
+  TList spread = ReadSub(path);
+  EXPECT_EQ(WithoutZeros(spread), now);
+  EXPECT_GE(std::count(spread.begin(), spread.end(), 0), 50000 / TListFileSlots::kHoleSpacing - 1);
   EXPECT_EQ(queue.GetPosition(11), static_cast<int>(now.size()));
 
-  queue.RemoveElement(7);
-  queue.AddElement(13, true);
-  queue.Save();
-  TList withHole = now;
-  withHole[1] = 0;
-  withHole.push_back(13);
-  EXPECT_EQ(ReadSub(path), withHole);
-  now.erase(now.begin() + 1);
-  now.push_back(13);
+  // Moves far down and far up the list: each changes the file only near its two places.
+  for (const auto& [element, to] : {std::pair{3 * 2, 30000}, std::pair{3 * 45000, 100}, std::pair{11, 25000}}) {
+    queue.MoveTo(element, to);
+    queue.Save();
+    now.erase(std::find(now.begin(), now.end(), element));
+    now.insert(now.begin() + (to - 1), element);
+    const TList after = ReadSub(path);
+    ASSERT_EQ(WithoutZeros(after), now) << element;
+    ASSERT_EQ(after.size(), spread.size()) << element;
+    int changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != spread[i];
+    EXPECT_LE(changed, TListFileSlots::kHoleSpacing + 2) << element;
+    EXPECT_EQ(queue.GetPosition(element), to) << element;
+    spread = after;
+  }
   {
     const TQueue reread(path, false, true);
     EXPECT_EQ(Entries(reread), now);
-    EXPECT_EQ(reread.GetPosition(13), static_cast<int>(now.size()));
+    EXPECT_EQ(reread.GetPosition(11), 25000);
   }
   queue.SaveWithoutHoles();
   EXPECT_EQ(ReadSub(path), now);
@@ -784,9 +801,42 @@ TEST_F(QueueTest, RemovalsLeaveHolesInTheFileUntilItIsWrittenWhole) {
   // A file replaced behind the queue's back is written whole, not patched.
   WriteSub(path, {5, 6});
   queue.TakeFirst();
-  queue.Save();
+  queue.SaveWithoutHoles();
   now.erase(now.begin());
   EXPECT_EQ(ReadSub(path), now);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// Random moves and insertions in a list of distinct elements (the priority queue's case):
+// the file, read without its holes, is the list after every save, and a queue made from
+// it finds every element where the list has it.
+TEST_F(QueueTest, MovesThroughAFileWithSpreadHolesKeepTheList) {
+  const std::string path = home.File("priority.sub");
+  TList model;
+  for (int i = 1; i <= 3000; ++i) model.push_back(i);
+  WriteSub(path, model);
+  TQueue queue(path, true, true);
+  std::mt19937 rng(20261213);
+  std::int32_t next = 3001;
+  for (int step = 0; step < 1500; ++step) {
+    const int to = 1 + static_cast<int>(rng() % (model.size() + 1));
+    if (step % 7 == 0) {
+      queue.MoveTo(next, to);  // a new element
+      model.insert(model.begin() + std::min<std::size_t>(to - 1, model.size()), next++);
+    } else {
+      const std::int32_t element = model[rng() % model.size()];
+      queue.MoveTo(element, to);
+      model.erase(std::find(model.begin(), model.end(), element));
+      model.insert(model.begin() + std::min<std::size_t>(to - 1, model.size()), element);
+    }
+    ASSERT_EQ(WithoutZeros(ReadSub(path)), model) << "step " << step;
+  }
+  const TQueue reread(path, false, true);
+  ASSERT_EQ(Entries(reread), model);
+  for (int i = 0; i < 50; ++i) {
+    const std::size_t at = rng() % model.size();
+    EXPECT_EQ(reread.GetPosition(model[at]), static_cast<int>(at) + 1);
+  }
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
