@@ -253,6 +253,7 @@ class TDatabase {
 
   // Installs the services (not owned; nullptr removes them).
   void InstallServices(TDatabaseServices* services) { services_ = services; }
+  TDatabaseServices* InstalledServices() const { return services_; }
   // The element's description for messages.
   std::string DescribeElement(std::int32_t n);
 

@@ -6,6 +6,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/repair.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
@@ -211,6 +212,7 @@ void TProgramShell::AfterCollectionOpened() {
     windows_->GoToElement(first);
     windows_->ShowElementData(first);
     ShowPleaseWait("");
+    ReportInterruptedRepair(db_->CollectionPath());
     if (db_->OldFormat()) {
       ReportUpgrade(std::string("To complete the upgrade you will be asked to execute collection repair") + "\r\n" +
                     "Do not uncheck options in \"Repair Options\"" + "\r\n" + "IMPORTANT!!! Ignore all error messages!");

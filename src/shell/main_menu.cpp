@@ -181,7 +181,7 @@ void FillFileMenu(TTableBuilder& add) {
       .Action("ActDelete")
       .Shown(FromMiddle)
       .Enabled(Full);
-  add(C::RepairCollection, 1, "&Repair collection", "Ctrl+F12", "Check and repair the collection")
+  add(C::RepairCollection, 1, "&Repair collection", "Ctrl+F12", "Check and repair the collection", kAvailable)
       .Name("MIRecover")
       .Shown(FromMiddle)
       .Enabled(Full);

@@ -26,6 +26,8 @@
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/version.h"
+#include "shell/collection_repair.h"
+#include "shell/forms/recovery_dialog.h"
 
 namespace qv {
 
@@ -117,6 +119,10 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("QVMain");
   setWindowTitle(kProductTitle);
   trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  showRecoveryDialog = [this](bool afterUpgrade) {
+    TDatabase* db = OpenDatabase();
+    return ShowRecoveryDialog(this, afterUpgrade, afterUpgrade && db != nullptr && db->OldFormat());
+  };
   chooseCollectionFile = [this](const std::string& folder) {
     // Over the window the user sees (this one is parked below the screen), and large
     // enough for the names, sizes and dates of its list.
@@ -300,6 +306,13 @@ void TQVMain::ShowPickList(const std::vector<TPickListItem>& items) {
 
 // ---- Commands ----------------------------------------------------------------------------------
 
+bool TQVMain::RepairFromMenu(bool afterUpgrade) {
+  TDatabase* db = OpenDatabase();
+  if (db == nullptr) return false;
+  if (showRecoveryDialog(afterUpgrade) != 1) return false;
+  return RecoverCollection(*shell_);
+}
+
 void TQVMain::InstallCommands() {
   using C = TMenuCommand;
   commands_.SetCommand(C::OpenCollection, [this] {
@@ -344,6 +357,7 @@ void TQVMain::InstallCommands() {
     THistoryImportCounts counts;
     if (!file.empty()) ImportRepetitionHistory(*db, file, counts);
   });
+  commands_.SetCommand(C::RepairCollection, [this] { RepairFromMenu(false); });
   commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });

@@ -102,7 +102,13 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // Refills an open workload calendar after a change of the schedule.
   void RefreshWorkload();
 
+  // The "Repair Options" dialog: 1 when the user started the repair (replaceable by tests).
+  std::function<int(bool afterUpgrade)> showRecoveryDialog;
+  // File : Repair collection, and the repair that completes an upgrade: the dialog, then
+  // the repair; false when it did not run to its end.
+  bool RepairFromMenu(bool afterUpgrade);
   // ---- TShellWindows ----
+  bool RunRepair() override { return RepairFromMenu(true); }
   void PostShowTip() override { PostMessage(UM_SHOWTIP); }
   void CloseChildWindows() override;
   void HideToolbarDock() override;

@@ -1,0 +1,109 @@
+// The collection repair (the basic checkup) of the generator's collections through the
+// program's own path: the copy made before the repair, the repair's collection object,
+// every check of the element records, the tree, the queues, the schedule and the
+// distributions, and the reopen. The progress box is a counting window: "updates" is the
+// number of times it showed how far the work had come. A second benchmark cancels the
+// repair at its 20th poll of the box and measures how soon it stops.
+//
+// Run by hand: build/bench/bench_repair (about a minute and a half, most of it making
+// the collections).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "collection/repair.h"
+#include "collection_generator.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/progress_box.h"
+#include "shell/collection_repair.h"
+#include "shell/program_shell.h"
+
+namespace {
+
+qv::bench::TBenchHome& Home() {
+  static qv::bench::TBenchHome home;
+  return home;
+}
+
+const qv::bench::TGeneratedCollection& Made(std::int32_t elements) {
+  static std::map<std::int32_t, qv::bench::TGeneratedCollection> made;
+  auto it = made.find(elements);
+  if (it == made.end()) {
+    qv::bench::TGeneratorOptions options;
+    options.elements = elements;
+    it = made.emplace(elements, qv::bench::GenerateCollection(
+                                    (Home().path / ("c" + std::to_string(elements) + ".Kno")).string(), options))
+             .first;
+  }
+  return it->second;
+}
+
+// The report is opened by nobody.
+class TQuietDesktop final : public qv::TDesktop {
+ public:
+  int OpenDocument(const std::string&) override { return qv::kShellSuccess; }
+};
+
+struct TCounts {
+  std::int64_t updates = 0;
+  std::int64_t polls = 0;
+  std::int64_t cancelAt = 0;
+};
+
+class TCountingView final : public qv::TProgressView {
+ public:
+  explicit TCountingView(TCounts& counts) : counts_(counts) {}
+  void SetBar(double) override { ++counts_.updates; }
+  bool PollCancel() override { return counts_.cancelAt > 0 && ++counts_.polls >= counts_.cancelAt; }
+
+ private:
+  TCounts& counts_;
+};
+
+void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
+  const auto& made = Made(static_cast<std::int32_t>(state.range(0)));
+  TQuietDesktop desktop;
+  qv::TDesktop* previousDesktop = qv::InstallDesktop(&desktop);
+  TCounts counts;
+  auto previousFactory =
+      qv::InstallProgressViewFactory([&counts] { return std::make_unique<TCountingView>(counts); });
+  qv::TProgramShell shell;
+  std::string path = made.knoPath;
+  shell.SwitchCollection(path, false);
+  qv::RepairOptions() = qv::TRepairOptions{};
+  const std::string report = qv::RemoveExtension(made.knoPath) + "/reports/Recover.txt";
+  bool completed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(report);
+    counts = TCounts{};
+    counts.cancelAt = cancelAt;
+    state.ResumeTiming();
+    completed = qv::RecoverCollection(shell);
+  }
+  state.counters["updates"] = static_cast<double>(counts.updates);
+  state.counters["completed"] = completed ? 1 : 0;
+  shell.Database().CloseCollection();
+  // A cancelled repair keeps its copy; the next run makes its own.
+  for (int k = 1; k < 100; ++k) {
+    const std::string copy = qv::RemoveExtension(made.knoPath) + "-BeforeRepair" + (k > 1 ? std::to_string(k) : "");
+    std::filesystem::remove_all(copy);
+    std::filesystem::remove(copy + ".Kno");
+  }
+  qv::InstallProgressViewFactory(previousFactory);
+  qv::InstallDesktop(previousDesktop);
+}
+
+void BM_RepairCollection(benchmark::State& state) { RunRepair(state, 0); }
+void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
+
+BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

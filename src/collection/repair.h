@@ -1,0 +1,169 @@
+// The collection repair: the checkup of a collection's element records, knowledge tree,
+// learning queues, workload schedule, header statistics and repetition history, with
+// each problem found written to the progress box and to reports/Recover.txt.
+//
+// The repair runs on a TRDatabase, a collection object of its own opened on the
+// collection after the program closed its ordinary one. Before that object opens (and
+// so before anything is written), the whole collection is copied beside itself; a marker
+// in the collection's info folder names that copy until the repair has run to its end,
+// so that an interrupted repair is told at the next open, with the copy left intact.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/database.h"
+#include "collection/records.h"
+
+namespace qv {
+
+class TProgressBox;
+class TQueue;
+
+// The options of the "Repair Options" dialog, program-wide. The phases not listed are
+// not offered by the program.
+struct TRepairOptions {
+  bool basic = true;     // element records, tree, queues, schedule, distributions
+  bool history = false;  // the repetition history check and rebuild
+  bool backup = false;   // keep the copy made before the repair
+};
+TRepairOptions& RepairOptions();
+// The dialog's presets: the basic checkup always; the history check after an upgrade.
+void PresetRepairOptions(bool afterUpgrade);
+
+// The element flags of the repair.
+enum TRepairFlag : std::int32_t {
+  rfVisited = 1,
+  rfDeleted = 2,
+  rfPending = 4,
+  rfMemorized = 8,
+  rfDismissed = 16,
+  rfInPriorityQueue = 32,
+  rfInPendingQueue = 64,
+  rfAttaching = 128,
+};
+
+class TRDatabase final : public TDatabase {
+ public:
+  TRDatabase();
+  ~TRDatabase() override;
+
+  // The problem sink: an error line of the progress box and the report (up to 3000).
+  void ReportProblem(const std::string& text) override;
+
+  bool TestElementFlag(std::int32_t n, std::int32_t mask);
+  void SetElementFlag(std::int32_t n, std::int32_t mask);
+  void ClearElementFlag(std::int32_t n, std::int32_t mask);
+
+  // The element record count, compared with the tree and the header's Total.
+  std::int32_t CountElements();
+  // Units of work of the chosen phases for the progress box.
+  std::int64_t EstimateWork();
+  void ReportFilespaceChange();
+
+  // Runs the chosen phases on the open collection with the progress box; the report
+  // file is open. Gives false when the repair was cancelled.
+  bool RunPhases(TProgressBox& box);
+
+  // ---- Element records and header counters ----
+  void RecoverElements();
+  void RecoverElement(std::int32_t n);
+  void VerifyCounters();
+  void ReportCorrection(const std::string& label, double oldValue, double newValue);
+
+  // ---- Knowledge tree ----
+  void RecoverContents();
+  void ExtendContentsFile();
+  void CutContentsFile();
+  // The last pass over the tree: links and counts of every node as its place gives them.
+  void VerifyTreeCounts();
+  void RecoverContentsElement(std::int32_t e);
+  void VerifyChildList(std::int32_t e);
+  std::int32_t CountBranchDescendants(std::int32_t e);
+  void SetBranchCount(std::int32_t e, std::int32_t d);
+  void AddOrphans();
+  void AttachOrphan(std::int32_t p, std::int32_t n);
+  void AddRecoveryElement();
+
+  // ---- Priority queue, schedule and distributions ----
+  void SaveDistributions();
+  void RestoreDistributions();
+  void VerifyPriorityQueue();
+  void RecoverSchedule();
+  void VerifyWorkload();
+  void VerifyPendingQueue();
+  void VerifyDistributions();
+  void VerifyLastDay();
+
+  std::int32_t ElementCount() const { return elementCount_; }
+  std::int32_t ProblemCount() const { return problemCount_; }
+  std::int32_t RecoveryBranch() const { return recoveryBranch_; }
+  bool Cancelled() const { return cancelled_; }
+  void SetCancelled() { cancelled_ = true; }
+  std::int64_t ProgressPosition() const { return progressPosition_; }
+
+ private:
+  // Polls the box (when there is one); a cancel request sets Cancelled.
+  bool PollCancel();
+  void ShowText(const std::string& text);
+  void ShowPosition();
+  std::string DateText(std::int32_t day);
+  std::string Describe(std::int32_t n) { return DescribeElement(n); }
+  bool ValidLink(std::int32_t n) const { return n >= 0 && n <= elementCount_; }
+  void MarkNodeDeleted(std::int32_t n);
+
+  TProgressBox* box_ = nullptr;
+  std::int32_t elementCount_ = 0;
+  std::int32_t workloadDays_ = 0;
+  std::int64_t progressPosition_ = 0;
+  std::int32_t slotsAtStart_ = 0;
+  std::int32_t recoveryBranch_ = 0;
+  std::int32_t itemCount_ = 0;
+  std::int32_t pendingCount_ = 0;
+  std::int32_t memorizedCount_ = 0;
+  std::int32_t memorizedItemCount_ = 0;
+  std::int32_t dismissedCount_ = 0;
+  std::int32_t deletedCount_ = 0;
+  std::int32_t problemCount_ = 0;
+  bool cancelled_ = false;
+  std::int32_t treeWeight_ = 0;
+  std::int32_t scheduleWeight_ = 0;
+  std::vector<std::int32_t> flags_;
+  std::vector<std::int32_t> itemsPerDay_;
+  std::vector<std::int32_t> topicsPerDay_;
+  // The seven distribution tables of the header, saved before the element check.
+  struct TSavedDistributions {
+    std::uint16_t itemAFactor[20];
+    std::uint16_t topicAFactor[20];
+    std::uint16_t itemRepetitions[20];
+    std::uint16_t topicRepetitions[20];
+    std::uint16_t itemInterval[13];
+    std::uint16_t topicInterval[13];
+    std::uint16_t itemLapses[15];
+  } saved_{};
+  static_assert(sizeof(TSavedDistributions) == 242);
+  // The header's values that the element check rebuilds, as they were.
+  DataRecord keptHeader_{};
+};
+
+// ---- The copy made before a repair, and the marker of a repair under way ----------------
+
+// The marker file of a repair under way in the collection's info folder.
+std::string RepairMarkerPath(const std::string& collectionPath);
+// Copies the closed collection (header file and folder) beside itself, as
+// <path>-BeforeRepair (numbered when that exists), and writes the marker naming it.
+// The path of the copy; "" (reported) when it could not be made: the repair must not run.
+std::string BackUpBeforeRepair(const std::string& knoPath);
+// The repair ran to its end: the marker goes, and with it the copy unless it is kept.
+void EndRepairBackup(const std::string& collectionPath, const std::string& backup, bool keepCopy);
+// The copy named by the marker of a repair that did not end; "" when none.
+std::string InterruptedRepairBackup(const std::string& collectionPath);
+// Tells the user, once, that the last repair of the open collection was interrupted and
+// where the copy made before it is kept; false when there was nothing to tell.
+bool ReportInterruptedRepair(const std::string& collectionPath);
+// The text of that message.
+std::string InterruptedRepairText(const std::string& backup);
+
+}  // namespace qv

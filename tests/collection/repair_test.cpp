@@ -1,0 +1,408 @@
+// The collection repair on small collections damaged by the test itself: after the
+// repair every collection opens without a message, its stores agree with each other,
+// every element that was still readable keeps its title and learning data, and the
+// report names each correction. An undamaged collection comes out unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "collection/repair.h"
+#include "foundation/access_mode.h"
+#include "foundation/folders.h"
+#include "foundation/progress_box.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// The progress window of the repair: records the lines shown and cancels at a poll.
+class TRecordingView final : public TProgressView {
+ public:
+  explicit TRecordingView(std::vector<std::string>& lines, int cancelAtPoll)
+      : lines_(lines), cancelAtPoll_(cancelAtPoll) {}
+  void SetMessage(const std::string& text) override { lines_.push_back(text); }
+  bool PollCancel() override { return cancelAtPoll_ > 0 && ++polls_ >= cancelAtPoll_; }
+
+ private:
+  std::vector<std::string>& lines_;
+  int cancelAtPoll_;
+  int polls_ = 0;
+};
+
+template <typename T>
+std::vector<T> ReadRecords(const std::string& path) {
+  const std::string bytes = test::ReadBytes(path);
+  std::vector<T> records(bytes.size() / sizeof(T));
+  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(T));
+  return records;
+}
+
+template <typename T>
+void WriteRecords(const std::string& path, const std::vector<T>& records) {
+  test::WriteBytes(path, std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T)));
+}
+
+std::vector<std::int32_t> ReadList(const std::string& path) { return ReadRecords<std::int32_t>(path); }
+
+class RepairTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock_);
+    InstallRandomSource(&random_);
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    SetLearningStage(lsNone);
+    SetLearningMode(lmNotLearning);
+    path_ = home.File("study.Kno");
+    db.SetSilentCreate(true);
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    // Three topics with three items each, every element titled; two items and a topic
+    // memorized, one item repeated on the next day.
+    for (int i = 0; i < 3; ++i) {
+      const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+      db.SetTitleText(topic, u"Topic " + Utf8ToWide(std::to_string(i)));
+      topics.push_back(topic);
+      db.PendingQueue()->AddElement(topic, false);
+      for (int j = 0; j < 3; ++j) {
+        const std::int32_t item = db.AddElement(0, topic, etItem, 0);
+        db.SetTitleText(item, u"Item " + Utf8ToWide(std::to_string(i) + "." + std::to_string(j)));
+        items.push_back(item);
+        db.PendingQueue()->AddElement(item, false);
+      }
+    }
+    db.CommitElement(items[0], -1, false);
+    db.CommitElement(items[4], -1, false);
+    db.CommitElement(topics[1], -1, false);
+    db.CloseCollection();
+    SetDay(2);
+    Open();
+    if (db.OutstandingItems() && db.OutstandingItems()->Count() > 0)
+      CommitItemGrade(db, db.OutstandingItems()->PeekFirst(), 4);
+    titles = Titles();
+    db.CloseCollection();
+    before = Snapshot();
+  }
+  void TearDown() override {
+    db.CloseCollection();
+    SetRepairRunning(false);
+    InstallClock(previousClock_);
+    InstallRandomSource(nullptr);
+  }
+
+  void Open() {
+    std::string path = path_;
+    db.OpenCollection(path, false);
+  }
+  void SetDay(int day) {
+    clock_.now = test::kDayOne + (day - 1);
+    db.ClearTodayCache();
+  }
+  std::string Info(const std::string& name) const { return home.File("study/info/" + name); }
+
+  std::map<std::int32_t, std::u16string> Titles() {
+    std::map<std::int32_t, std::u16string> result;
+    for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+      if (!db.IsDeleted(n)) result[n] = db.GetTitleText(n);
+    return result;
+  }
+
+  // What a user sees of the collection: records, tree, queues.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"elinfo.dat", "contents.dat", "repetitions.dat", "intact.dat", "priority.sub",
+                             "workload.dat", "RepetitionHist.dat"})
+      files[name] = test::ReadBytes(Info(name));
+    return files;
+  }
+
+  // Runs the repair on the closed collection; the lines of the progress box come back,
+  // and the number of problems it reported.
+  std::vector<std::string> Repair(int cancelAtPoll = 0, bool* completed = nullptr, std::int64_t* errors = nullptr) {
+    std::vector<std::string> lines;
+    test::TRecordingBoxes boxes;
+    SetRepairRunning(true);
+    {
+      TRDatabase repair;
+      std::string path = path_;
+      repair.OpenCollection(path, false);
+      EXPECT_TRUE(repair.CollectionOpen());
+      TProgressBox box(std::make_unique<TRecordingView>(lines, cancelAtPoll));
+      const bool done = repair.RunPhases(box);
+      if (completed) *completed = done;
+      if (errors) *errors = box.Errors();
+      box.Finish();
+      repair.CloseCollection();
+    }
+    SetRepairRunning(false);
+    return lines;
+  }
+
+  // The collection opens without a message and its stores agree.
+  void CheckRepaired() {
+    test::TRecordingBoxes boxes;
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    const auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+    const auto nodes = ReadRecords<TContentsNode>(Info("contents.dat"));
+    const auto count = static_cast<std::int32_t>(records.size());
+    ASSERT_GE(nodes.size(), records.size());
+    auto record = [&](std::int32_t n) -> const TItemInfo& { return records[static_cast<std::size_t>(n - 1)]; };
+    auto node = [&](std::int32_t n) -> const TContentsNode& { return nodes[static_cast<std::size_t>(n - 1)]; };
+
+    // The tree holds exactly the live elements, its links and counts right.
+    std::set<std::int32_t> inTree;
+    std::function<int(std::int32_t)> walk = [&](std::int32_t n) -> int {
+      EXPECT_TRUE(n >= 1 && n <= count && inTree.insert(n).second) << "tree link to " << n;
+      if (n < 1 || n > count) return 0;
+      int descendants = 0, children = 0;
+      std::int32_t previous = 0;
+      for (std::int32_t c = node(n).FirstChild; c != 0; c = node(c).NextSibling) {
+        if (c < 1 || c > count || inTree.count(c)) {
+          ADD_FAILURE() << "child link to " << c;
+          break;
+        }
+        EXPECT_EQ(node(c).Parent, n) << "element " << c;
+        EXPECT_EQ(node(c).PreviousSibling, previous) << "element " << c;
+        descendants += 1 + walk(c);
+        ++children;
+        previous = c;
+      }
+      EXPECT_EQ(node(n).LastChild, previous) << "element " << n;
+      EXPECT_EQ(node(n).Children, children) << "element " << n;
+      EXPECT_EQ(node(n).Descendants, descendants) << "element " << n;
+      return descendants;
+    };
+    walk(1);
+    std::int32_t live = 0, memorized = 0, itemsCount = 0;
+    std::set<std::int32_t> pending;
+    std::map<std::int32_t, std::pair<int, int>> perDay;
+    const auto schedule = ReadList(Info("repetitions.dat"));
+    for (std::int32_t n = 1; n <= count; ++n) {
+      const TItemInfo& r = record(n);
+      const std::int32_t due = n <= static_cast<std::int32_t>(schedule.size()) ? schedule[n - 1] : 0;
+      if (r.Status == esDeleted) {
+        EXPECT_EQ(inTree.count(n), 0u) << "deleted element " << n << " in the tree";
+        continue;
+      }
+      EXPECT_EQ(inTree.count(n), 1u) << "element " << n << " not in the tree";
+      ++live;
+      if (r.Type == etItem) ++itemsCount;
+      if (r.Status == esPending) pending.insert(n);
+      if (r.Status == esMemorized) {
+        ++memorized;
+        EXPECT_EQ(due, r.LastRepetition + r.Interval) << "schedule of " << n;
+        auto& day = perDay[r.LastRepetition + r.Interval];
+        (r.Type == etItem ? day.first : day.second)++;
+      } else {
+        EXPECT_EQ(due, 0) << "schedule of " << n;
+      }
+    }
+    EXPECT_EQ(db.Header().Total, live);
+    EXPECT_EQ(db.Header().Memorized, memorized);
+    EXPECT_EQ(db.Header().Items, itemsCount);
+    const auto workload = ReadRecords<TWorkloadRecord>(Info("workload.dat"));
+    for (std::size_t d = 1; d <= workload.size(); ++d) {
+      const auto expected = perDay.count(static_cast<std::int32_t>(d)) ? perDay[static_cast<std::int32_t>(d)]
+                                                                       : std::pair<int, int>{0, 0};
+      EXPECT_EQ(workload[d - 1].Items, expected.first) << "workload of day " << d;
+      EXPECT_EQ(workload[d - 1].Topics, expected.second) << "workload of day " << d;
+    }
+    const auto pendingQueue = ReadList(Info("intact.dat"));
+    EXPECT_EQ(std::set<std::int32_t>(pendingQueue.begin(), pendingQueue.end()), pending);
+    EXPECT_EQ(pendingQueue.size(), pending.size());
+    const auto priority = ReadList(Info("priority.sub"));
+    EXPECT_EQ(std::set<std::int32_t>(priority.begin(), priority.end()), inTree);
+    EXPECT_EQ(priority.size(), inTree.size());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+  }
+
+  static bool Names(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& line : lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  test::TTempHome home;
+  test::TTestClock clock_;
+  test::TZeroRandom random_;
+  TClock* previousClock_ = nullptr;
+  TDatabase db;
+  std::string path_;
+  std::vector<std::int32_t> topics, items;
+  std::map<std::int32_t, std::u16string> titles;
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(RepairTest, UndamagedCollectionIsLeftAsItWas) {
+  std::int64_t errors = -1;
+  const auto lines = Repair(0, nullptr, &errors);
+  EXPECT_EQ(errors, 0) << lines.back();
+  EXPECT_EQ(Snapshot(), before);
+  CheckRepaired();
+  EXPECT_EQ(Titles(), titles);
+}
+
+struct TDamageCase {
+  const char* name;
+  std::function<void(RepairTest&)> damage;
+  std::vector<const char*> reported;
+};
+
+class RepairDamageTest : public RepairTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<TDamageCase>& DamageCases() {
+  static const std::vector<TDamageCase> cases = {
+      {"truncated element file",
+       [](RepairTest& t) {
+         std::string bytes = test::ReadBytes(t.Info("elinfo.dat"));
+         test::WriteBytes(t.Info("elinfo.dat"), bytes.substr(0, bytes.size() - sizeof(TItemInfo) - 20));
+       },
+       {"Different number of elements in contents.dat and elinfo.dat", "Invalid"}},
+      {"header with wrong counters",
+       [](RepairTest& t) {
+         std::string kno = test::ReadBytes(t.home.File("study.Kno"));
+         DataRecord h{};
+         std::memcpy(&h, kno.data(), sizeof h);
+         h.Total += 5;
+         h.Memorized = 7;
+         h.Items = 1;
+         h.ItemAFactorDistribution[3] += 4;
+         std::memcpy(kno.data(), &h, sizeof h);
+         test::WriteBytes(t.home.File("study.Kno"), kno);
+       },
+       {"Wrong deleted element count", "Wrong item count", "Memorized has been corrected from 7",
+        "A-Factor distribution discrepancy in category 4"}},
+      {"tree with a cycle",
+       [](RepairTest& t) {
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         // The last item of the second topic points back at the first.
+         const std::int32_t last = t.items[5], first = t.items[3];
+         nodes[last - 1].NextSibling = first;
+         // An item of the first topic has that topic as its child.
+         nodes[t.items[1] - 1].FirstChild = nodes[t.items[1] - 1].LastChild = t.topics[0];
+         nodes[t.items[1] - 1].Children = 1;
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"Invalid last child's sibling. Child=", "Circular link! First child of #"}},
+      {"orphan branch",
+       [](RepairTest& t) {
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         // The second topic is cut out of the root's list, its items below it.
+         nodes[t.topics[0] - 1].NextSibling = t.topics[2];
+         nodes[t.topics[2] - 1].PreviousSibling = t.topics[0];
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"is missing from Contents", "Wrong descendant count at"}},
+      {"node pointing past the end",
+       [](RepairTest& t) {
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         nodes[t.items[7] - 1].NextSibling = 9999;
+         nodes[t.topics[0] - 1].FirstChild = 7777;
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"Invalid next sibling", "Invalid first child. Branch="}},
+      {"schedule and queues that disagree with the records",
+       [](RepairTest& t) {
+         auto schedule = ReadList(t.Info("repetitions.dat"));
+         schedule[t.items[4] - 1] = 0;
+         schedule[t.items[2] - 1] = 40;
+         WriteRecords(t.Info("repetitions.dat"), schedule);
+         auto workload = ReadRecords<TWorkloadRecord>(t.Info("workload.dat"));
+         workload.back().Items += 3;
+         WriteRecords(t.Info("workload.dat"), workload);
+         auto pending = ReadList(t.Info("intact.dat"));
+         pending.erase(pending.begin());
+         WriteRecords(t.Info("intact.dat"), pending);
+         auto priority = ReadList(t.Info("priority.sub"));
+         priority.push_back(priority.front());
+         priority.erase(priority.begin() + 1);
+         WriteRecords(t.Info("priority.sub"), priority);
+       },
+       {"Wrong date of the next repetition at item #", "Wrong item count on", "Element missing from the pending queue",
+        "Extra copy of Element #", "missing from the priority queue"}},
+      {"deleted element still queued",
+       [](RepairTest& t) {
+         t.Open();
+         t.db.DeleteElement(t.items[8]);
+         t.db.CloseCollection();
+         auto pending = ReadList(t.Info("intact.dat"));
+         pending.push_back(t.items[8]);
+         WriteRecords(t.Info("intact.dat"), pending);
+         auto priority = ReadList(t.Info("priority.sub"));
+         priority.push_back(t.items[8]);
+         WriteRecords(t.Info("priority.sub"), priority);
+       },
+       {"Deleted Element #", "Deleted/Memorized element #"}},
+  };
+  return cases;
+}
+
+TEST_P(RepairDamageTest, RepairedCollectionOpensAndKeepsWhatWasReadable) {
+  const TDamageCase& c = DamageCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(c.name);
+  c.damage(*this);
+  const std::int32_t readable = static_cast<std::int32_t>(ReadRecords<TItemInfo>(Info("elinfo.dat")).size());
+  const auto recordsBefore = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+  const auto lines = Repair();
+  for (const char* text : c.reported)
+    EXPECT_TRUE(Names(lines, text)) << "no report of: " << text << "\n" << ::testing::PrintToString(lines);
+  CheckRepaired();
+  // Every element still readable keeps its title and its learning data.
+  const auto after = Titles();
+  const auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+  for (const auto& [n, title] : titles) {
+    if (n > readable || recordsBefore[static_cast<std::size_t>(n - 1)].Status == esDeleted) continue;
+    ASSERT_TRUE(after.count(n)) << "element " << n << " lost";
+    EXPECT_EQ(after.at(n), title) << "title of " << n;
+    const TItemInfo& was = recordsBefore[static_cast<std::size_t>(n - 1)];
+    const TItemInfo& is = records[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(is.Status, was.Status) << "element " << n;
+    EXPECT_EQ(is.Interval, was.Interval) << "element " << n;
+    EXPECT_EQ(is.LastRepetition, was.LastRepetition) << "element " << n;
+    EXPECT_EQ(is.Repetitions, was.Repetitions) << "element " << n;
+    EXPECT_EQ(is.HistoryHead, was.HistoryHead) << "element " << n;
+  }
+  // A second repair finds nothing left to mend.
+  db.CloseCollection();
+  std::int64_t errors = -1;
+  const auto again = Repair(0, nullptr, &errors);
+  EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, RepairDamageTest, ::testing::Range(0, 7));
+
+TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
+  std::string kno = test::ReadBytes(home.File("study.Kno"));
+  DataRecord h{};
+  std::memcpy(&h, kno.data(), sizeof h);
+  h.Items = 1;
+  std::memcpy(kno.data(), &h, sizeof h);
+  test::WriteBytes(home.File("study.Kno"), kno);
+  bool completed = true;
+  Repair(1, &completed);
+  EXPECT_FALSE(completed);
+  DataRecord after{};
+  std::memcpy(&after, test::ReadBytes(home.File("study.Kno")).data(), sizeof after);
+  EXPECT_EQ(std::memcmp(after.ItemAFactorDistribution, h.ItemAFactorDistribution, sizeof h.ItemAFactorDistribution), 0);
+  EXPECT_EQ(after.Memorized, h.Memorized);
+  EXPECT_EQ(Real48ToDouble(after.ItemBurden), Real48ToDouble(h.ItemBurden));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,159 @@
+// The repair run from the program: the ordinary collection closes, a copy of it is made
+// before anything is written, the repair runs and the collection opens again. A repair
+// that is cancelled or killed part way leaves the copy intact and says where it is.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "collection/repair.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/progress_box.h"
+#include "shell/collection_repair.h"
+#include "shell_fixture.h"
+
+namespace qv::test {
+namespace {
+
+// The repair's progress window: runs the hook at each poll of the box (the number of the
+// poll given) and cancels when the hook says so.
+class THookView final : public TProgressView {
+ public:
+  explicit THookView(std::function<bool(int)> hook) : hook_(std::move(hook)) {}
+  bool PollCancel() override { return hook_(++polls_); }
+
+ private:
+  std::function<bool(int)> hook_;
+  int polls_ = 0;
+};
+
+class CollectionRepairTest : public ShellTestBase {
+ protected:
+  void SetUp() override {
+    ShellTestBase::SetUp();
+    base = MakeCollection("study");
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    TDatabase& db = shell.Database();
+    for (int i = 0; i < 120; ++i) db.AddElement(0, 1, etTopic, 0);
+    shell.CloseCurrentCollection();
+    // The header counts five elements too many: the repair has something to write.
+    std::string kno = ReadBytes(base + ".Kno");
+    DataRecord h{};
+    std::memcpy(&h, kno.data(), sizeof h);
+    h.Total += 5;
+    std::memcpy(kno.data(), &h, sizeof h);
+    WriteBytes(base + ".Kno", kno);
+    damagedHeader = kno;
+    path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    boxes.shown.clear();
+    RepairOptions() = TRepairOptions{};
+  }
+  void TearDown() override {
+    InstallProgressViewFactory(previousFactory_);
+    ShellTestBase::TearDown();
+  }
+  void InstallView(std::function<bool(int)> hook) {
+    previousFactory_ = InstallProgressViewFactory([hook] { return std::make_unique<THookView>(hook); });
+  }
+  std::int32_t TotalOnDisk() const {
+    DataRecord h{};
+    std::memcpy(&h, ReadBytes(base + ".Kno").data(), sizeof h);
+    return h.Total;
+  }
+
+  std::string base;
+  std::string damagedHeader;
+  TProgressViewFactory previousFactory_;
+};
+
+TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
+  const std::string copy = base + "-BeforeRepair";
+  bool seenCopy = false;
+  InstallView([&](int) {
+    // The repair runs (the marker names the copy): the copy is complete and holds the
+    // collection as it was.
+    if (!seenCopy && !InterruptedRepairBackup(base).empty()) {
+      seenCopy = true;
+      EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+      EXPECT_FALSE(ReadBytes(copy + "/info/elinfo.dat").empty());
+      EXPECT_EQ(InterruptedRepairBackup(base), copy);
+      EXPECT_EQ(ReadBytes(copy + "/info/elinfo.dat").size(), 121 * sizeof(TItemInfo));
+    }
+    return false;
+  });
+  EXPECT_TRUE(RecoverCollection(shell));
+  EXPECT_TRUE(seenCopy);
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  EXPECT_EQ(shell.Database().Header().Total, 121);
+  EXPECT_FALSE(DirectoryFound(copy));
+  EXPECT_FALSE(FileFound(copy + ".Kno"));
+  EXPECT_EQ(InterruptedRepairBackup(base), "");
+  EXPECT_TRUE(FileFound(base + "/reports/Recover.txt"));
+  EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find("Wrong deleted element count"), std::string::npos);
+}
+
+TEST_F(CollectionRepairTest, KeptCopyIsNamedInTheReport) {
+  RepairOptions().backup = true;
+  InstallView([](int) { return false; });
+  EXPECT_TRUE(RecoverCollection(shell));
+  EXPECT_EQ(ReadBytes(base + "-BeforeRepair.Kno"), damagedHeader);
+  EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find(base + "-BeforeRepair"), std::string::npos);
+}
+
+TEST_F(CollectionRepairTest, CancelledRepairKeepsTheCopyAndSaysWhere) {
+  // The copy's own progress box is left alone: the cancel comes while the repair runs.
+  InstallView([this](int) { return !InterruptedRepairBackup(base).empty(); });
+  EXPECT_FALSE(RecoverCollection(shell));
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  const std::string copy = base + "-BeforeRepair";
+  EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+  const auto texts = boxes.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), InterruptedRepairText(copy)), 1) << ::testing::PrintToString(texts);
+}
+
+TEST_F(CollectionRepairTest, RepairKilledPartWayLeavesTheCopyAndTheNextOpenSaysSo) {
+  // The lock of the header file would be shared with the child: the parent lets go first.
+  shell.CloseCurrentCollection();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    InstallView([this](int) {
+      if (!InterruptedRepairBackup(base).empty()) ::raise(SIGKILL);
+      return false;
+    });
+    RecoverCollection(shell);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the repair ran to its end before it was killed";
+  const std::string copy = base + "-BeforeRepair";
+  EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+  // The next start of the program opens the collection.
+  std::string path = base + ".Kno";
+  shell.SwitchCollection(path, false);
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  boxes.shown.clear();
+  shell.AfterCollectionOpened();
+  auto texts = boxes.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), InterruptedRepairText(copy)), 1) << ::testing::PrintToString(texts);
+  // Said once: the next open does not say it again, and the copy stays.
+  boxes.shown.clear();
+  shell.AfterCollectionOpened();
+  texts = boxes.Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), InterruptedRepairText(copy)), 0);
+  EXPECT_TRUE(FileFound(copy + ".Kno"));
+}
+
+}  // namespace
+}  // namespace qv::test
