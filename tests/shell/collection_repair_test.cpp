@@ -155,5 +155,37 @@ TEST_F(CollectionRepairTest, RepairKilledPartWayLeavesTheCopyAndTheNextOpenSaysS
   EXPECT_TRUE(FileFound(copy + ".Kno"));
 }
 
+// An older collection: opened, converted and then completed by the repair, which the
+// program runs with the upgrade's options until the collection is of the current format.
+TEST_F(CollectionRepairTest, UpgradeOfAnOlderCollectionIsCompletedByTheRepair) {
+  shell.CloseCurrentCollection();
+  std::string kno = ReadBytes(base + ".Kno").substr(0, kOldDataRecordSize);
+  kno[12] = 14;
+  WriteBytes(base + ".Kno", kno);
+  boxes.answers = {idYes};
+  boxes.choices = {'C'};
+  windows.runRepair = [this] {
+    PresetRepairOptions(true);
+    return RecoverCollection(shell);
+  };
+  std::string path = base + ".Kno";
+  shell.SwitchCollection(path, false);
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  ASSERT_TRUE(shell.Database().OldFormat());
+  InstallView([](int) { return false; });
+  shell.AfterCollectionOpened();
+  EXPECT_EQ(windows.Count("RunRepair"), 1);
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  EXPECT_FALSE(shell.Database().OldFormat());
+  const std::string header = ReadBytes(base + ".Kno");
+  EXPECT_EQ(header.size(), kDataRecordSize);
+  EXPECT_EQ(header[12], kCurrentFormatVersion);
+  EXPECT_EQ(shell.Database().Header().Total, 121);
+  const std::string report = ReadBytes(base + "/reports/Recover.txt");
+  EXPECT_NE(report.find("Wrong deleted element count"), std::string::npos) << report;
+  EXPECT_NE(report.find("Recovering repetition history"), std::string::npos) << report;
+  EXPECT_FALSE(FileFound(base + "-BeforeRepair.Kno"));
+}
+
 }  // namespace
 }  // namespace qv::test

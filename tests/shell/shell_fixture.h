@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class TRecordingWindows final : public TShellWindows {
   void CommitPendingRepetition() override { calls.push_back("CommitPendingRepetition"); }
   void FreeElementWindow(bool discard) override { calls.push_back(discard ? "DiscardElementWindow" : "FreeElementWindow"); }
   void Halt() override { calls.push_back("Halt"); }
+  bool RunRepair() override {
+    calls.push_back("RunRepair");
+    return runRepair ? runRepair() : false;
+  }
+  // What the repair command does (the main window shows its dialog first); nothing by default.
+  std::function<bool()> runRepair;
 
   int Count(const std::string& call) const {
     int n = 0;
