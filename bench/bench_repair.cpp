@@ -54,14 +54,20 @@ struct TCounts {
   std::int64_t cancelAt = 0;
 };
 
+// Polls are counted from the start of the repair itself (the copy before it has a box of
+// its own).
 class TCountingView final : public qv::TProgressView {
  public:
-  explicit TCountingView(TCounts& counts) : counts_(counts) {}
+  TCountingView(TCounts& counts, std::string collection) : counts_(counts), collection_(std::move(collection)) {}
   void SetBar(double) override { ++counts_.updates; }
-  bool PollCancel() override { return counts_.cancelAt > 0 && ++counts_.polls >= counts_.cancelAt; }
+  bool PollCancel() override {
+    if (counts_.cancelAt == 0 || qv::InterruptedRepairBackup(collection_).empty()) return false;
+    return ++counts_.polls >= counts_.cancelAt;
+  }
 
  private:
   TCounts& counts_;
+  std::string collection_;
 };
 
 void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
@@ -69,8 +75,10 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
   TQuietDesktop desktop;
   qv::TDesktop* previousDesktop = qv::InstallDesktop(&desktop);
   TCounts counts;
-  auto previousFactory =
-      qv::InstallProgressViewFactory([&counts] { return std::make_unique<TCountingView>(counts); });
+  const std::string collection = qv::RemoveExtension(made.knoPath);
+  std::filesystem::create_directories(Home().path / "bin");
+  auto previousFactory = qv::InstallProgressViewFactory(
+      [&counts, collection] { return std::make_unique<TCountingView>(counts, collection); });
   qv::TProgramShell shell;
   std::string path = made.knoPath;
   shell.SwitchCollection(path, false);
@@ -86,6 +94,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
     completed = qv::RecoverCollection(shell);
   }
   state.counters["updates"] = static_cast<double>(counts.updates);
+  state.counters["polls"] = static_cast<double>(counts.polls);
   state.counters["completed"] = completed ? 1 : 0;
   shell.Database().CloseCollection();
   // A cancelled repair keeps its copy; the next run makes its own.

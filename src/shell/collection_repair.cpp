@@ -21,12 +21,12 @@ bool RecoverCollection(TProgramShell& shell) {
   std::string knoPath = db.KnoPath();
   const std::string path = db.CollectionPath();
   bool completed = false;
-  SetRepairRunning(true);
   try {
     shell.CloseCurrentCollection();
     // Nothing is written before the copy exists.
     const std::string backup = BackUpBeforeRepair(knoPath);
     if (!backup.empty()) {
+      SetRepairRunning(true);
       auto repair = std::make_unique<TRDatabase>();
       repair->InstallServices(db.InstalledServices());
       std::string openPath = knoPath;

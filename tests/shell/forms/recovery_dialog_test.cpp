@@ -1,0 +1,102 @@
+// The "Repair Options" dialog and File : Repair collection (Ctrl+F12) of the main window.
+#include "shell/forms/recovery_dialog.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "collection/database.h"
+#include "collection/repair.h"
+#include "foundation/access_mode.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/settings.h"
+#include "registries/registry.h"
+#include "shell/forms/main_form.h"
+#include "shell/program_shell.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+TEST(RecoveryDialogTest, OptionsFollowTheBoxesAndAnUpgradeCannotBeCancelled) {
+  test::TRecordingBoxes boxes;
+  PresetRepairOptions(true);
+  TRecoveryDialog upgrade(nullptr, true);
+  EXPECT_EQ(upgrade.windowTitle(), QString("Repair Options"));
+  EXPECT_TRUE(upgrade.BasicRecoveryButton()->isChecked());
+  EXPECT_TRUE(upgrade.VerifyRepHistButton()->isChecked());
+  EXPECT_FALSE(upgrade.BackupButton()->isChecked());
+  EXPECT_FALSE(upgrade.CancelBtn()->isEnabled());
+  upgrade.show();
+  upgrade.reject();  // Escape
+  EXPECT_TRUE(upgrade.isVisible()) << "the upgrade's repair cannot be cancelled";
+  upgrade.BackupButton()->setChecked(true);
+  upgrade.OKBtn()->click();
+  EXPECT_FALSE(upgrade.isVisible());
+  EXPECT_TRUE(RepairOptions().basic);
+  EXPECT_TRUE(RepairOptions().history);
+  EXPECT_TRUE(RepairOptions().backup);
+
+  PresetRepairOptions(false);
+  TRecoveryDialog menu(nullptr, false);
+  EXPECT_FALSE(menu.VerifyRepHistButton()->isChecked());
+  EXPECT_TRUE(menu.CancelBtn()->isEnabled());
+  menu.OKBtnClick();
+  EXPECT_FALSE(RepairOptions().history);
+  EXPECT_FALSE(RepairOptions().backup);
+}
+
+class TQuietDesktop final : public TDesktop {
+ public:
+  int OpenDocument(const std::string& path) override {
+    opened = path;
+    return kShellSuccess;
+  }
+  std::string opened;
+};
+
+TEST(RecoveryDialogTest, CtrlF12RepairsTheOpenCollection) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TQuietDesktop desktop;
+  TDesktop* previousDesktop = InstallDesktop(&desktop);
+  const std::uint8_t savedLevel = Settings().level;
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  {
+    TQVMain form;
+    std::string path = home.File("study.Kno");
+    {
+      TDatabase made;
+      made.SetSilentCreate(true);
+      made.OpenCollection(path, false);
+      ASSERT_TRUE(made.CollectionOpen());
+      made.GetRegistry(1)->AddText(u"A title");
+      made.CloseCollection();
+    }
+    form.Shell().SwitchCollection(path, false);
+    ASSERT_TRUE(form.Shell().Database().CollectionOpen());
+    int shown = 0;
+    form.showRecoveryDialog = [&](bool afterUpgrade) {
+      ++shown;
+      EXPECT_FALSE(afterUpgrade);
+      return 1;
+    };
+    form.RefreshMenus();
+    ASSERT_NE(form.ActionNamed("MIRecover"), nullptr);
+    EXPECT_TRUE(form.ActionNamed("MIRecover")->isVisible());
+    EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+F12"), nullptr).outcome, TKeyOutcome::Ran);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(form.Shell().Database().CollectionOpen());
+    EXPECT_EQ(desktop.opened, home.File("study/reports/Recover.txt"));
+    EXPECT_TRUE(FileFound(home.File("study/reports/Recover.txt")));
+    form.Shell().Database().CloseCollection();
+  }
+  Settings().level = savedLevel;
+  InstallDesktop(previousDesktop);
+}
+
+}  // namespace
+}  // namespace qv
