@@ -22,6 +22,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
+#include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -152,83 +153,20 @@ class RepairTest : public ::testing::Test {
     return lines;
   }
 
-  // The collection opens without a message and its stores agree.
+  // The collection opens without a message and its stores agree; every pending element
+  // waits in the pending queue.
   void CheckRepaired() {
     test::TRecordingBoxes boxes;
     Open();
     ASSERT_TRUE(db.CollectionOpen());
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
-    const auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
-    const auto nodes = ReadRecords<TContentsNode>(Info("contents.dat"));
-    const auto count = static_cast<std::int32_t>(records.size());
-    ASSERT_GE(nodes.size(), records.size());
-    auto record = [&](std::int32_t n) -> const TItemInfo& { return records[static_cast<std::size_t>(n - 1)]; };
-    auto node = [&](std::int32_t n) -> const TContentsNode& { return nodes[static_cast<std::size_t>(n - 1)]; };
-
-    // The tree holds exactly the live elements, its links and counts right.
-    std::set<std::int32_t> inTree;
-    std::function<int(std::int32_t)> walk = [&](std::int32_t n) -> int {
-      EXPECT_TRUE(n >= 1 && n <= count && inTree.insert(n).second) << "tree link to " << n;
-      if (n < 1 || n > count) return 0;
-      int descendants = 0, children = 0;
-      std::int32_t previous = 0;
-      for (std::int32_t c = node(n).FirstChild; c != 0; c = node(c).NextSibling) {
-        if (c < 1 || c > count || inTree.count(c)) {
-          ADD_FAILURE() << "child link to " << c;
-          break;
-        }
-        EXPECT_EQ(node(c).Parent, n) << "element " << c;
-        EXPECT_EQ(node(c).PreviousSibling, previous) << "element " << c;
-        descendants += 1 + walk(c);
-        ++children;
-        previous = c;
-      }
-      EXPECT_EQ(node(n).LastChild, previous) << "element " << n;
-      EXPECT_EQ(node(n).Children, children) << "element " << n;
-      EXPECT_EQ(node(n).Descendants, descendants) << "element " << n;
-      return descendants;
-    };
-    walk(1);
-    std::int32_t live = 0, memorized = 0, itemsCount = 0;
+    test::CheckCollectionAgreement(db, home.File("study/info"));
     std::set<std::int32_t> pending;
-    std::map<std::int32_t, std::pair<int, int>> perDay;
-    const auto schedule = ReadList(Info("repetitions.dat"));
-    for (std::int32_t n = 1; n <= count; ++n) {
-      const TItemInfo& r = record(n);
-      const std::int32_t due = n <= static_cast<std::int32_t>(schedule.size()) ? schedule[n - 1] : 0;
-      if (r.Status == esDeleted) {
-        EXPECT_EQ(inTree.count(n), 0u) << "deleted element " << n << " in the tree";
-        continue;
-      }
-      EXPECT_EQ(inTree.count(n), 1u) << "element " << n << " not in the tree";
-      ++live;
-      if (r.Type == etItem) ++itemsCount;
-      if (r.Status == esPending) pending.insert(n);
-      if (r.Status == esMemorized) {
-        ++memorized;
-        EXPECT_EQ(due, r.LastRepetition + r.Interval) << "schedule of " << n;
-        auto& day = perDay[r.LastRepetition + r.Interval];
-        (r.Type == etItem ? day.first : day.second)++;
-      } else {
-        EXPECT_EQ(due, 0) << "schedule of " << n;
-      }
-    }
-    EXPECT_EQ(db.Header().Total, live);
-    EXPECT_EQ(db.Header().Memorized, memorized);
-    EXPECT_EQ(db.Header().Items, itemsCount);
-    const auto workload = ReadRecords<TWorkloadRecord>(Info("workload.dat"));
-    for (std::size_t d = 1; d <= workload.size(); ++d) {
-      const auto expected = perDay.count(static_cast<std::int32_t>(d)) ? perDay[static_cast<std::int32_t>(d)]
-                                                                       : std::pair<int, int>{0, 0};
-      EXPECT_EQ(workload[d - 1].Items, expected.first) << "workload of day " << d;
-      EXPECT_EQ(workload[d - 1].Topics, expected.second) << "workload of day " << d;
-    }
-    const auto pendingQueue = ReadList(Info("intact.dat"));
-    EXPECT_EQ(std::set<std::int32_t>(pendingQueue.begin(), pendingQueue.end()), pending);
-    EXPECT_EQ(pendingQueue.size(), pending.size());
-    const auto priority = ReadList(Info("priority.sub"));
-    EXPECT_EQ(std::set<std::int32_t>(priority.begin(), priority.end()), inTree);
-    EXPECT_EQ(priority.size(), inTree.size());
+    for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+      if (db.IsPending(n)) pending.insert(n);
+    const auto queue = ReadList(Info("intact.dat"));
+    EXPECT_EQ(std::set<std::int32_t>(queue.begin(), queue.end()), pending);
+    EXPECT_EQ(queue.size(), pending.size());
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
   }
 
