@@ -95,6 +95,11 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
   }
   state.counters["updates"] = static_cast<double>(counts.updates);
   state.counters["polls"] = static_cast<double>(counts.polls);
+  // The generator's collection is whole: the repair should find nothing to mend.
+  const std::string text = qv::ReadTextFile(report);
+  std::int64_t problems = 0;
+  for (std::size_t at = text.find("ERROR #"); at != std::string::npos; at = text.find("ERROR #", at + 1)) ++problems;
+  state.counters["problems"] = static_cast<double>(problems);
   state.counters["completed"] = completed ? 1 : 0;
   shell.Database().CloseCollection();
   // A cancelled repair keeps its copy; the next run makes its own.
