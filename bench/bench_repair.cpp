@@ -5,11 +5,16 @@
 // number of times it showed how far the work had come. A second benchmark cancels the
 // repair at its 20th poll of the box and measures how soon it stops.
 //
+// "problems" counts the corrections in the report: the generator leaves the header's
+// averages and distributions empty, which the repair fills (17 corrections). With
+// QV_KEEP_REPORT=<file> the report of the last run is kept there.
+//
 // Run by hand: build/bench/bench_repair (about a minute and a half, most of it making
 // the collections).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +102,10 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
   state.counters["polls"] = static_cast<double>(counts.polls);
   // The generator's collection is whole: the repair should find nothing to mend.
   const std::string text = qv::ReadTextFile(report);
+  if (const char* keep = std::getenv("QV_KEEP_REPORT")) {
+    std::string failure;
+    qv::ReplaceWholeFile(keep, text, failure);
+  }
   std::int64_t problems = 0;
   for (std::size_t at = text.find("ERROR #"); at != std::string::npos; at = text.find("ERROR #", at + 1)) ++problems;
   state.counters["problems"] = static_cast<double>(problems);
@@ -115,7 +124,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
 void BM_RepairCollection(benchmark::State& state) { RunRepair(state, 0); }
 void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
 
-BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

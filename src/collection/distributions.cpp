@@ -59,7 +59,9 @@ void UpdateCount(void* counts, int categories, int category, int change, const s
     const int value = count + change;
     if (value < 0) throw std::range_error("Negative count");
     if (value > 65535) {
-      if (ceiling == TCeiling::keep) return;
+      // The repair rebuilds every count from zero: a collection with more elements in a
+      // category than a count can hold keeps the highest count instead of failing on each.
+      if (ceiling == TCeiling::keep || RepairRunning()) return;
       throw std::range_error("Count out of range");
     }
     count = static_cast<std::uint16_t>(value);
