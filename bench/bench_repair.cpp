@@ -124,7 +124,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
 void BM_RepairCollection(benchmark::State& state) { RunRepair(state, 0); }
 void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
 
-BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
