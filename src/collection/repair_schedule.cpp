@@ -30,33 +30,31 @@ struct TDistributionTable {
 
 }  // namespace
 
+// The seven tables of the header with their places in the save area.
+template <typename TVisit>
+void ForEachDistribution(DataRecord& h, TVisit visit) {
+  visit(h.ItemAFactorDistribution, 0, sizeof h.ItemAFactorDistribution);
+  visit(h.TopicAFactorDistribution, 20, sizeof h.TopicAFactorDistribution);
+  visit(h.ItemRepetitionsDistribution, 40, sizeof h.ItemRepetitionsDistribution);
+  visit(h.TopicRepetitionsDistribution, 60, sizeof h.TopicRepetitionsDistribution);
+  visit(h.ItemIntervalDistribution, 80, sizeof h.ItemIntervalDistribution);
+  visit(h.TopicIntervalDistribution, 93, sizeof h.TopicIntervalDistribution);
+  visit(h.ItemLapsesDistribution, 106, sizeof h.ItemLapsesDistribution);
+}
+
 void TRDatabase::SaveDistributions() {
-  DataRecord& h = Header();
-  std::memcpy(saved_.itemAFactor, h.ItemAFactorDistribution, sizeof saved_.itemAFactor);
-  std::memcpy(saved_.topicAFactor, h.TopicAFactorDistribution, sizeof saved_.topicAFactor);
-  std::memcpy(saved_.itemRepetitions, h.ItemRepetitionsDistribution, sizeof saved_.itemRepetitions);
-  std::memcpy(saved_.topicRepetitions, h.TopicRepetitionsDistribution, sizeof saved_.topicRepetitions);
-  std::memcpy(saved_.itemInterval, h.ItemIntervalDistribution, sizeof saved_.itemInterval);
-  std::memcpy(saved_.topicInterval, h.TopicIntervalDistribution, sizeof saved_.topicInterval);
-  std::memcpy(saved_.itemLapses, h.ItemLapsesDistribution, sizeof saved_.itemLapses);
-  std::memset(h.ItemAFactorDistribution, 0, sizeof h.ItemAFactorDistribution);
-  std::memset(h.TopicAFactorDistribution, 0, sizeof h.TopicAFactorDistribution);
-  std::memset(h.ItemRepetitionsDistribution, 0, sizeof h.ItemRepetitionsDistribution);
-  std::memset(h.TopicRepetitionsDistribution, 0, sizeof h.TopicRepetitionsDistribution);
-  std::memset(h.ItemIntervalDistribution, 0, sizeof h.ItemIntervalDistribution);
-  std::memset(h.TopicIntervalDistribution, 0, sizeof h.TopicIntervalDistribution);
-  std::memset(h.ItemLapsesDistribution, 0, sizeof h.ItemLapsesDistribution);
+  auto* area = reinterpret_cast<std::uint16_t*>(&saved_);
+  ForEachDistribution(Header(), [area](std::uint16_t* table, int at, std::size_t bytes) {
+    std::memcpy(area + at, table, bytes);
+    std::memset(table, 0, bytes);
+  });
 }
 
 void TRDatabase::RestoreDistributions() {
-  DataRecord& h = Header();
-  std::memcpy(h.ItemAFactorDistribution, saved_.itemAFactor, sizeof saved_.itemAFactor);
-  std::memcpy(h.TopicAFactorDistribution, saved_.topicAFactor, sizeof saved_.topicAFactor);
-  std::memcpy(h.ItemRepetitionsDistribution, saved_.itemRepetitions, sizeof saved_.itemRepetitions);
-  std::memcpy(h.TopicRepetitionsDistribution, saved_.topicRepetitions, sizeof saved_.topicRepetitions);
-  std::memcpy(h.ItemIntervalDistribution, saved_.itemInterval, sizeof saved_.itemInterval);
-  std::memcpy(h.TopicIntervalDistribution, saved_.topicInterval, sizeof saved_.topicInterval);
-  std::memcpy(h.ItemLapsesDistribution, saved_.itemLapses, sizeof saved_.itemLapses);
+  const auto* area = reinterpret_cast<const std::uint16_t*>(&saved_);
+  ForEachDistribution(Header(), [area](std::uint16_t* table, int at, std::size_t bytes) {
+    std::memcpy(table, area + at, bytes);
+  });
 }
 
 void TRDatabase::VerifyPriorityQueue() {

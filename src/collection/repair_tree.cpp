@@ -270,24 +270,20 @@ void TRDatabase::RecoverContentsElement(std::int32_t e) {
     TContentsNode parent{};
     const bool hasParent = p > 0 && ValidLink(p);
     if (hasParent) ReadNode(p, parent);
-    if (!ValidLink(node.NextSibling) || node.NextSibling == e) {
-      ReportProblem("Invalid next sibling. Branch=" + Num(e) + "\r\n   " + "Value=" + Num(node.NextSibling));
-      node.NextSibling = 0;
+    // A sibling link out of range is cut; the element then ends its parent's list until
+    // the walk meets the rest of the list.
+    auto checkSiblingLink = [&](std::int32_t& link, const char* which) {
+      if (ValidLink(link) && link != e) return;
+      ReportProblem(std::string("Invalid ") + which + " sibling. Branch=" + Num(e) + "\r\n   " + "Value=" + Num(link));
+      link = 0;
       write();
       if (hasParent) {
         parent.LastChild = e;
         WriteNode(p, parent);
       }
-    }
-    if (!ValidLink(node.PreviousSibling) || node.PreviousSibling == e) {
-      ReportProblem("Invalid previous sibling. Branch=" + Num(e) + "\r\n   " + "Value=" + Num(node.PreviousSibling));
-      node.PreviousSibling = 0;
-      write();
-      if (hasParent) {
-        parent.LastChild = e;
-        WriteNode(p, parent);
-      }
-    }
+    };
+    checkSiblingLink(node.NextSibling, "next");
+    checkSiblingLink(node.PreviousSibling, "previous");
     auto checkSibling = [&](std::int32_t s, bool previous) {
       if (s == 0) return;
       TContentsNode sibling{};
