@@ -137,6 +137,16 @@ void SetBulkUpdateFlag(bool on) { gBulkUpdate = on; }
 
 void InstallCommitFaultProbe(TCommitFaultProbe probe) { gFaultProbe = std::move(probe); }
 
+std::string ElementTypeName(std::uint8_t type) {
+  switch (type) {
+    case 0: return "Topic";
+    case 1: return "Item";
+    case 2: return "Task";
+    case 3: return "Neutral";
+    default: return "Unknown";
+  }
+}
+
 std::string ElementStatusName(TElementStatus status) {
   switch (status) {
     case esPending: return "Pending";

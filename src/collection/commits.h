@@ -45,6 +45,8 @@ void SetBulkUpdateFlag(bool on);
 
 // "Pending", "Memorized", "Dismissed" or "Deleted".
 std::string ElementStatusName(TElementStatus status);
+// "Topic", "Item", "Task" or "Neutral".
+std::string ElementTypeName(std::uint8_t type);
 
 // The learning cycle's commit of a grade: the repetition is computed and committed, and
 // an item graded below 4 enters the final drill unless drills are skipped.

@@ -40,6 +40,8 @@ std::uint32_t ColourScale(int ramp, double high, double low, double value) {
   }
 }
 
+std::uint32_t PercentColor(double x) { return ColourScale(3, 2, 0.5, ((100 - x) / 100) * ((100 - x) / 100)); }
+
 std::optional<std::uint32_t> PercentTextColor(std::string_view text) { return TextColour(text, 0, 30, 80); }
 std::optional<std::uint32_t> RetentionPercentColor(std::string_view text) { return TextColour(text, 1, 70, 100); }
 std::optional<std::uint32_t> RepetitionCountColor(std::string_view text) { return TextColour(text, 2, 10, 200); }

@@ -420,8 +420,15 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::StatisticsWindow, 2, "Statistics", "", "Show the statistics window", kAvailable)
       .Name("MIStatisticsWindow")
       .Default();
+  add(C::ElementDataWindow, 2, "&Element data", "", "Show the element data window", kAvailable)
+      .Name("MIElementData");
+  add(C::AnalysisWindow, 2, "&Analysis", "Ctrl+Alt+I", "Open the Analysis dialog box", kAvailable)
+      .Name("MIAnalysis");
   add(C::Simulation, 2, "&Simulation", "", "Simulate the learning process over the next 15 years", kAvailable)
       .Name("MISimulation");
+  add(C::StatisticsReport, 2, "&Report", "", "Generate a report text file with statistical parameters and other data",
+      kAvailable)
+      .Name("MIGenerateReport");
   add(C::MenuWindow, 0, "&Window", "", "Windows and layouts").Name("MIWindow").Shown(FromMiddle);
   add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
 }

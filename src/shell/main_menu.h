@@ -129,7 +129,7 @@ enum class TMenuCommand : std::uint16_t {
   Escape, RepeatAutoplay, TestRepetitionCycle, PopupMenu, ShowReference, DeHtmlize, DownloadImages,
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
-  ToolsWorkload, MenuToolsStatistics, StatisticsWindow, Simulation,
+  ToolsWorkload, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
   // The keys of the element menu's Learning submenu that no menu above carries.
   LaterToday, IncreasePriority, DecreasePriority,
   // Actions used by no item of these menus.

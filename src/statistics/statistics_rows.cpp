@@ -35,6 +35,10 @@ TStatisticsTable::TStatisticsTable() {
   for (const char* name : StatisticsRowNames) rows_.emplace_back(name, std::string());
 }
 
+TStatisticsTable::TStatisticsTable(const std::vector<std::string>& names) {
+  for (const std::string& name : names) rows_.emplace_back(name, std::string());
+}
+
 std::string TStatisticsTable::Name(int row) const {
   return row >= 0 && row < RowCount() ? rows_[static_cast<std::size_t>(row)].first : std::string();
 }
@@ -45,6 +49,10 @@ std::string TStatisticsTable::Value(int row) const {
 
 void TStatisticsTable::SetValueAt(int row, const std::string& value) {
   if (row >= 0 && row < RowCount()) rows_[static_cast<std::size_t>(row)].second = value;
+}
+
+void TStatisticsTable::SetRowAt(int row, const std::string& name, const std::string& value) {
+  if (row >= 0 && row < RowCount()) rows_[static_cast<std::size_t>(row)] = {name, value};
 }
 
 int TStatisticsTable::Find(std::string_view name) const {

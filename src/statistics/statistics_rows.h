@@ -44,12 +44,15 @@ inline constexpr const char* kTimeRow = "Time";
 class TStatisticsTable {
  public:
   TStatisticsTable();
+  // A table of the named rows, in this order (the element data window's grid).
+  explicit TStatisticsTable(const std::vector<std::string>& names);
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
   // Name and value of the row at the (0-based) position; empty beyond the table.
   std::string Name(int row) const;
   std::string Value(int row) const;
   void SetValueAt(int row, const std::string& value);
+  void SetRowAt(int row, const std::string& name, const std::string& value);
   // The position of the row of the name; -1 when no row has it.
   int Find(std::string_view name) const;
   // The value of the named row; empty when there is none.

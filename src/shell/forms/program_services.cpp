@@ -37,6 +37,7 @@
 #include "foundation/forms/first_window_places.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
+#include "shell/forms/statistics_windows.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
 #include "statistics/forms/stats_form.h"
@@ -124,6 +125,8 @@ void TProgramMainForm::AutoPostponeAndSort() {
 void TProgramMainForm::AddToHistory(std::int32_t n) {
   if (TElWind* elwind = ElWind(); elwind && n != 0) elwind->AddToHistory(n);
 }
+
+void TProgramMainForm::ShowElementData(std::int32_t n) { ShowElementDataWindow(n, false); }
 
 void TProgramMainForm::StoreAndReleaseElement() {
   TQVMain::StoreAndReleaseElement();
@@ -233,6 +236,7 @@ class TProgramDatabaseServices final : public TDatabaseServices {
   void CommitPendingRepetition(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->CommitPendingRepetition(false);
   }
+  void ShowElementData(TDatabase&, std::int32_t n) override { ShowElementDataWindow(n, false); }
 
  private:
   TProgramMainForm& main_;
@@ -255,6 +259,8 @@ class TProgramCommitServices final : public TCommitServices {
   void UpdateContentsCaption() override {
     if (TContents* contents = main_.ContentsWindow()) contents->UpdateCaption();
   }
+  void ShowItemRepetitionData(const TItemOptimizationData& data) override { ShowItemRepetitionDataWindow(data); }
+  void ClearRepetitionData() override { ClearRepetitionDataWindow(); }
 
  private:
   TProgramMainForm& main_;
@@ -414,6 +420,8 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
 TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& main) {
   TProgramMainForm* m = &main;
   TContentsWindowServices s;
+  // SynchPar: the element data window follows the selection, restored when minimised.
+  s.showElementData = [](std::int32_t n) { ShowElementDataWindow(n, true); };
   s.goToElement = [m](std::int32_t n) {
     if (TElWind* w = m->ElWind()) w->GoToElement(n);
   };
@@ -514,6 +522,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
   }
   InstallLearningWindows(main);
+  InstallStatisticsWindows(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -532,6 +541,7 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   InstallPasswordDialog(nullptr);
+  RemoveStatisticsWindows();
   RemoveLearningWindows();
   InstallBranchLearningWindows(p.previousBranchLearning);
   InstallBranchWindows(p.previousBranches);

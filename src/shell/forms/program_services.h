@@ -51,6 +51,7 @@ class TProgramMainForm final : public TQVMain {
   void StartAutoplay(std::int32_t n) override;
   void AutoPostponeAndSort() override;
   void AddToHistory(std::int32_t n) override;
+  void ShowElementData(std::int32_t n) override;
   void StoreAndReleaseElement() override;
   void FreeElementWindow(bool discardElement) override;
   void Halt() override;

@@ -1,0 +1,182 @@
+// The analysis window offscreen: its pages and settings, a cases edit that reaches
+// info/qv8opt.dat (bad values refused or limited), the curve behind a matrix cell, the
+// view mode, tab navigation and smoothing; and the element data window's grids.
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "collection/database.h"
+#include "foundation/forms/qt_text.h"
+#include "platform/ini_file.h"
+#include "scheduling/optimization_record.h"
+#include "statistics/analysis.h"
+#include "statistics/forms/analysis_window.h"
+#include "statistics/forms/params_form.h"
+#include "statistics/statistics_fixture.h"
+
+namespace qv {
+namespace {
+
+class AnalysisWindowTest : public test::StatisticsCollection {
+ protected:
+  TAnalysisDlg* Open() {
+    auto* window = new TAnalysisDlg(db);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+  }
+  // The cases of the record on disk.
+  std::uint16_t CasesOnDisk(int c, int r) {
+    std::ifstream in(db.CollectionPath() + "/info/qv8opt.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TOptimizationRecord o{};
+    EXPECT_EQ(bytes.size(), sizeof o);
+    std::memcpy(&o, bytes.data(), std::min(bytes.size(), sizeof o));
+    return o.RFactorCases[c - 1][r - 1];
+  }
+};
+
+TEST_F(AnalysisWindowTest, OpensOnTheDefaultsAndRestoresTheLastPage) {
+  TAnalysisDlg* window = Open();
+  EXPECT_EQ(TAnalysisDlg::Instance(), window);
+  EXPECT_EQ(window->windowTitle(), "Analysis");
+  EXPECT_EQ(window->Notebook()->currentIndex(), 1);  // Forgetting Curves
+  EXPECT_EQ(window->TabSetOfPage(3)->currentIndex(), 3);
+  EXPECT_EQ(window->UseSet()->count(), 5);
+  EXPECT_FALSE(window->ViewCombo()->isVisible());
+  EXPECT_EQ(window->Graph().PointCount, 21);
+  window->Notebook()->setCurrentIndex(0);
+  EXPECT_TRUE(window->ViewCombo()->isVisible());
+  window->TabSetOfPage(0)->setCurrentIndex(2);
+  window->close();
+  QApplication::processEvents();
+  EXPECT_EQ(TAnalysisDlg::Instance(), nullptr);
+  EXPECT_EQ(db.CollectionIni()->ReadInteger("Defaults", "Analysis page", -1), 0);
+  TAnalysisDlg* again = Open();
+  EXPECT_EQ(again->Notebook()->currentIndex(), 0);
+  EXPECT_EQ(again->TabSetOfPage(0)->currentIndex(), 2);
+  EXPECT_EQ(again->Graph().XCaption, "Repetitions");
+  // The view mode steps through its three texts.
+  again->ViewModeClick();
+  EXPECT_EQ(AnalysisViewMode(), avItems);
+  again->ViewModeClick();
+  EXPECT_EQ(again->ViewCombo()->currentText(), "Topics only");
+  delete again;
+  RefreshAnalysis();  // no window: nothing
+}
+
+TEST_F(AnalysisWindowTest, CaseEditIsCommittedToTheOptimizationFile) {
+  TAnalysisDlg* window = Open();
+  window->Notebook()->setCurrentIndex(6);
+  window->TabSetOfPage(6)->setCurrentIndex(mtCases);
+  QTableWidget* grid = window->MatrixGrid();
+  ASSERT_EQ(grid->objectName(), "StringGrid1");
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "1.2");
+  EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  grid->item(1, 2)->setText("70000");  // column 3, repetition 2
+  grid->item(2, 2)->setText("-5");
+  grid->item(3, 2)->setText("abc");
+  grid->item(4, 2)->setText("37");
+  EXPECT_EQ(window->PendingMatrixEdit(), mtCases);
+  // Nothing is written before the edit is committed.
+  EXPECT_EQ(CasesOnDisk(3, 5), 0);
+  window->TabSetOfPage(6)->setCurrentIndex(mtOF);  // changing tab commits
+  EXPECT_EQ(window->PendingMatrixEdit(), kNoMatrixEdit);
+  EXPECT_EQ(CasesOnDisk(3, 2), 65535);
+  EXPECT_EQ(CasesOnDisk(3, 3), 0);
+  EXPECT_EQ(CasesOnDisk(3, 4), 0);
+  EXPECT_EQ(CasesOnDisk(3, 5), 37);
+  EXPECT_EQ(db.OptimizationRecord().RFactorCases[2][4], 37);
+  // The algorithm's working copy goes on from the edited record.
+  EXPECT_EQ(WorkingOptimizationRecord()->RFactorCases[2][4], 37);
+  // The O-Factor table shows the re-estimated matrix; the other tables take no typing.
+  EXPECT_EQ(FromQString(grid->item(0, 0)->text()), MatrixCellText(db.OptimizationRecord(), mtOF, 1, 1));
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  // The Close button writes back an edit made since the last refill.
+  window->TabSetOfPage(6)->setCurrentIndex(mtCases);
+  grid->item(4, 2)->setText("38");
+  window->OKClick();
+  QApplication::processEvents();
+  EXPECT_EQ(CasesOnDisk(3, 5), 38);
+}
+
+TEST_F(AnalysisWindowTest, DoubleClickOpensTheCurveBehindTheCell) {
+  TAnalysisDlg* window = Open();
+  window->Notebook()->setCurrentIndex(6);
+  window->TabSetOfPage(6)->setCurrentIndex(mtOF);
+  window->MatrixDoubleClick(0, 14);  // row 1, column 15: repetition 1 with 10 lapses
+  EXPECT_EQ(window->Notebook()->currentIndex(), 1);
+  EXPECT_EQ(window->CurveRepetition(), 1);
+  EXPECT_EQ(window->CurveCategory(), 11);
+  EXPECT_EQ(window->LapsesTabSet()->currentIndex(), 10);
+  window->MatrixDoubleClick(3, 4);  // repetition 4, A-Factor category 5
+  EXPECT_EQ(window->CurveRepetition(), 4);
+  EXPECT_EQ(window->CurveCategory(), 5);
+  EXPECT_FALSE(window->LapsesTabSet()->isVisibleTo(window));
+  EXPECT_TRUE(window->AFTabSet()->isVisibleTo(window));
+  delete window;
+}
+
+TEST_F(AnalysisWindowTest, NavigationSmoothingAndRotation) {
+  TAnalysisDlg* window = Open();
+  window->Notebook()->setCurrentIndex(3);
+  QTabBar* graphs = window->TabSetOfPage(3);
+  graphs->setCurrentIndex(4);
+  window->NextTab(1);  // wraps to the first tab
+  EXPECT_EQ(graphs->currentIndex(), 0);
+  window->NextTab(-1);
+  EXPECT_EQ(graphs->currentIndex(), 4);
+  window->Notebook()->setCurrentIndex(7);
+  window->TabSetOfPage(7)->setCurrentIndex(2);
+  window->FirstTab();  // not on the Use page
+  EXPECT_EQ(window->TabSetOfPage(7)->currentIndex(), 2);
+  EXPECT_EQ(window->Graph().YCaption, "Burden");
+  // Smoothing on a 2-D page changes the points; a refill brings them back.
+  window->Notebook()->setCurrentIndex(0);
+  const TGraph before = window->Graph();
+  window->Graph().YValues[1] = 10;
+  window->SmoothClick();
+  EXPECT_NE(window->Graph().YValues[1], 10);
+  window->ShowAnalysisPage();
+  EXPECT_EQ(window->Graph().YValues[1], before.YValues[1]);
+  // Rotating the 3-D page, then refilling it, shows the unrotated surface.
+  window->Notebook()->setCurrentIndex(4);
+  window->TabSetOfPage(4)->setCurrentIndex(2);
+  window->Graph3D().Grid[0][19] = 99;
+  window->RotateClick();
+  EXPECT_EQ(window->Graph3D().At(1, 1), 99);
+  window->ShowAnalysisPage();
+  EXPECT_EQ(window->Graph3D().SurfaceTitle, "Cases");
+  delete window;
+}
+
+TEST_F(AnalysisWindowTest, ElementDataWindowShowsAndEditsRows) {
+  GoToDay(2);
+  const std::int32_t n = AddItem();
+  Grade(n, 5);
+  TParams params(db);
+  params.ShowElementData(n);
+  QTableWidget* grid = params.DataGrid();
+  ASSERT_EQ(grid->objectName(), "StringGrid1");
+  EXPECT_EQ(params.windowTitle(), "Element #" + QString::number(n));
+  int row = -1;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, 0)->text() == "Forgetting index") row = r;
+  ASSERT_GE(row, 0);
+  grid->setCurrentCell(row, 1);
+  grid->item(row, 1)->setText("12");
+  params.EditElementData();
+  EXPECT_EQ(Record(n).ForgettingIndex, 12);
+  EXPECT_EQ(grid->item(row, 1)->text(), "12%");
+  params.close();
+  EXPECT_FALSE(params.isVisible());
+}
+
+}  // namespace
+}  // namespace qv
