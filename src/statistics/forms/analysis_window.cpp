@@ -21,6 +21,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/dates.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
@@ -102,10 +103,16 @@ TAnalysisDlg::~TAnalysisDlg() {
 
 QWidget* TAnalysisDlg::UseBox() const { return useBox_; }
 
+std::string TAnalysisDlg::DayText(std::int32_t day) const {
+  // The Use graph reaches back before the collection's first day: those days are dates
+  // too, not wrong repetition days.
+  return FormatDateTime("c", db_.DayToDate(day));
+}
+
 void TAnalysisDlg::BuildPages() {
   notebook_ = new QTabWidget(this);
   notebook_->setObjectName("Notebook");
-  auto dayText = [this](std::int32_t day) { return RepetitionDayToText(db_, day); };
+  auto dayText = [this](std::int32_t day) { return DayText(day); };
   auto box2d = [&](const char* name) {
     auto* box = new TGraphBox(graph_);
     box->setObjectName(name);
@@ -369,11 +376,12 @@ void TAnalysisDlg::FillMatrix(int tab) {
 }
 
 void TAnalysisDlg::SizeMatrixGrid() {
-  const int w = std::max(grid_->width() / 21 - 2, 30);
-  int h = grid_->height() / 21 - 2;
-  if (h <= 10) h = 11;
-  grid_->horizontalHeader()->setDefaultSectionSize(w);
-  grid_->verticalHeader()->setDefaultSectionSize(h);
+  // The cells share the grid's size (a 21st part each, at least 30 wide and 11 high), so
+  // the table fills the page at any window size.
+  grid_->horizontalHeader()->setMinimumSectionSize(30);
+  grid_->verticalHeader()->setMinimumSectionSize(11);
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   InvalidateSurfaces();
 }
 
@@ -418,6 +426,8 @@ void TAnalysisDlg::CategoryChanged() {
   if (category >= 0 && category < static_cast<int>(UseCategories().size()))
     for (const char* text : UseCategories()[static_cast<std::size_t>(category)].subTabs) useSet_->addTab(text);
   useSet_->setCurrentIndex(0);
+  // A tab bar that was laid out empty keeps no height of its own.
+  useSet_->setMinimumHeight(useSet_->sizeHint().height());
   filling_ = false;
   ShowUseSeries();
   InvalidateSurfaces();
@@ -518,7 +528,7 @@ bool TAnalysisDlg::eventFilter(QObject* watched, QEvent* event) {
       const auto* m = static_cast<QMouseEvent*>(event);
       TGraphReading reading;
       if (graph_.PixelToValue(m->position().toPoint().x(), m->position().toPoint().y(), reading))
-        xyLabel_->setText(ToQString(RepetitionDayToText(db_, static_cast<std::int32_t>(std::lround(reading.x))) + ": " +
+        xyLabel_->setText(ToQString(DayText(static_cast<std::int32_t>(std::lround(reading.x))) + ": " +
                                     FormatFloat("0.##", reading.pointY)));
       else
         xyLabel_->clear();

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "scheduling/graph.h"
 #include "statistics/graph3d.h"
@@ -65,6 +66,8 @@ class TAnalysisDlg : public QWidget {
   int CurveRepetition() const { return curveRepetition_; }
   int CurveCategory() const { return curveCategory_; }
   QWidget* UseBox() const;
+  // The date text of a collection day (days before day 1 included).
+  std::string DayText(std::int32_t day) const;
 
   std::function<void()> onClosed;
 
