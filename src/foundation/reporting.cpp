@@ -80,6 +80,19 @@ TProgressReceiver* CurrentProgressBox() { return gProgressBox; }
 void SetCurrentProgressBox(TProgressReceiver* box) { gProgressBox = box; }
 
 std::string BugReportAddress() { return "bugs@quelvaron.org"; }
+
+namespace {
+std::function<void(std::string&)>& MailDetails() {
+  static std::function<void(std::string&)> append;
+  return append;
+}
+}  // namespace
+
+void InstallMailDetails(std::function<void(std::string& body)> append) { MailDetails() = std::move(append); }
+
+void AppendMailDetails(std::string& body) {
+  if (MailDetails()) MailDetails()(body);
+}
 std::string RecoveryHelpAddress() { return "https://quelvaron.org/help/recovery.htm"; }
 
 bool DebuggingOption() { return gDebugging; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "foundation/message_boxes.h"
@@ -27,6 +28,10 @@ void SetDebuggingOption(bool on);
 
 // Where bug reports are mailed, and the on-line help page on collection recovery.
 std::string BugReportAddress();
+// What the error box's mail carries after the quoted message: the program's details
+// report, appended by the hook the program installs (nothing by default).
+void InstallMailDetails(std::function<void(std::string& body)> append);
+void AppendMailDetails(std::string& body);
 std::string RecoveryHelpAddress();
 
 void ReportError(const std::string& msg);

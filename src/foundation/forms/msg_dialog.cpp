@@ -159,8 +159,11 @@ void TMsgDialog::OpenLink() {
 }
 
 void TMsgDialog::MailMessage(const std::string& address) {
-  QString body = label_->text();
-  body.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  QString text = label_->text();
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  std::string details = FromQString(text);
+  AppendMailDetails(details);
+  const QString body = ToQString(details);
   const QString url = QStringLiteral("mailto:") + ToQString(address) + QStringLiteral("?body=") +
                       QString::fromLatin1(QUrl::toPercentEncoding(body));
   const std::string address8 = FromQString(url);

@@ -12,8 +12,10 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/clock.h"
+#include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
+#include "registries/component_data.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/analysis_window.h"
 #include "statistics/forms/params_form.h"
@@ -129,6 +131,25 @@ void InstallStatisticsWindows(TProgramMainForm& main) {
     TElWind* w = m->ElWind();
     params->ShowElementData(w ? w->DisplayedElement() : 0);
   });
+  // Every error and report mail carries the details report of the moment.
+  InstallMailDetails([m](std::string& body) {
+    TDetailsSources s;
+    s.db = OpenDatabaseOf(*m);
+    if (TStats* stats = m->StatisticsWindow()) s.table = &stats->Core().Table();
+    s.now = Now();
+    if (TElWindForm* form = m->ElementWindowForm()) {
+      TElWind& w = form->Core();
+      s.elementWindow = true;
+      s.displayed = w.DisplayedElement();
+      s.caption = FromQString(form->windowTitle());
+      const TComponentData* components = w.ComponentDataOf(s.displayed);
+      for (int k = 1; components && k <= components->ComponentCount(); ++k) {
+        const std::string text = WideToCp1252(w.GetComponentText(k));
+        if (!text.empty()) s.elementTexts += (s.elementTexts.empty() ? "" : "\r\n") + text;
+      }
+    }
+    BuildDetailsReport(body, s);
+  });
   if (TStats* stats = main.StatisticsWindow()) {
     stats->Commands().openAnalysis = [m] { OpenAnalysis(*m); };
     stats->Commands().exportReport = [m] { ExportReport(*m); };
@@ -145,6 +166,7 @@ void InstallStatisticsWindows(TProgramMainForm& main) {
 }
 
 void RemoveStatisticsWindows() {
+  InstallMailDetails(nullptr);
   if (TAnalysisDlg* window = TAnalysisDlg::Instance()) delete window;
   Params().reset();
 }

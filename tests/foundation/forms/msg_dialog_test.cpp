@@ -236,6 +236,17 @@ TEST(MsgDialogTest, MailAndLinkButtonsGoThroughTheDesktop) {
   EXPECT_EQ(desktop.addresses[1], "mailto:?body=" + body);
   EXPECT_EQ(desktop.addresses[2], "https://example.org/recovery");
   EXPECT_EQ(desktop.addresses[3], "https://example.org/recovery");
+
+  // The program's details report follows the quoted message.
+  InstallMailDetails([](std::string& text) { text += "\r\nDETAILS"; });
+  WhenBoxShows([](TMsgDialog* box) {
+    box->Button("Report")->click();
+    box->Button("Ok")->click();
+  });
+  MsgDialogError("Disk A: full");
+  InstallMailDetails(nullptr);
+  ASSERT_EQ(desktop.addresses.size(), 5u);
+  EXPECT_EQ(desktop.addresses[4], "mailto:" + BugReportAddress() + "?body=Disk%20A%3A%20full%0D%0ADETAILS");
 }
 
 class WindowBoxesTest : public ::testing::Test {
