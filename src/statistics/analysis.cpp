@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "collection/database.h"
 #include "collection/records.h"
 #include "collection/use_statistics.h"
 #include "foundation/dates.h"
+#include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/regression.h"
 #include "foundation/strings.h"
@@ -375,13 +375,11 @@ bool UseSeriesOf(int category, int subTab, std::string& name, double& divisor) {
 }
 
 TSeries ReadUseSeries(const TDatabase& db, const std::string& name) {
-  TSeries s(1, 0);
-  std::ifstream file(StatisticsSeriesPath(db, name), std::ios::binary);
-  unsigned char b[4];
-  // A series holds one value a day: five years and more stay small.
-  while (file.read(reinterpret_cast<char*>(b), 4) && s.size() < 1000000)
-    s.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24));
+  // The series file has the layout of a subset file: the queue reads it (a missing file
+  // is empty) and nothing is written back.
+  const TQueue queue(StatisticsSeriesPath(db, name), false);
+  TSeries s(static_cast<std::size_t>(queue.Count()) + 1, 0);
+  for (int d = 1; d <= queue.Count(); ++d) s[I(d)] = queue.GetElement(d);
   return s;
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/desktop.h"
 #include "foundation/strings.h"
 #include "scheduling/priority_queue.h"
+#include "collection/use_statistics.h"
+#include "statistics/analysis.h"
 #include "statistics/element_data.h"
 #include "statistics/reports.h"
 #include "statistics_fixture.h"
@@ -147,6 +149,21 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   EXPECT_EQ(desktop.opened, std::vector<std::string>{file});
   // Cancelled: nothing written.
   EXPECT_EQ(ExportStatisticsReport(db, table, 0, [](const std::string&, const std::string&) { return std::string(); }), "");
+}
+
+TEST_F(Reports, UseSeriesAreReadFromTheCollectionsFiles) {
+  auto write = [&](const std::string& name, const std::vector<std::int32_t>& values) {
+    std::ofstream out(StatisticsSeriesPath(db, name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * 4));
+  };
+  write("itemreps", {4, -2, 9});
+  write("topicreps", {1});
+  EXPECT_EQ(ReadUseSeries(db, "itemreps"), (TSeries{0, 4, -2, 9}));
+  EXPECT_EQ(ReadUseSeries(db, "missing"), TSeries{0});
+  EXPECT_EQ(DeriveUseSeries("reps", [&](const std::string& name) { return ReadUseSeries(db, name); }),
+            (TSeries{0, 5, -2, 9}));
+  // Reading writes nothing back.
+  EXPECT_EQ(std::filesystem::file_size(StatisticsSeriesPath(db, "topicreps")), 4u);
 }
 
 using ElementDataRows = StatisticsCollection;
