@@ -25,6 +25,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "scheduling/forms/graph_box.h"
@@ -306,6 +307,8 @@ void TAnalysisDlg::CommitMatrixEdits() {
   if (!written) return;
   // The algorithm goes on from the edited record, and the record reaches its file.
   if (CommittedOptimizationRecord() == &o) SetTemporaryOptimizationRecord();
+  // The record and the header are written as one operation on the stores.
+  TStoreOperation operation;
   db_.WriteDataRecord(true);
 }
 
