@@ -197,76 +197,8 @@ void TMemberRecordRegistry::WriteRecordBytes(std::int32_t n, const void* record)
 
 // ---- Renaming -------------------------------------------------------------------------------
 
-std::int32_t TMemberRecordRegistry::RenameMember(std::int32_t n, const std::string& text, bool unique) {
-  return RenameMemberEntry(n, text, unique);
-}
-
-std::int32_t TMemberRecordRegistry::PoolEnd() {
-  // The end of the last entry that a member names. Bytes beyond it can only be blanked
-  // entries, which are dead space.
-  // An entry that a damaged record places outside the pool does not count.
-  std::int64_t end = 0;
-  for (std::int32_t m = 1; m <= GetMemberCount(); ++m) {
-    const TRegistryMember record = ReadMember(m);
-    if (EntryInPool(record.TextPos, record.TextLen))
-      end = std::max<std::int64_t>(end, std::int64_t{record.TextPos} - 1 + record.TextLen);
-  }
-  return static_cast<std::int32_t>(end);
-}
-
-void TMemberRecordRegistry::MoveInMainIndex(std::int32_t n, std::int32_t oldIndex, const std::string& text,
-                                            std::int32_t& index) {
-  std::vector<std::int32_t> entries;
-  const std::int32_t size = SubsetSize(0);
-  entries.reserve(static_cast<std::size_t>(size) + 1);
-  for (std::int32_t i = 1; i <= size; ++i) entries.push_back(GetSubsetMember(i));
-  const auto store = [&] {
-    TMemberIndex updated(static_cast<int>(entries.size()) + 1);
-    updated.Assign(entries);
-    updated.SaveFile(SubsetFileName(0), static_cast<int>(entries.size()));
-    ReloadSubset(0);
-  };
-  if (oldIndex > 0 && oldIndex <= size && entries[static_cast<std::size_t>(oldIndex - 1)] == n) {
-    entries.erase(entries.begin() + (oldIndex - 1));
-    store();
-  }
-  std::int32_t at = 1;
-  SearchSubset(text, at);
-  at = std::clamp<std::int32_t>(at, 1, static_cast<std::int32_t>(entries.size()) + 1);
-  entries.insert(entries.begin() + (at - 1), n);
-  store();
-  index = at;
-}
-
 std::int32_t TMemberRecordRegistry::RenameMemberEntry(std::int32_t n, const std::string& text, bool unique) {
-  if (AccessMode() != amFull) return 0;
-  if (CheckPosition(n)) return 0;
-  std::string newText = TrimMemberName(text);
-  std::string oldText;
-  TSubsetBracket mainIndex(*this, 0);
-  TFilesBracket files(*this);
-  try {
-    std::int32_t member = n;
-    oldText = GetMemberRawText(member);
-    std::int32_t index = GetSubsetIndex(n);
-    if (oldText == newText) return index;
-    if (unique) MakeUniqueName(*this, newText);
-    TRegistryMember record = ReadMember(n);
-    const std::size_t newLength = CleanRegText(newText).size();
-    const std::int32_t oldLength =
-        record.TextPos != 0 && record.TextLen > kRegEntryOverhead ? record.TextLen - kRegEntryOverhead : 0;
-    if (record.TextPos != 0) BlankRegEntry(record.TextPos, oldLength);
-    // The new name takes the old entry's place only when that lies wholly in the pool.
-    if (!EntryInPool(record.TextPos, record.TextLen) || static_cast<std::size_t>(oldLength) < newLength)
-      record.TextPos = PoolEnd() + 1;
-    WriteRegEntry(n, record, newText);
-    WriteMember(n, record);
-    MoveInMainIndex(n, index, newText, index);
-    return index;
-  } catch (const std::exception&) {
-    ReportError("Cannot rename registry member\r\nFrom: \"" + oldText + "\"\r\nTo: \"" + newText + "\"");
-    return 0;
-  }
+  return TRegistry::RenameMember(n, text, unique);
 }
 
 // ---- Categories -----------------------------------------------------------------------------

@@ -130,13 +130,6 @@ class TMemberRecordRegistry : public TRegistry {
   // Records in the file (the file must be open; 0 otherwise).
   std::int64_t RecordCount() const;
 
-  // Renames the member (full access only): the new text, trimmed at the right and, with
-  // `unique`, made unique, replaces the member's name-pool entry, and the member moves to
-  // the place of its new name in the main index. The result is the member's index in
-  // the main index (0 when nothing was done). Failure: "Cannot rename registry member"
-  // with the old and the new text.
-  virtual std::int32_t RenameMember(std::int32_t n, const std::string& text, bool unique);
-
  protected:
   // `fileName` e.g. "category.dat"; `word` e.g. "category", for the messages.
   TMemberRecordRegistry(TRegistryKind kind, const std::string& baseName, std::string fileName, std::string word,
@@ -163,8 +156,6 @@ class TMemberRecordRegistry : public TRegistry {
   std::int32_t RenameMemberEntry(std::int32_t n, const std::string& text, bool unique);
 
  private:
-  void MoveInMainIndex(std::int32_t n, std::int32_t oldIndex, const std::string& text, std::int32_t& index);
-  std::int32_t PoolEnd();
 
   TRegistryFile records_;
   bool recordFileOpen_ = false;

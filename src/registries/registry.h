@@ -178,6 +178,42 @@ class TRegistry {
   // member that has none; false when the file may not be deleted.
   bool DeleteMemberObject(std::int32_t n, TRegistryMember& record);
 
+  // ---- Maintenance, renaming and merging (registry_maintenance.cpp) ------------------------
+
+  // The member's record as stored, no redirection followed; false (reported) when it
+  // cannot be read.
+  bool GetMemberRecord(std::int32_t n, TRegistryMember& record);
+  // The kinds whose members keep object files in the filespace.
+  bool HasMemberFiles() const { return KindHasFiles(); }
+  // Rebuilds the main index from the member file: every member that is neither deleted
+  // nor redirected, in name order. A size that differs from the old one is reported
+  // ("Wrong size of registry index"); duplicates only in the translation and comment
+  // registries. Ends with "Registry checkup complete".
+  void Reindex();
+  // Merges member `from` into `to` (the final member of to's chain): to takes from's users
+  // and use count, from becomes a redirection to it, with its file dropped and its name
+  // out of the main index. The surviving member, or 0 when nothing was done.
+  std::int32_t RedirectMember(std::int32_t from, std::int32_t to);
+  // Asks for a new name of the member and renames it, offering a merge when another
+  // member has the name (not in the translation registry). With `systemDialog` the
+  // one-line input box, else the text input dialog. True when renamed or merged.
+  bool AskRenameMember(std::int32_t n, bool systemDialog);
+  // Renames the member (full access only; trimmed at the right; with `unique` made
+  // unique first): a longer text is appended to the pool, a shorter or equal one written
+  // in place, the old entry blanked; the member moves to its new place in the main index.
+  // The member's index in the main index, 0 when nothing was done.
+  virtual std::int32_t RenameMember(std::int32_t n, const std::string& text, bool unique);
+  // Replaces every occurrence of `search` in the member's text `text` (letter case
+  // ignored unless bit 32 of the options is set) and renames the member to the result,
+  // made unique. The number of replacements.
+  virtual int ReplaceInMember(std::int32_t n, const std::u16string& text, std::uint16_t options,
+                              const std::u16string& replacement, const std::u16string& search);
+  // Writes the current subset's members in index order to a text file, each as
+  // "***** #<count> Text (Pos=<member>)", its text, 21 asterisks and an empty line.
+  // False when it failed ("Cannot output <base> registry text file") or was cancelled.
+  bool WriteTextFile(const std::string& path);
+  void WriteTextEntry(std::string& out, std::int32_t n, std::int32_t& count);
+
   // ---- Users ---------------------------------------------------------------------------
 
   void AddMemberUser(std::int32_t& n, std::int32_t user);

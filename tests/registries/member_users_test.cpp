@@ -8,20 +8,12 @@
 namespace qv {
 namespace {
 
+using test::Users;
 using test::Int32sBytes;
 using test::ReadBytes;
 using test::WriteBytes;
 
-class MemberUsers : public test::RegistryTest {
- protected:
-  std::vector<std::int32_t> Users(TRegistry& registry, std::int32_t member) {
-    TQueue queue;
-    registry.GetNoOfUser(member, queue, false);
-    std::vector<std::int32_t> users;
-    for (int i = 1; i <= queue.Count(); ++i) users.push_back(queue.GetElement(i));
-    return users;
-  }
-};
+class MemberUsers : public test::RegistryTest {};
 
 TEST_F(MemberUsers, UsersAreListedOnceOldestFirst) {
   TRegistry images(rkImage, "image");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "registries/registry.h"
@@ -174,6 +175,15 @@ struct TRegistryImage {
     WriteBytes(base + ".ptr", Int32sBytes(index));
   }
 };
+
+// The recorded users of a member, oldest first.
+inline std::vector<std::int32_t> Users(TRegistry& registry, std::int32_t member) {
+  TQueue queue;
+  registry.GetNoOfUser(member, queue, false);
+  std::vector<std::int32_t> users;
+  for (int i = 1; i <= queue.Count(); ++i) users.push_back(queue.GetElement(i));
+  return users;
+}
 
 inline std::u16string W(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 

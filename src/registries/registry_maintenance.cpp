@@ -1,0 +1,330 @@
+// Looking after a registry as a whole and changing members in place: rebuilding the main
+// index, renaming members (with the interactive rename that offers a merge), merging one
+// member into another through a redirection, replacing within member texts and writing a
+// registry's texts to a text file.
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/name_order.h"
+#include "registries/registry.h"
+#include "registries/registry_internal.h"
+#include "registries/unique_names.h"
+
+namespace qv {
+
+using registry_detail::Num;
+using registry_detail::TFilesBracket;
+using registry_detail::TScopedProgress;
+using registry_detail::TSubsetBracket;
+
+bool TRegistry::GetMemberRecord(std::int32_t n, TRegistryMember& record) {
+  ClearMemberRecord(record);
+  if (n < 1 || n > memberCount_) return false;
+  TFilesBracket files(*this);
+  try {
+    record = ReadMember(n);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot read registry member #" + Num(n), &e);
+    return false;
+  }
+}
+
+// ---- Reindexing ----------------------------------------------------------------------------------
+
+void TRegistry::Reindex() {
+  if (!hasFiles_) return;
+  const int remembered = currentSubset_;
+  SetSubset(0);
+  if (!current_) return;
+  const std::int32_t oldSize = subsetSizes_[0];
+  std::unique_ptr<TScopedProgress> progress;
+  bool wasClosed = false;
+  try {
+    OpenFiles(wasClosed);
+    const std::int32_t count = memberCount_;
+    if (count > 1000) progress = std::make_unique<TScopedProgress>("Reindexing registry", count);
+    // The names are gathered first and sorted once: the same order as inserting each
+    // member at its search position, in time proportional to n log n.
+    std::vector<std::int32_t> members;
+    std::vector<std::u16string> names;
+    members.reserve(static_cast<std::size_t>(count));
+    names.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t m = 1; m <= count; ++m) {
+      if (progress && m % 300 == 0) progress->Box().ShowDone(m);
+      const TRegistryMember record = ReadMember(m);
+      if (record.TextPos == 0 || record.Redirected != 0) continue;
+      std::int32_t member = m;
+      std::u16string name;
+      ReadTextInto(member, true, DecodesEveryFormat(), name);
+      members.push_back(m);
+      names.push_back(std::move(name));
+    }
+    std::vector<std::size_t> order(members.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return CompareMemberNames(names[a], names[b]) < 0; });
+    std::vector<std::int32_t> entries;
+    entries.reserve(order.size());
+    const bool reportDuplicates = kind_ == rkTranslation || kind_ == rkComment;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (reportDuplicates && i > 0 && CompareMemberNames(names[order[i - 1]], names[order[i]]) == 0) {
+        std::int32_t member = members[order[i]];
+        ReportError("Duplicate name: " + GetMemberShortText(member));
+      }
+      entries.push_back(members[order[i]]);
+    }
+    current_->Assign(entries);
+    subsetSizes_[0] = current_->Count();
+    if (subsetSizes_[0] != oldSize) {
+      ReportError("Wrong size of registry index\r\nReported: " + Num(oldSize) + "\r\nFound: " + Num(subsetSizes_[0]));
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot reindex registry " + RegistryFolder(*this), &e);
+  }
+  if (remembered <= 5) SetSubset(remembered);
+  CloseFiles(wasClosed);
+  // The index is written in full even when the files were open already.
+  SaveMembers(0);
+  progress.reset();
+  ReportWarning("Registry checkup complete");
+}
+
+// ---- Renaming ------------------------------------------------------------------------------------
+
+std::int32_t TRegistry::RenameMember(std::int32_t n, const std::string& text, bool unique) {
+  if (AccessMode() != amFull) return 0;
+  if ((kind_ == rkTranslation || kind_ == rkComment) && n > memberCount_) FillOut(n);
+  if (n == 0 || CheckPosition(n)) return 0;
+  std::string newText = TrimMemberName(text);
+  std::string oldText;
+  TSubsetBracket mainIndex(*this, 0);
+  TFilesBracket files(*this);
+  try {
+    if (!current_) throw std::runtime_error("No main index");
+    TRegistryMember record = ReadMember(n);
+    if (record.TextPos != 0) oldText = ExtractTextFromFile(reg_, record.TextPos, record.TextLen);
+    std::int32_t index = record.TextPos == 0 ? 0 : current_->Locate(n, subsetSizes_[0]);
+    if (record.TextPos != 0 && oldText == newText) return index;
+    if (unique) MakeUniqueName(*this, newText);
+    const std::size_t newLength = CleanRegText(newText).size();
+    const std::int32_t oldLength =
+        record.TextPos != 0 && record.TextLen > kRegEntryOverhead ? record.TextLen - kRegEntryOverhead : 0;
+    if (record.TextPos != 0) BlankRegEntry(record.TextPos, oldLength);
+    // A longer text, and a member without an entry (deleted) or with one that does not
+    // lie wholly in the pool, is appended; otherwise it takes the old entry's place.
+    if (record.TextPos == 0 || !EntryInPool(record.TextPos, record.TextLen) ||
+        static_cast<std::size_t>(oldLength) < newLength) {
+      record.TextPos = static_cast<std::int32_t>(reg_.Size()) + 1;
+    }
+    WriteRegEntry(n, record, newText);
+    WriteMember(n, record);
+    if (index > 0) {
+      current_->DeleteItem(index);
+      subsetSizes_[0] = current_->Count();
+    }
+    std::int32_t at = 1;
+    SearchSubset(newText, at);
+    at = std::clamp<std::int32_t>(at, 1, subsetSizes_[0] + 1);
+    current_->InsertBlock(at, 1);
+    current_->SetItem(at, n);
+    subsetSizes_[0] = current_->Count();
+    return at;
+  } catch (const std::exception&) {
+    ReportError("Cannot rename registry member\r\nFrom: \"" + oldText + "\"\r\nTo: \"" + newText + "\"");
+    return 0;
+  }
+}
+
+namespace {
+
+std::string Shortened(const std::string& text) { return text.size() > 500 ? text.substr(0, 500) : text; }
+
+// "N" another name, "M" merge, "C" a unique name, "Q" quit (also when closed).
+char AskNameConflict(const std::string& oldName, const std::string& answer) {
+  const char key = MessageBoxes().Choices("Chosen name already exists!\r\n\r\nOld name:\r\n" + Shortened(oldName) +
+                                              "\r\n\r\nConflict name:\r\n" + Shortened(answer),
+                                          {{'N', "Let me choose another &name"},
+                                           {'M', "&Merge two members into one"},
+                                           {'C', "&Choose a unique name automatically"},
+                                           {'Q', "&Quit rename operation"}});
+  return key == 0 ? 'Q' : key;
+}
+
+// "N" the renamed member's object, "O" the other member's, "C" cancel (also when closed).
+char AskMergeChoice(const std::string& oldName, const std::string& answer) {
+  const char key = MessageBoxes().Choices(
+      "Which object should be used after merger?\r\nNew member name: " + answer,
+      {{'N', "Use &new \"" + oldName + "\" object"}, {'O', "Use &previous \"" + answer + "\" object"}, {'C', "&Cancel merger"}});
+  return key == 0 ? 'C' : key;
+}
+
+}  // namespace
+
+bool TRegistry::AskRenameMember(std::int32_t n, bool systemDialog) {
+  try {
+    if (n <= 0 || AccessMode() != amFull) return false;
+    std::int32_t member = n;
+    const std::string oldName = WideToCp1252(GetMemberText(member));
+    const std::string registryName = CapitalizeFirst(baseName_);
+    std::string proposed = oldName;
+    for (;;) {
+      const bool answered = systemDialog ? MessageBoxes().InputQuery(registryName + " registry", "New name:", proposed)
+                                         : InputText("Name " + registryName + " registry member", "New member name:",
+                                                     proposed);
+      if (!answered) return false;
+      std::string answer = TrimMemberName(proposed);
+      if (answer == oldName) return false;
+      char choice = 'C';
+      std::int32_t other = 0;
+      if (kind_ != rkTranslation) {
+        SetRenaming(true);
+        const bool found = FindMember(answer, other);
+        SetRenaming(false);
+        if (found && other != member) choice = AskNameConflict(oldName, answer);
+      }
+      if (choice == 'Q') return false;
+      if (choice == 'N') {
+        proposed = answer;
+        continue;
+      }
+      if (choice == 'M') {
+        const char merge = AskMergeChoice(oldName, answer);
+        if (merge == 'O') return RedirectMember(member, other) != 0;
+        if (merge == 'N') {
+          RedirectMember(other, member);
+          return RenameMember(member, answer, false) != 0;
+        }
+      }
+      return RenameMember(member, answer, true) != 0;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot rename registry member", &e);
+    return false;
+  }
+}
+
+// ---- Merging -------------------------------------------------------------------------------------
+
+std::int32_t TRegistry::RedirectMember(std::int32_t from, std::int32_t to) {
+  if (AccessMode() != amFull || !hasFiles_) return 0;
+  if (from < 1 || from > memberCount_ || to < 1 || to > memberCount_) return 0;
+  TFilesBracket files(*this);
+  TSubsetBracket mainIndex(*this, 0);
+  const std::int32_t given = to;
+  try {
+    if (!current_) throw std::runtime_error("No main index");
+    bool invalid = false;
+    ResolveRedirection(to, 0, invalid);
+    if (invalid) return 0;
+    // A member merged into itself (directly or at the end of the target's chain) would
+    // lose its record and point at itself: nothing is done.
+    if (to == from) return 0;
+    TRegistryMember source = ReadMember(from);
+    // The name is read from the member's own entry, whatever its redirection says.
+    const std::string name = source.TextPos != 0 ? ExtractTextFromFile(reg_, source.TextPos, source.TextLen) : "";
+    std::int32_t index = 0;
+    bool found = !name.empty() && SearchSubset(name, index);
+    if (!found || current_->GetItem(index) != from) {
+      // Another member of the same name stands there, or a damaged chain hid the name
+      // from the search: the merged member's own entry.
+      index = current_->Locate(from, subsetSizes_[0]);
+      found = index > 0;
+    }
+    if (!found) ReportError("Merged name not found in registry index: " + OneLineText(name));
+    TRegistryMember target = ReadMember(to);
+    // The merged member's record is cleared: its object goes with its slot, whatever
+    // users it had (they now reach the surviving member), so no marker is left behind.
+    TRegistryMember dropped = source;
+    dropped.UseCount = 0;
+    DeleteMemberObject(from, dropped);
+    target.FirstUser = MergeUserLists(target.FirstUser, source.FirstUser);
+    const std::int64_t uses = std::int64_t{target.UseCount} + source.UseCount;
+    if (uses > std::numeric_limits<std::int32_t>::max()) throw std::overflow_error("Use count overflow");
+    target.UseCount = static_cast<std::int32_t>(uses);
+    WriteMember(to, target);
+    TRegistryMember merged;
+    ClearMemberRecord(merged);
+    merged.Redirected = rdMerged;
+    merged.RedirectTo = to;
+    WriteMember(from, merged);
+    if (found) {
+      current_->DeleteItem(index);
+      subsetSizes_[0] = current_->Count();
+    }
+    return to;
+  } catch (const std::exception& e) {
+    ReportException("Cannot redirect registry member from #" + Num(from) + " to #" + Num(given), &e);
+    return 0;
+  }
+}
+
+// ---- Replacing -----------------------------------------------------------------------------------
+
+int TRegistry::ReplaceInMember(std::int32_t n, const std::u16string& text, std::uint16_t options,
+                               const std::u16string& replacement, const std::u16string& search) {
+  try {
+    std::u16string changed = text;
+    const int count = WideReplaceAllEx(changed, search, replacement, options);
+    if (count > 0) {
+      // A text the Windows code page cannot hold is stored in its UTF-8 form.
+      const std::string narrow = WideToCp1252(changed);
+      RenameMember(n, Cp1252ToWide(narrow) == changed ? narrow : WideToUtf8(changed), true);
+    }
+    return count;
+  } catch (const std::exception& e) {
+    ReportException("Error replacing member text", &e);
+    return 0;
+  }
+}
+
+// ---- Text output ---------------------------------------------------------------------------------
+
+void TRegistry::WriteTextEntry(std::string& out, std::int32_t n, std::int32_t& count) {
+  ++count;
+  std::int32_t member = n;
+  out += "***** #" + Num(count) + " Text (Pos=" + Num(n) + ")\r\n";
+  out += WideToCp1252(GetMemberText(member)) + "\r\n";
+  out += std::string(21, '*') + "\r\n\r\n";
+}
+
+bool TRegistry::WriteTextFile(const std::string& path) {
+  TFilesBracket files(*this);
+  try {
+    const int k = currentSubset_ <= 5 ? currentSubset_ : 0;
+    const std::int32_t size = subsetSizes_[static_cast<std::size_t>(k)];
+    TScopedProgress progress("Writing to: " + path, size);
+    progress.Box().ShowCount("Exported", 0);
+    std::string out;
+    std::int32_t count = 0;
+    bool cancelled = false;
+    for (std::int32_t i = 1; i <= size; ++i) {
+      if (i % 8 == 0) {
+        progress.Box().ShowDone(i);
+        progress.Box().ShowCount("Exported", count);
+        if (progress.Box().Break()) {
+          cancelled = true;
+          break;
+        }
+      }
+      const std::int32_t m = GetSubsetMember(i);
+      if (m == 0 || IsDeleted(m)) continue;
+      WriteTextEntry(out, m, count);
+    }
+    if (!WriteStringToTextFile(path, out)) throw std::runtime_error("Cannot write " + path);
+    return !cancelled;
+  } catch (const std::exception& e) {
+    ReportException("Cannot output " + baseName_ + " registry text file", &e);
+    return false;
+  }
+}
+
+}  // namespace qv
