@@ -32,6 +32,8 @@
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/registry_file.h"
+#include "registries/lexicon.h"
+#include "registries/member_files.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
@@ -125,6 +127,18 @@ void TCollectionRegistryHost::ConvertInfToMem(const std::string& registryPath) {
 void TCollectionRegistryHost::ConvertFontsFile(const std::string& folder) { qv::ConvertFontsFile(folder); }
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
+void TCollectionRegistryHost::AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text,
+                                              std::int32_t textMember) {
+  const TRegistry* texts = db_.GetRegistry(rkText);
+  qv::AddLexiconWords(lexicon, text, textMember, texts ? texts->GetMemberCount() : 0);
+}
+void TCollectionRegistryHost::RemoveLexiconWords(TTextRegistry& texts, const std::u16string& text,
+                                                 std::int32_t textMember) {
+  if (TLexiconRegistry* lexicon = texts.Lexicon()) qv::RemoveLexiconWords(*lexicon, text, textMember);
+}
+bool TCollectionRegistryHost::DropMemberFile(TRegistry& registry, std::int32_t member, TRegistryMember& record) {
+  return DropMemberObject(db_, registry, member, record);
+}
 
 // ---- The object ------------------------------------------------------------------------------------
 

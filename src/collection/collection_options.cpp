@@ -16,6 +16,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "platform/ini_file.h"
+#include "registries/registry_host.h"
 #include "foundation/settings.h"
 
 namespace qv {
@@ -293,6 +294,8 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
     o.hideNavigation = read.Bool("Access", "Hide Navigation", false);
     o.hideLevel = read.Bool("Access", "Hide Level", false);
     o.compileLexicon = read.Bool("Access", "Compile Lexicon", false);
+    // Texts added to the text registry feed the lexicon while the option is on.
+    RegistrySwitches().FeedLexicon = o.compileLexicon;
     o.defaultElement = read.Integer("Access", "Default Element", 0);
     o.blockPlayers = read.Bool("Access", "Block players", false);
 

@@ -34,6 +34,9 @@ class TCollectionRegistryHost final : public TRegistryHost {
   void ConvertItiToReg(const std::string& registryPath) override;
   void ConvertInfToMem(const std::string& registryPath) override;
   void ConvertFontsFile(const std::string& collectionFolder) override;
+  void AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text, std::int32_t textMember) override;
+  void RemoveLexiconWords(TTextRegistry& texts, const std::u16string& text, std::int32_t textMember) override;
+  bool DropMemberFile(TRegistry& registry, std::int32_t member, TRegistryMember& record) override;
 
  private:
   TDatabase& db_;

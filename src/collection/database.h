@@ -154,7 +154,7 @@ class TDatabaseServices {
   // ---- What the filespace asks of the rest of the program (filespace.cpp) ------------------
 
   // The size in bytes of the files the registry of the kind keeps in secondary storage,
-  // from its statistics; -1 when they failed or were cancelled (also the default).
+  // from its statistics; -1 when they were cancelled; 0 without such a registry.
   virtual std::int64_t RegistrySecondaryStorageSize(TDatabase& db, std::uint8_t registryKind);
   // The renumbering lists of the import or element pasting in progress: old element
   // number to new and old slot to new (position = old number, value = new number), and

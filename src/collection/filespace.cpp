@@ -18,6 +18,8 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
 #include "registries/registry_records.h"
 
 namespace qv {
@@ -284,7 +286,10 @@ std::int64_t SecondaryStorageSize(TDatabase& db) {
 
 // ---- What the filespace asks of the rest of the program ------------------------------------------
 
-std::int64_t TDatabaseServices::RegistrySecondaryStorageSize(TDatabase&, std::uint8_t) { return -1; }
+std::int64_t TDatabaseServices::RegistrySecondaryStorageSize(TDatabase& db, std::uint8_t registryKind) {
+  TRegistry* registry = db.GetRegistry(registryKind);
+  return registry == nullptr ? 0 : RegistrySecondaryFilesSize(db, *registry);
+}
 
 void TDatabaseServices::GetImportRenumbering(const TQueue*& elements, const TQueue*& slots,
                                              const TQueue*& htmlSlots) {

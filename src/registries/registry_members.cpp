@@ -75,7 +75,8 @@ std::int32_t TRegistry::AddItem(std::int32_t index, const std::string& text, std
   }
   if (kind_ == rkText && RegistrySwitches().FeedLexicon) {
     if (TLexiconRegistry* lexicon = FedLexicon()) {
-      RegistryHost().AddLexiconWords(*lexicon, Cp1252ToWide(CleanRegText(text)), m);
+      // The stored text is UTF-8 where valid (the words keep their accents), else 8-bit.
+      RegistryHost().AddLexiconWords(*lexicon, Utf8ToWide(CleanRegText(text)), m);
     }
   }
   return m;

@@ -19,6 +19,7 @@
 #include "foundation/strings.h"
 #include "foundation/stylesheets.h"
 #include "foundation/system_info.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -51,17 +52,13 @@ std::string HtmlWritePath(TDatabase& db, TRegistry& registry, std::int32_t membe
 }  // namespace
 
 int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path) {
-  path.clear();
-  if (member <= 0) return 2;
-  if (registry.IsDeleted(member)) {
-    const std::int32_t slot = registry.GetFilespaceSlot(member);
-    if (slot > 0) path = GetSlotFileName(db, slot, place) + ".del";
-    return 1;
+  if (member <= 0) {
+    path.clear();
+    return 2;
   }
-  const std::int32_t slot = registry.GetFilespaceSlot(member);
-  if (slot <= 0) return 2;
-  path = GetSlotFileName(db, slot, place);
-  return FileFound(path) ? 0 : 2;
+  std::int32_t m = member;
+  const int status = FindMemberFile(db, registry, m, place, path, false);
+  return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
 }
 
 // ---- RTF members ---------------------------------------------------------------------------------

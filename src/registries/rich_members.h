@@ -13,9 +13,9 @@ namespace qv {
 class TDatabase;
 class TRegistry;
 
-// The file of a registry member in the storage place (stPrimary, stSearch, stSecondary):
-// found (0), deleted (1, the file name + ".del") or missing (2, also for a member without
-// a filespace slot).
+// The file of a registry member in the storage place (stPrimary, stSearch, stSecondary),
+// as FindMemberFile finds it: found (0), deleted (1, the .del marker path) or missing (2,
+// also for a member without a filespace slot or a file).
 int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path);
 
 // ---- RTF members ---------------------------------------------------------------------------

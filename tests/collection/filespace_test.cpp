@@ -468,9 +468,10 @@ TEST_F(FilespaceTest, SecondaryStorageSizeSumsTheRegistriesInOrder) {
   EXPECT_EQ(SecondaryStorageSize(db), -1);
   EXPECT_EQ(services.asked, (std::vector<std::uint8_t>{rkText, rkOLE, rkImage, rkSound}));
 
-  // Without registries the size cannot be computed.
+  // Without installed services the collection's own registries are counted: nothing
+  // lies in secondary storage.
   db.InstallServices(nullptr);
-  EXPECT_EQ(SecondaryStorageSize(db), -1);
+  EXPECT_EQ(SecondaryStorageSize(db), 0);
 }
 
 // ---- Relinking imported HTML ------------------------------------------------------------------------

@@ -1,0 +1,292 @@
+#include "registries/member_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "collection/element_data_fixture.h"
+#include "collection/filespace.h"
+#include "foundation/file_ops.h"
+#include "registries/registry_host.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MemberFiles : public test::ElementDataTest {
+ protected:
+  TRegistry& Texts() { return Registry(rkText); }
+  // Every file under the collection's elements folder, relative to it.
+  std::vector<std::string> FilespaceFiles() {
+    std::vector<std::string> files;
+    const fs::path root = db.CollectionFile("elements");
+    std::error_code ec;
+    if (!fs::exists(root, ec)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Outside(const std::string& name, const std::string& bytes) {
+    const std::string path = home.File("outside/" + name);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string SlotFile(TRegistry& registry, std::int32_t member) {
+    std::string path;
+    std::int32_t m = member;
+    return GetMemberFile(db, registry, m, fmSearch, path, false) == mfsFound ? path : "";
+  }
+};
+
+// The element's text is edited again and again, as the HTML view saves it: each new text
+// is a new member with its own file and the element leaves the old member, which goes
+// with its file. The filespace holds the live file only, and the slots come back.
+TEST_F(MemberFiles, EditingAnHtmlTextManyTimesLeavesOnlyTheLiveFile) {
+  const std::int32_t element = Add();
+  std::int32_t member = 0;
+  for (int edit = 0; edit < 25; ++edit) {
+    const std::u16string text = u"Version " + std::u16string(1, static_cast<char16_t>(u'A' + edit));
+    std::int32_t next = Texts().AddText(text);
+    ASSERT_GT(next, 0);
+    ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p><b>" + std::string(1, static_cast<char>('A' + edit)) + "</b></p>", next));
+    Texts().AddMemberUser(next, element);
+    if (member != 0) Texts().RemoveMemberUser(member, element);
+    member = next;
+  }
+  const std::int32_t slot = Texts().GetFilespaceSlot(member);
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(FilespaceFiles(), std::vector<std::string>{FileSpacePath(slot) + ".htm"});
+  EXPECT_EQ(ReadTextFile(SlotFile(Texts(), member)), "<p><b>Y</b></p>");
+  // The slots of the dropped files were given back: no more than two were ever in use.
+  EXPECT_LE(db.Header().SlotCounter, 3);
+}
+
+// A member that still has users keeps its slot with a deleted marker; one without users
+// frees it. A slot with a companion and a link counts one file and is cleaned whole.
+TEST_F(MemberFiles, DroppingAnObjectLeavesAMarkerOnlyWhileUsersRemain) {
+  TRegistry& sounds = Registry(rkSound);
+  RegistrySwitches().Quiet = true;
+  std::int32_t used = ImportObject(db, sounds, Outside("a.wav", "RIFFdata"), "bell", true);
+  const std::int32_t unused = ImportObject(db, sounds, Outside("b.wav", "RIFFmore"), "gong", true);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(used, 0);
+  ASSERT_GT(unused, 0);
+  const std::int32_t usedSlot = sounds.GetFilespaceSlot(used);
+  const std::int32_t unusedSlot = sounds.GetFilespaceSlot(unused);
+  std::ofstream(db.GetSlotPath(unusedSlot, "par", stPrimary)) << "companion";
+  EXPECT_TRUE(SlotFile(sounds, used).ends_with(std::to_string(usedSlot) + ".wav"));
+  std::int32_t user = used;
+  sounds.AddMemberUser(user, Add());
+
+  sounds.DeleteMember(used, false);
+  sounds.DeleteMember(unused, false);
+  EXPECT_EQ(FilespaceFiles(), std::vector<std::string>{FileSpacePath(usedSlot) + ".del"});
+  EXPECT_TRUE(db.IsSlotFree(unusedSlot));
+  EXPECT_FALSE(db.IsSlotFree(usedSlot));
+  // The deleted member's lookup gives the marker, and with `clear` the caller's member 0.
+  std::string path;
+  std::int32_t m = used;
+  EXPECT_EQ(FindMemberFile(db, sounds, m, fmPrimary, path, true), mfsDeleted);
+  EXPECT_TRUE(path.ends_with(".del"));
+  EXPECT_EQ(m, 0);
+}
+
+TEST_F(MemberFiles, TwoObjectFilesInASlotAreReportedAndKept) {
+  TRegistry& sounds = Registry(rkSound);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t member = ImportObject(db, sounds, Outside("a.wav", "RIFF"), "", true);
+  RegistrySwitches().Quiet = false;
+  const std::int32_t slot = sounds.GetFilespaceSlot(member);
+  std::ofstream(db.GetSlotPath(slot, "mp3", stPrimary)) << "ID3";
+  sounds.DeleteMember(member, false);
+  EXPECT_NE(boxes.LastText().find("Multiple files at filespace slot:"), std::string::npos);
+  EXPECT_EQ(FilespaceFiles().size(), 2u);
+}
+
+// A link file stands for a file outside the collection; a link to a missing file gives
+// status 2 with the target as the path.
+TEST_F(MemberFiles, LinkedMembersReachTheOutsideFile) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::string picture = Outside("photo.png", "\x89PNG....");
+  const std::int32_t member = LinkExternalFile(db, images, picture);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(images.GetMemberFormat(member), 5);
+  EXPECT_TRUE(IsLinkedMember(db, images, member));
+  EXPECT_TRUE(IsExternalMember(db, images, member));
+  EXPECT_EQ(SlotFile(images, member), picture);
+  fs::remove(picture);
+  std::string path;
+  std::int32_t m = member;
+  EXPECT_EQ(GetMemberFile(db, images, m, fmSearch, path, false), mfsMissing);
+  EXPECT_EQ(path, picture);
+  // Deleting the member takes the link file with it, never the outside file's place.
+  images.DeleteMember(member, false);
+  EXPECT_TRUE(FilespaceFiles().empty());
+}
+
+TEST_F(MemberFiles, ReplacingAMemberFileKeepsOneFileAndFollowsTheFormat) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t member = ImportRegistryFile(db, images, Outside("p.gif", "GIF89a"), "", false, true, 0);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(images.GetMemberFormat(member), 1);
+  ASSERT_TRUE(ReplaceMemberFile(db, images, member, Outside("q.JPEG", "JFIF")));
+  const std::int32_t slot = images.GetFilespaceSlot(member);
+  EXPECT_EQ(FilespaceFiles(), std::vector<std::string>{FileSpacePath(slot) + ".jpg"});
+  EXPECT_EQ(images.GetMemberFormat(member), 2);
+  EXPECT_EQ(ReadTextFile(SlotFile(images, member)), "JFIF");
+  ASSERT_TRUE(WriteMemberFile(db, images, "JFIF2", member));
+  EXPECT_EQ(ReadTextFile(SlotFile(images, member)), "JFIF2");
+}
+
+// ---- Import ------------------------------------------------------------------------------------------
+
+TEST_F(MemberFiles, EveryFileKindGoesToItsRegistryInItsWay) {
+  RegistrySwitches().Quiet = true;
+  const std::int32_t plain = AddObject(db, Texts(), Outside("note.txt", "caf\xc3\xa9 au lait\r\n"), "", true, 0);
+  EXPECT_EQ(Text(rkText, plain), u"caf\u00e9 au lait");
+  EXPECT_EQ(Texts().GetMemberFormat(plain), mfUtf8Text);
+  const std::int32_t other = AddObject(db, Texts(), Outside("note.dat", "plain words"), "", true, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(other), mfAnsiText);
+  const std::int32_t html = AddObject(db, Texts(), Outside("page.HTML", "<html><body><p>Hello page</p></body></html>"),
+                                      "", true, 0);
+  ASSERT_GT(html, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(html), mfHtml);
+  EXPECT_EQ(Text(rkText, html), u"Hello page");
+  const std::int32_t rtf = AddObject(db, Texts(), Outside("doc.rtf", "{\\rtf1\\ansi Rich words\\par}"), "", true, 0);
+  ASSERT_GT(rtf, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(rtf), mfRtf);
+
+  TRegistry& binaries = Registry(rkBinary);
+  const std::int32_t song = ImportObject(db, binaries, Outside("song.Mp3", "ID3"), "", true);
+  const std::int32_t tool = ImportObject(db, binaries, Outside("tool.exe", "MZ"), "", true);
+  EXPECT_TRUE(IsSafe(binaries, song));
+  EXPECT_FALSE(IsSafe(binaries, tool));
+  const std::int32_t ole = AddObject(db, Registry(rkOLE), Outside("sheet.ods", "PK.."), "", true, 0);
+  EXPECT_GT(ole, 0);
+  const std::string oleFile = SlotFile(Registry(rkOLE), ole);
+  EXPECT_EQ(ReadTextFile(oleFile), "PK..");
+  Registry(rkOLE).DeleteMember(ole, false);
+  EXPECT_FALSE(fs::exists(oleFile));
+  RegistrySwitches().Quiet = false;
+
+  // An unsafe program asks before it runs; Yes marks it safe.
+  boxes.answers = {idNo};
+  RunBinaryMember(db, binaries, tool);
+  EXPECT_FALSE(IsSafe(binaries, tool));
+  EXPECT_NE(boxes.LastText().find("This binary file has not been verified as secure:"), std::string::npos);
+}
+
+// Files that cannot be imported give a clear message and leave the registry and the
+// filespace as they were.
+TEST_F(MemberFiles, BadFilesAreRefusedWithAMessageAndNothingHalfWritten) {
+  TRegistry& images = Registry(rkImage);
+  const std::int32_t textsBefore = Texts().SubsetSize(0);
+  const std::string unreadable = Outside("locked.png", "\x89PNG");
+  fs::permissions(unreadable, fs::perms::none);
+  const bool rootReads = static_cast<bool>(std::ifstream(unreadable));
+  struct TCase {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {Outside("empty.png", ""), "File is empty: "},
+      {home.File("outside/missing.png"), "Import file does not exist "},
+      {home.File("outside"), "Import file does not exist "},
+  };
+  for (const TCase& c : cases) {
+    boxes.shown.clear();
+    EXPECT_EQ(ImportRegistryFile(db, images, c.file, "", false, true, 0), 0) << c.file;
+    EXPECT_NE(boxes.LastText().find(c.message), std::string::npos) << boxes.LastText();
+  }
+  if (!rootReads) {
+    boxes.shown.clear();
+    EXPECT_EQ(ImportRegistryFile(db, images, unreadable, "", false, true, 0), 0);
+    EXPECT_NE(boxes.LastText().find("Error processing file: "), std::string::npos);
+  }
+  // Misleading extensions: the content decides, before anything is written.
+  struct TMisleading {
+    TRegistryKind kind;
+    std::string name, bytes, message;
+  } misleading[] = {
+      {rkText, "photo.txt", std::string("\x89PNG\r\n\x1a\n\0\0IHDR", 14), "This is not a text file:"},
+      {rkText, "doc.rtf", "plain words", "This is not an RTF document:"},
+      {rkImage, "pic.gif", "\x89PNG\r\n", "does not match its extension"},
+      {rkImage, "notes.png", "hello", "This is not a picture:"},
+  };
+  for (const TMisleading& c : misleading) {
+    boxes.shown.clear();
+    EXPECT_EQ(ImportRegistryFile(db, Registry(c.kind), Outside(c.name, c.bytes), "", false, true, 0), 0) << c.name;
+    EXPECT_NE(boxes.LastText().find(c.message), std::string::npos) << boxes.LastText();
+  }
+  // A registry without files refuses every file.
+  EXPECT_FALSE(CheckImportFile(db, Registry(rkStyle), Outside("s.css", "p{}")));
+  // A text file of blanks only, and a "text" file that is a picture, under the consent
+  // question for a large file answered No.
+  RegistrySwitches().Quiet = true;
+  EXPECT_EQ(AddObject(db, Texts(), Outside("blank.txt", "  \r\n "), "", true, 0), 0);
+  RegistrySwitches().Quiet = false;
+  boxes.answers = {idNo};
+  EXPECT_EQ(AddObject(db, Texts(), Outside("huge.txt", std::string(200001, 'x')), "", true, 0), 0);
+  EXPECT_NE(boxes.LastText().find("Warning! File size is "), std::string::npos);
+  // Cancelling the unique name imports nothing.
+  boxes.inputs = {"\x1b"};
+  EXPECT_EQ(ImportObject(db, images, Outside("photo.gif", "GIF89a"), "", true), 0);
+  EXPECT_EQ(images.SubsetSize(0), 0);
+  EXPECT_EQ(Texts().SubsetSize(0), textsBefore);
+  EXPECT_TRUE(FilespaceFiles().empty());
+  // A huge text consented to becomes one member.
+  boxes.answers = {idYes};
+  const std::int32_t big = AddObject(db, Texts(), Outside("big.txt", std::string(300000, 'y')), "", true, 0);
+  ASSERT_GT(big, 0);
+  EXPECT_EQ(Text(rkText, big).size(), 300000u);
+}
+
+TEST_F(MemberFiles, AWebSourceIsImportedOnce) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::string name = "logo (source=http://example.org/logo.gif)";
+  const std::int32_t first = ImportObject(db, images, Outside("logo.gif", "GIF89a"), name, true);
+  const std::int32_t again = ImportObject(db, images, Outside("logo2.gif", "GIF89a"), name, true);
+  RegistrySwitches().Quiet = false;
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(FilespaceFiles().size(), 1u);
+}
+
+// ---- Statistics --------------------------------------------------------------------------------------
+
+TEST_F(MemberFiles, StatisticsCountMembersTextsAndFiles) {
+  TRegistryStatistics empty;
+  ASSERT_TRUE(CollectStatistics(db, Registry(rkImage), empty));
+  EXPECT_EQ(empty.members[0] + empty.primaryFiles[0] + empty.primarySize, 0u);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t gif = ImportObject(db, Registry(rkImage), Outside("a.gif", "GIF89a"), "", true);
+  Registry(rkImage).SetMemberFormat(gif, 1);
+  const std::int32_t html = AddObject(db, Texts(), Outside("p.htm", "<p>Hello</p>"), "", true, 0);
+  RegistrySwitches().Quiet = false;
+  TRegistryStatistics images;
+  ASSERT_TRUE(CollectStatistics(db, Registry(rkImage), images));
+  EXPECT_EQ(images.members[1], 1u);
+  EXPECT_EQ(images.primaryFiles[1], 1u);
+  EXPECT_EQ(images.primarySize, 6u);
+  EXPECT_EQ(images.secondarySize, 0u);
+  TRegistryStatistics texts;
+  ASSERT_TRUE(CollectStatistics(db, Texts(), texts));
+  EXPECT_EQ(texts.primaryFiles[1], 1u);  // the RTF pool
+  EXPECT_EQ(texts.members[mfHtml], 1u);
+  EXPECT_EQ(texts.primaryFiles[mfHtml], 1u);
+  std::int32_t m = html;
+  EXPECT_EQ(texts.primarySizes[mfHtml], FileSizeOf(SlotFile(Texts(), m)));
+  EXPECT_EQ(SecondaryStorageSize(db), 0);
+}
+
+}  // namespace
+}  // namespace qv
