@@ -143,9 +143,44 @@ class TTwinRegistries {
   // side 1 the users of a source member (transcriptions), side 2 those of a transcription.
   void ListPartnerUsers(int side, std::int32_t member, std::vector<TUserLine>& lines);
 
+  // ---- Transcriptions (phonetic_pair.cpp) -----------------------------------------------
+
+  // The text of the member linked to a source member, and the other way round (one line
+  // of at most 90 characters).
+  std::string GetTranscriptionOf(std::int32_t sourceMember);
+  std::string GetSourceOf(std::int32_t transcriptionMember);
+  // The transcription of one word: its own entry; a capitalised word through the
+  // lower-case entry just before it; the parts of a hyphenated word joined by "-"; a
+  // word with "'s" as its stem's transcription + "z"; an abbreviation (2 to 7 characters
+  // starting with two capitals) letter by letter; else one "?" per character ("?" for a
+  // word of more than 30 characters).
+  std::string GetTranscription(const std::string& word);
+  // The transcription of every word of a text, blank-separated (words cut to 30).
+  std::string TranscribeText(const std::string& text);
+  // The transcriptions of the word's letters between double quotes.
+  std::string TranscribeLetters(const std::string& word);
+  // Links the word to the transcription: the existing pair changed, else a new pair.
+  void SetTranscription(const std::string& word, const std::string& transcription);
+  std::int32_t AddPair(const std::string& word, const std::string& transcription);
+  void ChangeTranscription(std::int32_t sourceMember, const std::string& transcription);
+  // Deletes a member of either half (1 source, 2 transcription) and unlinks the other
+  // half's members from it.
+  void DeleteTwinMember(int half, std::int32_t member, bool ask);
+
  private:
   std::unique_ptr<TOneTwinRegistry> source_;
   std::unique_ptr<TOneTwinRegistry> transcription_;
 };
+
+// ---- Translations (phonetic_pair.cpp) ------------------------------------------------------
+// The translation registry's member n translates text member n.
+
+// "???" without a translation registry, past its members, and for "?" and empty texts.
+std::string GetTranslationText(std::int32_t textMember);
+// True for an empty text member, else when the translation is not "???".
+bool HasTranslation(std::int32_t textMember);
+// Stores the translation of the source text (deletes it for "" and "?"); the text
+// member, 0 on failure.
+std::int32_t ReplaceTranslation(TRegistry& texts, const std::u16string& source, const std::string& translation);
 
 }  // namespace qv

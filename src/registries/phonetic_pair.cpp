@@ -1,0 +1,207 @@
+// The phonetic pair's transcriptions (the link between the source and the transcription
+// half, looking up words and texts, setting and deleting pairs) and the lookups of the
+// translation registry.
+#include <stdexcept>
+
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/registry_kinds.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t kLongestWord = 30;
+
+// Control characters, the blank and the ASCII punctuation marks except "_".
+TCharSet WordDelimiters() {
+  TCharSet set;
+  set.AddRange(0, 47).AddRange(58, 64).AddRange(91, 94).Add(96).AddRange(123, 126);
+  return set;
+}
+
+std::string UpperAsciiLetters(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+std::string TTwinRegistries::GetTranscriptionOf(std::int32_t sourceMember) {
+  if (!source_ || !transcription_) return {};
+  std::int32_t t = source_->GetFilespaceSlot(sourceMember);
+  return t > 0 ? transcription_->GetMemberShortText(t) : std::string();
+}
+
+std::string TTwinRegistries::GetSourceOf(std::int32_t transcriptionMember) {
+  if (!source_ || !transcription_) return {};
+  std::int32_t s = transcription_->GetFilespaceSlot(transcriptionMember);
+  return s > 0 ? source_->GetMemberShortText(s) : std::string();
+}
+
+std::string TTwinRegistries::GetTranscription(const std::string& word) {
+  std::string result = "?";
+  try {
+    if (!source_ || !transcription_ || word.size() > kLongestWord || word.empty()) return result;
+    std::int32_t index = 1;
+    if (source_->SearchSubset(word, index)) {
+      std::int32_t t = source_->GetSubsetSlot(index);
+      return transcription_->GetMemberShortText(t);
+    }
+    if (index > 1) {
+      std::int32_t before = source_->GetSubsetMember(index - 1);
+      if (before > 0 && UpperAsciiLetters(source_->GetMemberRawText(before)) == UpperAsciiLetters(word)) {
+        std::int32_t t = source_->GetSubsetSlot(index - 1);
+        return transcription_->GetMemberShortText(t);
+      }
+    }
+    if (word.find('-') != std::string::npos) {
+      std::string rest = word;
+      const std::string first = ExtractToken(rest, '-');
+      return GetTranscription(first) + "-" + GetTranscription(rest);
+    }
+    if (const std::size_t at = word.find("'s"); at != std::string::npos) {
+      return GetTranscription(word.substr(0, word.find('\''))) + "z";
+    }
+    if (word.size() >= 2 && word.size() <= 7 && IsCapital(word[0]) && IsCapital(word[1])) return TranscribeLetters(word);
+    return std::string(word.size(), '?');
+  } catch (const std::exception& e) {
+    ReportException("Error fetching transcription for " + word, &e);
+    return result;
+  }
+}
+
+std::string TTwinRegistries::TranscribeText(const std::string& text) {
+  try {
+    static const TCharSet delimiters = WordDelimiters();
+    std::string rest = text;
+    std::string result;
+    for (;;) {
+      std::string word = ExtractUntilChars(rest, delimiters);
+      if (word.empty()) break;
+      if (word.size() > kLongestWord) word.resize(kLongestWord);
+      result += " " + GetTranscription(word);
+    }
+    TrimCharSet(result, TCharSet(" "), true, true);
+    return result;
+  } catch (const std::exception& e) {
+    ReportException("Cannot get transcription of " + text, &e);
+    return {};
+  }
+}
+
+std::string TTwinRegistries::TranscribeLetters(const std::string& word) {
+  std::string result;
+  const std::size_t length = std::min<std::size_t>(word.size(), 255);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = word[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    result += (letter ? GetTranscription(std::string(1, c)) : std::string(1, c)) + " ";
+  }
+  if (!result.empty()) result.pop_back();
+  return "\"" + result + "\"";
+}
+
+void TTwinRegistries::SetTranscription(const std::string& word, const std::string& transcription) {
+  if (!source_ || !transcription_) return;
+  std::int32_t index = 1;
+  if (source_->SearchSubset(word, index)) ChangeTranscription(source_->GetSubsetMember(index), transcription);
+  else AddPair(word, transcription);
+}
+
+std::int32_t TTwinRegistries::AddPair(const std::string& word, const std::string& transcription) {
+  if (!source_ || !transcription_) return 0;
+  std::int32_t s = source_->AddText(Utf8ToWide(word));
+  std::int32_t t = transcription_->AddText(Utf8ToWide(transcription));
+  if (s == 0 || t == 0) return s;
+  source_->AddMemberUser(s, t);
+  transcription_->AddMemberUser(t, s);
+  source_->SetFilespaceSlot(s, t);
+  transcription_->SetFilespaceSlot(t, s);
+  return s;
+}
+
+void TTwinRegistries::ChangeTranscription(std::int32_t s, const std::string& transcription) {
+  if (!source_ || !transcription_ || s <= 0) return;
+  std::int32_t old = source_->GetFilespaceSlot(s);
+  const std::int32_t fresh = transcription_->ChangeUserText(old, Utf8ToWide(transcription), s);
+  if (old > 0 && !transcription_->IsDeleted(old) && transcription_->GetReferenceCount(old) > 0) {
+    bool single = false;
+    transcription_->SetFilespaceSlot(old, transcription_->GetFirstUser(old, single));
+  }
+  if (fresh > 0) {
+    transcription_->SetFilespaceSlot(fresh, s);
+    std::int32_t member = s;
+    source_->AddMemberUser(member, fresh);
+  }
+  if (old > 0 && old != fresh) {
+    std::int32_t member = s;
+    source_->RemoveMemberUser(member, old);
+  }
+  source_->SetFilespaceSlot(s, fresh);
+}
+
+void TTwinRegistries::DeleteTwinMember(int half, std::int32_t member, bool ask) {
+  try {
+    TOneTwinRegistry* own = half == 1 ? source_.get() : transcription_.get();
+    TOneTwinRegistry* other = half == 1 ? transcription_.get() : source_.get();
+    if (!own || !other) return;
+    TQueue users;
+    own->GetNoOfUser(member, users, false);
+    own->DeleteMember(member, ask);
+    for (int i = 1; i <= users.Count(); ++i) {
+      std::int32_t linked = users.GetElement(i);
+      if (linked > 0 && !other->IsDeleted(linked)) other->RemoveMemberUser(linked, member);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error deleting twin registry member", &e);
+  }
+}
+
+// ---- Translations ---------------------------------------------------------------------------------
+
+std::string GetTranslationText(std::int32_t textMember) {
+  TRegistry* translations = RegistryHost().GetRegistry(rkTranslation);
+  if (translations == nullptr || !translations->HasFiles() || textMember <= 0 ||
+      textMember > translations->GetMemberCount())
+    return "???";
+  std::int32_t member = textMember;
+  const std::string text = WideToCp1252(translations->GetMemberText(member));
+  return text.empty() || text == "?" ? "???" : text;
+}
+
+bool HasTranslation(std::int32_t textMember) {
+  TRegistry* texts = RegistryHost().GetRegistry(rkText);
+  if (texts != nullptr && textMember > 0) {
+    std::int32_t member = textMember;
+    if (texts->GetMemberText(member).empty()) return true;
+  }
+  return GetTranslationText(textMember) != "???";
+}
+
+std::int32_t ReplaceTranslation(TRegistry& texts, const std::u16string& source, const std::string& translation) {
+  TRegistry* translations = RegistryHost().GetRegistry(rkTranslation);
+  if (translations == nullptr || !translations->HasFiles()) {
+    ReportBug("ReplaceTranslation called on TranslationRegistry=nil");
+    return 0;
+  }
+  try {
+    const std::int32_t n = texts.AddText(source);
+    if (n == 0) return 0;
+    translations->FillOut(n);
+    if (!translation.empty() && translation != "?") translations->RenameMember(n, translation, false);
+    else if (!translations->IsDeleted(n)) translations->DeleteMember(n, false);
+    return n;
+  } catch (const std::exception& e) {
+    ReportException("Cannot replace translation:\r\n" + WideToCp1252(source) + "\r\n" + translation, &e);
+    return 0;
+  }
+}
+
+}  // namespace qv

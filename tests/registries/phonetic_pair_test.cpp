@@ -1,0 +1,87 @@
+// The phonetic pair's transcriptions, the translation lookups and the member selections.
+#include <gtest/gtest.h>
+
+#include "foundation/queue.h"
+#include "platform/program_folder.h"
+#include "registries/member_selections.h"
+#include "registries/registry_kinds.h"
+#include "registry_test_support.h"
+
+namespace qv {
+namespace {
+
+using test::W;
+
+class PhoneticPair : public test::RegistryTest {};
+
+TEST_F(PhoneticPair, WordsAndTextsAreTranscribed) {
+  TTwinRegistries pair("pronunciation");
+  ASSERT_NE(pair.Source(), nullptr);
+  EXPECT_EQ(pair.Source()->BaseName(), "pronunc1");
+  EXPECT_EQ(pair.Transcription()->BaseName(), "pronunc2");
+  for (const auto& [word, sound] : std::vector<std::pair<std::string, std::string>>{
+           {"well", "wel"}, {"known", "noun"}, {"john", "dzon"}, {"u", "ju:"}, {"s", "es"}, {"a", "ei"}, {"same", "seim"}})
+    pair.AddPair(word, sound);
+  // Two words share one transcription member.
+  pair.AddPair("sayme", "seim");
+  struct TCase {
+    std::string word, transcription;
+  } cases[] = {
+      {"well", "wel"},
+      {"Well", "wel"},  // through the lower-case entry just before it
+      {"well-known", "wel-noun"},
+      {"john's", "dzonz"},
+      {"USA", "\"ju: es ei\""},
+      {"usa", "???"},
+      {std::string(31, 'x'), "?"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(pair.GetTranscription(c.word), c.transcription) << c.word;
+  EXPECT_EQ(pair.TranscribeText("  well, known!"), "wel noun");
+  EXPECT_EQ(pair.TranscribeText("well-known"), "wel noun");
+
+  std::int32_t index = 0;
+  ASSERT_TRUE(pair.Source()->SearchSubset("same", index));
+  const std::int32_t same = pair.Source()->GetSubsetMember(index);
+  EXPECT_EQ(pair.GetTranscriptionOf(same), "seim");
+  // Changing one word's transcription leaves the other word's alone.
+  pair.SetTranscription("same", "sejm");
+  EXPECT_EQ(pair.GetTranscription("same"), "sejm");
+  EXPECT_EQ(pair.GetTranscription("sayme"), "seim");
+  pair.DeleteTwinMember(1, same, false);
+  EXPECT_EQ(pair.GetTranscription("same"), "????");
+}
+
+TEST_F(PhoneticPair, TranslationsAreLookedUpStoredAndDeleted) {
+  TTextRegistry texts(rkText, nullptr, "text");
+  host.registries[rkText] = &texts;
+  EXPECT_EQ(GetTranslationText(1), "???");
+  host.translation = "german";
+  std::filesystem::create_directories(host.folder + "/translat");
+  TTranslationRegistry translations;
+  host.registries[rkTranslation] = &translations;
+  const std::int32_t dog = ReplaceTranslation(texts, u"dog", "Hund");
+  const std::int32_t cat = ReplaceTranslation(texts, u"cat", "?");
+  ASSERT_GT(dog, 0);
+  EXPECT_EQ(GetTranslationText(dog), "Hund");
+  EXPECT_TRUE(HasTranslation(dog));
+  EXPECT_FALSE(HasTranslation(cat));
+  EXPECT_EQ(GetTranslationText(cat + 100), "???");
+
+  // Untranslated members of the text registry: "cat", and "dog" once its translation goes.
+  SelectUntranslatedMembers(texts, 1);
+  TQueue selected(texts.SubsetFileName(1));
+  EXPECT_EQ(selected.Count(), 1);
+  EXPECT_EQ(selected.GetElement(1), cat);
+  EXPECT_TRUE(std::filesystem::exists(RegFile("text.UNT")));
+  ReplaceTranslation(texts, u"dog", "");
+  SelectUntranslatedMembers(texts, 1);
+  EXPECT_EQ(TQueue(texts.SubsetFileName(1)).Count(), 2);
+  SelectFormatMembers(texts, 2, mfAnsiText);
+  EXPECT_EQ(TQueue(texts.SubsetFileName(2)).Count(), 0);
+  SelectFormatMembers(texts, 2, mfUtf8Text);
+  EXPECT_EQ(TQueue(texts.SubsetFileName(2)).Count(), 2);
+  host.registries.clear();
+}
+
+}  // namespace
+}  // namespace qv
