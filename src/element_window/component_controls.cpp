@@ -18,6 +18,7 @@
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -652,6 +653,31 @@ void TComponentWindows::MIDeleteLinkClick() {
     if (AskYesNo(question) == 6) LinkRegistryMember(n, 0, kind);
   } catch (const std::exception& e) {
     ReportException("Cannot unlink registry member", &e);
+  }
+}
+
+void TComponentWindows::MIRenameMemberClick() {
+  try {
+    host_.SaveElement();
+    if (!HasCurrentComponent()) return;
+    const int n = host_.CurrentComponent();
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    const TRegistryKind kind = ComponentRegistryKind(type);
+    TRegistry* registry = kind == rkNone ? nullptr : data.GetComponentRegistry(n);
+    if (registry == nullptr) {
+      MessageBoxes().MsgDialogInformation("This component does not use a registry");
+      return;
+    }
+    const std::int32_t member = data.GetComponentMember(n, kind);
+    if (member == 0) {
+      MessageBoxes().MsgDialogInformation("No member associated with the component");
+      return;
+    }
+    if (type == ctRTF || type == ctHTML) return;
+    if (registry->AskRenameMember(member, true)) ReloadComponents(true);
+  } catch (const std::exception& e) {
+    ReportException("Cannot rename registry member", &e);
   }
 }
 

@@ -307,6 +307,10 @@ class TComponentWindows {
   void MIDeleteLinkClick();
   // "Delete file" on the current component.
   void MIDeleteFileClick();
+  // "Rename member" on the current component: the registry asks for the new name of the
+  // component's member (offering a merge with a member of that name); every component
+  // is reloaded after a rename. RTF and HTML components are left alone.
+  void MIRenameMemberClick();
   // The file behind the component: a temporary copy of a text member's text, or the
   // member's file (primary place, else secondary, copied to the primary place when
   // asked). Path empty when there is none.

@@ -16,6 +16,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/virtual_keys.h"
+#include "registries/element_names.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -158,6 +159,23 @@ void TElWind::OpenRegistryLink(std::uint8_t kind, std::int32_t member) {
   } catch (const std::exception& e) {
     ReportException("Cannot process Quelvaron registry hyperlink", &e);
   }
+}
+
+bool TElWind::FollowInternalLink(const std::string& target) {
+  // Each internal link becomes the message the window answers when it comes.
+  class TPostedTargets final : public TInternalLinkTargets {
+   public:
+    explicit TPostedTargets(TElementWindowView& view) : view_(view) {}
+    void GoToElement(std::int32_t element) override { view_.PostMessage(UM_GOTOELEMENT, 0, element); }
+    void OpenRegistryMember(std::uint8_t kind, std::int32_t member) override {
+      view_.PostMessage(UM_REGISTRYLINK, kind, member);
+    }
+    void OpenSlotFile(std::int32_t slot) override { view_.PostMessage(UM_SLOTLINK, 0, slot); }
+
+   private:
+    TElementWindowView& view_;
+  } targets(view_);
+  return ProcessInternalHyperlink(target, db_.GetRegistry(rkText), targets);
 }
 
 void TElWind::OpenSlotLink(std::int32_t slot) {

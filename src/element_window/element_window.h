@@ -281,6 +281,9 @@ class TElWind : public TComponentHost {
 
   // The controls and editors of the displayed element's components.
   TComponentWindows& Components() { return *components_; }
+  // A link followed in an HTML component: an internal one (an element, a registry
+  // member, a filespace file) is posted to this window; true when it was internal.
+  bool FollowInternalLink(const std::string& target);
   // Loads the displayed element's components (a requested reload is served when they are
   // loaded already); frees them all.
   void LoadElementComponents() { components_->LoadElementComponents(); }

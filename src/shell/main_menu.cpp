@@ -213,7 +213,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ExportAsText, 2, "As text", "", "Export the collection as text");
   add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text");
   add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
-  add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon");
+  add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon", kAvailable);
 
   add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files")
       .Name("MIFileTools")
@@ -438,9 +438,9 @@ void FillShortcutMenus(TTableBuilder& add) {
       .Name("ElementShortcuts")
       .Shown(Never)
       .Enabled(ElementWindowActive);
-  add(C::MenuEsLink, 1, "Link", "", "Links").Name("MIEsLink");
+  add(C::MenuEsLink, 1, "Link", "", "Links", kAvailable).Name("MIEsLink");
   add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member");
-  add(C::RenameMember, 2, "Rename member", "", "Rename a registry member").DynamicKey(RenameMemberKey);
+  add(C::RenameMember, 2, "Rename member", "", "Rename a registry member", kAvailable).DynamicKey(RenameMemberKey);
   add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
   add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file");
   add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink").Name("MIEsHyperlink");

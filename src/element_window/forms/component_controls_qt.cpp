@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "element_window/forms/media_player_qt.h"
+#include "element_window/forms/internal_link_page.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/fonts_qt.h"
@@ -562,6 +563,10 @@ class TQtHtmlControl::TWatch final : public QObject {
 TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     : TQtComponentControl(ctHTML, new QWebEngineView(parent)), events_(events), watch_(std::make_unique<TWatch>(*this)) {
   QWebEngineView* view = View();
+  // Links to elements, registry members and filespace files are the program's own.
+  view->setPage(new TInternalLinkPage(view, [events](const std::string& target) {
+    return events != nullptr && events->internalLink && events->internalLink(target);
+  }));
   QWebEngineSettings* settings = view->settings();
   // The page's own scripts never run, and a page cannot reach beyond itself.
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);

@@ -295,6 +295,9 @@ struct TQtComponentEvents {
   // A key pressed in component n's HTML view, which edits its document or only shows
   // it; true when the element window took the key (the engine then does not see it).
   std::function<bool(int, QKeyEvent*, bool)> htmlKey;
+  // A link followed in an HTML view; true when it was an internal link (the view then
+  // does not navigate).
+  std::function<bool(const std::string&)> internalLink;
 };
 
 // The editor window: a frame just outside the component's rectangle. In dragging state a

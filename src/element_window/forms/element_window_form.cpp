@@ -104,6 +104,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   };
   events_.mouseFilter = this;
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
+  events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
   previousFactory_ = InstallComponentControlFactory(factory_.get());
 
@@ -826,6 +827,13 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   addStyle("&New style", "MINewStyle", &TElWind::NewStyle);
   addStyle("&Edit style", "MIEditStyle", &TElWind::EditStyle);
   addStyle("&Default style", "MIDefaultStyle", &TElWind::DefaultStyle);
+  QAction* rename = menu->addAction(QStringLiteral("Rename member\t") + QKeySequence(Qt::ALT | Qt::Key_R).toString(QKeySequence::NativeText));
+  rename->setObjectName(QStringLiteral("MIRenameMember"));
+  rename->setEnabled(full && ComponentRegistryKind(type) != rkNone);
+  connect(rename, &QAction::triggered, this, [this, n] {
+    Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    Core().Components().MIRenameMemberClick();
+  });
   return menu;
 }
 

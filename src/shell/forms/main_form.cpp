@@ -379,6 +379,7 @@ void TQVMain::InstallCommands() {
     if (elwind_ != nullptr) elwind_->StartTestRepetition();
   });
   InstallElementCommands();
+  InstallRegistryCommands();
 }
 
 // The commands on the displayed element: each goes to the element window, most of them

@@ -139,6 +139,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void AddItems(QWidget* menu, int parent);
   void InstallCommands();
   void InstallElementCommands();
+  // The registry commands of the menus (registry_commands.cpp).
+  void InstallRegistryCommands();
   void HandleMessage(const TMainMessageEvent& m);
   void ElementChanged(std::int32_t n);
   void ShowPickList(const std::vector<TPickListItem>& items);

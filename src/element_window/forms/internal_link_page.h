@@ -1,0 +1,24 @@
+// The page of an HTML component's view: a link the user follows goes first to the
+// program, which takes the internal ones (elements, registry members, filespace files)
+// so that the view does not navigate to them.
+#pragma once
+
+#include <QWebEnginePage>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+class TInternalLinkPage final : public QWebEnginePage {
+ public:
+  // `internalLink` answers whether the target was internal (and acted on).
+  TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+ private:
+  std::function<bool(const std::string&)> internalLink_;
+};
+
+}  // namespace qv
