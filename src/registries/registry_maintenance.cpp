@@ -53,34 +53,49 @@ void TRegistry::Reindex() {
     const std::int32_t count = memberCount_;
     if (count > 1000) progress = std::make_unique<TScopedProgress>("Reindexing registry", count);
     // The names are gathered first and sorted once: the same order as inserting each
-    // member at its search position, in time proportional to n log n.
-    std::vector<std::int32_t> members;
-    std::vector<std::u16string> names;
-    members.reserve(static_cast<std::size_t>(count));
-    names.reserve(static_cast<std::size_t>(count));
+    // member at its search position, in time proportional to n log n. The name order
+    // (CompareMemberNames) is by the upper-case form, then by the exact text, the greater
+    // first; both forms are kept in one buffer each, so that the sort reads memory in few
+    // places, and equal names keep the order of their member numbers.
+    struct TKey {
+      std::size_t upper;
+      std::size_t exact;
+      std::uint32_t length;
+      std::int32_t member;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    std::u16string uppers;
+    std::u16string exacts;
+    std::u16string name;
     for (std::int32_t m = 1; m <= count; ++m) {
       if (progress && m % 300 == 0) progress->Box().ShowDone(m);
       const TRegistryMember record = ReadMember(m);
       if (record.TextPos == 0 || record.Redirected != 0) continue;
       std::int32_t member = m;
-      std::u16string name;
       ReadTextInto(member, true, DecodesEveryFormat(), name);
-      members.push_back(m);
-      names.push_back(std::move(name));
+      keys.push_back(TKey{uppers.size(), exacts.size(), static_cast<std::uint32_t>(name.size()), m});
+      exacts += name;
+      for (const char16_t unit : name) uppers += UpperCaseUnit(unit);
     }
-    std::vector<std::size_t> order(members.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return CompareMemberNames(names[a], names[b]) < 0; });
+    const auto view = [](const std::u16string& buffer, std::size_t at, std::uint32_t length) {
+      return std::u16string_view(buffer).substr(at, length);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+      if (const int c = view(uppers, a.upper, a.length).compare(view(uppers, b.upper, b.length)); c != 0) return c < 0;
+      if (const int c = view(exacts, a.exact, a.length).compare(view(exacts, b.exact, b.length)); c != 0) return c > 0;
+      return a.member < b.member;
+    });
     std::vector<std::int32_t> entries;
-    entries.reserve(order.size());
+    entries.reserve(keys.size());
     const bool reportDuplicates = kind_ == rkTranslation || kind_ == rkComment;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (reportDuplicates && i > 0 && CompareMemberNames(names[order[i - 1]], names[order[i]]) == 0) {
-        std::int32_t member = members[order[i]];
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (reportDuplicates && i > 0 && keys[i - 1].length == keys[i].length &&
+          view(exacts, keys[i - 1].exact, keys[i - 1].length) == view(exacts, keys[i].exact, keys[i].length)) {
+        std::int32_t member = keys[i].member;
         ReportError("Duplicate name: " + GetMemberShortText(member));
       }
-      entries.push_back(members[order[i]]);
+      entries.push_back(keys[i].member);
     }
     current_->Assign(entries);
     subsetSizes_[0] = current_->Count();

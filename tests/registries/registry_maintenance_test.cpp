@@ -3,6 +3,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/queue.h"
+#include "foundation/strings.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
 
@@ -139,6 +140,19 @@ TEST_F(RegistryMaintenance, ReindexRebuildsALostIndexAndSkipsDeletedAndRedirecte
   EXPECT_TRUE(AnyShownContains("Wrong size of registry index\r\nReported: 1\r\nFound: 3"));
   EXPECT_EQ(boxes.LastText(), "Registry checkup complete");
   EXPECT_EQ(ReadBytes(RegFile("text.ptr")), test::Int32sBytes({2, 3, 1}));
+}
+
+TEST_F(RegistryMaintenance, ReindexKeepsTheNameOrderOfMixedCase) {
+  TRegistry texts(rkText, "text");
+  for (const char* name : {"Banana", "apples", "Apple", "banana", "apple", "\xc3\xa9t\xc3\xa9", "zoo"})
+    texts.AddText(Utf8ToWide(name));
+  const std::vector<std::int32_t> inserted = Index(texts);
+  texts.Reindex();
+  EXPECT_EQ(Index(texts), inserted);
+  std::vector<std::string> names;
+  for (const std::int32_t m : Index(texts)) names.push_back(Name(texts, m));
+  EXPECT_EQ(names, (std::vector<std::string>{"apple", "Apple", "apples", "banana", "Banana", "zoo",
+                                             "\xc3\xa9t\xc3\xa9"}));
 }
 
 TEST_F(RegistryMaintenance, TheTextFileNumbersEntriesInIndexOrder) {
