@@ -46,9 +46,4 @@ std::optional<std::uint32_t> PercentTextColor(std::string_view text) { return Te
 std::optional<std::uint32_t> RetentionPercentColor(std::string_view text) { return TextColour(text, 1, 70, 100); }
 std::optional<std::uint32_t> RepetitionCountColor(std::string_view text) { return TextColour(text, 2, 10, 200); }
 
-std::uint32_t PercentColor(double x) {
-  const double q = (100 - x) / 100;
-  return ColourScale(3, 2, 0.5, q * q);
-}
-
 }  // namespace qv

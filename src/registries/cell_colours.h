@@ -19,8 +19,5 @@ std::optional<std::uint32_t> PercentTextColor(std::string_view text);
 std::uint32_t PercentColor(double x);
 std::optional<std::uint32_t> RetentionPercentColor(std::string_view text);
 std::optional<std::uint32_t> RepetitionCountColor(std::string_view text);
-// The colour of a percentage: ramp 3 from 0.5 to 2 over ((100 - x) / 100) squared, so
-// that about 29.3 and more is white and 0 a light red.
-std::uint32_t PercentColor(double x);
 
 }  // namespace qv
