@@ -169,15 +169,15 @@ constexpr bool kAvailable = true;
 
 void FillFileMenu(TTableBuilder& add) {
   add(C::MenuFile, 0, "&File", "", "Collections: open, close, repair, levels", kAvailable).Name("MIFile");
-  add(C::NewCollection, 1, "New collection", "", "Create a new collection").Action("ActNew");
+  add(C::NewCollection, 1, "New collection", "", "Create a new collection", kAvailable).Action("ActNew");
   add(C::OpenCollection, 1, "&Open collection", "", "Open a collection file", kAvailable).Name("MIOpen");
-  add(C::ReopenCollection, 1, "&Reopen collection", "Ctrl+O", "Choose one of the known collections")
+  add(C::ReopenCollection, 1, "&Reopen collection", "Ctrl+O", "Choose one of the known collections", kAvailable)
       .Name("MIReopenCollection")
       .Default();
-  add(C::CopyCollection, 1, "&Copy collection", "Ctrl+Shift+C", "Copy the collection")
+  add(C::CopyCollection, 1, "&Copy collection", "Ctrl+Shift+C", "Copy the collection", kAvailable)
       .Shown(FromBasic)
       .Enabled(Full);
-  add(C::DeleteCollection, 1, "&Delete collection", "", "Delete the open collection")
+  add(C::DeleteCollection, 1, "&Delete collection", "", "Delete the open collection", kAvailable)
       .Action("ActDelete")
       .Shown(FromMiddle)
       .Enabled(Full);
@@ -185,7 +185,7 @@ void FillFileMenu(TTableBuilder& add) {
       .Name("MIRecover")
       .Shown(FromMiddle)
       .Enabled(Full);
-  add(C::MergeCollection, 1, "&Merge collection", "", "Merge the collection into another one").Shown(FromMiddle);
+  add(C::MergeCollection, 1, "&Merge collection", "", "Merge the collection into another one", kAvailable).Shown(FromMiddle);
 
   add(C::MenuImport, 1, "&Import", "", "Import material into the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
@@ -211,7 +211,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ExportRepetitionHistory, 2, "Repetition &history", "", "Export the repetition history", kAvailable)
       .Name("MIExportRepetitionHistory");
   add(C::ExportAsText, 2, "As text", "", "Export the collection as text");
-  add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text");
+  add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text", kAvailable);
   add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
   add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon", kAvailable);
 
@@ -221,15 +221,15 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML");
   add(C::ViewReport, 2, "&View report", "", "View a report of the collection").Shown(AtProfessional);
   add(C::ViewFaqs, 2, "&View FAQs", "", "View the file of frequently asked questions").Name("MIViewFAQs");
-  add(C::ResetCollection, 2, "&Reset collection", "", "Return the collection to the state before learning")
+  add(C::ResetCollection, 2, "&Reset collection", "", "Return the collection to the state before learning", kAvailable)
       .ShownEnabled(NotReadFromMiddle);
-  add(C::SemiCopy, 2, "&Semi-copy", "", "Copy the collection without its element files").Shown(AtProfessional);
-  add(C::MoveCollection, 2, "Move co&llection", "", "Move the collection to another folder");
-  add(C::RenameCollection, 2, "Rename collection", "", "Rename the collection files");
-  add(C::QuickBackup, 2, "&Quick backup", "Shift+F12", "Make a dated backup copy of the collection");
-  add(C::Garbage, 2, "&Garbage", "", "Delete temporary, report and subset files").Shown(FullAtProfessional);
+  add(C::SemiCopy, 2, "&Semi-copy", "", "Copy the collection without its element files", kAvailable).Shown(AtProfessional);
+  add(C::MoveCollection, 2, "Move co&llection", "", "Move the collection to another folder", kAvailable);
+  add(C::RenameCollection, 2, "Rename collection", "", "Rename the collection files", kAvailable);
+  add(C::QuickBackup, 2, "&Quick backup", "Shift+F12", "Make a dated backup copy of the collection", kAvailable);
+  add(C::Garbage, 2, "&Garbage", "", "Delete temporary, report and subset files", kAvailable).Shown(FullAtProfessional);
 
-  add(C::Properties, 1, "&Properties", "", "Properties of the collection").ShownEnabled(FromMiddle);
+  add(C::Properties, 1, "&Properties", "", "Properties of the collection", kAvailable).ShownEnabled(FromMiddle);
   add(C::MenuInstallation, 1, "&Installation", "", "Install the program's icons").Shown(FromBasic);
   add(C::InstallIcons, 2, "Install &icons", "", "Put the program's icons on the desktop and in the menu");
 
@@ -568,8 +568,8 @@ const std::vector<TMenuAction>& MainActions() {
       return TMenuAction{name, caption, TextToShortCut(key), category, command, available, enabled, checked};
     };
     return std::vector<TMenuAction>{
-        make("ActNew", "New collection", "", "File", C::NewCollection, false),
-        make("ActDelete", "&Delete collection", "", "File", C::DeleteCollection, false, Full),
+        make("ActNew", "New collection", "", "File", C::NewCollection, true),
+        make("ActDelete", "&Delete collection", "", "File", C::DeleteCollection, true, Full),
         make("ActBeginner", "&Beginner", "", "Window", C::LevelBeginner, true, LevelEnabled<0>, LevelChecked<0>),
         make("ActBasic", "Ba&sic", "", "Window", C::LevelBasic, true, LevelEnabled<1>, LevelChecked<1>),
         make("ActMiddle", "&Middle", "", "Window", C::LevelMiddle, true, LevelEnabled<2>, LevelChecked<2>),

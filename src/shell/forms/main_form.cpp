@@ -1,6 +1,9 @@
 // The main window: menus from the menu table, key routing, posted messages and the tray.
 #include "shell/forms/main_form.h"
 
+#include "foundation/forms/file_chooser_dialog.h"
+#include "shell/collection_files.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -380,6 +383,7 @@ void TQVMain::InstallCommands() {
   });
   InstallElementCommands();
   InstallRegistryCommands();
+  InstallCollectionFileCommands();
 }
 
 // The commands on the displayed element: each goes to the element window, most of them
@@ -588,6 +592,7 @@ void TQVMain::HandleMessage(const TMainMessageEvent& m) {
       break;
     case UM_ELEMENTCHANGED: ElementChanged(m.lParam); break;
     case UM_UNHIDE: LeaveTray(); break;
+    case UM_AFTERTRANSFER: files_->AfterTransfer(); break;
     // The question of the day, transfers, registry windows, the alarm, the collection
     // chooser and Mercy are not part of this program yet: their messages change nothing.
     default: break;

@@ -28,6 +28,9 @@ class QSystemTrayIcon;
 namespace qv {
 
 class TElWind;
+class TCollectionFileWindows;
+class TCollectionFiles;
+class TDialogFileChooser;
 
 // A posted message of the main window: the message number and its two values.
 class TMainMessageEvent : public QEvent {
@@ -52,6 +55,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   ~TQVMain() override;
 
   TProgramShell& Shell() { return *shell_; }
+  // The operations on whole collections of the File menu.
+  TCollectionFiles& CollectionFiles() { return *files_; }
   // The element window's core and its window; nullptr while there is none.
   void SetElementWindow(TElWind* elwind, QWidget* window);
   TElWind* ElementWindow() const { return elwind_; }
@@ -141,6 +146,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void InstallElementCommands();
   // The registry commands of the menus (registry_commands.cpp).
   void InstallRegistryCommands();
+  // The File menu's operations on whole collections (collection_file_commands.cpp).
+  void InstallCollectionFileCommands();
   void HandleMessage(const TMainMessageEvent& m);
   void ElementChanged(std::int32_t n);
   void ShowPickList(const std::vector<TPickListItem>& items);
@@ -168,6 +175,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   bool routing_ = false;
   int fullMenuBarWidth_ = 0;
   bool deactivationLockSet_ = false;
+  std::unique_ptr<TCollectionFileWindows> fileWindows_;
+  std::unique_ptr<TCollectionFiles> files_;
+  std::unique_ptr<TDialogFileChooser> fileChooser_;
 };
 
 }  // namespace qv

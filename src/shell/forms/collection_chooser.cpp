@@ -1,0 +1,170 @@
+// The collection chooser.
+#include "shell/forms/collection_chooser.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/forms/qt_text.h"
+#include "platform/ini_file.h"
+#include "registries/collection_preview.h"
+
+namespace qv {
+
+TTargetDlg::TTargetDlg(TDatabase& db, TCollectionChooser& chooser, QWidget* parent)
+    : QDialog(parent), db_(db), chooser_(chooser) {
+  setObjectName("TargetDlg");
+  setWindowTitle("Choose collection");
+  auto* splitter = new QSplitter(this);
+  names_ = new QListWidget(splitter);
+  names_->setObjectName("ListBox1");
+  folders_ = new QListWidget(splitter);
+  folders_->setObjectName("ListBox2");
+  preview_ = new QTextEdit(splitter);
+  preview_->setObjectName("RichEdit1");
+  preview_->setReadOnly(true);
+  auto* another = new QPushButton("Choose another", this);
+  another->setObjectName("ChooseAnother");
+  auto* remove = new QPushButton("Delete", this);
+  remove->setObjectName("DeleteTarget");
+  ok_ = new QPushButton("OK", this);
+  ok_->setObjectName("OK");
+  ok_->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("Cancel");
+  auto* sort = new QPushButton("Sort", this);
+  sort->setObjectName("Sort");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {another, remove, ok_, cancel, sort}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  ok_->setDefault(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(splitter, 1);
+  layout->addLayout(buttons);
+  resize(760, 420);
+
+  connect(names_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
+  connect(folders_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
+  connect(names_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (ok_->isEnabled()) ok_->click();
+  });
+  connect(ok_, &QPushButton::clicked, this, [this] {
+    answer_ = {TChooserAnswer::Chosen, names_->currentRow()};
+    accept();
+  });
+  connect(another, &QPushButton::clicked, this, [this] {
+    answer_ = {TChooserAnswer::ChooseAnother, -1};
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+  connect(remove, &QPushButton::clicked, this, [this] {
+    const int row = names_->currentRow();
+    if (row < 0) return;
+    const int next = chooser_.DeleteRow(row);
+    Fill();
+    SelectRow(next);
+  });
+  connect(sort, &QPushButton::clicked, this, [this] {
+    chooser_.Sort();
+    Fill();
+    SelectRow(0);
+  });
+  Fill();
+  SelectRow(chooser_.List().empty() ? -1 : 0);
+}
+
+void TTargetDlg::Fill() {
+  QSignalBlocker a(names_), b(folders_);
+  names_->clear();
+  folders_->clear();
+  preview_->clear();
+  for (const auto& name : chooser_.Names()) names_->addItem(QString::fromLocal8Bit(name.c_str()));
+  for (const auto& folder : chooser_.Folders()) folders_->addItem(QString::fromLocal8Bit(folder.c_str()));
+}
+
+void TTargetDlg::SelectRow(int row) {
+  QSignalBlocker a(names_), b(folders_);
+  names_->setCurrentRow(row);
+  folders_->setCurrentRow(row);
+  ShowPreview();
+}
+
+void TTargetDlg::ShowPreview() {
+  const int row = names_->currentRow();
+  if (row < 0 || row >= static_cast<int>(chooser_.List().size())) {
+    preview_->clear();
+    ok_->setEnabled(false);
+    return;
+  }
+  const TCollectionPreview p = CollectionPreview(db_, chooser_.List()[row]);
+  QColor background = palette().color(QPalette::Base), text = palette().color(QPalette::Text);
+  bool bold = false;
+  switch (p.state) {
+    case TPreviewState::CurrentlyOpened: background = QColor(255, 255, 0), text = Qt::black; break;
+    case TPreviewState::OldFormat: background = QColor(0, 255, 0), text = Qt::black; break;
+    case TPreviewState::InUse: background = QColor(255, 0, 0), text = Qt::white, bold = true; break;
+    case TPreviewState::NotFound: background = QColor(0, 0, 128), text = Qt::white, bold = true; break;
+    case TPreviewState::Normal: break;
+  }
+  if (p.missingFolders) background = QColor(255, 0, 0), text = Qt::white, bold = true;
+  preview_->setStyleSheet(QString("QTextEdit { background: %1; color: %2; font-weight: %3; }")
+                              .arg(background.name(), text.name(), bold ? "bold" : "normal"));
+  preview_->setPlainText(ToQString(p.text).replace("\r\n", "\n"));
+  ok_->setEnabled(!p.problem);
+}
+
+void TTargetDlg::keyPressEvent(QKeyEvent* event) {
+  const QString t = event->text();
+  if (event->modifiers() == Qt::NoModifier && t.size() == 1 && t[0].isLetterOrNumber()) {
+    const int row = chooser_.RowOfKey(static_cast<char>(t[0].toLower().toLatin1()));
+    if (row >= 0) {
+      names_->setCurrentRow(row);
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TTargetDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  int split1 = 33, split2 = 33;
+  if (TIniFile* ini = db_.CollectionIni()) {
+    split1 = ini->ReadInteger("Window", "Split1", 33);
+    split2 = ini->ReadInteger("Window", "Split2", 33);
+  }
+  ClampChooserSplits(split1, split2);
+  if (auto* splitter = findChild<QSplitter*>()) {
+    const int w = width();
+    splitter->setSizes({w * split1 / 100, w * split2 / 100, w - w * split1 / 100 - w * split2 / 100});
+  }
+}
+
+void TTargetDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (AccessMode() == amRead || width() <= 0) return;
+  if (TIniFile* ini = db_.CollectionIni()) {
+    ini->WriteInteger("Window", "Split1", names_->width() * 100 / width());
+    ini->WriteInteger("Window", "Split2", folders_->width() * 100 / width());
+  }
+}
+
+void InstallTargetDialog(TDatabase& db, QWidget* parent) {
+  QPointer<QWidget> owner(parent);
+  InstallCollectionChooserDialog([&db, owner](TCollectionChooser& chooser) {
+    TTargetDlg dialog(db, chooser, owner.data());
+    dialog.exec();
+    return dialog.Answer();
+  });
+}
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+// The File menu's commands on whole collections: new, reopen from the known collections,
+// copy, delete, merge, transfer of a subset, the file tools (reset, semi-copy, move,
+// rename, quick backup, garbage) and properties.
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "foundation/forms/file_chooser_dialog.h"
+#include "shell/collection_files.h"
+#include "shell/forms/collection_chooser.h"
+#include "shell/forms/main_form.h"
+#include "shell/known_collections.h"
+#include "shell/recent_list.h"
+
+namespace qv {
+
+namespace {
+
+// What the operations ask of the windows, answered by the main window.
+class TMainFileWindows final : public TCollectionFileWindows {
+ public:
+  explicit TMainFileWindows(TQVMain& main) : main_(main) {}
+  void StoreDisplayedElement() override {
+    main_.CommitPendingRepetition();
+    if (TElWind* w = main_.ElementWindow()) w->StoreElement();
+  }
+  void SetDefaultFocus() override {
+    if (TElWind* w = main_.ElementWindow()) w->SetDefaultFocus();
+  }
+  void PostAfterTransfer() override { main_.PostMessage(UM_AFTERTRANSFER); }
+  void ShowElement(std::int32_t n) override {
+    main_.GoToElement(n);
+    static_cast<TShellWindows&>(main_).RefreshContents();
+  }
+
+ private:
+  TQVMain& main_;
+};
+
+}  // namespace
+
+void TQVMain::InstallCollectionFileCommands() {
+  using C = TMenuCommand;
+  fileWindows_ = std::make_unique<TMainFileWindows>(*this);
+  files_ = std::make_unique<TCollectionFiles>(*shell_, fileWindows_.get());
+  fileChooser_ = std::make_unique<TDialogFileChooser>(this);
+  InstallTargetDialog(shell_->Database(), this);
+  auto open = [this] { return shell_->Database().CollectionOpen(); };
+  commands_.SetCommand(C::NewCollection, [this] {
+    TShellWindows::SaveLayout("Last used");
+    files_->NewCollection();
+  });
+  commands_.SetCommand(C::ReopenCollection, [this] {
+    std::string path = ChooseCollection(shell_->Database(), true);
+    if (!path.empty()) shell_->SwitchCollection(path, true);
+  });
+  commands_.SetCommand(C::CopyCollection, [this, open] {
+    if (open()) files_->MoveCopyCollection(false, false);
+  });
+  commands_.SetCommand(C::DeleteCollection, [this] { files_->DeleteOpenCollection(); });
+  commands_.SetCommand(C::MergeCollection, [this] { files_->TransferElements(0, 1); });
+  commands_.SetCommand(C::ExportSubsetAsText, [this] { files_->TransferElements(1); });
+  commands_.SetCommand(C::ResetCollection, [this] { files_->ResetCollection(); });
+  commands_.SetCommand(C::SemiCopy, [this, open] {
+    if (open()) files_->MoveCopyCollection(true, false);
+  });
+  commands_.SetCommand(C::MoveCollection, [this, open] {
+    if (!open()) return;
+    files_->MoveCopyCollection(false, true);
+    DropFirstPickListEntry();
+  });
+  commands_.SetCommand(C::RenameCollection, [this] { files_->RenameCollection(); });
+  commands_.SetCommand(C::QuickBackup, [this] { files_->QuickBackup(); });
+  commands_.SetCommand(C::Garbage, [this] { files_->Garbage(); });
+  commands_.SetCommand(C::Properties, [this] { files_->Properties(); });
+}
+
+}  // namespace qv

@@ -1,0 +1,372 @@
+// The File menu's operations on whole collections: what reaches the disk and the recent
+// list after new, copy, backup, merge, move, rename and delete; the questions asked
+// first; the targets refused; and a copy that fails part way.
+#include "shell/collection_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <deque>
+#include <map>
+
+#include "collection/commits.h"
+#include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/queue.h"
+#include "registries/component_data.h"
+#include "shell/known_collections.h"
+#include "shell_fixture.h"
+#include "support/file_size_limit.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// Answers every file choice with the next scripted path ("" cancels); records the requests.
+class TScriptedChooser final : public TFileChooser {
+ public:
+  TScriptedChooser() { previous_ = InstallFileChooser(this); }
+  ~TScriptedChooser() override { InstallFileChooser(previous_); }
+  std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override {
+    requests.push_back(request);
+    if (files.empty()) return "";
+    std::string f = files.front();
+    files.pop_front();
+    return f;
+  }
+  bool BrowseFolder(std::string& folder) override {
+    if (folders.empty()) return false;
+    folder = folders.front();
+    folders.pop_front();
+    return true;
+  }
+  std::deque<std::string> files, folders;
+  std::vector<TFileRequest> requests;
+
+ private:
+  TFileChooser* previous_ = nullptr;
+};
+
+// Every file under the folder with its bytes, for comparing a tree before and after.
+std::map<std::string, std::string> Snapshot(const std::string& base) {
+  std::map<std::string, std::string> files;
+  files[".Kno"] = test::ReadBytes(base + ".Kno");
+  for (const auto& e : fs::recursive_directory_iterator(base))
+    if (e.is_regular_file()) files[fs::relative(e.path(), base).string()] = test::ReadBytes(e.path().string());
+  return files;
+}
+// The names of the files (an open and a close rewrite some of them).
+Strings Names(const std::map<std::string, std::string>& snapshot) {
+  Strings names;
+  for (const auto& [name, bytes] : snapshot) names.push_back(name);
+  return names;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  test::WriteBytes(path, bytes);
+}
+
+class CollectionFilesTest : public test::ShellTestBase {
+ protected:
+  void SetUp() override {
+    ShellTestBase::SetUp();
+    shell.Create();
+    SetStoredList({});
+  }
+  // Opens the collection (made first when missing) and gives it an item with a title.
+  void Open(const std::string& name) {
+    std::string base = home.File(name);
+    if (!fs::exists(base + ".Kno")) base = MakeCollection(name);
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, true);
+    ASSERT_TRUE(db().CollectionOpen()) << boxes.LastText();
+  }
+  TDatabase& db() { return shell.Database(); }
+  std::string OpenBase() { return db().CollectionOpen() ? db().CollectionPath() : ""; }
+  // An item under the root with its title and a question text component.
+  std::int32_t AddItem(const std::u16string& title, const std::u16string& question) {
+    const std::int32_t n = db().AddElement(0, 1, etItem, 0);
+    db().SetTitleText(n, title);
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db().GetRegistry(rkText)->AddText(question), true);
+    data.Save(n);
+    return n;
+  }
+  TScriptedChooser chooser;
+  TCollectionFiles files{shell};
+};
+
+TEST_F(CollectionFilesTest, NewCollectionIsMadeOpenedAndNamedWhileTheOldOneGoesToTheRecentList) {
+  Open("Old");
+  chooser.files = {home.File("New")};  // typed without its extension
+  files.NewCollection();
+  EXPECT_EQ(chooser.requests.at(0).kind, fkCollection);
+  EXPECT_FALSE(chooser.requests.at(0).mustExist);
+  EXPECT_EQ(OpenBase(), home.File("New"));
+  EXPECT_TRUE(fs::is_regular_file(home.File("New.Kno")));
+  EXPECT_TRUE(fs::is_directory(home.File("New/info")));
+  EXPECT_EQ(db().GetTitleText(1), u"New");
+  EXPECT_EQ(ReadPickList(), Strings{home.File("Old")});
+}
+
+TEST_F(CollectionFilesTest, CopyBackupAndDeleteLeaveTheFilesAndTheRecentListAsTheySay) {
+  Open("Source");
+  AddItem(u"Capital of France", u"Paris");
+  const std::int32_t total = db().Header().Total;
+  fs::create_directories(home.File("Source/temp"));
+  WriteFile(home.File("Source/temp/scratch.txt"), "scratch");
+
+  // Copy: the source is reopened, the copy heads the recent list and holds the item.
+  chooser.files = {home.File("Copy.Kno")};
+  files.MoveCopyCollection(false, false);
+  EXPECT_EQ(OpenBase(), home.File("Source"));
+  EXPECT_TRUE(fs::is_regular_file(home.File("Copy.Kno")));
+  EXPECT_TRUE(fs::is_regular_file(home.File("Copy/temp/scratch.txt")));
+  EXPECT_EQ(ReadPickList(), Strings{home.File("Copy")});
+  {
+    TDatabase copy;
+    std::string path = home.File("Copy.Kno");
+    copy.OpenCollection(path, true);
+    ASSERT_TRUE(copy.CollectionOpen());
+    EXPECT_EQ(copy.Header().Total, total);
+    copy.CloseCollection();
+  }
+
+  // Quick backup: dated, in "backup" beside the collection's folder, scratch folders left out.
+  boxes.choices = {'B'};
+  files.QuickBackup();
+  EXPECT_EQ(OpenBase(), home.File("Source"));
+  const Strings list = ReadPickList();
+  ASSERT_EQ(list.size(), 2u);
+  const std::string backup = list[0];
+  EXPECT_EQ(ParentDirectory(backup), home.File("backup"));
+  EXPECT_EQ(FileNameWithoutExtension(backup).rfind("Source (", 0), 0u) << backup;
+  EXPECT_TRUE(fs::is_regular_file(backup + ".Kno"));
+  EXPECT_TRUE(fs::is_directory(backup + "/info"));
+  EXPECT_FALSE(fs::exists(backup + "/temp")) << "the scratch folder was copied";
+  EXPECT_EQ(CollectionOptions().pathBackup, ParentDirectory(backup));
+
+  // Delete of the open collection: two questions, then the files go and the most recent
+  // other collection opens.
+  boxes.answers = {idYes, idNo};
+  files.DeleteOpenCollection();
+  EXPECT_TRUE(fs::exists(home.File("Source.Kno"))) << "deleted without the second Yes";
+  EXPECT_EQ(OpenBase(), home.File("Source"));
+  boxes.answers = {idYes, idYes};
+  files.DeleteOpenCollection();
+  EXPECT_FALSE(fs::exists(home.File("Source.Kno")));
+  EXPECT_FALSE(fs::exists(home.File("Source")));
+  EXPECT_EQ(OpenBase(), backup);
+  for (const auto& entry : ReadPickList()) EXPECT_NE(entry, home.File("Source"));
+}
+
+TEST_F(CollectionFilesTest, TargetsThatWouldDestroyOrNestCollectionsAreRefusedBeforeAnythingCloses) {
+  Open("Home");
+  MakeCollection("Other");
+  fs::create_directories(home.File("Nest"));
+  MakeCollection("Nest/Inner");
+  test::WriteBytes(home.File("plainfile"), "x");
+  const auto before = Snapshot(home.File("Home"));
+  const struct {
+    std::string target;
+    std::string message;
+  } cases[] = {
+      {home.File("Home.Kno"), "Cannot use current collection"},
+      {home.File("Home/sub/Inside.Kno"), "inside its own folder"},
+      {home.File("Other/Inside.Kno"), "inside the folder of another collection"},
+      {home.File("Nest.Kno"), "holds other collections"},
+      {home.File("plainfile/Below.Kno"), "Cannot write to"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    boxes.shown.clear();
+    chooser.files = {c.target};
+    boxes.answers = {idYes, idYes};  // agreement to overwrite, where asked
+    files.MoveCopyCollection(false, false);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_NE(boxes.LastText().find(c.message), std::string::npos) << boxes.LastText();
+    EXPECT_EQ(OpenBase(), home.File("Home"));
+  }
+  EXPECT_EQ(Snapshot(home.File("Home")), before);
+  EXPECT_TRUE(fs::exists(home.File("Nest/Inner.Kno")));
+  EXPECT_TRUE(fs::is_regular_file(home.File("plainfile")));
+
+  // An existing collection as the target: both questions must be answered Yes.
+  chooser.files = {home.File("Other.Kno")};
+  boxes.answers = {idYes, idNo};
+  files.MoveCopyCollection(false, false);
+  EXPECT_EQ(ReadPickList(), Strings{}) << "copied over a collection without the second Yes";
+  // Renaming and merging are refused into the collection's own folder as well.
+  chooser.files = {home.File("Home/Renamed.Kno")};
+  files.RenameCollection();
+  EXPECT_NE(boxes.LastText().find("inside its own folder"), std::string::npos) << boxes.LastText();
+  chooser.files = {home.File("Home.Kno")};
+  files.TransferElements(0, 1);
+  EXPECT_NE(boxes.LastText().find("Transfer source is the same as the destination"), std::string::npos);
+  EXPECT_EQ(OpenBase(), home.File("Home"));
+}
+
+TEST_F(CollectionFilesTest, CopyThatFailsPartWayLeavesTheSourceWholeAndNoHalfCopy) {
+  Open("Big");
+  // A file larger than the writes allowed below: the tree copy fails on it.
+  const std::string big(256 * 1024, 'x');
+  WriteFile(home.File("Big/elements/big.bin"), big);
+  shell.CloseCurrentCollection();
+  const auto before = Snapshot(home.File("Big"));
+  std::string path = home.File("Big.Kno");
+  shell.SwitchCollection(path, true);
+  ASSERT_TRUE(db().CollectionOpen());
+  chooser.files = {home.File("Half.Kno")};
+  {
+    test::TFileSizeLimit limit(64 * 1024);
+    files.MoveCopyCollection(false, false);
+  }
+  EXPECT_FALSE(fs::exists(home.File("Half.Kno")));
+  EXPECT_FALSE(fs::exists(home.File("Half")));
+  EXPECT_EQ(OpenBase(), home.File("Big"));
+  EXPECT_EQ(ReadPickList(), Strings{});
+  shell.CloseCurrentCollection();
+  EXPECT_EQ(Names(Snapshot(home.File("Big"))), Names(before));
+  EXPECT_EQ(test::ReadBytes(home.File("Big/elements/big.bin")), big);
+
+  // A move that fails the same way keeps the source too.
+  shell.SwitchCollection(path, true);
+  chooser.files = {home.File("Moved.Kno")};
+  {
+    test::TFileSizeLimit limit(64 * 1024);
+    files.MoveCopyCollection(false, true);
+  }
+  EXPECT_EQ(OpenBase(), home.File("Big"));
+  shell.CloseCurrentCollection();
+  EXPECT_EQ(Names(Snapshot(home.File("Big"))), Names(before));
+  EXPECT_EQ(test::ReadBytes(home.File("Big/elements/big.bin")), big);
+  EXPECT_FALSE(fs::exists(home.File("Moved.Kno")));
+}
+
+TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsAndLearningDataIntoTheDestination) {
+  Open("Target");
+  shell.CloseCurrentCollection();
+  Open("Merged");
+  const std::int32_t topic = db().AddElement(0, 1, etTopic, 0);
+  db().SetTitleText(topic, u"Geography");
+  const std::int32_t item = db().AddElement(0, topic, etItem, 0);
+  db().SetTitleText(item, u"Capital of France");
+  {
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(item);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db().GetRegistry(rkText)->AddText(u"Capital of France?\r\nIn one word"), true);
+    data.NewComponent(2, ctText);
+    data.SetTextMember(2, db().GetRegistry(rkText)->AddText(u"Paris"), true);
+    data.Save(item);
+  }
+  ASSERT_TRUE(db().CommitElement(item, 7, false));
+  TItemInfo memorized{};
+  db().ReadElementData(item, memorized);
+
+  chooser.files = {home.File("Target.Kno")};
+  boxes.answers = {idYes};
+  files.TransferElements(0, 1);
+  ASSERT_EQ(OpenBase(), home.File("Target"));
+  files.AfterTransfer();
+  // The source's root came as a topic under the destination's root, its branch below it.
+  TQueue children;
+  db().CollectChildren(1, children);
+  ASSERT_EQ(children.Count(), 1);
+  const std::int32_t root = children.GetElement(1);
+  EXPECT_EQ(db().GetTitleText(root), u"Merged");
+  TQueue below;
+  db().CollectChildren(root, below);
+  ASSERT_EQ(below.Count(), 1);
+  const std::int32_t geography = below.GetElement(1);
+  EXPECT_EQ(db().GetTitleText(geography), u"Geography");
+  TQueue items;
+  db().CollectChildren(geography, items);
+  ASSERT_EQ(items.Count(), 1);
+  const std::int32_t n = items.GetElement(1);
+  EXPECT_EQ(db().GetTitleText(n), u"Capital of France");
+  TItemInfo record{};
+  ASSERT_TRUE(db().ReadElementData(n, record));
+  EXPECT_EQ(record.Type, etItem);
+  EXPECT_EQ(record.Status, esMemorized);
+  EXPECT_EQ(record.Interval, memorized.Interval);
+  EXPECT_EQ(record.Repetitions, memorized.Repetitions);
+  EXPECT_EQ(record.AFactor, memorized.AFactor);
+  EXPECT_EQ(db().Schedule()->GetElement(n), record.LastRepetition + record.Interval);
+  TComponentData data(db());
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(n));
+  ASSERT_EQ(data.ComponentCount(), 2);
+  std::int32_t q = data.GetTextMember(1), a = data.GetTextMember(2);
+  EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(q), u"Capital of France?\r\nIn one word");
+  EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(a), u"Paris");
+  EXPECT_EQ(db().Header().Memorized, 1);
+}
+
+TEST_F(CollectionFilesTest, RenameMovesTheFilesAfterTwoQuestionsAndOpensTheNewName) {
+  Open("Before");
+  shell.CloseCurrentCollection();
+  const auto before = Snapshot(home.File("Before"));
+  Open("Before");
+  chooser.files = {home.File("moved/After.Kno")};
+  boxes.answers = {idYes, idNo};
+  files.RenameCollection();
+  EXPECT_EQ(OpenBase(), home.File("Before"));
+  EXPECT_FALSE(fs::exists(home.File("moved/After.Kno")));
+  chooser.files = {home.File("moved/After.Kno")};
+  boxes.answers = {idYes, idYes};
+  files.RenameCollection();
+  EXPECT_EQ(OpenBase(), home.File("moved/After"));
+  EXPECT_FALSE(fs::exists(home.File("Before.Kno")));
+  EXPECT_FALSE(fs::exists(home.File("Before")));
+  shell.CloseCurrentCollection();
+  // The collection's own files moved with it.
+  for (const char* name : {"info/elinfo.dat", "info/compon.dat", "info/contents.dat", "registry/text.reg"})
+    EXPECT_EQ(test::ReadBytes(home.File(std::string("moved/After/") + name)), before.at(name)) << name;
+}
+
+TEST_F(CollectionFilesTest, GarbageDeletesOnlyTheTickedScratchFoldersAfterAsking) {
+  Open("Scratch");
+  WriteFile(home.File("Scratch/temp/a.txt"), std::string(100, 'a'));
+  WriteFile(home.File("Scratch/reports/r.txt"), std::string(50, 'r'));
+  boxes.checklist = [](std::vector<bool>& checked) {
+    checked = {true, false, false, false};
+    return true;
+  };
+  boxes.answers = {idYes};
+  files.Garbage();
+  EXPECT_FALSE(fs::exists(home.File("Scratch/temp/a.txt")));
+  EXPECT_TRUE(fs::exists(home.File("Scratch/reports/r.txt")));
+  EXPECT_NE(boxes.LastText().find("Files deleted: "), std::string::npos) << boxes.LastText();
+}
+
+TEST(KnownCollectionsTest, KeysSplitsAndTheListFollowTheirRules) {
+  EXPECT_EQ(ChooserKeys({"Alpha", "Archive", "Beta"}), "arb");
+  EXPECT_EQ(ChooserKeys({"A", "A", "A"}), "abc");
+  EXPECT_EQ(ChooserKeys({"---", "+"}), "ab");
+  int s1 = 90, s2 = 50;
+  ClampChooserSplits(s1, s2);
+  EXPECT_EQ(s1, 46);
+  EXPECT_EQ(s2, 29);
+  s1 = 5, s2 = 20;
+  ClampChooserSplits(s1, s2);
+  EXPECT_EQ(s1, 10);
+  EXPECT_EQ(s2, 20);
+  std::vector<std::string> list;
+  AddKnownCollection(list, "/data/Beta.Kno");
+  AddKnownCollection(list, "/data/alpha.kno");
+  AddKnownCollection(list, "/DATA/BETA.KNO");
+  EXPECT_EQ(list, (Strings{"/data/alpha.kno", "/data/Beta.Kno"}));
+  EXPECT_EQ(ChooserName("/data/bETA.Kno"), "Beta");
+}
+
+}  // namespace
+}  // namespace qv
