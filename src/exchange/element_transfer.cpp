@@ -79,7 +79,8 @@ std::string DayText(TDatabase& db, std::int32_t day) {
   return FormatDateTime("dd.mm.yy", db.DayToDate(day));
 }
 
-bool IsTextType(std::uint8_t type) { return type == ctText || type == ctSpell; }
+// The components whose text travels.
+bool IsTextType(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctRTF || type == ctHTML; }
 
 std::string ComponentKeyword(std::uint8_t type) {
   static const char* const names[] = {"Text",  "Spell",  "Image",  "Sound",  "Video", "ELLIPSE", "RECT", "RRECT",
@@ -88,9 +89,10 @@ std::string ComponentKeyword(std::uint8_t type) {
 }
 
 void WriteComponents(TDatabase& db, std::int32_t n, TBlockWriter& w) {
-  TComponentData data(db);
-  TDisposeOnExit dispose(data);
-  data.LoadElement(n);
+  // The element as it shows: its own components merged with its template's.
+  TComponentData own(db), templ(db), data(db);
+  TDisposeOnExit disposeOwn(own), disposeTemplate(templ), dispose(data);
+  db.MergeComponentData(n, own, templ, data);
   w.Key("ComponentNo", data.ComponentCount());
   TRegistry* texts = db.GetRegistry(rkText);
   for (int i = 1; i <= data.ComponentCount(); ++i) {

@@ -4,9 +4,10 @@
 // elements to the open collection, each under the new number of its source parent.
 //
 // What travels: the tree, the type, status and learning data of every element, its
-// title and the texts of its Text and Spell components with their places and display
-// masks. Other components are written as empty blocks (their type only) and are not
-// recreated; repetition histories do not travel.
+// title and the texts of its Text, Spell, RTF and HTML components (as the element shows
+// them, merged with its template) with their places and display masks. Other components
+// are written with their type only and are not recreated; repetition histories do not
+// travel.
 #pragma once
 
 #include <cstdint>

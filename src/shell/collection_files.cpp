@@ -27,6 +27,7 @@
 #include "foundation/version.h"
 #include "platform/ini_file.h"
 #include "shell/collection_password.h"
+#include "shell/known_collections.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
 
@@ -119,6 +120,12 @@ std::string CollectionTargetRefusal(const std::string& oldBasePath, const std::s
 TCollectionFiles::TCollectionFiles(TProgramShell& shell, TCollectionFileWindows* windows)
     : shell_(shell), windows_(windows ? windows : &defaultWindows_) {}
 
+void TCollectionFiles::ShowRootBeforeSwitch() {
+  // The element window keeps its element number across a change of collection: it shows
+  // the root, which every collection has, before another collection opens.
+  if (shell_.Database().CollectionOpen()) windows_->ShowElement(1);
+}
+
 // ---- Choosing a new path ----------------------------------------------------------------------
 
 std::string TCollectionFiles::ChooseNewCollectionPath(const std::string& defaultName, bool allowCurrent) {
@@ -154,6 +161,7 @@ void TCollectionFiles::NewCollection() {
     ReportWarning(refusal);
     return;
   }
+  ShowRootBeforeSwitch();
   shell_.CloseCurrentCollection();
   DeleteCollection(path, false);
   CreateCollectionAt(path);
@@ -200,6 +208,7 @@ void TCollectionFiles::DeleteOpenCollection() {
   TDatabase& db = shell_.Database();
   if (!db.CollectionOpen()) return;
   windows_->StoreDisplayedElement();
+  ShowRootBeforeSwitch();
   const std::string path = db.CollectionPath() + ".kno";
   if (!DeleteCollection(FileFound(db.KnoPath()) ? db.KnoPath() : path, true)) return;
   if (!db.CollectionOpen()) {
@@ -435,6 +444,7 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
       ReportWarning(refusal);
       return;
     }
+    ShowRootBeforeSwitch();
     shell_.CloseCurrentCollection();
     std::string made = destination;
     bool created = false;
@@ -465,6 +475,7 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
     }
   }
   if (!written) return;
+  ShowRootBeforeSwitch();
   std::string opened = destination;
   shell_.SwitchCollection(opened, false);
   if (shell_.Database().CollectionOpen() && SameCollectionPath(shell_.Database().KnoPath(), destination))
@@ -482,6 +493,13 @@ void TCollectionFiles::AfterTransfer() {
     ImportTransferText(db, transferFile_, shown, counts, &box);
   }
   windows_->ShowElement(shown);
+}
+
+void TCollectionFiles::ReopenCollection() {
+  std::string path = ChooseCollection(shell_.Database(), true);
+  if (path.empty()) return;
+  if (!SameCollectionPath(path, shell_.Database().KnoPath())) ShowRootBeforeSwitch();
+  shell_.SwitchCollection(path, true);
 }
 
 // ---- Garbage, properties, reset -------------------------------------------------------------------

@@ -73,6 +73,8 @@ class TCollectionFiles {
   void Properties();
   // File > Tools > Reset collection.
   void ResetCollection();
+  // File > Reopen collection: one of the known collections is opened.
+  void ReopenCollection();
 
   // The transfer file of the last transfer.
   const std::string& TransferFile() const { return transferFile_; }
@@ -80,7 +82,7 @@ class TCollectionFiles {
   const std::string& PropertiesText() const { return propertiesText_; }
 
  private:
-  void Reopen(std::string path, bool addTarget, const std::string& target);
+  void ShowRootBeforeSwitch();
   TProgramShell& shell_;
   TCollectionFileWindows defaultWindows_;
   TCollectionFileWindows* windows_;

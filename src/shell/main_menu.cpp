@@ -215,7 +215,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
   add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon", kAvailable);
 
-  add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files")
+  add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files", kAvailable)
       .Name("MIFileTools")
       .ShownEnabled(FullFromMiddle);
   add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML");

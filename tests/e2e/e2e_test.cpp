@@ -454,6 +454,167 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
   db.CloseCollection();
 }
 
+
+
+TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
+  deadline_ = Clock::now() + 170s;
+  StartAtLevel(3);  // Professional: every item of the File menu is shown
+  StartProgram();
+  const std::string systems = ProgramFolder() + "/systems";
+  const std::string settingsFile = ProgramFolder() + "/bin/quelvaron.ini";
+  auto settings = [&] { return test::ReadBytes(settingsFile); };
+  // The value of a key of the settings file ("" when missing).
+  auto setting = [&](const std::string& key) {
+    const std::string text = settings();
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    std::string value = text.substr(at + key.size() + 2);
+    value = value.substr(0, value.find_first_of("\r\n"));
+    return value;
+  };
+  auto waitFor = [&](auto condition, std::chrono::milliseconds timeout) {
+    const auto until = std::min(Clock::now() + timeout, deadline_);
+    while (!condition() && Clock::now() < until) std::this_thread::sleep_for(200ms);
+    return condition();
+  };
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  std::this_thread::sleep_for(1500ms);
+
+  // File > New collection: the first item of the File menu.
+  Keys("alt+f");
+  Keys("Return");
+  std::string dialog = WaitForWindow("^Quelvaron collection$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "New collection asked for no file";
+  Focus(dialog);
+  Type(systems + "/Fresh");
+  Keys("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh.Kno"); }, 15s)) << "no new collection";
+  EXPECT_TRUE(fs::is_directory(systems + "/Fresh/info"));
+  EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/ABC of Quelvaron 2006"; }, 5s))
+      << settings();
+
+  // An item in it: its window names the new collection's root.
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("alt+a");
+  const std::string item = WaitForWindow("^Child: Fresh", 10s);
+  ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
+  Focus(item);
+  std::this_thread::sleep_for(1500ms);
+  ClickIn(item, kQuestionX, kQuestionY);
+  Type("Capital of Spain");
+
+  // Quick backup (Shift+F12): the first choice, backup at the proposed place.
+  Keys("shift+F12");
+  dialog = WaitForWindow("^Choices$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup";
+  Focus(dialog);
+  Keys("Return");
+  std::string backup;
+  ASSERT_TRUE(waitFor([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(systems + "/backup", ec))
+      if (e.path().extension() == ".Kno") backup = e.path().string();
+    return !backup.empty() && fs::is_directory(backup.substr(0, backup.size() - 4) + "/info");
+  }, 20s)) << "no backup was made";
+  EXPECT_EQ(fs::path(backup).filename().string().rfind("Fresh (", 0), 0u) << backup;
+  EXPECT_TRUE(waitFor([&] { return setting("System1") == backup.substr(0, backup.size() - 4); }, 5s))
+      << settings();
+
+  // File > Copy collection.
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("alt+f");
+  Keys("c");
+  dialog = WaitForWindow("^Quelvaron collection$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Copy collection asked for no file";
+  Focus(dialog);
+  Keys("ctrl+a");
+  Type(systems + "/FreshCopy");
+  Keys("Return");
+  ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/FreshCopy.Kno") && setting("System1") == systems + "/FreshCopy"; }, 20s))
+      << settings();
+  EXPECT_TRUE(fs::is_regular_file(systems + "/FreshCopy/info/elinfo.dat"));
+  EXPECT_TRUE(fs::is_regular_file(systems + "/Fresh.Kno")) << "the copy touched the source";
+
+  // Merge collection (File, M) into the default collection.
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("alt+f");
+  Keys("m");
+  dialog = WaitForWindow("^Quelvaron collection$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Merge collection asked for no destination";
+  Focus(dialog);
+  Keys("ctrl+a");
+  Type(DefaultCollection());
+  Keys("Return");
+  dialog = WaitForWindow("^Question$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "the transfer was not confirmed first";
+  Focus(dialog);
+  Keys("Return");  // Yes
+  EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh/temp/transfer.txt"); }, 10s));
+  EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/Fresh"; }, 10s))
+      << "the destination was not opened in place of the source\n" << settings();
+  std::this_thread::sleep_for(2000ms);
+
+  // Reopen collection (Ctrl+O): the known list is empty, so the copy is browsed for and
+  // becomes a known collection; then File > Delete collection deletes it after two Yes.
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("ctrl+o");
+  dialog = WaitForWindow("^Quelvaron collection$", 10s);
+  if (dialog.empty()) Screenshot("/tmp/f28shots/reopen.png");
+  ASSERT_FALSE(dialog.empty()) << "Reopen collection offered no choice";
+  Focus(dialog);
+  Keys("ctrl+a");
+  Type(systems + "/FreshCopy.Kno");
+  Keys("Return");
+  EXPECT_TRUE(waitFor([&] { return setting("Collection #1") == systems + "/FreshCopy.Kno"; }, 10s))
+      << settings();
+  std::this_thread::sleep_for(2000ms);
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("alt+f");
+  Keys("d");
+  dialog = WaitForWindow("^Question$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Delete collection asked nothing";
+  Focus(dialog);
+  Keys("Return");
+  dialog = WaitForWindow("^Question$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Delete collection asked only once";
+  Focus(dialog);
+  Keys("Return");
+  ASSERT_TRUE(waitFor([&] { return !fs::exists(systems + "/FreshCopy.Kno") && !fs::exists(systems + "/FreshCopy"); }, 15s))
+      << "the copy was not deleted";
+  EXPECT_TRUE(fs::is_regular_file(systems + "/Fresh.Kno"));
+  EXPECT_TRUE(fs::is_regular_file(backup));
+  std::this_thread::sleep_for(2000ms);
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_collection_files.png");
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  EXPECT_EQ(settings().find("FreshCopy\n"), std::string::npos) << "the deleted copy stayed in the recent list";
+
+  // The default collection holds the merged branch: the new collection's root and its item.
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  std::int32_t root = 0;
+  for (std::int32_t n = 2; n <= db.GetElementCount(); ++n)
+    if (!db.IsDeleted(n) && db.GetTitleText(n) == u"Fresh") root = n;
+  ASSERT_NE(root, 0) << "nothing was merged";
+  std::vector<std::int32_t> items;
+  for (std::int32_t n : Items(db))
+    if (db.GetParent(n) == root) items.push_back(n);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(QuestionAndAnswer(db, items[0]).first, u"Capital of Spain");
+  db.CloseCollection();
+}
+
 TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
   StartProgram();
   const std::string window = WaitForWindow("ABC of Quelvaron 2006");

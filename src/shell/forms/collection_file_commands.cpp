@@ -7,7 +7,6 @@
 #include "shell/collection_files.h"
 #include "shell/forms/collection_chooser.h"
 #include "shell/forms/main_form.h"
-#include "shell/known_collections.h"
 #include "shell/recent_list.h"
 
 namespace qv {
@@ -48,10 +47,7 @@ void TQVMain::InstallCollectionFileCommands() {
     TShellWindows::SaveLayout("Last used");
     files_->NewCollection();
   });
-  commands_.SetCommand(C::ReopenCollection, [this] {
-    std::string path = ChooseCollection(shell_->Database(), true);
-    if (!path.empty()) shell_->SwitchCollection(path, true);
-  });
+  commands_.SetCommand(C::ReopenCollection, [this] { files_->ReopenCollection(); });
   commands_.SetCommand(C::CopyCollection, [this, open] {
     if (open()) files_->MoveCopyCollection(false, false);
   });
