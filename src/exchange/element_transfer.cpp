@@ -22,6 +22,7 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "registries/registry_host.h"
 
 namespace qv {
 
@@ -416,6 +417,25 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
   std::string fault;
   // The import is committed in steps of whole elements: an interruption leaves the
   // elements made so far complete, and the journal does not grow with the file.
+  // The queues that save themselves after every change are saved once per step instead:
+  // a pending queue of a hundred thousand entries written whole for each new element
+  // would make the import quadratic.
+  std::vector<TQueue*> held;
+  for (TQueue* q : {db.Schedule(), db.PendingQueue(), db.DrillQueue(), db.PriorityQueue()})
+    if (q && q->IsAutoSave()) {
+      q->SetAutoSave(false);
+      held.push_back(q);
+    }
+  // So is the text registry's member list, which an added title or text rewrites whole.
+  const TRegistrySwitches switches = RegistrySwitches();
+  RegistrySwitches().SaveSubsets = false;
+  RegistrySwitches().Quiet = true;
+  auto saveHeld = [&] {
+    for (TQueue* q : held) q->Save();
+    RegistrySwitches().SaveSubsets = switches.SaveSubsets;
+    if (TRegistry* texts = db.GetRegistry(rkText)) texts->SaveAllSubsets();
+    RegistrySwitches().SaveSubsets = false;
+  };
   std::unique_ptr<TStoreOperation> step;
   int inStep = 0;
   // The whole file is one bulk update: no element announces itself on the way.
@@ -479,6 +499,7 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
     }
     ++counts.imported;
     if (++inStep >= 500) {
+      saveHeld();
       step.reset();
       inStep = 0;
     }
@@ -487,7 +508,10 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
       if (box->Break()) break;
     }
   }
+  saveHeld();
   step.reset();
+  for (TQueue* q : held) q->SetAutoSave(true);
+  RegistrySwitches() = switches;
   SetBulkUpdateFlag(bulk);
   if (!lastError.empty()) ReportError(lastError);
   return true;
