@@ -477,19 +477,24 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     while (!condition() && Clock::now() < until) std::this_thread::sleep_for(200ms);
     return condition();
   };
+  // The collection file dialog that the keys open takes the typed path and Enter.
+  auto chooseFile = [&](const std::vector<std::string>& keys, const std::string& path) {
+    for (const auto& k : keys) Keys(k);
+    const std::string dialog = WaitForWindow("^Quelvaron collection$", 10s);
+    if (dialog.empty()) return false;
+    Focus(dialog);
+    Keys("ctrl+a");
+    Type(path);
+    Keys("Return");
+    return true;
+  };
   const std::string window = WaitForWindow("ABC of Quelvaron 2006");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(1500ms);
 
   // File > New collection: the first item of the File menu.
-  Keys("alt+f");
-  Keys("Return");
-  std::string dialog = WaitForWindow("^Quelvaron collection$", 10s);
-  ASSERT_FALSE(dialog.empty()) << "New collection asked for no file";
-  Focus(dialog);
-  Type(systems + "/Fresh");
-  Keys("Return");
+  ASSERT_TRUE(chooseFile({"alt+f", "Return"}, systems + "/Fresh")) << "New collection asked for no file";
   ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh.Kno"); }, 15s)) << "no new collection";
   EXPECT_TRUE(fs::is_directory(systems + "/Fresh/info"));
   EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/ABC of Quelvaron 2006"; }, 5s))
@@ -508,7 +513,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // Quick backup (Shift+F12): the first choice, backup at the proposed place.
   Keys("shift+F12");
-  dialog = WaitForWindow("^Choices$", 10s);
+  std::string dialog = WaitForWindow("^Choices$", 10s);
   ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup";
   Focus(dialog);
   Keys("Return");
@@ -526,14 +531,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // File > Copy collection.
   Focus(window);
   std::this_thread::sleep_for(1000ms);
-  Keys("alt+f");
-  Keys("c");
-  dialog = WaitForWindow("^Quelvaron collection$", 10s);
-  ASSERT_FALSE(dialog.empty()) << "Copy collection asked for no file";
-  Focus(dialog);
-  Keys("ctrl+a");
-  Type(systems + "/FreshCopy");
-  Keys("Return");
+  ASSERT_TRUE(chooseFile({"alt+f", "c"}, systems + "/FreshCopy")) << "Copy collection asked for no file";
   ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/FreshCopy.Kno") && setting("System1") == systems + "/FreshCopy"; }, 20s))
       << settings();
   EXPECT_TRUE(fs::is_regular_file(systems + "/FreshCopy/info/elinfo.dat"));
@@ -542,14 +540,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // Merge collection (File, M) into the default collection.
   Focus(window);
   std::this_thread::sleep_for(1000ms);
-  Keys("alt+f");
-  Keys("m");
-  dialog = WaitForWindow("^Quelvaron collection$", 10s);
-  ASSERT_FALSE(dialog.empty()) << "Merge collection asked for no destination";
-  Focus(dialog);
-  Keys("ctrl+a");
-  Type(DefaultCollection());
-  Keys("Return");
+  ASSERT_TRUE(chooseFile({"alt+f", "m"}, DefaultCollection())) << "Merge collection asked for no destination";
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "the transfer was not confirmed first";
   Focus(dialog);
@@ -563,14 +554,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // becomes a known collection; then File > Delete collection deletes it after two Yes.
   Focus(window);
   std::this_thread::sleep_for(1000ms);
-  Keys("ctrl+o");
-  dialog = WaitForWindow("^Quelvaron collection$", 10s);
-  if (dialog.empty()) Screenshot("/tmp/f28shots/reopen.png");
-  ASSERT_FALSE(dialog.empty()) << "Reopen collection offered no choice";
-  Focus(dialog);
-  Keys("ctrl+a");
-  Type(systems + "/FreshCopy.Kno");
-  Keys("Return");
+  ASSERT_TRUE(chooseFile({"ctrl+o"}, systems + "/FreshCopy.Kno")) << "Reopen collection offered no choice";
   EXPECT_TRUE(waitFor([&] { return setting("Collection #1") == systems + "/FreshCopy.Kno"; }, 10s))
       << settings();
   std::this_thread::sleep_for(2000ms);
