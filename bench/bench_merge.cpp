@@ -68,7 +68,6 @@ void BM_MergeCollections(benchmark::State& state) {
   state.counters["imported"] = imported;
 }
 BENCHMARK(BM_MergeCollections)
-    ->Arg(20000)
     ->Arg(100000)
     ->Arg(300000)
     ->UseManualTime()

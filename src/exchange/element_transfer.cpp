@@ -399,6 +399,10 @@ void SaveComponents(TDatabase& db, std::int32_t n, const TTransferredElement& e)
 
 }  // namespace
 
+// Elements committed together: each step ends with the queues and the member list written
+// whole, so that larger steps write less; an interruption loses at most one step.
+constexpr int kElementsPerStep = 2000;
+
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
                         TProgressBox* box) {
   std::ifstream in(file, std::ios::binary);
@@ -498,7 +502,7 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
       map[e.source] = n;
     }
     ++counts.imported;
-    if (++inStep >= 500) {
+    if (++inStep >= kElementsPerStep) {
       saveHeld();
       step.reset();
       inStep = 0;
