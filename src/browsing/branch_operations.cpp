@@ -16,6 +16,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "scheduling/advance.h"
 
 namespace qv {
 
@@ -341,8 +342,8 @@ void AdvanceBranch(TDatabase& db, std::uint8_t kind) {
   try {
     const std::int32_t element = windows.SelectedElement();
     if (element <= 0) return;
-    int interval = 30;
-    if (!GetIntValue("Input the interval range", interval, 1, 365)) return;
+    std::int32_t interval = 30;
+    if (!InputAdvanceInterval(interval)) return;
     std::string folder;
     if (!GetSubsetsFolder(db, folder)) return;
     WriteBranchFile(db, element, folder + "/advance.sub", false);

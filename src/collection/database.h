@@ -856,6 +856,7 @@ class TDatabase {
   // A grade that the element window still holds is committed.
   void CommitPendingRepetition() { Hooks().CommitPendingRepetition(*this); }
   void RefreshStatisticsWindow() { Hooks().RefreshStatistics(*this); }
+  void ShowElementData(std::int32_t n) { Hooks().ShowElementData(*this, n); }
   // The random test's set, caption and count (no set until a random test starts).
   TRandomTest& RandomTestSet();
   // Frees the random test's set and refreshes the statistics window.

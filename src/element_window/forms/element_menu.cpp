@@ -43,6 +43,11 @@ QMenu* TElWindForm::BuildElementMenu() {
   add(learning, "MIReset", QStringLiteral("Fo&rget"), "Ctrl+R", &TElWind::MIResetClick, canLearn);
   add(learning, "MIDismiss", QStringLiteral("&Dismiss"), "Ctrl+D", &TElWind::MIDismissClick, canLearn);
   learning->addSeparator();
+  add(learning, "MILearnBranch", QStringLiteral("&Learn branch"), "Ctrl+Alt+L", &TElWind::MILearnBranchClick, canLearn);
+  add(learning, "MIPostponeBranch", QStringLiteral("&Postpone branch"), "Ctrl+Alt+P", &TElWind::MIPostponeClick,
+      canLearn);
+  add(learning, "MIShowRepetitionHistory", QStringLiteral("Show repetition history"), "Ctrl+Shift+H",
+      &TElWind::MIShowRepetitionHistoryClick);
   add(learning, "MIResetRepHist", QStringLiteral("Reset repetition history"), "", &TElWind::MIResetRepHistClick);
 
   QMenu* edit = menu->addMenu(QStringLiteral("&Edit"));

@@ -7,11 +7,13 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/repetition_history_form.h"
 #include "foundation/pickers.h"
 #include "scheduling/forms/learning_dialogs.h"
 #include "scheduling/leech_manager.h"
 #include "scheduling/pending_placement.h"
 #include "scheduling/priority_dialog.h"
+#include "browsing/branch_learning.h"
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
@@ -110,6 +112,15 @@ void InstallLearningWindows(TProgramMainForm& main) {
       if (TElWind* e = m->ElWind()) e->SetNextRepetition(days);
     };
     window.elementChanged = [m](std::int32_t n) { m->PostElementUpdate(n); };
+    // Over the dialog, which is modal: the history window must take input beside it.
+    window.showHistory = [m, &db](std::int32_t n) {
+      ShowRepetitionHistory(
+          db, n,
+          [m, n] {
+            if (TElWind* e = m->ElWind()) e->DeleteRepetitionHistory(n);
+          },
+          QApplication::activeWindow());
+    };
     return ShowElementParametersDialog(db, element, window);
   };
   w.showLeechAlert = [m, &db] {
@@ -120,6 +131,7 @@ void InstallLearningWindows(TProgramMainForm& main) {
     dialog.exec();
   };
   w.leechPostponeInterval = [] { return LeechManagerState().postponeInterval; };
+  w.learnBranch = [&db](std::int32_t root) { LearnBranch(db, root, 3); };
 }
 
 void RemoveLearningWindows() {

@@ -30,6 +30,15 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   setWindowTitle(QStringLiteral("Element parameters"));
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
+  if (window_.showHistory) {
+    QAction* history = bar->addAction(QStringLiteral("&History"), this, [this] { window_.showHistory(model_.Element()); });
+    history->setObjectName(QStringLiteral("History"));
+    history->setToolTip(QStringLiteral("View the history of repetitions for this element"));
+  }
+  QAction* difficulty =
+      bar->addAction(QStringLiteral("Difficulty"), this, [this, &db] { ShowElementDifficulty(db, model_.Element()); });
+  difficulty->setObjectName(QStringLiteral("Difficulty"));
+  difficulty->setToolTip(QStringLiteral("Display estimation fo element's difficulty"));
   QAction* ok = bar->addAction(QStringLiteral("OK"), this, &QDialog::accept);
   ok->setObjectName(QStringLiteral("OKBtn"));
   ok->setToolTip(QStringLiteral("Accept changes to element parameters"));

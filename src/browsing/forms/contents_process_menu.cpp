@@ -1,0 +1,62 @@
+// The contents window's branch operation menu (ProcessMenu), dropped down by its process
+// button: learning and reviewing the branch and advancing its reviews. Opening the menu
+// makes the contents window the side its commands go to.
+#include <QKeySequence>
+#include <QMenu>
+#include <QToolButton>
+
+#include "browsing/branch_learning.h"
+#include "browsing/branch_operations.h"
+#include "browsing/forms/contents_window.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+
+namespace qv {
+
+void TContents::PostponeClick(bool dilute) {
+  if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() == amRead) return;
+  SetProcessSource(psContents);
+  PostponeBranch(db_, dilute);
+}
+
+QMenu* TContents::BuildProcessMenu(QToolButton* button) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("ProcessMenu");
+  auto add = [this, menu](QMenu* into, const char* name, const QString& caption, auto run) {
+    QAction* action = into->addAction(caption);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, run] {
+      if (wizardRunning_ || !db_.CollectionOpen()) return;
+      run();
+    });
+    (void)menu;
+    return action;
+  };
+  add(menu, "MILearn2", "&Learn", [this] { LearnFromMenu(db_, 3); });
+  add(menu, "MIForce", "&Review all", [this] { LearnFromMenu(db_, 4); });
+  add(menu, "MIReviewTopics", "Review &topics", [this] { LearnFromMenu(db_, 5); });
+  menu->addSeparator();
+  add(menu, "MIPostpone", "&Postpone", [this] { PostponeClick(false); });
+  add(menu, "MIDilute", "&Dilute", [this] { PostponeClick(true); });
+  QMenu* advance = menu->addMenu("&Advance");
+  advance->menuAction()->setObjectName("MIAdvance");
+  add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });
+  add(advance, "MIAdvanceItems", "&Items", [this] { AdvanceBranch(db_, 2); });
+  add(advance, "MIAdvanceAll", "&All elements", [this] { AdvanceBranch(db_, 3); });
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    SetProcessSource(psContents);
+    const bool learning = AccessMode() != amRead;
+    for (QAction* action : menu->actions()) action->setEnabled(learning);
+  });
+  // The window's own key for the postpone of the selected branch.
+  auto* postponeKey = new QAction(this);
+  postponeKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+  postponeKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(postponeKey);
+  connect(postponeKey, &QAction::triggered, this, [this] { PostponeClick(false); });
+  button->setMenu(menu);
+  button->setPopupMode(QToolButton::InstantPopup);
+  return menu;
+}
+
+}  // namespace qv
