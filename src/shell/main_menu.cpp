@@ -393,13 +393,13 @@ void FillLearnMenu(TTableBuilder& add) {
       .Checked(AutoSortOn);
   add(C::SortingCriteria, 2, "Sorting &criteria", "", "The criteria of sorting");
   add(C::SortNow, 2, "&Sort now", "", "Sort today's outstanding repetitions", kAvailable).Name("MISortNow");
-  add(C::MenuPostpone, 1, "&Postpone", "", "Postpone repetitions").Name("MIPostpone");
-  add(C::AutoPostpone, 2, "&Auto-postpone", "", "Postpone leftovers at the beginning of each day")
+  add(C::MenuPostpone, 1, "&Postpone", "", "Postpone repetitions", kAvailable).Name("MIPostpone");
+  add(C::AutoPostpone, 2, "&Auto-postpone", "", "Postpone leftovers at the beginning of each day", kAvailable)
       .Name("MIAutoPostpone")
       .Checked(AutoPostponeOn);
-  add(C::PostponeTopics, 2, "&Topics", "", "Postpone topics").Name("MIPostponeTopics");
-  add(C::PostponeItems, 2, "&Items", "", "Postpone items").Name("MIPostponeItems");
-  add(C::PostponeAll, 2, "All &elements", "", "Postpone all elements").Name("MIPostponeAll");
+  add(C::PostponeTopics, 2, "&Topics", "", "Postpone topics", kAvailable).Name("MIPostponeTopics");
+  add(C::PostponeItems, 2, "&Items", "", "Postpone items", kAvailable).Name("MIPostponeItems");
+  add(C::PostponeAll, 2, "All &elements", "", "Postpone all elements", kAvailable).Name("MIPostponeAll");
   add(C::MenuRandom, 1, "&Random", "", "Random order of learning").Name("MIRandom");
   add(C::RandomizeRepetitions, 2, "Randomi&ze repetitions", "Ctrl+Shift+F11", "Shuffle today's repetitions");
   add(C::RandomLearning, 2, "Ran&dom learning", "Ctrl+F11", "Learn the pending elements in random order")
@@ -468,8 +468,8 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::NextElement, 2, "Next element", "Alt+PgDn", "The next element", kAvailable);
   add(C::PreviousElement, 2, "Previous element", "Alt+PgUp", "The previous element", kAvailable);
   add(C::ParentElement, 2, "Parent element", "Ctrl+Alt+Up", "The parent element", kAvailable);
-  add(C::EsPostpone, 1, "Postpone", "Ctrl+Alt+P", "Postpone the branch").Name("MIEsPostpone");
-  add(C::EsLearnBranch, 1, "Learn", "Ctrl+Alt+L", "Learn the branch").Name("MIEsLearn");
+  add(C::EsPostpone, 1, "Postpone", "Ctrl+Alt+P", "Postpone the branch", kAvailable).Name("MIEsPostpone");
+  add(C::EsLearnBranch, 1, "Learn", "Ctrl+Alt+L", "Learn the branch", kAvailable).Name("MIEsLearn");
   add(C::Extract, 1, "Extract", "Alt+X", "Extract the selection");
   add(C::ScheduleExtract, 1, "Schedule Extract", "Shift+Alt+X", "Extract the selection and schedule it");
   add(C::Cloze, 1, "Cloze", "Alt+Z", "Make a cloze of the selection");

@@ -72,10 +72,7 @@ class TRandomScope {
   TRandomSource* previous_;
 };
 
-void Fill(TQueue& queue, const Seq& entries) {
-  queue.Clear(true);
-  for (std::size_t i = 0; i < entries.size(); ++i) queue.SetElement(static_cast<int>(i) + 1, entries[i]);
-}
+using test::Fill;
 
 TEST(OutstandingSortTest, TrackBarPositionsAndRandomization) {
   struct Case {

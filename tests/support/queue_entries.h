@@ -19,4 +19,10 @@ inline std::vector<std::int32_t> Entries(const TQueue* queue) {
   return queue ? Entries(*queue) : std::vector<std::int32_t>{};
 }
 
+// Makes the queue hold the entries, first to last.
+inline void Fill(TQueue& queue, const std::vector<std::int32_t>& entries) {
+  queue.Clear(true);
+  for (std::size_t i = 0; i < entries.size(); ++i) queue.SetElement(static_cast<int>(i) + 1, entries[i]);
+}
+
 }  // namespace qv::test

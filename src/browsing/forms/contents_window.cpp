@@ -140,7 +140,7 @@ void TContents::BuildControls() {
   synchPar_ = AddButton(edit, "SynchPar", "SynchPar", true);
   QToolButton* viewButton = AddButton(edit, "ViewButton", "View");
   // The branch operations; the buttons of commands this program does not have (find,
-  // hook, the context and operation menus, postpone, insert) are never shown.
+  // hook, the context menu, insert) are never shown.
   QToolButton* find = AddButton(edit, "FindButton", "Find");
   QToolButton* commit = AddButton(edit, "CommitButton", "Remember");
   QToolButton* reset = AddButton(edit, "ResetButton", "Forget");
@@ -152,7 +152,9 @@ void TContents::BuildControls() {
   QToolButton* contextMenu = AddButton(edit, "ToolButton2", "Menu");
   QToolButton* process = AddButton(edit, "ProcessElementsButtons", "Process");
   QToolButton* postpone = AddButton(edit, "PostponeBtn", "Postpone");
-  for (QToolButton* absent : {find, saveAsText, hook, contextMenu, process, postpone}) absent_.push_back(absent);
+  for (QToolButton* absent : {find, saveAsText, hook, contextMenu}) absent_.push_back(absent);
+  postpone->setToolTip("Delay repetitions");
+  BuildProcessMenu(process);
   QToolButton* selectTheElement = AddButton(edit, "SelectTheElement", "Select");
   SetControlEnabled(edit->findChild<QToolButton*>("MISave"), false);
   modeCombo_ = new QComboBox(edit);
@@ -224,6 +226,7 @@ void TContents::BuildControls() {
   connect(viewButton, &QToolButton::clicked, this, [this] { ViewElement(true); });
   connect(view, &QToolButton::clicked, this, [this] { ViewElement(true); });
   connect(learn, &QToolButton::clicked, this, [this] { LearnClick(); });
+  connect(postpone, &QToolButton::clicked, this, [this] { PostponeClick(false); });
   connect(add, &QToolButton::clicked, this, [this] { AddClick(); });
   connect(del, &QToolButton::clicked, this, [this] { DeleteClick(); });
   connect(commit, &QToolButton::clicked, this, [this] { BranchOperationClick(eoMemorize); });

@@ -20,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -103,6 +104,10 @@ class TContents final : public QWidget {
   void DeleteClick();
   // A branch operation (memorize, forget, dismiss) on the selected branch.
   void BranchOperationClick(std::uint8_t code);
+  // The postpone dialog for the selected branch (diluting or not).
+  void PostponeClick(bool dilute);
+  // The branch operation menu of the process button (contents_process_menu.cpp).
+  QMenu* BuildProcessMenu(QToolButton* button);
 
   bool IsSecondWindow() const { return first_ != nullptr; }
   TContents* SecondWindow() const { return second_; }

@@ -442,6 +442,8 @@ void TQVMain::InstallElementCommands() {
   onElement(C::JumpInterval, [](TElWind& w) { w.MIJumpIntervalClick(); });
   onElement(C::ForceRepetition, [](TElWind& w) { w.MIForceRepetitionClick(); });
   onElement(C::RepetitionHistory, [](TElWind& w) { w.MIShowRepetitionHistoryClick(); });
+  onElement(C::EsLearnBranch, [](TElWind& w) { w.MILearnBranchClick(); });
+  onElement(C::EsPostpone, [](TElWind& w) { w.MIPostponeClick(); });
   onElement(C::LaterToday, [](TElWind& w) { w.MILaterTodayClick(); });
   onElement(C::IncreasePriority, [](TElWind& w) { w.MIIncreasePriorityClick(); });
   onElement(C::DecreasePriority, [](TElWind& w) { w.MIDecreasePriorityClick(); });

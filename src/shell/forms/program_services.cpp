@@ -35,6 +35,10 @@
 #include "foundation/reporting.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
+#include "scheduling/advance.h"
+#include "scheduling/postpone.h"
+#include "scheduling/postpone_dialog.h"
+#include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
 #include "shell/forms/statistics_windows.h"
@@ -118,8 +122,7 @@ void TProgramMainForm::StartAutoplay(std::int32_t n) {
 
 void TProgramMainForm::AutoPostponeAndSort() {
   if (!Shell().HasDatabase() || !Shell().Database().CollectionOpen()) return;
-  // Postponing leftovers is not part of this program; the daily sort is.
-  AutoSortRepetitions(Shell().Database());
+  qv::AutoPostponeAndSort(Shell().Database(), false);
 }
 
 void TProgramMainForm::AddToHistory(std::int32_t n) {
@@ -340,6 +343,14 @@ class TProgramBranchWindows final : public TBranchWindows {
     QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : &main_;
     return ShowNodeDialogWindow(owner, message, includeTop, allDescendants);
   }
+  void ShowBranchPostponeDialog(std::int32_t element, bool dilute) override {
+    if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
+      ShowPostponeDialog(main_.Shell().Database(), BranchPostponeData(main_.Shell().Database(), element, dilute));
+  }
+  void AdvanceElements(std::uint8_t kind, std::int32_t interval) override {
+    if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
+      qv::AdvanceElements(main_.Shell().Database(), kind, interval);
+  }
 
  private:
   TProgramMainForm& main_;
@@ -523,6 +534,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   }
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);
+  InstallPostponeWindows(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -543,6 +555,7 @@ TProgramServices::~TProgramServices() {
   InstallPasswordDialog(nullptr);
   RemoveStatisticsWindows();
   RemoveLearningWindows();
+  RemovePostponeWindows();
   InstallBranchLearningWindows(p.previousBranchLearning);
   InstallBranchWindows(p.previousBranches);
   InstallSubsetProcessingHooks(p.previousSubsets);

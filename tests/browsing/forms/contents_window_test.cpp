@@ -269,7 +269,7 @@ TEST_F(ContentsWindowTest, ButtonsOfAbsentCommandsAreNeverShown) {
   } cases[] = {
       {"Learn", true},       {"Add", true},          {"Delete", true},      {"CommitButton", true},
       {"ResetButton", true}, {"DismissButton", true}, {"Insert", false},     {"HookButton", false},
-      {"PostponeBtn", false}, {"ProcessElementsButtons", false}, {"FindButton", false}, {"ToolButton2", false},
+      {"PostponeBtn", true}, {"ProcessElementsButtons", true}, {"FindButton", false}, {"ToolButton2", false},
   };
   for (const Case& c : cases) {
     ASSERT_NE(Button(c.name), nullptr) << c.name;

@@ -1,0 +1,506 @@
+// Postponing: the settings of postpone.ini (stored, listed, deleted, read back from a
+// damaged file), the rules that combine branch settings, the computation for one element
+// as a table of cases, runs over queues (by priority, simulated, empty), the dialog's
+// field rules, and the daily auto-postpone after breaks of 3, 11 and 40 days.
+#include "scheduling/postpone.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "collection/collection_days.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/queue.h"
+#include "foundation/real48.h"
+#include "platform/ini_file.h"
+#include "scheduling/postpone_dialog.h"
+#include "scheduling/priority_queue.h"
+#include "support/fixed_sources.h"
+#include "support/queue_entries.h"
+
+using qv::test::Fill;
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+using Elements = std::vector<std::int32_t>;
+
+class PostponeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock);
+    previousRandom_ = InstallRandomSource(&random);
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    PostponeDefaults() = TPostponeData{};
+    Open();
+  }
+  void TearDown() override {
+    db.CloseCollection();
+    InstallRandomSource(previousRandom_);
+    InstallClock(previousClock_);
+  }
+  void Open() {
+    db.SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db.OpenCollection(path, true);
+    ASSERT_TRUE(db.CollectionOpen());
+  }
+  // A memorized element repeated today with the first interval; its record then takes
+  // the changes.
+  std::int32_t Memorized(TElementType type, std::int32_t interval, std::int32_t parent = 1) {
+    const std::int32_t n = db.AddElement(0, parent, type, 0);
+    EXPECT_TRUE(db.CommitElement(n, interval, true));
+    return n;
+  }
+  template <typename F>
+  void Change(std::int32_t n, F change) {
+    TItemInfo r{};
+    ASSERT_TRUE(db.ReadElementData(n, r));
+    change(r);
+    ASSERT_TRUE(db.WriteElementData(n, r));
+  }
+  TItemInfo Record(std::int32_t n) {
+    TItemInfo r{};
+    EXPECT_TRUE(db.ReadElementData(n, r));
+    return r;
+  }
+  void Later(int days) {
+    clock.now += days;
+    db.ClearTodayCache();
+  }
+  std::string Subset(const std::string& name) {
+    std::string folder;
+    EXPECT_TRUE(GetSubsetsFolder(db, folder));
+    return folder + "/" + name;
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TTestClock clock;
+  test::TZeroRandom random;
+  TDatabase db;
+
+ private:
+  TClock* previousClock_ = nullptr;
+  TRandomSource* previousRandom_ = nullptr;
+};
+
+// ---- postpone.ini ----------------------------------------------------------------------------
+
+TEST_F(PostponeTest, SettingsNeverStoredAreTheDefaultsWithTheCallersScope) {
+  TPostponeData d;
+  d.ScopeKind = 2;
+  d.ByPriority = false;
+  d.ScopeFile = "x.sub";
+  d.Dilute = true;
+  d.ItemDelay = 99;
+  LoadPostponeData(db, d, 12, "Default");
+  EXPECT_EQ(d.BranchElement, 12);
+  EXPECT_EQ(d.ScopeKind, 2);
+  EXPECT_FALSE(d.ByPriority);
+  EXPECT_EQ(d.ScopeFile, "x.sub");
+  EXPECT_TRUE(d.Dilute);
+  EXPECT_EQ(d.ItemDelay, 20);
+  EXPECT_DOUBLE_EQ(d.TopicSkipAF, 1.01);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(PostponeTest, StoringListingAndDeletingNamedSettings) {
+  const std::int32_t branch = db.AddElement(0, 1, etTopic, 0);
+  db.SetTitleText(branch, u"Chemistry");
+  TPostponeData d;
+  d.BranchElement = branch;
+  d.TopicSkipAF = 1.049;
+  d.ItemDelay = 70;
+  d.SubBranchUse = 3;
+  SavePostponeData(db, d, "Default");
+  SavePostponeData(db, d, "Exams");
+  TStringList list;
+  LoadPostponeBranchList(db, list);
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%07d (Chemistry)", branch);
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{entry});
+  EXPECT_EQ(PostponeSettingsNames(db, branch), (std::vector<std::string>{"Default", "Exams"}));
+  TIniFile ini(PostponeIniPath(db));
+  EXPECT_EQ(ini.ReadInteger("#" + std::to_string(branch) + ": Exams", "Topic skip AF", 0), 1049);
+
+  TPostponeData back;
+  LoadPostponeData(db, back, branch, "Exams");
+  EXPECT_DOUBLE_EQ(back.TopicSkipAF, 1.049);
+  EXPECT_EQ(back.ItemDelay, 70);
+  EXPECT_EQ(back.SubBranchUse, 3);
+  EXPECT_EQ(PostponeBranchListText(db), std::string("Settings found for branches:\r\n\r\n") + entry);
+
+  DeletePostponeSettings(db, branch, "Exams");
+  list.Clear();
+  LoadPostponeBranchList(db, list);
+  EXPECT_EQ(list.Count(), 1);
+  DeletePostponeSettings(db, branch, "Default");
+  list.Clear();
+  LoadPostponeBranchList(db, list);
+  EXPECT_EQ(list.Count(), 0);
+  TIniFile after(PostponeIniPath(db));
+  EXPECT_FALSE(after.SectionExists(std::to_string(branch) + " Settings"));
+  EXPECT_EQ(PostponeBranchListText(db), "No settings defined");
+}
+
+TEST_F(PostponeTest, ADamagedFileFallsBackToTheDefaultsAndLosesNothingElse) {
+  {
+    std::ofstream file(PostponeIniPath(db), std::ios::binary);
+    file << "[#1: Default]\r\nItem delay=abc\r\nTopic delay=70\r\nItem max interval=90000\r\nItem min interval=4\r\n"
+            "[#1: Other]\r\nItem delay=33\r\n[#1: Short]\r\nTopic delay=-5\r\n";
+  }
+  struct Case {
+    const char* name;
+    bool reported;
+    std::uint16_t itemDelay, topicDelay, itemMax, itemMin;
+  } cases[] = {
+      // Text in a number keeps the default; the value out of range ends the reading there.
+      {"Default", true, 20, 70, 50, 1},
+      {"Other", false, 33, 50, 50, 1},   // missing keys: defaults
+      {"Short", true, 20, 50, 50, 1},    // a negative value
+      {"Missing", false, 20, 50, 50, 1},
+  };
+  for (const Case& c : cases) {
+    boxes.shown.clear();
+    TPostponeData d;
+    LoadPostponeData(db, d, 1, c.name);
+    EXPECT_EQ(!boxes.shown.empty(), c.reported) << c.name;
+    if (c.reported) EXPECT_EQ(boxes.LastText(), "Error loading postpone settings from postpone.ini");
+    EXPECT_EQ(d.ItemDelay, c.itemDelay) << c.name;
+    EXPECT_EQ(d.TopicDelay, c.topicDelay) << c.name;
+    EXPECT_EQ(d.ItemMaxInterval, c.itemMax) << c.name;
+    EXPECT_EQ(d.ItemMinInterval, c.itemMin) << c.name;
+  }
+  // Storing new settings keeps the other sections.
+  TPostponeData d;
+  SavePostponeData(db, d, "New");
+  TPostponeData other;
+  LoadPostponeData(db, other, 1, "Other");
+  EXPECT_EQ(other.ItemDelay, 33);
+}
+
+TEST_F(PostponeTest, BranchSettingsCombineAsTheSubBranchRuleSays) {
+  const std::int32_t branch = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t inside = db.AddElement(0, branch, etItem, 0);
+  const std::int32_t outside = db.AddElement(0, 1, etItem, 0);
+  TPostponeData sub;
+  sub.BranchElement = branch;
+  sub.ItemDelay = 80;
+  sub.ItemSkipFI = 3;
+  sub.SkipTopics = true;
+  SavePostponeData(db, sub, "Default");
+  LoadBranchPostponeData(db, 1);
+  ASSERT_EQ(BranchPostponeList().size(), 1u);
+
+  struct Case {
+    std::uint8_t use;
+    std::int32_t element;
+    std::uint16_t itemDelay;
+    std::uint8_t skipFI;
+    bool skipTopics;
+  } cases[] = {
+      {0, inside, 80, 3, true},    // respected: copied
+      {0, outside, 20, 5, false},  // not in the branch
+      {1, inside, 20, 5, false},   // ignored
+      {2, inside, 20, 5, true},    // conservative: smaller delay, larger FI, skip set
+      {3, inside, 80, 3, false},   // liberal: larger delay, smaller FI, skip cleared
+  };
+  for (const Case& c : cases) {
+    TPostponeData w;
+    w.SubBranchUse = c.use;
+    AdjustPostponeData(db, c.element, w);
+    EXPECT_EQ(w.ItemDelay, c.itemDelay) << int(c.use);
+    EXPECT_EQ(w.ItemSkipFI, c.skipFI) << int(c.use);
+    EXPECT_EQ(w.SkipTopics, c.skipTopics) << int(c.use);
+  }
+}
+
+// ---- One element -----------------------------------------------------------------------------
+
+TEST_F(PostponeTest, TheIncreaseOfOneElementAsATable) {
+  const std::int32_t item = Memorized(etItem, 10);
+  const std::int32_t topic = Memorized(etTopic, 10);
+  // A long priority queue, so that the percentages are met closely.
+  for (int i = 0; i < 400; ++i) db.AddElement(0, 1, etTopic, 0);
+  Later(10);
+  struct Case {
+    const char* what;
+    std::int32_t n;
+    double priority;
+    std::uint8_t fi;
+    std::uint16_t aFactor;
+    bool skipItems;
+    bool postponed;
+    std::int32_t increase;
+    int itemsSkipped, topicsSkipped;
+  } cases[] = {
+      {"lowest priority doubles 2 to 4", item, 100, 10, 0, false, true, 4, 0, 0},
+      {"priority 25 keeps 2", item, 25, 10, 0, false, true, 2, 0, 0},
+      {"top priority: 1 day", item, 0, 10, 0, false, true, 1, 0, 0},
+      {"forgetting index below 5", item, 100, 4, 0, false, false, 0, 1, 0},
+      {"items skipped, not counted", item, 100, 10, 0, true, false, 0, 0, 0},
+      {"topic: 10 x 1.5 = 5, doubled, within 3..100", topic, 100, 0, 2000, false, true, 10, 0, 0},
+      {"topic at the skip A-Factor", topic, 100, 0, 1050, false, false, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SetPriority(c.n, c.priority);
+    Change(c.n, [&](TItemInfo& r) {
+      r.ForgettingIndex = c.fi;
+      if (c.aFactor) r.AFactor = c.aFactor;
+    });
+    ResetPostponeStatistics(db);
+    TPostponeData w;
+    w.SimulateOnly = true;  // no dispersal
+    w.SkipItems = c.skipItems;
+    double factor = 0;
+    std::int32_t increase = 0, current = 0;
+    EXPECT_EQ(ComputePostpone(db, c.n, w, factor, increase, current), c.postponed) << c.what;
+    EXPECT_EQ(current, 10) << c.what;
+    EXPECT_EQ(PostponeStatistics().itemsSkipped, c.itemsSkipped) << c.what;
+    EXPECT_EQ(PostponeStatistics().topicsSkipped, c.topicsSkipped) << c.what;
+    if (!c.postponed) continue;
+    EXPECT_EQ(increase, c.increase) << c.what;
+    EXPECT_DOUBLE_EQ(factor, (10.0 + c.increase) / 10) << c.what;
+  }
+  TPostponeData d;
+  EXPECT_EQ(PriorityIntervalIncrease(etItem, d, 50), 1 + 24);  // 1 + round(49 x 0.5), ties to even
+  EXPECT_EQ(PriorityIntervalIncrease(etTopic, d, 100), 100);
+}
+
+// ---- Runs ------------------------------------------------------------------------------------
+
+TEST_F(PostponeTest, RunsOverEmptyAndNothingDueCollections) {
+  TPostponeData d;
+  d.ByPriority = false;
+  ExecutePostpone(db, d);
+  EXPECT_EQ(boxes.LastText(), "Elements postponed: 0\r\n");
+  const std::int32_t n = Memorized(etItem, 30);
+  Later(5);  // not due
+  ExecutePostpone(db, d);
+  EXPECT_EQ(boxes.LastText(), "Elements postponed: 0\r\n");
+  EXPECT_EQ(+Record(n).Interval, 30);
+  EXPECT_FALSE(std::filesystem::exists(Subset("postponed.sub")));  // an empty list leaves no file
+}
+
+TEST_F(PostponeTest, SimulatingChangesNoElementButWritesTheList) {
+  Elements items;
+  for (int i = 0; i < 4; ++i) items.push_back(Memorized(etItem, 5));
+  Later(6);
+  db.CollectTodaysOutstanding(true);
+  TPostponeData d;
+  d.ByPriority = false;
+  d.SimulateOnly = true;
+  ExecutePostpone(db, d);
+  EXPECT_EQ(boxes.LastText().rfind("Elements to postpone: 4\r\nAverage delay interval: ", 0), 0u) << boxes.LastText();
+  for (std::int32_t n : items) EXPECT_EQ(+Record(n).Interval, 5);
+  TQueue postponed(Subset("postponed.sub"));
+  EXPECT_EQ(postponed.Count(), 4);
+  EXPECT_EQ(PostponeStatistics().postponed, 0);  // zeroed after a simulated report
+
+  d.SimulateOnly = false;
+  ExecutePostpone(db, d);
+  EXPECT_EQ(boxes.LastText().rfind("Elements postponed: 4\r\n", 0), 0u);
+  for (std::int32_t n : items) {
+    EXPECT_GT(+Record(n).Interval, 6) << n;
+    EXPECT_FALSE(db.IsOutstanding(n)) << n;
+  }
+}
+
+TEST_F(PostponeTest, ByPriorityTheTopElementsAreLeftAndASecondPassFillsUp) {
+  Elements items;
+  for (int i = 0; i < 6; ++i) items.push_back(Memorized(etItem, 5));
+  // Priorities: items[0] the highest ... items[5] the lowest.
+  Fill(*db.PriorityQueue(), {items[0], items[1], items[2], items[3], items[4], items[5], 1});
+  Later(6);
+  TQueue queue;
+  for (std::int32_t n : items) queue.AddElement(n, false);
+  TPostponeData d;
+  d.PriorityLimit = 6;
+  RunPostpone(db, queue, d);  // no more than the limit: nothing
+  EXPECT_EQ(PostponeStatistics().postponed, 0);
+
+  // The lowest three are skipped by their forgetting index in the first pass, which
+  // then goes on to the highest until only the limit is left unpostponed; the second
+  // pass, which ignores the skip conditions, takes the lowest of the skipped.
+  d.PriorityLimit = 2;
+  for (int i = 0; i < 6; ++i) Change(items[i], [&](TItemInfo& r) { r.ForgettingIndex = i >= 3 ? 4 : 10; });
+  TQueue again;
+  for (std::int32_t n : items) again.AddElement(n, false);
+  RunPostpone(db, again, d);
+  EXPECT_EQ(PostponeStatistics().postponed, 4);
+  EXPECT_EQ(PostponeStatistics().itemsSkipped, 3);
+  EXPECT_EQ(test::Entries(TQueue(Subset("postponed.sub"))), (Elements{items[2], items[1], items[0], items[5]}));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(+Record(items[i]).Interval > 5, i != 3 && i != 4) << i;
+  // The second pass's increase: 1 + round(49 x 5/6) = 42 days on the 6 since the repetition.
+  EXPECT_EQ(+Record(items[5]).Interval, 48);
+}
+
+// ---- The dialog's fields -----------------------------------------------------------------------
+
+TEST_F(PostponeTest, DialogFieldsAreClampedAndUnreadableTextKeepsTheField) {
+  struct Case {
+    const char* range;
+    bool firstMethod;
+    const char* itemDelay;
+    std::uint16_t limit;
+    std::uint16_t delay;
+  } cases[] = {
+      {"0", true, "1", 1, 1},        {"25000", true, "7", 20000, 400}, {"abc", true, "abc", 50, 20},
+      {"300", false, "1.5", 50, 50},
+  };
+  for (const Case& c : cases) {
+    TPostponeData d;
+    TPostponeFields f = PostponeFieldsOf(d);
+    f.range = c.range;
+    f.firstMethod = c.firstMethod;
+    f.itemDelay = c.itemDelay;
+    ReadPostponeFields(f, d);
+    EXPECT_EQ(d.PriorityLimit, c.limit) << c.range;
+    EXPECT_EQ(d.ItemDelay, c.delay) << c.itemDelay;
+  }
+  TPostponeData d;
+  d.SkipItems = d.SkipTopics = true;
+  const TPostponeFields f = PostponeFieldsOf(d);
+  EXPECT_FALSE(f.skipItems);
+  EXPECT_EQ(f.itemDelay, "1.2");
+  EXPECT_EQ(f.topicSkipAF, "1.05");
+  d.Dilute = true;
+  EXPECT_EQ(PostponeDialogCaption(d), "Dilute the learning process");
+  EXPECT_EQ(PostponeButtonCaption(d), "Dilute");
+}
+
+TEST_F(PostponeTest, ThePostponeCommandAsksAndStoresLastUsed) {
+  const std::int32_t n = Memorized(etItem, 5);
+  Later(6);
+  TPostponeData d;
+  d.ByPriority = false;
+  boxes.answers = {idNo};
+  EXPECT_FALSE(RunPostponeCommand(db, d, false));
+  EXPECT_EQ(+Record(n).Interval, 5);
+  EXPECT_TRUE(PostponeSettingsNames(db, 1).empty());
+  boxes.answers = {idYes};
+  EXPECT_TRUE(RunPostponeCommand(db, d, false));
+  EXPECT_GT(+Record(n).Interval, 6);
+  EXPECT_EQ(PostponeSettingsNames(db, 1), std::vector<std::string>{"Last used"});
+  // Diluting asks twice.
+  d.Dilute = true;
+  boxes.answers = {idYes, idNo};
+  EXPECT_FALSE(RunPostponeCommand(db, d, false));
+}
+
+// ---- Auto-postpone after a break -----------------------------------------------------------------
+
+// The header file's date is the collection's last use.
+void SetLastUse(const std::string& kno, TDateTime when) {
+  const double seconds = (when - 25569.0) * 86400.0;
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto sys = std::chrono::system_clock::from_time_t(t - local.tm_gmtoff);
+  std::filesystem::last_write_time(kno, std::chrono::file_clock::from_sys(sys));
+}
+
+class AutoPostponeTest : public PostponeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoPostponeTest, ABreakPostponesOrWarnsAndSwitchesOff) {
+  const int breakDays = GetParam();
+  // 60 items due on day 5; the default settings spare the 50 of the highest priority.
+  Elements items;
+  for (int i = 0; i < 60; ++i) items.push_back(Memorized(etItem, 4));
+  Fill(*db.PriorityQueue(), [&] {
+    Elements order = items;
+    order.push_back(1);
+    return order;
+  }());
+  const std::int32_t dayOne = db.Today();
+  // Used daily for four days; nothing is due, nothing is postponed, each day counts once.
+  for (int day = 1; day <= 4; ++day) {
+    db.CloseCollection();
+    SetLastUse(home.File("study.Kno"), clock.now);
+    Later(1);
+    Open();
+    AutoPostponeAndSort(db, false);
+    EXPECT_EQ(CollectionOptions().lastAutoPostpone, db.Today());
+    AutoPostponeAndSort(db, false);  // a second opening of the day does nothing
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  const std::int32_t lastDay = db.Today();
+  ASSERT_EQ(lastDay, dayOne + 4);
+  const double burden = Real48ToDouble(db.Header().ItemBurden);
+  // The break.
+  db.CloseCollection();
+  SetLastUse(home.File("study.Kno"), clock.now);
+  Later(breakDays);
+  Open();
+  const std::int32_t due = db.GetOutstandingCount(false);
+  EXPECT_EQ(due, 60);
+  AutoPostponeAndSort(db, false);
+  TIniFile ini(home.File("study/collection.ini"));
+  if (breakDays <= 10) {
+    EXPECT_EQ(CollectionOptions().lastAutoPostpone, db.Today());
+    EXPECT_TRUE(CollectionOptions().autoPostpone);
+    // The ten of the lowest priority.
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(+Record(items[i]).Interval > 4, i >= 50) << i;
+    EXPECT_EQ(db.GetOutstandingCount(false), 50);
+    EXPECT_LT(Real48ToDouble(db.Header().ItemBurden), burden);
+    TQueue postponed(Subset("postponed.sub"));
+    EXPECT_EQ(postponed.Count(), 10);
+  } else {
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.LastText(), "Your last used this collection " + std::to_string(breakDays) + " days ago\r\n" +
+                                    "Your last completed learning day was " +
+                                    std::to_string(db.Today() - db.Header().LastDayOfRepetitions) + " days ago\r\n" +
+                                    "Auto-postpone has been turned off to protect your data");
+    EXPECT_FALSE(CollectionOptions().autoPostpone);
+    EXPECT_FALSE(ini.ReadBool("Learning", "Auto-postpone", true));
+    EXPECT_EQ(CollectionOptions().lastAutoPostpone, lastDay);
+    for (std::int32_t n : items) EXPECT_EQ(+Record(n).Interval, 4) << n;
+    EXPECT_EQ(db.GetOutstandingCount(false), 60);
+    EXPECT_DOUBLE_EQ(Real48ToDouble(db.Header().ItemBurden), burden);
+    // Switched on again from the menu, the break is not checked: the leftovers go.
+    CollectionOptions().autoPostpone = true;
+    AutoPostponeAndSort(db, true);
+    EXPECT_EQ(db.GetOutstandingCount(false), 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, AutoPostponeTest, ::testing::Values(3, 11, 40));
+
+TEST_F(PostponeTest, AutoPostponeLeavesTenOrFewerAndTodaysRepetitions) {
+  // The collection's own default settings postpone by parameters.
+  TPostponeData settings;
+  settings.ByPriority = false;
+  SavePostponeData(db, settings, "Default");
+  Elements overdue, today;
+  for (int i = 0; i < 8; ++i) overdue.push_back(Memorized(etItem, 2));
+  for (int i = 0; i < 8; ++i) today.push_back(Memorized(etItem, 3));
+  Later(3);
+  db.CollectTodaysOutstanding(true);
+  ASSERT_EQ(db.GetOutstandingCount(false), 16);
+  AutoPostpone(db, true);  // 16 outstanding, but only 8 of past days
+  EXPECT_EQ(CollectionOptions().lastAutoPostpone, db.Today());
+  for (std::int32_t n : overdue) EXPECT_EQ(+Record(n).Interval, 2);
+  // A day later the 16 of past days go; those due today stay.
+  Elements dueToday;
+  for (int i = 0; i < 8; ++i) dueToday.push_back(Memorized(etItem, 1));
+  Later(1);
+  db.CollectTodaysOutstanding(true);
+  AutoPostpone(db, true);
+  for (std::int32_t n : overdue) EXPECT_GT(+Record(n).Interval, 2) << n;
+  for (std::int32_t n : today) EXPECT_GT(+Record(n).Interval, 3) << n;
+  for (std::int32_t n : dueToday) EXPECT_EQ(+Record(n).Interval, 1) << n;
+}
+
+}  // namespace
+}  // namespace qv
