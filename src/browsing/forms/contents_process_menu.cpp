@@ -9,6 +9,7 @@
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
+#include "collection/subset_processing.h"
 #include "foundation/access_mode.h"
 
 namespace qv {
@@ -38,6 +39,11 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   menu->addSeparator();
   add(menu, "MIPostpone", "&Postpone", [this] { PostponeClick(false); });
   add(menu, "MIDilute", "&Dilute", [this] { PostponeClick(true); });
+  QMenu* priority = menu->addMenu("P&riority");
+  priority->menuAction()->setObjectName("MIPriority");
+  add(priority, "MISpreadPriority", "&Spread", [this] { RunMenuOperation(db_, eoSpreadPriority); });
+  add(priority, "MIIncreasePriority", "&Increase", [this] { RunMenuOperation(db_, eoIncreasePriority); });
+  add(priority, "MIDecrease", "&Decrease", [this] { RunMenuOperation(db_, eoDecreasePriority); });
   QMenu* advance = menu->addMenu("&Advance");
   advance->menuAction()->setObjectName("MIAdvance");
   add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });

@@ -36,6 +36,8 @@
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
 #include "scheduling/advance.h"
+#include "scheduling/forms/modify_priorities_dlg.h"
+#include "scheduling/priority_queue.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 #include "shell/forms/postpone_windows.h"
@@ -312,6 +314,17 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
   }
   void MakeVisibleInContents(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
+  }
+  bool AskModifyPriorities(std::uint8_t& operation, double& change, double& minimum, double& maximum) override {
+    const TQueue* queue = CollectionPriorityQueue();
+    const std::int32_t total = main_.Shell().HasDatabase() ? main_.Shell().Database().Header().Total : 0;
+    TModifyPrioritiesDlg dialog(operation, queue ? queue->Count() : 0, total, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    operation = dialog.Operation();
+    change = dialog.RunChange();
+    minimum = dialog.RunMinimum();
+    maximum = dialog.RunMaximum();
+    return true;
   }
 
  private:
