@@ -1,0 +1,97 @@
+// The Postpone Repetitions and Modify Priorities dialogs on the screen: what they show
+// for their records, Close that writes nothing, Simulate and Postpone, and the method
+// rules of the priorities.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "browsing/branch_fixture.h"
+#include "scheduling/forms/modify_priorities_dlg.h"
+#include "scheduling/forms/postpone_dlg.h"
+#include "scheduling/postpone.h"
+
+namespace qv {
+namespace {
+
+using test::BranchCollectionTest;
+
+class PostponeDialogTest : public BranchCollectionTest {};
+
+TEST_F(PostponeDialogTest, TopicsOnlyCloseSimulateAndPostpone) {
+  const std::int32_t item = AddMemorized(etItem);
+  const std::int32_t topic = AddMemorized(etTopic);
+  clock_.now += 2;  // both overdue
+  db.ClearTodayCache();
+  TPostponeDlg dialog(db, [] { return false; });
+  dialog.SetData(MenuPostponeData(db, 1));  // Topics: items are skipped
+  dialog.show();
+  EXPECT_TRUE(dialog.SkipItemsBox()->isChecked());
+  EXPECT_FALSE(dialog.Edit("ItemDelayEdit")->isEnabled());
+  EXPECT_TRUE(dialog.Edit("TopicDelayEdit")->isEnabled());
+  EXPECT_EQ(dialog.Edit("TopicDelayEdit")->text(), "1.5");
+  EXPECT_EQ(dialog.BranchScope()->text(), "Global scope");
+  EXPECT_EQ(dialog.windowTitle(), "Postpone outstanding elements");
+
+  // Close writes nothing.
+  dialog.findChild<QPushButton*>("CloseDlg")->click();
+  EXPECT_FALSE(std::filesystem::exists(PostponeIniPath(db)));
+
+  dialog.SetData(MenuPostponeData(db, 1));
+  dialog.show();
+  dialog.SimulateButton()->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(boxes.LastText().rfind("Elements to postpone: 1\r\n", 0), 0u) << boxes.LastText();
+  EXPECT_EQ(PostponeSettingsNames(db, 1), std::vector<std::string>{"Last used"});
+  EXPECT_EQ(+Record(topic).Interval, 1);
+
+  boxes.answers = {idYes};
+  dialog.PostponeButton()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_GT(+Record(topic).Interval, 1);
+  EXPECT_EQ(+Record(item).Interval, 1);
+}
+
+TEST_F(PostponeDialogTest, DilutingAndTheBrowserScopeWithoutABrowser) {
+  TPostponeDlg dialog(db, [] { return false; });
+  TPostponeData d = BranchPostponeData(db, 1, true);
+  dialog.SetData(d);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Dilute the learning process");
+  EXPECT_EQ(dialog.PostponeButton()->text(), "Dilute");
+  dialog.ScopeGroup()->button(2)->click();
+  EXPECT_EQ(boxes.LastText(), "No open browser in use");
+  EXPECT_EQ(dialog.ScopeGroup()->checkedId(), 0);
+  // Ticking Skip topics while Skip items is ticked clears Skip items.
+  dialog.SkipItemsBox()->click();
+  dialog.SkipTopicsBox()->click();
+  EXPECT_FALSE(dialog.SkipItemsBox()->isChecked());
+  EXPECT_FALSE(dialog.Edit("TopicMaxIntervalEdit")->isEnabled());
+  EXPECT_TRUE(dialog.Edit("ItemMaxIntervalEdit")->isEnabled());
+}
+
+TEST_F(PostponeDialogTest, ModifyPrioritiesMethods) {
+  TModifyPrioritiesDlg dialog(9, 101, 101);
+  dialog.show();
+  EXPECT_EQ(dialog.Methods()->checkedId(), pmSpread);
+  EXPECT_FALSE(dialog.Limits()->isVisible());
+  EXPECT_FALSE(dialog.ChangeEdit()->isEnabled());
+  dialog.Methods()->button(pmDecrease)->click();
+  EXPECT_EQ(dialog.ChangeEdit()->text(), "110");
+  EXPECT_EQ(dialog.ChangeBar()->minimum(), 100);
+  dialog.ChangeEdit()->clear();
+  QTest::keyClicks(dialog.ChangeEdit(), "250");
+  EXPECT_EQ(dialog.ChangeBar()->value(), 250);
+  dialog.MinPercentEdit()->setText("50");
+  EXPECT_EQ(dialog.MinPositEdit()->text(), "51");
+  QTest::keyClick(dialog.MinPercentEdit(), Qt::Key_Return);  // the default button: OK
+  EXPECT_EQ(dialog.Operation(), 11);
+  EXPECT_DOUBLE_EQ(dialog.RunChange(), 250);
+  EXPECT_DOUBLE_EQ(dialog.RunMinimum(), 50);
+}
+
+}  // namespace
+}  // namespace qv
