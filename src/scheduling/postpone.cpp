@@ -1,6 +1,9 @@
 #include "scheduling/postpone.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "scheduling/item_repetition.h"
@@ -450,6 +454,10 @@ void PostponeOne(TDatabase& db, std::int32_t n, TPostponeData& w, TQueue& postpo
 void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeData& w, TProgressBox& box) {
   TPostponeStatistics& s = PostponeStatistics();
   const int count = queue.Count();
+  const TQueue* schedule = db.Schedule();
+  const std::int32_t* days = schedule ? schedule->Array().Slots() : nullptr;
+  const int scheduled = schedule ? schedule->Count() : 0;
+  const std::int32_t today = db.Today();
   for (int j = 1; j <= count; ++j) {
     if (w.ByPriority && count - s.postponed <= w.PriorityLimit) break;
     const std::int32_t n = queue.GetElement(j);
@@ -459,7 +467,10 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
       if (box.Break()) break;
     }
     if (!w.SimulateOnly && j % 200 == 0) db.RefreshStatisticsWindow();
-    if (n < 1 || n > db.GetElementCount() || db.IsDeleted(n)) continue;
+    if (n < 1 || n > db.GetElementCount()) continue;
+    // The schedule tells at once which elements cannot be due; only the others are read.
+    if (!w.Dilute && (n > scheduled || days[n - 1] == 0 || days[n - 1] > today)) continue;
+    if (db.IsDeleted(n)) continue;
     if (w.Dilute || db.IsOutstanding(n)) PostponeOne(db, n, w, postponed);
   }
 }
@@ -469,6 +480,39 @@ struct TRunFiles {
   explicit TRunFiles(TDatabase& db) : element(db), workload(db) {}
   TElementFileScope element;
   TWorkloadFileScope workload;
+};
+
+// Today's outstanding queues lose every postponed element. One removal per element would
+// shift the rest of a long queue each time, so the queues are emptied for the run and
+// refilled at its end, in their order, with the elements that are still due.
+class TOutstandingBatch {
+ public:
+  explicit TOutstandingBatch(TDatabase& db) : db_(db), queues_{db.OutstandingQueue(), db.OutstandingItems(), db.OutstandingTopics()} {
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+      if (!queues_[i]) continue;
+      for (int j = 1; j <= queues_[i]->Count(); ++j) saved_[i].push_back(queues_[i]->GetElement(j));
+      queues_[i]->Clear(false);
+    }
+  }
+  ~TOutstandingBatch() {
+    std::unordered_map<std::int32_t, bool> due;
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+      if (!queues_[i]) continue;
+      // What the run added (an element moved to today) stays in front.
+      for (std::int32_t n : saved_[i]) {
+        auto [it, added] = due.try_emplace(n, false);
+        if (added) it->second = db_.IsOutstanding(n);
+        if (it->second) queues_[i]->AddElement(n, true);
+      }
+    }
+  }
+  TOutstandingBatch(const TOutstandingBatch&) = delete;
+  TOutstandingBatch& operator=(const TOutstandingBatch&) = delete;
+
+ private:
+  TDatabase& db_;
+  std::array<TQueue*, 3> queues_;
+  std::array<std::vector<std::int32_t>, 3> saved_;
 };
 
 }  // namespace
@@ -493,7 +537,12 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
     }
     TQueue postponed;
     {
+      // One operation on the stores for the whole run: written together, or undone
+      // together after a kill.
+      TStoreOperation operation;
       TRunFiles files(db);
+      std::optional<TOutstandingBatch> batch;
+      if (!w.SimulateOnly) batch.emplace(db);
       BranchPostponeList().clear();
       if (w.SubBranchUse != 1) LoadBranchPostponeData(db, w.BranchElement);
       w.PriorityPass = false;

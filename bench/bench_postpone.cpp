@@ -1,0 +1,52 @@
+// Postponing on generated collections of a million and of three million elements: every
+// outstanding repetition of the whole tree postponed by parameters (the auto-postpone's
+// and the Postpone dialog's run), and the same run simulated. Target: under 2 s at a
+// million elements. Each real run starts from a freshly generated collection.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "collection/database.h"
+#include "scheduling/postpone.h"
+#include "collection_generator.h"
+
+namespace {
+
+void BM_PostponeAllOutstanding(benchmark::State& state) {
+  static qv::bench::TBenchHome home;
+  const auto elements = static_cast<std::int32_t>(state.range(0));
+  const bool simulate = state.range(1) != 0;
+  std::int32_t postponed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qv::bench::TGeneratorOptions options;
+    options.elements = elements;
+    const auto made =
+        qv::bench::GenerateCollection((home.path / ("postpone" + std::to_string(elements) + ".Kno")).string(), options);
+    auto db = std::make_unique<qv::TDatabase>();
+    std::string path = made.knoPath;
+    db->OpenCollection(path, true);
+    if (!db->CollectionOpen()) {
+      state.SkipWithError("The collection did not open");
+      return;
+    }
+    qv::TPostponeData data;
+    data.ByPriority = false;
+    data.SimulateOnly = simulate;
+    state.ResumeTiming();
+    qv::ExecutePostpone(*db, data);
+    state.PauseTiming();
+    postponed = qv::PostponeStatistics().postponed;
+    db->CloseCollection();
+    state.ResumeTiming();
+  }
+  state.counters["postponed"] = postponed;
+}
+BENCHMARK(BM_PostponeAllOutstanding)
+    ->ArgsProduct({{1000000, 3000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+BENCHMARK_MAIN();
