@@ -391,7 +391,7 @@ void FillLearnMenu(TTableBuilder& add) {
   add(C::AutoSort, 2, "&Auto-sort repetitions", "", "Sort the repetitions at the beginning of each day", kAvailable)
       .Name("MIAutoSort")
       .Checked(AutoSortOn);
-  add(C::SortingCriteria, 2, "Sorting &criteria", "", "The criteria of sorting");
+  add(C::SortingCriteria, 2, "Sorting &criteria", "", "The criteria of sorting", kAvailable);
   add(C::SortNow, 2, "&Sort now", "", "Sort today's outstanding repetitions", kAvailable).Name("MISortNow");
   add(C::MenuPostpone, 1, "&Postpone", "", "Postpone repetitions", kAvailable).Name("MIPostpone");
   add(C::AutoPostpone, 2, "&Auto-postpone", "", "Postpone leftovers at the beginning of each day", kAvailable)

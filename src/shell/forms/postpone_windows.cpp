@@ -1,5 +1,7 @@
 #include "shell/forms/postpone_windows.h"
 
+#include <QApplication>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_command_windows.h"
@@ -9,6 +11,7 @@
 #include "foundation/reporting.h"
 #include "platform/ini_file.h"
 #include "scheduling/forms/postpone_dlg.h"
+#include "scheduling/forms/rep_sort_dlg.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 #include "browsing/forms/contents_window.h"
@@ -58,6 +61,12 @@ void InstallPostponeWindows(TProgramMainForm& main) {
       if (TDatabase* db = OpenDatabaseOf(*m)) ShowPostponeDialog(*db, MenuPostponeData(*db, kind));
     });
   }
+  main.Commands().SetCommand(C::SortingCriteria, [m] {
+    TDatabase* db = OpenDatabaseOf(*m);
+    if (!db) return;
+    TRepSortDlg dialog(*db, QApplication::activeWindow());
+    dialog.exec();
+  });
   if (TElWindForm* form = main.ElementWindowForm()) {
     TElWind& elwind = form->Core();
     TDatabase& db = elwind.Database();

@@ -12,6 +12,9 @@
 #include "browsing/branch_fixture.h"
 #include "scheduling/forms/modify_priorities_dlg.h"
 #include "scheduling/forms/postpone_dlg.h"
+#include "scheduling/forms/rep_sort_dlg.h"
+#include "scheduling/outstanding_sort.h"
+#include "support/queue_entries.h"
 #include "scheduling/postpone.h"
 
 namespace qv {
@@ -91,6 +94,42 @@ TEST_F(PostponeDialogTest, ModifyPrioritiesMethods) {
   EXPECT_EQ(dialog.Operation(), 11);
   EXPECT_DOUBLE_EQ(dialog.RunChange(), 250);
   EXPECT_DOUBLE_EQ(dialog.RunMinimum(), 50);
+}
+
+TEST_F(PostponeDialogTest, SortingCriteriaShowClampStoreAndSort) {
+  CollectionOptions().tSorting = 150;
+  CollectionOptions().zSorting = 5.0;
+  {
+    TRepSortDlg dialog(db);
+    EXPECT_EQ(dialog.TopicsBar()->value(), 100);
+    EXPECT_EQ(dialog.RandomizationBar()->value(), RandomizationToPosition(5.0));
+    EXPECT_EQ(dialog.XLabel()->text(), "Priority [0% .. 100%]");
+    dialog.TopicsBar()->setValue(30);
+    dialog.reject();  // Cancel stores nothing
+  }
+  EXPECT_DOUBLE_EQ(CollectionOptions().tSorting, 150);
+  {
+    TRepSortDlg dialog(db);
+    dialog.show();
+    dialog.findChild<QPushButton*>("OK")->click();  // the clamped value is stored
+  }
+  EXPECT_DOUBLE_EQ(CollectionOptions().tSorting, 100);
+
+  // Sort Now with pure priority order sorts the outstanding queue and keeps the dialog.
+  const std::int32_t a = AddMemorized(etTopic);
+  const std::int32_t b = AddMemorized(etTopic);
+  clock_.now += 2;
+  db.ClearTodayCache();
+  db.CollectTodaysOutstanding(true);
+  test::Fill(*db.PriorityQueue(), {b, a, 1});
+  TRepSortDlg dialog(db);
+  dialog.show();
+  dialog.RandomizationBar()->setValue(0);
+  dialog.Tabs()->setCurrentIndex(1);
+  EXPECT_EQ(dialog.XLabel()->text(), "Position in the queue [1 .. 2]");
+  dialog.findChild<QPushButton*>("SortNow")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(test::Entries(*db.OutstandingQueue()), (test::Elements{b, a}));
 }
 
 }  // namespace
