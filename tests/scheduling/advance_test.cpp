@@ -5,77 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
-#include "collection/collection_days.h"
-#include "collection/collection_options.h"
 #include "collection/database.h"
-#include "foundation/access_mode.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "scheduling/priority_queue.h"
-#include "support/fixed_sources.h"
-#include "support/recording_boxes.h"
-#include "support/temp_home.h"
+#include "scheduling/open_collection_fixture.h"
 
 namespace qv {
 namespace {
 
-class TDraws final : public TRandomSource {
- public:
-  std::deque<double> reals;
-  int Random(int) override { return 0; }
-  double RandomReal() override {
-    if (reals.empty()) return 0;
-    const double r = reals.front();
-    reals.pop_front();
-    return r;
-  }
-};
-
-class AdvanceTest : public ::testing::Test {
+class AdvanceTest : public test::OpenCollectionTest {
  protected:
-  void SetUp() override {
-    previousClock_ = InstallClock(&clock);
-    previousRandom_ = InstallRandomSource(&random);
-    SetAccessMode(amFull);
-    CollectionOptions() = TCollectionOptions{};
-    db.SetSilentCreate(true);
-    std::string path = home.File("study.Kno");
-    db.OpenCollection(path, true);
-    ASSERT_TRUE(db.CollectionOpen());
-  }
-  void TearDown() override {
-    db.CloseCollection();
-    InstallRandomSource(previousRandom_);
-    InstallClock(previousClock_);
-  }
-  // A memorized element of the type with the first interval, repeated on day one.
-  std::int32_t Memorized(TElementType type, std::int32_t interval) {
-    const std::int32_t n = db.AddElement(0, 1, type, 0);
-    EXPECT_TRUE(db.CommitElement(n, interval, true));
-    return n;
-  }
-  TItemInfo Record(std::int32_t n) {
-    TItemInfo r{};
-    EXPECT_TRUE(db.ReadElementData(n, r));
-    return r;
-  }
-  void Days(int days) {
-    clock.now += days;
-    db.ClearTodayCache();
-  }
-
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  test::TTestClock clock;
-  TDraws random;
-  TDatabase db;
-
- private:
-  TClock* previousClock_ = nullptr;
-  TRandomSource* previousRandom_ = nullptr;
+  void Days(int days) { Later(days); }
 };
 
 TEST_F(AdvanceTest, WhichElementsQualifyAndTheirNewIntervals) {

@@ -23,44 +23,21 @@
 #include "scheduling/postpone_dialog.h"
 #include "scheduling/priority_queue.h"
 #include "support/fixed_sources.h"
+#include "scheduling/open_collection_fixture.h"
 #include "support/queue_entries.h"
-
-using qv::test::Fill;
-#include "support/recording_boxes.h"
-#include "support/temp_home.h"
 
 namespace qv {
 namespace {
 
+using test::Fill;
+
 using Elements = std::vector<std::int32_t>;
 
-class PostponeTest : public ::testing::Test {
+class PostponeTest : public test::OpenCollectionTest {
  protected:
   void SetUp() override {
-    previousClock_ = InstallClock(&clock);
-    previousRandom_ = InstallRandomSource(&random);
-    SetAccessMode(amFull);
-    CollectionOptions() = TCollectionOptions{};
     PostponeDefaults() = TPostponeData{};
-    Open();
-  }
-  void TearDown() override {
-    db.CloseCollection();
-    InstallRandomSource(previousRandom_);
-    InstallClock(previousClock_);
-  }
-  void Open() {
-    db.SetSilentCreate(true);
-    std::string path = home.File("study.Kno");
-    db.OpenCollection(path, true);
-    ASSERT_TRUE(db.CollectionOpen());
-  }
-  // A memorized element repeated today with the first interval; its record then takes
-  // the changes.
-  std::int32_t Memorized(TElementType type, std::int32_t interval, std::int32_t parent = 1) {
-    const std::int32_t n = db.AddElement(0, parent, type, 0);
-    EXPECT_TRUE(db.CommitElement(n, interval, true));
-    return n;
+    OpenCollectionTest::SetUp();
   }
   template <typename F>
   void Change(std::int32_t n, F change) {
@@ -69,30 +46,6 @@ class PostponeTest : public ::testing::Test {
     change(r);
     ASSERT_TRUE(db.WriteElementData(n, r));
   }
-  TItemInfo Record(std::int32_t n) {
-    TItemInfo r{};
-    EXPECT_TRUE(db.ReadElementData(n, r));
-    return r;
-  }
-  void Later(int days) {
-    clock.now += days;
-    db.ClearTodayCache();
-  }
-  std::string Subset(const std::string& name) {
-    std::string folder;
-    EXPECT_TRUE(GetSubsetsFolder(db, folder));
-    return folder + "/" + name;
-  }
-
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  test::TTestClock clock;
-  test::TZeroRandom random;
-  TDatabase db;
-
- private:
-  TClock* previousClock_ = nullptr;
-  TRandomSource* previousRandom_ = nullptr;
 };
 
 // ---- postpone.ini ----------------------------------------------------------------------------
