@@ -803,5 +803,28 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   db.CloseCollection();
 }
 
+TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) {
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  std::this_thread::sleep_for(2000ms);
+  Focus(window);
+  Keys("ctrl+alt+p");  // Postpone branch
+  std::string dialog = WaitForWindow("^Question$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+Alt+P asked nothing";
+  Focus(dialog);
+  Keys("Return");  // Yes: this branch
+  dialog = WaitForWindow("^Postpone outstanding elements$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "no postpone dialog";
+  Focus(dialog);
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Postpone outstanding elements$", 5s));
+  const std::string folder = ProgramFolder() + "/systems/" + kDefaultCollectionName;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/postpone.ini")) << "Close wrote settings";
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+}
+
 }  // namespace
 }  // namespace qv
