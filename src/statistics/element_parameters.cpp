@@ -18,19 +18,6 @@
 
 namespace qv {
 
-std::string ElementDifficultyReport(TDatabase& db, std::int32_t element) {
-  TItemInfo record{};
-  if (!db.ReadElementData(element, record) || record.Status != esMemorized) return "Element not memorized";
-  double grade = 0, repetitions = 0, lapses = 0, interval = 0, aFactor = 0;
-  const double overall = db.EstimateDifficultyComponents(record, grade, repetitions, lapses, interval, aFactor);
-  auto pc = [](double v) { return FormatFloat("0.##", v * 100) + "%"; };
-  return "ELEMENT DIFFICULTY\r\n\r\nInterval: " + pc(interval) + "\r\nLapses: " + pc(lapses) +
-         "\r\nRepetitions: " + pc(repetitions) + "\r\nA-Factor: " + pc(aFactor) + "\r\nFirst grade: " + pc(grade) +
-         "\r\n\r\nWeighted Overall: " + pc(overall);
-}
-
-void ShowElementDifficulty(TDatabase& db, std::int32_t element) { ReportWarning(ElementDifficultyReport(db, element)); }
-
 TElementParsModel::TElementParsModel(TDatabase& db, std::int32_t element) : db_(db), element_(element) {
   TElementFileScope files(db_);
   TItemInfo record{};

@@ -24,11 +24,6 @@ struct TElementParametersWindow {
   std::function<void(std::int32_t element)> showHistory;
 };
 
-// The difficulty report of the element ("ELEMENT DIFFICULTY" with its five parts and the
-// weighted overall value), or "Element not memorized".
-std::string ElementDifficultyReport(TDatabase& db, std::int32_t element);
-// Shows the report as information.
-void ShowElementDifficulty(TDatabase& db, std::int32_t element);
 
 // The texts of the dialog's fields as the user left them, and which were changed.
 struct TElementParameterEdits {

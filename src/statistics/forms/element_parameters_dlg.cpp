@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "statistics/element_data.h"
 
 namespace qv {
 
@@ -36,7 +38,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     history->setToolTip(QStringLiteral("View the history of repetitions for this element"));
   }
   QAction* difficulty =
-      bar->addAction(QStringLiteral("Difficulty"), this, [this, &db] { ShowElementDifficulty(db, model_.Element()); });
+      bar->addAction(QStringLiteral("Difficulty"), this, [this, &db] { ReportWarning(ElementDifficultyText(db, model_.Element())); });
   difficulty->setObjectName(QStringLiteral("Difficulty"));
   difficulty->setToolTip(QStringLiteral("Display estimation fo element's difficulty"));
   QAction* ok = bar->addAction(QStringLiteral("OK"), this, &QDialog::accept);
