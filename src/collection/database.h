@@ -840,8 +840,10 @@ class TDatabase {
   double EstimateDifficultyComponents(const TItemInfo& record, double& grade, double& repetitions, double& lapses,
                                       double& interval, double& aFactor);
   // One key per element of the queue, at the same positions, for the criterion
-  // (TSortCriterion, learning_parameters.h).
-  void ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8_t criterion);
+  // (TSortCriterion, learning_parameters.h). With a progress box the done count shows and
+  // a cancel request stops the work: false then, and the keys are incomplete.
+  bool ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8_t criterion,
+                       TProgressBox* progress = nullptr);
   // The element's place in tree order as a key: 1,000,000,000 for the root, less for
   // later elements.
   std::int32_t GetTreeOrdinal(std::int32_t n);

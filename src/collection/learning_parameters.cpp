@@ -13,6 +13,7 @@
 
 #include "collection/database.h"
 #include "collection/element_filter.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
@@ -371,7 +372,9 @@ std::int32_t TDatabase::GetTreeOrdinal(std::int32_t n) {
 
 // ---- Sort keys and the element filter ------------------------------------------------------------------
 
-void TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8_t criterion) {
+bool TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8_t criterion,
+                                TProgressBox* progress) {
+  bool cancelled = false;
   SetHourglassCursor();
   const int count = elements.Count();
   keys.Clear(true);
@@ -431,12 +434,20 @@ void TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8
         }
       }
       keys.SetElement(j, key);
+      if (progress != nullptr && j % 1024 == 0) {
+        progress->ShowDone(j);
+        if (progress->Break()) {
+          cancelled = true;
+          break;
+        }
+      }
     }
   } catch (const std::exception& e) {
     ReportException("Error computing sort keys", &e);
   }
   CloseElementFile(opened);
   SetArrowCursor();
+  return !cancelled;
 }
 
 bool TDatabase::PassesElementFilter(std::int32_t n, bool semiLeech) {

@@ -1,0 +1,208 @@
+// The text search over a small collection with known answers: single phrases with the
+// case and whole-word options, accents and UTF-8 texts, phrase lists (union of may
+// phrases, sifting by must and must-not phrases), the raw pool scan across chunk
+// boundaries, cancelling, the find dialogs' values and the search definitions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "branch_fixture.h"
+#include "browsing/element_search.h"
+#include "foundation/strings.h"
+#include "platform/ini_file.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+
+namespace qv::test {
+namespace {
+
+class ElementSearchTest : public BranchCollectionTest {
+ public:
+  void SetUp() override {
+    BranchCollectionTest::SetUp();
+    SearchState() = TSearchState{};
+  }
+  // A topic with the title and one text component holding the text.
+  std::int32_t AddWithText(const std::u16string& title, const std::u16string& text) {
+    const std::int32_t n = Add(etTopic, esDismissed);
+    db.SetTitleText(n, title);
+    TComponentData data(db);
+    data.LoadElement(n);
+    data.SetElementNumber(n);
+    const int c = data.ComponentCount() + 1;
+    EXPECT_TRUE(data.NewComponent(c, ctText));
+    EXPECT_TRUE(data.SetTextMember(c, db.GetRegistry(rkText)->AddText(text), false));
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+  Elements Searched() {
+    TQueue found(ResultFileName(db, 0));
+    return Entries(found);
+  }
+  Elements SearchFor(const std::string& phrase, bool matchCase, bool matchWords) {
+    TakeSimpleFindValues(Utf8ToWide(phrase), matchCase, matchWords);
+    EXPECT_TRUE(RunTextSearch(db));
+    return Searched();
+  }
+};
+
+TEST_F(ElementSearchTest, SinglePhrasesFindTheElementsWhoseTextsHoldThem) {
+  const auto fox = AddWithText(u"Alpha", u"The quick brown fox");
+  const auto thinking = AddWithText(u"Beta", u"QUICK thinking");
+  const auto silver = AddWithText(u"Gamma", u"quicksilver_metal and quick_sort");
+  const auto lait = AddWithText(u"Delta", u"caf\u00e9 au lait");
+  const auto noir = AddWithText(u"Epsilon", u"CAF\u00c9 NOIR");
+  const auto greek = AddWithText(u"Zeta", u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u03ba\u03b5\u03af\u03bc\u03b5\u03bd\u03bf");
+  const auto bear = AddWithText(u"Eta", u"brown bear. Quick!");
+  struct Case {
+    const char* phrase;
+    bool matchCase;
+    bool matchWords;
+    Elements expected;
+  };
+  const Case cases[] = {
+      {"quick", false, false, {fox, thinking, silver, bear}},
+      {"quick", true, false, {fox, silver}},
+      {"Quick", false, true, {fox, thinking, bear}},  // "_" joins a word; "!" ends one
+      {"brown fox", false, false, {fox}},             // a phrase, blanks included
+      {"caf\u00e9", false, false, {lait, noir}},    // accents meet their capitals
+      {"caf\u00e9", true, false, {lait}},
+      {"cafe", false, false, {}},                     // an accent is not dropped
+      {"\u03ba\u03b5\u03af\u03bc\u03b5\u03bd\u03bf", false, false, {greek}},
+      {"alpha", false, false, {fox}},                 // titles are texts too
+      {"missing", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phrase + std::string(c.matchCase ? " case" : "") + (c.matchWords ? " words" : ""));
+    Elements found = SearchFor(c.phrase, c.matchCase, c.matchWords);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.expected);
+  }
+  SearchFor("missing", false, false);
+  EXPECT_EQ(NoResultsMessage(), "\"missing\" not found");
+}
+
+TEST_F(ElementSearchTest, PhraseListsUniteMayPhrasesAndSiftByMustAndMustNot) {
+  const auto fox = AddWithText(u"Alpha", u"The quick brown fox");
+  const auto bear = AddWithText(u"Beta", u"brown bear");
+  const auto both = AddWithText(u"Gamma", u"a fox met a bear");
+  AddWithText(u"Delta", u"nothing here");
+  auto listSearch = [&](std::vector<std::u16string> must, std::vector<std::u16string> may,
+                        std::vector<std::u16string> mustNot) {
+    TFindDialogValues v;
+    v.mustLines = std::move(must);
+    v.mayLines = std::move(may);
+    v.mustNotLines = std::move(mustNot);
+    TakeFindDialogLists(v);
+    FinishFindDialogValues(false, false);
+    EXPECT_TRUE(RunTextSearch(db));
+    return Searched();
+  };
+  // The union in the order of the phrases, without repeats.
+  EXPECT_EQ(listSearch({}, {u"bear", u"fox"}, {}), (Elements{bear, both, fox}));
+  // Every must phrase and no must-not phrase.
+  EXPECT_EQ(listSearch({u"fox", u"bear"}, {}, {}), (Elements{both}));
+  EXPECT_EQ(listSearch({u"brown"}, {}, {u"FOX"}), (Elements{bear}));
+  // A must-not phrase is struck from the may list and sifts out the texts that hold it.
+  EXPECT_EQ(listSearch({}, {u"fox", u"bear"}, {u"bear"}), (Elements{fox}));
+}
+
+TEST_F(ElementSearchTest, ThePoolScanFindsEachMemberOnceAcrossChunkBoundaries) {
+  // A hand-made pool: texts, each followed by a zero byte, the member number and a 1.
+  auto entry = [](const std::string& text, std::int32_t member) {
+    std::string bytes = text + '\0';
+    bytes.append(reinterpret_cast<const char*>(&member), 4);
+    return bytes + '\1';
+  };
+  std::string pool;
+  for (int m = 1; m <= 200; ++m) pool += entry(m % 7 == 0 ? "xx needle yy needle" : "hay stack " + std::to_string(m), m);
+  // A member number whose bytes spell the phrase is no hit.
+  pool += entry("plain", 0x6C6465);  // "edl" in its bytes
+  pool += entry("NeEdLe at the end", 201);
+  const std::string path = home.File("pool.reg");
+  std::ofstream(path, std::ios::binary) << pool;
+  for (const std::size_t chunk : {std::size_t{64}, std::size_t{97}, std::size_t{2000000}}) {
+    SCOPED_TRACE(chunk);
+    std::vector<std::int32_t> members;
+    std::string phrase = "needle";
+    FoldSearchBytes(phrase);
+    ASSERT_TRUE(ScanPool(path, phrase, false, nullptr, [&](std::int32_t m) { members.push_back(m); }, chunk));
+    std::vector<std::int32_t> expected;
+    for (int m = 7; m <= 200; m += 7) expected.push_back(m);
+    expected.push_back(201);
+    EXPECT_EQ(members, expected);
+    members.clear();
+    ASSERT_TRUE(ScanPool(path, "edl", true, nullptr, [&](std::int32_t m) { members.push_back(m); }, chunk));
+    EXPECT_EQ(members.size(), 28u);  // only the texts with "needle"
+  }
+}
+
+TEST_F(ElementSearchTest, ACancelledSearchLeavesTheLastResultsAsTheyWere) {
+  const auto fox = AddWithText(u"Alpha", u"The quick brown fox");
+  // A pool above 200,000 bytes is scanned under a progress box.
+  TRegistry* texts = db.GetRegistry(rkText);
+  bool wasClosed = false;
+  texts->OpenFiles(wasClosed);
+  for (int i = 0; i < 2100; ++i)
+    texts->AddText(u"filler text number " + Utf8ToWide(std::to_string(i)) + std::u16string(80, u'.'));
+  texts->CloseFiles(wasClosed);
+  EXPECT_EQ(SearchFor("quick", false, false), Elements{fox});
+  cancelAtPoll = 1;
+  TakeSimpleFindValues(u"filler", false, false);
+  EXPECT_FALSE(RunTextSearch(db));
+  EXPECT_EQ(Searched(), Elements{fox});
+  EXPECT_FALSE(captions.empty());
+}
+
+TEST_F(ElementSearchTest, TheFindDialogsValuesFillTheListsAndTheWebQuery) {
+  TFindDialogValues v;
+  v.findText = u"alpha";
+  v.mustLines = {u"beta", u"", u"alpha"};
+  v.mayLines = {u"gamma"};
+  v.mustNotLines = {u"delta"};
+  EXPECT_EQ(TakeFindDialogLists(v), "\"May find\" entries are meaningless if \"Must find\" is non-empty");
+  EXPECT_EQ(SearchState().must.Phrases(), (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_TRUE(SearchState().may.Empty());
+  v.mustLines.clear();
+  v.mayLines = {u"gamma", u"delta"};
+  v.mustNotLines = {u"delta"};
+  EXPECT_EQ(TakeFindDialogLists(v), "");
+  EXPECT_EQ(SearchState().may.Phrases(), (std::vector<std::string>{"alpha", "gamma"}));
+  SearchState().must.Add("m1");
+  SearchState().must.Add("m2");
+  EXPECT_EQ(WebSearchQuery(), "m1 m2 OR alpha OR gamma -delta");
+  // Closing the dialog folds the lists and puts the scan phrase first among the may ones.
+  FinishFindDialogValues(false, true);
+  EXPECT_TRUE(SearchState().listMode);
+  EXPECT_EQ(SearchState().may.Phrases(), (std::vector<std::string>{"ALPHA", "GAMMA"}));
+}
+
+TEST_F(ElementSearchTest, SearchDefinitionsAreSavedReplacedLoadedAndDeleted) {
+  const std::string ini = SearchDefinitionsFile(db);
+  SearchState().searchText = "first";
+  SearchState().must.Add("a");
+  SearchState().must.Add("b");
+  SearchState().matchWords = true;
+  ASSERT_TRUE(SaveSearchDefinition(ini, "Mine"));
+  SearchState().searchText = "second";
+  ASSERT_TRUE(SaveSearchDefinition(ini, "Mine"));  // replaces, one entry in the list
+  ASSERT_TRUE(SaveSearchDefinition(ini, "Another"));
+  EXPECT_EQ(ReadSearchDefinitionList(ini), (std::vector<std::string>{"Another", "Mine"}));
+  SearchState() = TSearchState{};
+  LoadSearchDefinition(ini, "Mine");
+  EXPECT_EQ(SearchState().searchText, "second");
+  EXPECT_EQ(SearchState().must.Phrases(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(SearchState().may.Empty());
+  EXPECT_TRUE(SearchState().matchWords);
+  EXPECT_FALSE(SearchState().caseSensitive);
+  EXPECT_TRUE(DeleteSearchDefinition(ini, "Mine"));
+  EXPECT_FALSE(DeleteSearchDefinition(ini, "Mine"));
+  EXPECT_EQ(ReadSearchDefinitionList(ini), (std::vector<std::string>{"Another"}));
+  EXPECT_FALSE(TIniFile(ini).SectionExists("Mine"));
+}
+
+}  // namespace
+}  // namespace qv::test
