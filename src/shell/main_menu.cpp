@@ -76,6 +76,12 @@ bool Never(const TMenuState&) { return false; }
 // The Level submenu disappears at Beginner and Basic when the collection asks so.
 bool LevelMenuShown(const TMenuState& s) { return !(s.hideLevel && s.level <= 1); }
 bool HasMemorized(const TMenuState& s) { return s.memorized > 0; }
+bool HasOutstanding(const TMenuState& s) { return s.outstanding > 0; }
+bool HasPending(const TMenuState& s) { return s.pending > 0; }
+bool HasDrill(const TMenuState& s) { return s.drill > 0; }
+bool HasDismissed(const TMenuState& s) { return s.total - s.memorized - s.pending > 0; }
+bool HasLastBrowser(const TMenuState& s) { return s.lastBrowserFile; }
+bool HasSearchResults(const TMenuState& s) { return s.searchResultsFile; }
 bool OutstandingEnabled(const TMenuState& s) { return NotRead(s) && s.outstanding > 0; }
 bool NewMaterialEnabled(const TMenuState& s) { return NotRead(s) && s.pending > 0; }
 bool FinalDrillEnabled(const TMenuState& s) { return NotRead(s) && s.drill > 0; }
@@ -333,7 +339,7 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::MenuSearch, 0, "&Search", "", "Find elements, texts and registry members", kAvailable)
       .Name("MISearch")
       .Shown(NotReadFromMiddle);
-  add(C::FindElements, 1, "&Find elements", "Ctrl+F", "Find the elements that contain a text")
+  add(C::FindElements, 1, "&Find elements", "Ctrl+F", "Find the elements that contain a text", kAvailable)
       .Action("ActFindString")
       .Default();
   add(C::FindTexts, 1, "Find texts", "Ctrl+S", "Find members of the text registry")
@@ -411,7 +417,40 @@ void FillLearnMenu(TTableBuilder& add) {
 
 void FillOtherMenus(TTableBuilder& add) {
   // The items of these menus belong to the View, Tools, Window and Help commands.
-  add(C::MenuView, 0, "&View", "", "Windows and views").Name("MIView").Shown(FromMiddle);
+  add(C::MenuView, 0, "&View", "", "Windows and views", kAvailable).Name("MIView").Shown(FromMiddle);
+  add(C::ViewAll, 1, "&All", "", "Browse all elements", kAvailable).Name("MIBrowseAll");
+  add(C::ViewOutstanding, 1, "&Outstanding", "", "Browse the outstanding elements", kAvailable)
+      .Name("MIBrowseOutstanding")
+      .Enabled(HasOutstanding)
+      .Default();
+  add(C::ViewPriorityQueue, 1, "&Priority queue", "", "Browse the priority queue", kAvailable);
+  add(C::ViewMemorized, 1, "&Memorized", "", "Browse the memorized elements", kAvailable).Enabled(HasMemorized);
+  add(C::ViewPending, 1, "P&ending", "", "Browse the pending elements", kAvailable).Enabled(HasPending);
+  add(C::ViewDismissed, 1, "&Dismissed", "", "Browse the dismissed elements", kAvailable).Enabled(HasDismissed);
+  add(C::ViewTopics, 1, "&Topics", "", "Browse the topics", kAvailable);
+  add(C::ViewItems, 1, "&Items", "", "Browse the items", kAvailable);
+  add(C::ViewTasks, 1, "Tas&ks", "", "Browse all tasks", kAvailable);
+  add(C::ViewLastBrowser, 1, "&Last browser", "", "Browse the elements of the last browser", kAvailable)
+      .Enabled(HasLastBrowser);
+  add(C::ViewSearchResults, 1, "&Search results", "", "Browse the results of the last search", kAvailable)
+      .Enabled(HasSearchResults);
+  add(C::ViewSubset, 1, "S&ubset", "", "Browse the elements of a subset file", kAvailable);
+  add(C::ViewFilter, 1, "&Filter", "", "Browse the elements that pass the element filter", kAvailable);
+  add(C::MenuViewRecent, 1, "&Recent", "", "Browse the recent element sets", kAvailable);
+  add(C::RecentLearned, 2, "&Learned", "", "Browse the elements learned last", kAvailable);
+  add(C::RecentReviewed, 2, "&Reviewed", "", "Browse the elements reviewed last", kAvailable);
+  add(C::RecentToPostpone, 2, "To postpone", "", "Browse the elements given to the last postpone", kAvailable);
+  add(C::RecentPostponed, 2, "&Postponed", "", "Browse the elements postponed last", kAvailable);
+  add(C::RecentAdvanced, 2, "&Advanced", "", "Browse the elements advanced last", kAvailable);
+  add(C::RecentPrevious, 2, "&Previous", "", "Browse the elements of the browser before the last", kAvailable);
+  add(C::MenuViewOther, 1, "Other", "", "Other browsers", kAvailable).Shown(AtProfessional);
+  add(C::ViewLeeches, 2, "&Leeches", "Shift+F3", "Browse the leeches", kAvailable);
+  add(C::ViewSemiLeeches, 2, "&Semi-leeches", "", "Browse the elements one lapse away from being leeches",
+      kAvailable);
+  add(C::ViewDrill, 2, "&Drill", "", "Browse the final drill queue", kAvailable).Enabled(HasDrill);
+  add(C::ViewRange, 2, "&Range", "", "Browse a range of elements", kAvailable);
+  add(C::ViewHistory, 2, "&History", "", "Browse the visited elements", kAvailable);
+  add(C::ViewBranch, 2, "&Branch", "", "Browse the current branch of the knowledge tree", kAvailable);
   add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
   add(C::ToolsWorkload, 1, "&Workload", "Ctrl+W", "Workload calendar", kAvailable).Name("MIWorkload").Default();
   add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)
@@ -580,7 +619,7 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, false),
         make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
         make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, false),
-        make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, false),
+        make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, false),
         make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, false),
         make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, false),

@@ -49,6 +49,10 @@ struct TMenuState {
   std::int32_t pending = 0;      // the pending queue's length
   std::int32_t drill = 0;        // the final-drill queue's length
   std::int32_t memorized = 0;    // the header's memorized count
+  std::int32_t total = 0;        // the collection's element count
+  // The subsets folder holds last_browser.sub / searched.sub.
+  bool lastBrowserFile = false;
+  bool searchResultsFile = false;
   // The element window.
   std::int32_t displayedElement = 0;
   std::uint8_t currentComponent = 0;  // 0 none
@@ -130,6 +134,11 @@ enum class TMenuCommand : std::uint16_t {
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
   ToolsWorkload, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
+  // View: the browsers.
+  ViewAll, ViewOutstanding, ViewPriorityQueue, ViewMemorized, ViewPending, ViewDismissed, ViewTopics, ViewItems,
+  ViewTasks, ViewLastBrowser, ViewSearchResults, ViewSubset, ViewFilter,
+  MenuViewRecent, RecentLearned, RecentReviewed, RecentToPostpone, RecentPostponed, RecentAdvanced, RecentPrevious,
+  MenuViewOther, ViewLeeches, ViewSemiLeeches, ViewDrill, ViewRange, ViewHistory, ViewBranch,
   // The keys of the element menu's Learning submenu that no menu above carries.
   LaterToday, IncreasePriority, DecreasePriority,
   // Actions used by no item of these menus.

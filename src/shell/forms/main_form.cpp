@@ -202,7 +202,13 @@ TMenuState TQVMain::CurrentMenuState() const {
     if (TQueue* q = db->PendingQueue()) s.pending = q->Count();
     if (TQueue* q = db->DrillQueue()) s.drill = q->Count();
     s.memorized = db->Header().Memorized;
+    s.total = db->GetElementCount();
+    std::error_code ec;
+    const std::string subsets = db->CollectionFile("subsets/");
+    s.lastBrowserFile = std::filesystem::exists(subsets + "last_browser.sub", ec);
+    s.searchResultsFile = std::filesystem::exists(subsets + "searched.sub", ec);
   }
+  s.browserOpen = browserWindowOpen && browserWindowOpen();
   if (elwind_ != nullptr) {
     s.displayedElement = elwind_->DisplayedElement();
     s.currentComponent = elwind_->CurrentComponent();
@@ -635,6 +641,7 @@ void TQVMain::RefreshWorkload() {
 }
 
 void TQVMain::CloseChildWindows() {
+  if (closeBrowserWindows) closeBrowserWindows();
   if (TWorkload* open = TWorkload::Instance()) {
     open->close();
     delete open;

@@ -106,6 +106,10 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void OpenSimulation();
   // Refills an open workload calendar after a change of the schedule.
   void RefreshWorkload();
+  // The browsers (installed by the program's browser windows): close them all; whether
+  // one is open.
+  std::function<void()> closeBrowserWindows;
+  std::function<bool()> browserWindowOpen;
 
   // The "Repair Options" dialog: 1 when the user started the repair (replaceable by tests).
   std::function<int(bool afterUpgrade)> showRecoveryDialog;

@@ -20,6 +20,7 @@
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_window.h"
+#include "shell/forms/browser_windows.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -351,6 +352,7 @@ class TProgramBranchWindows final : public TBranchWindows {
   void RebuildChildren(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
   }
+  void OpenSubsetBrowser(const std::string& file) override { ::qv::OpenSubsetBrowser(file); }
   bool ShowNodeDialog(const std::string& message, bool& includeTop, bool& allDescendants) override {
     // Over the window that asked; the main window is parked out of sight.
     QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : &main_;
@@ -548,6 +550,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);
   InstallPostponeWindows(main);
+  InstallBrowserWindows(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -567,6 +570,7 @@ TProgramServices::~TProgramServices() {
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   InstallPasswordDialog(nullptr);
   RemoveStatisticsWindows();
+  RemoveBrowserWindows();
   RemoveLearningWindows();
   RemovePostponeWindows();
   InstallBranchLearningWindows(p.previousBranchLearning);

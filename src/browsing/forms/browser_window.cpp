@@ -1,0 +1,561 @@
+#include "browsing/forms/browser_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QColor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "browsing/element_search.h"
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "collection/learning_parameters.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/settings.h"
+
+namespace qv {
+
+namespace {
+
+QString FromCp1252(const std::string& text) {
+  return QString::fromStdU16String(Cp1252ToWide(text));
+}
+
+QColor LookColour(const TCellLook& look) {
+  switch (look.colour) {
+    case TCellColour::ButtonFace: return QColor(0xF0, 0xF0, 0xF0);
+    case TCellColour::Aqua: return QColor(0x00, 0xFF, 0xFF);
+    case TCellColour::Yellow: return QColor(0xFF, 0xFF, 0x00);
+    case TCellColour::Lime: return QColor(0x00, 0xFF, 0x00);
+    case TCellColour::Red: return QColor(0xFF, 0x00, 0x00);
+    case TCellColour::Scale: return QColor((look.rgb >> 16) & 0xFF, (look.rgb >> 8) & 0xFF, look.rgb & 0xFF);
+    default: return {};
+  }
+}
+
+// The menu sorts: caption and key.
+struct TSortItem {
+  const char* caption;
+  std::uint8_t key;
+};
+const TSortItem kSortItems[] = {
+    {"By element number", 0},        {"By ordinal number", scOrdinal},   {"By repetitions", scRepetitions},
+    {"By memory lapses", scLapses},  {"By last repetition", scLastRepetition},
+    {"By next repetition", scNextRepetition}, {"By &title", scTitle}, {"By difficulty", scDifficulty},
+    {"By priority", scPriority},     {"By forgetting index", scForgettingIndex},
+    {"By postpone count", scPostpones}, {"By delay", scDelay},        {"By type", scImage},
+    {"By tree", scTreeOrder},        {"By A-Factor", scAFactor},         {"By U-Factor", scUFactor}};
+
+}  // namespace
+
+// ---- The model ------------------------------------------------------------------------------
+
+TBrowserModel::TBrowserModel(TBrowserGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
+  for (const TBrowserColumn& column : Settings().browserColumns) headers_.push_back(column.name);
+}
+
+int TBrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.Count(); }
+
+int TBrowserModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+const std::string& TBrowserModel::Header(int column) const {
+  static const std::string none;
+  return column >= 0 && column < static_cast<int>(headers_.size()) ? headers_[static_cast<std::size_t>(column)] : none;
+}
+
+int TBrowserModel::ColumnOf(const std::string& header) const {
+  for (std::size_t i = 0; i < headers_.size(); ++i)
+    if (headers_[i] == header) return static_cast<int>(i);
+  return -1;
+}
+
+QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int row = index.row() + 1;
+  const std::string& header = Header(index.column());
+  switch (role) {
+    case Qt::DisplayRole: {
+      if (header == "Title") {
+        const std::int32_t n = grid_.ElementAt(row);
+        if (n <= 0) return QString();
+        const std::string text = grid_.CellText(row, header);
+        return text == "..." ? QString("...") : QString::fromStdU16String(grid_.Database().GetTitleText(n));
+      }
+      return FromCp1252(grid_.CellText(row, header));
+    }
+    case Qt::BackgroundRole: {
+      const QColor colour = LookColour(TBrowserGrid::CellLook(header, grid_.CellText(row, header)));
+      return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    case Qt::ToolTipRole:
+      return FromCp1252(ColumnHint(header, header == "Title" ? grid_.CellText(row, header) : ""));
+    default: return {};
+  }
+}
+
+QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return QString::fromStdString(Header(section));
+  if (role == Qt::ToolTipRole) return FromCp1252(ColumnHint(Header(section), ""));
+  return {};
+}
+
+void TBrowserModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void TBrowserModel::RowChanged(int row) {
+  if (row >= 1 && row <= grid_.Count()) emit dataChanged(index(row - 1, 0), index(row - 1, columnCount() - 1));
+}
+
+// ---- The window ------------------------------------------------------------------------------
+
+TBrowser::TBrowser(TDatabase& db, TBrowserServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), db_(db), services_(std::move(services)),
+      grid_(std::make_unique<TBrowserGrid>(db, bkElements)) {
+  setObjectName("Browser");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Collecting ...");
+  BuildControls();
+  BuildMenu();
+  resize(760, 480);
+}
+
+TBrowser::~TBrowser() = default;
+
+QToolButton* TBrowser::AddButton(const char* name, const QString& caption, const QString& hint,
+                                 std::function<void()> run) {
+  auto* button = new QToolButton(speedbar_);
+  button->setObjectName(name);
+  button->setText(caption);
+  button->setToolTip(hint);
+  connect(button, &QToolButton::clicked, this, [run] { run(); });
+  speedbar_->addWidget(button);
+  return button;
+}
+
+void TBrowser::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  speedbar_ = new QToolBar(this);
+  speedbar_->setObjectName("Speedbar");
+  layout->addWidget(speedbar_);
+  table_ = new QTableView(this);
+  table_->setObjectName("StringGrid1");
+  model_ = new TBrowserModel(*grid_, this);
+  table_->setModel(model_);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  table_->verticalHeader()->hide();
+  // Fixed row heights: the view never asks every row for its size.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 13 / 10 + 2);
+  table_->horizontalHeader()->setSectionsMovable(true);
+  table_->horizontalHeader()->setSectionsClickable(true);
+  table_->installEventFilter(this);
+  layout->addWidget(table_);
+  // Column widths: the stored table from level Middle on, the title alone below it.
+  const auto& columns = Settings().browserColumns;
+  const bool full = Settings().level >= 2;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const bool title = model_->Header(c) == "Title";
+    table_->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
+    table_->setColumnHidden(c, !full && !title);
+  }
+  connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
+  connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    if (model_->Header(index.column()) == "Sel") {
+      grid_->Toggle(index.row() + 1);
+      model_->RowChanged(index.row() + 1);
+    }
+  });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (model_->Header(index.column()) != "Sel") GoToCurrent();
+  });
+  connect(table_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            if (AccessMode() == amFull) menu_->popup(table_->viewport()->mapToGlobal(at));
+          });
+
+  AddButton("MenuButton", "Menu", "Open browser context menu (Alt+F10)",
+            [this] { menu_->popup(mapToGlobal(speedbar_->geometry().bottomLeft())); });
+  AddButton("GoToButton", "View", "Display the current element in the element window", [this] { GoToCurrent(); });
+  synch_ = AddButton("Synch", "Synch", "Display the element of the current row in the element window", [this] {
+    if (synch_->isChecked()) Synchronise();
+  });
+  synch_->setCheckable(true);
+  synch_->setChecked(true);
+  AddButton("GoToElWindElement", "Current", "Find the element of the element window in the browser",
+            [this] { LocateElement(services_.displayedElement ? services_.displayedElement() : 0, true); });
+  AddButton("FindBtn", "Find", "Find a title in the browser (Ctrl+F)", [this] {
+    if (services_.openFindDialog) services_.openFindDialog(skBrowserFind);
+  });
+  AddButton("RandomBtn", "Randomize", "Randomize browser", [this] { Randomize(); });
+  AddButton("ChildSelected", "Selected", "Open a browser of the selected elements", [this] { OpenChild(bkSubset); });
+  AddButton("MemorizedButton", "Memorized", "Open a browser of the memorized elements",
+            [this] { OpenChild(bkMemorized); });
+  AddButton("TopicsBtn", "Topics", "Open a browser of the topics", [this] { OpenChild(bkTopics); });
+  AddButton("ToolButton1", "Items", "Open a browser of the items", [this] { OpenChild(bkItems); });
+  AddButton("Sources", "Sources", "Open a browser of the sources of the elements", [this] { OpenChild(8); });
+  AddButton("SaveSubsetButton", "Save", "Save the browser as a subset file", [this] { SaveAll(); });
+
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { AfterSelectionChange(); });
+}
+
+void TBrowser::BuildMenu() {
+  menu_ = new QMenu(this);
+  menu_->setObjectName("PopupMenu1");
+  auto add = [this](QMenu* menu, const QString& caption, const QString& key, std::function<void()> run) {
+    QAction* action = menu->addAction(caption);
+    if (!key.isEmpty()) {
+      action->setShortcut(QKeySequence(key));
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      addAction(action);
+    }
+    connect(action, &QAction::triggered, this, [run] { run(); });
+    return action;
+  };
+  add(menu_, "&View", "Ctrl+Return", [this] { GoToCurrent(); });
+
+  QMenu* select = menu_->addMenu("Select");
+  add(select, "Select element", "Ins", [this] {
+    const int row = CurrentRow();
+    grid_->Toggle(row);
+    model_->RowChanged(row);
+    if (row < GetCount()) SetCurrentRow(row + 1);
+  });
+  add(select, "Select all elements", "", [this] {
+    grid_->SelectAll();
+    model_->Reset();
+  });
+  add(select, "Clear selection", "", [this] {
+    grid_->ClearSelection();
+    model_->Reset();
+  });
+  add(select, "Invert selection", "", [this] {
+    grid_->InvertSelection();
+    model_->Reset();
+  });
+  add(select, "Select browser range", "", [this] { SelectRange(true, true); });
+  add(select, "Unselect browser range", "", [this] { SelectRange(true, false); });
+  add(select, "Select element range", "", [this] { SelectRange(false, true); });
+  add(select, "Unselect element range", "", [this] { SelectRange(false, false); });
+  add(select, "Unselect-Subtract", "", [this] { UnselectBySubset(false); });
+  add(select, "Unselect-Intersect", "", [this] { UnselectBySubset(true); });
+  add(select, "&Save selection", "", [this] { SaveSelection(); });
+
+  QMenu* child = menu_->addMenu("&Child");
+  child->setObjectName("ChildMenu");
+  child->menuAction()->setVisible(AccessMode() != amRead);
+  add(child, "&Selected", "", [this] { OpenChild(bkSubset); });
+  add(child, "Unslected", "", [this] {
+    grid_->InvertSelection();
+    OpenChild(bkSubset);
+  });
+  add(child, "&Sources", "", [this] { OpenChild(8); });
+  add(child, "&Articles", "", [this] { OpenChild(7); });
+  add(child, "&Descendants", "", [this] { OpenChild(9); });
+  add(child, "&Outstanding", "", [this] { OpenChild(bkOutstanding); });
+  add(child, "&Memorized", "", [this] { OpenChild(bkMemorized); });
+  add(child, "&Pending", "", [this] { OpenChild(bkPending); });
+  add(child, "Dismissed", "", [this] { OpenChild(bkDismissed); });
+  add(child, "&Items", "", [this] { OpenChild(bkItems); });
+  add(child, "&Topics", "", [this] { OpenChild(bkTopics); });
+  add(child, "Tas&ks", "", [this] { OpenChild(bkTasks); });
+  add(child, "&Filter", "", [this] {
+    if (services_.openFilterDialog && services_.openFilterDialog(0)) OpenChild(bkFiltered);
+  });
+
+  QMenu* subset = menu_->addMenu("&Subset");
+  add(subset, "Save all", "", [this] { SaveAll(); });
+  add(subset, "&Add subset file", "", [this] { SubsetOperation(0); });
+  add(subset, "Sub&tract subset file", "", [this] { SubsetOperation(1); });
+  add(subset, "&Intersect subset file", "", [this] { SubsetOperation(2); });
+  add(subset, "Intersperse subset", "", [this] { SubsetOperation(3); });
+  add(subset, "&Delete", "", [this] { DeleteSubsetFile(); });
+
+  QMenu* search = menu_->addMenu("Search");
+  add(search, "&Find", "Ctrl+F", [this] {
+    if (services_.openFindDialog) services_.openFindDialog(skBrowserFind);
+  });
+  add(search, "Find &next ", "F3", [this] { Find(); });
+  add(search, "Find all", "", [this] {
+    if (services_.openFindDialog) services_.openFindDialog(skBrowserFindAll);
+  });
+  add(search, "Find current", "",
+      [this] { LocateElement(services_.displayedElement ? services_.displayedElement() : 0, true); });
+
+  QMenu* sort = menu_->addMenu("S&ort");
+  for (const TSortItem& item : kSortItems) add(sort, item.caption, "", [this, key = item.key] { SortByKey(key); });
+  add(menu_, "Randomize", "Ctrl+Shift+F11", [this] { Randomize(); });
+  add(menu_, "&Random review", "F11", [this] { RandomReview(); });
+  QMenu* tools = menu_->addMenu("&Tools");
+  add(tools, "Repetitions &graph", "", [this] {
+    if (!services_.repetitionsGraph) return;
+    std::vector<std::int32_t> list;
+    for (int row = 1; row <= GetCount(); ++row) list.push_back(grid_->Items().GetElement(row));
+    services_.repetitionsGraph(list);
+  });
+  add(menu_, "Close", "Esc", [this] { close(); });
+}
+
+void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
+  busy_ = true;
+  grid_ = std::make_unique<TBrowserGrid>(db_, kind);
+  auto* old = model_;
+  model_ = new TBrowserModel(*grid_, this);
+  table_->setModel(model_);
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { AfterSelectionChange(); });
+  delete old;
+  grid_->FillOut(parameters);
+  grid_->ClearReversedFlags();
+  ownCaption_.clear();
+  busy_ = false;
+  UpdateCaption();
+  RefreshBrowser(2);
+}
+
+void TBrowser::UpdateCaption() {
+  const bool translated = services_.usesTranslatedInterface && services_.usesTranslatedInterface();
+  const std::string caption =
+      ownCaption_.empty() ? BrowserCaption(db_, Kind(), grid_->Parameters(), GetCount(), translated) : ownCaption_;
+  setWindowTitle(FromCp1252(caption));
+}
+
+void TBrowser::SetCaption(const std::string& caption) {
+  ownCaption_ = caption;
+  UpdateCaption();
+}
+
+int TBrowser::CurrentRow() const {
+  const QModelIndex index = table_->currentIndex();
+  return index.isValid() ? index.row() + 1 : 0;
+}
+
+void TBrowser::SetCurrentRow(int row) {
+  if (row < 1 || row > GetCount()) return;
+  int column = table_->currentIndex().isValid() ? table_->currentIndex().column() : model_->ColumnOf("Title");
+  if (column < 0) column = 0;
+  const QModelIndex index = model_->index(row - 1, column);
+  table_->setCurrentIndex(index);
+  table_->scrollTo(index);
+}
+
+void TBrowser::RefreshBrowser(int mode) {
+  try {
+    const int row = CurrentRow();
+    model_->Reset();
+    if (mode == 0) SetCurrentRow(std::min(row, GetCount()));
+    if (mode == 1) SetCurrentRow(1);
+    if (mode == 2) {
+      const std::int32_t shown = services_.displayedElement ? services_.displayedElement() : 0;
+      if (!LocateElement(shown, false)) SetCurrentRow(1);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error refreshing the browser", &e);
+  }
+}
+
+bool TBrowser::LocateElement(std::int32_t element, bool report) {
+  try {
+    const int row = element > 0 ? grid_->RowOf(element) : 0;
+    if (row > 0) {
+      SetCurrentRow(row);
+      return true;
+    }
+    if (report && element > 0)
+      MessageBoxes().MsgDialogInformation("Element not included in the browser:\r\n" + db_.DescribeElement(element));
+  } catch (const std::exception& e) {
+    ReportException("Error locating element window element in the browser", &e);
+  }
+  return false;
+}
+
+void TBrowser::AfterSelectionChange() {
+  if (busy_ || !synch_ || !synch_->isChecked()) return;
+  // Posted, not called: the element window is asked once the grid has settled.
+  QTimer::singleShot(0, this, [this] { Synchronise(); });
+}
+
+void TBrowser::Synchronise() {
+  const int row = CurrentRow();
+  const std::int32_t n = grid_->ElementAt(row);
+  if (n <= 0 || busy_) return;
+  if (services_.displayedElement && services_.displayedElement() == n) return;
+  TItemInfo r{};
+  if (!db_.ReadElementData(n, r) || r.Status == esDeleted) return;
+  busy_ = true;
+  try {
+    if (services_.goToElement) services_.goToElement(n);
+  } catch (const std::exception& e) {
+    ReportException("Error displaying new element", &e);
+  }
+  busy_ = false;
+  table_->setFocus();
+}
+
+void TBrowser::GoToCurrent() {
+  const std::int32_t n = grid_->ElementAt(CurrentRow());
+  TItemInfo r{};
+  if (n <= 0 || !db_.ReadElementData(n, r) || r.Status == esDeleted) return;
+  if (services_.bringElementWindowToFront) services_.bringElementWindowToFront();
+  if (services_.goToElement) services_.goToElement(n);
+}
+
+void TBrowser::SortByKey(std::uint8_t key) {
+  if (grid_->Sort(key, false)) RefreshBrowser(1);
+}
+
+void TBrowser::SortByColumn(int column) {
+  if (grid_->SortByHeader(model_->Header(column))) RefreshBrowser(1);
+}
+
+void TBrowser::OpenChild(std::uint8_t childKind) {
+  if ((childKind == bkSubset) && AccessMode() == amRead) return;
+  const std::string refusal = grid_->ChildRefusal(childKind);
+  if (!refusal.empty()) {
+    MessageBoxes().MsgDialogInformation(refusal);
+    return;
+  }
+  std::string folder;
+  if (!GetSubsetsFolder(db_, folder)) return;
+  const std::string file = folder + "/last_child.sub";
+  const bool ok = grid_->BuildChildSubset(file, childKind);
+  model_->Reset();
+  if (ok && services_.openSubsetBrowser) services_.openSubsetBrowser(file);
+}
+
+void TBrowser::SaveAll() {
+  const std::string file = services_.chooseSubsetFileName ? services_.chooseSubsetFileName() : "";
+  if (file.empty()) return;
+  if (std::filesystem::exists(file) && AskYesNo("Overwrite " + file + "?") != idYes) return;
+  grid_->SaveList(file);
+}
+
+void TBrowser::SaveSelection() {
+  const std::string file = services_.chooseSubsetFileName ? services_.chooseSubsetFileName() : "";
+  if (file.empty()) return;
+  if (std::filesystem::exists(file) && AskYesNo("Overwrite " + file + "?") != idYes) return;
+  grid_->SaveSelection(file);
+}
+
+void TBrowser::SubsetOperation(std::uint8_t op) {
+  const std::string file = services_.chooseSubsetFile ? services_.chooseSubsetFile() : "";
+  if (file.empty()) return;
+  double ratio = 1.0;
+  if (op == 3 && !GetValue("Ratio of frequencies: [browser subset]/[inserted subset]", ratio, 2, 0, 1000)) return;
+  const std::string result = grid_->SubsetOperation(op, file, ratio);
+  if (result.empty()) return;
+  if (Kind() == bkSubset) {
+    grid_->ReplaceFromFile(bkSubset, result);
+    ownCaption_.clear();
+    UpdateCaption();
+    RefreshBrowser(2);
+  } else if (services_.openSubsetBrowser) {
+    services_.openSubsetBrowser(result);
+  }
+}
+
+void TBrowser::DeleteSubsetFile() {
+  const std::string file = services_.chooseSubsetFile ? services_.chooseSubsetFile() : "";
+  if (file.empty() || AskYesNo("Delete File?\r\n" + file) != idYes) return;
+  std::error_code ec;
+  if (!std::filesystem::remove(file, ec)) MessageBoxes().MsgDialogInformation("Cannot delete " + file);
+}
+
+void TBrowser::SelectRange(bool rows, bool selected) {
+  const unsigned top = rows ? static_cast<unsigned>(GetCount()) : static_cast<unsigned>(db_.GetElementCount());
+  if (top == 0) return;
+  unsigned first = 1, last = top;
+  if (!InputIntRange(first, last, 1, top)) return;
+  if (rows) grid_->SelectRows(static_cast<int>(first), static_cast<int>(last), selected);
+  else grid_->SelectElements(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), selected);
+  model_->Reset();
+}
+
+void TBrowser::UnselectBySubset(bool intersect) {
+  const std::string file = services_.chooseSubsetFile ? services_.chooseSubsetFile() : "";
+  if (file.empty()) return;
+  grid_->UnselectBySubset(file, intersect);
+  model_->Reset();
+}
+
+void TBrowser::RandomReview() {
+  const int row = grid_->Items().RandomPosition(CurrentRow());
+  if (row > 0) SetCurrentRow(row);
+}
+
+void TBrowser::Randomize() {
+  grid_->Randomize();
+  RefreshBrowser(1);
+}
+
+void TBrowser::Find() {
+  const TSearchState& s = SearchState();
+  const std::string text = s.searchText;
+  if (text.empty()) return;
+  TFindOptions options = 0;
+  if (s.searchDown) options |= frDown;
+  if (s.caseSensitive) options |= frMatchCase;
+  if (s.matchWords) options |= frWholeWord;
+  // The search text is UTF-8; the titles are compared in the program's code page.
+  const std::string wanted = Utf8ToCp1252(text);
+  const int row = grid_->FindTitle(wanted, CurrentRow(), options);
+  if (row > 0) SetCurrentRow(row);
+  else MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + wanted + "\"");
+}
+
+void TBrowser::FindAll() {
+  const TSearchState& s = SearchState();
+  if (s.searchText.empty()) return;
+  TFindOptions options = frDown;
+  if (s.caseSensitive) options |= frMatchCase;
+  if (s.matchWords) options |= frWholeWord;
+  const std::string wanted = Utf8ToCp1252(s.searchText);
+  const int found = grid_->FindAllTitles(wanted, options, windowTitle().toStdString());
+  model_->Reset();
+  if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + wanted + "\"");
+  if (found > 0) OpenChild(bkSubset);
+}
+
+bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      GoToCurrent();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TBrowser::closeEvent(QCloseEvent* event) {
+  // The column widths go back into the program's table from level Middle on.
+  if (Settings().level >= 2) {
+    auto& columns = Settings().browserColumns;
+    for (int c = 0; c < model_->columnCount() && c < kBrowserColumnCount; ++c)
+      if (table_->columnWidth(c) > 0) columns[static_cast<std::size_t>(c)].width = table_->columnWidth(c);
+  }
+  if (onClosed) onClosed();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace qv

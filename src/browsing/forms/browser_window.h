@@ -1,0 +1,138 @@
+// The element browser TBrowser: a grid of the elements of one browser kind over a table
+// model that asks the core (browsing/browser_grid.h) for the cells of the rows it draws,
+// so that a browser of a million elements opens at once. Its tool bar and context menu
+// run the selection, child-browser, subset, search and sort commands; the element window
+// follows the current row while Synch is down.
+//
+// Wiring (by the main window, shell/forms/browser_windows.h): at most one browser is
+// open; the services say how the browser reaches the element window, the file choices,
+// the filter dialog, the find dialogs and the opening of other browsers.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browsing/browser_grid.h"
+
+class QMenu;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace qv {
+
+class TDatabase;
+
+// What a browser asks of the other windows. Unset entries do nothing (or cancel).
+struct TBrowserServices {
+  std::function<void(std::int32_t)> goToElement;
+  std::function<std::int32_t()> displayedElement;
+  std::function<void()> bringElementWindowToFront;
+  // Opens a browser of kind 17 on the subset file (this browser may close).
+  std::function<void(const std::string&)> openSubsetBrowser;
+  // An existing subset file / a name to save a subset file under; "" when cancelled.
+  std::function<std::string()> chooseSubsetFile;
+  std::function<std::string()> chooseSubsetFileName;
+  // The filter dialog in the mode (0 the current filter); true for OK.
+  std::function<bool(std::uint8_t)> openFilterDialog;
+  // The find dialog of the search kind (5 find, 6 find all).
+  std::function<void(std::uint8_t)> openFindDialog;
+  // The repetitions graph of the list.
+  std::function<void(const std::vector<std::int32_t>&)> repetitionsGraph;
+  std::function<bool()> usesTranslatedInterface;
+};
+
+class TBrowserModel final : public QAbstractTableModel {
+ public:
+  explicit TBrowserModel(TBrowserGrid& grid, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // The header of a view column.
+  const std::string& Header(int column) const;
+  int ColumnOf(const std::string& header) const;
+  // Everything drawn again (the list changed).
+  void Reset();
+  void RowChanged(int row);
+
+ private:
+  TBrowserGrid& grid_;
+  std::vector<std::string> headers_;
+};
+
+class TBrowser final : public QWidget {
+  Q_OBJECT
+
+ public:
+  TBrowser(TDatabase& db, TBrowserServices services, QWidget* parent = nullptr);
+  ~TBrowser() override;
+
+  // Fills the list of the kind from the parameters and shows it; the window's caption
+  // says the kind and count.
+  void Fill(std::uint8_t kind, const TBrowserParameters& parameters);
+  TBrowserGrid& Grid() { return *grid_; }
+  TBrowserModel& Model() { return *model_; }
+  QTableView* Table() const { return table_; }
+  std::uint8_t Kind() const { return grid_->Kind(); }
+  int GetCount() const { return grid_->Count(); }
+
+  // Rebuilds the rows from the list: mode 0 keeps the row, 1 goes to the first row, 2
+  // to the row of the element window's element.
+  void RefreshBrowser(int mode);
+  // Selects the element's row; with `report` an absent element is said.
+  bool LocateElement(std::int32_t element, bool report);
+  int CurrentRow() const;
+  void SetCurrentRow(int row);
+  void UpdateCaption();
+  // Sets a caption of its own (the search results).
+  void SetCaption(const std::string& caption);
+
+  // ---- Commands ----
+  void GoToCurrent();
+  void SortByKey(std::uint8_t key);
+  void SortByColumn(int column);
+  void OpenChild(std::uint8_t childKind);
+  void SaveAll();
+  void SaveSelection();
+  void SubsetOperation(std::uint8_t op);
+  void DeleteSubsetFile();
+  void SelectRange(bool rows, bool selected);
+  void UnselectBySubset(bool intersect);
+  void RandomReview();
+  void Randomize();
+  // The title search with the search state's text and options (kind 5 and F3).
+  void Find();
+  void FindAll();
+
+  // Called when the window closes.
+  std::function<void()> onClosed;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, std::function<void()> run);
+  void Synchronise();
+  void AfterSelectionChange();
+
+  TDatabase& db_;
+  TBrowserServices services_;
+  std::unique_ptr<TBrowserGrid> grid_;
+  TBrowserModel* model_ = nullptr;
+  QTableView* table_ = nullptr;
+  QToolBar* speedbar_ = nullptr;
+  QToolButton* synch_ = nullptr;
+  QMenu* menu_ = nullptr;
+  std::string ownCaption_;
+  bool busy_ = false;
+};
+
+}  // namespace qv

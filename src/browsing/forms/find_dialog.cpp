@@ -1,0 +1,305 @@
+#include "browsing/forms/find_dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "browsing/element_search.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+std::vector<std::u16string> Lines(const QPlainTextEdit* edit) {
+  std::vector<std::u16string> lines;
+  for (const QString& line : edit->toPlainText().split('\n')) lines.push_back(line.trimmed().toStdU16String());
+  return lines;
+}
+
+QString JoinPhrases(const TPhraseList& list) {
+  QStringList lines;
+  for (const std::string& phrase : list.Phrases()) lines << QString::fromStdString(phrase);
+  return lines.join('\n');
+}
+
+}  // namespace
+
+// ---- Find elements --------------------------------------------------------------------------
+
+TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
+  setObjectName("FindDlg");
+  setWindowTitle("Find elements");
+  if (parent) setFont(parent->font());
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel("Find te&xt:", this), 0, 0);
+  findText_ = new QLineEdit(this);
+  findText_->setObjectName("FindText");
+  top->addWidget(findText_, 0, 1);
+  auto* find = new QPushButton("&Find", this);
+  find->setObjectName("FindNextBtn");
+  find->setDefault(true);
+  top->addWidget(find, 0, 2);
+  matchWords_ = new QCheckBox("Match &whole word only", this);
+  matchWords_->setObjectName("Matchwords");
+  matchCase_ = new QCheckBox("Match &case", this);
+  matchCase_->setObjectName("Matchcase");
+  top->addWidget(matchWords_, 1, 1);
+  top->addWidget(matchCase_, 2, 1);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("Cancel");
+  top->addWidget(cancel, 1, 2);
+  details_ = new QPushButton("&Details >>", this);
+  details_->setObjectName("Details");
+  top->addWidget(details_, 2, 2);
+  layout->addLayout(top);
+
+  lists_ = new QFrame(this);
+  auto* lists = new QVBoxLayout(lists_);
+  auto addList = [this, lists](const char* name, const char* caption) {
+    lists->addWidget(new QLabel(caption, lists_));
+    auto* edit = new QPlainTextEdit(lists_);
+    edit->setObjectName(name);
+    lists->addWidget(edit);
+    return edit;
+  };
+  must_ = addList("MustFindList", "Phrases that must be included: &AND-Search (Must-Find)");
+  may_ = addList("MayFindList", "Search for all these phrases: &OR-Search (May-Find):");
+  mustNot_ = addList("MustNotFindList", "Phrases that must be excluded: &NOT-Search (MustNot-Find):");
+  auto* row = new QHBoxLayout;
+  auto* save = new QPushButton("&Save", lists_);
+  save->setObjectName("Save");
+  definitions_ = new QComboBox(lists_);
+  definitions_->setObjectName("SearchDefinitions");
+  definitions_->setEditable(true);
+  definitions_->setMaxVisibleItems(15);
+  auto* erase = new QPushButton("Delete", lists_);
+  erase->setObjectName("Delete");
+  erase->setToolTip("Delete the currently selected search definition");
+  auto* last = new QPushButton("Last", lists_);
+  last->setObjectName("LastUsed");
+  last->setToolTip("Restore the last used search definition (Ctrl+R)");
+  auto* google = new QPushButton("Web", lists_);
+  google->setObjectName("Google");
+  google->setToolTip("Search for the terms on Google");
+  row->addWidget(save);
+  row->addWidget(definitions_, 1);
+  row->addWidget(erase);
+  row->addWidget(last);
+  row->addWidget(google);
+  lists->addLayout(row);
+  layout->addWidget(lists_);
+
+  connect(find, &QPushButton::clicked, this, [this] { FindNextClick(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(details_, &QPushButton::clicked, this, [this] { SetLongForm(!longForm_); });
+  connect(save, &QPushButton::clicked, this, [this] { SaveClick(); });
+  connect(erase, &QPushButton::clicked, this, [this] { DeleteClick(); });
+  connect(last, &QPushButton::clicked, this, [this] { LastUsedClick(); });
+  connect(google, &QPushButton::clicked, this, [this] { GoogleClick(); });
+  connect(definitions_, qOverload<int>(&QComboBox::activated), this,
+          [this](int index) { ChooseDefinition(definitions_->itemText(index)); });
+  auto key = [this](const char* sequence, std::function<void()> run) {
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(sequence));
+    connect(action, &QAction::triggered, this, [run] { run(); });
+    addAction(action);
+  };
+  key("Ctrl+R", [this] { LastUsedClick(); });
+  key("Ctrl+S", [this] {
+    SetLongForm(true);
+    definitions_->setFocus();
+    definitions_->showPopup();
+  });
+  key("Alt+X", [this] { findText_->setFocus(); });
+  key("Alt+T", [this] { findText_->setFocus(); });
+  key("Alt+A", [this] { must_->setFocus(); });
+  key("Alt+O", [this] { may_->setFocus(); });
+  key("Alt+N", [this] { mustNot_->setFocus(); });
+  key("Alt+C", [this] {
+    matchCase_->setChecked(!matchCase_->isChecked());
+    matchCase_->setFocus();
+  });
+  SetLongForm(false);
+}
+
+void TFindDlg::ClearLists() {
+  must_->clear();
+  may_->clear();
+  mustNot_->clear();
+  SearchState().must.Clear();
+  SearchState().may.Clear();
+  SearchState().mustNot.Clear();
+}
+
+void TFindDlg::LoadDefinitionList() {
+  definitions_->clear();
+  for (const std::string& name : ReadSearchDefinitionList(SearchDefinitionsFile(db_)))
+    definitions_->addItem(QString::fromStdString(name));
+  definitions_->setEditText("Recent searches");
+}
+
+void TFindDlg::Open() {
+  ClearLists();
+  findText_->setText(QString::fromStdU16String(Utf8ToWide(SearchState().searchText)));
+  matchCase_->setChecked(SearchState().caseSensitive);
+  matchWords_->setChecked(SearchState().matchWords);
+  LoadDefinitionList();
+  findText_->selectAll();
+  findText_->setFocus();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TFindDlg::SetLongForm(bool on) {
+  longForm_ = on;
+  lists_->setVisible(on);
+  details_->setText(on ? "<< &Details" : "&Details >>");
+  if (on) {
+    must_->setFocus();
+  } else {
+    ClearLists();
+    findText_->setFocus();
+  }
+  adjustSize();
+}
+
+void TFindDlg::ShowState() {
+  const TSearchState& s = SearchState();
+  findText_->setText(QString::fromStdU16String(Utf8ToWide(s.searchText)));
+  must_->setPlainText(JoinPhrases(s.must));
+  may_->setPlainText(JoinPhrases(s.may));
+  mustNot_->setPlainText(JoinPhrases(s.mustNot));
+  matchCase_->setChecked(s.caseSensitive);
+  matchWords_->setChecked(s.matchWords);
+}
+
+void TFindDlg::TakeDialog() {
+  TFindDialogValues values;
+  values.findText = findText_->text().toStdU16String();
+  values.mustLines = Lines(must_);
+  values.mayLines = Lines(may_);
+  values.mustNotLines = Lines(mustNot_);
+  const std::string information = TakeFindDialogLists(values);
+  if (!information.empty()) MessageBoxes().MsgDialogInformation(information);
+  SearchState().caseSensitive = matchCase_->isChecked();
+  SearchState().matchWords = matchWords_->isChecked();
+}
+
+void TFindDlg::FindNextClick() {
+  TakeDialog();
+  if (AccessMode() != amRead) SaveSearchDefinition(SearchDefinitionsFile(db_), kLastUsedSearch);
+  // Closing the dialog takes its values: options, list mode and the scan phrase.
+  hide();
+  FinishFindDialogValues(matchCase_->isChecked(), matchWords_->isChecked());
+  if (repeatSearch) repeatSearch();
+}
+
+void TFindDlg::SaveClick() {
+  std::string name = definitions_->currentText().toStdString();
+  if (name == "Recent searches") name = findText_->text().toStdString();
+  if (name.empty()) name = "Noname";
+  if (!MessageBoxes().InputQuery("New search definition", "Save as:", name) || name.empty()) return;
+  TakeDialog();
+  LoadDefinitionList();
+  definitions_->setEditText(QString::fromStdString(name));
+  SaveSearchDefinition(SearchDefinitionsFile(db_), name);
+  LoadDefinitionList();
+  definitions_->setEditText(QString::fromStdString(name));
+}
+
+void TFindDlg::DeleteClick() {
+  const std::string name = definitions_->currentText().toStdString();
+  const auto names = ReadSearchDefinitionList(SearchDefinitionsFile(db_));
+  if (std::find(names.begin(), names.end(), name) != names.end() &&
+      AskYesNoCancel("Delete \"" + name + "\"?") == idYes)
+    DeleteSearchDefinition(SearchDefinitionsFile(db_), name);
+  ClearLists();
+  LoadDefinitionList();
+}
+
+void TFindDlg::ChooseDefinition(const QString& name) {
+  ClearLists();
+  LoadSearchDefinition(SearchDefinitionsFile(db_), name.toStdString());
+  ShowState();
+  definitions_->setEditText(name);
+}
+
+void TFindDlg::LastUsedClick() {
+  if (!longForm_) SetLongForm(true);
+  ChooseDefinition(kLastUsedSearch);
+  findChild<QPushButton*>("FindNextBtn")->setFocus();
+}
+
+void TFindDlg::GoogleClick() {
+  TakeDialog();
+  if (openAddress) openAddress("https://www.google.com/search?&q=" + WebSearchQuery());
+}
+
+// ---- The simple find dialog ----------------------------------------------------------------
+
+TSimpleFindDialog::TSimpleFindDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("FindDialog1");
+  setWindowTitle("Find");
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+  findText_ = new QLineEdit(this);
+  findText_->setObjectName("FindText");
+  layout->addWidget(findText_, 0, 1, 1, 2);
+  auto* find = new QPushButton("&Find Next", this);
+  find->setObjectName("FindNext");
+  find->setDefault(true);
+  layout->addWidget(find, 0, 3);
+  matchWords_ = new QCheckBox("Match &whole word only", this);
+  matchCase_ = new QCheckBox("Match &case", this);
+  layout->addWidget(matchWords_, 1, 0, 1, 2);
+  layout->addWidget(matchCase_, 2, 0, 1, 2);
+  up_ = new QRadioButton("&Up", this);
+  down_ = new QRadioButton("&Down", this);
+  layout->addWidget(up_, 1, 2);
+  layout->addWidget(down_, 2, 2);
+  auto* cancel = new QPushButton("Cancel", this);
+  layout->addWidget(cancel, 1, 3);
+  connect(find, &QPushButton::clicked, this, [this] { FindClick(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TSimpleFindDialog::Open(bool withDirection) {
+  const TSearchState& s = SearchState();
+  findText_->setText(QString::fromStdU16String(Utf8ToWide(s.searchText)));
+  matchCase_->setChecked(s.caseSensitive);
+  matchWords_->setChecked(s.matchWords);
+  down_->setChecked(s.searchDown);
+  up_->setChecked(!s.searchDown);
+  up_->setEnabled(withDirection);
+  down_->setEnabled(withDirection);
+  findText_->selectAll();
+  show();
+  raise();
+  activateWindow();
+  findText_->setFocus();
+}
+
+void TSimpleFindDialog::FindClick() {
+  TakeSimpleFindValues(findText_->text().toStdU16String(), matchCase_->isChecked(), matchWords_->isChecked());
+  SearchState().searchDown = !up_->isChecked();
+  hide();
+  if (repeatSearch) repeatSearch();
+}
+
+}  // namespace qv

@@ -1,0 +1,333 @@
+#include "shell/forms/browser_windows.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+#include <filesystem>
+
+#include "browsing/branch_operations.h"
+#include "browsing/element_search.h"
+#include "browsing/forms/browser_window.h"
+#include "browsing/forms/filter_dialog.h"
+#include "browsing/forms/find_dialog.h"
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/strings.h"
+#include "foundation/desktop.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "shell/forms/main_form.h"
+
+namespace qv {
+
+namespace {
+
+struct TBrowserWindows {
+  TQVMain* main = nullptr;
+  QPointer<TBrowser> browser;
+  QPointer<TFindDlg> findDialog;
+  QPointer<TSimpleFindDialog> simpleFind;
+  TBrowserParameters defaults;
+};
+
+TBrowserWindows& State() {
+  static TBrowserWindows state;
+  return state;
+}
+
+TDatabase* Database() {
+  TQVMain* main = State().main;
+  if (!main || !main->Shell().HasDatabase() || !main->Shell().Database().CollectionOpen()) return nullptr;
+  return &main->Shell().Database();
+}
+
+QWidget* Owner() {
+  QWidget* active = QApplication::activeWindow();
+  return active ? active : State().main;
+}
+
+std::string SubsetsFolder() {
+  std::string folder;
+  if (TDatabase* db = Database()) GetSubsetsFolder(*db, folder);
+  return folder;
+}
+
+std::string SubsetFile(const std::string& name) {
+  const std::string folder = SubsetsFolder();
+  return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+std::string ChooseSubsetFile() {
+  return QFileDialog::getOpenFileName(Owner(), "Subset file", QString::fromStdString(SubsetsFolder()),
+                                      "Subset files (*.sub *.SUB)")
+      .toStdString();
+}
+
+std::string ChooseSubsetFileName() {
+  std::string file = QFileDialog::getSaveFileName(Owner(), "Save subset file", QString::fromStdString(SubsetsFolder()),
+                                                  "Subset files (*.sub *.SUB)", nullptr,
+                                                  QFileDialog::DontConfirmOverwrite)
+                         .toStdString();
+  if (!file.empty() && std::filesystem::path(file).extension().empty()) file += ".sub";
+  return file;
+}
+
+TBrowserServices Services() {
+  TBrowserServices s;
+  s.goToElement = [](std::int32_t n) {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->GoToElement(n);
+  };
+  s.displayedElement = []() -> std::int32_t {
+    TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+    return w ? w->DisplayedElement() : 0;
+  };
+  s.bringElementWindowToFront = [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->BringWindowToFront();
+  };
+  s.openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
+  s.chooseSubsetFile = ChooseSubsetFile;
+  s.chooseSubsetFileName = ChooseSubsetFileName;
+  s.openFilterDialog = [](std::uint8_t mode) {
+    TDatabase* db = Database();
+    return db && RunElementFilter(*db, mode, Owner());
+  };
+  s.openFindDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
+  s.usesTranslatedInterface = [] { return State().main && State().main->UsesTranslatedInterface(); };
+  return s;
+}
+
+// The first day that may still hold outstanding repetitions, moved past empty days.
+std::uint16_t FirstOutstandingDay(TDatabase& db) {
+  std::int32_t day = db.Header().LastDayOfRepetitions;
+  const std::int32_t today = db.Today();
+  std::int32_t items = 0, topics = 0;
+  while (day < today && db.GetWorkload(day, items, topics) <= 0) ++day;
+  return static_cast<std::uint16_t>(std::max(day, 1));
+}
+
+void OpenKind(std::uint8_t kind) {
+  TBrowserParameters parameters = State().defaults;
+  if (kind == bkOutstanding) {
+    TDatabase* db = Database();
+    if (!db) return;
+    parameters.dayFrom = FirstOutstandingDay(*db);
+    parameters.dayTo = static_cast<std::uint16_t>(db->Today());
+  }
+  OpenBrowser(kind, parameters);
+}
+
+// Shows the results of an element search: the browser of searched.sub, captioned with
+// the count and the phrase.
+void ShowUsersResult() {
+  const std::string message = NoResultsMessage();
+  if (!message.empty()) {
+    MessageBoxes().MsgDialogInformation(message);
+    return;
+  }
+  const std::string file = SubsetFile("searched.sub");
+  if (file.empty() || !std::filesystem::exists(file)) {
+    MessageBoxes().MsgDialogInformation("No elements found");
+    return;
+  }
+  if (TBrowser* browser = OpenSubsetBrowser(file))
+    browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" +
+                        WideToCp1252(Utf8ToWide(SearchState().scanPhrase)) + "\"");
+}
+
+}  // namespace
+
+TBrowser* CurrentBrowser() { return State().browser.data(); }
+
+TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
+  TDatabase* db = Database();
+  if (!db) return nullptr;
+  TBrowserParameters parameters = given;
+  try {
+    switch (kind) {
+      case bkFiltered:
+        if (!RunElementFilter(*db, 0, Owner())) return nullptr;
+        break;
+      case bkLeeches:
+      case bkSemiLeeches:
+        if (!RunElementFilter(*db, 1, Owner())) return nullptr;
+        break;
+      case bkSubset:
+        if (parameters.subsetFile.empty()) parameters.subsetFile = ChooseSubsetFile();
+        if (parameters.subsetFile.empty()) return nullptr;
+        break;
+      case bkRange: {
+        const unsigned count = static_cast<unsigned>(db->GetElementCount());
+        unsigned first = 1, last = count;
+        if (count == 0 || !InputIntRange(first, last, 1, count)) return nullptr;
+        parameters.firstElement = static_cast<std::int32_t>(first);
+        parameters.lastElement = static_cast<std::int32_t>(last);
+        break;
+      }
+      default: break;
+    }
+    TBrowser* browser = State().browser.data();
+    if (browser && browser->Kind() != kind) {
+      browser->close();
+      browser = nullptr;
+    }
+    if (!browser) {
+      browser = new TBrowser(*db, Services(), nullptr);
+      State().browser = browser;
+      browser->onClosed = [] {
+        if (State().simpleFind) State().simpleFind->hide();
+      };
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    browser->Fill(kind, parameters);
+    SaveLastBrowserFiles(browser->Grid());
+    QApplication::restoreOverrideCursor();
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+    browser->Table()->setFocus();
+    return browser;
+  } catch (const std::exception& e) {
+    ReportException("Cannot open the browser", &e);
+    return nullptr;
+  }
+}
+
+TBrowser* OpenSubsetBrowser(const std::string& file) {
+  TBrowserParameters parameters = State().defaults;
+  parameters.subsetFile = file;
+  return OpenBrowser(bkSubset, parameters);
+}
+
+void CloseBrowsers() {
+  if (State().browser) State().browser->close();
+  if (State().findDialog) State().findDialog->hide();
+  if (State().simpleFind) State().simpleFind->hide();
+}
+
+void RefreshBrowsers() {
+  if (State().browser) State().browser->RefreshBrowser(0);
+}
+
+void RepeatSearch() {
+  if (AccessMode() == amRead) {
+    MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+    return;
+  }
+  TDatabase* db = Database();
+  if (!db) return;
+  switch (SearchState().searchKind) {
+    case skElements:
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      if (RunTextSearch(*db)) {
+        QApplication::restoreOverrideCursor();
+        ShowUsersResult();
+      } else {
+        QApplication::restoreOverrideCursor();
+      }
+      break;
+    case skBrowserFind:
+      if (TBrowser* browser = CurrentBrowser()) browser->Find();
+      break;
+    case skBrowserFindAll:
+      if (TBrowser* browser = CurrentBrowser()) browser->FindAll();
+      break;
+    default: break;
+  }
+}
+
+void OpenSearchDialog(std::uint8_t kind) {
+  TDatabase* db = Database();
+  if (!db) return;
+  if (State().findDialog) State().findDialog->hide();
+  if (State().simpleFind) State().simpleFind->hide();
+  SearchState().searchKind = kind;
+  SearchState().registryKind = 1;
+  if (kind == skElements) {
+    if (AccessMode() == amRead) {
+      MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+      return;
+    }
+    if (!State().findDialog) {
+      State().findDialog = new TFindDlg(*db, State().main);
+      State().findDialog->repeatSearch = [] { RepeatSearch(); };
+      State().findDialog->openAddress = [](const std::string& url) { Desktop().OpenAddress(url); };
+    }
+    State().findDialog->Open();
+    return;
+  }
+  if (!State().simpleFind) {
+    State().simpleFind = new TSimpleFindDialog(State().main);
+    State().simpleFind->repeatSearch = [] { RepeatSearch(); };
+  }
+  State().simpleFind->Open(kind == skBrowserFind);
+}
+
+void InstallBrowserWindows(TQVMain& main) {
+  State().main = &main;
+  using C = TMenuCommand;
+  TCommandRegistry& commands = main.Commands();
+  auto kindCommand = [&commands](C command, std::uint8_t kind) {
+    commands.SetCommand(command, [kind] { OpenKind(kind); });
+  };
+  kindCommand(C::ViewAll, bkElements);
+  kindCommand(C::ViewOutstanding, bkOutstanding);
+  kindCommand(C::ViewPriorityQueue, bkPriority);
+  kindCommand(C::ViewMemorized, bkMemorized);
+  kindCommand(C::ViewPending, bkPending);
+  kindCommand(C::ViewDismissed, bkDismissed);
+  kindCommand(C::ViewTopics, bkTopics);
+  kindCommand(C::ViewItems, bkItems);
+  kindCommand(C::ViewTasks, bkTasks);
+  kindCommand(C::ViewFilter, bkFiltered);
+  kindCommand(C::ViewLeeches, bkLeeches);
+  kindCommand(C::ViewSemiLeeches, bkSemiLeeches);
+  kindCommand(C::ViewDrill, bkDrill);
+  kindCommand(C::ViewRange, bkRange);
+  kindCommand(C::ViewHistory, bkHistory);
+  auto fileCommand = [&commands](C command, const char* name) {
+    commands.SetCommand(command, [name] {
+      const std::string file = SubsetFile(name);
+      if (!file.empty()) OpenSubsetBrowser(file);
+    });
+  };
+  fileCommand(C::ViewLastBrowser, "last_browser.sub");
+  fileCommand(C::ViewSearchResults, "searched.sub");
+  fileCommand(C::RecentLearned, "learn.sub");
+  fileCommand(C::RecentReviewed, "review.sub");
+  fileCommand(C::RecentToPostpone, "postponing.sub");
+  fileCommand(C::RecentPostponed, "postponed.sub");
+  fileCommand(C::RecentAdvanced, "advance.sub");
+  fileCommand(C::RecentPrevious, "prev_browser.sub");
+  commands.SetCommand(C::ViewSubset, [] { OpenSubsetBrowser(""); });
+  commands.SetCommand(C::ViewBranch, [] {
+    if (TDatabase* db = Database()) ViewBranch(*db, false);
+  });
+  commands.SetCommand(C::FindElements, [] { OpenSearchDialog(skElements); });
+  commands.SetCommand(C::BrowserMenuPopup, [] {
+    if (TBrowser* browser = CurrentBrowser()) {
+      browser->raise();
+      browser->activateWindow();
+      browser->findChild<QMenu*>("PopupMenu1")->popup(browser->mapToGlobal(QPoint(20, 40)));
+    }
+  });
+  main.closeBrowserWindows = [] { CloseBrowsers(); };
+  main.browserWindowOpen = [] { return CurrentBrowser() != nullptr; };
+}
+
+void RemoveBrowserWindows() {
+  CloseBrowsers();
+  if (State().browser) delete State().browser.data();
+  if (State().findDialog) delete State().findDialog.data();
+  if (State().simpleFind) delete State().simpleFind.data();
+  if (State().main) {
+    State().main->closeBrowserWindows = nullptr;
+    State().main->browserWindowOpen = nullptr;
+  }
+  State() = TBrowserWindows{};
+}
+
+}  // namespace qv

@@ -1,0 +1,156 @@
+// The browsers and the find dialogs opened from the main menu on a small collection: the
+// View items open their browsers (one window at a time), a header click sorts, a child
+// browser follows its test, the filter dialog comes before the filtered browser, and the
+// element search shows its results in a browser of the found elements.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "browsing/element_search.h"
+#include "browsing/forms/browser_window.h"
+#include "browsing/forms/filter_dialog.h"
+#include "browsing/forms/find_dialog.h"
+#include "collection/database.h"
+#include "collection/element_filter.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "shell/forms/browser_windows.h"
+#include "shell/forms/main_form.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct BrowserWindowsTest : ::testing::Test {
+  BrowserWindowsTest() : savedLevel(Settings().level) {
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    SetDefaultFilters();
+    SearchState() = TSearchState{};
+    std::string path = home.File("study.Kno");
+    db().SetSilentCreate(true);
+    db().OpenCollection(path, true);
+    for (const char16_t* title : {u"Paris", u"Rome", u"Oslo"}) {
+      const std::int32_t n = db().AddElement(0, 1, etItem, 0);
+      db().SetTitleText(n, title);
+      items.push_back(n);
+    }
+    topic = db().AddElement(0, 1, etTopic, 0);
+    db().SetTitleText(topic, u"Capitals of Europe");
+    InstallBrowserWindows(form);
+  }
+  ~BrowserWindowsTest() override {
+    RemoveBrowserWindows();
+    db().CloseCollection();
+    Settings().level = savedLevel;
+  }
+  TDatabase& db() { return form.Shell().Database(); }
+  std::vector<std::string> Titles(TBrowser* browser) {
+    std::vector<std::string> titles;
+    const int column = browser->Model().ColumnOf("Title");
+    for (int r = 0; r < browser->Model().rowCount(); ++r)
+      titles.push_back(browser->Model().index(r, column).data().toString().toStdString());
+    return titles;
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::uint8_t savedLevel;
+  TQVMain form;
+  std::vector<std::int32_t> items;
+  std::int32_t topic = 0;
+};
+
+TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChildren) {
+  QAction* all = form.ActionNamed("MIBrowseAll");
+  ASSERT_NE(all, nullptr);
+  all->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->windowTitle(), QString("Elements (5 elements)"));
+  EXPECT_TRUE(std::filesystem::exists(home.File("study/subsets/last_browser.sub")));
+  // A header click sorts by the title, a second one turns the order round.
+  QHeaderView* header = browser->Table()->horizontalHeader();
+  const int title = browser->Model().ColumnOf("Title");
+  header->sectionClicked(title);
+  std::vector<std::string> titles = Titles(browser);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 4),
+            (std::vector<std::string>{"Capitals of Europe", "Oslo", "Paris", "Rome"}));
+  header->sectionClicked(title);
+  EXPECT_EQ(Titles(browser).back(), "Capitals of Europe");
+  // The child browser of the topics replaces it: one browser at a time.
+  browser->OpenChild(bkTopics);
+  QApplication::processEvents();
+  TBrowser* child = CurrentBrowser();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Kind(), bkSubset);
+  EXPECT_EQ(Titles(child), (std::vector<std::string>{"study", "Capitals of Europe"}));  // the root is a topic
+  // The items browser from its menu item; its child "Items" is refused.
+  form.ActionNamed("MIItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Items (3 elements)"));
+  CurrentBrowser()->OpenChild(bkItems);
+  EXPECT_EQ(boxes.LastText(), "All elements are items");
+}
+
+TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
+  auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* dialog = qobject_cast<TElementFilter*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), QString("Element filter"));
+      if (!ok) {
+        dialog->reject();
+        return;
+      }
+      // Pending items of any interval.
+      dialog->Box("IntBox")->click();
+      dialog->Box("PendingBox")->setChecked(true);
+      dialog->Box("MemorizedBox")->setChecked(false);
+      dialog->Box("TopicBox")->setChecked(false);
+      dialog->findChild<QPushButton*>("OK")->click();
+    });
+  };
+  answer(false);
+  form.ActionNamed("MIFilter")->trigger();
+  EXPECT_EQ(CurrentBrowser(), nullptr);
+  answer(true);
+  form.ActionNamed("MIFilter")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Filtered elements (3 elements)"));
+  EXPECT_FALSE(CurrentFilter().UseInt);
+  EXPECT_TRUE(std::filesystem::exists(home.File("study/filter.ini")));
+}
+
+TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  dialog->FindText()->setText("o");
+  dialog->MatchCase()->setChecked(true);
+  dialog->findChild<QPushButton*>("FindNextBtn")->click();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->windowTitle(), QString("3 users of \"o\""));  // Rome, Oslo, Europe
+  // The definition "Last used" keeps the search.
+  EXPECT_EQ(ReadSearchDefinitionList(SearchDefinitionsFile(db())), std::vector<std::string>{"Last used"});
+  // Nothing found: a message and no new browser.
+  OpenSearchDialog(skElements);
+  dialog->FindText()->setText("Madrid");
+  dialog->MatchCase()->setChecked(false);
+  dialog->findChild<QPushButton*>("FindNextBtn")->click();
+  EXPECT_EQ(boxes.LastText(), "No elements containing text \"MADRID\" found");
+}
+
+}  // namespace
+}  // namespace qv
