@@ -361,7 +361,20 @@ bool TBrowserGrid::Sort(std::uint8_t key, bool reverse) {
     keys.SetCount(Count());
     for (int i = 1; i <= Count(); ++i) keys.SetElement(i, list.GetElement(i));
   }
-  items_->SortBy(keys);
+  // Largest key first; equal keys keep their order. One 64-bit word per element (the key
+  // turned so that an ascending sort puts the largest first, then the position) sorts
+  // a million elements in a fraction of a second.
+  const int count = Count();
+  std::vector<std::uint64_t> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto key = static_cast<std::uint32_t>(keys.GetElement(i + 1)) ^ 0x80000000u;
+    order[static_cast<std::size_t>(i)] = (std::uint64_t{~key} << 32) | static_cast<std::uint32_t>(i);
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::int32_t> elements(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) elements[static_cast<std::size_t>(i)] = list.GetElement(i + 1);
+  for (int i = 0; i < count; ++i)
+    list.SetElement(i + 1, elements[static_cast<std::size_t>(order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu)]);
   if (reverse) list.Reverse();
   ClearSelection();
   return true;

@@ -121,7 +121,7 @@ bool ScanPool(const std::string& poolFile, const std::string& phrase, bool caseS
       if (progress->Break()) return false;
     }
     std::size_t pos = from;
-    std::size_t next = n - (len + 5);  // where the next chunk's matching starts
+    std::size_t next = 0;  // where the next chunk's matching starts; 0 while not decided
     while (pos + len + 6 <= n) {
       const void* hit = memmem(text.data() + pos, n - 5 - pos, phrase.data(), len);
       if (!hit) break;
@@ -155,6 +155,10 @@ bool ScanPool(const std::string& poolFile, const std::string& phrase, bool caseS
       // The last chunk: nothing further to read unless a text ran past it (impossible).
       return true;
     }
+    // Without a text running past the chunk, the next chunk goes on where this one's
+    // matching stopped (never inside a member already reported), re-reading the last
+    // phrase length + 5 bytes.
+    if (next == 0) next = std::max(n - (len + 5), pos);
     if (next <= from) next = n - (len + 5);  // a text longer than a chunk
     const std::size_t back = std::min<std::size_t>(5, next);
     offset += next - back;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -383,25 +384,79 @@ bool TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8
   OpenElementFile(opened);
   try {
     const std::int32_t elementCount = GetElementCount();
-    // The titles' places in the text registry's name order, read once.
-    std::unordered_map<std::int32_t, std::int32_t> titlePlaces;
+    // The titles' places in the text registry's name order, read once, by member number.
+    std::vector<std::int32_t> titlePlaces;
     std::int32_t titleCount = 0;
     if (criterion == scTitle) {
       if (TRegistry* text = GetRegistry(rkText)) {
         const int previous = text->CurrentSubsetNo();
         text->SetSubset(0);
         titleCount = text->SubsetSize(0);
-        for (std::int32_t i = 1; i <= titleCount; ++i) titlePlaces.emplace(text->GetSubsetMember(i), i);
+        titlePlaces.assign(static_cast<std::size_t>(std::max(text->GetMemberCount(), 0)) + 1, 0);
+        for (std::int32_t i = titleCount; i >= 1; --i) {
+          const std::int32_t member = text->GetSubsetMember(i);
+          if (member >= 1 && static_cast<std::size_t>(member) < titlePlaces.size())
+            titlePlaces[static_cast<std::size_t>(member)] = i;
+        }
         if (previous != 0 && previous >= 1 && previous <= 5) text->SetSubset(previous);
       }
     }
+    // A long list reads the element file whole, in blocks, instead of one record at a time.
+    std::vector<TItemInfo> records;
+    if (count > 2000 && criterion >= scOrdinal && criterion <= scUFactor) {
+      records.resize(static_cast<std::size_t>(std::max(elementCount, 0)));
+      std::ifstream file(elementFile_.Path(), std::ios::binary);
+      file.read(reinterpret_cast<char*>(records.data()),
+                static_cast<std::streamsize>(records.size() * sizeof(TItemInfo)));
+      records.resize(static_cast<std::size_t>(file.gcount()) / sizeof(TItemInfo));
+      // As ReadElementData gives them: no meaningful last repetition without memorized ones.
+      if (data_.Memorized == 0)
+        for (TItemInfo& r : records)
+          if (r.Status != esMemorized) r.LastRepetition = 0;
+    }
+    // A long list in tree order: every element's place in a walk of the whole tree (root
+    // first, children after their parent in sibling order), larger keys earlier, which
+    // orders as the tree ordinals do without walking up from every element.
+    std::vector<std::int32_t> treePlaces;
+    if (criterion == scTreeOrder && count > 2000) {
+      std::vector<TContentsNode> nodes(static_cast<std::size_t>(std::max(elementCount, 0)));
+      std::ifstream file(contentsFile_.Path(), std::ios::binary);
+      file.read(reinterpret_cast<char*>(nodes.data()),
+                static_cast<std::streamsize>(nodes.size() * sizeof(TContentsNode)));
+      nodes.resize(static_cast<std::size_t>(file.gcount()) / sizeof(TContentsNode));
+      treePlaces.assign(nodes.size() + 1, 0);
+      std::int32_t place = static_cast<std::int32_t>(nodes.size());
+      std::vector<std::int32_t> stack{1};
+      while (!stack.empty() && place > 0) {
+        const std::int32_t n = stack.back();
+        stack.pop_back();
+        if (n < 1 || static_cast<std::size_t>(n) > nodes.size() || treePlaces[static_cast<std::size_t>(n)] != 0)
+          continue;
+        treePlaces[static_cast<std::size_t>(n)] = place--;
+        // The children pushed last first, so that the first child comes out next.
+        std::vector<std::int32_t> children;
+        for (std::int32_t c = nodes[static_cast<std::size_t>(n) - 1].FirstChild;
+             c >= 1 && static_cast<std::size_t>(c) <= nodes.size() && children.size() < nodes.size();
+             c = nodes[static_cast<std::size_t>(c) - 1].NextSibling)
+          children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+      }
+    }
+    auto read = [&](std::int32_t n, TItemInfo& r) {
+      if (static_cast<std::size_t>(n) <= records.size()) {
+        r = records[static_cast<std::size_t>(n) - 1];
+        return true;
+      }
+      return ReadElementData(n, r);
+    };
     const TQueue* priority = PriorityQueue();
+    if (priority && criterion == scPriority && count > 1) priority->PrepareSearches();
     TSiblingPlaces places(*this);
     for (int j = 1; j <= count; ++j) {
       const std::int32_t n = elements.GetElement(j);
       std::int32_t key = 0;
       TItemInfo r{};
-      if (n >= 1 && n <= elementCount && criterion >= scOrdinal && criterion <= scUFactor && ReadElementData(n, r)) {
+      if (n >= 1 && n <= elementCount && criterion >= scOrdinal && criterion <= scUFactor && read(n, r)) {
         switch (criterion) {
           case scOrdinal: key = KeyOf(std::min(Real48ToDouble(r.Ordinal), 1000000.0) * 100); break;
           case scInterval: key = r.Interval; break;
@@ -410,8 +465,10 @@ bool TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8
           case scLastRepetition: key = r.LastRepetition; break;
           case scNextRepetition: key = std::int32_t{r.LastRepetition} + r.Interval; break;
           case scTitle: {
-            const auto place = titlePlaces.find(r.Title);
-            key = titleCount - (r.Title != 0 && place != titlePlaces.end() ? place->second : 0);
+            const std::int32_t place = r.Title >= 1 && static_cast<std::size_t>(r.Title) < titlePlaces.size()
+                                           ? titlePlaces[static_cast<std::size_t>(r.Title)]
+                                           : 0;
+            key = titleCount - place;
             break;
           }
           case scDifficulty: key = KeyOf(EstimateDifficulty(r) * 100); break;
@@ -427,7 +484,10 @@ bool TDatabase::ComputeSortKeys(const TQueue& elements, TQueue& keys, std::uint8
             break;
           }
           case scImage: key = ElementImage(r.Type, r.Status); break;
-          case scTreeOrder: key = TreeOrdinal(*this, n, places); break;
+          case scTreeOrder:
+            if (treePlaces.empty()) key = TreeOrdinal(*this, n, places);
+            else if (static_cast<std::size_t>(n) < treePlaces.size()) key = treePlaces[static_cast<std::size_t>(n)];
+            break;
           case scAFactor: key = r.AFactor; break;
           case scUFactor: key = r.UFactor; break;
           default: break;

@@ -124,6 +124,32 @@ TEST_F(BrowserGridTest, ACancelledSortLeavesTheListAndTheSelection) {
   EXPECT_NE(List(*grid), before);
 }
 
+TEST_F(BrowserGridTest, ALongListSortsInTreeOrderAsTheTreeOrdinalsDo) {
+  // A tree of 2100 elements, nested three deep, added in an order unlike the tree's.
+  std::vector<std::int32_t> parents{1};
+  for (int i = 0; i < 2100; ++i) {
+    const std::int32_t anchor = parents[static_cast<std::size_t>(i * 7919) % parents.size()];
+    const std::int32_t n = Add(i % 3 == 0 ? etTopic : etItem, esPending, anchor);
+    if (i % 3 == 0) parents.push_back(n);
+  }
+  auto grid = Grid();
+  ASSERT_GT(grid->Count(), 2000);
+  grid->Randomize();
+  ASSERT_TRUE(grid->Sort(scTreeOrder, false));  // the walk of the whole tree
+  const Elements walked = List(*grid);
+  EXPECT_EQ(walked.front(), 1);
+  // Every 40th element, sorted by the tree ordinals themselves, keeps that order.
+  TQueue sample;
+  for (std::size_t i = walked.size() - 1; i > 0; i -= std::min<std::size_t>(i, 40)) sample.AddElement(walked[i], true);
+  TQueue keys;
+  ASSERT_TRUE(db.ComputeSortKeys(sample, keys, scTreeOrder));
+  sample.SortQueue(keys);
+  Elements expected;
+  for (std::int32_t n : walked)
+    if (sample.Contains(n)) expected.push_back(n);
+  EXPECT_EQ(Entries(sample), expected);
+}
+
 TEST_F(BrowserGridTest, SelectionCommandsMarkRowsAndElements) {
   auto grid = Grid();
   EXPECT_EQ(grid->MarkText(1), "");  // not filled yet

@@ -124,7 +124,9 @@ TEST_F(ElementSearchTest, ThePoolScanFindsEachMemberOnceAcrossChunkBoundaries) {
   pool += entry("NeEdLe at the end", 201);
   const std::string path = home.File("pool.reg");
   std::ofstream(path, std::ios::binary) << pool;
-  for (const std::size_t chunk : {std::size_t{64}, std::size_t{97}, std::size_t{2000000}}) {
+  std::vector<std::size_t> chunks{2000000};
+  for (std::size_t chunk = 44; chunk <= 200; ++chunk) chunks.push_back(chunk);
+  for (const std::size_t chunk : chunks) {
     SCOPED_TRACE(chunk);
     std::vector<std::int32_t> members;
     std::string phrase = "needle";
