@@ -18,18 +18,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/dates.h"
 #include "foundation/desktop.h"
+#include "foundation/message_boxes.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
 #include "scheduling/forms/workload_graph.h"
+#include "scheduling/retention_records.h"
 
 namespace qv {
 
@@ -105,6 +108,8 @@ void TWorkload::BuildControls() {
     if (*hint) a->setStatusTip(hint);
     connect(a, &QAction::triggered, this, std::move(run));
   };
+  addItem("MIBrowse", "&Browse repetitions", QKeySequence(), "Browse items scheduled or repeated on a given day",
+          [this] { ViewDay(); });
   addItem("MIDaily", "&Daily workload", QKeySequence(Qt::ALT | Qt::Key_D), "", [this] { ShowPage(kDailyPage); });
   addItem("MIMonthly", "&Monthly workload", QKeySequence(Qt::ALT | Qt::Key_M), "Switch to the monthly view",
           [this] { ShowPage(kMonthlyPage); });
@@ -187,6 +192,7 @@ void TWorkload::BuildControls() {
   pages_->addTab(graphTab, "&Graph");
   connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   connect(grid2_, &QTableWidget::cellDoubleClicked, this, [this] { ShowMonthInDaily(); });
+  connect(grid1_, &QTableWidget::cellDoubleClicked, this, [this] { ViewDay(); });
   connect(grid1_, &QTableWidget::cellPressed, this, [this](int row, int column) { SelectDayCell(column, row); });
   connect(grid2_, &QTableWidget::cellPressed, this, [this](int row, int column) { MonthlyMove(column, row); });
 }
@@ -578,8 +584,9 @@ bool TWorkload::eventFilter(QObject* watched, QEvent* e) {
     case Qt::Key_PageDown: Ahead4Click(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (!daily) ShowMonthInDaily();
-      return !daily;
+      if (daily) ViewDay();
+      else ShowMonthInDaily();
+      return true;
     default: break;
   }
   if (daily) {
@@ -655,6 +662,45 @@ void TWorkload::closeEvent(QCloseEvent* e) {
     ReportException("Error closing Workload", &ex);
   }
   QWidget::closeEvent(e);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void TWorkload::ViewDay() {
+  const std::int32_t day = SelectedDay();
+  const std::string dateText = FormatDateTime("mmm d, yyyy", db_.DayToDate(day));
+  if (day == 0) {
+    MessageBoxes().MsgDialogInformation("Date outside the learning process: " + dateText);
+    return;
+  }
+  std::int32_t items = 0, topics = 0;
+  const bool past = type_ >= 3 || day < db_.Header().LastDayOfRepetitions || db_.GetWorkload(day, items, topics) <= 0;
+  if (past && day > db_.Today()) {
+    MessageBoxes().MsgDialogInformation("No elements found on " + dateText);
+    return;
+  }
+  if (past) {
+    BrowseRepetitionsOfDay(day);
+  } else if (browseScheduledDays) {
+    browseScheduledDays(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(day), type_);
+  }
+}
+
+void TWorkload::BrowseRepetitionsOfDay(std::int32_t day) {
+  std::string folder;
+  if (!GetSubsetsFolder(db_, folder)) return;
+  folder += "/workl";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  // A search cancelled earlier left its part under ".tmp".
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);
+  std::string path =
+      folder + "/" + FormatDateTime("dd-mmm-yyyy", db_.DayToDate(day)) + "-" + std::to_string(type_) + ".sub";
+  if (!std::filesystem::exists(path, ec)) CollectRepetitionsOfDay(db_, day, path, type_);
+  if (std::filesystem::path(path).extension() != ".tmp" && openSubsetBrowser) openSubsetBrowser(path);
 }
 
 }  // namespace qv

@@ -65,6 +65,14 @@ class TWorkload : public QWidget {
   // (replaceable by tests).
   std::function<std::string(const std::string& folder, const std::string& name)> chooseExportFile;
   std::function<void()> onClosed;
+  // The browsers (installed by the main window): of the elements scheduled from the first
+  // to the last day (outstanding kind 0 all, 1 items, 2 topics); of a subset file.
+  std::function<void(std::uint16_t first, std::uint16_t last, std::uint8_t kind)> browseScheduledDays;
+  std::function<void(const std::string& file)> openSubsetBrowser;
+  // Browses the elements of the selected day of the daily table: those scheduled on it,
+  // or, for a past day or a history display type, those repeated on it.
+  void ViewDay();
+  void BrowseRepetitionsOfDay(std::int32_t day);
 
  protected:
   void showEvent(QShowEvent* e) override;

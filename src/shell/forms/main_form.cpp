@@ -26,6 +26,8 @@
 #include "foundation/reporting.h"
 #include "scheduling/forms/sim_dialog.h"
 #include "scheduling/forms/workload_window.h"
+#include "shell/forms/browser_windows.h"
+#include "browsing/forms/browser_window.h"
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/version.h"
@@ -621,6 +623,15 @@ void TQVMain::OpenWorkload() {
     workload->onClosed = [this] {
       if (elwind_ != nullptr) elwind_->BringWindowToFront();
     };
+    workload->browseScheduledDays = [this](std::uint16_t first, std::uint16_t last, std::uint8_t kind) {
+      TBrowserParameters parameters;
+      parameters.dayFrom = first;
+      parameters.dayTo = last;
+      parameters.outstandingKind = kind;
+      if (elwind_ != nullptr) elwind_->BringWindowToFront();
+      if (TBrowser* browser = OpenBrowser(bkOutstanding, parameters)) browser->raise();
+    };
+    workload->openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
     workload->show();
     workload->raise();
     workload->activateWindow();

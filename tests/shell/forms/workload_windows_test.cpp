@@ -22,6 +22,8 @@
 #include "scheduling/forms/workload_graph.h"
 #include "scheduling/forms/workload_window.h"
 #include "shell/forms/main_form.h"
+#include "shell/forms/browser_windows.h"
+#include "browsing/forms/browser_window.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -185,6 +187,26 @@ TEST_F(WorkloadWindowsTest, SimulationOpensFromTheStatisticsMenu) {
   EXPECT_GT(days, 6);
   EXPECT_TRUE(hundred.startsWith("100% is equivalent to ")) << hundred.toStdString();
   EXPECT_TRUE(hundred.endsWith(" new items")) << hundred.toStdString();
+}
+
+TEST_F(WorkloadWindowsTest, EnterOnADayBrowsesItsScheduledElements) {
+  InstallBrowserWindows(form);
+  form.ActionNamed("MIWorkload")->trigger();
+  TWorkload* calendar = TWorkload::Instance();
+  ASSERT_NE(calendar, nullptr);
+  QTableWidget* daily = calendar->DailyTable();
+  ASSERT_NE(DayCell(daily, 35), nullptr);
+  daily->setCurrentItem(DayCell(daily, 35));
+  daily->setFocus();
+  QTest::keyClick(daily, Qt::Key_Return);
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_TRUE(CurrentBrowser()->windowTitle().startsWith("Elements scheduled on ")) << CurrentBrowser()->windowTitle().toStdString();
+  // A later day without a schedule has nothing to show yet.
+  daily->setCurrentItem(DayCell(daily, 41));
+  calendar->ViewDay();
+  EXPECT_TRUE(QString::fromStdString(boxes.LastText()).startsWith("No elements found on Mar 21, 2024"))
+      << boxes.LastText();
+  RemoveBrowserWindows();
 }
 
 }  // namespace
