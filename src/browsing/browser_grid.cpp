@@ -551,6 +551,15 @@ std::string TBrowserGrid::SubsetOperation(std::uint8_t op, const std::string& su
   }
 }
 
+void ReplaceQueueWithList(TQueue& queue, const TQueue& list) {
+  const bool autoSave = queue.IsAutoSave();
+  queue.SetAutoSave(false);
+  queue.Clear(false);
+  queue.AddQueue(list, true);
+  if (!queue.FileName().empty()) queue.SaveToFile(queue.FileName());
+  queue.SetAutoSave(autoSave);
+}
+
 void SaveLastBrowserFiles(TBrowserGrid& grid) {
   if (AccessMode() == amRead) return;
   try {

@@ -49,6 +49,11 @@ struct TCellLook {
 enum TRowMark : std::uint8_t { rmUnfilled = 0, rmOff = 1, rmOn = 2, rmIntersect = 3 };
 
 class TBrowserGrid;
+class TQueue;
+
+// The queue (the collection's pending or final-drill queue) becomes a copy of the list and
+// is written to its file once.
+void ReplaceQueueWithList(TQueue& queue, const TQueue& list);
 
 // The last-browser files of a browser that opened: last_browser.sub (the previous one
 // kept as prev_browser.sub) and, for kinds 0, 1 and 13, last_all.sub, last_pending.sub or

@@ -1,6 +1,7 @@
 #include "browsing/forms/browser_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 
@@ -214,6 +216,11 @@ void TBrowser::BuildControls() {
   AddButton("ToolButton1", "Items", "Open a browser of the items", [this] { OpenChild(bkItems); });
   AddButton("Sources", "Sources", "Open a browser of the sources of the elements", [this] { OpenChild(8); });
   AddButton("SaveSubsetButton", "Save", "Save the browser as a subset file", [this] { SaveAll(); });
+  AddButton("LearnBtn", "Review", "Review all the material in the browser in the presently displayed sequence",
+            [this] { LearnList(4); });
+  AddButton("ReviewTopics", "Topics review", "Review all topics in the browser", [this] { LearnList(5); });
+  AddButton("SaveRepsButton", "Schedule", "Schedule the elements of the browser for today",
+            [this] { SaveRepetitions(); });
 
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { AfterSelectionChange(); });
@@ -233,6 +240,7 @@ void TBrowser::BuildMenu() {
     return action;
   };
   add(menu_, "&View", "Ctrl+Return", [this] { GoToCurrent(); });
+  add(menu_, "&Learn", "Ctrl+Alt+L", [this] { LearnList(3); });
 
   QMenu* select = menu_->addMenu("Select");
   add(select, "Select element", "Ins", [this] {
@@ -307,6 +315,10 @@ void TBrowser::BuildMenu() {
   add(menu_, "Randomize", "Ctrl+Shift+F11", [this] { Randomize(); });
   add(menu_, "&Random review", "F11", [this] { RandomReview(); });
   QMenu* tools = menu_->addMenu("&Tools");
+  QAction* savePending = add(tools, "Save &pending", "", [this] { SavePending(); });
+  connect(tools, &QMenu::aboutToShow, this, [this, savePending] { savePending->setEnabled(Kind() == bkPending); });
+  add(tools, "Save &drill", "", [this] { SaveDrill(); });
+  add(tools, "Save &repetitions", "", [this] { SaveRepetitions(); });
   add(tools, "Repetitions &graph", "", [this] {
     if (!services_.repetitionsGraph) return;
     std::vector<std::int32_t> list;
@@ -506,6 +518,36 @@ void TBrowser::RandomReview() {
 void TBrowser::Randomize() {
   grid_->Randomize();
   RefreshBrowser(1);
+}
+
+void TBrowser::LearnList(std::uint8_t kind) {
+  std::string folder;
+  if (!GetSubsetsFolder(db_, folder)) return;
+  const std::string file = folder + (kind == 3 ? "/learn.sub" : "/review.sub");
+  if (services_.bringElementWindowToFront) services_.bringElementWindowToFront();
+  if (!grid_->SaveList(file)) return;
+  if (services_.learnList && services_.learnList(kind, file, windowTitle().toStdString())) close();
+}
+
+void TBrowser::SavePending() {
+  TQueue* pending = db_.PendingQueue();
+  if (!pending || AskYesNo("Overwrite pending queue?") != idYes) return;
+  ReplaceQueueWithList(*pending, grid_->Items().Elements());
+}
+
+void TBrowser::SaveDrill() {
+  TQueue* drill = db_.DrillQueue();
+  if (!drill) return;
+  if (drill->Count() >= 1 && AskYesNo("Overwrite final drill queue?") != idYes) return;
+  ReplaceQueueWithList(*drill, grid_->Items().Elements());
+}
+
+void TBrowser::SaveRepetitions() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto today = static_cast<std::uint16_t>(db_.Today());
+  grid_->Items().Reschedule(grid_->Parameters().dayFrom, grid_->Parameters().dayTo, today, today);
+  QApplication::restoreOverrideCursor();
+  RefreshBrowser(0);
 }
 
 void TBrowser::Find() {

@@ -44,6 +44,9 @@ struct TBrowserServices {
   // The repetitions graph of the list.
   std::function<void(const std::vector<std::int32_t>&)> repetitionsGraph;
   std::function<bool()> usesTranslatedInterface;
+  // Learning the list saved in the file: kind 3 subset learning, 4 material review, 5
+  // topic review, with the caption as the run's name; true when a run started.
+  std::function<bool(std::uint8_t kind, const std::string& file, const std::string& caption)> learnList;
 };
 
 class TBrowserModel final : public QAbstractTableModel {
@@ -105,6 +108,13 @@ class TBrowser final : public QWidget {
   void UnselectBySubset(bool intersect);
   void RandomReview();
   void Randomize();
+  // Hands the list to learning (kind 3, 4 or 5); the browser closes when a run starts.
+  void LearnList(std::uint8_t kind);
+  // The list replaces the pending queue / the final-drill queue (after asking); the list
+  // is rescheduled from the browser's days to today.
+  void SavePending();
+  void SaveDrill();
+  void SaveRepetitions();
   // The title search with the search state's text and options (kind 5 and F3).
   void Find();
   void FindAll();

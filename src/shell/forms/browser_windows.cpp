@@ -13,6 +13,7 @@
 #include "browsing/forms/find_dialog.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "collection/subset_learn_rec.h"
 #include "element_window/element_window.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
@@ -20,6 +21,7 @@
 #include "foundation/desktop.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "scheduling/forms/repetitions_graph_dialog.h"
 #include "shell/forms/main_form.h"
 
 namespace qv {
@@ -97,6 +99,21 @@ TBrowserServices Services() {
   };
   s.openFindDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
   s.usesTranslatedInterface = [] { return State().main && State().main->UsesTranslatedInterface(); };
+  s.repetitionsGraph = [](const std::vector<std::int32_t>& list) {
+    if (TDatabase* db = Database()) {
+      TRepGraphDlg dialog(*db, list, Owner());
+      dialog.exec();
+    }
+  };
+  s.learnList = [](std::uint8_t kind, const std::string& file, const std::string& caption) {
+    TDatabase* db = Database();
+    TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+    if (!db || !w || !db->StartSubsetLearning(kind, caption, file)) return false;
+    if (kind == lkSubsetLearning) w->ResumeSubsetLearning();
+    else if (kind == lkMaterialReview) w->ResumeMaterialReview();
+    else w->ResumeTopicReview();
+    return true;
+  };
   return s;
 }
 

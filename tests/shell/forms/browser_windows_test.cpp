@@ -22,6 +22,7 @@
 #include "collection/element_filter.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "scheduling/forms/repetitions_graph_dialog.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
 #include "support/recording_boxes.h"
@@ -100,6 +101,19 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Items (3 elements)"));
   CurrentBrowser()->OpenChild(bkItems);
   EXPECT_EQ(boxes.LastText(), "All elements are items");
+  // Tools > Repetitions graph shows the list's repetitions in a modal dialog.
+  int processed = -1;
+  QTimer::singleShot(0, [&] {
+    auto* graph = qobject_cast<TRepGraphDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(graph, nullptr);
+    while (graph->ProcessSome(10)) {
+    }
+    processed = graph->Processed();
+    graph->findChild<QPushButton*>("CloseBtn")->click();
+  });
+  for (QAction* action : CurrentBrowser()->findChildren<QAction*>())
+    if (action->text() == "Repetitions &graph") action->trigger();
+  EXPECT_EQ(processed, 3);
 }
 
 TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
