@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "browsing/browser_grid.h"
@@ -22,11 +20,6 @@
 #include "registries/registry_kinds.h"
 
 namespace {
-
-struct TOpened {
-  qv::bench::TGeneratedCollection made;
-  std::unique_ptr<qv::TDatabase> db;
-};
 
 const char* const kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit"};
 
@@ -61,23 +54,7 @@ void TitleEveryElement(const qv::bench::TGeneratedCollection& made) {
 }
 
 qv::TDatabase& Opened(std::int32_t elements) {
-  static qv::bench::TBenchHome home;
-  static std::map<std::int32_t, TOpened> collections;
-  auto it = collections.find(elements);
-  if (it == collections.end()) {
-    for (auto& [size, opened] : collections) opened.db->CloseCollection();
-    collections.clear();
-    qv::bench::TGeneratorOptions options;
-    options.elements = elements;
-    TOpened opened;
-    opened.made = qv::bench::GenerateCollection((home.path / ("b" + std::to_string(elements) + ".Kno")).string(), options);
-    TitleEveryElement(opened.made);
-    opened.db = std::make_unique<qv::TDatabase>();
-    std::string path = opened.made.knoPath;
-    opened.db->OpenCollection(path, true);
-    it = collections.emplace(elements, std::move(opened)).first;
-  }
-  return *it->second.db;
+  return qv::bench::OpenedGeneratedCollection(elements, "b", TitleEveryElement);
 }
 
 void BM_OpenAllBrowser(benchmark::State& state) {

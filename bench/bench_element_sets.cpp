@@ -4,8 +4,6 @@
 // a million elements.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
 #include <string>
 
 #include "collection/database.h"
@@ -14,29 +12,8 @@
 
 namespace {
 
-struct TOpened {
-  qv::bench::TGeneratedCollection made;
-  std::unique_ptr<qv::TDatabase> db;
-};
-
 qv::TDatabase& Opened(std::int32_t elements, const qv::bench::TGeneratedCollection** made = nullptr) {
-  static qv::bench::TBenchHome home;
-  static std::map<std::int32_t, TOpened> collections;
-  auto it = collections.find(elements);
-  if (it == collections.end()) {
-    for (auto& [size, opened] : collections) opened.db->CloseCollection();
-    collections.clear();
-    qv::bench::TGeneratorOptions options;
-    options.elements = elements;
-    TOpened opened;
-    opened.made = qv::bench::GenerateCollection((home.path / ("sets" + std::to_string(elements) + ".Kno")).string(), options);
-    opened.db = std::make_unique<qv::TDatabase>();
-    std::string path = opened.made.knoPath;
-    opened.db->OpenCollection(path, true);
-    it = collections.emplace(elements, std::move(opened)).first;
-  }
-  if (made) *made = &it->second.made;
-  return *it->second.db;
+  return qv::bench::OpenedGeneratedCollection(elements, "sets", {}, made);
 }
 
 void BM_FillOut(benchmark::State& state) {

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -210,6 +213,36 @@ inline std::uint64_t CollectionBytes(const std::string& knoPath) {
   for (const auto& entry : fs::recursive_directory_iterator(RemoveExtension(knoPath)))
     if (entry.is_regular_file()) total += entry.file_size();
   return total;
+}
+
+// A generated collection of the size in a benchmark home of its own, opened; made on
+// first use (with `prepare` run on its files before it opens) and kept open until one of
+// another size is asked for, which closes it. `made` tells what the generator made.
+inline TDatabase& OpenedGeneratedCollection(std::int32_t elements, const std::string& name,
+                                           const std::function<void(const TGeneratedCollection&)>& prepare = {},
+                                           const TGeneratedCollection** made = nullptr) {
+  struct TOpened {
+    TGeneratedCollection made;
+    std::unique_ptr<TDatabase> db;
+  };
+  static TBenchHome home;
+  static std::map<std::int32_t, TOpened> collections;
+  auto it = collections.find(elements);
+  if (it == collections.end()) {
+    for (auto& [size, opened] : collections) opened.db->CloseCollection();
+    collections.clear();
+    TGeneratorOptions options;
+    options.elements = elements;
+    TOpened opened;
+    opened.made = GenerateCollection((home.path / (name + std::to_string(elements) + ".Kno")).string(), options);
+    if (prepare) prepare(opened.made);
+    opened.db = std::make_unique<TDatabase>();
+    std::string path = opened.made.knoPath;
+    opened.db->OpenCollection(path, true);
+    it = collections.emplace(elements, std::move(opened)).first;
+  }
+  if (made) *made = &it->second.made;
+  return *it->second.db;
 }
 
 }  // namespace qv::bench

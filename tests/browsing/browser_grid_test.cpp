@@ -213,6 +213,15 @@ TEST_F(BrowserGridTest, ChildListsAndSubsetOperations) {
   EXPECT_FALSE(std::filesystem::exists(result));
 }
 
+TEST_F(BrowserGridTest, TheListReplacesTheFinalDrillQueueOnDisk) {
+  auto grid = Grid(bkItems);
+  TQueue* drill = db.DrillQueue();
+  ASSERT_NE(drill, nullptr);
+  ReplaceQueueWithList(*drill, grid->Items().Elements());
+  EXPECT_EQ(Entries(*drill), (Elements{pending, memorized, lapsed}));
+  EXPECT_EQ(Entries(TQueue(drill->FileName())), (Elements{pending, memorized, lapsed}));
+}
+
 TEST_F(BrowserGridTest, TheTitleSearchFindsRowsAndMarksThemAll) {
   auto grid = Grid();
   ASSERT_TRUE(grid->Sort(scTitle, false));
