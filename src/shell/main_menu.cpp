@@ -423,34 +423,59 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBrowseOutstanding")
       .Enabled(HasOutstanding)
       .Default();
-  add(C::ViewPriorityQueue, 1, "&Priority queue", "", "Browse the priority queue", kAvailable);
-  add(C::ViewMemorized, 1, "&Memorized", "", "Browse the memorized elements", kAvailable).Enabled(HasMemorized);
-  add(C::ViewPending, 1, "P&ending", "", "Browse the pending elements", kAvailable).Enabled(HasPending);
-  add(C::ViewDismissed, 1, "&Dismissed", "", "Browse the dismissed elements", kAvailable).Enabled(HasDismissed);
-  add(C::ViewTopics, 1, "&Topics", "", "Browse the topics", kAvailable);
-  add(C::ViewItems, 1, "&Items", "", "Browse the items", kAvailable);
-  add(C::ViewTasks, 1, "Tas&ks", "", "Browse all tasks", kAvailable);
+  add(C::ViewPriorityQueue, 1, "&Priority queue", "", "Browse the priority queue", kAvailable)
+      .Name("MIBrowsePriority");
+  add(C::ViewMemorized, 1, "&Memorized", "", "Browse the memorized elements", kAvailable).Enabled(HasMemorized)
+      .Name("MIBrowseMemorized");
+  add(C::ViewPending, 1, "P&ending", "", "Browse the pending elements", kAvailable).Enabled(HasPending)
+      .Name("MIBrowsePending");
+  add(C::ViewDismissed, 1, "&Dismissed", "", "Browse the dismissed elements", kAvailable).Enabled(HasDismissed)
+      .Name("MIBrowseDismissed");
+  add(C::ViewTopics, 1, "&Topics", "", "Browse the topics", kAvailable)
+      .Name("MIBrowseTopics");
+  add(C::ViewItems, 1, "&Items", "", "Browse the items", kAvailable)
+      .Name("MIBrowseItems");
+  add(C::ViewTasks, 1, "Tas&ks", "", "Browse all tasks", kAvailable)
+      .Name("MIBrowseTasks");
   add(C::ViewLastBrowser, 1, "&Last browser", "", "Browse the elements of the last browser", kAvailable)
-      .Enabled(HasLastBrowser);
+      .Enabled(HasLastBrowser)
+      .Name("MIBrowseLast");
   add(C::ViewSearchResults, 1, "&Search results", "", "Browse the results of the last search", kAvailable)
-      .Enabled(HasSearchResults);
-  add(C::ViewSubset, 1, "S&ubset", "", "Browse the elements of a subset file", kAvailable);
-  add(C::ViewFilter, 1, "&Filter", "", "Browse the elements that pass the element filter", kAvailable);
-  add(C::MenuViewRecent, 1, "&Recent", "", "Browse the recent element sets", kAvailable);
-  add(C::RecentLearned, 2, "&Learned", "", "Browse the elements learned last", kAvailable);
-  add(C::RecentReviewed, 2, "&Reviewed", "", "Browse the elements reviewed last", kAvailable);
-  add(C::RecentToPostpone, 2, "To postpone", "", "Browse the elements given to the last postpone", kAvailable);
-  add(C::RecentPostponed, 2, "&Postponed", "", "Browse the elements postponed last", kAvailable);
-  add(C::RecentAdvanced, 2, "&Advanced", "", "Browse the elements advanced last", kAvailable);
-  add(C::RecentPrevious, 2, "&Previous", "", "Browse the elements of the browser before the last", kAvailable);
-  add(C::MenuViewOther, 1, "Other", "", "Other browsers", kAvailable).Shown(AtProfessional);
-  add(C::ViewLeeches, 2, "&Leeches", "Shift+F3", "Browse the leeches", kAvailable);
+      .Enabled(HasSearchResults)
+      .Name("MIBrowseSearchResults");
+  add(C::ViewSubset, 1, "S&ubset", "", "Browse the elements of a subset file", kAvailable)
+      .Name("MIBrowseSubset");
+  add(C::ViewFilter, 1, "&Filter", "", "Browse the elements that pass the element filter", kAvailable)
+      .Name("MIBrowseFilter");
+  add(C::MenuViewRecent, 1, "&Recent", "", "Browse the recent element sets", kAvailable)
+      .Name("MIBrowseRecent");
+  add(C::RecentLearned, 2, "&Learned", "", "Browse the elements learned last", kAvailable)
+      .Name("MIBrowseLearned");
+  add(C::RecentReviewed, 2, "&Reviewed", "", "Browse the elements reviewed last", kAvailable)
+      .Name("MIBrowseReviewed");
+  add(C::RecentToPostpone, 2, "To postpone", "", "Browse the elements given to the last postpone", kAvailable)
+      .Name("MIBrowseToPostpone");
+  add(C::RecentPostponed, 2, "&Postponed", "", "Browse the elements postponed last", kAvailable)
+      .Name("MIBrowsePostponed");
+  add(C::RecentAdvanced, 2, "&Advanced", "", "Browse the elements advanced last", kAvailable)
+      .Name("MIBrowseAdvanced");
+  add(C::RecentPrevious, 2, "&Previous", "", "Browse the elements of the browser before the last", kAvailable)
+      .Name("MIBrowsePrevious");
+  add(C::MenuViewOther, 1, "Other", "", "Other browsers", kAvailable).Shown(AtProfessional)
+      .Name("MIBrowseOther");
+  add(C::ViewLeeches, 2, "&Leeches", "Shift+F3", "Browse the leeches", kAvailable)
+      .Name("MIBrowseLeeches");
   add(C::ViewSemiLeeches, 2, "&Semi-leeches", "", "Browse the elements one lapse away from being leeches",
-      kAvailable);
-  add(C::ViewDrill, 2, "&Drill", "", "Browse the final drill queue", kAvailable).Enabled(HasDrill);
-  add(C::ViewRange, 2, "&Range", "", "Browse a range of elements", kAvailable);
-  add(C::ViewHistory, 2, "&History", "", "Browse the visited elements", kAvailable);
-  add(C::ViewBranch, 2, "&Branch", "", "Browse the current branch of the knowledge tree", kAvailable);
+      kAvailable)
+      .Name("MIBrowseSemiLeeches");
+  add(C::ViewDrill, 2, "&Drill", "", "Browse the final drill queue", kAvailable).Enabled(HasDrill)
+      .Name("MIBrowseDrill");
+  add(C::ViewRange, 2, "&Range", "", "Browse a range of elements", kAvailable)
+      .Name("MIBrowseRange");
+  add(C::ViewHistory, 2, "&History", "", "Browse the visited elements", kAvailable)
+      .Name("MIBrowseHistory");
+  add(C::ViewBranch, 2, "&Branch", "", "Browse the current branch of the knowledge tree", kAvailable)
+      .Name("MIBrowseBranch");
   add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
   add(C::ToolsWorkload, 1, "&Workload", "Ctrl+W", "Workload calendar", kAvailable).Name("MIWorkload").Default();
   add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)

@@ -146,7 +146,7 @@ TEST(MainMenuTable, OnlyMenusWithAvailableItemsAreBuilt) {
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MILearn")));
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIFile")));
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIEdit")));  // the element commands exist
-  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIView")));  // no item of its own yet
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIView")));  // the browsers
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIImport")));  // the repetition history
   EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIImportLearning")));
   EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MI11")));  // the placeholder

@@ -96,7 +96,7 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   EXPECT_EQ(child->Kind(), bkSubset);
   EXPECT_EQ(Titles(child), (std::vector<std::string>{"study", "Capitals of Europe"}));  // the root is a topic
   // The items browser from its menu item; its child "Items" is refused.
-  form.ActionNamed("MIItems")->trigger();
+  form.ActionNamed("MIBrowseItems")->trigger();
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Items (3 elements)"));
   CurrentBrowser()->OpenChild(bkItems);
@@ -135,10 +135,10 @@ TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
     });
   };
   answer(false);
-  form.ActionNamed("MIFilter")->trigger();
+  form.ActionNamed("MIBrowseFilter")->trigger();
   EXPECT_EQ(CurrentBrowser(), nullptr);
   answer(true);
-  form.ActionNamed("MIFilter")->trigger();
+  form.ActionNamed("MIBrowseFilter")->trigger();
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Filtered elements (3 elements)"));
   EXPECT_FALSE(CurrentFilter().UseInt);
