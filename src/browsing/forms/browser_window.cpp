@@ -180,6 +180,12 @@ void TBrowser::BuildControls() {
     table_->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
     table_->setColumnHidden(c, !full && !title);
   }
+  // Beginner and Basic: the titles alone, without header, tool bar and grid lines.
+  if (!full) {
+    table_->horizontalHeader()->hide();
+    table_->setShowGrid(false);
+    speedbar_->hide();
+  }
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     if (model_->Header(index.column()) == "Sel") {
@@ -576,6 +582,13 @@ void TBrowser::FindAll() {
   model_->Reset();
   if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + wanted + "\"");
   if (found > 0) OpenChild(bkSubset);
+}
+
+void TBrowser::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Beginner and Basic: the single title column follows the width.
+  const int title = model_->ColumnOf("Title");
+  if (Settings().level < 2 && title >= 0) table_->setColumnWidth(title, std::max(table_->viewport()->width() - 20, 40));
 }
 
 bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
