@@ -598,6 +598,33 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
       GoToCurrent();
       return true;
     }
+    if (key->modifiers() == Qt::NoModifier) {
+      switch (key->key()) {
+        case Qt::Key_Home:
+          SetCurrentRow(1);
+          return true;
+        case Qt::Key_End:
+          SetCurrentRow(GetCount());
+          return true;
+        case Qt::Key_Delete: {
+          // The element is deleted in the element window; its row shows "..." after.
+          const int row = CurrentRow();
+          const std::int32_t n = grid_->ElementAt(row);
+          TItemInfo r{};
+          if (n > 0 && db_.ReadElementData(n, r) && r.Status != esDeleted && services_.deleteElement) {
+            services_.deleteElement(n);
+            model_->RowChanged(row);
+          }
+          table_->setFocus();
+          return true;
+        }
+        case Qt::Key_M:
+          if (services_.memorizeShown) services_.memorizeShown();
+          table_->setFocus();
+          return true;
+        default: break;
+      }
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -44,6 +44,10 @@ struct TBrowserServices {
   // The repetitions graph of the list.
   std::function<void(const std::vector<std::int32_t>&)> repetitionsGraph;
   std::function<bool()> usesTranslatedInterface;
+  // The element window shows the element and deletes it, with its questions; memorizes
+  // the element it shows.
+  std::function<void(std::int32_t)> deleteElement;
+  std::function<void()> memorizeShown;
   // Learning the list saved in the file: kind 3 subset learning, 4 material review, 5
   // topic review, with the caption as the run's name; true when a run started.
   std::function<bool(std::uint8_t kind, const std::string& file, const std::string& caption)> learnList;

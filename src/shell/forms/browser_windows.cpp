@@ -99,6 +99,15 @@ TBrowserServices Services() {
   };
   s.openFindDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
   s.usesTranslatedInterface = [] { return State().main && State().main->UsesTranslatedInterface(); };
+  s.deleteElement = [](std::int32_t n) {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) {
+      w->GoToElement(n);
+      if (w->DisplayedElement() == n) w->DeleteCurrentElement();
+    }
+  };
+  s.memorizeShown = [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->MIRememberClick();
+  };
   s.repetitionsGraph = [](const std::vector<std::int32_t>& list) {
     if (TDatabase* db = Database()) {
       TRepGraphDlg dialog(*db, list, Owner());

@@ -101,6 +101,10 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Items (3 elements)"));
   CurrentBrowser()->OpenChild(bkItems);
   EXPECT_EQ(boxes.LastText(), "All elements are items");
+  QTest::keyClick(CurrentBrowser()->Table(), Qt::Key_End);
+  EXPECT_EQ(CurrentBrowser()->CurrentRow(), 3);
+  QTest::keyClick(CurrentBrowser()->Table(), Qt::Key_Home);
+  EXPECT_EQ(CurrentBrowser()->CurrentRow(), 1);
   // Tools > Repetitions graph shows the list's repetitions in a modal dialog.
   int processed = -1;
   QTimer::singleShot(0, [&] {
