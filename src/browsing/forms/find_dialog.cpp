@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "browsing/element_search.h"
@@ -248,7 +249,9 @@ void TFindDlg::LastUsedClick() {
 
 void TFindDlg::GoogleClick() {
   TakeDialog();
-  if (openAddress) openAddress("https://www.google.com/search?&q=" + WebSearchQuery());
+  // The terms are percent-encoded, so that no typed character can change the address.
+  const QByteArray query = QUrl::toPercentEncoding(QString::fromStdString(WebSearchQuery()));
+  if (openAddress) openAddress("https://www.google.com/search?&q=" + query.toStdString());
 }
 
 // ---- The simple find dialog ----------------------------------------------------------------
