@@ -195,7 +195,7 @@ void FillFileMenu(TTableBuilder& add) {
 
   add(C::MenuImport, 1, "&Import", "", "Import material into the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
-  add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file");
+  add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file", kAvailable);
   add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file");
   add(C::MenuImportLearning, 2, "&Learning process", "", "Import the learning process").Name("MIImportLearning");
   add(C::ImportLearningXml, 3, "&XML file", "", "Import the learning process from an XML file");
@@ -208,7 +208,7 @@ void FillFileMenu(TTableBuilder& add) {
       .Name("MIImportRepetitionHistory");
 
   add(C::MenuExport, 1, "&Export", "", "Export the collection", kAvailable).ShownEnabled(FullAtProfessional);
-  add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text").Name("MIExportQAText");
+  add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text", kAvailable).Name("MIExportQAText");
   add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML");
   add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages").Name("MIExportHTML");
   add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process")

@@ -1,0 +1,369 @@
+// The question-and-answer text format (see qa_text.h).
+#include "exchange/qa_text.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/html_text.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
+#include "registries/templates.h"
+
+namespace qv {
+
+namespace {
+
+// Blanks, CR, LF and code 2 at both ends.
+template <class TString>
+TString TrimQA(const TString& text) {
+  const auto edge = [](auto c) { return c == ' ' || c == '\r' || c == '\n' || c == 2; };
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && edge(text[first])) ++first;
+  while (last > first && edge(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string TrimLineBreaks(const std::string& text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && (text[first] == '\r' || text[first] == '\n')) ++first;
+  while (last > first && (text[last - 1] == '\r' || text[last - 1] == '\n')) --last;
+  return text.substr(first, last - first);
+}
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+}  // namespace
+
+void TItemTexts::Normalize() {
+  question = TrimLineBreaks(question);
+  std::array<std::string, 7> kept;
+  int k = 0;
+  for (const std::string& answer : answers) {
+    std::string trimmed = TrimLineBreaks(answer);
+    if (!trimmed.empty()) kept[static_cast<std::size_t>(k++)] = std::move(trimmed);
+  }
+  answers = std::move(kept);
+  count = static_cast<std::uint8_t>(k);
+}
+
+bool TQATextReader::AddLine(const std::u16string& read, TItemTexts& item) {
+  ++lineNo_;
+  std::u16string line = read;
+  if (firstLine_ && !line.empty() && line[0] == 0xFEFF) line.erase(0, 1);
+  firstLine_ = false;
+  if (line.empty()) return false;
+  // The line's text as the items keep it.
+  const auto text = [&](std::size_t drop) {
+    const std::u16string rest = TrimQA(line.size() > drop ? line.substr(drop) : std::u16string());
+    if (!decodeUtf8_) return WideToCp1252(rest);
+    return WideToHtmlEntities(Utf8ToWide(WideToCp1252(rest)));
+  };
+  const char16_t first = Upper(line[0]);
+  bool completed = false;
+  if (first == u'Q' && ((line.size() > 1 && line[1] == u':') || (line.size() > 2 && line[2] == u':'))) {
+    if (pending_) {
+      item = std::move(texts_);
+      texts_ = TItemTexts{};
+      pending_ = false;
+      completed = true;
+    }
+    texts_.question += text(2) + "\r\n";
+    return completed;
+  }
+  if (first == u'A') {
+    pending_ = true;
+    const char16_t target = line.size() > 1 ? line[1] : 0;
+    if (target == u':')
+      texts_.answers[0] += text(3) + "\r\n";
+    else if (target >= u'1' && target <= u'6')
+      texts_.answers[static_cast<std::size_t>(target - u'0')] += text(3) + "\r\n";
+    else
+      skipped_.push_back({lineNo_, WideToCp1252(line.substr(0, 80))});
+    return false;
+  }
+  const bool known = line.size() > 1 && line[1] == u':' && (first == u'T' || first == u'E');
+  if (!known) skipped_.push_back({lineNo_, WideToCp1252(line.substr(0, 80))});
+  return false;
+}
+
+bool TQATextReader::Finish(TItemTexts& item) {
+  if (!pending_) return false;
+  item = std::move(texts_);
+  texts_ = TItemTexts{};
+  pending_ = false;
+  return true;
+}
+
+std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped) {
+  std::uint8_t encoding = teAnsi;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") encoding = teUtf8;
+  else if (bytes.substr(0, 2) == "\xFF\xFE") encoding = teUtf16LE;
+  else if (bytes.substr(0, 2) == "\xFE\xFF") encoding = teUtf16BE;
+  std::istringstream in{std::string(bytes)};
+  if (encoding == teUtf16LE || encoding == teUtf16BE) in.seekg(2);
+  TQATextReader reader(decodeUtf8);
+  std::vector<TItemTexts> items;
+  TItemTexts item;
+  std::u16string line;
+  std::int32_t read = 0;
+  while (in.peek() != std::char_traits<char>::eof()) {
+    ReadEncodedLine(in, encoding, read, line);
+    if (read == 0) break;
+    if (reader.AddLine(line, item)) items.push_back(std::move(item));
+  }
+  if (reader.Finish(item)) items.push_back(std::move(item));
+  if (skipped) *skipped = reader.Skipped();
+  return items;
+}
+
+std::string QATextLine(std::string_view prefix, std::string_view text) {
+  std::string line(prefix);
+  for (char c : TrimQA(std::string(text))) {
+    if (c == '\r') line += '\x02';
+    else if (c != '\n') line += c;
+  }
+  return line + "\r\n";
+}
+
+// ---- Adding items ---------------------------------------------------------------------------------
+
+namespace {
+
+// Loads the components of the element that serves as the layout; false when it has none.
+bool LoadLayout(std::int32_t element, TComponentData& data) {
+  if (element <= 0) return false;
+  return data.LoadElement(element) && data.ComponentCount() > 0;
+}
+
+void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t element, const std::string& text) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  if (texts == nullptr || n < 1 || n > data.ComponentCount()) return;
+  const std::int32_t member = texts->FindOrAddText(Cp1252ToWide(text), element);
+  data.SetTextMember(n, member, false);
+}
+
+}  // namespace
+
+std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices) {
+  std::int32_t n = 0;
+  try {
+    if (hook <= 0 || !db.ElementExists(hook)) hook = 1;
+    n = db.AddElement(CollectionOptions().currentCategory, hook, etItem, 0);
+    if (n == 0) return 0;
+    if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+  } catch (const std::exception& e) {
+    ReportException("Error adding Q&A item", &e);
+    return 0;
+  }
+  try {
+    texts.Normalize();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    int question = choices.questionComponent;
+    if (texts.count < 2) {
+      int answer = choices.answerComponent;
+      if (choices.qaChoice != 0 && (!LoadLayout(choices.qaLayout, data) || !CheckQATemplate(data, question, answer)))
+        data.DisposeComponents();
+      if (data.ComponentCount() == 0) {
+        SetStandardLayout(data, 13);  // question and answer, the answer shown with the answer only
+        question = 1;
+        answer = 2;
+      }
+      SetComponentText(db, data, answer, n, texts.answers[0]);
+    } else {
+      const int count = texts.count;
+      int choiceCount = 0;
+      if (choices.mctChoice != 0) LoadLayout(choices.mctLayout, data);
+      if (data.ComponentCount() == 0 || !CheckMCTTemplate(data, question, choiceCount) || choiceCount < count) {
+        data.DisposeComponents();
+        MakeMultipleChoiceLayout(data, count);
+        question = 1;
+      }
+      const int r = RandomSource().Random(count);
+      std::swap(texts.answers[0], texts.answers[static_cast<std::size_t>(r)]);
+      for (int i = 0; i < count; ++i) {
+        SetComponentText(db, data, question + 1 + i, n, texts.answers[static_cast<std::size_t>(i)]);
+        data.SetMCTMark(question + 1 + i, kMctWrong);
+      }
+      data.SetMCTMark(question + 1 + r, kMctCorrect);
+    }
+    SetComponentText(db, data, question, n, texts.question);
+    data.SetElementNumber(n);
+    data.SetModified();
+    data.Save(n);
+    db.SetTitleText(n, Cp1252ToWide(HtmlToText(texts.question)));
+  } catch (const std::exception& e) {
+    ReportException("Error loading component data from import texts", &e);
+  }
+  return n;
+}
+
+int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices) {
+  int added = 0;
+  try {
+    const std::string bytes = ReadTextFile(file);
+    std::vector<TQASkippedLine> skipped;
+    const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
+    std::int32_t category = CollectionOptions().currentCategory;
+    TCategoryRecord& record = CategoryCache().currentCategory;
+    if (category > 0) db.UpdateCategoryRecord(category, record);
+    const std::int32_t hook = category > 0 ? record.Hook : 1;
+    for (const TItemTexts& item : items)
+      if (AddQAItem(db, hook, item, choices) != 0) ++added;
+    if (!skipped.empty()) {
+      std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));
+      for (std::size_t i = 0; i < skipped.size() && i < 10; ++i)
+        text += "\r\nLine " + IntToStr(skipped[i].number) + ": " + skipped[i].text;
+      ReportWarning(text);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error importing Q&A texts", &e);
+  }
+  return added;
+}
+
+// ---- Export -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The text of component n: HTML when allowed, else plain text.
+std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  std::int32_t member = data.GetTextMember(n);
+  if (texts == nullptr || member <= 0) return {};
+  std::string text = WideToCp1252(texts->GetMemberText(member));
+  if (texts->GetMemberFormat(member) == mfHtml) {
+    std::string path;
+    if (MemberFile(db, *texts, member, 0, path) == 0) {
+      const std::string html = ReadTextFile(path);
+      text = allowHtml ? html : HtmlToText(html);
+    }
+    return text;
+  }
+  if (allowHtml) {
+    std::string html;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        html += "<br>";
+        ++i;
+      } else if (text[i] == '\n' || text[i] == '\r') {
+        html += "<br>";
+      } else {
+        html += text[i];
+      }
+    }
+    return html;
+  }
+  return text;
+}
+
+bool IsTextType(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctRTF || type == ctHTML; }
+
+}  // namespace
+
+std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids) {
+  std::vector<std::string> lines;
+  TComponentData own(db), templ(db), merged(db);
+  TDisposeOnExit a(own), b(templ), c(merged);
+  db.MergeComponentData(n, own, templ, merged);
+  const int count = merged.ComponentCount();
+  if (count == 0) return lines;
+  if (mode == 1) {
+    std::string all;
+    for (int k = 1; k <= count; ++k) {
+      if (!IsTextType(merged.GetComponentType(k))) continue;
+      if (!all.empty()) all += "\r\n" + std::string(30, '_') + "\r\n";
+      all += ComponentText(db, merged, k, allowHtml);
+    }
+    if (!all.empty()) lines.push_back(all);
+  } else {
+    int question = 0;
+    int answer = 0;
+    for (int k = 1; k <= count; ++k) {
+      const std::uint8_t type = merged.GetComponentType(k);
+      if (question == 0 && (type == ctText || type == ctRTF || type == ctHTML) && merged.IsQuestionComponent(k))
+        question = k;
+      if (answer == 0 && IsTextType(type) &&
+          (merged.IsAnswerComponent(k) || type == ctSpell || merged.GetMCTMark(k) == kMctCorrect) && k != question)
+        answer = k;
+    }
+    const std::string q = question ? ComponentText(db, merged, question, allowHtml) : std::string();
+    const std::string ans = answer ? ComponentText(db, merged, answer, allowHtml) : std::string();
+    if (!q.empty() && !ans.empty()) {
+      lines.push_back("Q: " + q);
+      lines.push_back("A: " + ans);
+    }
+  }
+  if (ids && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(n));
+  return lines;
+}
+
+bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
+              const std::string& file) {
+  std::string out;
+  for (int i = 1; i <= list.Count(); ++i) {
+    const std::int32_t n = list.GetElement(i);
+    if (n <= 0 || n > db.GetElementCount() || db.IsDeleted(n)) continue;
+    if (titles) out += "\r\n" + QATextLine("T: ", WideToCp1252(db.GetTitleText(n)));
+    const std::vector<std::string> lines = ComponentsToTexts(db, n, mode, allowHtml, ids);
+    if (lines.empty()) continue;
+    for (const std::string& line : lines) {
+      // Only the text after the prefix is trimmed; the prefix keeps its blank.
+      const bool prefixed = mode == 0 || line.rfind("E: ", 0) == 0;
+      const std::size_t prefix = prefixed ? 3 : 0;
+      out += QATextLine(line.substr(0, prefix), line.substr(prefix));
+    }
+    out += "\r\n";
+  }
+  return WriteStringToTextFile(file, out);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices& choices) {
+  choices.questionComponent = 1;
+  choices.answerComponent = 2;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  const bool loaded = current > 0 && data.LoadElement(current);
+  if (choices.qaChoice == 2) {
+    int question = 0;
+    int answer = 0;
+    if (loaded && CheckQATemplate(data, question, answer)) {
+      choices.qaLayout = current;
+      choices.questionComponent = question;
+      choices.answerComponent = answer;
+    } else {
+      choices.qaChoice = 0;
+      ReportWarning("Current template is not a valid Q&A template!\r\nDefault classic template will be used instead");
+    }
+  }
+  if (choices.mctChoice == 2) {
+    int question = 0;
+    int count = 0;
+    if (loaded && CheckMCTTemplate(data, question, count)) {
+      choices.mctLayout = current;
+    } else {
+      choices.mctChoice = 0;
+      ReportWarning("Current template is not a valid MCT template!\r\nDefault MCT template will be used instead");
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,111 @@
+// The question-and-answer text format: "Q: " question lines, each followed by one "A: "
+// answer line (a question-and-answer item) or by answer and choice lines "A1: " to
+// "A6: " (a multiple-choice item). The export writes the question and answer, or all
+// texts, of a list of elements; the import appends one item per question under the
+// current category's hook, laid out by default or from a template.
+//
+// A text with line breaks stays on one line: a CR is written as the character with code
+// 2 and LF is dropped; reading turns code 2 back into CR LF.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class TDatabase;
+class TComponentData;
+class TQueue;
+
+// The texts of one item: the question and seven answers (0 from "A:" lines, 1..6 from
+// the choice lines), 8-bit; `count` is the number of non-empty answers after Normalize.
+struct TItemTexts {
+  std::string question;
+  std::array<std::string, 7> answers;
+  std::uint8_t count = 0;
+  // Trims CR and LF at both ends of every text, moves the non-empty answers to the
+  // front in their order and counts them.
+  void Normalize();
+  bool operator==(const TItemTexts&) const = default;
+};
+
+// A line of the file that gives nothing to any item (1-based line number and its text).
+struct TQASkippedLine {
+  int number = 0;
+  std::string text;
+};
+
+// Reads the lines of a question-and-answer text one at a time.
+class TQATextReader {
+ public:
+  // With `decodeUtf8` each line is read as UTF-8 (Windows-1252 when it is not valid
+  // UTF-8) and every character from 128 up is written as "&#" code ";".
+  explicit TQATextReader(bool decodeUtf8) : decodeUtf8_(decodeUtf8) {}
+  // One line as read (a code-2 character already a CR LF); true when it completed the
+  // previous item, which is moved into `item`.
+  bool AddLine(const std::u16string& line, TItemTexts& item);
+  // After the last line: true when an item was pending.
+  bool Finish(TItemTexts& item);
+  const std::vector<TQASkippedLine>& Skipped() const { return skipped_; }
+
+ private:
+  bool decodeUtf8_;
+  bool pending_ = false;
+  bool firstLine_ = true;
+  int lineNo_ = 0;
+  TItemTexts texts_;
+  std::vector<TQASkippedLine> skipped_;
+};
+
+// The items of a whole file's bytes (encoding told by its byte-order mark).
+std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped);
+
+// One written line: the prefix, then the text trimmed of blanks, CR and LF at both ends,
+// its CR as code 2 and its LF dropped; then CR LF.
+std::string QATextLine(std::string_view prefix, std::string_view text);
+
+// ---- Import and export on a collection ---------------------------------------------------------------
+
+// The layout choices of the import: 0 the default layout, 2 the components of an element
+// (the current element) with its question, answer and choice components.
+struct TQAImportChoices {
+  std::uint8_t qaChoice = 0;
+  std::uint8_t mctChoice = 0;
+  std::int32_t qaLayout = 0;  // the element whose components lay out new items (0 none)
+  std::int32_t mctLayout = 0;
+  int questionComponent = 1;
+  int answerComponent = 2;
+  bool decodeUtf8 = true;
+};
+
+// Adds one item for the texts under the hook: a question-and-answer item (fewer than two
+// answers) or a multiple-choice item whose correct answer lands at a random place. The
+// new element, 0 when none was added.
+std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices);
+
+// Imports the file: the items are added under the current category's hook; the lines
+// that gave nothing are reported when the import ends. The number of items added.
+int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices);
+
+// The "Q: "/"A: " lines (mode 0) or the one line of all texts (mode 1) of element n's
+// components; none when it has no question or answer. Texts are plain unless
+// `allowHtml`; with `ids` an "E: " line goes first.
+std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids);
+// Writes the lines of the listed elements to the file (with the titles when asked),
+// each element's lines followed by an empty line. False when the file cannot be written.
+bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
+              const std::string& file);
+
+}  // namespace qv
+
+namespace qv {
+
+// "Use the current element as template": the element becomes the layout of the kinds
+// chosen so when it has a valid layout (a question and an answer; a question and more
+// than one choice), else that kind falls back to the default layout with a message.
+void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices& choices);
+
+}  // namespace qv

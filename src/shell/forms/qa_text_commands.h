@@ -1,0 +1,21 @@
+// The main menu's "Q&A text" commands: Import > Q&A text opens "Import Text", Export >
+// Q&A text writes the collection's questions and answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace qv {
+
+class TDatabase;
+
+// `chooseFile(folder, proposed, save)` picks a text file ("" cancelled); `current` is
+// the displayed element.
+using TChooseTextFile = std::function<std::string(const std::string&, const std::string&, bool)>;
+void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner);
+void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile);
+
+}  // namespace qv

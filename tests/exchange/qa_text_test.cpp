@@ -1,0 +1,189 @@
+// The question-and-answer text: the reader's line rules, the lines it cannot use, items
+// added to a collection with their layouts and multiple-choice marks, and a round trip of
+// a small set through the export and the import.
+#include "exchange/qa_text.h"
+
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/templates.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// The question and the answers of one read item, as written in a case.
+struct TReadCase {
+  const char* text;
+  std::vector<std::vector<std::string>> items;  // question, then the non-empty answers
+  std::vector<int> skipped;                     // line numbers reported
+};
+
+TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
+  const std::vector<TReadCase> cases = {
+      {"Q: Capital?\r\nA: Paris\r\n", {{"Capital?", "Paris"}}, {}},
+      // Two questions before an answer form one question of two lines.
+      {"Q: one\r\nQ: two\r\nA: x", {{"one\r\ntwo", "x"}}, {}},
+      // Without a blank: the answer loses its first character, the question keeps all.
+      {"Q:Why\r\nA:Because", {{"Why", "ecause"}}, {}},
+      // A multi-line question written with code 2.
+      {"Q: first\x02second\r\nA: y", {{"first\r\nsecond", "y"}}, {}},
+      // Choices: the answer line and choices 1 and 2 make three answers.
+      {"Q: q\r\nA: right\r\nA1: wrong\r\nA2: other", {{"q", "right", "wrong", "other"}}, {}},
+      {"Q: q\r\nA3: only", {{"q", "only"}}, {}},
+      // "Apple" and "A7:" make an item pending but add nothing; they are reported.
+      {"Q: q\r\nApple\r\nA7: seven", {{"q"}}, {2, 3}},
+      // T: and E: lines are the export's own; a Q line without its colon is not.
+      {"T: title\r\nE: 5\r\nQ no colon\r\nQ: q\r\nA: a\r\n\r\n\r\n", {{"q", "a"}}, {3}},
+      // A question at the end without an answer adds nothing.
+      {"Q: q\r\nA: a\r\nQ: lonely\r\n", {{"q", "a"}}, {}},
+      {"", {}, {}},
+  };
+  for (const TReadCase& c : cases) {
+    std::vector<TQASkippedLine> skipped;
+    std::vector<TItemTexts> items = ReadQAText(c.text, false, &skipped);
+    ASSERT_EQ(items.size(), c.items.size()) << c.text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      items[i].Normalize();
+      std::vector<std::string> got{items[i].question};
+      for (int k = 0; k < items[i].count; ++k) got.push_back(items[i].answers[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(got, c.items[i]) << c.text;
+    }
+    std::vector<int> lines;
+    for (const TQASkippedLine& s : skipped) lines.push_back(s.number);
+    EXPECT_EQ(lines, c.skipped) << c.text;
+  }
+}
+
+TEST(QATextReader, EncodingsAndUtf8Decoding) {
+  // UTF-8 with its byte-order mark: decoded, then written as character references.
+  std::vector<TItemTexts> items = ReadQAText("\xEF\xBB\xBFQ: caf\xC3\xA9\r\nA: \xE2\x82\xAC", true, nullptr);
+  ASSERT_EQ(items.size(), 1u);
+  items[0].Normalize();
+  EXPECT_EQ(items[0].question, "caf&#233;");
+  EXPECT_EQ(items[0].answers[0], "&#8364;");
+  // Without decoding the 8-bit text stays as it is.
+  items = ReadQAText("Q: caf\xE9\r\nA: x", false, nullptr);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].question, "caf\xE9\r\n");
+  // UTF-16 little-endian.
+  const std::string utf16("\xFF\xFEQ\0:\0 \0\xE9\0\r\0A\0:\0 \0z\0", 20);
+  items = ReadQAText(utf16, true, nullptr);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].question, "&#233;\r\n");
+  EXPECT_EQ(QATextLine("Q: ", "  two\r\nlines \r\n"), "Q: two\x02lines\r\n");
+}
+
+class QATextCollectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    InstallRandomSource(&random_);
+    services_.Install();
+    std::string path = home_.File("study.Kno");
+    db_.SetSilentCreate(true);
+    db_.OpenCollection(path, false);
+    ASSERT_TRUE(db_.CollectionOpen());
+  }
+  void TearDown() override {
+    db_.CloseCollection();
+    services_.Restore();
+    InstallRandomSource(nullptr);
+  }
+  // The texts of the element's components and their multiple-choice marks.
+  std::vector<std::pair<std::string, int>> Components(std::int32_t n) {
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    EXPECT_TRUE(data.LoadElement(n));
+    std::vector<std::pair<std::string, int>> out;
+    TRegistry* texts = db_.GetRegistry(rkText);
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      std::int32_t member = data.GetTextMember(k);
+      std::string text = member > 0 ? WideToUtf8(texts->GetMemberText(member)) : std::string();
+      out.emplace_back(text, data.GetMCTMark(k));
+    }
+    return out;
+  }
+  std::vector<std::int32_t> NewItems(std::int32_t after) {
+    std::vector<std::int32_t> items;
+    for (std::int32_t n = after + 1; n <= db_.GetElementCount(); ++n)
+      if (!db_.IsDeleted(n) && db_.GetElementType(n) == etItem) items.push_back(n);
+    return items;
+  }
+
+  test::TTempHome home_;
+  test::TRecordingBoxes boxes_;
+  TDatabase db_;
+  test::TZeroRandom random_;
+  test::TCollectionServicesInstall services_{db_};
+};
+
+TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesThemBack) {
+  const std::string file = home_.File("set.txt");
+  test::WriteBytes(file,
+                   "Q: Capital of France\r\nA: Paris\r\n\r\n"
+                   "Q: Largest planet\r\nA: Jupiter\r\nA1: Mars\r\nA2: Venus\r\n"
+                   "Oops, a stray line\r\n");
+  const std::int32_t before = db_.GetElementCount();
+  TQAImportChoices choices;
+  choices.decodeUtf8 = false;
+  EXPECT_EQ(ImportQAText(db_, file, choices), 2);
+  // The stray line is reported with its number.
+  ASSERT_EQ(boxes_.Count("MsgDialogInformation"), 1);
+  EXPECT_NE(boxes_.LastText().find("Line 8: Oops, a stray line"), std::string::npos) << boxes_.LastText();
+
+  const std::vector<std::int32_t> items = NewItems(before);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(db_.GetTitleText(items[0]), u"Capital of France");
+  // A question-and-answer item: the standard layout's question and answer.
+  const auto qa = Components(items[0]);
+  ASSERT_EQ(qa.size(), 2u);
+  EXPECT_EQ(qa[0].first, "Capital of France");
+  EXPECT_EQ(qa[1].first, "Paris");
+  // A multiple-choice item: the question and three choices; the random place 0 keeps
+  // the correct answer first.
+  const auto mc = Components(items[1]);
+  ASSERT_EQ(mc.size(), 4u);
+  EXPECT_EQ(mc[0], (std::pair<std::string, int>{"Largest planet", 0}));
+  EXPECT_EQ(mc[1], (std::pair<std::string, int>{"Jupiter", kMctCorrect}));
+  EXPECT_EQ(mc[2], (std::pair<std::string, int>{"Mars", kMctWrong}));
+  EXPECT_EQ(mc[3], (std::pair<std::string, int>{"Venus", kMctWrong}));
+  ASSERT_NE(db_.PendingQueue(), nullptr);
+  EXPECT_TRUE(db_.PendingQueue()->Contains(items[0]));
+
+  // The export writes both questions with their correct answers; read back, they give the
+  // same questions and answers.
+  TQueue list;
+  for (std::int32_t n : items) list.AddElement(n, false);
+  const std::string out = home_.File("out.txt");
+  ASSERT_TRUE(ExportQA(db_, list, 0, false, false, true, out));
+  EXPECT_EQ(test::ReadBytes(out), "E: " + std::to_string(items[0]) +
+                                      "\r\nQ: Capital of France\r\nA: Paris\r\n\r\n"
+                                      "E: " + std::to_string(items[1]) +
+                                      "\r\nQ: Largest planet\r\nA: Jupiter\r\n\r\n");
+  std::vector<TItemTexts> again = ReadQAText(test::ReadBytes(out), false, nullptr);
+  ASSERT_EQ(again.size(), 2u);
+  again[1].Normalize();
+  EXPECT_EQ(again[1].question, "Largest planet");
+  EXPECT_EQ(again[1].answers[0], "Jupiter");
+  // All texts in one line, separated by a line of underscores written with code 2.
+  ASSERT_TRUE(ExportQA(db_, list, 1, false, false, false, out));
+  EXPECT_NE(test::ReadBytes(out).find("Largest planet\x02" + std::string(30, '_') + "\x02Jupiter"), std::string::npos)
+      << test::ReadBytes(out);
+}
+
+}  // namespace
+}  // namespace qv
