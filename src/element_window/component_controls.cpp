@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
+#include "element_window/html_view.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
@@ -156,6 +157,12 @@ void TComponentWindows::LoadComponentContent(int n) {
         }
         break;
       case ctImage:
+        if (TComponentControl* control = Control(n)) {
+          std::string path, name;
+          GetComponentFile(n, false, path, name);
+          if (!path.empty()) control->LoadPictureFile(path);
+        }
+        break;
       case ctVideo:
       case ctOLE:
         break;
@@ -330,7 +337,7 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     TDatabase& db = data.Collection();
     TRegistry* texts = TextRegistry(data);
     if (!texts) return;
-    const std::string html = view->HtmlText(data.IsFullHTML(n));
+    const std::string html = HtmlTextToSave(view->HtmlText(data.IsFullHTML(n)), view->HtmlContentPasted());
     bool unread = view->HtmlReadFailed();
     std::u16string name = TRegistry::TrimMemberText(view->HtmlPlainText());
     unread = unread || view->HtmlReadFailed();

@@ -28,6 +28,26 @@ enum class TComponentCursor : std::uint8_t {
   HandPoint,  // a hyperlink
 };
 
+// The HTML view's editing commands on its selection.
+enum class THtmlCommand : std::uint8_t {
+  Undo,
+  Paste,
+  Delete,
+  Indent,
+  Outdent,
+  Subscript,
+  Superscript,
+  BackColor,
+  Bullets,
+  Numbering,
+  AlignCenter,
+  AlignLeft,
+  AlignRight,
+  ClearSelection,
+  PasteHtml,
+  SelectAll,
+};
+
 // What an HTML view is told before its document is loaded.
 struct THtmlViewSettings {
   bool locked = false;          // a read-only component
@@ -94,6 +114,8 @@ class TComponentControl {
   virtual void SetBrushStyle(std::uint8_t style) = 0;
   // Lines: the pen.
   virtual void SetPen(std::int32_t color, std::uint8_t width, std::uint8_t style) = 0;
+  // Images: shows the picture file; false when it cannot be read.
+  virtual bool LoadPictureFile(const std::string& path) { return false; }
 
   // HTML views: the settings, then a document from a file or a text (an empty text is
   // an empty document).
@@ -114,6 +136,24 @@ class TComponentControl {
   // The last HtmlText or HtmlPlainText could not read the document (it did not load or the
   // engine did not answer in time): its "" is no content.
   virtual bool HtmlReadFailed() const { return false; }
+  // HTML views: an editing command on the selection (the value: a colour "#rrggbb" or the
+  // HTML to paste); it marks the text modified. Nothing without a document.
+  virtual void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) {}
+  // Paste or Delete was used since the document was loaded: its save filters it.
+  virtual bool HtmlContentPasted() const { return false; }
+  // The selection as character positions of the document's text; false without one.
+  virtual bool HtmlSelection(int& start, int& length) { return false; }
+  virtual void SetHtmlSelection(int start, int length) {}
+  // Marks every occurrence of the text (any case) as a search highlight; true when any
+  // was found. With `keepSelection` the selection stays and the next occurrence after it
+  // is selected and scrolled into view.
+  virtual bool HighlightHtmlText(const std::u16string& text, bool keepSelection) { return false; }
+  // Takes the highlights out of the document; true when it had any.
+  virtual bool RemoveHtmlHighlights() { return false; }
+  // Selects the next occurrence of the text after the selection; true when found.
+  virtual bool FindNextHtmlText(const std::u16string& text) { return false; }
+  // The view goes back from a page it followed a link to; false when it cannot.
+  virtual bool HtmlGoBack() { return false; }
 };
 
 // The borderless editor window around a component that is edited or dragged. It hosts
@@ -213,6 +253,10 @@ class TMemoryControl : public TComponentControl {
     penWidth = width;
     penStyle = style;
   }
+  bool LoadPictureFile(const std::string& path) override {
+    pictureFile = path;
+    return true;
+  }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
   void LoadHtmlText(const std::u16string& t) override {
@@ -249,6 +293,7 @@ class TMemoryControl : public TComponentControl {
   std::uint8_t brushStyle = 0;
   std::uint8_t penWidth = 1;
   std::uint8_t penStyle = 0;
+  std::string pictureFile;
   THtmlViewSettings html;
   std::string htmlFile;
   bool htmlEditing = false;

@@ -210,6 +210,9 @@ void TElWind::GradeTypedAnswer(std::uint8_t grade) {
   else
     RepetitionFeedback();
   SetComponentStates(emPresentation);
+  // The user sees every correct and wrong response.
+  for (int n = 1; n <= componentData_->ComponentCount(); ++n)
+    if (GetMCTestMark(n) != 0) RevealMCTestMark(n);
   if (page_ == TLearningBarPage::NextRepetition && view_.CanFocusButton(TElWindButton::NextRepetition))
     view_.FocusButton(TElWindButton::NextRepetition);
 }

@@ -12,6 +12,7 @@
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
 #include "element_window/element_history.h"
+#include "element_window/element_scripts.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"
@@ -48,6 +49,7 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
   SetLearning(lmNone, lsNone);
   view_.ShowPage(TLearningBarPage::Display);
   services_.filterSource = [this] { FilterSource(); };
+  InstallScripts();
 }
 
 TElWind::~TElWind() {
@@ -110,6 +112,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
       return;
     }
     TUpdateLockScope lock(*this);
+    ScriptsElementChanged();
     AddToHistory(origin);
     StoreElement();
     sourceView_ = false;

@@ -31,6 +31,7 @@ namespace qv {
 class TDatabase;
 class TQueue;
 class THistory;
+class TElementScripts;
 
 // The element modes, and the display states of components.
 enum TElementMode : std::uint8_t {
@@ -254,6 +255,34 @@ class TElWind : public TComponentHost {
   void AdjustTitle(int n) override;
   void DismissElement() override;
   void ShowComponentMenu(int n, int x, int y) override;
+  // A script component's click runs or stops its script; other players start.
+  void ActivateComponent(int n) override;
+  // The multiple-choice test, then the hit test and the drag-and-match exercise.
+  bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
+
+  // ---- Scripts and tests (element_tests.cpp) -------------------------------------------------
+
+  TElementScripts& Scripts();
+  // The multiple-choice mark of component n: 0 none, 1 wrong, 2 correct.
+  std::uint8_t GetMCTestMark(int n);
+  // Stores the mark; wrong and correct are evaluated at once as a click would be.
+  void SetMCTestMark(int n, std::uint8_t mark);
+  // The test part of a click on component n; true when it was a response.
+  bool EvaluateMCTest(int n);
+  bool AllCorrectChosen();
+  void RevealMCTestMark(int n);
+  // The hit test and the start of a label's drag; (x, y) in the component's control.
+  bool MouseDownTest(int n, std::uint8_t type, int y, int x);
+  // A label dropped at (x, y) of the component area while an exercise runs.
+  void DropLabel(int label, int x, int y);
+  bool PointOnComponent(int x, int y, int n);
+  void SetComponentTransparent(int n, bool on);
+  // A new member of the registry kind (HTML 1, Script 7, Stylesheet 8, OLE 15) with a
+  // slot of its own, named by the user; false when cancelled or it failed.
+  bool AddNewSlot(std::uint8_t kind, std::int32_t& member);
+  // Where the window starts a label's drag (the form installs it); the label component
+  // and the grab point of its control.
+  std::function<void(int, int, int)> startLabelDrag;
 
   // ---- Filtering texts and stylesheets (text_filtering.cpp) -----------------------------------
 
@@ -593,6 +622,9 @@ class TElWind : public TComponentHost {
   std::unique_ptr<TViewMetrics> metrics_;
   TScrollBoxMetrics* previousMetrics_ = nullptr;
   std::unique_ptr<TQueue> elementList_;
+  std::unique_ptr<TElementScripts> scripts_;
+  void InstallScripts();
+  void ScriptsElementChanged();
   TItemOptimizationData outcome_{};
   TStopWatch repetitionWatch_;
   std::u16string caption_;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +23,12 @@
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/queue.h"
+#include "exchange/qa_text.h"
+#include "foundation/random_source.h"
 #include "registries/component_data.h"
+#include "registries/component_geometry.h"
 #include "registries/registry.h"
+#include "support/fixed_sources.h"
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -824,6 +829,117 @@ TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) 
   Focus(window);
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
+}
+
+// The default collection made before the program starts, with one item made by `make`
+// and put into the final drill, which is what Learn then offers. The item's number.
+std::int32_t MakeDrillItem(const std::string& path, const std::function<std::int32_t(TDatabase&)>& make) {
+  TDatabase db;
+  std::string file = path;
+  db.SetSilentCreate(true);
+  db.OpenCollection(file, false);
+  EXPECT_TRUE(db.CollectionOpen());
+  const std::int32_t n = make(db);
+  EXPECT_GT(n, 0);
+  EXPECT_TRUE(db.CommitElement(n, -1, false));
+  db.CloseCollection();
+  return n;
+}
+
+// Whether the element is still in the final drill (a grade below Good keeps it there).
+bool InDrill(const std::string& path, std::int32_t n) {
+  TDatabase db;
+  std::string file = path;
+  db.OpenCollection(file, false);
+  EXPECT_TRUE(db.CollectionOpen());
+  const bool in = db.DrillQueue() != nullptr && db.DrillQueue()->Contains(n);
+  db.CloseCollection();
+  return in;
+}
+
+// A multiple-choice item imported from question-and-answer text: its question and two
+// choices stacked over the window. Learn shows it; a click on the correct choice grades
+// it Good, which takes it out of the final drill.
+TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
+  test::TZeroRandom zero;  // the correct answer stays the first choice
+  InstallRandomSource(&zero);
+  const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
+    TItemTexts texts;
+    texts.question = "Largest planet";
+    texts.answers[0] = "Jupiter";
+    texts.answers[1] = "Mars";
+    return AddQAItem(db, 1, texts, TQAImportChoices{});
+  });
+  InstallRandomSource(nullptr);
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  std::this_thread::sleep_for(2000ms);
+  ClickIn(window, kLearnX, kLearnY);  // Learn: the item's question and its choices
+  std::this_thread::sleep_for(1000ms);
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_multiple_choice.png");
+  // The choices lie at 36-64 % and 68-96 % of the component area; the first is correct.
+  ClickIn(window, 0.5, 0.5);
+  Keys("Return");  // Next Repetition
+  const std::string box = WaitForWindow("^Information$", 10s);
+  ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
+  Focus(box);
+  Keys("Return");
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  EXPECT_FALSE(InDrill(DefaultCollection(), item)) << "the correct choice did not grade the item Good";
+}
+
+// A hit-area item: a picture and a script button whose script sets up the hit test. In
+// the repetition the user runs the script and clicks inside the hit area: Good.
+TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
+  const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TRegistry* scripts = db.GetRegistry(rkScript);
+    const std::int32_t slot = db.AllocateSlot(false);
+    db.MakeSlotFolder(slot);
+    test::WriteBytes(db.GetSlotPath(slot, "scr", 0), "HITTEST 1 [(0,0)(1000,0)(0,1000)]\r\n");
+    const std::int32_t member = scripts->AddMemberWithSlot("Hit test", slot);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    TElementParameters parameters = data.Parameters();
+    parameters.Scaled = 1;
+    data.SetParameters(parameters);
+    data.NewComponent(1, ctImage);
+    PlaceComponentPercent(data, 1, 2, 4, 60, 80);
+    data.NewComponent(2, ctScript);
+    PlaceComponentPercent(data, 2, 70, 4, 25, 10);
+    data.SetScriptMember(2, member);
+    data.SetPlayButtonText(2, "Start");
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  });
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  std::this_thread::sleep_for(2000ms);
+  ClickIn(window, kLearnX, kLearnY);
+  std::this_thread::sleep_for(1000ms);
+  ClickIn(window, 0.82, 0.12);  // the script button: the hit test is set up
+  std::this_thread::sleep_for(500ms);
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_hit_area.png");
+  ClickIn(window, 0.10, 0.20);  // inside the hit area, near the picture's top-left corner
+  Keys("Return");
+  const std::string box = WaitForWindow("^Information$", 10s);
+  ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
+  Focus(box);
+  Keys("Return");
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  EXPECT_FALSE(InDrill(DefaultCollection(), item)) << "the click inside the hit area did not grade the item Good";
 }
 
 }  // namespace

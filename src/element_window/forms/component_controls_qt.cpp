@@ -617,6 +617,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   file_ = path;
   html_.clear();
   modified_ = false;
+  contentPasted_ = false;
   if (!widget_) return;
   loading_ = true;
   View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
@@ -626,12 +627,16 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   file_.clear();
   html_ = text;
   modified_ = false;
+  contentPasted_ = false;
   if (!widget_) return;
   loading_ = true;
   View()->setHtml(QString::fromStdU16String(text));
 }
 
-void TQtHtmlControl::DocumentReady() { ApplyEditing(editing_ && View() && View()->hasFocus()); }
+void TQtHtmlControl::DocumentReady() {
+  ApplyStylesheet();
+  ApplyEditing(editing_ && View() && View()->hasFocus());
+}
 
 void TQtHtmlControl::SetHtmlEditing(bool on) {
   on = on && !settings_.locked;
@@ -717,7 +722,10 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
   readFailed_ = true;
   if (!WaitForDocument()) return {};
   // A document whose root carries a namespace gives its content only.
+  // The program's stylesheet is the view's, never the document's.
   const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
+                               " h = h.cloneNode(true); var own = h.querySelector('#QuelvaronStylesheet');"
+                               " if (own) own.remove();"
                                " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
                              : "document.body ? document.body.innerHTML : ''";
   const QVariant result = RunScript(code);

@@ -162,6 +162,7 @@ class TQtImageControl final : public TQtComponentControl {
   explicit TQtImageControl(QWidget* parent);
   // False when the file is no picture Qt can read.
   bool LoadPicture(const std::string& path);
+  bool LoadPictureFile(const std::string& path) override { return LoadPicture(path); }
   bool HasPicture() const;
 };
 
@@ -237,6 +238,16 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::u16string HtmlPlainText() override;
   bool HtmlHasSelection() override;
   bool HtmlReadFailed() const override { return readFailed_; }
+  // The editing commands, selection and search highlights (html_view_qt.cpp).
+  void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
+  bool HtmlContentPasted() const override { return contentPasted_; }
+  void SetHtmlContentPasted() { contentPasted_ = true; }
+  bool HtmlSelection(int& start, int& length) override;
+  void SetHtmlSelection(int start, int length) override;
+  bool HighlightHtmlText(const std::u16string& text, bool keepSelection) override;
+  bool RemoveHtmlHighlights() override;
+  bool FindNextHtmlText(const std::u16string& text) override;
+  bool HtmlGoBack() override;
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   QWebEngineView* View() const;
@@ -254,6 +265,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   friend class TWatch;
   // After every load: the editing state goes onto the new document.
   void DocumentReady();
+  // Disables the document's own style sheets and puts the view's stylesheet first.
+  void ApplyStylesheet();
   void ApplyEditing(bool placeCaret);
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);
@@ -268,6 +281,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool editing_ = false;
   bool loading_ = false;
   bool readFailed_ = false;
+  bool contentPasted_ = false;
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
   // Keys typed into an edited view before its document could take them; they are typed

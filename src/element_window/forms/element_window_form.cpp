@@ -20,6 +20,8 @@
 #include <QToolButton>
 
 #include "element_window/element_command_windows.h"
+#include "element_window/forms/element_tests_qt.h"
+#include "element_window/forms/html_view_keys.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
@@ -122,6 +124,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
     window->close();
     return true;
   };
+  InstallElementTests(*this);
 }
 
 TElWindForm::~TElWindForm() {
@@ -474,7 +477,7 @@ bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
     Run([&] { core_->MIEditingmodeClick(); });
     return true;
   }
-  return false;
+  return HtmlEditingKey(*this, n, event);
 }
 
 void TElWindForm::keyPressEvent(QKeyEvent* event) {
@@ -834,6 +837,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
     Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
     Core().Components().MIRenameMemberClick();
   });
+  AddTestMenuItems(*this, menu, n);
   return menu;
 }
 

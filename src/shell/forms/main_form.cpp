@@ -21,6 +21,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/history_text.h"
+#include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -33,6 +34,7 @@
 #include "foundation/version.h"
 #include "shell/collection_repair.h"
 #include "shell/forms/recovery_dialog.h"
+#include "shell/forms/qa_text_commands.h"
 
 namespace qv {
 
@@ -180,6 +182,16 @@ TQVMain::~TQVMain() {
 void TQVMain::SetElementWindow(TElWind* elwind, QWidget* window) {
   elwind_ = elwind;
   elementWindow_ = window;
+  if (elwind_ == nullptr) return;
+  // What the element scripts ask of the main window.
+  TElementScripts& scripts = elwind_->Scripts();
+  scripts.setLevel = [this](int level) { SetLevelFromMenu(static_cast<std::uint8_t>(level)); };
+  scripts.setAccessMode = [this](int mode) {
+    SetAccessMode(static_cast<TAccessMode>(mode));
+    ApplyAccessModeToWindows();
+    RefreshMenus();
+  };
+  scripts.showTips = [this] { PostShowTip(); };
 }
 
 TDatabase* TQVMain::OpenDatabase() {
@@ -369,6 +381,14 @@ void TQVMain::InstallCommands() {
     if (!file.empty()) ImportRepetitionHistory(*db, file, counts);
   });
   commands_.SetCommand(C::RepairCollection, [this] { RepairFromMenu(false); });
+  commands_.SetCommand(C::ImportQAText, [this] {
+    if (TDatabase* db = OpenDatabase())
+      RunQATextImport(*db, elwind_ ? elwind_->DisplayedElement() : 0, chooseTextFile, elementWindow_.data());
+    if (elwind_) elwind_->RefreshElement();
+  });
+  commands_.SetCommand(C::ExportQAText, [this] {
+    if (TDatabase* db = OpenDatabase()) RunQATextExport(*db, chooseTextFile);
+  });
   commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });

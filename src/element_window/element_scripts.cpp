@@ -1,0 +1,330 @@
+// The element window's scripts (see element_scripts.h).
+#include "element_window/element_scripts.h"
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+#include "registries/font_registry.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+
+namespace {
+
+// Percent-encoding of a mail address's parts.
+std::string MailPart(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TElementScripts::TElementScripts(TElWind& window, TElementWindowView& view) : window_(window), view_(view) {}
+
+// ---- Operations ------------------------------------------------------------------------------------
+
+bool TElementScripts::LoadScript(std::int32_t slot, int component) {
+  try {
+    const std::string path = window_.Database().GetSlotPath(slot, "scr", 0);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+    if (std::filesystem::file_size(path, error) > kMaxScriptFileSize)
+      throw std::runtime_error("The script file is larger than " + IntToStr(kMaxScriptFileSize) + " bytes");
+    interpreter_.Load(ReadTextFile(path), component);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot load script from filespace slot #" + IntToStr(slot), &e);
+    return false;
+  }
+}
+
+void TElementScripts::LaunchScript(int n) {
+  try {
+    if (PlayersBlocked()) return;
+    TComponentData& data = window_.ComponentData();
+    if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctScript) return;
+    const std::int32_t member = data.GetScriptMember(n);
+    TRegistry* scripts = window_.Database().GetRegistry(rkScript);
+    if (member <= 0 || scripts == nullptr) return;
+    StopAllScripts();
+    window_.StopPlayers();
+    SetButtonRunning(n, true);
+    const std::int32_t slot = scripts->GetFilespaceSlot(member);
+    if (LoadScript(slot, n)) interpreter_.Run();
+  } catch (const std::exception& e) {
+    ReportException("Error launching the script", &e);
+  }
+}
+
+void TElementScripts::ToggleScript(int n) {
+  if (interpreter_.Running() && interpreter_.ScriptComponent() == n)
+    interpreter_.Stop();
+  else
+    LaunchScript(n);
+}
+
+void TElementScripts::StopAllScripts() {
+  try {
+    if (interpreter_.Running()) interpreter_.Stop();
+  } catch (const std::exception& e) {
+    ReportException("Error terminating scripts", &e);
+  }
+}
+
+bool TElementScripts::RunSlot(std::int32_t slot) {
+  if (!LoadScript(slot, 0)) return false;
+  interpreter_.Run();
+  return true;
+}
+
+void TElementScripts::ElementChanged() {
+  exercise_.ClearForNewElement();
+  if (interpreter_.Running()) interpreter_.Stop();
+}
+
+// ---- The displayed element -------------------------------------------------------------------------
+
+int TElementScripts::ComponentCount() {
+  return window_.DisplayedElement() == 0 ? 0 : window_.ComponentData().ComponentCount();
+}
+
+std::uint8_t TElementScripts::ComponentType(int n) {
+  return n >= 1 && n <= ComponentCount() ? window_.ComponentData().GetComponentType(n) : 0;
+}
+
+std::string TElementScripts::RegisteredName(int n) { return window_.Components().GetRegisteredName(n, true); }
+
+std::int32_t TElementScripts::ElementCount() { return window_.Database().GetElementCount(); }
+
+void TElementScripts::ArmTimer(int ms) {
+  if (armTimer) armTimer(ms);
+}
+
+void TElementScripts::DisarmTimer() {
+  if (armTimer) armTimer(0);
+}
+
+void TElementScripts::SetButtonRunning(int component, bool running) {
+  if (component < 1 || component > ComponentCount() || ComponentType(component) != ctScript) return;
+  TComponentControl* control = window_.Components().Control(component);
+  if (control == nullptr) return;
+  TComponentData& data = window_.ComponentData();
+  const std::string caption = running ? data.GetStopButtonText(component) : data.GetPlayButtonText(component);
+  control->SetText(Cp1252ToWide(caption));
+}
+
+bool TElementScripts::PlayersBlocked() { return CollectionOptions().blockPlayers; }
+
+bool TElementScripts::ScriptErrorBox(const std::string& text) {
+  bool changed = false;
+  window_.LockDeactivation(true, changed);
+  bool goOn = true;
+  if (errorBox) goOn = errorBox(text);
+  else ReportError(text);
+  window_.UnlockDeactivation(changed);
+  return goOn;
+}
+
+void TElementScripts::ReportFailure(const std::string& text) { ReportError(text); }
+
+// ---- Effects ---------------------------------------------------------------------------------------
+
+std::int32_t TElementScripts::FindMember(std::uint8_t kind, const std::string& name) {
+  TRegistry* registry = window_.Database().GetRegistry(static_cast<TRegistryKind>(kind));
+  if (registry == nullptr || name.empty()) return 0;
+  std::int32_t index = 0;
+  if (!registry->SearchSubset(name, index)) return 0;
+  return registry->GetSubsetMember(index);
+}
+
+void TElementScripts::Dismiss() { view_.Post(UM_DISMISSELEMENT, window_.DisplayedElement()); }
+
+bool TElementScripts::DisplayImage(int n, const std::string& name) {
+  const std::int32_t member = FindMember(rkImage, name);
+  if (member <= 0) return false;
+  std::string path;
+  TRegistry* images = window_.Database().GetRegistry(rkImage);
+  if (MemberFile(window_.Database(), *images, member, 0, path) != 0) return true;  // nothing to show
+  if (TComponentControl* control = window_.Components().Control(n)) control->LoadPictureFile(path);
+  return true;
+}
+
+bool TElementScripts::ShowFont(int n, const std::string& name) {
+  std::int32_t member = FindMember(rkFont, name);
+  if (member <= 0) return false;
+  auto* fonts = dynamic_cast<TFontRegistry*>(window_.Database().GetRegistry(rkFont));
+  if (fonts == nullptr) return false;
+  TFont font;
+  fonts->GetFont(member, font);
+  const std::uint8_t state = window_.Components().GetComponentState(n);
+  if (state <= 1) return true;  // not while edited or dragged
+  if (TComponentControl* control = window_.Components().Control(n)) control->SetFont(font);
+  return true;
+}
+
+std::string TElementScripts::DrawFrame(int n, const std::string& name) {
+  const std::int32_t member = FindMember(rkImage, name);
+  if (member <= 0) return "Image not in registry in FRAME";
+  TRegistry* images = window_.Database().GetRegistry(rkImage);
+  if (images->GetMemberFormat(member) != 0) return "Only BMP format can be used";
+  std::string path;
+  if (MemberFile(window_.Database(), *images, member, 0, path) != 0) return "File does not exist\r\n" + path;
+  if (n > 0) {
+    if (TComponentControl* control = window_.Components().Control(n)) control->LoadPictureFile(path);
+  }
+  return {};
+}
+
+void TElementScripts::GoToElement(std::int32_t element) { view_.Post(UM_GOTOELEMENT, element); }
+
+void TElementScripts::HideComponent(int n) { window_.Components().HideComponent(n); }
+
+void TElementScripts::ShowComponent(int n) {
+  if (TComponentControl* control = window_.Components().Control(n)) {
+    control->SetVisible(true);
+    control->BringToFront();
+  }
+}
+
+void TElementScripts::ToggleComponent(int n) {
+  if (TComponentControl* control = window_.Components().Control(n)) control->SetVisible(!control->IsVisible());
+}
+
+void TElementScripts::MoveComponent(int n, int x, int y) {
+  TComponentWindows& components = window_.Components();
+  components.SetComponentState(n, emPresentation);
+  if (TComponentControl* control = components.Control(n))
+    control->SetBounds({x, y, components.GetComponentWidth(n), components.GetComponentHeight(n)});
+}
+
+void TElementScripts::StartLearning() { view_.Post(UM_STARTLEARNING, window_.DisplayedElement()); }
+
+void TElementScripts::SetLevel(int level) {
+  if (setLevel) setLevel(level);
+}
+
+void TElementScripts::SetAccessMode(int mode) {
+  if (setAccessMode) setAccessMode(mode);
+}
+
+void TElementScripts::SendMail(const std::string& address, const std::string& subject, const std::string& text,
+                               const std::string& name) {
+  std::string url = "mailto:" + MailPart(address) + "?subject=" + MailPart(subject) + "&body=" + MailPart(text);
+  if (!name.empty()) url = "mailto:" + MailPart(name + " <" + address + ">") + url.substr(url.find('?'));
+  const int code = Desktop().OpenAddress(url);
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), url);
+}
+
+void TElementScripts::Message(const std::string& text) {
+  bool changed = false;
+  window_.LockDeactivation(true, changed);
+  ReportWarning(text);
+  window_.UnlockDeactivation(changed);
+}
+
+void TElementScripts::ShowNavigation(bool on) {
+  if (on) window_.RestoreCaptionAndMenu();
+  else window_.HideNavigation();
+}
+
+void TElementScripts::ShowStatusBar(bool on) {
+  if (showStatusBar) showStatusBar(on);
+  view_.RestoreIfMinimized();
+  view_.BringToFront();
+}
+
+void TElementScripts::StartComponent(int n) {
+  view_.PostMessage(UM_STARTCOMPONENT, n, window_.DisplayedElement());
+}
+
+void TElementScripts::StopPlayers() { window_.StopPlayers(); }
+
+void TElementScripts::TextOut(int n, const std::string& text) {
+  TComponentWindows& components = window_.Components();
+  if (components.GetComponentState(n) <= 1) return;  // not while edited or dragged
+  TComponentControl* control = components.Control(n);
+  if (control == nullptr) return;
+  const std::u16string wide = Cp1252ToWide(text);
+  if (ComponentType(n) == ctHTML) control->LoadHtmlText(wide);
+  else control->SetText(wide);
+}
+
+void TElementScripts::ShowTips() {
+  if (showTips) showTips();
+}
+
+void TElementScripts::OpenAddress(const std::string& address) { ShellOpen(address); }
+
+}  // namespace qv
+
+namespace qv {
+
+std::string ScriptFileText(const std::string& memo) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= memo.size()) {
+    std::size_t end = memo.find('\n', start);
+    if (end == std::string::npos) end = memo.size();
+    std::string line = memo.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) out += line.substr(first) + "\r\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+bool SaveScriptMember(TDatabase& db, std::int32_t member, const std::string& memo) {
+  try {
+    TRegistry* scripts = db.GetRegistry(rkScript);
+    if (scripts == nullptr || member <= 0) throw std::runtime_error("No script member");
+    std::int32_t slot = scripts->GetFilespaceSlot(member);
+    if (slot <= 0) {
+      slot = db.AllocateSlot(true);
+      if (slot <= 0) throw std::runtime_error("No filespace slot");
+      scripts->SetFilespaceSlot(member, slot);
+    }
+    if (!db.MakeSlotFolder(slot)) throw std::runtime_error("Cannot make the folder of slot " + IntToStr(slot));
+    const std::string path = db.GetSlotPath(slot, "scr", 0);
+    if (scripts->IsDeleted(member)) {
+      ReportError("Overwriting deleted script\r\n" + path);
+      return false;
+    }
+    return WriteStringToTextFile(path, ScriptFileText(memo));
+  } catch (const std::exception& e) {
+    ReportException("Cannot save the script", &e);
+    return false;
+  }
+}
+
+std::int32_t AddScriptMember(TDatabase& db, const std::string& name) {
+  TRegistry* scripts = db.GetRegistry(rkScript);
+  if (scripts == nullptr) return 0;
+  const std::int32_t slot = db.AllocateSlot(true);
+  if (slot <= 0) return 0;
+  return scripts->AddMemberWithSlot(name, slot);
+}
+
+}  // namespace qv

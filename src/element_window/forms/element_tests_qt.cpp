@@ -1,0 +1,165 @@
+// The element window's scripts and tests on the screen (see element_tests_qt.h).
+#include "element_window/forms/element_tests_qt.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "element_window/element_scripts.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/forms/hit_editor.h"
+#include "element_window/forms/script_editor.h"
+#include "foundation/access_mode.h"
+#include "foundation/forms/qt_text.h"
+
+namespace qv {
+
+namespace {
+
+// Draws the frame markers around the components: red for a wrong response revealed,
+// blue for a correct one, 7 pixels outside the component, pen width 4.
+class TFramePainter final : public QObject {
+ public:
+  explicit TFramePainter(TElWindForm& form) : QObject(&form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || watched != form_.PaintBox()) return false;
+    TComponentWindows& components = form_.Components();
+    QPainter painter(form_.PaintBox());
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int n = 1; n <= components.GetComponentNo(); ++n) {
+      const std::uint8_t marker = components.FrameMarker(n);
+      if (marker != kFrameMarkerRed && marker != kFrameMarkerBlue) continue;
+      const TComponentRect r = components.FrameMarkerRect(n);
+      painter.setPen(QPen(marker == kFrameMarkerRed ? Qt::red : Qt::blue, 4));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(QRect(r.Left, r.Top, r.Width, r.Height), 8, 8);
+    }
+    return false;
+  }
+
+ private:
+  TElWindForm& form_;
+};
+
+// A label dragged in a drag-and-match exercise: it follows the mouse, keeping the grab
+// point under the cursor, and its drop is matched when the button is let go.
+class TLabelDrag final : public QObject {
+ public:
+  TLabelDrag(TElWindForm& form, int label, QPoint grab) : QObject(&form), form_(form), label_(label), grab_(grab) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease) return false;
+    QWidget* widget = form_.ComponentWidget(label_);
+    QWidget* box = form_.PaintBox();
+    if (!widget || !box) {
+      deleteLater();
+      return false;
+    }
+    const QPoint at = box->mapFromGlobal(QCursor::pos());
+    widget->move(at - grab_);
+    widget->raise();
+    if (event->type() == QEvent::MouseButtonRelease) {
+      qApp->removeEventFilter(this);
+      form_.Core().DropLabel(label_, at.x(), at.y());
+      deleteLater();
+    }
+    return event->type() == QEvent::MouseButtonRelease;
+  }
+
+ private:
+  TElWindForm& form_;
+  int label_;
+  QPoint grab_;
+};
+
+}  // namespace
+
+void InstallElementTests(TElWindForm& form) {
+  TElementScripts& scripts = form.Core().Scripts();
+  // The script timer: one line per tick.
+  auto* timer = new QTimer(&form);
+  timer->setObjectName(QStringLiteral("ScriptTimer"));
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, &form, [&form] { form.Core().Scripts().Tick(); });
+  scripts.armTimer = [timer](int ms) {
+    if (ms <= 0) timer->stop();
+    else timer->start(ms);
+  };
+  scripts.errorBox = [&form](const std::string& text) {
+    return QMessageBox::critical(&form, QStringLiteral("Error!"), ToQString(text), QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
+  };
+  if (QWidget* box = form.PaintBox()) box->installEventFilter(new TFramePainter(form));
+  form.Core().startLabelDrag = [&form](int n, int x, int y) { new TLabelDrag(form, n, QPoint(x, y)); };
+  // F9: the script editor on the current component.
+  auto* editScript = new QAction(&form);
+  editScript->setObjectName(QStringLiteral("MIScriptKey"));
+  editScript->setShortcut(QKeySequence(Qt::Key_F9));
+  editScript->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(editScript, &QAction::triggered, &form, [&form] {
+    if (AccessMode() == amFull) EditScript(form, form.Core().CurrentComponent());
+  });
+  form.addAction(editScript);
+}
+
+void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
+  TElWind& core = form.Core();
+  const int count = core.ComponentData().ComponentCount();
+  const std::uint8_t type = n >= 1 && n <= count ? core.ComponentData().GetComponentType(n) : 0;
+  const bool full = AccessMode() == amFull;
+  const bool marked = type == ctText || type == ctImage || type == ctHTML || type == ctRTF || type == ctOLE;
+
+  // The multiple-choice mark; its caption tells the mark.
+  const std::uint8_t mark = core.GetMCTestMark(n);
+  static const char* const kCaptions[] = {"MC&T (None)", "MC&T (Wrong)", "MC&T (Correct)"};
+  QMenu* test = menu->addMenu(QString::fromLatin1(mark <= 2 ? kCaptions[mark] : "&MCT"));
+  test->setObjectName(QStringLiteral("MITest"));
+  test->setToolTip(QStringLiteral("Determine if the component takes part in multiple choice test evaluation"));
+  test->setEnabled(full && marked);
+  auto* group = new QActionGroup(test);
+  struct {
+    const char* name;
+    const char* caption;
+    const char* hint;
+  } const items[] = {{"MITestNone", "&None", "Component does not take part in a multiple choice test"},
+                     {"MITestWrong", "&Wrong", "Component makes up a wrong response in a multiple choice test"},
+                     {"MITestCorrect", "&Correct", "Component makes up a correct response in a multiple choice test"}};
+  for (int m = 0; m < 3; ++m) {
+    QAction* action = test->addAction(QString::fromLatin1(items[m].caption));
+    action->setObjectName(QString::fromLatin1(items[m].name));
+    action->setToolTip(QString::fromLatin1(items[m].hint));
+    action->setCheckable(true);
+    action->setChecked(mark == m);
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, &form, [&form, n, m] {
+      form.Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      form.Core().SetMCTestMark(n, static_cast<std::uint8_t>(m));
+    });
+  }
+
+  QAction* script = menu->addAction(QStringLiteral("&Script\tF9"));
+  script->setObjectName(QStringLiteral("MIScript"));
+  script->setToolTip(QStringLiteral("Edit a script file with an interpreted program script"));
+  script->setEnabled(full && type == ctScript);
+  QObject::connect(script, &QAction::triggered, &form, [&form, n] { EditScript(form, n); });
+
+  QAction* hitArea = menu->addAction(QStringLiteral("&Edit hit-area"));
+  hitArea->setObjectName(QStringLiteral("MIEditHitArea"));
+  hitArea->setToolTip(QStringLiteral("Open Hit-Area Editor"));
+  hitArea->setEnabled(full && type == ctImage);
+  QObject::connect(hitArea, &QAction::triggered, &form, [&form, n] { EditHitArea(form, n); });
+}
+
+}  // namespace qv

@@ -1,0 +1,15 @@
+// Keys in an HTML view that is being edited, beyond those the element window's own key
+// handling takes: the clipboard's paste keys, the layouts' F5, the plan, the element
+// parameters and the source view.
+#pragma once
+
+class QKeyEvent;
+
+namespace qv {
+
+class TElWindForm;
+
+// True when the key was taken from the engine.
+bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event);
+
+}  // namespace qv

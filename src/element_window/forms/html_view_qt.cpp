@@ -1,0 +1,173 @@
+// The HTML view's editing commands, selection, search highlights and stylesheet: the
+// program's own scripts on the document, run in their own script world.
+#include <QFile>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/html_view.h"
+
+namespace qv {
+
+namespace {
+
+// A JavaScript string literal of the text.
+QString JsString(const QString& text) {
+  QString out = QStringLiteral("'");
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('\'')) out += QLatin1Char('\\');
+    if (c.unicode() < 32 || c.unicode() == 0x2028 || c.unicode() == 0x2029)
+      out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    else
+      out += c;
+  }
+  return out + QLatin1Char('\'');
+}
+
+// The text nodes of the body with their positions in the document's text.
+constexpr const char* kTextPositions =
+    "function qvNodes() { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+    " var a = []; while (w.nextNode()) a.push(w.currentNode); return a; }"
+    "function qvPoint(pos) { var nodes = qvNodes(); for (var i = 0; i < nodes.length; ++i) {"
+    " if (pos <= nodes[i].data.length) return [nodes[i], pos]; pos -= nodes[i].data.length; }"
+    " return nodes.length ? [nodes[nodes.length - 1], nodes[nodes.length - 1].data.length] : [document.body, 0]; }";
+
+}  // namespace
+
+void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
+  if (!widget_ || !WaitForDocument()) return;
+  QWebEnginePage* page = View()->page();
+  QString exec;
+  switch (command) {
+    case THtmlCommand::Undo: page->triggerAction(QWebEnginePage::Undo); break;
+    case THtmlCommand::Paste:
+      page->triggerAction(QWebEnginePage::Paste);
+      contentPasted_ = true;
+      break;
+    case THtmlCommand::SelectAll: page->triggerAction(QWebEnginePage::SelectAll); return;
+    case THtmlCommand::Delete:
+      exec = QStringLiteral("delete");
+      contentPasted_ = true;
+      break;
+    case THtmlCommand::Indent: exec = QStringLiteral("indent"); break;
+    case THtmlCommand::Outdent: exec = QStringLiteral("outdent"); break;
+    case THtmlCommand::Subscript: exec = QStringLiteral("subscript"); break;
+    case THtmlCommand::Superscript: exec = QStringLiteral("superscript"); break;
+    case THtmlCommand::BackColor: exec = QStringLiteral("backColor"); break;
+    case THtmlCommand::Bullets: exec = QStringLiteral("insertUnorderedList"); break;
+    case THtmlCommand::Numbering: exec = QStringLiteral("insertOrderedList"); break;
+    case THtmlCommand::AlignCenter: exec = QStringLiteral("justifyCenter"); break;
+    case THtmlCommand::AlignLeft: exec = QStringLiteral("justifyLeft"); break;
+    case THtmlCommand::AlignRight: exec = QStringLiteral("justifyRight"); break;
+    case THtmlCommand::PasteHtml: exec = QStringLiteral("insertHTML"); break;
+    case THtmlCommand::ClearSelection:
+      RunScript(QStringLiteral("(function () { var s = window.getSelection(); if (s.rangeCount) s.deleteFromDocument();"
+                               " return true; })()"));
+      break;
+  }
+  if (!exec.isEmpty())
+    RunScript(QStringLiteral("(function () { if (!document.body) return false;"
+                             " return document.execCommand(%1, false, %2); })()")
+                  .arg(JsString(exec), JsString(QString::fromStdU16String(value))));
+  modified_ = true;
+}
+
+bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
+  start = 0;
+  length = 0;
+  if (!widget_ || !WaitForDocument()) return false;
+  const QVariant result = RunScript(QStringLiteral(
+      "(function () { var s = window.getSelection(); if (!document.body || !s.rangeCount) return null;"
+      " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
+      " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; })()"));
+  const QVariantList values = result.toList();
+  if (values.size() != 2) return false;
+  start = values[0].toInt();
+  length = values[1].toInt();
+  return true;
+}
+
+void TQtHtmlControl::SetHtmlSelection(int start, int length) {
+  if (!widget_ || !WaitForDocument()) return;
+  RunScript(QString::fromLatin1(kTextPositions) +
+            QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1), b = qvPoint(%2);"
+                           " var r = document.createRange(); r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]);"
+                           " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })()")
+                .arg(std::max(0, start))
+                .arg(std::max(0, start) + std::max(0, length)));
+}
+
+bool TQtHtmlControl::HighlightHtmlText(const std::u16string& text, bool keepSelection) {
+  if (text.empty() || !widget_ || !WaitForDocument()) return false;
+  RemoveHtmlHighlights();
+  const QVariant found = RunScript(
+      QStringLiteral(
+          "(function (t) { var body = document.body; if (!body || !t) return false; var needle = t.toLowerCase();"
+          " var w = document.createTreeWalker(body, NodeFilter.SHOW_TEXT); var nodes = [];"
+          " while (w.nextNode()) nodes.push(w.currentNode); var found = false;"
+          " nodes.forEach(function (node) { var cur = node; var i = cur.data.toLowerCase().indexOf(needle);"
+          "  while (i >= 0) { var match = cur.splitText(i); cur = match.splitText(t.length);"
+          "   var span = document.createElement('span'); span.className = '%1';"
+          "   span.setAttribute('style', 'color: black; background-color: yellow');"
+          "   match.parentNode.insertBefore(span, match); span.appendChild(match);"
+          "   span.parentNode.insertBefore(document.createComment('EndHighlight'), span.nextSibling);"
+          "   found = true; i = cur.data.toLowerCase().indexOf(needle); } });"
+          " return found; })(%2)")
+          .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())),
+               JsString(QString::fromStdU16String(text))));
+  if (keepSelection) FindNextHtmlText(text);
+  return found.toBool();
+}
+
+bool TQtHtmlControl::RemoveHtmlHighlights() {
+  if (!widget_ || !WaitForDocument()) return false;
+  return RunScript(QStringLiteral(
+                       "(function () { if (!document.body) return false;"
+                       " var spans = document.body.querySelectorAll('span.%1'); var any = spans.length > 0;"
+                       " spans.forEach(function (span) { var next = span.nextSibling;"
+                       "  if (next && next.nodeType === 8 && next.data === 'EndHighlight') next.remove();"
+                       "  while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span); span.remove(); });"
+                       " document.body.normalize(); return any; })()")
+                       .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size()))))
+      .toBool();
+}
+
+bool TQtHtmlControl::FindNextHtmlText(const std::u16string& text) {
+  if (text.empty() || !widget_ || !WaitForDocument()) return false;
+  const bool found =
+      RunScript(QStringLiteral("(function (t) { var s = window.getSelection(); if (s.rangeCount) s.collapseToEnd();"
+                               " var ok = window.find(t, false, false, false); if (ok && s.rangeCount) {"
+                               " var e = s.getRangeAt(0).startContainer; e = e.nodeType === 1 ? e : e.parentNode;"
+                               " if (e && e.scrollIntoView) e.scrollIntoView(true); } return ok; })(%1)")
+                    .arg(JsString(QString::fromStdU16String(text))))
+          .toBool();
+  if (found) View()->setFocus();
+  return found;
+}
+
+bool TQtHtmlControl::HtmlGoBack() {
+  if (!widget_ || !View()->history()->canGoBack()) return false;
+  View()->back();
+  return true;
+}
+
+void TQtHtmlControl::ApplyStylesheet() {
+  if (!widget_ || settings_.stylesheetPath.empty()) return;
+  QFile file(QString::fromStdString(settings_.stylesheetPath));
+  // A style sheet is text of a modest size; anything larger is not applied.
+  if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) return;
+  const QString css = QString::fromUtf8(file.readAll());
+  View()->page()->runJavaScript(
+      QStringLiteral("(function (css) { if (!document.body) return false;"
+                     " for (var i = 0; i < document.styleSheets.length; ++i) document.styleSheets[i].disabled = true;"
+                     " var own = document.getElementById('QuelvaronStylesheet');"
+                     " if (!own) { own = document.createElement('style'); own.id = 'QuelvaronStylesheet';"
+                     "  var head = document.head || document.documentElement; head.insertBefore(own, head.firstChild); }"
+                     " own.textContent = css; own.disabled = false; return true; })(%1)")
+          .arg(JsString(css)),
+      QWebEngineScript::ApplicationWorld);
+}
+
+}  // namespace qv

@@ -1,0 +1,135 @@
+// The HTML view's editing commands, selection, search highlights and keys on a real HTML
+// component, checked in the file its save writes.
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QWebEngineView>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "collection/filespace.h"
+#include "element_window/component_windows.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "foundation/file_ops.h"
+
+namespace qv::test {
+namespace {
+
+class HtmlView : public ElementWindowFormTest {
+ public:
+  TQtHtmlControl* View(int n) { return dynamic_cast<TQtHtmlControl*>(AsQtControl(Core().Components().Control(n))); }
+  bool FocusIn(int n) {
+    TQtHtmlControl* view = View(n);
+    QWidget* focus = QApplication::focusWidget();
+    return view && focus && (focus == view->View() || view->View()->isAncestorOf(focus)) &&
+           view->RunScript("document.hasFocus()").toBool();
+  }
+  std::u16string Plain(int n) { return View(n) ? View(n)->HtmlPlainText() : std::u16string(); }
+  // A new item with the question's view edited and focused, and the text typed into it.
+  std::int32_t NewItemWithQuestion(const QString& text) {
+    Core().AddNewClick();
+    Settle();
+    const std::int32_t n = Core().DisplayedElement();
+    EXPECT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
+    EXPECT_TRUE(View(1) && View(1)->WaitForDocument());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(text.toStdU16String()) != std::u16string::npos; }, 20000));
+    return n;
+  }
+  // The file of component 1's text after the element is saved.
+  std::string SavedQuestion(std::int32_t n) {
+    Core().SaveElement();
+    TComponentData own(db), templ(db), saved(db);
+    db.MergeComponentData(n, own, templ, saved);
+    std::string file;
+    if (std::int32_t member = saved.GetTextMember(1); member > 0 && Texts().GetMemberFormat(member) == mfHtml)
+      file = ReadTextFile(GetSlotFileName(db, Texts().GetFilespaceSlot(member), stPrimary));
+    own.DisposeComponents();
+    templ.DisposeComponents();
+    saved.DisposeComponents();
+    return file;
+  }
+};
+
+TEST_F(HtmlView, EditingCommandsSelectionAndHighlightsReachTheSavedFile) {
+  const std::int32_t n = NewItemWithQuestion("alpha beta gamma");
+  TQtHtmlControl* view = View(1);
+  // Selection positions count the characters of the document's text.
+  view->SetHtmlSelection(6, 4);
+  int start = -1, length = -1;
+  ASSERT_TRUE(view->HtmlSelection(start, length));
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(length, 4);
+  view->HtmlCommand(THtmlCommand::Superscript);
+  view->SetHtmlSelection(0, 5);
+  view->HtmlCommand(THtmlCommand::Subscript);
+  view->SetHtmlSelection(11, 5);
+  view->HtmlCommand(THtmlCommand::PasteHtml, u"<b>bold</b>");
+  view->HtmlCommand(THtmlCommand::Bullets);
+  // A search highlight marks the text in the view, never in the file.
+  ASSERT_TRUE(view->HighlightHtmlText(u"ALPHA", false));
+  EXPECT_TRUE(view->HtmlText(false).find("SearchHighlight") != std::string::npos);
+  EXPECT_FALSE(view->HtmlContentPasted());
+  const std::string file = SavedQuestion(n);
+  EXPECT_NE(file.find("<sub>alpha</sub>"), std::string::npos) << file;
+  EXPECT_NE(file.find("<sup>beta</sup>"), std::string::npos) << file;
+  EXPECT_NE(file.find("<b>bold</b>"), std::string::npos) << file;
+  EXPECT_NE(file.find("<li>"), std::string::npos) << file;
+  EXPECT_EQ(file.find("gamma"), std::string::npos) << file;
+  EXPECT_EQ(file.find("SearchHighlight"), std::string::npos) << file;
+  EXPECT_EQ(file.find("EndHighlight"), std::string::npos) << file;
+  // The highlights come out of the view too.
+  EXPECT_TRUE(view->RemoveHtmlHighlights());
+  EXPECT_EQ(view->HtmlText(false).find("SearchHighlight"), std::string::npos);
+
+  // Undo takes back the last command; Delete marks the text pasted into, so that its
+  // save filters scripts out.
+  view->HtmlCommand(THtmlCommand::Undo);
+  view->SetHtmlSelection(0, 0);
+  view->HtmlCommand(THtmlCommand::PasteHtml, u"<i>x</i><script>alert(1)</script>");
+  view->SetHtmlSelection(0, 1);
+  view->HtmlCommand(THtmlCommand::Delete);
+  EXPECT_TRUE(view->HtmlContentPasted());
+  const std::string filtered = SavedQuestion(n);
+  EXPECT_EQ(filtered.find("<script"), std::string::npos) << filtered;
+  EXPECT_NE(filtered.find("alpha"), std::string::npos) << filtered;
+}
+
+TEST_F(HtmlView, KeysOfAnEditedView) {
+  NewItemWithQuestion("one two");
+  TQtHtmlControl* view = View(1);
+  // Enter without a selection is a line break in the text.
+  view->SetModified(false);
+  view->SetHtmlSelection(7, 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlText(false).find("<br>") != std::string::npos ||
+                                         view->HtmlText(false).find("<div>") != std::string::npos; }, 20000));
+  EXPECT_TRUE(view->IsModified());
+  EXPECT_TRUE(view->HtmlEditing());
+  // Shift+Insert with a picture alone on the clipboard: the element window pastes it.
+  int pasted = 0;
+  Core().Services().pasteFromClipboard = [&] { ++pasted; };
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QApplication::clipboard()->setImage(picture);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(pasted, 1);
+  EXPECT_FALSE(view->HtmlContentPasted());
+  // With text on the clipboard the engine pastes, and the text counts as pasted into.
+  QApplication::clipboard()->setText(QStringLiteral("three"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(pasted, 1);
+  EXPECT_TRUE(view->HtmlContentPasted());
+  // Enter with text selected ends the editing.
+  view->SetHtmlSelection(0, 3);
+  ASSERT_TRUE(view->HtmlHasSelection());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  Settle();
+  EXPECT_FALSE(view->HtmlEditing());
+  EXPECT_NE(Plain(1).find(u"one"), std::u16string::npos) << "Enter replaced the selection";
+}
+
+}  // namespace
+}  // namespace qv::test
