@@ -858,8 +858,8 @@ bool InDrill(const std::string& path, std::int32_t n) {
 }
 
 // A multiple-choice item imported from question-and-answer text: its question and two
-// choices stacked over the window. Learn shows it; a click on the correct choice grades
-// it Good, which takes it out of the final drill.
+// choices stacked over the window. Learn shows it; a click on the wrong choice grades it
+// Fail, one on the correct choice Good, which takes it out of the final drill.
 TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   test::TZeroRandom zero;  // the correct answer stays the first choice
   InstallRandomSource(&zero);
@@ -876,13 +876,18 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(2000ms);
-  ClickIn(window, kLearnX, kLearnY);  // Learn: the item's question and its choices
+  Keys("Return");  // Learn, the default button: the item's question and its choices
   std::this_thread::sleep_for(1000ms);
+  // The choices lie at 36-64 % and 68-96 % of the component area; the first is correct.
+  // The wrong one grades Fail: after Next Repetition the drill shows the item again (a
+  // click that graded nothing would leave the grade page's Pass to Enter, which ends it).
+  ClickIn(window, 0.5, 0.80);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_multiple_choice.png");
-  // The choices lie at 36-64 % and 68-96 % of the component area; the first is correct.
-  ClickIn(window, 0.5, 0.5);
   Keys("Return");  // Next Repetition
+  EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the wrong choice did not grade the item Fail";
+  ClickIn(window, 0.5, 0.5);  // the correct choice: Good
+  Keys("Return");
   const std::string box = WaitForWindow("^Information$", 10s);
   ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
   Focus(box);
@@ -894,7 +899,8 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
 }
 
 // A hit-area item: a picture and a script button whose script sets up the hit test. In
-// the repetition the user runs the script and clicks inside the hit area: Good.
+// the repetition the user runs the script and clicks outside the hit area (Fail), then
+// again inside (Good).
 TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
@@ -924,13 +930,20 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(2000ms);
-  ClickIn(window, kLearnX, kLearnY);
+  Keys("Return");  // Learn, the default button
   std::this_thread::sleep_for(1000ms);
   ClickIn(window, 0.82, 0.12);  // the script button: the hit test is set up
   std::this_thread::sleep_for(500ms);
+  // Outside the hit area (the picture's bottom-right corner): Fail, and the drill shows
+  // the item again.
+  ClickIn(window, 0.58, 0.80);
+  Keys("Return");
+  EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the click outside did not grade the item Fail";
+  ClickIn(window, 0.82, 0.12);
+  std::this_thread::sleep_for(500ms);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_hit_area.png");
-  ClickIn(window, 0.10, 0.20);  // inside the hit area, near the picture's top-left corner
+  ClickIn(window, 0.10, 0.20);  // inside, near the picture's top-left corner: Good
   Keys("Return");
   const std::string box = WaitForWindow("^Information$", 10s);
   ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
