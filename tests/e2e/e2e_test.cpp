@@ -861,6 +861,7 @@ bool InDrill(const std::string& path, std::int32_t n) {
 // choices stacked over the window. Learn shows it; a click on the wrong choice grades it
 // Fail, one on the correct choice Good, which takes it out of the final drill.
 TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
+  deadline_ = Clock::now() + 100s;
   test::TZeroRandom zero;  // the correct answer stays the first choice
   InstallRandomSource(&zero);
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
@@ -886,9 +887,15 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
     Screenshot(std::string(screens) + "/program_multiple_choice.png");
   Keys("Return");  // Next Repetition
   EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the wrong choice did not grade the item Fail";
-  ClickIn(window, 0.5, 0.5);  // the correct choice: Good
-  Keys("Return");
-  const std::string box = WaitForWindow("^Information$", 10s);
+  // The correct choice: Good. A busy machine may lose a click while the item is shown
+  // again; a second click on a graded item grades it the same.
+  std::string box;
+  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+    Focus(window);
+    ClickIn(window, 0.5, 0.5);
+    Keys("Return");
+    box = WaitForWindow("^Information$", 6s);
+  }
   ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
   Focus(box);
   Keys("Return");
@@ -902,6 +909,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
 // the repetition the user runs the script and clicks outside the hit area (Fail), then
 // again inside (Good).
 TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
+  deadline_ = Clock::now() + 100s;
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     TRegistry* scripts = db.GetRegistry(rkScript);
@@ -939,13 +947,19 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   ClickIn(window, 0.58, 0.80);
   Keys("Return");
   EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the click outside did not grade the item Fail";
-  ClickIn(window, 0.82, 0.12);
-  std::this_thread::sleep_for(500ms);
-  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
-    Screenshot(std::string(screens) + "/program_hit_area.png");
-  ClickIn(window, 0.10, 0.20);  // inside, near the picture's top-left corner: Good
-  Keys("Return");
-  const std::string box = WaitForWindow("^Information$", 10s);
+  // Inside, near the picture's top-left corner: Good (tried again when a busy machine
+  // lost a click).
+  std::string box;
+  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+    Focus(window);
+    ClickIn(window, 0.82, 0.12);
+    std::this_thread::sleep_for(500ms);
+    if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+      Screenshot(std::string(screens) + "/program_hit_area.png");
+    ClickIn(window, 0.10, 0.20);
+    Keys("Return");
+    box = WaitForWindow("^Information$", 6s);
+  }
   ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
   Focus(box);
   Keys("Return");

@@ -1,0 +1,174 @@
+// The script editor and the hit-area editor: a script saved for every component that
+// shares it or cloned for one, the command templates, a component without a script, and
+// the points of hit areas and rectangles.
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "element_window/element_scripts.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/hit_editor.h"
+#include "element_window/forms/script_editor.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "registries/registry.h"
+#include "registries/templates.h"
+
+namespace qv::test {
+namespace {
+
+class ScriptEditorTest : public ElementWindowFormTest {
+ public:
+  TRegistry& Scripts() { return *db.GetRegistry(rkScript); }
+  // A script member with the text, used by `users` elements.
+  std::int32_t AddScript(const std::string& name, const std::string& text, int users) {
+    const std::int32_t member = AddScriptMember(db, name);
+    EXPECT_GT(member, 0);
+    EXPECT_TRUE(SaveScriptMember(db, member, text));
+    for (int u = 0; u < users; ++u) {
+      std::int32_t m = member;
+      Scripts().AddMemberUser(m, AddTopic());
+    }
+    return member;
+  }
+  std::string File(std::int32_t member) {
+    return ReadTextFile(db.GetSlotPath(Scripts().GetFilespaceSlot(member), "scr", 0));
+  }
+};
+
+TEST_F(ScriptEditorTest, SavedLinesLoseTheirLeadingBlanksAndASharedScriptAsksWhetherTheChangeIsGlobal) {
+  // Used by one component: saved without a question.
+  const std::int32_t own = AddScript("Own", "HIDE 1\r\n", 1);
+  {
+    TScriptEditor editor(db, own, form.get());
+    editor.show();
+    EXPECT_EQ(editor.Memo()->toPlainText(), QStringLiteral("HIDE 1\r\n").replace("\r", ""));
+    editor.Memo()->setPlainText(QStringLiteral("   SHOW 2\n\n  WAIT 100\n"));
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 0);
+    EXPECT_EQ(editor.Member(), own);
+  }
+  EXPECT_EQ(File(own), "SHOW 2\r\nWAIT 100\r\n");
+
+  // Used by three: Yes changes the shared member; No makes a new member for this one.
+  const std::int32_t shared = AddScript("Blink", "HIDE 1\r\n", 3);
+  TScriptEditor editor(db, shared, form.get());
+  editor.show();
+  editor.Memo()->setPlainText(QStringLiteral("HIDE 2"));
+  boxes.answers = {idYes};
+  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(boxes.LastText(), "Warning! This script is used by 2 other components\r\nDo you want the changes to be global?");
+  EXPECT_EQ(File(shared), "HIDE 2\r\n");
+  // Cancel saves nothing.
+  editor.Memo()->setPlainText(QStringLiteral("HIDE 4"));
+  boxes.answers = {idCancel};
+  EXPECT_FALSE(editor.Save());
+  EXPECT_EQ(File(shared), "HIDE 2\r\n");
+  editor.Memo()->setPlainText(QStringLiteral("HIDE 3"));
+  boxes.answers = {idNo};
+  boxes.inputs = {"Blink for one"};
+  ASSERT_TRUE(editor.Save());
+  EXPECT_NE(editor.Member(), shared);
+  EXPECT_EQ(File(shared), "HIDE 2\r\n");
+  EXPECT_EQ(File(editor.Member()), "HIDE 3\r\n");
+  std::int32_t clone = editor.Member();
+  EXPECT_EQ(WideToCp1252(Scripts().GetMemberText(clone)), "Blink for one");
+}
+
+TEST_F(ScriptEditorTest, TemplatesInsertTheirCommandsAndAComponentWithoutAScriptGetsOne) {
+  const std::int32_t member = AddScript("Templates", "", 1);
+  TScriptEditor editor(db, member, form.get());
+  editor.show();
+  editor.Memo()->clear();
+  QAction* hitTest = nullptr;
+  for (QAction* action : editor.CommandMenu()->findChildren<QAction*>())
+    if (action->text() == QStringLiteral("&HitTest")) hitTest = action;
+  ASSERT_NE(hitTest, nullptr);
+  hitTest->trigger();
+  EXPECT_EQ(editor.Memo()->toPlainText(), QStringLiteral("HITTEST <Component> [<list of points: (x1,y1)(x2,y2), etc.>]"));
+
+  // A script component without a member: the name is asked first, proposed from the
+  // element's title, its number and the component's; cancelled, no editor opens.
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctScript);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  boxes.inputs = {"\x1b"};
+  EditScript(*form, 1);
+  EXPECT_EQ(Core().ComponentData().GetScriptMember(1), 0);
+  EXPECT_EQ(boxes.Texts("InputQuery").back(), "Input name:");
+  // Given a name, the editor opens on the new member (closed here at once).
+  boxes.inputs = {"Mine"};
+  QTimer::singleShot(0, [] {
+    if (QWidget* editor = QApplication::activeModalWidget()) editor->close();
+  });
+  EditScript(*form, 1);
+  const std::int32_t made = Core().ComponentData().GetScriptMember(1);
+  ASSERT_GT(made, 0);
+  std::int32_t m = made;
+  EXPECT_EQ(WideToCp1252(Scripts().GetMemberText(m)), "Mine");
+}
+
+TEST_F(ScriptEditorTest, HitAreaEditorKeepsItsNewestPointsAndWritesTheirText) {
+  THitEditor editor(form.get());
+  editor.show();
+  // HitTest keeps the five newest points; a click on a point already there is ignored.
+  for (int i = 1; i <= 6; ++i) editor.ClickAt(QPoint(10 * i, 5));
+  editor.ClickAt(QPoint(60, 5));
+  EXPECT_EQ(editor.CoordinatesText(), QStringLiteral("[(20,5)(30,5)(40,5)(50,5)(60,5)]"));
+  EXPECT_EQ(editor.Memo()->text(), editor.CoordinatesText());
+  // DragMatch: rectangles of complete pairs only; the 21st point drops the two oldest.
+  editor.SetHitTestMode(false);
+  EXPECT_TRUE(editor.Points().empty());
+  for (int i = 1; i <= 3; ++i) editor.ClickAt(QPoint(i, i));
+  EXPECT_EQ(editor.CoordinatesText(), QStringLiteral("[(1,1,2,2)]"));
+  for (int i = 4; i <= 21; ++i) editor.ClickAt(QPoint(i, i));
+  EXPECT_EQ(editor.Points().size(), 19u);
+  EXPECT_EQ(editor.Points().front().x, 3);
+  // Clone reads the text back into points.
+  editor.Memo()->setText(QStringLiteral("[(0,0,10,10)(20,20,30,30)]"));
+  editor.ClonePoints();
+  EXPECT_EQ(editor.Points().size(), 4u);
+  EXPECT_EQ(editor.CoordinatesText(), QStringLiteral("[(0,0,10,10)(20,20,30,30)]"));
+}
+
+TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    MakeMultipleChoiceLayout(data, 2);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
+  auto* test = menu->findChild<QMenu*>("MITest");
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->title(), QStringLiteral("MC&T (Wrong)"));
+  auto* correct = menu->findChild<QAction*>("MITestCorrect");
+  ASSERT_NE(correct, nullptr);
+  correct->trigger();
+  // Marked correct, the response is evaluated at once: revealed, and the only correct one.
+  EXPECT_EQ(Core().GetMCTestMark(2), kMctCorrect);
+  EXPECT_EQ(Core().Components().FrameMarker(2), kFrameMarkerBlue);
+  EXPECT_EQ(Core().Grade(), 4);
+  std::unique_ptr<QMenu> again(form->BuildComponentMenu(2));
+  EXPECT_EQ(again->findChild<QMenu*>("MITest")->title(), QStringLiteral("MC&T (Correct)"));
+  // Other types take no part.
+  std::unique_ptr<QMenu> none(form->BuildComponentMenu(0));
+  EXPECT_FALSE(none->findChild<QMenu*>("MITest")->isEnabled());
+}
+
+}  // namespace
+}  // namespace qv::test
