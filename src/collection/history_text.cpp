@@ -19,6 +19,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
+#include "foundation/string_lists.h"
 #include "foundation/strings.h"
 
 namespace qv {
@@ -63,20 +64,6 @@ bool ParseImportDate(const std::string& text, TDateTime& date) {
     return false;
   if (y < 100) y += y < 87 ? 2000 : 1900;
   return TryEncodeDate(y, m, d, date);
-}
-
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t end = bytes.find('\n', from);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    from = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace

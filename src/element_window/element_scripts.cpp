@@ -13,6 +13,7 @@
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
+#include "foundation/string_lists.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/font_registry.h"
@@ -283,15 +284,9 @@ namespace qv {
 
 std::string ScriptFileText(const std::string& memo) {
   std::string out;
-  std::size_t start = 0;
-  while (start <= memo.size()) {
-    std::size_t end = memo.find('\n', start);
-    if (end == std::string::npos) end = memo.size();
-    std::string line = memo.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : SplitLines(memo)) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first != std::string::npos) out += line.substr(first) + "\r\n";
-    start = end + 1;
   }
   return out;
 }

@@ -49,16 +49,7 @@ std::uint8_t MatchLabelOnPicture(TExerciseState& state, int x, int y, int label,
 // ---- Loading, running, stopping -------------------------------------------------------------------
 
 void TScriptInterpreter::Load(const std::string& text, int component) {
-  lines_.clear();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines_.push_back(std::move(line));
-    start = end + 1;
-  }
+  lines_ = SplitLines(text);
   lineNo_ = 1;
   component_ = component;
 }

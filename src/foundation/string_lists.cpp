@@ -272,4 +272,20 @@ std::uint8_t TextToRectArray(const std::string& source, std::span<TPoint> points
   return static_cast<std::uint8_t>(count);
 }
 
+// ---- Lines ----------------------------------------------------------------------------
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find('\n', from);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace qv

@@ -100,4 +100,8 @@ std::string RectArrayToText(std::span<const TPoint> points);
 // to an array".
 std::uint8_t TextToRectArray(const std::string& text, std::span<TPoint> points);
 
+// The lines of a text: cut at LF, a CR before it dropped; no last empty line after a
+// final line break.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
 }  // namespace qv

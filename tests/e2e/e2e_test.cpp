@@ -242,6 +242,7 @@ class EndToEndTest : public ::testing::Test {
   // the caret into the question, as a user would, where the text is typed. The new
   // item's window, "" when none appeared.
   std::string AddItemAndTypeQuestion(const std::string& window, const std::string& question);
+  bool GradeGoodThenQuit(const std::string& window, const std::function<void()>& grade);
 
   // The user level the program starts at (written to its settings file before the start).
   void StartAtLevel(int level) {
@@ -831,6 +832,27 @@ TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) 
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 }
 
+// Grades the shown item Good with `grade`, then Next Repetition, until the end of learning
+// is reported; a busy machine may lose a click while the item is shown, so it is tried
+// up to three times (grading a graded item again changes nothing). Then closes the report
+// and quits the program. False when the report never came.
+bool EndToEndTest::GradeGoodThenQuit(const std::string& window, const std::function<void()>& grade) {
+  std::string box;
+  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+    Focus(window);
+    grade();
+    Keys("Return");
+    box = WaitForWindow("^Information$", 6s);
+  }
+  if (box.empty()) return false;
+  Focus(box);
+  Keys("Return");
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  return true;
+}
+
 // The default collection made before the program starts, with one item made by `make`
 // and put into the final drill, which is what Learn then offers. The item's number.
 std::int32_t MakeDrillItem(const std::string& path, const std::function<std::int32_t(TDatabase&)>& make) {
@@ -887,21 +909,8 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
     Screenshot(std::string(screens) + "/program_multiple_choice.png");
   Keys("Return");  // Next Repetition
   EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the wrong choice did not grade the item Fail";
-  // The correct choice: Good. A busy machine may lose a click while the item is shown
-  // again; a second click on a graded item grades it the same.
-  std::string box;
-  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
-    Focus(window);
-    ClickIn(window, 0.5, 0.5);
-    Keys("Return");
-    box = WaitForWindow("^Information$", 6s);
-  }
-  ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
-  Focus(box);
-  Keys("Return");
-  Focus(window);
-  Keys("alt+F4");
-  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  // The correct choice: Good.
+  EXPECT_TRUE(GradeGoodThenQuit(window, [&] { ClickIn(window, 0.5, 0.5); }));
   EXPECT_FALSE(InDrill(DefaultCollection(), item)) << "the correct choice did not grade the item Good";
 }
 
@@ -947,25 +956,14 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   ClickIn(window, 0.58, 0.80);
   Keys("Return");
   EXPECT_TRUE(WaitForWindow("^Information$", 3s).empty()) << "the click outside did not grade the item Fail";
-  // Inside, near the picture's top-left corner: Good (tried again when a busy machine
-  // lost a click).
-  std::string box;
-  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
-    Focus(window);
+  // The script again, then inside, near the picture's top-left corner: Good.
+  EXPECT_TRUE(GradeGoodThenQuit(window, [&] {
     ClickIn(window, 0.82, 0.12);
     std::this_thread::sleep_for(500ms);
     if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
       Screenshot(std::string(screens) + "/program_hit_area.png");
     ClickIn(window, 0.10, 0.20);
-    Keys("Return");
-    box = WaitForWindow("^Information$", 6s);
-  }
-  ASSERT_FALSE(box.empty()) << "the click graded nothing: the repetition did not end";
-  Focus(box);
-  Keys("Return");
-  Focus(window);
-  Keys("alt+F4");
-  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+  }));
   EXPECT_FALSE(InDrill(DefaultCollection(), item)) << "the click inside the hit area did not grade the item Good";
 }
 

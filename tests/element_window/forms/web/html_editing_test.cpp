@@ -8,23 +8,14 @@
 
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
-#include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/web/html_view_fixture.h"
 #include "foundation/file_ops.h"
 
 namespace qv::test {
 namespace {
 
-class HtmlEditing : public ElementWindowFormTest {
+class HtmlEditing : public HtmlViewFixture {
  public:
-  TQtHtmlControl* View(int n) { return dynamic_cast<TQtHtmlControl*>(AsQtControl(Core().Components().Control(n))); }
-  // The focus is inside component n's view, and its document has heard of it.
-  bool FocusIn(int n) {
-    TQtHtmlControl* view = View(n);
-    QWidget* focus = QApplication::focusWidget();
-    return view && focus && (focus == view->View() || view->View()->isAncestorOf(focus)) &&
-           view->RunScript("document.hasFocus()").toBool();
-  }
-  std::u16string Plain(int n) { return View(n) ? View(n)->HtmlPlainText() : std::u16string(); }
   static void Type(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
 };
 

@@ -1,0 +1,27 @@
+// The element window over a fresh collection with the HTML views of its components at
+// hand: a view, whether the focus is inside it, and its document's plain text.
+#pragma once
+
+#include <QApplication>
+#include <QWebEngineView>
+
+#include <string>
+
+#include "element_window/forms/element_window_form_fixture.h"
+
+namespace qv::test {
+
+class HtmlViewFixture : public ElementWindowFormTest {
+ public:
+  TQtHtmlControl* View(int n) { return dynamic_cast<TQtHtmlControl*>(AsQtControl(Core().Components().Control(n))); }
+  // The focus is inside component n's view, and its document has heard of it.
+  bool FocusIn(int n) {
+    TQtHtmlControl* view = View(n);
+    QWidget* focus = QApplication::focusWidget();
+    return view && focus && (focus == view->View() || view->View()->isAncestorOf(focus)) &&
+           view->RunScript("document.hasFocus()").toBool();
+  }
+  std::u16string Plain(int n) { return View(n) ? View(n)->HtmlPlainText() : std::u16string(); }
+};
+
+}  // namespace qv::test
