@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QFrame>
@@ -563,10 +564,14 @@ class TQtHtmlControl::TWatch final : public QObject {
 TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     : TQtComponentControl(ctHTML, new QWebEngineView(parent)), events_(events), watch_(std::make_unique<TWatch>(*this)) {
   QWebEngineView* view = View();
-  // Links to elements, registry members and filespace files are the program's own.
-  view->setPage(new TInternalLinkPage(view, [events](const std::string& target) {
-    return events != nullptr && events->internalLink && events->internalLink(target);
-  }));
+  // Links to elements, registry members and filespace files are the program's own; any
+  // other link is followed only while the view is shown, not edited, and without Shift.
+  view->setPage(new TInternalLinkPage(
+      view,
+      [events](const std::string& target) {
+        return events != nullptr && events->internalLink && events->internalLink(target);
+      },
+      [this] { return FollowLink(); }));
   QWebEngineSettings* settings = view->settings();
   // The page's own scripts never run, and a page cannot reach beyond itself.
   settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -618,6 +623,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   html_.clear();
   modified_ = false;
   contentPasted_ = false;
+  navigated_ = false;
   if (!widget_) return;
   loading_ = true;
   View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
@@ -628,12 +634,18 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   html_ = text;
   modified_ = false;
   contentPasted_ = false;
+  navigated_ = false;
   if (!widget_) return;
   loading_ = true;
   View()->setHtml(QString::fromStdU16String(text));
 }
 
 void TQtHtmlControl::DocumentReady() {
+  // The view's own document is where its history stands until a link is followed; back
+  // there, no link is followed any more.
+  const int index = View()->history()->currentItemIndex();
+  if (!navigated_) ownIndex_ = index;
+  else if (index <= ownIndex_) navigated_ = false;
   ApplyStylesheet();
   ApplyEditing(editing_ && View() && View()->hasFocus());
 }

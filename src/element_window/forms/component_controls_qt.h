@@ -29,6 +29,7 @@ class QPushButton;
 class QTextEdit;
 class QToolButton;
 class QKeyEvent;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace qv {
@@ -248,6 +249,11 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool RemoveHtmlHighlights() override;
   bool FindNextHtmlText(const std::u16string& text) override;
   bool HtmlGoBack() override;
+  // The view has followed a link away from its own document.
+  bool Navigated() const { return navigated_; }
+  // A link is clicked in the document: followed only while the view is not edited and
+  // Shift is not held.
+  bool FollowLink();
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   QWebEngineView* View() const;
@@ -282,6 +288,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool loading_ = false;
   bool readFailed_ = false;
   bool contentPasted_ = false;
+  bool navigated_ = false;
+  int ownIndex_ = 0;  // the history index of the view's own document
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
   // Keys typed into an edited view before its document could take them; they are typed

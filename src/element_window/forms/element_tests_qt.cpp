@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "element_window/element_scripts.h"
+#include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/hit_editor.h"
 #include "element_window/forms/script_editor.h"
@@ -103,6 +104,15 @@ void InstallElementTests(TElWindForm& form) {
   };
   if (QWidget* box = form.PaintBox()) box->installEventFilter(new TFramePainter(form));
   form.Core().startLabelDrag = [&form](int n, int x, int y) { new TLabelDrag(form, n, QPoint(x, y)); };
+  // Esc first takes an HTML view back from a page it followed a link to.
+  form.Core().Services().backtrackWebPage = [&form] {
+    TComponentWindows& components = form.Components();
+    for (int n = 1; n <= components.GetComponentNo(); ++n) {
+      auto* view = dynamic_cast<TQtHtmlControl*>(components.Control(n));
+      if (view && view->Navigated() && view->HtmlGoBack()) return true;
+    }
+    return false;
+  };
   // F9: the script editor on the current component.
   auto* editScript = new QAction(&form);
   editScript->setObjectName(QStringLiteral("MIScriptKey"));

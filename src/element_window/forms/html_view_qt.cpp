@@ -1,6 +1,7 @@
 // The HTML view's editing commands, selection, search highlights and stylesheet: the
 // program's own scripts on the document, run in their own script world.
 #include <QFile>
+#include <QGuiApplication>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -148,8 +149,14 @@ bool TQtHtmlControl::FindNextHtmlText(const std::u16string& text) {
 }
 
 bool TQtHtmlControl::HtmlGoBack() {
-  if (!widget_ || !View()->history()->canGoBack()) return false;
+  if (!widget_ || !navigated_ || !View()->history()->canGoBack()) return false;
   View()->back();
+  return true;
+}
+
+bool TQtHtmlControl::FollowLink() {
+  if (editing_ || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) return false;
+  navigated_ = true;
   return true;
 }
 

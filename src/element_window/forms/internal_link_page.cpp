@@ -4,8 +4,9 @@
 
 namespace qv {
 
-TInternalLinkPage::TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink)
-    : QWebEnginePage(parent), internalLink_(std::move(internalLink)) {}
+TInternalLinkPage::TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink,
+                                     std::function<bool()> followLink)
+    : QWebEnginePage(parent), internalLink_(std::move(internalLink)), followLink_(std::move(followLink)) {}
 
 bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (type == NavigationTypeLinkClicked && internalLink_) {
@@ -13,6 +14,7 @@ bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType 
     const std::string target = url.toString(QUrl::FullyDecoded).toStdString();
     if (internalLink_(target)) return false;
   }
+  if (type == NavigationTypeLinkClicked && isMainFrame && followLink_) return followLink_();
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

@@ -1,6 +1,7 @@
 // The page of an HTML component's view: a link the user follows goes first to the
 // program, which takes the internal ones (elements, registry members, filespace files)
-// so that the view does not navigate to them.
+// so that the view does not navigate to them; any other link is followed when
+// `followLink` allows it (or always, without one).
 #pragma once
 
 #include <QWebEnginePage>
@@ -12,13 +13,15 @@ namespace qv {
 class TInternalLinkPage final : public QWebEnginePage {
  public:
   // `internalLink` answers whether the target was internal (and acted on).
-  TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink);
+  TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink,
+                    std::function<bool()> followLink = {});
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:
   std::function<bool(const std::string&)> internalLink_;
+  std::function<bool()> followLink_;
 };
 
 }  // namespace qv

@@ -85,6 +85,7 @@ TEST_F(HtmlView, EditingCommandsSelectionAndHighlightsReachTheSavedFile) {
   view->HtmlCommand(THtmlCommand::Delete);
   EXPECT_TRUE(view->HtmlContentPasted());
   const std::string filtered = SavedQuestion(n);
+  ASSERT_FALSE(filtered.empty());
   EXPECT_EQ(filtered.find("<script"), std::string::npos) << filtered;
   EXPECT_NE(filtered.find("alpha"), std::string::npos) << filtered;
 }
@@ -114,6 +115,7 @@ TEST_F(HtmlView, KeysOfAnEditedView) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(pasted, 1);
   EXPECT_TRUE(view->HtmlContentPasted());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"three") != std::u16string::npos; }, 20000));
   // Enter with text selected ends the editing.
   view->SetHtmlSelection(0, 3);
   ASSERT_TRUE(view->HtmlHasSelection());
@@ -121,6 +123,29 @@ TEST_F(HtmlView, KeysOfAnEditedView) {
   Settle();
   EXPECT_FALSE(view->HtmlEditing());
   EXPECT_NE(Plain(1).find(u"one"), std::u16string::npos) << "Enter replaced the selection";
+}
+
+TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {
+  NewItemWithQuestion("x");
+  TQtHtmlControl* view = View(1);
+  WriteBytes(home.File("second.htm"), "<html><body>Second page</body></html>");
+  const std::string first = home.File("first.htm");
+  WriteBytes(first, "<html><body><a href=\"second.htm\">Go</a> first</body></html>");
+  view->LoadHtmlFile(first);
+  ASSERT_TRUE(view->WaitForDocument());
+  // While edited, a click on a link places the caret: it is not followed.
+  ASSERT_TRUE(view->HtmlEditing());
+  EXPECT_FALSE(view->FollowLink());
+  EXPECT_FALSE(view->Navigated());
+  // Shown only, the link is followed; Esc takes the view back first.
+  view->SetHtmlEditing(false);
+  ASSERT_TRUE(view->FollowLink());
+  view->View()->load(QUrl::fromLocalFile(QString::fromStdString(home.File("second.htm"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Second page") != std::u16string::npos; }, 20000));
+  EXPECT_TRUE(view->Navigated());
+  Core().ExecuteEscProcedure();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"first") != std::u16string::npos; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Navigated(); }, 20000));
 }
 
 }  // namespace
