@@ -609,8 +609,10 @@ void TComponentWindows::RemoveComponent(int n) {
       flags = host_.ChangeScopeFlags(n);
       host_.ImposeTemplate();
       host_.SetShadow({}, false);
-      FreeDisplayControl(n);
+      // The editor gives back the control it hosts when it goes: it goes first, while
+      // that control still exists.
       FreeEditor(n);
+      FreeDisplayControl(n);
       TComponentData& data = Data();
       const int count = data.ComponentCount();
       ::qv::DeleteComponent(data, n);

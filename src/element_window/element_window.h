@@ -283,6 +283,14 @@ class TElWind : public TComponentHost {
   // Where the window starts a label's drag (the form installs it); the label component
   // and the grab point of its control.
   std::function<void(int, int, int)> startLabelDrag;
+  // The template imposed on the element's own data and given back after a removal, and
+  // the main window's component ClipBox (component_commands.cpp).
+  void ImposeTemplate() override;
+  void RestoreTemplate(std::int32_t templateMember, std::uint8_t flags) override;
+  bool ClipBoxHolds(std::int32_t element, int n) const override;
+  void ClearClipBox() override;
+  // The source view flag alone (SetSourceView in component_commands.h shows the change).
+  void SetSourceViewFlag(bool on) { sourceView_ = on; }
 
   // ---- Filtering texts and stylesheets (text_filtering.cpp) -----------------------------------
 

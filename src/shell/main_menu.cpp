@@ -96,6 +96,11 @@ bool RegistryWindowOpen(const TMenuState& s) { return s.registryWindowOpen; }
 bool ElementWindowActive(const TMenuState& s) { return s.elementWindowActive; }
 bool AutoSortOn(const TMenuState& s) { return s.autoSort; }
 bool AutoPostponeOn(const TMenuState& s) { return s.autoPostpone; }
+bool DockShown(const TMenuState& s) { return s.dockShown; }
+template <int Bit>
+bool ToolbarShown(const TMenuState& s) {
+  return (s.toolbarsShown & (1 << Bit)) != 0;
+}
 template <int N>
 bool RecentShown(const TMenuState& s) {
   return s.recentShown[N];
@@ -304,15 +309,15 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task").Name("MITasklistEmail");
   add(C::CreateCategory, 1, "Create &category", "", "Create a new category");
   add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist").Shown(AtProfessional);
-  add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element");
-  add(C::AddImage, 2, "&Image", "", "Add an image component").Name("MIAddImage");
-  add(C::AddSound, 2, "Soun&d", "", "Add a sound component").Name("MIAddSound");
-  add(C::AddHtml, 2, "&HTML", "", "Add an HTML component").Name("MIAddHTML");
-  add(C::AddRichText, 2, "&Rich text", "", "Add a rich text component").Name("MIAddRichText");
-  add(C::AddText, 2, "&Text", "", "Add a text component").Name("MIAddText");
-  add(C::AddSpell, 2, "&Spell", "", "Add a spell pad").Name("MIAddSpell");
-  add(C::AddScript, 2, "Scrip&t", "", "Add a script component").Name("MIAddScript");
-  add(C::AddOther, 2, "&Other", "", "Other components").Name("MIAddOther").Shown(AtProfessional);
+  add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element", kAvailable);
+  add(C::AddImage, 2, "&Image", "", "Add an image component", kAvailable).Name("MIAddImage");
+  add(C::AddSound, 2, "Soun&d", "", "Add a sound component", kAvailable).Name("MIAddSound");
+  add(C::AddHtml, 2, "&HTML", "", "Add an HTML component", kAvailable).Name("MIAddHTML");
+  add(C::AddRichText, 2, "&Rich text", "", "Add a rich text component", kAvailable).Name("MIAddRichText");
+  add(C::AddText, 2, "&Text", "", "Add a text component", kAvailable).Name("MIAddText");
+  add(C::AddSpell, 2, "&Spell", "", "Add a spell pad", kAvailable).Name("MIAddSpell");
+  add(C::AddScript, 2, "Scrip&t", "", "Add a script component", kAvailable).Name("MIAddScript");
+  add(C::AddOther, 2, "&Other", "", "Other components", kAvailable).Name("MIAddOther").Shown(AtProfessional);
   add(C::MenuEditText, 1, "Edit text", "", "Edit the texts of the displayed element").Shown(AtProfessional);
   add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element");
   add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text");
@@ -324,12 +329,12 @@ void FillEditMenu(TTableBuilder& add) {
       .ShownEnabled(Full);
   add(C::DeleteElement, 1, "&Delete element", "Ctrl+Shift+Del", "Delete the displayed element", kAvailable)
       .Name("MIDeleteElement");
-  add(C::DeleteComponents, 1, "Delete components", "", "Delete all components of the displayed element")
+  add(C::DeleteComponents, 1, "Delete components", "", "Delete all components of the displayed element", kAvailable)
       .Shown(AtProfessional)
       .Enabled(HasComponents);
-  add(C::MenuMenus, 1, "&Menus", "", "The context menus of the windows").Shown(AtProfessional);
-  add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu");
-  add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu");
+  add(C::MenuMenus, 1, "&Menus", "", "The context menus of the windows", kAvailable).Shown(AtProfessional);
+  add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu", kAvailable);
+  add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu", kAvailable);
   add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu");
   add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu").Enabled(BrowserOpen);
   add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu").Enabled(RegistryWindowOpen);
@@ -493,7 +498,18 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::StatisticsReport, 2, "&Report", "", "Generate a report text file with statistical parameters and other data",
       kAvailable)
       .Name("MIGenerateReport");
-  add(C::MenuWindow, 0, "&Window", "", "Windows and layouts").Name("MIWindow").Shown(FromMiddle);
+  add(C::MenuWindow, 0, "&Window", "", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
+  add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
+  add(C::ToolbarDock, 2, "&Dock", "", "Show or hide the toolbar dock", kAvailable).Name("MIDock").Checked(DockShown);
+  add(C::DockToolbars, 2, "&Dock toolbars", "", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
+  add(C::ToolbarTools, 2, "&Tools", "", "The Tools toolbar", kAvailable).Name("MIToolsToolbar").Checked(ToolbarShown<0>);
+  add(C::ToolbarCompose, 2, "&Compose", "", "The Compose toolbar", kAvailable)
+      .Name("MIComposeToolbar")
+      .Checked(ToolbarShown<1>);
+  add(C::ToolbarFormat, 2, "&Format", "", "The Format toolbar", kAvailable).Name("MIFormatToolbar").Checked(ToolbarShown<2>);
+  add(C::ToolbarActions, 2, "&Actions", "", "The Actions toolbar", kAvailable)
+      .Name("MIActionsToolbar")
+      .Checked(ToolbarShown<4>);
   add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
 }
 
@@ -508,15 +524,15 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
   add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file");
   add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink").Name("MIEsHyperlink");
-  add(C::MenuEsComponent, 1, "Component", "", "Components").Name("MIEsComponent");
-  add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component");
-  add(C::ComponentOrder, 2, "Component order", "Ctrl+Shift+O", "The order of the components");
+  add(C::MenuEsComponent, 1, "Component", "", "Components", kAvailable).Name("MIEsComponent");
+  add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component", kAvailable);
+  add(C::ComponentOrder, 2, "Component order", "Ctrl+Shift+O", "The order of the components", kAvailable);
   add(C::ComponentHyperlink, 2, "Hyperlink", "", "Make a hyperlink").Name("MIEsComponentHyperlink");
   add(C::SetReadPoint, 2, "Set read-point", "Ctrl+F7", "Set the read-point");
   add(C::ClearReadPoint, 2, "Clear read-point", "Ctrl+Shift+F7", "Clear the read-point");
   add(C::GoToReadPoint, 2, "Go to read-point", "Alt+F7", "Go to the read-point");
   add(C::ComponentViewSource, 2, "View source", "", "View the source").Name("MIEsViewSource");
-  add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file");
+  add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file", kAvailable);
   add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component");
   add(C::EsNextComponent, 2, "Next component", "Tab", "The next component").Name("MIEsNextComponent");
   add(C::MenuEsDragging, 1, "Dragging", "", "Dragging components", kAvailable).Name("MIEsDragging");
@@ -555,7 +571,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
   add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts");
   add(C::EditingMode, 2, "Editing mode", "Ctrl+E", "Edit the element", kAvailable).Name("MIGsEditingMode");
-  add(C::ViewFile, 2, "View file", "F9", "View the component's file");
+  add(C::ViewFile, 2, "View file", "F9", "View the component's file", kAvailable);
   add(C::EditFile, 2, "Edit file", "Ctrl+F9", "Edit the component's file");
   add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source").Name("MIGsViewSource");
   add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription");
@@ -576,13 +592,13 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history", kAvailable)
       .Name("Repetitionhistory2")
       .ShownEnabled(Full);
-  add(C::MenuGsFont, 1, "Font", "", "Fonts").Name("MIGsFont");
+  add(C::MenuGsFont, 1, "Font", "", "Fonts", kAvailable).Name("MIGsFont");
   add(C::LinkRegistryFont, 2, "Link registry font", "Ctrl+Shift+F", "Link a font of the registry");
-  add(C::BoldFont, 2, "Bold font", "Ctrl+B", "Bold");
-  add(C::ItalicFont, 2, "Italic font", "Ctrl+I", "Italic");
-  add(C::UnderlineFont, 2, "Underline font", "Ctrl+U", "Underline");
-  add(C::IncreaseFontSize, 2, "Increase font size", "Ctrl+]", "Larger font");
-  add(C::DecreaseFontSize, 2, "Decrease font size", "Ctrl+[", "Smaller font");
+  add(C::BoldFont, 2, "Bold font", "Ctrl+B", "Bold", kAvailable);
+  add(C::ItalicFont, 2, "Italic font", "Ctrl+I", "Italic", kAvailable);
+  add(C::UnderlineFont, 2, "Underline font", "Ctrl+U", "Underline", kAvailable);
+  add(C::IncreaseFontSize, 2, "Increase font size", "Ctrl+]", "Larger font", kAvailable);
+  add(C::DecreaseFontSize, 2, "Decrease font size", "Ctrl+[", "Smaller font", kAvailable);
   add(C::MenuGsTemplate, 1, "Template", "", "Templates").Name("MIGsTemplate");
   add(C::MergeWithTemplate, 2, "Merge with template", "Ctrl+Shift+M", "Merge the element with its template");
   add(C::SaveAsDefaultTemplate, 2, "Save as default template", "Ctrl+Alt+M", "Save as the default template");
@@ -591,7 +607,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::TestRepetitionCycle, 1, "Test repetition cycle", "Ctrl+Shift+L", "Test the element without scheduling",
       kAvailable)
       .Name("MITestRepetition");
-  add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu");
+  add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu", kAvailable);
   add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference");
   add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting");
   add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text");

@@ -64,6 +64,10 @@ struct TMenuState {
   // The switches of the open collection.
   bool autoSort = true;
   bool autoPostpone = true;
+  // The toolbar dock is shown; the toolbars shown (a bit per toolbar: Tools, Compose,
+  // Format, Read, Actions, Time).
+  bool dockShown = false;
+  std::uint8_t toolbarsShown = 0;
   // The recent-collection items MI1..MI11 that the recent list fills.
   std::array<bool, 11> recentShown{};
 };
@@ -143,6 +147,8 @@ enum class TMenuCommand : std::uint16_t {
   LaterToday, IncreasePriority, DecreasePriority,
   // Actions used by no item of these menus.
   Background, ShowDock, SaveDefaultLayout, ApplyDefaultLayout, ElementMenuAction,
+  // Window > Toolbars.
+  MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions,
   Count_
 };
 

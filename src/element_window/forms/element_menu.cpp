@@ -6,6 +6,7 @@
 
 #include "foundation/access_mode.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/component_menu.h"
 
 namespace qv {
 
@@ -55,6 +56,7 @@ QMenu* TElWindForm::BuildElementMenu() {
   edit->setEnabled(displayed);
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
+  AddElementCommandItems(*this, menu);
   return menu;
 }
 

@@ -1,5 +1,6 @@
 // The element window on the screen.
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/component_menu.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -70,6 +71,8 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   paintBox_->setAutoFillBackground(true);
   paintBox_->setMouseTracking(true);
   paintBox_->installEventFilter(this);
+  paintBox_->setAcceptDrops(true);
+  InstallComponentCommandWindows();
   scrollBox_->setWidget(paintBox_);
   scrollBox_->viewport()->installEventFilter(this);
   layout->addWidget(scrollBox_, 1);
@@ -504,6 +507,7 @@ void TElWindForm::MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::Keyb
 
 bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (HandleComponentDrop(*this, watched, event)) return true;
   if (type == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys in an HTML view come through the view's own watch (HtmlKey); the engine hands
@@ -838,6 +842,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
     Core().Components().MIRenameMemberClick();
   });
   AddTestMenuItems(*this, menu, n);
+  AddComponentCommandItems(*this, menu, n);
   return menu;
 }
 

@@ -1,5 +1,6 @@
 // The main window: menus from the menu table, key routing, posted messages and the tray.
 #include "shell/forms/main_form.h"
+#include "shell/forms/toolbars.h"
 
 #include "foundation/forms/file_chooser_dialog.h"
 #include "shell/collection_files.h"
@@ -155,6 +156,7 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   shell_ = std::make_unique<TProgramShell>(this);
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
                                                  [this] { return CurrentMenuState(); });
+  toolbars_ = std::make_unique<TToolbarDock>(*this);
   InstallCommands();
   BuildMenus();
   // Every menu shown at once, as a level may show them. A menu bar too narrow for its
@@ -204,6 +206,10 @@ TMenuState TQVMain::CurrentMenuState() const {
   s.level = Level();
   s.access = AccessMode();
   s.recentShown = recentShown_;
+  if (toolbars_) {
+    s.dockShown = toolbars_->DockShown();
+    s.toolbarsShown = toolbars_->ShownBits();
+  }
   s.elementWindowActive = elementWindow_ && elementWindow_->isActiveWindow();
   auto* self = const_cast<TQVMain*>(this);
   if (TDatabase* db = self->OpenDatabase()) {
@@ -478,6 +484,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::PriorityDialog, [](TElWind& w) { w.MIModifyPriorityClick(); });
   onElement(C::ElementParameters, [](TElWind& w) { w.MIEditParamtersClick(); });
   onElement(C::FilterRtf, [](TElWind& w) { w.FilterSource(); });
+  InstallComponentCommands(*this, *toolbars_);
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

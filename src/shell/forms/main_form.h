@@ -60,6 +60,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The element window's core and its window; nullptr while there is none.
   void SetElementWindow(TElWind* elwind, QWidget* window);
   TElWind* ElementWindow() const { return elwind_; }
+  QWidget* ElementWindowWidget() const { return elementWindow_; }
+  // The toolbars and their dock.
+  class TToolbarDock* Toolbars() const { return toolbars_.get(); }
 
   TCommandRegistry& Commands() { return commands_; }
   TMenuState CurrentMenuState() const;
@@ -164,6 +167,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   TDatabase* OpenDatabase();
 
   std::unique_ptr<TProgramShell> shell_;
+  std::unique_ptr<class TToolbarDock> toolbars_;
   TCommandRegistry commands_;
   std::unique_ptr<TKeyDispatcher> dispatcher_;
   std::map<TMenuCommand, QAction*> actions_;

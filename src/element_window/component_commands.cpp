@@ -1,0 +1,840 @@
+// The component menu's, the element menu's and the toolbars' commands on the components of
+// the displayed element (component_commands.h).
+#include "element_window/component_commands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/titles.h"
+#include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "element_window/element_window.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_copies.h"
+#include "registries/font_registry.h"
+#include "registries/template_registry.h"
+#include "registries/templates.h"
+
+namespace qv {
+
+TComponentCommandWindows& ComponentCommandWindows() {
+  static TComponentCommandWindows windows;
+  return windows;
+}
+
+namespace {
+
+// Rounds to the nearest whole number, halves to the even one.
+int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+bool ValidComponent(TElWind& w, int n) { return n >= 1 && n <= w.ComponentData().ComponentCount(); }
+
+int Current(TElWind& w) {
+  const int n = w.CurrentComponent();
+  return ValidComponent(w, n) ? n : 0;
+}
+
+bool FullAccess() { return AccessMode() == amFull; }
+
+bool IsShape(std::uint8_t t) { return t >= ctEllipse && t <= ctRRect; }
+bool IsLine(std::uint8_t t) { return t == ctDownLine || t == ctUpLine; }
+
+// Gives component n its state again, which applies its Display At mask.
+void ReapplyState(TElWind& w, int n) { w.SetComponentState(n, w.ComponentData().GetDisplayState(n)); }
+
+}  // namespace
+
+// ---- Alignment and size -------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The smallest (or largest) of a value over the rectangles, starting from `start`.
+template <typename F>
+int Extreme(const std::vector<TComponentRect>& rects, int start, bool smallest, F value) {
+  int m = start;
+  for (const TComponentRect& r : rects) m = smallest ? std::min(m, value(r)) : std::max(m, value(r));
+  return m;
+}
+
+void Space(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, bool horizontal, int limit) {
+  const int k = static_cast<int>(rects.size());
+  if (k <= 1) return;
+  auto pos = [horizontal](TComponentRect& r) -> int& { return horizontal ? r.Left : r.Top; };
+  auto size = [horizontal](const TComponentRect& r) { return horizontal ? r.Width : r.Height; };
+  int smallest = limit, largest = 0, sum = 0;
+  for (TComponentRect& r : rects) {
+    smallest = std::min(smallest, pos(r));
+    largest = std::max(largest, pos(r) + size(r));
+    sum += size(r);
+  }
+  const int gap = RoundEven(static_cast<double>(largest - smallest - sum) / (k - 1));
+  int position = smallest;
+  std::vector<bool> placed(rects.size(), false);
+  for (int step = 0; step < k; ++step) {
+    int best = -1;
+    for (int i = 0; i < k; ++i) {
+      if (placed[i]) continue;
+      if (best < 0 || pos(rects[i]) < pos(rects[best]) ||
+          (pos(rects[i]) == pos(rects[best]) && numbers[i] > numbers[best]))
+        best = i;
+    }
+    // Positions are compared as they were before this pass moved any of them.
+    placed[best] = true;
+    const int width = size(rects[best]);
+    pos(rects[best]) = position;
+    position += width + gap;
+  }
+}
+
+}  // namespace
+
+void AlignRectangles(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, const TAlignChoice& choice,
+                     int windowWidth, int windowHeight, int paintHeight) {
+  if (rects.empty()) return;
+  auto left = [](const TComponentRect& r) { return r.Left; };
+  auto top = [](const TComponentRect& r) { return r.Top; };
+  auto right = [](const TComponentRect& r) { return r.Left + r.Width; };
+  auto bottom = [](const TComponentRect& r) { return r.Top + r.Height; };
+  auto width = [](const TComponentRect& r) { return r.Width; };
+  auto height = [](const TComponentRect& r) { return r.Height; };
+  // Width, then height.
+  if (choice.width == 1) {
+    const int m = Extreme(rects, windowWidth, true, width);
+    if (m != windowWidth)
+      for (auto& r : rects) r.Width = m;
+  } else if (choice.width == 2) {
+    const int m = Extreme(rects, 0, false, width);
+    if (m != 0)
+      for (auto& r : rects) r.Width = m;
+  }
+  if (choice.height == 1) {
+    const int m = Extreme(rects, windowHeight, true, height);
+    if (m != windowHeight)
+      for (auto& r : rects) r.Height = m;
+  } else if (choice.height == 2) {
+    const int m = Extreme(rects, 0, false, height);
+    if (m != 0)
+      for (auto& r : rects) r.Height = m;
+  }
+  auto centres = [&rects](bool horizontal) {
+    double sum = 0;
+    for (const auto& r : rects) sum += horizontal ? r.Left + r.Width / 2 : r.Top + r.Height / 2;
+    const int c = RoundEven(sum / static_cast<double>(rects.size()));
+    for (auto& r : rects) (horizontal ? r.Left : r.Top) = c - (horizontal ? r.Width : r.Height) / 2;
+  };
+  switch (choice.horizontal) {
+    case 1: {
+      const int m = Extreme(rects, windowWidth, true, left);
+      if (m != windowWidth)
+        for (auto& r : rects) r.Left = m;
+      break;
+    }
+    case 2: centres(true); break;
+    case 3: {
+      const int m = Extreme(rects, 0, false, right);
+      if (m != 0)
+        for (auto& r : rects) r.Left = m - r.Width;
+      break;
+    }
+    case 4: Space(rects, numbers, true, windowWidth); break;
+    case 5:
+      for (auto& r : rects) r.Left = windowWidth / 2 - r.Width / 2;
+      break;
+    default: break;
+  }
+  switch (choice.vertical) {
+    case 1: {
+      const int m = Extreme(rects, windowHeight, true, top);
+      if (m != windowHeight)
+        for (auto& r : rects) r.Top = m;
+      break;
+    }
+    case 2: centres(false); break;
+    case 3: {
+      const int m = Extreme(rects, 0, false, bottom);
+      if (m != 0)
+        for (auto& r : rects) r.Top = m - r.Height;
+      break;
+    }
+    case 4: Space(rects, numbers, false, windowHeight); break;
+    case 5:
+      for (auto& r : rects) r.Top = paintHeight / 2 - r.Height / 2;
+      break;
+    default: break;
+  }
+}
+
+void OpenAlignDialog(TElWind& w) {
+  TAlignChoice choice;
+  auto& dialog = ComponentCommandWindows().alignDialog;
+  if (!dialog || !dialog(choice)) return;
+  RunReportedStep("Cannot space components", [&] {
+    TComponentWindows& windows = w.Components();
+    TComponentData& data = w.ComponentData();
+    // The editors' rectangles reach the data first, so that what is aligned is what shows.
+    windows.SaveEditors();
+    std::vector<TComponentRect> rects;
+    std::vector<int> numbers;
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      if (windows.GetComponentState(n) > 1) continue;
+      rects.push_back(GetComponentRect(data, n));
+      numbers.push_back(n);
+    }
+    if (rects.empty()) return;
+    AlignRectangles(rects, numbers, choice, w.ClientWidth(), w.ClientHeight(), w.PaintBoxHeight());
+    bool changed = false;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const TComponentRect& r = rects[i];
+      changed = windows.SetComponentBounds(numbers[i], r.Left, r.Top, r.Width, r.Height) || changed;
+      windows.PlaceControl(numbers[i]);
+    }
+    if (changed) w.SetModified(kModifiedTemplate);
+    if (const int c = Current(w)) windows.PlaceShadow(c);
+  });
+}
+
+// ---- Component order ----------------------------------------------------------------------------------------------------
+
+std::vector<TOrderRow> ComponentOrderRows(TElWind& w) {
+  std::vector<TOrderRow> rows;
+  TComponentData& data = w.ComponentData();
+  for (int n = 1; n <= data.ComponentCount(); ++n) {
+    TOrderRow row;
+    row.component = n;
+    ComponentTypeName(data.GetComponentType(n), row.type);
+    const std::uint8_t mark = data.GetMCTMark(n);
+    row.mct = mark == kMctWrong ? "W" : mark == kMctCorrect ? "C" : "-";
+    row.answer = data.IsAnswerComponent(n) ? "T" : "-";
+    row.sExt = data.GetSExtMark(n) ? "T" : "-";
+    row.tExt = data.GetTExtMark(n) ? "T" : "-";
+    std::string name = data.GetRegisteredName(n, false);
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    row.name = name.empty() ? "-" : name;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
+  TComponentData& data = w.ComponentData();
+  const int count = data.ComponentCount();
+  if (static_cast<int>(order.size()) != count) return false;
+  std::set<int> seen(order.begin(), order.end());
+  if (static_cast<int>(seen.size()) != count || *seen.begin() != 1 || *seen.rbegin() != count) return false;
+  bool moved = false;
+  for (int i = 0; i < count; ++i) moved = moved || order[i] != i + 1;
+  if (!moved) return true;
+  const std::int32_t n = w.DisplayedElement();
+  bool done = false;
+  RunReportedStep("Cannot change the component order", [&] {
+    w.StopScripts();
+    w.StopPlayers();
+    // What the window shows becomes the element's own data first: with a template that
+    // is the template imposed, else the element saved.
+    bool marks = w.Database().GetTemplate(n) != 0;
+    for (int k = 1; k <= count; ++k) marks = marks || data.GetSExtMark(k) || data.GetTExtMark(k);
+    if (marks) {
+      ImposeTemplateData(w);
+    } else {
+      w.SetModified(kModifiedOwn);
+      w.SaveElement();
+    }
+    // The stored components take the new order; the window is rebuilt from them.
+    TComponentData stored(w.Database());
+    TDisposeOnExit dispose(stored);
+    if (!stored.LoadElement(n) || stored.ComponentCount() != count) throw std::runtime_error("Component count changed");
+    std::vector<TComponentSlot> slots;
+    slots.reserve(count);
+    for (int k : order) slots.push_back(std::move(*stored.GetSlotForUpdate(k)));
+    for (int i = 0; i < count; ++i) *stored.GetSlotForUpdate(i + 1) = std::move(slots[i]);
+    stored.SetModified();
+    stored.Save(n);
+    done = true;
+  });
+  w.RequestReload(true);
+  w.RefreshElement();
+  return done;
+}
+
+void ComponentOrderClick(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  w.SetElementMode(emPresentation);
+  w.SaveElement();
+  auto& editor = ComponentCommandWindows().orderEditor;
+  std::vector<int> order;
+  if (!editor || !editor(ComponentOrderRows(w), order)) return;
+  ApplyComponentOrder(w, order);
+}
+
+// ---- Component properties -----------------------------------------------------------------------------------------------
+
+void SetCurrentComponentState(TElWind& w, std::uint8_t state) {
+  if (const int n = Current(w)) w.SetComponentState(n, state);
+}
+
+void SetDisplayAt(TElWind& w, int n, std::uint8_t mask) {
+  RunReportedStep("Cannot set Display At status for " + w.Components().DescribeComponent(n), [&] {
+    w.ComponentData().SetDisplayAt(n, mask);
+    w.SetModified(kModifiedTemplate | kModifiedOwn);
+    ReapplyState(w, n);
+  });
+}
+
+void MIDisplayAtClick(TElWind& w) {
+  const int n = Current(w);
+  auto& ask = ComponentCommandWindows().askDisplayTime;
+  if (n == 0 || !ask) return;
+  const std::uint8_t old = w.ComponentData().GetDisplayAt(n);
+  const std::uint8_t mask = ask(old, "Display at");
+  if (w.ComponentData().GetComponentType(n) == ctSound) CollectionOptions().soundDisplayAt = mask;
+  if (mask != old) SetDisplayAt(w, n, mask);
+}
+
+void SetPlayAt(TElWind& w, int n, std::uint8_t mask) {
+  RunReportedStep("Cannot set Play At status for " + w.Components().DescribeComponent(n), [&] {
+    w.ComponentData().SetPlayAt(n, mask);
+    w.SetModified(kModifiedTemplate | kModifiedOwn);
+    ReapplyState(w, n);
+  });
+}
+
+void MIPlayAtClick(TElWind& w) {
+  const int n = Current(w);
+  auto& ask = ComponentCommandWindows().askDisplayTime;
+  if (n == 0 || !ask) return;
+  if (w.ComponentData().GetComponentType(n) != ctSound) {
+    ReportBug("ChangePlayTime called on non-sound component");
+    return;
+  }
+  const std::uint8_t old = w.ComponentData().GetPlayAt(n);
+  const std::uint8_t mask = ask(old, "Play at");
+  if (mask != old) SetPlayAt(w, n, mask);
+}
+
+void MIAnswerClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  TComponentData& data = w.ComponentData();
+  if (data.IsAnswerComponent(n)) data.MakeAlwaysShown(n);
+  else data.MakeAnswerComponent(n);
+  if (data.GetComponentType(n) == ctSound) CollectionOptions().soundDisplayAt = data.GetDisplayAt(n);
+  w.SetModified(kModifiedTemplate | kModifiedOwn);
+}
+
+void SetComponentColor(TElWind& w, int n, std::int32_t color, std::uint8_t flags) {
+  RunReportedStep("Cannot set color for " + w.Components().DescribeComponent(n), [&] {
+    if (color == w.ScrollBoxColor()) color = -1;
+    if (color != -1) SetTransparent(w, n, false);
+    w.ComponentData().SetComponentColor(n, color);
+    if (w.ComponentData().GetComponentType(n) == ctText) CollectionOptions().textBackgroundColor = color;
+    w.Components().ApplyComponentColor(n);
+    w.SetModified(flags);
+  });
+}
+
+void MICompColorClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) {
+    EditElementColor(w);
+    return;
+  }
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t == ctScript || t == ctBinary) return;
+  auto& choose = ComponentCommandWindows().chooseColor;
+  std::int32_t color = w.Components().GetComponentColor(n);
+  if (choose && choose(color)) SetComponentColor(w, n, color, kModifiedTemplate);
+}
+
+void MIDefaultColorClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  if (w.ComponentData().GetComponentColor(n) == -1) {
+    w.ComponentData().SetComponentColor(n, w.ScrollBoxColor());
+  } else {
+    SetComponentColor(w, n, -1, kModifiedTemplate);
+    SetTransparent(w, n, true);
+  }
+  w.SetModified(kModifiedTemplate);
+}
+
+void SetElementColor(TElWind& w, std::int32_t color) {
+  RunReportedStep("Cannot set element color", [&] {
+    w.ComponentData().SetElementColor(color);
+    w.Components().ApplyElementParameters(w.ComponentData(), false);
+    for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n) w.Components().ApplyComponentColor(n);
+    w.SetModified(kModifiedTemplate);
+    w.Components().ReloadComponents(true);
+  });
+}
+
+void EditElementColor(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  w.SaveEditors();
+  auto& choose = ComponentCommandWindows().chooseColor;
+  std::int32_t color = w.ComponentData().GetElementColor();
+  if (color == 0 || color == -1) color = w.ScrollBoxColor();
+  if (choose && choose(color)) SetElementColor(w, color);
+}
+
+void SetTransparent(TElWind& w, int n, bool on) {
+  TComponentData& data = w.ComponentData();
+  const std::uint8_t t = data.GetComponentType(n);
+  if (t != ctText && t != ctImage && t != ctSound) return;  // only these carry the flag
+  if (data.GetTransparent(n) == on) return;
+  if (on && data.GetComponentColor(n) != -1) SetComponentColor(w, n, -1, kModifiedTemplate);
+  data.SetTransparent(n, on);
+  if (TComponentControl* control = w.Components().Control(n)) control->SetTransparent(on);
+  w.SetModified(kModifiedTemplate);
+}
+
+void MITransparentClick(TElWind& w) {
+  if (const int n = Current(w)) SetTransparent(w, n, !w.ComponentData().GetTransparent(n));
+}
+
+void SetReadOnly(TElWind& w, int n, bool on) {
+  TComponentData& data = w.ComponentData();
+  const std::uint8_t t = data.GetComponentType(n);
+  if ((t != ctRTF && t != ctHTML) || data.GetReadOnly(n) == on) return;
+  if (on) w.SetComponentState(n, emPresentation);
+  data.SetReadOnly(n, on);
+  if (t == ctHTML)
+    if (TComponentControl* view = w.Components().Control(n)) view->SetHtmlEditing(false);
+  w.SetModified(kModifiedTemplate | kModifiedOwn);
+}
+
+void MIReadOnlyClick(TElWind& w) {
+  if (const int n = Current(w)) SetReadOnly(w, n, !w.ComponentData().GetReadOnly(n));
+}
+
+void SetLineWidth(TElWind& w, int n, std::uint8_t width) {
+  if (!ValidComponent(w, n) || !IsLine(w.ComponentData().GetComponentType(n))) return;
+  w.ComponentData().SetLineWidth(n, width);
+  w.Components().LoadLine(n);
+  w.SetModified(kModifiedTemplate);
+}
+
+void SetLineStyle(TElWind& w, int n, std::uint8_t style) {
+  if (!ValidComponent(w, n) || !IsLine(w.ComponentData().GetComponentType(n))) return;
+  w.ComponentData().SetLineStyle(n, style);
+  w.Components().LoadLine(n);
+  w.SetModified(kModifiedTemplate);
+}
+
+void SetBrushStyle(TElWind& w, int n, std::uint8_t style) {
+  if (!ValidComponent(w, n)) return;
+  if (!IsShape(w.ComponentData().GetComponentType(n))) {
+    ReportError("Wrong element type");
+    return;
+  }
+  w.ComponentData().SetShapeStyle(n, style);
+  w.Components().LoadShape(n);
+  w.SetModified(kModifiedTemplate);
+}
+
+void SetScaled(TElWind& w, bool on) {
+  RunReportedStep("Cannot change the scaling of the element", [&] {
+    TComponentData& data = w.ComponentData();
+    if ((data.Parameters().Scaled != 0) == on) return;
+    w.SaveEditors();
+    std::vector<TComponentRect> rects;
+    for (int n = 1; n <= data.ComponentCount(); ++n) rects.push_back(GetComponentRect(data, n));
+    TElementParameters p = data.Parameters();
+    p.Scaled = on ? 1 : 0;
+    data.SetParameters(p);
+    for (int n = 1; n <= data.ComponentCount(); ++n) SetComponentRect(data, n, rects[n - 1]);
+    w.SetModified(kModifiedTemplate | kModifiedOwn);
+  });
+}
+
+void MIScaleableClick(TElWind& w) {
+  if (w.DisplayedElement() != 0) SetScaled(w, w.ComponentData().Parameters().Scaled == 0);
+}
+
+void MISendToBackClick(TElWind& w) {
+  if (const int n = Current(w)) w.Components().SendToBack(n);
+}
+
+void MIViewFileClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t == ctImage || t == ctSound || t == ctVideo) w.HandleMessage(UM_OPENCOMPONENTFILE, n, w.DisplayedElement());
+}
+
+void MISaveFileClick(TElWind& w) {
+  const int n = Current(w);
+  auto& choose = ComponentCommandWindows().chooseSaveFile;
+  if (n == 0 || !choose) return;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t == ctSound) w.StopPlayers();
+  std::string path;
+  std::string name;
+  w.Components().GetComponentFile(n, false, path, name);
+  if (path.empty()) {
+    MessageBoxes().MsgDialogInformation("No file linked");
+    return;
+  }
+  const std::filesystem::path source(path);
+  const bool keepExtension = t == ctText || t == ctImage || t == ctSound || t == ctHTML;
+  std::string target = choose(keepExtension ? source.stem().string() : source.filename().string());
+  if (target.empty()) return;
+  if (keepExtension) target = std::filesystem::path(target).replace_extension(source.extension()).string();
+  RunReportedStep("Cannot save file " + target, [&] {
+    if (!ConfirmOverwrite(target)) return;
+    CopyOneFile(path, target);
+  });
+}
+
+// ---- Fonts of components ----------------------------------------------------------------------------------------------
+
+bool CanApplyFont(TElWind& w, int n) {
+  if (!ValidComponent(w, n)) return false;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  return t == ctText || t == ctSpell || t == ctSound;
+}
+
+void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
+  RunReportedStep("Error applying font", [&] {
+    TUpdateLockScope<TElWind> lock(w);
+    TComponentData& data = w.ComponentData();
+    std::int32_t member = data.GetFontMember(n);
+    if (member != 0) {
+      auto* fonts = dynamic_cast<TFontRegistry*>(w.Database().GetRegistry(rkFont));
+      if (fonts == nullptr) throw std::runtime_error("No font registry");
+      TRegistryFilesScope scope(fonts);
+      fonts->StoreFont(member, font, kind);
+    } else {
+      TFont& target = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
+      target = font;
+    }
+    // Every component showing that font takes it.
+    for (int k = 1; k <= data.ComponentCount(); ++k)
+      if (CanApplyFont(w, k) && data.GetFontMember(k) == member) w.Components().ReloadComponent(k);
+  });
+}
+
+void ChangeFontStyle(TElWind& w, int style) {
+  if (!FullAccess()) return;
+  const int n = Current(w);
+  if (!CanApplyFont(w, n)) return;
+  RunReportedStep("Error changing font style", [&] {
+    TFont font = w.Components().GetComponentFont(n);
+    ToggleFontStyle(font, style);
+    ApplyFont(w, n, font, ffStyle);
+  });
+}
+
+void ChangeFontColor(TElWind& w) {
+  const int n = Current(w);
+  auto& choose = ComponentCommandWindows().chooseColor;
+  if (!CanApplyFont(w, n) || !choose) return;
+  RunReportedStep("Error setting font color", [&] {
+    TFont font = w.Components().GetComponentFont(n);
+    std::int32_t color = font.Color();
+    if (!choose(color)) return;
+    font.SetColor(color);
+    ApplyFont(w, n, font, ffColor);
+  });
+}
+
+void SetFontSize(TElWind& w, int steps) {
+  const int n = Current(w);
+  if (!CanApplyFont(w, n)) return;
+  RunReportedStep("Error setting current font", [&] {
+    TFont font = w.Components().GetComponentFont(n);
+    StepFontSize(font, static_cast<std::int8_t>(steps));
+    ApplyFont(w, n, font, ffSize);
+  });
+}
+
+void EditFontClick(TElWind& w) {
+  const int n = Current(w);
+  auto& choose = ComponentCommandWindows().chooseFont;
+  if (!CanApplyFont(w, n) || !choose) return;
+  bool changed = false;
+  w.LockDeactivation(true, changed);
+  TFont font = w.Components().GetComponentFont(n);
+  const bool ok = choose(font);
+  w.UnlockDeactivation(changed);
+  if (ok) ApplyFont(w, n, font, ffWhole);
+}
+
+namespace {
+
+void ForEachVisible(TElWind& w, const std::function<void()>& step) {
+  TComponentData& data = w.ComponentData();
+  for (int n = 1; n <= data.ComponentCount(); ++n) {
+    if (!data.IsComponentVisible(n) || !CanApplyFont(w, n)) continue;
+    w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    step();
+    w.SetComponentState(n, emPresentation);
+  }
+  w.BringWindowToFront();
+}
+
+}  // namespace
+
+void StepAllFontSizes(TElWind& w, int steps) {
+  ForEachVisible(w, [&] { SetFontSize(w, steps); });
+}
+
+void ToggleAllBold(TElWind& w) {
+  ForEachVisible(w, [&] { ChangeFontStyle(w, 0); });
+}
+
+// ---- Templates ----------------------------------------------------------------------------------------------------------
+
+TTemplateMenuState UpdateTemplateMenu(TElWind& w) {
+  TTemplateMenuState s;
+  s.viewSourceChecked = w.InSourceView();
+  s.hasTemplate = w.DisplayedElement() != 0 && w.Database().GetTemplate(w.DisplayedElement()) != 0;
+  return s;
+}
+
+namespace {
+
+TTemplateRegistry* Templates(TElWind& w) {
+  return dynamic_cast<TTemplateRegistry*>(w.Database().GetRegistry(rkTemplate));
+}
+
+std::string TemplateName(TElWind& w, std::int32_t member) {
+  TTemplateRegistry* templates = Templates(w);
+  if (templates == nullptr || member == 0) return "";
+  TRegistryFilesScope scope(templates);
+  return WideToUtf8(templates->GetMemberText(member));
+}
+
+// The element is shown again from what is stored.
+void ShowStored(TElWind& w) {
+  w.RequestReload(true);
+  w.RefreshElement();
+}
+
+}  // namespace
+
+void UseTemplate(TElWind& w, std::int32_t member, int mode) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0 || member == 0 || !FullAccess()) return;
+  RunReportedStep("Cannot use template", [&] {
+    w.SaveElement();
+    TDatabase& db = w.Database();
+    switch (mode) {
+      case 0:  // replace: the merge becomes the element's own data, the template stays
+        db.ApplyTemplateOperation(n, member, eoMergeTemplate);
+        db.SetTemplate(n, member);
+        break;
+      case 3:  // add: the template's components follow the element's own
+        db.ApplyTemplateOperation(n, member, eoAddTemplate);
+        break;
+      default:  // apply: the element is shown merged with the template
+        db.SetTemplate(n, member);
+        break;
+    }
+    w.SetHeldTemplate(n, db.GetTemplate(n));
+    ShowStored(w);
+  });
+}
+
+void UseTemplateClick(TElWind& w, int mode) {
+  if (w.DisplayedElement() == 0 || !FullAccess()) return;
+  auto& choose = ComponentCommandWindows().chooseTemplate;
+  TTemplateRegistry* templates = Templates(w);
+  if (!choose || templates == nullptr) return;
+  std::vector<std::string> names;
+  std::vector<std::int32_t> members;
+  {
+    TRegistryFilesScope scope(templates);
+    for (std::int32_t m = 1; m <= templates->GetMemberCount(); ++m) {
+      if (templates->IsDeleted(m)) continue;
+      std::int32_t k = m;
+      names.push_back(WideToUtf8(templates->GetMemberText(k)));
+      members.push_back(m);
+    }
+  }
+  const char* caption = mode == 0 ? "Replace with template" : mode == 3 ? "Add template" : "Apply template";
+  int index = -1;
+  if (!choose(caption, names, index) || index < 0 || index >= static_cast<int>(members.size())) return;
+  UseTemplate(w, members[index], mode);
+}
+
+void DetachTemplate(TElWind& w) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0 || !FullAccess()) return;
+  RunReportedStep("Cannot detach template", [&] {
+    w.SaveElement();
+    w.Database().ApplyTemplateOperation(n, 0, eoDetachTemplate);
+    w.SetHeldTemplate(n, 0);
+    SetSourceView(w, false);
+    ShowStored(w);
+  });
+}
+
+void ImposeTemplateData(TElWind& w) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0) return;
+  RunReportedStep("Error imposing template data", [&] {
+    TDatabase& db = w.Database();
+    if (db.GetTemplate(n) == 0) return;
+    TComponentData& shown = w.ComponentData();
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    stored.LoadElement(n);
+    RegisterUsers(shown);
+    UnregisterUsers(stored);
+    ClearExtractMarks(shown, false);
+    TElementParameters p = shown.Parameters();
+    p.ChangeMark = 0;
+    shown.SetParameters(p);
+    shown.SetModified();
+    shown.Save(n);
+    db.SetTemplate(n, 0);
+    w.SetHeldTemplate(n, 0);
+    w.SetModified(0);
+  });
+}
+
+void ImposeTemplate(TElWind& w, bool ask, bool askDetach) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0 || !FullAccess()) return;
+  RunReportedStep("Error imposing template", [&] {
+    const std::int32_t member = w.Database().GetTemplate(n);
+    if (ask && AskYesNo("Overwrite source data with the current template?\r\nTemplate=" + TemplateName(w, member)) != idYes)
+      return;
+    w.SaveElement();
+    if (w.InSourceView()) SetSourceView(w, false);
+    ImposeTemplateData(w);
+    if (askDetach && member != 0 && AskYesNo("Detach the template?") != idYes) {
+      w.Database().SetTemplate(n, member);
+      w.SetHeldTemplate(n, member);
+    }
+    ShowStored(w);
+  });
+}
+
+void SetSourceView(TElWind& w, bool on) {
+  if (w.InSourceView() == on) return;
+  w.SaveElement();
+  w.SetSourceViewFlag(on);
+  if (auto& button = ComponentCommandWindows().viewSourceButton) button(on);
+  if (w.DisplayedElement() != 0) ShowStored(w);
+}
+
+void ToggleTemplateFlag(TElWind& w, std::uint8_t flag) {
+  if (w.DisplayedElement() == 0) return;
+  TElementParameters p = w.ComponentData().Parameters();
+  p.ChangeMark = static_cast<std::uint8_t>(p.ChangeMark ^ flag);
+  w.ComponentData().SetParameters(p);
+  w.SetModified(kModifiedOwn);
+  w.SaveElement();
+  ShowStored(w);
+}
+
+void SaveAsTemplateClick(TElWind& w) {
+  const std::int32_t n = w.DisplayedElement();
+  TTemplateRegistry* templates = Templates(w);
+  if (n == 0 || templates == nullptr || !FullAccess()) return;
+  std::string name = WideToUtf8(w.Caption());
+  if (!MessageBoxes().InputQuery("Save as template", "Template name", name)) return;
+  name = Trim(name);
+  if (name.empty()) return;
+  RunReportedStep("Error saving named template", [&] {
+    w.SaveElement();
+    TRegistryFilesScope scope(templates);
+    const std::int32_t member = templates->AddTemplate(name, n, false, w.ComponentData());
+    if (member == 0) return;
+    // The element now shows the template it was saved as.
+    w.Database().SetTemplate(n, member);
+    w.SetHeldTemplate(n, member);
+    ShowStored(w);
+  });
+}
+
+// ---- The component ClipBox ----------------------------------------------------------------------------------------------
+
+TComponentClipBox& ComponentClipBox() {
+  static TComponentClipBox clipBox;
+  return clipBox;
+}
+
+namespace {
+
+void ClipBoxChanged() {
+  if (auto& changed = ComponentCommandWindows().clipBoxChanged) changed();
+}
+
+}  // namespace
+
+void FillComponentClipBox(TElWind& w, int n) {
+  TComponentClipBox& box = ComponentClipBox();
+  if (box.component != 0) {
+    ReportError("ClipBox not empty!");
+    return;
+  }
+  if (!ValidComponent(w, n)) return;
+  RunReportedStep("Cannot copy the component to the ClipBox", [&] {
+    w.SaveElement();
+    TComponentData& data = w.ComponentData();
+    const std::uint8_t* record = data.GetComponentRecord(n);
+    if (record == nullptr) return;
+    box.type = data.GetComponentType(n);
+    box.record.assign(reinterpret_cast<const char*>(record), data.GetRecordSize(n));
+    const TComponentRect r = GetComponentRect(data, n);
+    box.width = r.Width;
+    box.height = r.Height;
+    box.component = n;
+    box.element = w.DisplayedElement();
+    box.hint = "Component ClipBox\r\nComponent " + std::to_string(n) + " of\r\n\"" + WideToUtf8(w.Caption()) + "\"";
+  });
+  ClipBoxChanged();
+}
+
+void MIMoveToCompClipBoxClick(TElWind& w) {
+  if (ComponentClipBox().component != 0 || w.DisplayedElement() == 0) return;
+  if (const int n = Current(w)) FillComponentClipBox(w, n);
+}
+
+void EmptyComponentClipBox() {
+  TComponentClipBox& box = ComponentClipBox();
+  if (box.component == 0) return;
+  box = TComponentClipBox();
+  ClipBoxChanged();
+}
+
+void DropComponentClipBox(TElWind& w, int x, int y) {
+  const TComponentClipBox& box = ComponentClipBox();
+  if (box.component == 0 || box.record.empty()) {
+    ReportError("Invalid component data allocation");
+    return;
+  }
+  if (w.DisplayedElement() == 0 || !FullAccess()) return;
+  w.Components().DropComponentCopy(box.type, box.record, x, y, box.width, box.height);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void TElWind::ImposeTemplate() { ImposeTemplateData(*this); }
+
+void TElWind::RestoreTemplate(std::int32_t templateMember, std::uint8_t flags) {
+  if (templateMember == 0 || displayed_ == 0 || (flags & kModifiedDetached) != 0) return;
+  db_.SetTemplate(displayed_, templateMember);
+  SetHeldTemplate(displayed_, templateMember);
+}
+
+bool TElWind::ClipBoxHolds(std::int32_t element, int n) const {
+  const TComponentClipBox& box = ComponentClipBox();
+  return box.component != 0 && box.component == n && box.element == element;
+}
+
+void TElWind::ClearClipBox() { EmptyComponentClipBox(); }
+
+}  // namespace qv

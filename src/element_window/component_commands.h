@@ -1,0 +1,186 @@
+// The commands that change the components of the displayed element as a user does it from
+// the component menu, the element menu, the main window's toolbars and their keys: a
+// component's state, Display At and Play At masks, answer mark, colours, transparency,
+// read-only flag, line and brush styles, the element's Scaled flag, aligning and sizing
+// the components being edited, their order, the fonts of text components, the templates
+// of the element and the main window's component ClipBox.
+//
+// Each command works on the element window's core (TElWind) and catches its own failure;
+// the dialogs it needs are asked through TComponentCommandWindows, which the forms
+// install and the tests replace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/fonts.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+
+class TElWind;
+
+// ---- The dialogs the commands open ------------------------------------------------------------
+
+// The choices of the alignment dialog, one per group; 0 is "No change" in each.
+// horizontal: 1 left sides, 2 centres, 3 right sides, 4 space equally, 5 centre in window;
+// vertical: 1 tops, 2 centres, 3 bottoms, 4 space equally, 5 centre in window;
+// width and height: 1 shrink to the smallest, 2 grow to the largest.
+struct TAlignChoice {
+  std::uint8_t horizontal = 0;
+  std::uint8_t vertical = 0;
+  std::uint8_t width = 0;
+  std::uint8_t height = 0;
+};
+
+// One row of the component order editor.
+struct TOrderRow {
+  int component = 0;  // the number the component had when the editor opened
+  std::string type;   // "Text", "Image", ...
+  std::string mct;    // "-", "W" or "C"
+  std::string answer;  // "T" or "-"
+  std::string sExt;
+  std::string tExt;
+  std::string name;  // the registered name, "-" when empty
+};
+
+struct TComponentCommandWindows {
+  // The Display At dialog on the mask with the caption ("Display at", "Play at"); returns
+  // the mask (the given one when cancelled).
+  std::function<std::uint8_t(std::uint8_t mask, const std::string& caption)> askDisplayTime;
+  // The colour dialog starting at the colour; false when cancelled.
+  std::function<bool(std::int32_t& color)> chooseColor;
+  // The font dialog starting at the font; false when cancelled.
+  std::function<bool(TFont& font)> chooseFont;
+  // The alignment dialog; false when cancelled.
+  std::function<bool(TAlignChoice& choice)> alignDialog;
+  // The order editor on the rows; on OK `order` holds the kept numbers in the new order.
+  std::function<bool(const std::vector<TOrderRow>& rows, std::vector<int>& order)> orderEditor;
+  // The template to use, chosen from the names of the template registry's live members
+  // (index into `names`); false when cancelled.
+  std::function<bool(const std::string& caption, const std::vector<std::string>& names, int& index)> chooseTemplate;
+  // The main window's View source button follows the source view.
+  std::function<void(bool down)> viewSourceButton;
+  // The save-as dialog for a component's file, proposing the name; "" when cancelled.
+  std::function<std::string(const std::string& proposed)> chooseSaveFile;
+  // The main window's ClipBox button shows what the ClipBox holds.
+  std::function<void()> clipBoxChanged;
+};
+
+TComponentCommandWindows& ComponentCommandWindows();
+
+// ---- Alignment and size -------------------------------------------------------------------------
+
+// Aligns the rectangles as the choice says: widths, then heights, then the horizontal and
+// the vertical choice. `windowWidth` and `windowHeight` are the element window's client
+// size, `paintHeight` the paint box's height (vertical centring). `numbers` are the
+// component numbers of the rectangles (equal lefts are spaced from the higher number).
+void AlignRectangles(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, const TAlignChoice& choice,
+                     int windowWidth, int windowHeight, int paintHeight);
+// "&Alignment and size": the dialog, then the components in state 0 or 1 are aligned.
+void OpenAlignDialog(TElWind& w);
+
+// ---- Component order ---------------------------------------------------------------------------------
+
+std::vector<TOrderRow> ComponentOrderRows(TElWind& w);
+// Components 1..count take the components numbered by `order` (a permutation of 1..count);
+// false when it is not one.
+bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order);
+// "Component &order" (Ctrl+Shift+O).
+void ComponentOrderClick(TElWind& w);
+
+// ---- Component properties --------------------------------------------------------------------------
+
+// "Presentation mode", "Editing mode", "Dragging mode" of the component menu.
+void SetCurrentComponentState(TElWind& w, std::uint8_t state);
+void MIDisplayAtClick(TElWind& w);
+void SetDisplayAt(TElWind& w, int n, std::uint8_t mask);
+void MIPlayAtClick(TElWind& w);
+void SetPlayAt(TElWind& w, int n, std::uint8_t mask);
+// "&Answer": an answer component becomes a question component and any other an answer.
+void MIAnswerClick(TElWind& w);
+void MICompColorClick(TElWind& w);
+void SetComponentColor(TElWind& w, int n, std::int32_t color, std::uint8_t flags);
+void MIDefaultColorClick(TElWind& w);
+void EditElementColor(TElWind& w);
+void SetElementColor(TElWind& w, std::int32_t color);
+void MITransparentClick(TElWind& w);
+void SetTransparent(TElWind& w, int n, bool on);
+void MIReadOnlyClick(TElWind& w);
+void SetReadOnly(TElWind& w, int n, bool on);
+// Lines: width 1..25 and style 0 solid, 1 dash, 2 dot; shapes: brush 0 solid, 1 clear,
+// 2 horizontal, 3 vertical, 6 cross.
+void SetLineWidth(TElWind& w, int n, std::uint8_t width);
+void SetLineStyle(TElWind& w, int n, std::uint8_t style);
+void SetBrushStyle(TElWind& w, int n, std::uint8_t style);
+void MIScaleableClick(TElWind& w);
+void SetScaled(TElWind& w, bool on);
+// "&Send to back".
+void MISendToBackClick(TElWind& w);
+
+// "&View file" (F9): an image, sound or video component's file opens in its program.
+void MIViewFileClick(TElWind& w);
+// "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
+// images, sounds and HTML files keep their own extension.
+void MISaveFileClick(TElWind& w);
+
+// ---- Fonts of components -----------------------------------------------------------------------------
+
+// Text, Spell and Sound components (RTF and HTML components format their own text).
+bool CanApplyFont(TElWind& w, int n);
+// The font goes to the component's font member (the part the kind names: 0 whole, 1
+// size, 2 style, 3 colour), or to the collection's question or answer font when it has
+// none; the component is reloaded.
+void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind);
+void ChangeFontStyle(TElWind& w, int style);
+void ChangeFontColor(TElWind& w);
+void SetFontSize(TElWind& w, int steps);
+void EditFontClick(TElWind& w);
+// Every visible component in turn: its font one step larger or smaller / bold switched.
+void StepAllFontSizes(TElWind& w, int steps);
+void ToggleAllBold(TElWind& w);
+
+// ---- Templates --------------------------------------------------------------------------------------
+
+// "View source" carries a check while the source view is on; detach, impose and view
+// source need a template; paste template needs text on the clipboard.
+struct TTemplateMenuState {
+  bool viewSourceChecked = false;
+  bool hasTemplate = false;
+};
+TTemplateMenuState UpdateTemplateMenu(TElWind& w);
+// Apply (mode 1), replace (0) or add (3) a template chosen from the registry.
+void UseTemplateClick(TElWind& w, int mode);
+void UseTemplate(TElWind& w, std::int32_t member, int mode);
+void DetachTemplate(TElWind& w);
+// Asks first (Cancel changes nothing); with `askDetach` the template may stay attached.
+void ImposeTemplate(TElWind& w, bool ask, bool askDetach);
+void ImposeTemplateData(TElWind& w);
+void SetSourceView(TElWind& w, bool on);
+// Switches one bit of the template-flags byte and shows the element with the new merge.
+void ToggleTemplateFlag(TElWind& w, std::uint8_t flag);
+// "&Save as template": asks the name; the element's components become a template member.
+void SaveAsTemplateClick(TElWind& w);
+
+// ---- The component ClipBox ---------------------------------------------------------------------------
+
+struct TComponentClipBox {
+  int component = 0;  // 0: empty
+  std::int32_t element = 0;
+  std::uint8_t type = 0;
+  std::string record;
+  int width = 0;
+  int height = 0;
+  std::string hint = "Component ClipBox (empty)";
+};
+TComponentClipBox& ComponentClipBox();
+// "Copy to ClipBox": the current component is copied into an empty ClipBox.
+void MIMoveToCompClipBoxClick(TElWind& w);
+void FillComponentClipBox(TElWind& w, int n);
+void EmptyComponentClipBox();
+// The ClipBox dropped at (x, y) of the scroll box: a copy of the held component.
+void DropComponentClipBox(TElWind& w, int x, int y);
+
+}  // namespace qv

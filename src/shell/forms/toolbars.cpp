@@ -1,0 +1,508 @@
+// The main window's toolbars, their dock and the main menu's component commands
+// (toolbars.h).
+#include "shell/forms/toolbars.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "collection/collection_options.h"
+#include "element_window/component_commands.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/access_mode.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "registries/component_data.h"
+#include "shell/forms/main_form.h"
+
+namespace qv {
+
+namespace {
+
+// A button whose press starts dragging `mime` (the press with Ctrl runs `ctrlPress`).
+class TDragButton final : public QToolButton {
+ public:
+  TDragButton(QWidget* parent, const char* format, QByteArray payload)
+      : QToolButton(parent), format_(format), payload_(std::move(payload)) {}
+  std::function<void()> ctrlPress;
+  std::function<bool()> canDrag;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !isEnabled()) return QToolButton::mousePressEvent(event);
+    if ((event->modifiers() & Qt::ControlModifier) && ctrlPress) {
+      ctrlPress();
+      return;
+    }
+    if (canDrag && !canDrag()) return;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(format_), payload_);
+    drag->setMimeData(mime);
+    setDown(true);
+    drag->exec(Qt::CopyAction);
+    setDown(false);
+  }
+
+ private:
+  const char* format_;
+  QByteArray payload_;
+};
+
+}  // namespace
+
+TToolbarDock::TToolbarDock(TQVMain& main) : QObject(&main), main_(main) {
+  topPanel_ = new QTabWidget(&main);
+  topPanel_->setObjectName("TopPanel");
+  topPanel_->setTabPosition(QTabWidget::South);
+  main.setCentralWidget(topPanel_);
+  BuildTools();
+  BuildCompose();
+  BuildFormat();
+  BuildActions();
+  // As created the toolbars are not docked and not shown; the dock has no page.
+  for (QToolBar* bar : toolbars_) bar->hide();
+  ComponentCommandWindows().clipBoxChanged = [this] { UpdateClipBoxButton(); };
+  ComponentCommandWindows().viewSourceButton = [this](bool down) {
+    if (viewSource_) viewSource_->setChecked(down);
+  };
+}
+
+TToolbarDock::~TToolbarDock() {
+  ComponentCommandWindows().clipBoxChanged = nullptr;
+  ComponentCommandWindows().viewSourceButton = nullptr;
+  // Floating toolbars have no parent window: they go with the dock.
+  for (QToolBar* bar : toolbars_)
+    if (bar && bar->parent() == nullptr) delete bar;
+}
+
+TElWind* TToolbarDock::Window() const { return main_.ElementWindow(); }
+
+TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.ElementWindowWidget()); }
+
+QToolBar* TToolbarDock::ToolbarByName(const QString& name) const {
+  for (QToolBar* bar : toolbars_)
+    if (bar && bar->windowTitle() == name) return bar;
+  return nullptr;
+}
+
+// ---- Buttons ------------------------------------------------------------------------------------------------------------
+
+QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
+                                       void (*command)(TElWind&), bool front) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(text);
+  button->setToolTip(hint);
+  bar->addWidget(button);
+  connect(button, &QToolButton::clicked, this, [this, command, front] {
+    TElWind* w = Window();
+    if (w == nullptr || w->DisplayedElement() == 0) return;
+    command(*w);
+    if (front) w->BringWindowToFront();
+  });
+  return button;
+}
+
+void TToolbarDock::AddComponentButton(QToolBar* bar, const char* name, const QString& text, std::uint8_t type) {
+  auto* button = new TDragButton(bar, kComponentTypeMime, QByteArray(1, static_cast<char>(type)));
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(text);
+  button->setToolTip(QStringLiteral("Drag onto the element to draw a new component"));
+  button->setProperty("componentType", static_cast<int>(type));
+  // The HTML button asks the element window's HTML engine check first.
+  if (type == ctHTML)
+    button->canDrag = [this] {
+      TElWind* w = Window();
+      return w != nullptr && w->CheckBrowserVersion(0);
+    };
+  bar->addWidget(button);
+}
+
+void TToolbarDock::AddMenuButtons(QToolBar* bar, const char* elementName, const char* componentName) {
+  auto* element = new QToolButton(bar);
+  element->setObjectName(QString::fromLatin1(elementName));
+  element->setText(QStringLiteral("Element"));
+  element->setToolTip(QStringLiteral("The element menu"));
+  bar->addWidget(element);
+  connect(element, &QToolButton::clicked, this, [this, element] {
+    TElWindForm* form = Form();
+    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    QMenu* menu = form->BuildElementMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(element->mapToGlobal(QPoint(0, element->height())));
+  });
+  auto* component = new QToolButton(bar);
+  component->setObjectName(QString::fromLatin1(componentName));
+  component->setText(QStringLiteral("Component"));
+  component->setToolTip(QStringLiteral("The component menu"));
+  bar->addWidget(component);
+  connect(component, &QToolButton::clicked, this, [this, component] {
+    TElWindForm* form = Form();
+    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    TElWind& w = form->Core();
+    if (w.ComponentData().ComponentCount() == 0) {
+      const QPoint at = QCursor::pos() - QPoint(20, 20);
+      MessageBoxes().MsgDialogInformationAt(at.x(), at.y(), "Use Edit : Add components to add texts, pictures, sounds, etc.");
+      return;
+    }
+    const int n = w.CurrentComponent() != 0 ? w.CurrentComponent() : 1;
+    QMenu* menu = form->BuildComponentMenu(n);
+    menu->popup(component->mapToGlobal(QPoint(0, component->height())));
+  });
+}
+
+void TToolbarDock::BuildTools() {
+  auto* bar = new QToolBar(QStringLiteral("Tools"), &main_);
+  bar->setObjectName("Tools");
+  toolbars_[0] = bar;
+  auto* workload = new QToolButton(bar);
+  workload->setObjectName("WorkloadBtn");
+  workload->setText(QStringLiteral("&Workload"));
+  workload->setToolTip(QStringLiteral("Workload calendar"));
+  bar->addWidget(workload);
+  connect(workload, &QToolButton::clicked, this, [this] { main_.OpenWorkload(); });
+  AddCommand(bar, "PathListButton", QStringLiteral("Ancestors"), QStringLiteral("The ancestors of the element"),
+             [](TElWind& w) { w.MIPathClick(); });
+}
+
+void TToolbarDock::BuildCompose() {
+  auto* bar = new QToolBar(QStringLiteral("Compose"), &main_);
+  bar->setObjectName("Compose");
+  toolbars_[1] = bar;
+  AddMenuButtons(bar, "ElMenu2", "CompMenu2");
+  viewSource_ = new QToolButton(bar);
+  viewSource_->setObjectName("ViewSourceBtn");
+  viewSource_->setText(QStringLiteral("Source"));
+  viewSource_->setToolTip(QStringLiteral("View the element without its template"));
+  viewSource_->setCheckable(true);
+  bar->addWidget(viewSource_);
+  connect(viewSource_, &QToolButton::clicked, this, [this](bool down) {
+    if (TElWind* w = Window()) SetSourceView(*w, down);
+  });
+  bar->addSeparator();
+  AddComponentButton(bar, "HTMLButton", QStringLiteral("HTML"), ctHTML);
+  AddComponentButton(bar, "TextButton", QStringLiteral("Text"), ctText);
+  AddComponentButton(bar, "RTFButton", QStringLiteral("RTF"), ctRTF);
+  AddComponentButton(bar, "SpellButton", QStringLiteral("Spell"), ctSpell);
+  AddComponentButton(bar, "ImageButton", QStringLiteral("Image"), ctImage);
+  AddComponentButton(bar, "SoundButton", QStringLiteral("Sound"), ctSound);
+  AddComponentButton(bar, "VideoButton", QStringLiteral("Video"), ctVideo);
+  AddComponentButton(bar, "BinaryButton", QStringLiteral("Binary"), ctBinary);
+  AddComponentButton(bar, "ScriptButton", QStringLiteral("Script"), ctScript);
+  AddComponentButton(bar, "OLEButton", QStringLiteral("OLE"), ctOLE);
+  AddComponentButton(bar, "EllipseButton", QStringLiteral("Ellipse"), ctEllipse);
+  AddComponentButton(bar, "RectButton", QStringLiteral("Rect"), ctRect);
+  AddComponentButton(bar, "RRectButton", QStringLiteral("RRect"), ctRRect);
+  AddComponentButton(bar, "LineButton", QStringLiteral("Line"), ctDownLine);
+  bar->addSeparator();
+  AddCommand(bar, "EditButton", QStringLiteral("Edit"), QStringLiteral("Editing mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emEditing);
+  });
+  AddCommand(bar, "DragButton", QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emDragging);
+  });
+  AddCommand(bar, "ViewButton", QStringLiteral("View"), QStringLiteral("Presentation mode"),
+             [](TElWind& w) { w.ExecuteEscProcedure(); });
+  numberButton_ = new QToolButton(bar);
+  numberButton_->setObjectName("NumberButton");
+  numberButton_->setText(QStringLiteral("#"));
+  numberButton_->setToolTip(QStringLiteral("Display component number tags"));
+  numberButton_->setCheckable(true);
+  bar->addWidget(numberButton_);
+  connect(numberButton_, &QToolButton::clicked, this, [this](bool down) {
+    TElWind* w = Window();
+    if (w == nullptr) return;
+    w->Components().SetNumberTags(down);
+    w->BringWindowToFront();
+  });
+  AddCommand(bar, "AlignmentButton2", QStringLiteral("Align"), QStringLiteral("Alignment and size"),
+             [](TElWind& w) { OpenAlignDialog(w); }, false);
+  AddCommand(bar, "TestButton", QStringLiteral("Test"), QStringLiteral("Test the element"),
+             [](TElWind& w) { w.StartTestRepetition(); }, false);
+}
+
+void TToolbarDock::BuildFormat() {
+  auto* bar = new QToolBar(QStringLiteral("Format"), &main_);
+  bar->setObjectName("FormatBar");
+  toolbars_[2] = bar;
+  AddMenuButtons(bar, "ElMenu1", "CompMenu1");
+  AddCommand(bar, "DeleteButton", QStringLiteral("Delete"), QStringLiteral("Delete the element"),
+             [](TElWind& w) { w.DeleteCurrentElement(); }, false);
+  bar->addSeparator();
+  AddCommand(bar, "BoldButton", QStringLiteral("B"), QStringLiteral("Bold"), [](TElWind& w) { ChangeFontStyle(w, 0); });
+  AddCommand(bar, "ItalicButton", QStringLiteral("I"), QStringLiteral("Italic"),
+             [](TElWind& w) { ChangeFontStyle(w, 1); });
+  AddCommand(bar, "UnderlineButton", QStringLiteral("U"), QStringLiteral("Underline"),
+             [](TElWind& w) { ChangeFontStyle(w, 2); });
+  AddCommand(bar, "FontButton", QStringLiteral("Font"), QStringLiteral("Edit font"), [](TElWind& w) { EditFontClick(w); });
+  AddCommand(bar, "FontColorButton", QStringLiteral("A"), QStringLiteral("Font colour"),
+             [](TElWind& w) { ChangeFontColor(w); });
+  AddCommand(bar, "FontUpButton", QStringLiteral("A+"), QStringLiteral("Larger font (Ctrl+])"),
+             [](TElWind& w) { SetFontSize(w, 1); });
+  AddCommand(bar, "FontDownButton", QStringLiteral("A-"), QStringLiteral("Smaller font (Ctrl+[)"),
+             [](TElWind& w) { SetFontSize(w, -1); });
+  AddCommand(bar, "ColorButton", QStringLiteral("Colour"), QStringLiteral("Colour of the component or the element"),
+             [](TElWind& w) { MICompColorClick(w); });
+  AddCommand(bar, "AlignmentButton1", QStringLiteral("Align"), QStringLiteral("Alignment and size"),
+             [](TElWind& w) { OpenAlignDialog(w); }, false);
+  AddCommand(bar, "LoadTemplateButton", QStringLiteral("Template"), QStringLiteral("Apply a template"), [](TElWind& w) {
+    if (AccessMode() == amFull) UseTemplateClick(w, 1);
+  });
+  bar->addSeparator();
+  AddCommand(bar, "EditButtonB", QStringLiteral("Edit"), QStringLiteral("Editing mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emEditing);
+  });
+  AddCommand(bar, "Drag1Button", QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emDragging);
+  });
+  AddCommand(bar, "View1Button", QStringLiteral("View"), QStringLiteral("Presentation mode"),
+             [](TElWind& w) { w.ExecuteEscProcedure(); });
+}
+
+void TToolbarDock::BuildActions() {
+  auto* bar = new QToolBar(QStringLiteral("Actions"), &main_);
+  bar->setObjectName("Actions");
+  toolbars_[3] = bar;
+  auto* open = new QToolButton(bar);
+  open->setObjectName("OpenCollectionButton");
+  open->setText(QStringLiteral("&Open collection"));
+  bar->addWidget(open);
+  connect(open, &QToolButton::clicked, this, [this] { main_.Commands().Run(TMenuCommand::OpenCollection); });
+  auto* clip = new TDragButton(bar, kComponentClipBoxMime, QByteArray("1"));
+  clip->setObjectName("CompClipBox");
+  clip->setText(QStringLiteral("ClipBox"));
+  clip->setCheckable(true);
+  clip->setAutoRaise(true);
+  clip->ctrlPress = [] { EmptyComponentClipBox(); };
+  bar->addWidget(clip);
+  clipBox_ = clip;
+  UpdateClipBoxButton();
+}
+
+void TToolbarDock::UpdateClipBoxButton() {
+  if (!clipBox_) return;
+  const TComponentClipBox& box = ComponentClipBox();
+  clipBox_->setEnabled(box.component != 0);
+  clipBox_->setChecked(box.component != 0);
+  clipBox_->setToolTip(QString::fromStdString(box.hint));
+  // The ClipBox is offered only in full access.
+  clipBox_->setVisible(AccessMode() == amFull);
+}
+
+// ---- The dock ---------------------------------------------------------------------------------------------------------------
+
+bool TToolbarDock::IsDocked(const QToolBar* toolbar) const {
+  if (!toolbar || !topPanel_) return false;
+  for (int i = 0; i < topPanel_->count(); ++i)
+    if (topPanel_->tabText(i).compare(toolbar->windowTitle(), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool TToolbarDock::DockShown() const { return main_.isVisible() && main_.MenuCarrier() == TMenuCarrier::MainForm; }
+
+bool TToolbarDock::IsShown(const QToolBar* toolbar) const {
+  if (!toolbar) return false;
+  return IsDocked(toolbar) ? DockShown() : toolbar->isVisible();
+}
+
+std::uint8_t TToolbarDock::ShownBits() const {
+  // Tools, Compose, Format, (Read), Actions, (Time).
+  const int bits[] = {0, 1, 2, 4};
+  std::uint8_t shown = 0;
+  for (int i = 0; i < 4; ++i)
+    if (IsShown(toolbars_[i])) shown = static_cast<std::uint8_t>(shown | (1 << bits[i]));
+  return shown;
+}
+
+void TToolbarDock::FitDockHeight() {
+  if (!main_.isVisible()) return;
+  const int toolbarHeight = std::abs(main_.fontMetrics().height()) + 20;
+  const int wanted = main_.menuBar()->sizeHint().height() + toolbarHeight + 8 + topPanel_->tabBar()->sizeHint().height();
+  if (std::abs(main_.height() - wanted) > 5) main_.resize(main_.width(), wanted);
+}
+
+void TToolbarDock::DockToolbar(QToolBar* toolbar) {
+  if (!toolbar) return;
+  try {
+    if (!IsDocked(toolbar)) {
+      auto* page = new QWidget;
+      page->setObjectName(toolbar->objectName() + "Page");
+      auto* layout = new QVBoxLayout(page);
+      layout->setContentsMargins(2, 2, 2, 2);
+      toolbar->setParent(page);
+      toolbar->setWindowFlags(Qt::Widget);
+      layout->addWidget(toolbar);
+      layout->addStretch();
+      topPanel_->addTab(page, toolbar->windowTitle());
+      topPanel_->setCurrentWidget(page);
+      if (topPanel_->count() == 1) FitDockHeight();
+    }
+    toolbar->show();
+  } catch (const std::exception& e) {
+    ReportException("Cannot dock toolbar " + toolbar->objectName().toStdString(), &e);
+  }
+}
+
+void TToolbarDock::DockAll() {
+  ShowToolbarDock(true);
+  for (QToolBar* bar : toolbars_) DockToolbar(bar);
+}
+
+void TToolbarDock::ShowToolbarDock(bool show) {
+  try {
+    if (show) {
+      main_.SetMenuCarrier(TMenuCarrier::MainForm);
+      main_.move(0, 0);
+      main_.show();
+      if (topPanel_->count() == 0) DockToolbar(toolbars_[0]);
+      FitDockHeight();
+    } else {
+      main_.hide();
+      main_.SetMenuCarrier(CollectionOptions().hideNavigation ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
+    }
+    if (TElWind* w = Window()) w->BringWindowToFront();
+  } catch (const std::exception& e) {
+    ReportException("Error displaying the toolbar dock", &e);
+  }
+}
+
+void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
+  if (!toolbar) return;
+  if (IsDocked(toolbar)) {
+    for (int i = 0; i < topPanel_->count(); ++i) {
+      if (topPanel_->tabText(i).compare(toolbar->windowTitle(), Qt::CaseInsensitive) != 0) continue;
+      QWidget* page = topPanel_->widget(i);
+      topPanel_->removeTab(i);
+      toolbar->setParent(nullptr);
+      page->deleteLater();
+      break;
+    }
+    toolbar->setParent(&main_, Qt::Tool);
+    toolbar->move(x, y);
+    // The last page gone, the dock hides.
+    if (topPanel_->count() == 0 && DockShown()) ShowToolbarDock(false);
+  } else if (toolbar->parent() != &main_ || !(toolbar->windowFlags() & Qt::Tool)) {
+    toolbar->setParent(&main_, Qt::Tool);
+    toolbar->move(x, y);
+  }
+  toolbar->adjustSize();
+  toolbar->show();
+}
+
+void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {
+  if (!toolbar) return;
+  if (IsDocked(toolbar) && DockShown()) {
+    for (int i = 0; i < topPanel_->count(); ++i)
+      if (topPanel_->tabText(i).compare(toolbar->windowTitle(), Qt::CaseInsensitive) == 0) topPanel_->setCurrentIndex(i);
+  }
+  if (x != 0 || y != 0) {
+    FloatToolbar(toolbar, x, y);
+    return;
+  }
+  if (IsDocked(toolbar) && !DockShown()) {
+    const QPoint at = QCursor::pos();
+    FloatToolbar(toolbar, at.x(), at.y());
+  } else if (!IsDocked(toolbar)) {
+    FloatToolbar(toolbar, toolbar->x(), toolbar->y());
+  }
+}
+
+void TToolbarDock::SwitchToolbar(QToolBar* toolbar) {
+  if (!toolbar) return;
+  if (IsShown(toolbar)) {
+    if (IsDocked(toolbar)) {
+      FloatToolbar(toolbar, toolbar->x(), toolbar->y());
+      toolbar->hide();
+    } else {
+      toolbar->hide();
+    }
+  } else {
+    ShowToolbarAt(toolbar, 0, 0);
+  }
+}
+
+// ---- The main menu's commands ------------------------------------------------------------------------------------------------
+
+void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
+  using C = TMenuCommand;
+  TCommandRegistry& commands = main.Commands();
+  auto onElement = [&main, &commands](C id, std::function<void(TElWind&)> command) {
+    commands.SetCommand(id, [&main, command] {
+      TElWind* w = main.ElementWindow();
+      if (w == nullptr || w->DisplayedElement() == 0) return;
+      w->BringWindowToFront();
+      command(*w);
+    });
+  };
+  struct TAdd {
+    C command;
+    std::uint8_t type;
+    std::uint8_t state;
+    double scale;
+  };
+  const TAdd adds[] = {{C::AddImage, ctImage, 1, 0.5}, {C::AddSound, ctSound, 1, 0.3}, {C::AddHtml, ctHTML, 0, 0.9},
+                       {C::AddRichText, ctRTF, 0, 0.9}, {C::AddText, ctText, 0, 0.4}, {C::AddSpell, ctSpell, 1, 0.1},
+                       {C::AddScript, ctScript, 0, 0.1}};
+  for (const TAdd& add : adds)
+    onElement(add.command, [add](TElWind& w) {
+      if (AccessMode() == amFull) w.Components().AddComponent(add.type, add.state, add.scale);
+    });
+  // "&Other": the Compose toolbar floats in the middle of the screen.
+  commands.SetCommand(C::AddOther, [&main, &dock] {
+    QToolBar* compose = dock.ToolbarByName(QStringLiteral("Compose"));
+    if (compose == nullptr) return;
+    QWidget* elementWindow = main.ElementWindowWidget();
+    const QPoint corner = elementWindow ? elementWindow->mapToGlobal(QPoint(0, 0)) : QPoint(1, 1);
+    dock.ShowToolbarAt(compose, std::max(1, corner.x()), std::max(1, corner.y()));
+    if (const QScreen* screen = compose->screen()) compose->move(screen->geometry().center() - compose->rect().center());
+  });
+  onElement(C::DeleteComponents, [](TElWind& w) { w.Components().MIDeleteAllClick(); });
+  onElement(C::DeleteCurrentComponent, [](TElWind& w) { w.Components().MIDeleteComponentClick(); });
+  onElement(C::ComponentOrder, [](TElWind& w) { ComponentOrderClick(w); });
+  onElement(C::ViewFile, [](TElWind& w) { MIViewFileClick(w); });
+  onElement(C::SaveLocally, [](TElWind& w) { MISaveFileClick(w); });
+  onElement(C::BoldFont, [](TElWind& w) { ChangeFontStyle(w, 0); });
+  onElement(C::ItalicFont, [](TElWind& w) { ChangeFontStyle(w, 1); });
+  onElement(C::UnderlineFont, [](TElWind& w) { ChangeFontStyle(w, 2); });
+  onElement(C::IncreaseFontSize, [](TElWind& w) { SetFontSize(w, 1); });
+  onElement(C::DecreaseFontSize, [](TElWind& w) { SetFontSize(w, -1); });
+  auto elementMenu = [&main] {
+    auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
+    if (form != nullptr && form->Core().DisplayedElement() != 0) form->ShowElementMenu(0, 0);
+  };
+  commands.SetCommand(C::ElementMenuPopup, elementMenu);
+  commands.SetCommand(C::PopupMenu, elementMenu);
+  commands.SetCommand(C::ComponentMenuPopup, [&main] {
+    auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
+    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    TElWind& w = form->Core();
+    if (w.ComponentData().ComponentCount() == 0) return;
+    const int n = w.CurrentComponent() != 0 ? w.CurrentComponent() : 1;
+    form->PopupComponentMenu(n, 0, 0);
+  });
+  commands.SetCommand(C::ToolbarDock, [&dock] { dock.ShowToolbarDock(!dock.DockShown()); });
+  commands.SetCommand(C::DockToolbars, [&dock] { dock.DockAll(); });
+  const std::pair<C, const char*> toolbars[] = {{C::ToolbarTools, "Tools"},
+                                                {C::ToolbarCompose, "Compose"},
+                                                {C::ToolbarFormat, "Format"},
+                                                {C::ToolbarActions, "Actions"}};
+  for (const auto& [command, name] : toolbars)
+    commands.SetCommand(command, [&dock, name = QString::fromLatin1(name)] { dock.SwitchToolbar(dock.ToolbarByName(name)); });
+}
+
+}  // namespace qv

@@ -1,0 +1,82 @@
+// The main window's toolbars and their dock: the Tools, Compose, Format and Actions
+// toolbars, each docked on a page of the dock (the main window's page control TopPanel)
+// or floating on its own, the buttons that drag new components and the component ClipBox
+// onto the element window, and the main menu's commands on components.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace qv {
+
+class TQVMain;
+class TElWind;
+class TElWindForm;
+
+class TToolbarDock : public QObject {
+ public:
+  explicit TToolbarDock(TQVMain& main);
+  ~TToolbarDock() override;
+
+  // The toolbar of a name ("Tools", "Compose", "Format", "Actions"); nullptr for any other.
+  QToolBar* ToolbarByName(const QString& name) const;
+  // The toolbars in the order the dock-all command docks them.
+  const std::array<QPointer<QToolBar>, 4>& All() const { return toolbars_; }
+  QTabWidget* TopPanel() const { return topPanel_; }
+  // The main window (the dock) is shown with the main menu, or hidden.
+  void ShowToolbarDock(bool show);
+  bool DockShown() const;
+  void DockToolbar(QToolBar* toolbar);
+  void DockAll();
+  bool IsDocked(const QToolBar* toolbar) const;
+  // Shown: docked with the dock shown, or floating and visible.
+  bool IsShown(const QToolBar* toolbar) const;
+  // A toolbar of the Toolbars menu: hidden when shown, else shown at (x, y) (0, 0: by
+  // the rule of the dock: a docked one of a hidden dock floats at the mouse pointer).
+  void SwitchToolbar(QToolBar* toolbar);
+  void ShowToolbarAt(QToolBar* toolbar, int x, int y);
+  void FloatToolbar(QToolBar* toolbar, int x, int y);
+  // A bit per toolbar shown (Tools, Compose, Format, Read, Actions, Time).
+  std::uint8_t ShownBits() const;
+  // The ClipBox button follows what the ClipBox holds.
+  void UpdateClipBoxButton();
+  QToolButton* ClipBoxButton() const { return clipBox_; }
+  QToolButton* ViewSourceButton() const { return viewSource_; }
+  QToolButton* NumberButton() const { return numberButton_; }
+
+ private:
+  TElWind* Window() const;
+  TElWindForm* Form() const;
+  void BuildTools();
+  void BuildCompose();
+  void BuildFormat();
+  void BuildActions();
+  // A button that runs `command` on the element window (brought to the front after it
+  // when `front`).
+  QToolButton* AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
+                          void (*command)(TElWind&), bool front = true);
+  // A button that drags a new component of the type onto the element window.
+  void AddComponentButton(QToolBar* bar, const char* name, const QString& text, std::uint8_t type);
+  void AddMenuButtons(QToolBar* bar, const char* elementName, const char* componentName);
+  void FitDockHeight();
+
+  TQVMain& main_;
+  QPointer<QTabWidget> topPanel_;
+  std::array<QPointer<QToolBar>, 4> toolbars_;
+  QPointer<QToolButton> clipBox_;
+  QPointer<QToolButton> viewSource_;
+  QPointer<QToolButton> numberButton_;
+};
+
+// The main menu's commands on components and toolbars (Edit > Add components, Delete
+// components, the component menu keys, the font keys, Window > Toolbars).
+void InstallComponentCommands(TQVMain& main, TToolbarDock& dock);
+
+}  // namespace qv

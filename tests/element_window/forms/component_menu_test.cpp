@@ -1,0 +1,393 @@
+// The component commands driven as a user drives them on a real element: drops of
+// component types and of the ClipBox on the canvas, the component menu's and the element
+// menu's items, their dialogs; what reached the element's stored components is read back.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "collection/collection_options.h"
+#include "element_window/component_commands.h"
+#include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "foundation/message_boxes.h"
+#include "registries/component_geometry.h"
+
+namespace qv {
+namespace {
+
+using test::ElementWindowFormTest;
+
+// An element's components as stored.
+struct TStored {
+  TStored(TDatabase& db, std::int32_t n) : data(db), dispose(data) { data.LoadElement(n); }
+  TComponentData data;
+  TDisposeOnExit dispose;
+};
+
+class ComponentMenuTest : public ElementWindowFormTest {
+ public:
+  void SetUp() override {
+    ElementWindowFormTest::SetUp();
+    saved_ = ComponentCommandWindows();
+  }
+  void TearDown() override {
+    ComponentCommandWindows() = saved_;
+    EmptyComponentClipBox();
+    ElementWindowFormTest::TearDown();
+  }
+  QAction* Item(QMenu& menu, const char* name) {
+    auto* action = menu.findChild<QAction*>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  }
+  // Triggers an item of component n's menu.
+  void Component(int n, const char* name) {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(n));
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (QAction* a = Item(*menu, name)) {
+      ASSERT_TRUE(a->isEnabled()) << name;
+      a->trigger();
+    }
+    Settle();
+  }
+  void Element(const char* name) {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    if (QAction* a = Item(*menu, name)) {
+      ASSERT_TRUE(a->isEnabled()) << name;
+      a->trigger();
+    }
+    Settle();
+  }
+  // A drag of the mime data dropped on the paint box at the point.
+  void Drop(const char* format, const QByteArray& payload, QPoint at) {
+    QMimeData mime;
+    mime.setData(format, payload);
+    // As the window's event filter hands it on (a real drag needs the desktop's drag).
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(HandleComponentDrop(*form, form->PaintBox(), &enter));
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(HandleComponentDrop(*form, form->PaintBox(), &drop));
+    Settle();
+  }
+  // An element with the components of the types, each 100 x 50 pixels, 60 pixels apart.
+  std::int32_t AddElementOf(std::initializer_list<std::uint8_t> types) {
+    const std::int32_t n = AddTopic();
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    int i = 0;
+    for (std::uint8_t t : types) {
+      ++i;
+      data.NewComponent(i, t);
+      if (t == ctText) data.SetTextMember(i, Texts().AddText(u"text " + std::u16string(1, char16_t(u'0' + i))), false);
+      SetComponentRect(data, i, 10 + 30 * i, 60 * i, 100 + 10 * i, 50);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+  void SaveShown() {
+    Core().SaveEditors();
+    Core().SetModified(kModifiedOwn);
+    Core().SaveElement();
+  }
+
+ private:
+  TComponentCommandWindows saved_;
+};
+
+TEST_F(ComponentMenuTest, ComposeTypesDroppedAndClickedDrawEachComponentType) {
+  const std::int32_t n = AddTopic();
+  Core().GoToElement(n);
+  const std::uint8_t types[] = {ctText, ctSpell, ctImage, ctEllipse, ctRect, ctRRect, ctDownLine, ctScript, ctBinary, ctRTF};
+  for (std::uint8_t t : types) {
+    Drop(kComponentTypeMime, QByteArray(1, static_cast<char>(t)), QPoint(10, 10));
+    ASSERT_TRUE(Core().Components().DrawingMode());
+    // Up-left to down-right: a line going down.
+    SendMouse(form->PaintBox(), QEvent::MouseButtonPress, QPoint(110, 80), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(form->PaintBox(), QEvent::MouseButtonRelease, QPoint(110, 80), Qt::LeftButton, Qt::NoButton);
+    Settle();
+    EXPECT_FALSE(Core().Components().DrawingMode());
+  }
+  SaveShown();
+  TStored stored(db, n);
+  ASSERT_EQ(stored.data.ComponentCount(), static_cast<int>(std::size(types)));
+  for (int i = 1; i <= stored.data.ComponentCount(); ++i) {
+    EXPECT_EQ(stored.data.GetComponentType(i), types[i - 1]) << i;
+    EXPECT_EQ(GetComponentRect(stored.data, i), (TComponentRect{10, 10, 100, 70})) << i;
+  }
+  // Another drop type than ours is left to the others.
+  QMimeData other;
+  other.setText("plain");
+  QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_FALSE(HandleComponentDrop(*form, form->PaintBox(), &drop));
+  EXPECT_FALSE(Core().Components().DrawingMode());
+}
+
+TEST_F(ComponentMenuTest, PropertyItemsChangeTheStoredComponents) {
+  const std::int32_t n = AddElementOf({ctText, ctRect, ctDownLine});
+  Core().GoToElement(n);
+  std::vector<std::pair<std::uint8_t, std::string>> asked;
+  ComponentCommandWindows().askDisplayTime = [&](std::uint8_t mask, const std::string& caption) {
+    asked.emplace_back(mask, caption);
+    return std::uint8_t{0x1F};
+  };
+  std::int32_t picked = 0x0000FF;
+  ComponentCommandWindows().chooseColor = [&](std::int32_t& color) {
+    color = picked;
+    return true;
+  };
+  Component(1, "MIDisplayAt");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], std::make_pair(std::uint8_t{255}, std::string("Display at")));
+  Component(1, "MICompColor");
+  Component(3, "N91");  // line thickness 9
+  Component(3, "MICompColor");
+  // A colour equal to the element's background is stored as the default.
+  picked = Core().ScrollBoxColor();
+  Component(2, "MICompColor");
+  // Scaled keeps every component where it was on the screen.
+  const TComponentRect before = GetComponentRect(Core().ComponentData(), 2);
+  const std::uint8_t scaled = Core().ComponentData().Parameters().Scaled;
+  Element("MIScaleable");
+  EXPECT_EQ(GetComponentRect(Core().ComponentData(), 2), before);
+  SaveShown();
+  {
+    TStored stored(db, n);
+    EXPECT_EQ(stored.data.GetDisplayAt(1), 0x1F);
+    EXPECT_EQ(stored.data.GetComponentColor(1), 0xFF);
+    EXPECT_EQ(stored.data.GetLineWidth(3), 9);
+    EXPECT_EQ(stored.data.GetComponentColor(3), 0xFF);
+    EXPECT_EQ(stored.data.GetComponentColor(2), -1);
+    EXPECT_EQ(stored.data.Parameters().Scaled, scaled == 0 ? 1 : 0);
+  }
+  // A thick line offers no line style.
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(3));
+  auto* style = menu->findChild<QMenu*>("MILineStyle");
+  ASSERT_NE(style, nullptr);
+  EXPECT_FALSE(style->isEnabled());
+  // The answer mark switches both ways.
+  Component(1, "MIAnswer");
+  EXPECT_TRUE(Core().ComponentData().IsAnswerComponent(1));
+  Component(1, "MIAnswer");
+  EXPECT_FALSE(Core().ComponentData().IsAnswerComponent(1));
+}
+
+TEST_F(ComponentMenuTest, DisplayAtDialogClearGivesEditingAndDraggingOnly) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    seen = dialog->objectName() == "ShowTimeDialog";
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>("AtEditing")->isEnabled());
+    dialog->findChild<QPushButton*>("ClearBtn")->click();
+    dialog->findChild<QPushButton*>("OKBtn")->click();
+  });
+  Component(1, "MIDisplayAt");
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Core().ComponentData().GetDisplayAt(1), 3);
+  // Cancel keeps the mask as it was.
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->findChild<QPushButton*>("CancelBtn")->click(); });
+  Component(1, "MIDisplayAt");
+  EXPECT_EQ(Core().ComponentData().GetDisplayAt(1), 3);
+}
+
+TEST_F(ComponentMenuTest, DeletingAsksFirstAndNoChangesNothing) {
+  const std::int32_t n = AddElementOf({ctText, ctRect, ctEllipse});
+  Core().GoToElement(n);
+  boxes.answers = {idNo};
+  Component(2, "MIDeleteComponent");
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 3);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 3);
+  boxes.answers = {idYes};
+  Component(2, "MIDeleteComponent");
+  {
+    TStored stored(db, n);
+    ASSERT_EQ(stored.data.ComponentCount(), 2);
+    EXPECT_EQ(stored.data.GetComponentType(2), ctEllipse);
+  }
+  // Delete components: the check list, then the question; No keeps them all.
+  boxes.checklists = {{true, true}};
+  boxes.answers = {idNo};
+  Element("MIDeleteAll");
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 2);
+}
+
+TEST_F(ComponentMenuTest, AlignmentAndOrderRearrangeTheComponents) {
+  const std::int32_t n = AddElementOf({ctText, ctText, ctText});
+  Core().GoToElement(n);
+  Core().SetElementMode(emDragging);
+  ComponentCommandWindows().alignDialog = [](TAlignChoice& choice) {
+    choice.horizontal = 1;  // left sides
+    choice.width = 2;       // grow to the largest
+    return true;
+  };
+  Element("MIAlignment");
+  const std::int32_t first = Core().ComponentData().GetTextMember(1);
+  const std::int32_t third = Core().ComponentData().GetTextMember(3);
+  ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>& rows, std::vector<int>& order) {
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].type, "Text");
+    order = {3, 1, 2};
+    return true;
+  };
+  Element("ComponentOrder1");
+  TStored stored(db, n);
+  ASSERT_EQ(stored.data.ComponentCount(), 3);
+  EXPECT_EQ(stored.data.GetTextMember(1), third);
+  EXPECT_EQ(stored.data.GetTextMember(2), first);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(GetComponentRect(stored.data, i).Left, 40) << i;
+    EXPECT_EQ(GetComponentRect(stored.data, i).Width, 130) << i;
+  }
+  // A cancelled order editor changes nothing.
+  ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>&, std::vector<int>&) { return false; };
+  Element("ComponentOrder1");
+  EXPECT_EQ(TStored(db, n).data.GetTextMember(1), third);
+}
+
+TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
+  const std::int32_t source = AddElementOf({ctText, ctRect});
+  Core().GoToElement(source);
+  boxes.inputs = {"Two parts"};
+  Element("MISaveAsTemplate");
+  const std::int32_t member = db.GetTemplate(source);
+  ASSERT_NE(member, 0);
+
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
+    for (index = 0; index < static_cast<int>(names.size()); ++index)
+      if (names[index] == "Two parts") return true;
+    return false;
+  };
+  Element("MIApplyTemplate");
+  EXPECT_EQ(db.GetTemplate(n), member);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 2) << "shown merged with the template";
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 1) << "the own data stays";
+  // Impose asks first: No changes nothing.
+  boxes.answers = {idNo};
+  Element("MIImposeTemplate");
+  EXPECT_EQ(db.GetTemplate(n), member);
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 1);
+  // Yes, and Yes to detaching: the merged look becomes the element's own.
+  boxes.answers = {idYes, idYes};
+  Element("MIImposeTemplate");
+  EXPECT_EQ(db.GetTemplate(n), 0);
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 2);
+
+  const std::int32_t m = AddElementOf({ctText});
+  Core().GoToElement(m);
+  Element("MIApplyTemplate");
+  ASSERT_EQ(db.GetTemplate(m), member);
+  Element("MIDetachTemplate");
+  EXPECT_EQ(db.GetTemplate(m), 0);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+}
+
+TEST_F(ComponentMenuTest, ClipBoxCarriesAComponentToAnotherElement) {
+  const std::int32_t a = AddElementOf({ctText, ctEllipse});
+  const std::int32_t b = AddElementOf({ctText});
+  Core().GoToElement(a);
+  Component(2, "MIMoveToCompClipBox");
+  EXPECT_EQ(ComponentClipBox().component, 2);
+  EXPECT_EQ(ComponentClipBox().element, a);
+  Core().GoToElement(b);
+  Drop(kComponentClipBoxMime, QByteArray("1"), QPoint(200, 150));
+  SaveShown();
+  TStored stored(db, b);
+  ASSERT_EQ(stored.data.ComponentCount(), 2);
+  EXPECT_EQ(stored.data.GetComponentType(2), ctEllipse);
+  EXPECT_EQ(GetComponentRect(stored.data, 2), (TComponentRect{200, 150, 120, 50}));
+  // Deleting the held component empties the ClipBox.
+  Core().GoToElement(a);
+  boxes.answers = {idYes};
+  Component(2, "MIDeleteComponent");
+  EXPECT_EQ(ComponentClipBox().component, 0);
+}
+
+TEST_F(ComponentMenuTest, FontOfATextWithoutFontMemberIsTheQuestionFont) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  Core().StoreCurrentComponent(1);
+  const bool wasBold = (CollectionOptions().questionFont.style & fsBold) != 0;
+  ChangeFontStyle(Core(), 0);
+  EXPECT_NE((CollectionOptions().questionFont.style & fsBold) != 0, wasBold);
+  const int size = CollectionOptions().questionFont.Size();
+  SetFontSize(Core(), 1);
+  EXPECT_GT(CollectionOptions().questionFont.Size(), size);
+  ComponentCommandWindows().chooseFont = [](TFont& font) {
+    font.name = "Arial";
+    return true;
+  };
+  Component(1, "MIEditFont");
+  EXPECT_EQ(CollectionOptions().questionFont.name, "Arial");
+}
+
+TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  std::string proposed;
+  std::string answer = home.File("saved.doc");
+  ComponentCommandWindows().chooseSaveFile = [&](const std::string& name) {
+    proposed = name;
+    return answer;
+  };
+  Component(1, "MISaveFile");
+  EXPECT_EQ(proposed, std::to_string(n) + "-1");
+  EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
+  // An existing target is overwritten only after the question.
+  boxes.answers = {idNo};
+  Core().ComponentData().SetTextMember(1, Texts().AddText(u"other"), false);
+  Component(1, "MISaveFile");
+  EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
+}
+
+TEST(AlignRectangles, FollowTheRulesOfEachChoice) {
+  struct TCase {
+    const char* what;
+    std::vector<TComponentRect> in;
+    TAlignChoice choice;
+    std::vector<TComponentRect> out;
+  };
+  const TCase cases[] = {
+      {"space with one does nothing", {{5, 5, 10, 10}}, {4, 4, 0, 0}, {{5, 5, 10, 10}}},
+      {"space with two keeps the outer edges",
+       {{10, 0, 20, 10}, {100, 0, 30, 10}},
+       {4, 0, 0, 0},
+       {{10, 0, 20, 10}, {100, 0, 30, 10}}},
+      {"space three equally",
+       {{0, 0, 10, 10}, {15, 0, 10, 10}, {90, 0, 10, 10}},
+       {4, 0, 0, 0},
+       {{0, 0, 10, 10}, {45, 0, 10, 10}, {90, 0, 10, 10}}},
+      {"shrink when all are wider than the window does nothing",
+       {{0, 0, 900, 10}, {0, 0, 950, 10}},
+       {0, 0, 1, 0},
+       {{0, 0, 900, 10}, {0, 0, 950, 10}}},
+      {"right sides", {{0, 0, 10, 10}, {50, 0, 20, 10}}, {3, 0, 0, 0}, {{60, 0, 10, 10}, {50, 0, 20, 10}}},
+      {"centre in window uses the window's width and the paint box's height",
+       {{0, 0, 100, 40}},
+       {5, 5, 0, 0},
+       {{350, 280, 100, 40}}},
+      {"vertical centres, halves to even", {{0, 0, 10, 10}, {0, 11, 10, 10}}, {0, 2, 0, 0}, {{0, 5, 10, 10}, {0, 5, 10, 10}}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TComponentRect> rects = c.in;
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < rects.size(); ++i) numbers.push_back(static_cast<int>(i) + 1);
+    AlignRectangles(rects, numbers, c.choice, 800, 700, 600);
+    EXPECT_EQ(rects, c.out) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,145 @@
+// The main window's toolbars and dock, and the main menu's component commands, on a real
+// collection with the element window in place.
+#include <QAction>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/component_commands.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/component_geometry.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/toolbars.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct ToolbarsTest : ::testing::Test {
+  ToolbarsTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    CollectionOptions() = TCollectionOptions{};
+    db().SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db().OpenCollection(path, true);
+    elementWindow = std::make_unique<TElWindForm>(db());
+    main.SetElementWindow(&elementWindow->Core(), elementWindow.get());
+    elementWindow->show();
+    element = db().AddElement(0, 1, etTopic, 0);
+    elementWindow->Core().GoToElement(element);
+  }
+  ~ToolbarsTest() override {
+    main.SetElementWindow(nullptr, nullptr);
+    elementWindow.reset();
+    db().CloseCollection();
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  TDatabase& db() { return main.Shell().Database(); }
+  TElWind& Core() { return elementWindow->Core(); }
+  int StoredCount() {
+    Core().SaveElement();
+    TComponentData data(db());
+    TDisposeOnExit dispose(data);
+    data.LoadElement(element);
+    return data.ComponentCount();
+  }
+  QToolButton* Button(const char* name) {
+    auto* button = main.findChild<QToolButton*>(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+  }
+
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TQVMain main;
+  std::unique_ptr<TElWindForm> elementWindow;
+  std::int32_t element = 0;
+};
+
+TEST_F(ToolbarsTest, AddComponentsMenuAndKeysReachTheElement) {
+  using C = TMenuCommand;
+  ASSERT_NE(main.ActionNamed("MIAddText"), nullptr);
+  main.ActionNamed("MIAddText")->trigger();
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_EQ(Core().ComponentData().GetComponentType(1), ctText);
+  main.ActionNamed("MIAddImage")->trigger();
+  EXPECT_EQ(StoredCount(), 2);
+  EXPECT_EQ(Core().ComponentData().GetComponentType(2), ctImage);
+  // Ctrl+Del asks; Cancel keeps the component.
+  Core().StoreCurrentComponent(2);
+  boxes.answers = {idCancel};
+  EXPECT_TRUE(main.Commands().Run(C::DeleteCurrentComponent));
+  EXPECT_EQ(StoredCount(), 2);
+  boxes.answers = {idYes};
+  main.Commands().Run(C::DeleteCurrentComponent);
+  EXPECT_EQ(StoredCount(), 1);
+  // Ctrl+B on the text: without a font member the question font turns bold.
+  Core().StoreCurrentComponent(1);
+  main.Commands().Run(C::BoldFont);
+  EXPECT_TRUE(CollectionOptions().questionFont.style & fsBold);
+}
+
+TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
+  using C = TMenuCommand;
+  TToolbarDock* dock = main.Toolbars();
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(dock->TopPanel()->count(), 0);
+  main.Commands().Run(C::DockToolbars);
+  ASSERT_EQ(dock->TopPanel()->count(), 4);
+  EXPECT_EQ(dock->TopPanel()->tabText(1), "Compose");
+  EXPECT_TRUE(dock->DockShown());
+  main.RefreshMenus();
+  EXPECT_TRUE(main.ActionNamed("MIComposeToolbar")->isChecked());
+  // The Compose toolbar's creating buttons carry their component types.
+  EXPECT_EQ(Button("TextButton")->property("componentType").toInt(), ctText);
+  EXPECT_EQ(Button("LineButton")->property("componentType").toInt(), ctDownLine);
+  // Format toolbar: Bold and the font size on the current text component.
+  main.ActionNamed("MIAddText")->trigger();
+  Core().StoreCurrentComponent(1);
+  const int size = CollectionOptions().questionFont.Size();
+  QTest::mouseClick(Button("FontUpButton"), Qt::LeftButton);
+  EXPECT_GT(CollectionOptions().questionFont.Size(), size);
+  QTest::mouseClick(Button("ItalicButton"), Qt::LeftButton);
+  EXPECT_TRUE(CollectionOptions().questionFont.style & fsItalic);
+  // Switching the Compose toolbar off takes it out of the dock and hides it; on, it floats.
+  main.Commands().Run(C::ToolbarCompose);
+  QToolBar* compose = dock->ToolbarByName("Compose");
+  EXPECT_FALSE(dock->IsDocked(compose));
+  EXPECT_FALSE(compose->isVisible());
+  main.Commands().Run(C::ToolbarCompose);
+  EXPECT_TRUE(compose->isVisible());
+  // Undocking every page hides the dock.
+  for (QToolBar* bar : dock->All())
+    if (dock->IsDocked(bar)) dock->FloatToolbar(bar, 10, 10);
+  EXPECT_EQ(dock->TopPanel()->count(), 0);
+  EXPECT_FALSE(dock->DockShown());
+}
+
+TEST_F(ToolbarsTest, ClipBoxButtonFollowsTheClipBox) {
+  main.ActionNamed("MIAddText")->trigger();
+  QToolButton* clip = Button("CompClipBox");
+  EXPECT_FALSE(clip->isEnabled());
+  Core().StoreCurrentComponent(1);
+  MIMoveToCompClipBoxClick(Core());
+  EXPECT_TRUE(clip->isEnabled());
+  EXPECT_TRUE(clip->toolTip().startsWith("Component ClipBox\r\nComponent 1 of"));
+  // Ctrl+press empties it.
+  QTest::mousePress(clip, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(ComponentClipBox().component, 0);
+  EXPECT_FALSE(clip->isEnabled());
+  EXPECT_EQ(clip->toolTip(), "Component ClipBox (empty)");
+}
+
+}  // namespace
+}  // namespace qv
