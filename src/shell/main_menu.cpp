@@ -318,8 +318,10 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::AddSpell, 2, "&Spell", "", "Add a spell pad", kAvailable).Name("MIAddSpell");
   add(C::AddScript, 2, "Scrip&t", "", "Add a script component", kAvailable).Name("MIAddScript");
   add(C::AddOther, 2, "&Other", "", "Other components", kAvailable).Name("MIAddOther").Shown(AtProfessional);
-  add(C::MenuEditText, 1, "Edit text", "", "Edit the texts of the displayed element").Shown(AtProfessional);
-  add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element");
+  add(C::MenuEditText, 1, "Edit text", "", "Edit the texts of the displayed element", kAvailable).Shown(AtProfessional);
+  add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element", kAvailable)
+      .Name("MIEditTitle")
+      .ShownEnabled(Full);
   add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text");
   add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text");
   add(C::EditAll, 2, "&Edit all", "", "Edit all texts").Default();

@@ -1,6 +1,7 @@
 // The element window on the screen.
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/title_editor.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -116,6 +117,8 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
   core_ = std::make_unique<TElWind>(db, *this);
+  // Entering another element closes the title editor without saving.
+  core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
   core_->CommandWindows().showRepetitionHistory = [this] {
     const std::int32_t n = core_->DisplayedElement();
     ShowRepetitionHistory(core_->Database(), n, [this, n] { core_->DeleteRepetitionHistory(n); }, this);

@@ -23,6 +23,8 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/title_editor.h"
+#include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -481,6 +483,12 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::UnderlineFont, [](TElWind& w) { ChangeFontStyle(w, 2); });
   onElement(C::IncreaseFontSize, [](TElWind& w) { SetFontSize(w, 1); });
   onElement(C::DecreaseFontSize, [](TElWind& w) { SetFontSize(w, -1); });
+  commands.SetCommand(C::EditTitle, [&main] {
+    auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
+    if (form == nullptr || AccessMode() != amFull) return;
+    const std::int32_t n = form->Core().DisplayedElement();
+    if (n != 0) OpenTitleEditor(*form, n, form->Core().Database().GetTitleText(n));
+  });
   auto elementMenu = [&main] {
     auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
     if (form != nullptr && form->Core().DisplayedElement() != 0) form->ShowElementMenu(0, 0);

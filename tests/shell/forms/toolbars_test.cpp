@@ -11,6 +11,7 @@
 #include "collection/database.h"
 #include "element_window/component_commands.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/title_editor.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/component_geometry.h"
@@ -139,6 +140,31 @@ TEST_F(ToolbarsTest, ClipBoxButtonFollowsTheClipBox) {
   EXPECT_EQ(ComponentClipBox().component, 0);
   EXPECT_FALSE(clip->isEnabled());
   EXPECT_EQ(clip->toolTip(), "Component ClipBox (empty)");
+}
+
+TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLeft) {
+  db().SetTitleText(element, u"Old title");
+  main.Commands().Run(TMenuCommand::EditTitle);
+  TTitleEdit* editor = TitleEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Memo()->toPlainText(), "Old title");
+  editor->Memo()->setPlainText("New title");
+  EXPECT_EQ(Core().Caption(), u"New title") << "previewed in the caption";
+  // Opening it again keeps what is typed.
+  main.Commands().Run(TMenuCommand::EditTitle);
+  EXPECT_EQ(TitleEditor(), editor);
+  EXPECT_EQ(editor->Memo()->toPlainText(), "New title");
+  QTest::keyClick(editor->Memo(), Qt::Key_Return);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"New title");
+  // Typed but left for another element: nothing is saved, the caption is the title.
+  main.Commands().Run(TMenuCommand::EditTitle);
+  ASSERT_NE(TitleEditor(), nullptr);
+  TitleEditor()->Memo()->setPlainText("Not saved");
+  const std::int32_t other = db().AddElement(0, 1, etTopic, 0);
+  Core().GoToElement(other);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"New title");
 }
 
 }  // namespace

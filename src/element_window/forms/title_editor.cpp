@@ -1,0 +1,153 @@
+// The title editor (title_editor.h).
+#include "element_window/forms/title_editor.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+QPointer<TTitleEdit>& OpenEditor() {
+  static QPointer<TTitleEdit> editor;
+  return editor;
+}
+
+QString ToQ(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQ(const QString& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+
+}  // namespace
+
+TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16string& title)
+    : QWidget(&form, Qt::Tool | Qt::WindowStaysOnTopHint), form_(form), element_(element) {
+  setObjectName("TitleEdit");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Edit title"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* panel = new QWidget(this);
+  panel->setObjectName("ButtonPanel");
+  auto* buttons = new QHBoxLayout(panel);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  auto addButton = [&](const char* name, const QString& text, const QString& hint, void (TTitleEdit::*click)()) {
+    auto* button = new QToolButton(panel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    buttons->addWidget(button);
+    connect(button, &QToolButton::clicked, this, click);
+  };
+  addButton("Save", QStringLiteral("Save"), QStringLiteral("Save the currently edited title (Enter)"), &TTitleEdit::SaveClick);
+  addButton("RestoreTitle", QStringLiteral("Restore"), QStringLiteral("Restore the previously saved title"),
+            &TTitleEdit::RestoreTitleClick);
+  addButton("CloseButton", QStringLiteral("Close"), QStringLiteral("Quit without saving (Esc)"),
+            &TTitleEdit::CloseButtonClick);
+  layout->addWidget(panel);
+  memo_ = new QPlainTextEdit(this);
+  memo_->setObjectName("TitleMemo");
+  memo_->setToolTip(QStringLiteral("New title for the current element"));
+  memo_->setPlainText(ToQ(title));
+  memo_->installEventFilter(this);
+  const int height = std::abs(memo_->fontMetrics().height()) + 10;
+  memo_->setFixedHeight(height);
+  layout->addWidget(memo_, 1);
+  connect(memo_, &QPlainTextEdit::textChanged, this, &TTitleEdit::TitleMemoChange);
+  // Just above the element window, the button panel to the left of its edge; never above
+  // or left of the screen.
+  const QPoint corner = form.mapToGlobal(QPoint(0, 0));
+  const int panelWidth = panel->sizeHint().width();
+  resize(form.width() + panelWidth, height);
+  move(std::max(0, corner.x() - panelWidth), std::max(0, corner.y() - height));
+}
+
+void TTitleEdit::TitleMemoChange() {
+  const QString text = memo_->toPlainText();
+  if (!text.isEmpty() && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+    form_.Core().SetCaption(FromQ(text));
+}
+
+bool TTitleEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == memo_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      SaveClick();
+      return true;
+    }
+    if (key == Qt::Key_Escape) {
+      CloseButtonClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TTitleEdit::SaveClick() {
+  if (OpenEditor() == this) OpenEditor() = nullptr;
+  TElWind& w = form_.Core();
+  RunReportedStep("Cannot save the title", [&] {
+    if (w.DisplayedElement() != element_) return;
+    w.SetElementTitle(OneLineWideText(FromQ(memo_->toPlainText())));
+    if (const std::uint8_t c = w.TitleComponent(); c != 0 && w.Caption() != OneLineWideText(w.GetComponentText(c)))
+      w.SetTitleComponent(0);
+  });
+  close();
+  w.BringWindowToFront();
+  w.SetDefaultFocus();
+}
+
+void TTitleEdit::RestoreTitleClick() { memo_->setPlainText(ToQ(form_.Core().Database().GetTitleText(element_))); }
+
+void TTitleEdit::CloseButtonClick() {
+  Finish();
+  close();
+  form_.Core().BringWindowToFront();
+  form_.Core().SetDefaultFocus();
+}
+
+void TTitleEdit::Finish() {
+  if (OpenEditor() == this) OpenEditor() = nullptr;
+  TElWind& w = form_.Core();
+  if (w.DisplayedElement() != 0) w.SetCaption(w.Database().GetTitleText(w.DisplayedElement()));
+}
+
+void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16string& title) {
+  if (TTitleEdit* open = OpenEditor()) {
+    open->show();
+    open->raise();
+    return;
+  }
+  auto* editor = new TTitleEdit(form, element, title);
+  OpenEditor() = editor;
+  editor->show();
+  editor->Memo()->setFocus();
+  editor->Memo()->selectAll();
+}
+
+bool CloseTitleEditor() {
+  TTitleEdit* open = OpenEditor();
+  if (open == nullptr) return false;
+  try {
+    open->CloseButtonClick();
+  } catch (const std::exception& e) {
+    ReportException("Error closing the title editor", &e);
+  }
+  return true;
+}
+
+TTitleEdit* TitleEditor() { return OpenEditor(); }
+
+}  // namespace qv

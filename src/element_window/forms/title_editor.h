@@ -1,0 +1,48 @@
+// The title editor: a one-line editor of the displayed element's title that stays on top
+// just above the element window. While the user types a one-line text, the element
+// window's caption previews it; Enter saves it as the element's title, Esc leaves the
+// title as it was. At most one title editor is open.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TElWindForm;
+
+class TTitleEdit final : public QWidget {
+ public:
+  TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16string& title);
+
+  QPlainTextEdit* Memo() const { return memo_; }
+  std::int32_t Element() const { return element_; }
+  // Save (Enter), Restore (the stored title), Quit (Esc, the close button).
+  void SaveClick();
+  void RestoreTitleClick();
+  void CloseButtonClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void TitleMemoChange();
+  void Finish();
+
+  TElWindForm& form_;
+  std::int32_t element_;
+  QPointer<QPlainTextEdit> memo_;
+};
+
+// Opens the title editor on the element's title; an open editor is only brought to front.
+void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16string& title);
+// Closes the open editor without saving; false when none was open.
+bool CloseTitleEditor();
+// The open title editor, nullptr when none.
+TTitleEdit* TitleEditor();
+
+}  // namespace qv
