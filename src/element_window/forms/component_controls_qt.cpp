@@ -293,6 +293,8 @@ void TQtSpellControl::SetReadOnly(bool on) {
 TQtMemoControl::TQtMemoControl(QWidget* parent) : TQtComponentControl(ctText, new QPlainTextEdit(parent)) {
   Edit()->setFrameShape(QFrame::NoFrame);
   Edit()->setFocusPolicy(Qt::StrongFocus);
+  // A right click opens the component menu, not the edit's own menu.
+  Edit()->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QPlainTextEdit* TQtMemoControl::Edit() const { return static_cast<QPlainTextEdit*>(widget_.data()); }
@@ -474,6 +476,7 @@ TQtRichControl::TQtRichControl(QWidget* parent) : TQtComponentControl(ctRTF, new
   edit->setLineWrapMode(QTextEdit::WidgetWidth);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setFocusPolicy(Qt::StrongFocus);
+  edit->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QTextEdit* TQtRichControl::Edit() const { return static_cast<QTextEdit*>(widget_.data()); }
@@ -954,6 +957,9 @@ bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
         if (!*alive) return true;
         if (!frame_ || frame_->isHidden()) return true;
       }
+      // A right press opened the component menu: the element's canvas below the editor
+      // must not hear it again (it would open the element menu as well).
+      if (mouse->button() == Qt::RightButton) return true;
       if (mouse->button() != Qt::LeftButton) return false;
       const int edges = widget == frame_ ? EdgesAt(inFrame) : 0;
       // Editing: only the frame sizes, the inside is edited. Dragging: a press anywhere

@@ -367,15 +367,30 @@ void TToolbarDock::DockAll() {
 
 void TToolbarDock::ShowToolbarDock(bool show) {
   try {
+    QWidget* elementWindow = main_.ElementWindowWidget();
+    // The element window's own bar shows the main menu while it carries it.
+    QMenuBar* elementMenu = elementWindow ? elementWindow->findChild<QMenuBar*>("ElementMainMenu") : nullptr;
     if (show) {
+      const bool menuMoves = main_.MenuCarrier() == TMenuCarrier::ElementWindow && !main_.isVisible();
       main_.SetMenuCarrier(TMenuCarrier::MainForm);
       main_.move(0, 0);
+      // The dock spans the screen so that every button of its pages shows.
+      if (const QScreen* screen = main_.screen()) main_.resize(screen->availableGeometry().width(), main_.height());
       main_.show();
       if (topPanel_->count() == 0) DockToolbar(toolbars_[0]);
       FitDockHeight();
+      if (elementMenu && menuMoves) elementMenu->hide();
+      // The element window keeps its contents where they were, below the dock.
+      if (elementWindow && elementWindow->isVisible()) {
+        const int below = main_.frameGeometry().bottom() + 1;
+        const QRect r = elementWindow->geometry();
+        if (r.top() < below) elementWindow->setGeometry(r.left(), below, r.width(), std::max(100, r.bottom() - below));
+      }
     } else {
       main_.hide();
-      main_.SetMenuCarrier(CollectionOptions().hideNavigation ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
+      const bool hidden = CollectionOptions().hideNavigation;
+      main_.SetMenuCarrier(hidden ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
+      if (elementMenu) elementMenu->setVisible(!hidden);
     }
     if (TElWind* w = Window()) w->BringWindowToFront();
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "registries/component_geometry.h"
 
 namespace qv {
@@ -350,6 +351,24 @@ TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   Core().ComponentData().SetTextMember(1, Texts().AddText(u"other"), false);
   Component(1, "MISaveFile");
   EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
+}
+
+TEST_F(ComponentMenuTest, RightClickOnAnEditedShapeOpensOnlyTheComponentMenu) {
+  Settings().level = 3;  // the element menu is offered above Basic
+  const std::int32_t n = AddElementOf({ctEllipse});
+  Core().GoToElement(n);
+  Core().SetElementMode(emEditing);
+  QWidget* shape = form->ComponentWidget(1);
+  ASSERT_NE(shape, nullptr);
+  ASSERT_TRUE(shape->isVisible());
+  SendMouse(shape, QEvent::MouseButtonPress, QPoint(20, 20), Qt::RightButton, Qt::RightButton);
+  Settle();
+  QStringList shown;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMenu*>(top) && top->isVisible()) shown << top->objectName();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMenu*>(top)) top->close();
+  EXPECT_EQ(shown, QStringList{"ComponentMenu"});
 }
 
 TEST(AlignRectangles, FollowTheRulesOfEachChoice) {
