@@ -228,7 +228,10 @@ void TQtComponentControl::ApplyLook() {
     palette.setColor(QPalette::ButtonText, text);
   }
   const QColor back = ToQColor(color_, palette);
-  const bool fill = back.isValid() && !transparent_;
+  // A shape or a line paints its colour with its own brush or pen; the rest of its
+  // rectangle shows the element below.
+  const bool drawn = type_ >= ctEllipse && type_ <= ctUpLine;
+  const bool fill = back.isValid() && !transparent_ && !drawn;
   if (fill) {
     palette.setColor(QPalette::Window, back);
     palette.setColor(QPalette::Base, back);

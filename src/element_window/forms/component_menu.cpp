@@ -133,6 +133,7 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   // The texts submenu (made by the window) gets the flags and the font of text components.
   QMenu* texts = menu->findChild<QMenu*>(QStringLiteral("MIText"));
   if (texts == nullptr) texts = AddSubmenu(menu, "MIText", QStringLiteral("&Text"));
+  texts->menuAction()->setVisible(t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML);
   texts->addSeparator();
   QAction* transparent = AddItem(texts, "MITransparent", QStringLiteral("&Transparent"), "",
                                  [core] { MITransparentClick(*core); }, t == ctText || t == ctSound);

@@ -151,6 +151,9 @@ TEST_F(ComponentMenuTest, PropertyItemsChangeTheStoredComponents) {
   Component(1, "MICompColor");
   Component(3, "N91");  // line thickness 9
   Component(3, "MICompColor");
+  // A coloured line is drawn with its pen; its rectangle is not filled with the colour.
+  ASSERT_NE(form->ComponentWidget(3), nullptr);
+  EXPECT_FALSE(form->ComponentWidget(3)->autoFillBackground());
   // A colour equal to the element's background is stored as the default.
   picked = Core().ScrollBoxColor();
   Component(2, "MICompColor");
