@@ -168,6 +168,17 @@ void TToolbarDock::AddMenuButtons(QToolBar* bar, const char* elementName, const 
   });
 }
 
+void TToolbarDock::AddModeButtons(QToolBar* bar, const char* edit, const char* drag, const char* view) {
+  AddCommand(bar, edit, QStringLiteral("Edit"), QStringLiteral("Editing mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emEditing);
+  });
+  AddCommand(bar, drag, QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
+    if (AccessMode() == amFull) w.SetElementMode(emDragging);
+  });
+  AddCommand(bar, view, QStringLiteral("View"), QStringLiteral("Presentation mode"),
+             [](TElWind& w) { w.ExecuteEscProcedure(); });
+}
+
 void TToolbarDock::BuildTools() {
   auto* bar = new QToolBar(QStringLiteral("Tools"), &main_);
   bar->setObjectName("Tools");
@@ -212,14 +223,7 @@ void TToolbarDock::BuildCompose() {
   AddComponentButton(bar, "RRectButton", QStringLiteral("RRect"), ctRRect);
   AddComponentButton(bar, "LineButton", QStringLiteral("Line"), ctDownLine);
   bar->addSeparator();
-  AddCommand(bar, "EditButton", QStringLiteral("Edit"), QStringLiteral("Editing mode"), [](TElWind& w) {
-    if (AccessMode() == amFull) w.SetElementMode(emEditing);
-  });
-  AddCommand(bar, "DragButton", QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
-    if (AccessMode() == amFull) w.SetElementMode(emDragging);
-  });
-  AddCommand(bar, "ViewButton", QStringLiteral("View"), QStringLiteral("Presentation mode"),
-             [](TElWind& w) { w.ExecuteEscProcedure(); });
+  AddModeButtons(bar, "EditButton", "DragButton", "ViewButton");
   numberButton_ = new QToolButton(bar);
   numberButton_->setObjectName("NumberButton");
   numberButton_->setText(QStringLiteral("#"));
@@ -266,14 +270,7 @@ void TToolbarDock::BuildFormat() {
     if (AccessMode() == amFull) UseTemplateClick(w, 1);
   });
   bar->addSeparator();
-  AddCommand(bar, "EditButtonB", QStringLiteral("Edit"), QStringLiteral("Editing mode"), [](TElWind& w) {
-    if (AccessMode() == amFull) w.SetElementMode(emEditing);
-  });
-  AddCommand(bar, "Drag1Button", QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
-    if (AccessMode() == amFull) w.SetElementMode(emDragging);
-  });
-  AddCommand(bar, "View1Button", QStringLiteral("View"), QStringLiteral("Presentation mode"),
-             [](TElWind& w) { w.ExecuteEscProcedure(); });
+  AddModeButtons(bar, "EditButtonB", "Drag1Button", "View1Button");
 }
 
 void TToolbarDock::BuildActions() {

@@ -65,6 +65,8 @@ class TToolbarDock : public QObject {
   // A button that drags a new component of the type onto the element window.
   void AddComponentButton(QToolBar* bar, const char* name, const QString& text, std::uint8_t type);
   void AddMenuButtons(QToolBar* bar, const char* elementName, const char* componentName);
+  // The editing, dragging and presentation buttons.
+  void AddModeButtons(QToolBar* bar, const char* edit, const char* drag, const char* view);
   void FitDockHeight();
 
   TQVMain& main_;
