@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -19,6 +21,7 @@
 #include "foundation/strings.h"
 #include "registries/component_copies.h"
 #include "registries/font_registry.h"
+#include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
 
@@ -467,6 +470,35 @@ void MIViewFileClick(TElWind& w) {
   if (n == 0) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t == ctImage || t == ctSound || t == ctVideo) w.HandleMessage(UM_OPENCOMPONENTFILE, n, w.DisplayedElement());
+}
+
+std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
+  if (!FullAccess() || !ValidComponent(w, n)) return 0;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  auto& choose = ComponentCommandWindows().chooseImportFile;
+  if ((t != ctText && t != ctRTF && t != ctHTML) || !choose) return 0;
+  const std::string file = choose(t);
+  if (file.empty()) return 0;
+  std::int32_t member = 0;
+  RunReportedStep("Cannot import " + file, [&] {
+    TDatabase& db = w.Database();
+    TRegistry* texts = db.GetRegistry(rkText);
+    if (texts == nullptr) throw std::runtime_error("No text registry");
+    TRegistryFilesScope scope(texts);
+    if (t == ctRTF) {
+      member = ImportRTFFile(db, *texts, file);
+    } else if (t == ctHTML) {
+      member = ImportHTMLFile(db, *texts, file, true);
+    } else {
+      std::ifstream in(std::filesystem::path(file), std::ios::binary);
+      if (!in) throw std::runtime_error("Cannot open the file");
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::u16string text = Utf8ToWide(bytes);
+      if (!text.empty()) member = texts->AddText(text);
+    }
+    if (member != 0 && member != w.ComponentData().GetTextMember(n)) w.Components().LinkRegistryMember(n, member, rkText);
+  });
+  return member;
 }
 
 void MISaveFileClick(TElWind& w) {

@@ -63,6 +63,8 @@ struct TComponentCommandWindows {
   std::function<bool(const std::string& caption, const std::vector<std::string>& names, int& index)> chooseTemplate;
   // The main window's View source button follows the source view.
   std::function<void(bool down)> viewSourceButton;
+  // The open dialog for a file to import into a component of the type; "" when cancelled.
+  std::function<std::string(std::uint8_t type)> chooseImportFile;
   // The save-as dialog for a component's file, proposing the name; "" when cancelled.
   std::function<std::string(const std::string& proposed)> chooseSaveFile;
   // The main window's ClipBox button shows what the ClipBox holds.
@@ -122,6 +124,10 @@ void MISendToBackClick(TElWind& w);
 
 // "&View file" (F9): an image, sound or video component's file opens in its program.
 void MIViewFileClick(TElWind& w);
+// "&Import file" (Ctrl+Q): a chosen file becomes the text member of the current Text,
+// RTF or HTML component (a plain text, an RTF document, an HTML document). The member
+// now held, 0 when nothing changed.
+std::int32_t ImportFileIntoComponent(TElWind& w, int n);
 // "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
 // images, sounds and HTML files keep their own extension.
 void MISaveFileClick(TElWind& w);

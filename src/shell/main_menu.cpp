@@ -524,7 +524,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member");
   add(C::RenameMember, 2, "Rename member", "", "Rename a registry member", kAvailable).DynamicKey(RenameMemberKey);
   add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
-  add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file");
+  add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file", kAvailable);
   add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink").Name("MIEsHyperlink");
   add(C::MenuEsComponent, 1, "Component", "", "Components", kAvailable).Name("MIEsComponent");
   add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component", kAvailable);

@@ -163,6 +163,9 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
                        t == ctOLE;
   AddItem(file, "MIDeleteFile", QStringLiteral("Delete file"), "", [core] { core->Components().MIDeleteFileClick(); },
           hasFile);
+  if (t == ctText || t == ctRTF || t == ctHTML)
+    AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
+            AccessMode() == amFull);
   AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); },
           t == ctImage || t == ctSound || t == ctVideo);
   AddItem(file, "MISaveFile", QStringLiteral("&Save file"), "Ctrl+Alt+S", [core] { MISaveFileClick(*core); },
@@ -405,6 +408,12 @@ void InstallComponentCommandWindows() {
   };
   w.chooseSaveFile = [](const std::string& proposed) {
     return QFileDialog::getSaveFileName(DialogParent(), QStringLiteral("Save file"), Q(proposed)).toStdString();
+  };
+  w.chooseImportFile = [](std::uint8_t type) {
+    const QString filter = type == ctRTF    ? QStringLiteral("Rich text (*.rtf)")
+                           : type == ctHTML ? QStringLiteral("HTML files (*.htm *.html)")
+                                            : QStringLiteral("Text files (*.txt)");
+    return QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Import file"), QString(), filter).toStdString();
   };
   w.alignDialog = AlignDialog;
   w.orderEditor = OrderEditor;

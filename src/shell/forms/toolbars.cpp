@@ -488,6 +488,7 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::DeleteComponents, [](TElWind& w) { w.Components().MIDeleteAllClick(); });
   onElement(C::DeleteCurrentComponent, [](TElWind& w) { w.Components().MIDeleteComponentClick(); });
   onElement(C::ComponentOrder, [](TElWind& w) { ComponentOrderClick(w); });
+  onElement(C::ImportFile, [](TElWind& w) { ImportFileIntoComponent(w, w.CurrentComponent()); });
   onElement(C::ViewFile, [](TElWind& w) { MIViewFileClick(w); });
   onElement(C::SaveLocally, [](TElWind& w) { MISaveFileClick(w); });
   onElement(C::BoldFont, [](TElWind& w) { ChangeFontStyle(w, 0); });

@@ -356,6 +356,31 @@ TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
 }
 
+TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
+  const std::int32_t n = AddElementOf({ctText, ctRect});
+  Core().GoToElement(n);
+  test::WriteBytes(home.File("capital.txt"), "Paris \xC3\xA9t\xC3\xA9");
+  std::string answer = home.File("capital.txt");
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type) {
+    EXPECT_EQ(type, ctText);
+    return answer;
+  };
+  Component(1, "MIImport");
+  SaveShown();
+  {
+    TStored stored(db, n);
+    std::int32_t member = stored.data.GetTextMember(1);
+    EXPECT_EQ(Texts().GetMemberText(member), u"Paris \u00E9t\u00E9");
+  }
+  // Cancelled: nothing changes; a shape offers no import.
+  const std::int32_t before = Core().ComponentData().GetTextMember(1);
+  answer.clear();
+  Component(1, "MIImport");
+  EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
+  EXPECT_EQ(menu->findChild<QAction*>("MIImport"), nullptr);
+}
+
 TEST_F(ComponentMenuTest, RightClickOnAnEditedShapeOpensOnlyTheComponentMenu) {
   Settings().level = 3;  // the element menu is offered above Basic
   const std::int32_t n = AddElementOf({ctEllipse});
