@@ -98,80 +98,64 @@ void Space(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, 
 
 }  // namespace
 
+namespace {
+
+// The two fields of one axis: left and width, or top and height.
+int& Position(TComponentRect& r, bool horizontal) { return horizontal ? r.Left : r.Top; }
+int& Extent(TComponentRect& r, bool horizontal) { return horizontal ? r.Width : r.Height; }
+
+// Shrink to the smallest (1) or grow to the largest (2) extent of the axis.
+void SizeAxis(std::vector<TComponentRect>& rects, std::uint8_t choice, bool horizontal, int limit) {
+  if (choice != 1 && choice != 2) return;
+  const int start = choice == 1 ? limit : 0;
+  const int m = Extreme(rects, start, choice == 1, [horizontal](TComponentRect r) { return Extent(r, horizontal); });
+  if (m == start) return;
+  for (auto& r : rects) Extent(r, horizontal) = m;
+}
+
+// Near sides (1), centres (2), far sides (3), space equally (4), centre in the window (5).
+void PlaceAxis(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, std::uint8_t choice, bool horizontal,
+               int limit, int centreLimit) {
+  auto near = [horizontal](TComponentRect r) { return Position(r, horizontal); };
+  auto far = [horizontal](TComponentRect r) { return Position(r, horizontal) + Extent(r, horizontal); };
+  switch (choice) {
+    case 1: {
+      const int m = Extreme(rects, limit, true, near);
+      if (m != limit)
+        for (auto& r : rects) Position(r, horizontal) = m;
+      break;
+    }
+    case 2: {
+      double sum = 0;
+      for (auto& r : rects) sum += Position(r, horizontal) + Extent(r, horizontal) / 2;
+      const int c = RoundEven(sum / static_cast<double>(rects.size()));
+      for (auto& r : rects) Position(r, horizontal) = c - Extent(r, horizontal) / 2;
+      break;
+    }
+    case 3: {
+      const int m = Extreme(rects, 0, false, far);
+      if (m != 0)
+        for (auto& r : rects) Position(r, horizontal) = m - Extent(r, horizontal);
+      break;
+    }
+    case 4: Space(rects, numbers, horizontal, limit); break;
+    case 5:
+      for (auto& r : rects) Position(r, horizontal) = centreLimit / 2 - Extent(r, horizontal) / 2;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
 void AlignRectangles(std::vector<TComponentRect>& rects, const std::vector<int>& numbers, const TAlignChoice& choice,
                      int windowWidth, int windowHeight, int paintHeight) {
   if (rects.empty()) return;
-  auto left = [](const TComponentRect& r) { return r.Left; };
-  auto top = [](const TComponentRect& r) { return r.Top; };
-  auto right = [](const TComponentRect& r) { return r.Left + r.Width; };
-  auto bottom = [](const TComponentRect& r) { return r.Top + r.Height; };
-  auto width = [](const TComponentRect& r) { return r.Width; };
-  auto height = [](const TComponentRect& r) { return r.Height; };
-  // Width, then height.
-  if (choice.width == 1) {
-    const int m = Extreme(rects, windowWidth, true, width);
-    if (m != windowWidth)
-      for (auto& r : rects) r.Width = m;
-  } else if (choice.width == 2) {
-    const int m = Extreme(rects, 0, false, width);
-    if (m != 0)
-      for (auto& r : rects) r.Width = m;
-  }
-  if (choice.height == 1) {
-    const int m = Extreme(rects, windowHeight, true, height);
-    if (m != windowHeight)
-      for (auto& r : rects) r.Height = m;
-  } else if (choice.height == 2) {
-    const int m = Extreme(rects, 0, false, height);
-    if (m != 0)
-      for (auto& r : rects) r.Height = m;
-  }
-  auto centres = [&rects](bool horizontal) {
-    double sum = 0;
-    for (const auto& r : rects) sum += horizontal ? r.Left + r.Width / 2 : r.Top + r.Height / 2;
-    const int c = RoundEven(sum / static_cast<double>(rects.size()));
-    for (auto& r : rects) (horizontal ? r.Left : r.Top) = c - (horizontal ? r.Width : r.Height) / 2;
-  };
-  switch (choice.horizontal) {
-    case 1: {
-      const int m = Extreme(rects, windowWidth, true, left);
-      if (m != windowWidth)
-        for (auto& r : rects) r.Left = m;
-      break;
-    }
-    case 2: centres(true); break;
-    case 3: {
-      const int m = Extreme(rects, 0, false, right);
-      if (m != 0)
-        for (auto& r : rects) r.Left = m - r.Width;
-      break;
-    }
-    case 4: Space(rects, numbers, true, windowWidth); break;
-    case 5:
-      for (auto& r : rects) r.Left = windowWidth / 2 - r.Width / 2;
-      break;
-    default: break;
-  }
-  switch (choice.vertical) {
-    case 1: {
-      const int m = Extreme(rects, windowHeight, true, top);
-      if (m != windowHeight)
-        for (auto& r : rects) r.Top = m;
-      break;
-    }
-    case 2: centres(false); break;
-    case 3: {
-      const int m = Extreme(rects, 0, false, bottom);
-      if (m != 0)
-        for (auto& r : rects) r.Top = m - r.Height;
-      break;
-    }
-    case 4: Space(rects, numbers, false, windowHeight); break;
-    case 5:
-      for (auto& r : rects) r.Top = paintHeight / 2 - r.Height / 2;
-      break;
-    default: break;
-  }
+  // Width, then height, then the horizontal and the vertical choice.
+  SizeAxis(rects, choice.width, true, windowWidth);
+  SizeAxis(rects, choice.height, false, windowHeight);
+  PlaceAxis(rects, numbers, choice.horizontal, true, windowWidth, windowWidth);
+  PlaceAxis(rects, numbers, choice.vertical, false, windowHeight, paintHeight);
 }
 
 void OpenAlignDialog(TElWind& w) {
