@@ -87,7 +87,9 @@ TEST_F(HtmlView, EditingCommandsSelectionAndHighlightsReachTheSavedFile) {
   const std::string filtered = SavedQuestion(n);
   ASSERT_FALSE(filtered.empty());
   EXPECT_EQ(filtered.find("<script"), std::string::npos) << filtered;
-  EXPECT_NE(filtered.find("alpha"), std::string::npos) << filtered;
+  // Where the caret stands after an undo is the engine's affair (the paste may land at
+  // either end): the one character deleted leaves the rest of the text.
+  EXPECT_NE(filtered.find("<sup>beta</sup>"), std::string::npos) << filtered;
 }
 
 TEST_F(HtmlView, KeysOfAnEditedView) {
