@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "element_window/component_commands.h"
 #include "element_window/element_scripts.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
@@ -113,13 +114,20 @@ void InstallElementTests(TElWindForm& form) {
     }
     return false;
   };
-  // F9: the script editor on the current component.
+  // F9 is "Script" and "View file" at once: the script editor on a script component, the
+  // component's file on any other.
   auto* editScript = new QAction(&form);
   editScript->setObjectName(QStringLiteral("MIScriptKey"));
   editScript->setShortcut(QKeySequence(Qt::Key_F9));
   editScript->setShortcutContext(Qt::WindowShortcut);
   QObject::connect(editScript, &QAction::triggered, &form, [&form] {
-    if (AccessMode() == amFull) EditScript(form, form.Core().CurrentComponent());
+    TElWind& core = form.Core();
+    const int n = core.CurrentComponent();
+    if (n >= 1 && n <= core.ComponentData().ComponentCount() && core.ComponentData().GetComponentType(n) != ctScript) {
+      MIViewFileClick(core);
+      return;
+    }
+    if (AccessMode() == amFull) EditScript(form, n);
   });
   form.addAction(editScript);
 }
