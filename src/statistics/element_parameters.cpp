@@ -7,6 +7,15 @@
 #include "collection/database.h"
 #include "collection/learning_parameters.h"
 #include "collection/records.h"
+#include "collection/collection_options.h"
+#include "collection/task_priority.h"
+#include "collection/tasklist.h"
+#include "collection/titles.h"
+#include "foundation/clock.h"
+#include "platform/ini_file.h"
+#include "registries/category_registry.h"
+#include "registries/registry_records.h"
+#include "registries/templates.h"
 #include "foundation/dates.h"
 #include "foundation/pickers.h"
 #include "foundation/real48.h"
@@ -17,6 +26,30 @@
 #include "statistics/statistics_rows.h"
 
 namespace qv {
+
+std::vector<TRegistryChoice> RegistryChoices(TDatabase& db, std::uint8_t kind) {
+  std::vector<TRegistryChoice> choices;
+  TRegistry* registry = db.GetRegistry(kind);
+  if (registry == nullptr) return choices;
+  TRegistryFilesScope scope(registry);
+  registry->SetSubset(0);
+  for (std::int32_t i = 1; i <= registry->SubsetSize(0); ++i) {
+    std::int32_t member = registry->GetSubsetMember(i);
+    if (member < 1 || member > registry->GetMemberCount() || registry->IsDeleted(member)) continue;
+    const std::int32_t number = member;
+    choices.push_back({number, registry->GetMemberText(member)});
+  }
+  return choices;
+}
+
+const TRegistryChoice* MatchChoice(const std::vector<TRegistryChoice>& choices, const std::u16string& text) {
+  const std::string wanted = LowerCase(WideToUtf8(text));
+  for (const TRegistryChoice& c : choices)
+    if (LowerCase(WideToUtf8(c.name)) == wanted) return &c;
+  for (const TRegistryChoice& c : choices)
+    if (LowerCase(WideToUtf8(c.name)).starts_with(wanted)) return &c;
+  return nullptr;
+}
 
 TElementParsModel::TElementParsModel(TDatabase& db, std::int32_t element) : db_(db), element_(element) {
   TElementFileScope files(db_);
@@ -41,6 +74,243 @@ TElementParsModel::TElementParsModel(TDatabase& db, std::int32_t element) : db_(
   ordinalText_ = std::to_string(std::llround(Real48ToDouble(record.Ordinal)));
   comment_ = db_.GetCommentText(element);
   type_ = std::min<std::uint8_t>(record.Type, 2);
+
+  categories_ = RegistryChoices(db_, rkCategory);
+  entryCategory_ = db_.GetCategory(element);
+  for (const TRegistryChoice& c : categories_)
+    if (c.member == entryCategory_) categoryText_ = c.name;
+  tasklists_ = RegistryChoices(db_, rkTasklist);
+  if (type_ == 2) FillTaskPage();
+  try {
+    templates_ = RegistryChoices(db_, rkTemplate);
+    entryTemplate_ = db_.GetTemplate(element);
+    ShowTemplate(entryTemplate_);
+  } catch (const std::exception& e) {
+    ReportException("Error setting template combo", &e);
+  }
+}
+
+namespace {
+
+// The tasklist open for a scope.
+class TOpenTasklist {
+ public:
+  TOpenTasklist(TDatabase& db, std::int32_t tasklist) : db_(db), list_(db.OpenTasklist(tasklist)) {}
+  ~TOpenTasklist() { db_.CloseTasklist(list_); }
+  TOpenTasklist(const TOpenTasklist&) = delete;
+  TOpenTasklist& operator=(const TOpenTasklist&) = delete;
+  TTasklist& operator*() const {
+    if (!list_) throw std::runtime_error("The tasklist cannot be opened");
+    return *list_;
+  }
+
+ private:
+  TDatabase& db_;
+  TTasklist* list_;
+};
+
+std::string DateText(TDateTime date) { return date == 0 ? "None" : FormatDateTime("ddddd", date); }
+
+// A box's number; a text that is not one counts as 1.
+double TaskNumber(const std::string& text) {
+  double value = 0;
+  return TextToFloat(Trim(text), value) ? value : 1;
+}
+
+// The text trimmed of blanks and line breaks at both ends.
+std::u16string TrimmedMemo(std::u16string text) {
+  TrimWideChars(text, " \r\n", true, true);
+  return text;
+}
+
+}  // namespace
+
+void TElementParsModel::FillTaskPage() {
+  try {
+    if (task_ == 0) db_.GetTaskData(element_, task_, tasklist_);
+    const TDateTime now = Now();
+    if (task_ != 0) {
+      TTaskRecord record{};
+      db_.ReadTask(tasklist_, task_, record);
+      deadline_ = record.Deadline;
+      halfTime_ = record.HalfTime;
+      function_ = std::min<std::uint8_t>(record.DeadlineType, kDeadlinePostDecline);
+      value_ = record.Value;
+      time_ = record.Time;
+      description_ = db_.GetTaskDescription(tasklist_, task_);
+      if (record.Added != 0) {
+        introducedText_ = FormatDateTime("ddddd", record.Added);
+        introducedHint_ = FormatDateTime("mmm d, yyyy, h:mm", record.Added);
+      }
+    } else {
+      description_ = title_;
+      deadline_ = halfTime_ = 0;
+      value_ = 10;
+      time_ = 0.1;
+      function_ = kDeadlineNone;
+      introducedText_ = FormatDateTime("ddddd", now);
+      introducedHint_ = FormatDateTime("mmm d, yyyy, h:mm", now);
+      tasklist_ = CollectionOptions().currentTasklist;
+    }
+    if (description_ == u"-") description_.clear();
+    tasklistText_ = Utf8ToWide(db_.GetTasklistName(tasklist_));
+    ShowTaskValues();
+  } catch (const std::exception& e) {
+    ReportException("Cannot fill out task parameters", &e);
+  }
+}
+
+void TElementParsModel::ShowTaskValues() {
+  valueText_ = FormatFloat("0.###", value_);
+  timeText_ = FormatFloat("0.###", time_);
+  double value = value_, time = time_;
+  const double priority = TaskPriority(value, time, function_, deadline_, halfTime_);
+  taskPriorityText_ = FormatFloat("0.######", priority);
+  maxPriorityText_ = FormatFloat("0.######", TaskPriority(value, time, kDeadlineNone, 0, 0));
+  positionText_.clear();
+  if (tasklist_ != 0) {
+    TOpenTasklist list(db_, tasklist_);
+    positionText_ = std::to_string(PriorityPosition(*list, priority));
+  }
+  deadlineText_ = DateText(deadline_);
+  halfTimeText_ = DateText(halfTime_);
+}
+
+void TElementParsModel::RecomputeTaskPriority(const std::string& value, const std::string& time) {
+  value_ = TaskNumber(value);
+  time_ = TaskNumber(time);
+  ShowTaskValues();
+}
+
+bool TElementParsModel::PickDeadline() {
+  const TDateTime today = std::floor(Now());
+  std::int32_t days = deadline_ == 0 ? 1 : static_cast<std::int32_t>(std::lround(deadline_ - today));
+  if (!GetInterval(days, -365, 10000)) return false;
+  deadline_ = today + days;
+  if (function_ == kDeadlineNone) function_ = kDeadlineStandard;
+  DefaultHalfTime(halfTime_, function_, deadline_);
+  AdjustDeadline(deadline_, halfTime_, function_);
+  ShowTaskValues();
+  return true;
+}
+
+bool TElementParsModel::PickHalfTime() {
+  const TDateTime today = std::floor(Now());
+  std::int32_t days = halfTime_ == 0 ? 1 : static_cast<std::int32_t>(std::lround(halfTime_ - today));
+  if (!GetInterval(days, -365, 10000)) return false;
+  if (function_ == kDeadlineNone) function_ = kDeadlineDecline;
+  halfTime_ = today + days;
+  AdjustDeadline(deadline_, halfTime_, function_);
+  ShowTaskValues();
+  return true;
+}
+
+void TElementParsModel::SetDeadlineFunction(std::uint8_t function) {
+  function_ = std::min<std::uint8_t>(function, kDeadlinePostDecline);
+  AdjustDeadline(deadline_, halfTime_, function_);
+  ShowTaskValues();
+}
+
+void TElementParsModel::SaveTask(const TElementParameterEdits& edits) {
+  try {
+    {
+      TOpenTasklist open(db_, tasklist_);
+      TTasklist& list = *open;
+      std::u16string description = TrimmedMemo(edits.description);
+      if (description.empty()) description = u"-";
+      if (edits.descriptionModified || TrimmedMemo(edits.description).empty()) {
+        list.SetTaskDescription(task_, description);
+      }
+      value_ = TaskNumber(edits.taskValue);
+      time_ = TaskNumber(edits.taskTime);
+      WriteTaskFields(list, task_, function_, value_, time_, deadline_, halfTime_);
+    }
+    if (AccessMode() == amFull && edits.tasklist != tasklistText_) ChangeTasklist(edits.tasklist);
+  } catch (const std::exception& e) {
+    ReportException("Error processing task information", &e);
+  }
+}
+
+void TElementParsModel::ChangeTasklist(const std::u16string& text) {
+  try {
+    const TRegistryChoice* target = MatchChoice(tasklists_, text);
+    if (target == nullptr) {
+      ReportWarning("Cannot find target category: " + WideToUtf8(text));
+      return;
+    }
+    const std::int32_t source = tasklist_;
+    if (target->member == source) return;
+    if (!db_.ChangeTasklistAffiliation(element_, source, task_, target->member)) return;
+    tasklist_ = target->member;
+    tasklistText_ = target->name;
+    RememberTransferDefault(db_, source, target->member);
+  } catch (const std::exception& e) {
+    ReportException("Error changing tasklist affiliation", &e);
+  }
+}
+
+void RememberTransferDefault(TDatabase& db, std::int32_t source, std::int32_t target) {
+  TIniFile* ini = db.CollectionIni();
+  if (ini == nullptr) return;
+  const std::string from = db.GetTasklistName(source);
+  const std::string to = db.GetTasklistName(target);
+  const std::string stored = ini->ReadString("Tasklist Transfers", from, "");
+  if (SameText(stored, to)) return;
+  if (!stored.empty() &&
+      AskYesNoCancelDefaultNo("Do you want to use the target tasklist as the transfer default?\r\n\r\nSource tasklist: " +
+                              from + "\r\nTarget tasklist: " + to) != idYes)
+    return;
+  ini->WriteString("Tasklist Transfers", from, to);
+}
+
+void TElementParsModel::ShowTemplate(std::int32_t member) {
+  selectedTemplate_ = 0;
+  for (const TRegistryChoice& c : templates_) {
+    if (c.member != member) continue;
+    selectedTemplate_ = member;
+    templateText_ = c.name;
+    return;
+  }
+  templateText_ = member == 0 ? u"None" : Utf8ToWide("#deleted templates# (Pos=" + std::to_string(member) + ")");
+}
+
+void TElementParsModel::ShowCategoryTemplate(std::int32_t category) {
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db_.GetRegistry(rkCategory));
+  if (categories == nullptr || category < 1 || category > categories->GetMemberCount() || categories->IsDeleted(category))
+    return;
+  TRegistryFilesScope scope(categories);
+  TCategoryRecord record{};
+  std::int32_t member = category;
+  categories->ReadCategory(member, record);
+  if (member == 0) return;
+  ShowTemplate(GetCategoryTemplate(record, type_));
+}
+
+void TElementParsModel::SelectTemplate(std::int32_t member, const TElementParametersWindow& window) {
+  ShowTemplate(member);
+  if (AccessMode() == amFull && selectedTemplate_ != entryTemplate_ && window.loadTemplate) window.loadTemplate(element_, selectedTemplate_);
+}
+
+void TElementParsModel::Cancel(const TElementParametersWindow& window) {
+  if (AccessMode() == amFull && selectedTemplate_ != entryTemplate_ && window.loadTemplate) window.loadTemplate(element_, entryTemplate_);
+}
+
+void TElementParsModel::ApplyCategoryChanges(const TElementParameterEdits& edits, const TElementParametersWindow& window) {
+  if (AccessMode() != amFull) return;
+  if (edits.category == categoryText_) {
+    if (selectedTemplate_ != entryTemplate_ && window.loadTemplate) window.loadTemplate(element_, selectedTemplate_);
+    return;
+  }
+  try {
+    const TRegistryChoice* target = MatchChoice(categories_, edits.category);
+    if (target == nullptr) {
+      ReportWarning("Cannot find target category");
+      return;
+    }
+    if (window.moveToCategory) window.moveToCategory(element_, target->member, selectedTemplate_);
+  } catch (const std::exception& e) {
+    ReportException("Error modifying category", &e);
+  }
 }
 
 bool TElementParsModel::PickNextRepetition() {
@@ -64,6 +334,7 @@ bool TElementParsModel::ChangeType(std::uint8_t type, std::string& aFactorText) 
     aFactorText = FormatFloat("0.000", aFactor);
     type_ = type;
     typeChanged_ = true;
+    if (type_ == 2) FillTaskPage();
     return true;
   } catch (const std::exception& e) {
     ReportException("Error changing element type", &e);
@@ -89,6 +360,10 @@ bool TElementParsModel::Accept(const TElementParameterEdits& edits, const TEleme
         // The type change converts the stored A-Factor itself.
         db_.SetElementType(element_, static_cast<TElementType>(type_), true, true);
         aFactorModified = false;
+        if (type_ == 2) {
+          db_.GetTaskData(element_, task_, tasklist_);
+          tasklistText_ = Utf8ToWide(db_.GetTasklistName(tasklist_));
+        }
       }
       if (edits.priorityModified) {
         if (const auto priority = NumberOf(edits.priority)) SetPriority(element_, *priority);
@@ -96,9 +371,11 @@ bool TElementParsModel::Accept(const TElementParameterEdits& edits, const TEleme
       if (aFactorModified) SetAFactorText(db_, element_, edits.aFactor);
       if (intervalModified_ && window.setNextRepetition)
         window.setNextRepetition(lastRepetition_ + interval_ - db_.Today());
+      ApplyCategoryChanges(edits, window);
     } catch (const std::exception& e) {
       ReportException("Error processing element information", &e);
     }
+    if (type_ == 2 && task_ != 0) SaveTask(edits);
     if (window.elementChanged) window.elementChanged(element_);
     return true;
   } catch (const std::exception& e) {

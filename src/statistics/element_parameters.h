@@ -1,12 +1,13 @@
 // The "Element parameters" dialog's state and rules for one element: title, interval and
 // next repetition, priority, ordinal, forgetting index, A-Factor, element type and
-// comment. Nothing is written before Accept, which writes only what was modified. The
+// comment on its element page, with the category and template boxes. Nothing is written before Accept, which writes only what was modified. The
 // window (installed at start-up) shows the fields and calls these.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -22,7 +23,24 @@ struct TElementParametersWindow {
   std::function<void(std::int32_t element)> elementChanged;
   // The element's repetition history window (History button).
   std::function<void(std::int32_t element)> showHistory;
+  // The element window shows the element with the template (0: none) at once.
+  std::function<void(std::int32_t element, std::int32_t templateMember)> loadTemplate;
+  // Moves the element into the category's branch, giving it the template (0: the
+  // category's own).
+  std::function<void(std::int32_t element, std::int32_t category, std::int32_t templateMember)> moveToCategory;
 };
+
+// One entry of the dialog's category or template box.
+struct TRegistryChoice {
+  std::int32_t member = 0;
+  std::u16string name;
+};
+
+// The live members of the registry in name order.
+std::vector<TRegistryChoice> RegistryChoices(TDatabase& db, std::uint8_t kind);
+// The entry whose name equals the text, else the first that starts with it (ignoring
+// case); nullptr when none does.
+const TRegistryChoice* MatchChoice(const std::vector<TRegistryChoice>& choices, const std::u16string& text);
 
 
 // The texts of the dialog's fields as the user left them, and which were changed.
@@ -33,6 +51,14 @@ struct TElementParameterEdits {
   std::string aFactor;
   std::string forgettingIndex;
   std::string ordinal;
+  // The text left in the category box.
+  std::u16string category;
+  // The task page: value, time, description (modified or not) and the tasklist box text.
+  std::string taskValue;
+  std::string taskTime;
+  std::u16string description;
+  bool descriptionModified = false;
+  std::u16string tasklist;
   bool titleModified = false;
   bool commentModified = false;
   bool priorityModified = false;
@@ -65,6 +91,52 @@ class TElementParsModel {
   bool TypeChanged() const { return typeChanged_; }
   bool IntervalModified() const { return intervalModified_; }
 
+  const std::vector<TRegistryChoice>& CategoryChoices() const { return categories_; }
+  const std::vector<TRegistryChoice>& TemplateChoices() const { return templates_; }
+  // The element's category on entry ("" for none).
+  const std::u16string& CategoryText() const { return categoryText_; }
+  // What the template box shows for the selected template: its name, "None", or the
+  // "#deleted templates#" note for a template that is gone.
+  const std::u16string& TemplateText() const { return templateText_; }
+  std::int32_t SelectedTemplate() const { return selectedTemplate_; }
+  // An applied category item: the selected template becomes the category's template for
+  // the type shown.
+  void ShowCategoryTemplate(std::int32_t category);
+  // An applied template item: it becomes the selected template, shown by the element
+  // window at once when it is not the element's own.
+  void SelectTemplate(std::int32_t member, const TElementParametersWindow& window);
+  // ---- The task page ----
+  // The task and its tasklist (0 without a task).
+  std::int32_t Task() const { return task_; }
+  std::int32_t Tasklist() const { return tasklist_; }
+  // Fills the page from the task's record, or with a new task's defaults.
+  void FillTaskPage();
+  const std::vector<TRegistryChoice>& TasklistChoices() const { return tasklists_; }
+  const std::u16string& TasklistText() const { return tasklistText_; }
+  const std::u16string& Description() const { return description_; }
+  // The deadline function: 0 None, 1 Standard, 2 Post-Date, 3 Decline, 4 Post-Decline.
+  std::uint8_t DeadlineFunction() const { return function_; }
+  const std::string& ValueText() const { return valueText_; }
+  const std::string& TimeText() const { return timeText_; }
+  // The task priority, its maximum without a deadline and the position it would take.
+  const std::string& TaskPriorityText() const { return taskPriorityText_; }
+  const std::string& MaxPriorityText() const { return maxPriorityText_; }
+  const std::string& PositionText() const { return positionText_; }
+  const std::string& DeadlineText() const { return deadlineText_; }
+  const std::string& HalfTimeText() const { return halfTimeText_; }
+  const std::string& IntroducedText() const { return introducedText_; }
+  const std::string& IntroducedHint() const { return introducedHint_; }
+  // The values typed into the Value and Time boxes shown again with the priority.
+  void RecomputeTaskPriority(const std::string& value, const std::string& time);
+  // The deadline and half-time pickers; true when a number of days was chosen.
+  bool PickDeadline();
+  bool PickHalfTime();
+  // A click on a deadline function.
+  void SetDeadlineFunction(std::uint8_t function);
+
+  // Cancel: the element window gets the element's own template back after a preview.
+  void Cancel(const TElementParametersWindow& window);
+
   // The interval button: the date picker from the date the interval leads to (tomorrow
   // without one); the days from today, within 1..3000, become the new next repetition.
   // True when a date was chosen.
@@ -90,7 +162,29 @@ class TElementParsModel {
   std::int32_t lastRepetition_ = 0;
   std::int32_t interval_ = 0;
   bool intervalModified_ = false;
+  std::vector<TRegistryChoice> categories_, templates_;
+  std::int32_t entryCategory_ = 0;
+  std::u16string categoryText_;
+  std::int32_t entryTemplate_ = 0;
+  std::int32_t selectedTemplate_ = 0;
+  std::u16string templateText_;
+  void ShowTemplate(std::int32_t member);
+  std::int32_t task_ = 0, tasklist_ = 0;
+  std::vector<TRegistryChoice> tasklists_;
+  std::u16string tasklistText_, description_;
+  std::uint8_t function_ = 0;
+  double value_ = 10, time_ = 0.1, deadline_ = 0, halfTime_ = 0;
+  std::string valueText_, timeText_, taskPriorityText_, maxPriorityText_, positionText_, deadlineText_, halfTimeText_,
+      introducedText_, introducedHint_;
+  void ShowTaskValues();
+  void SaveTask(const TElementParameterEdits& edits);
+  void ChangeTasklist(const std::u16string& text);
+  void ApplyCategoryChanges(const TElementParameterEdits& edits, const TElementParametersWindow& window);
 };
+
+// Remembers in "collection.ini" [Tasklist Transfers] the target as the source tasklist's
+// transfer default, asking first when another one was remembered.
+void RememberTransferDefault(TDatabase& db, std::int32_t source, std::int32_t target);
 
 // The window of the dialog: shown modally for the element (on its task page for a task);
 // true on OK.

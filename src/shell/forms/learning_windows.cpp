@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "collection/category_moves.h"
 #include "collection/database.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
@@ -120,6 +121,23 @@ void InstallLearningWindows(TProgramMainForm& main) {
             if (TElWind* e = m->ElWind()) e->DeleteRepetitionHistory(n);
           },
           QApplication::activeWindow());
+    };
+    window.loadTemplate = [m, &db](std::int32_t n, std::int32_t member) {
+      TElWind* e = m->ElWind();
+      if (!e || e->DisplayedElement() != n) return;
+      e->SaveElement();
+      db.SetTemplate(n, member);
+      e->SetHeldTemplate(n, db.GetTemplate(n));
+      e->RequestReload(true);
+      e->RefreshElement();
+    };
+    window.moveToCategory = [m, &db](std::int32_t n, std::int32_t category, std::int32_t member) {
+      if (!MoveElementToCategory(db, n, category, member, true)) return;
+      if (TElWind* e = m->ElWind(); e && e->DisplayedElement() == n) {
+        e->RequestReload(true);
+        e->RefreshElement();
+      }
+      m->PostElementUpdate(n);
     };
     return ShowElementParametersDialog(db, element, window);
   };

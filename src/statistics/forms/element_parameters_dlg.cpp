@@ -49,7 +49,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   cancel->setToolTip(QStringLiteral("Close the dialog and discard the changes"));
   layout->addWidget(bar);
 
-  auto* pages = new QTabWidget(this);
+  auto* pages = pages_ = new QTabWidget(this);
   auto* page = new QWidget(pages);
   page->setObjectName(QStringLiteral("ElementPage"));
   auto* form = new QFormLayout(page);
@@ -90,6 +90,28 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     typeLayout->addWidget(b);
   }
   form->addRow(typeBox);
+  category_ = new QComboBox(page);
+  category_->setObjectName(QStringLiteral("CatCombo"));
+  category_->setEditable(true);
+  category_->setInsertPolicy(QComboBox::NoInsert);
+  for (const TRegistryChoice& c : model_.CategoryChoices())
+    category_->addItem(QString::fromStdU16String(c.name), c.member);
+  category_->setCurrentIndex(-1);
+  category_->setEditText(QString::fromStdU16String(model_.CategoryText()));
+  form->addRow(QStringLiteral("C&ategory"), category_);
+  template_ = new QComboBox(page);
+  template_->setObjectName(QStringLiteral("TemplateCombo"));
+  template_->setEditable(true);
+  template_->setInsertPolicy(QComboBox::NoInsert);
+  for (const TRegistryChoice& c : model_.TemplateChoices())
+    template_->addItem(QString::fromStdU16String(c.name), c.member);
+  template_->setCurrentIndex(-1);
+  template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
+  form->addRow(QStringLiteral("Te&mplate"), template_);
+  for (QComboBox* box : {category_, template_}) {
+    box->lineEdit()->installEventFilter(this);
+    connect(box, &QComboBox::activated, this, [this, box](int index) { ApplyComboItem(box, index); });
+  }
   comment_ = new QPlainTextEdit(page);
   comment_->setObjectName(QStringLiteral("Comment"));
   comment_->setToolTip(QStringLiteral("Comment associated with the element (Ctrl+Enter for new line)"));
@@ -97,6 +119,8 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   comment_->installEventFilter(this);
   form->addRow(QStringLiteral("&Comment"), comment_);
   pages->addTab(page, QStringLiteral("Item/Topic"));
+  taskPage_ = BuildTaskPage(pages);
+  pages->addTab(taskPage_, QStringLiteral("Tas&k"));
   layout->addWidget(pages);
 
   interval_->setText(ToQString(model_.IntervalText()));
@@ -107,6 +131,11 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   forgettingIndex_->setText(ToQString(model_.ForgettingIndexText()));
   ordinal_->setText(ToQString(model_.OrdinalText()));
   types_->button(model_.Type())->setChecked(true);
+  if (model_.Type() == 2) {
+    ShowTaskValues();
+    pages->setCurrentWidget(taskPage_);
+  }
+  taskPage_->setEnabled(model_.Type() == 2);
   setWindowTitle(ToQString(model_.Caption()));
   for (QLineEdit* edit : {title_, priority_, aFactor_, forgettingIndex_, ordinal_}) {
     edit->setModified(false);
@@ -122,10 +151,17 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     aFactor_->setText(ToQString(text));
     aFactor_->setModified(false);
     aFactor_->setReadOnly(id == 1);
+    taskPage_->setEnabled(id == 2);
+    if (id == 2) {
+      ShowTaskValues();
+      pages_->setCurrentWidget(taskPage_);
+      return;
+    }
     if (id == 1) forgettingIndex_->setFocus();
     else aFactor_->setFocus();
   });
-  (model_.Type() == 0 ? aFactor_ : ordinal_)->setFocus();
+  if (model_.Type() == 2) description_->setFocus();
+  else (model_.Type() == 0 ? aFactor_ : ordinal_)->setFocus();
   loading_ = false;
 }
 
@@ -136,6 +172,137 @@ void TElementPars::PickNextRepetition() {
   priority_->setFocus();
 }
 
+QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("TaskPage"));
+  auto* form = new QFormLayout(page);
+  tasklist_ = new QComboBox(page);
+  tasklist_->setObjectName(QStringLiteral("TaskCombo"));
+  tasklist_->setEditable(true);
+  tasklist_->setInsertPolicy(QComboBox::NoInsert);
+  for (const TRegistryChoice& c : model_.TasklistChoices()) tasklist_->addItem(QString::fromStdU16String(c.name), c.member);
+  tasklist_->lineEdit()->installEventFilter(this);
+  form->addRow(QStringLiteral("&Tasklist"), tasklist_);
+  description_ = new QPlainTextEdit(page);
+  description_->setObjectName(QStringLiteral("Description"));
+  description_->installEventFilter(this);
+  form->addRow(QStringLiteral("&Description"), description_);
+  value_ = Field(page, "ValueEdit");
+  form->addRow(QStringLiteral("&Value"), value_);
+  time_ = Field(page, "TimeEdit");
+  form->addRow(QStringLiteral("T&ime"), time_);
+  taskPriority_ = Field(page, "TaskPriority");
+  max_ = Field(page, "MaxEdit");
+  pos_ = Field(page, "PosEdit");
+  auto* priorityRow = new QHBoxLayout;
+  for (QLineEdit* e : {taskPriority_, max_, pos_}) {
+    e->setReadOnly(true);
+    priorityRow->addWidget(e);
+  }
+  form->addRow(QStringLiteral("Priority, Max, Pos"), priorityRow);
+  auto* functionBox = new QGroupBox(QStringLiteral("Deadline &function"), page);
+  functionBox->setObjectName(QStringLiteral("RadioGroup1"));
+  auto* functionLayout = new QHBoxLayout(functionBox);
+  functions_ = new QButtonGroup(this);
+  const char* functionNames[5] = {"None", "Standard", "Post-Date", "Decline", "Post-Decline"};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new QRadioButton(QString::fromLatin1(functionNames[i]), functionBox);
+    functions_->addButton(b, i);
+    functionLayout->addWidget(b);
+  }
+  form->addRow(functionBox);
+  auto dateRow = [&](const char* name, const char* button, QLineEdit*& edit, QToolButton*& picker, const char* label) {
+    edit = Field(page, name);
+    edit->setReadOnly(true);
+    picker = new QToolButton(page);
+    picker->setObjectName(QString::fromLatin1(button));
+    picker->setText(QStringLiteral("..."));
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(picker);
+    form->addRow(QString::fromLatin1(label), row);
+  };
+  dateRow("DeadlineEdit", "DeadlineBtn", deadline_, deadlineBtn_, "Dead&line");
+  dateRow("HalfTimeEdit", "HalfTimeBtn", halfTime_, halfTimeBtn_, "&Half-time");
+  introduced_ = Field(page, "Introduced");
+  introduced_->setReadOnly(true);
+  form->addRow(QStringLiteral("Introduced"), introduced_);
+  for (QLineEdit* e : {value_, time_}) e->installEventFilter(this);
+  connect(value_, &QLineEdit::editingFinished, this, [this] { RecomputeTaskPriority(); });
+  connect(time_, &QLineEdit::editingFinished, this, [this] { RecomputeTaskPriority(); });
+  connect(deadlineBtn_, &QToolButton::clicked, this, [this] {
+    RecomputeTaskPriority();
+    if (!model_.PickDeadline()) return;
+    ShowTaskValues();
+    functions_->button(model_.DeadlineFunction())->setFocus();
+  });
+  connect(halfTimeBtn_, &QToolButton::clicked, this, [this] {
+    RecomputeTaskPriority();
+    if (model_.PickHalfTime()) ShowTaskValues();
+  });
+  connect(functions_, &QButtonGroup::idClicked, this, [this](int id) {
+    RecomputeTaskPriority();
+    model_.SetDeadlineFunction(static_cast<std::uint8_t>(id));
+    ShowTaskValues();
+  });
+  return page;
+}
+
+void TElementPars::ShowTaskValues() {
+  tasklist_->setEditText(QString::fromStdU16String(model_.TasklistText()));
+  if (description_->toPlainText().isEmpty() && !description_->document()->isModified())
+    description_->setPlainText(QString::fromStdU16String(model_.Description()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  description_->document()->setModified(false);
+  value_->setText(ToQString(model_.ValueText()));
+  time_->setText(ToQString(model_.TimeText()));
+  taskPriority_->setText(ToQString(model_.TaskPriorityText()));
+  max_->setText(ToQString(model_.MaxPriorityText()));
+  pos_->setText(ToQString(model_.PositionText()));
+  deadline_->setText(ToQString(model_.DeadlineText()));
+  halfTime_->setText(ToQString(model_.HalfTimeText()));
+  introduced_->setText(ToQString(model_.IntroducedText()));
+  introduced_->setToolTip(ToQString(model_.IntroducedHint()));
+  functions_->button(model_.DeadlineFunction())->setChecked(true);
+  value_->setModified(false);
+  time_->setModified(false);
+}
+
+bool TElementPars::RecomputeTaskPriority() {
+  if (!value_->isModified() && !time_->isModified()) return false;
+  model_.RecomputeTaskPriority(FromQString(value_->text()), FromQString(time_->text()));
+  ShowTaskValues();
+  return true;
+}
+
+void TElementPars::ApplyComboItem(QComboBox* box, int index) {
+  if (index < 0) return;
+  const std::int32_t member = box->itemData(index).toInt();
+  box->setEditText(box->itemText(index));
+  if (box == tasklist_) return;
+  if (box == category_) {
+    model_.ShowCategoryTemplate(member);
+    template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
+  } else {
+    model_.SelectTemplate(member, window_);
+    template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
+  }
+}
+
+bool TElementPars::ApplyComboText(QComboBox* box) {
+  const auto& choices = box == category_   ? model_.CategoryChoices()
+                        : box == template_ ? model_.TemplateChoices()
+                                           : model_.TasklistChoices();
+  const TRegistryChoice* match = MatchChoice(choices, box->currentText().toStdU16String());
+  if (match == nullptr) return false;
+  ApplyComboItem(box, box->findData(match->member));
+  return true;
+}
+
+void TElementPars::reject() {
+  model_.Cancel(window_);
+  QDialog::reject();
+}
+
 void TElementPars::accept() {
   TElementParameterEdits edits;
   edits.title = title_->text().toStdU16String();
@@ -144,6 +311,12 @@ void TElementPars::accept() {
   edits.aFactor = FromQString(aFactor_->text());
   edits.forgettingIndex = FromQString(forgettingIndex_->text());
   edits.ordinal = FromQString(ordinal_->text());
+  edits.category = category_->currentText().toStdU16String();
+  edits.taskValue = FromQString(value_->text());
+  edits.taskTime = FromQString(time_->text());
+  edits.description = description_->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdU16String();
+  edits.descriptionModified = description_->document()->isModified();
+  edits.tasklist = tasklist_->currentText().toStdU16String();
   edits.titleModified = title_->isModified();
   edits.commentModified = comment_->document()->isModified();
   edits.priorityModified = priority_->isModified();
@@ -161,11 +334,30 @@ bool TElementPars::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && watched == comment_) {
+    // Enter first shows the priority of a typed value or time.
+    if (enter && (watched == value_ || watched == time_) && RecomputeTaskPriority()) return true;
+    if (enter && watched == tasklist_->lineEdit()) {
+      ApplyComboText(tasklist_);
+      description_->setFocus();
+      return true;
+    }
+    if (enter && (watched == comment_ || watched == description_)) {
       if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
-        comment_->insertPlainText(QStringLiteral("\n"));
+        static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
         return true;
       }
+      accept();
+      return true;
+    }
+    // Enter in a box applies its item that matches the typed text; the category box then
+    // hands over to the comment, the template box accepts the dialog.
+    if (enter && watched == category_->lineEdit()) {
+      ApplyComboText(category_);
+      comment_->setFocus();
+      return true;
+    }
+    if (enter && watched == template_->lineEdit()) {
+      ApplyComboText(template_);
       accept();
       return true;
     }

@@ -1,10 +1,13 @@
-// The "Element parameters" dialog on the screen: the "Item/Topic" page of one element.
+// The "Element parameters" dialog on the screen: the "Item/Topic" page of one element,
+// with its category and template boxes, and the "Task" page of a task.
 #pragma once
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "statistics/element_parameters.h"
@@ -24,6 +27,26 @@ class TElementPars final : public QDialog {
   QPlainTextEdit* CommentMemo() const { return comment_; }
   QButtonGroup* TypeGroup() const { return types_; }
   QToolButton* IntervalButton() const { return intervalBtn_; }
+  QComboBox* CategoryCombo() const { return category_; }
+  QComboBox* TemplateCombo() const { return template_; }
+  QWidget* TaskPage() const { return taskPage_; }
+  QComboBox* TaskCombo() const { return tasklist_; }
+  QPlainTextEdit* DescriptionMemo() const { return description_; }
+  QLineEdit* ValueEdit() const { return value_; }
+  QLineEdit* TimeEdit() const { return time_; }
+  QLineEdit* TaskPriorityEdit() const { return taskPriority_; }
+  QLineEdit* MaxEdit() const { return max_; }
+  QLineEdit* PosEdit() const { return pos_; }
+  QLineEdit* DeadlineEdit() const { return deadline_; }
+  QLineEdit* HalfTimeEdit() const { return halfTime_; }
+  QLineEdit* IntroducedEdit() const { return introduced_; }
+  QButtonGroup* FunctionGroup() const { return functions_; }
+  QToolButton* DeadlineButton() const { return deadlineBtn_; }
+  QToolButton* HalfTimeButton() const { return halfTimeBtn_; }
+
+ public:
+  // Cancel: nothing written; the element window gets its own template back.
+  void reject() override;
 
  protected:
   void accept() override;
@@ -31,6 +54,14 @@ class TElementPars final : public QDialog {
 
  private:
   void PickNextRepetition();
+  // Applies the box's item that matches its text (see MatchChoice); false when none does.
+  bool ApplyComboText(QComboBox* box);
+  void ApplyComboItem(QComboBox* box, int index);
+  QWidget* BuildTaskPage(QWidget* parent);
+  // The task page shows the model's task values.
+  void ShowTaskValues();
+  // Value and Time typed: the priority shown again; true when either was modified.
+  bool RecomputeTaskPriority();
   TElementParsModel model_;
   TElementParametersWindow window_;
   QLineEdit* title_;
@@ -43,6 +74,23 @@ class TElementPars final : public QDialog {
   QLineEdit* ordinal_;
   QPlainTextEdit* comment_;
   QButtonGroup* types_;
+  QComboBox* category_;
+  QComboBox* template_;
+  QTabWidget* pages_;
+  QWidget* taskPage_;
+  QComboBox* tasklist_;
+  QPlainTextEdit* description_;
+  QLineEdit* value_;
+  QLineEdit* time_;
+  QLineEdit* taskPriority_;
+  QLineEdit* max_;
+  QLineEdit* pos_;
+  QLineEdit* deadline_;
+  QLineEdit* halfTime_;
+  QLineEdit* introduced_;
+  QButtonGroup* functions_;
+  QToolButton* deadlineBtn_;
+  QToolButton* halfTimeBtn_;
   bool loading_ = true;
 };
 

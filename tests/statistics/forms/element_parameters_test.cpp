@@ -1,7 +1,9 @@
 // The element parameters dialog: what it shows, Cancel writing nothing, OK writing only
-// the changed fields, and the next repetition picked through the date picker.
+// the changed fields, the next repetition picked through the date picker, and the
+// category and template boxes.
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -12,6 +14,16 @@
 #include <cstring>
 
 #include "browsing/branch_fixture.h"
+#include "collection/category_moves.h"
+#include "collection/collection_options.h"
+#include "collection/task_priority.h"
+#include "collection/tasklist.h"
+#include "foundation/clock.h"
+#include "foundation/forms/qt_text.h"
+#include "platform/ini_file.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/template_registry.h"
 #include "foundation/pickers.h"
 #include "scheduling/priority_queue.h"
 #include "statistics/forms/element_parameters_dlg.h"
@@ -108,6 +120,193 @@ TEST_F(ElementParametersTest, TypeChangeConvertsTheAFactorAndBadTextsAreCorrecte
   dialog.findChild<QAction*>("OKBtn")->trigger();
   EXPECT_EQ(Record(n).Type, etTopic);
   EXPECT_NE(boxes.LastText().find("Wrong Ordinal"), std::string::npos) << boxes.LastText();
+}
+
+// The template box previews at once and Cancel gives the element its own template back;
+// the category box moves the element on OK with the category's template for its type.
+class ElementParametersCategoryTest : public ElementParametersTest {
+ public:
+  void SetUp() override {
+    ElementParametersTest::SetUp();
+    alpha = MakeTemplate("Alpha");
+    beta = MakeTemplate("Beta");
+    db.SetTemplate(n, alpha);
+    folder = Add(etTopic, esPending);
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = folder;
+    record.TopicTemplate = record.TaskTemplate = 0;
+    record.ItemTemplate = beta;
+    record.AutoApply = 2;
+    work = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory)).AddCategory(record, "Work", false);
+    ASSERT_GT(work, 0);
+    window.loadTemplate = [this](std::int32_t e, std::int32_t member) {
+      loaded.push_back(member);
+      db.SetTemplate(e, member);
+    };
+    window.moveToCategory = [this](std::int32_t e, std::int32_t category, std::int32_t member) {
+      MoveElementToCategory(db, e, category, member, true);
+    };
+  }
+  std::int32_t MakeTemplate(const std::string& name) {
+    TComponentData data(db);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db.GetRegistry(rkText)->AddText(u"layout"), false);
+    const std::int32_t member = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate)).AddTemplate(name, 0, true, data);
+    data.DisposeComponents();
+    return member;
+  }
+  // Types the text into the box's edit and presses Enter there.
+  static void Type(QComboBox* box, const char* text) {
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), text);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  }
+  std::int32_t alpha = 0, beta = 0, folder = 0, work = 0;
+  std::vector<std::int32_t> loaded;
+};
+
+TEST_F(ElementParametersCategoryTest, CancelPutsTheOwnTemplateBackAfterAPreview) {
+  const std::int32_t parent = db.GetParent(n);
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  EXPECT_EQ(dialog.TemplateCombo()->currentText(), "Alpha");
+  EXPECT_EQ(dialog.CategoryCombo()->currentText(), "");
+  emit dialog.TemplateCombo()->activated(dialog.TemplateCombo()->findText("Beta"));
+  EXPECT_EQ(loaded, std::vector<std::int32_t>{beta});
+  Type(dialog.CategoryCombo(), "wo");  // shows the category's item template, moves nothing yet
+  EXPECT_EQ(dialog.CategoryCombo()->currentText(), "Work");
+  EXPECT_EQ(dialog.TemplateCombo()->currentText(), "Beta");
+  dialog.reject();
+  EXPECT_EQ(loaded, (std::vector<std::int32_t>{beta, alpha}));
+  EXPECT_EQ(db.GetTemplate(n), alpha);
+  EXPECT_EQ(db.GetParent(n), parent);
+  EXPECT_EQ(db.GetCategory(n), 0);
+}
+
+TEST_F(ElementParametersCategoryTest, OkMovesTheElementToTheChosenCategory) {
+  {
+    TElementPars dialog(db, n, window);
+    dialog.show();
+    dialog.CategoryCombo()->setEditText("nowhere");
+    dialog.findChild<QAction*>("OKBtn")->trigger();
+    EXPECT_EQ(boxes.LastText(), "Cannot find target category");
+    EXPECT_EQ(db.GetCategory(n), 0);
+    EXPECT_EQ(db.GetTemplate(n), alpha);
+  }
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  Type(dialog.CategoryCombo(), "WORK");
+  dialog.findChild<QAction*>("OKBtn")->trigger();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(db.GetParent(n), folder);
+  EXPECT_EQ(db.GetCategory(n), work);
+  EXPECT_EQ(db.GetTemplate(n), beta);
+  EXPECT_TRUE(loaded.empty());  // the move itself gave the template
+}
+
+// The task page: the record's values shown, the priority recomputed as values and the
+// deadline change, OK writing the record (and the ordinal) and Cancel nothing; a changed
+// tasklist moves the task and remembers the transfer default.
+class ElementParametersTaskTest : public ElementParametersTest {
+ public:
+  void SetUp() override {
+    ElementParametersTest::SetUp();
+    tasks = CollectionOptions().currentTasklist;
+    ASSERT_GT(tasks, 0);
+    t = Add(etTask, esPending);
+    db.SetTitleText(t, u"Call home");
+    task = db.AddElementToTasklist(t, tasks);
+    ASSERT_GT(task, 0);
+  }
+  TTaskRecord Task() {
+    std::int32_t number = 0, list = 0;
+    db.GetTaskData(t, number, list);
+    TTaskRecord record{};
+    db.ReadTask(list, number, record);
+    return record;
+  }
+  std::int32_t NewTasklist(const std::string& name) {
+    return static_cast<TTasklistRegistry&>(*db.GetRegistry(rkTasklist)).AddTasklist(TTasklistRecord{}, name, false);
+  }
+  // Opens the dialog on the task, picks the tasklist by its typed start and accepts.
+  void MoveTo(const char* typed) {
+    TElementPars dialog(db, t, window);
+    dialog.show();
+    dialog.TaskCombo()->lineEdit()->clear();
+    QTest::keyClicks(dialog.TaskCombo()->lineEdit(), typed);
+    QTest::keyClick(dialog.TaskCombo()->lineEdit(), Qt::Key_Return);
+    dialog.findChild<QAction*>("OKBtn")->trigger();
+  }
+  std::int32_t tasks = 0, t = 0, task = 0;
+};
+
+TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
+  const TTaskRecord before = Task();
+  const TDateTime today = std::floor(Now());
+  for (const bool ok : {false, true}) {
+    TElementPars dialog(db, t, window);
+    dialog.show();
+    ASSERT_TRUE(dialog.TaskPage()->isEnabled());
+    EXPECT_EQ(dialog.DescriptionMemo()->toPlainText(), "Call home");
+    EXPECT_EQ(dialog.DeadlineEdit()->text(), "None");
+    dialog.ValueEdit()->clear();
+    QTest::keyClicks(dialog.ValueEdit(), "20");
+    dialog.TimeEdit()->clear();
+    QTest::keyClicks(dialog.TimeEdit(), "2");
+    QTest::keyClick(dialog.TimeEdit(), Qt::Key_Return);  // shows the priority, does not accept
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.TaskPriorityEdit()->text(), "10");
+    days = 10;
+    dialog.DeadlineButton()->click();
+    EXPECT_TRUE(dialog.FunctionGroup()->button(kDeadlineStandard)->isChecked());
+    EXPECT_EQ(FromQString(dialog.DeadlineEdit()->text()), FormatDateTime("ddddd", today + 10));
+    EXPECT_EQ(FromQString(dialog.HalfTimeEdit()->text()), FormatDateTime("ddddd", today + 5));
+    EXPECT_LT(dialog.TaskPriorityEdit()->text().toDouble(), 10);
+    EXPECT_EQ(dialog.MaxEdit()->text(), "10");
+    dialog.DescriptionMemo()->selectAll();
+    QTest::keyClicks(dialog.DescriptionMemo(), "Call mum ");
+    if (!ok) {
+      dialog.reject();
+      const TTaskRecord after = Task();
+      EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+      EXPECT_EQ(db.GetTaskDescription(tasks, task), u"Call home");
+      continue;
+    }
+    dialog.findChild<QAction*>("OKBtn")->trigger();
+    const TTaskRecord after = Task();
+    EXPECT_DOUBLE_EQ(after.Value, 20);
+    EXPECT_DOUBLE_EQ(after.Time, 2);
+    EXPECT_EQ(after.DeadlineType, kDeadlineStandard);
+    EXPECT_DOUBLE_EQ(after.Deadline, today + 10);
+    EXPECT_DOUBLE_EQ(after.HalfTime, today + 5);
+    double value = 20, time = 2;
+    EXPECT_NEAR(Ordinal(t), TaskPriority(value, time, kDeadlineStandard, today + 10, today + 5), 1e-6);
+    EXPECT_EQ(db.GetTaskDescription(tasks, task), u"Call mum");
+  }
+}
+
+TEST_F(ElementParametersTaskTest, ChangedTasklistMovesTheTaskAndAsksOnceAboutANewDefault) {
+  const std::string home = db.GetTasklistName(tasks);
+  const std::int32_t errands = NewTasklist("Errands");
+  const std::int32_t chores = NewTasklist("Chores");
+  MoveTo("err");
+  std::int32_t number = 0, list = 0;
+  db.GetTaskData(t, number, list);
+  EXPECT_EQ(list, errands);
+  EXPECT_EQ(db.GetTaskDescription(errands, number), u"Call home");
+  MoveTo(home.substr(0, 2).c_str());
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+  boxes.answers = {idYes};
+  MoveTo("CH");
+  db.GetTaskData(t, number, list);
+  EXPECT_EQ(list, chores);
+  ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(boxes.LastText(),
+            "Do you want to use the target tasklist as the transfer default?\r\n\r\nSource tasklist: " + home +
+                "\r\nTarget tasklist: Chores");
+  EXPECT_EQ(db.CollectionIni()->ReadString("Tasklist Transfers", home, ""), "Chores");
+  EXPECT_EQ(db.CollectionIni()->ReadString("Tasklist Transfers", "Errands", ""), home);
 }
 
 }  // namespace

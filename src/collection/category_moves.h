@@ -1,0 +1,17 @@
+// Moving an element into a category's branch.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+class TDatabase;
+
+// Moves element n with its branch as the last child of the category's hook (a full hook
+// is renewed first), the element taking the category; with `withTemplate` the template
+// (0: the category's own for the element's type) is applied. False when the category
+// cannot be had or the element already hangs under the hook (warned with `withTemplate`).
+bool MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category, std::int32_t templateMember,
+                           bool withTemplate);
+
+}  // namespace qv
