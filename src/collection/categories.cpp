@@ -59,24 +59,6 @@ std::int32_t FirstMember(TRegistry& registry) {
   return registry.SubsetSize(0) > 0 ? registry.GetSubsetMember(1) : 0;
 }
 
-// A tasklist opened for one operation: the current tasklist's object or a temporary one.
-class TTasklistUse {
- public:
-  TTasklistUse(TDatabase& db, std::int32_t tasklist) : db_(db), list_(db.OpenTasklist(tasklist)) {}
-  ~TTasklistUse() { db_.CloseTasklist(list_); }
-  TTasklistUse(const TTasklistUse&) = delete;
-  TTasklistUse& operator=(const TTasklistUse&) = delete;
-  TTasklist& operator*() const {
-    if (!list_) throw std::runtime_error("The tasklist cannot be opened");
-    return *list_;
-  }
-  TTasklist* operator->() const { return &**this; }
-
- private:
-  TDatabase& db_;
-  TTasklist* list_;
-};
-
 // A progress box that is the current one while it runs.
 class TCurrentProgress {
  public:

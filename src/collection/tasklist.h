@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "collection/database.h"
@@ -106,6 +107,24 @@ class TTasklist {
   std::string baseName_;
   std::unique_ptr<TQueue> order_;
   TRecordFile file_{sizeof(TTaskRecord)};
+};
+
+// A tasklist opened for one operation: the current tasklist's object or a temporary one.
+class TTasklistUse {
+ public:
+  TTasklistUse(TDatabase& db, std::int32_t tasklist) : db_(db), list_(db.OpenTasklist(tasklist)) {}
+  ~TTasklistUse() { db_.CloseTasklist(list_); }
+  TTasklistUse(const TTasklistUse&) = delete;
+  TTasklistUse& operator=(const TTasklistUse&) = delete;
+  TTasklist& operator*() const {
+    if (!list_) throw std::runtime_error("The tasklist cannot be opened");
+    return *list_;
+  }
+  TTasklist* operator->() const { return &**this; }
+
+ private:
+  TDatabase& db_;
+  TTasklist* list_;
 };
 
 }  // namespace qv

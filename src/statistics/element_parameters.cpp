@@ -92,22 +92,6 @@ TElementParsModel::TElementParsModel(TDatabase& db, std::int32_t element) : db_(
 
 namespace {
 
-// The tasklist open for a scope.
-class TOpenTasklist {
- public:
-  TOpenTasklist(TDatabase& db, std::int32_t tasklist) : db_(db), list_(db.OpenTasklist(tasklist)) {}
-  ~TOpenTasklist() { db_.CloseTasklist(list_); }
-  TOpenTasklist(const TOpenTasklist&) = delete;
-  TOpenTasklist& operator=(const TOpenTasklist&) = delete;
-  TTasklist& operator*() const {
-    if (!list_) throw std::runtime_error("The tasklist cannot be opened");
-    return *list_;
-  }
-
- private:
-  TDatabase& db_;
-  TTasklist* list_;
-};
 
 std::string DateText(TDateTime date) { return date == 0 ? "None" : FormatDateTime("ddddd", date); }
 
@@ -169,7 +153,7 @@ void TElementParsModel::ShowTaskValues() {
   maxPriorityText_ = FormatFloat("0.######", TaskPriority(value, time, kDeadlineNone, 0, 0));
   positionText_.clear();
   if (tasklist_ != 0) {
-    TOpenTasklist list(db_, tasklist_);
+    TTasklistUse list(db_, tasklist_);
     positionText_ = std::to_string(PriorityPosition(*list, priority));
   }
   deadlineText_ = DateText(deadline_);
@@ -214,7 +198,7 @@ void TElementParsModel::SetDeadlineFunction(std::uint8_t function) {
 void TElementParsModel::SaveTask(const TElementParameterEdits& edits) {
   try {
     {
-      TOpenTasklist open(db_, tasklist_);
+      TTasklistUse open(db_, tasklist_);
       TTasklist& list = *open;
       std::u16string description = TrimmedMemo(edits.description);
       if (description.empty()) description = u"-";

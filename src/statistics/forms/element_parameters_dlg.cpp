@@ -24,6 +24,17 @@ QLineEdit* Field(QWidget* parent, const char* name) {
   return edit;
 }
 
+// An editable box of registry members, each item carrying its member number.
+QComboBox* ChoiceCombo(QWidget* parent, const char* name, const std::vector<TRegistryChoice>& choices) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  for (const TRegistryChoice& c : choices) box->addItem(QString::fromStdU16String(c.name), c.member);
+  box->setCurrentIndex(-1);
+  return box;
+}
+
 }  // namespace
 
 TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParametersWindow window, QWidget* parent)
@@ -90,22 +101,10 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     typeLayout->addWidget(b);
   }
   form->addRow(typeBox);
-  category_ = new QComboBox(page);
-  category_->setObjectName(QStringLiteral("CatCombo"));
-  category_->setEditable(true);
-  category_->setInsertPolicy(QComboBox::NoInsert);
-  for (const TRegistryChoice& c : model_.CategoryChoices())
-    category_->addItem(QString::fromStdU16String(c.name), c.member);
-  category_->setCurrentIndex(-1);
+  category_ = ChoiceCombo(page, "CatCombo", model_.CategoryChoices());
   category_->setEditText(QString::fromStdU16String(model_.CategoryText()));
   form->addRow(QStringLiteral("C&ategory"), category_);
-  template_ = new QComboBox(page);
-  template_->setObjectName(QStringLiteral("TemplateCombo"));
-  template_->setEditable(true);
-  template_->setInsertPolicy(QComboBox::NoInsert);
-  for (const TRegistryChoice& c : model_.TemplateChoices())
-    template_->addItem(QString::fromStdU16String(c.name), c.member);
-  template_->setCurrentIndex(-1);
+  template_ = ChoiceCombo(page, "TemplateCombo", model_.TemplateChoices());
   template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
   form->addRow(QStringLiteral("Te&mplate"), template_);
   for (QComboBox* box : {category_, template_}) {
@@ -176,11 +175,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
   auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("TaskPage"));
   auto* form = new QFormLayout(page);
-  tasklist_ = new QComboBox(page);
-  tasklist_->setObjectName(QStringLiteral("TaskCombo"));
-  tasklist_->setEditable(true);
-  tasklist_->setInsertPolicy(QComboBox::NoInsert);
-  for (const TRegistryChoice& c : model_.TasklistChoices()) tasklist_->addItem(QString::fromStdU16String(c.name), c.member);
+  tasklist_ = ChoiceCombo(page, "TaskCombo", model_.TasklistChoices());
   tasklist_->lineEdit()->installEventFilter(this);
   form->addRow(QStringLiteral("&Tasklist"), tasklist_);
   description_ = new QPlainTextEdit(page);
