@@ -286,6 +286,29 @@ TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
   }
 }
 
+TEST_F(ElementParametersTaskTest, AnItemMadeATaskTakesThePageValues) {
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  EXPECT_FALSE(dialog.TaskPage()->isEnabled());
+  boxes.answers = {idYes, idYes};
+  static_cast<QRadioButton*>(dialog.TypeGroup()->button(2))->click();
+  ASSERT_TRUE(dialog.TaskPage()->isEnabled());
+  EXPECT_EQ(dialog.ValueEdit()->text(), "10");
+  EXPECT_EQ(dialog.TimeEdit()->text(), "0.1");
+  dialog.ValueEdit()->clear();
+  QTest::keyClicks(dialog.ValueEdit(), "30");
+  dialog.findChild<QAction*>("OKBtn")->trigger();
+  EXPECT_EQ(Record(n).Type, etTask);
+  std::int32_t number = 0, list = 0;
+  db.GetTaskData(n, number, list);
+  ASSERT_GT(number, 0);
+  TTaskRecord record{};
+  db.ReadTask(list, number, record);
+  EXPECT_DOUBLE_EQ(record.Value, 30);
+  EXPECT_DOUBLE_EQ(record.Time, 0.1);
+  EXPECT_NEAR(Ordinal(n), 300, 1e-6);
+}
+
 TEST_F(ElementParametersTaskTest, ChangedTasklistMovesTheTaskAndAsksOnceAboutANewDefault) {
   const std::string home = db.GetTasklistName(tasks);
   const std::int32_t errands = NewTasklist("Errands");
