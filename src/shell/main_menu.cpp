@@ -485,6 +485,9 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBrowseBranch");
   add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
   add(C::ToolsWorkload, 1, "&Workload", "Ctrl+W", "Workload calendar", kAvailable).Name("MIWorkload").Default();
+  add(C::ToolsMercy, 1, "&Mercy", "Ctrl+Y", "Reschedule outstanding repetitions in a selected period of time",
+      kAvailable)
+      .Name("MIMercy");
   add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)
       .Name("MIStatistics")
       .Shown(AtProfessional);

@@ -137,7 +137,7 @@ enum class TMenuCommand : std::uint16_t {
   Escape, RepeatAutoplay, TestRepetitionCycle, PopupMenu, ShowReference, DeHtmlize, DownloadImages,
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
-  ToolsWorkload, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
+  ToolsWorkload, ToolsMercy, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
   // View: the browsers.
   ViewAll, ViewOutstanding, ViewPriorityQueue, ViewMemorized, ViewPending, ViewDismissed, ViewTopics, ViewItems,
   ViewTasks, ViewLastBrowser, ViewSearchResults, ViewSubset, ViewFilter,

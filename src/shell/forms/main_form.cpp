@@ -630,8 +630,9 @@ void TQVMain::HandleMessage(const TMainMessageEvent& m) {
     case UM_ELEMENTCHANGED: ElementChanged(m.lParam); break;
     case UM_UNHIDE: LeaveTray(); break;
     case UM_AFTERTRANSFER: files_->AfterTransfer(); break;
-    // The question of the day, transfers, registry windows, the alarm, the collection
-    // chooser and Mercy are not part of this program yet: their messages change nothing.
+    case UM_MERCY: commands_.Run(TMenuCommand::ToolsMercy); break;
+    // The question of the day, transfers, registry windows, the alarm and the collection
+    // chooser are not part of this program yet: their messages change nothing.
     default: break;
   }
 }

@@ -41,6 +41,7 @@
 #include "scheduling/priority_queue.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
+#include "shell/forms/mercy_windows.h"
 #include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
@@ -316,6 +317,7 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
   void MakeVisibleInContents(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
   }
+  std::int32_t ShowMercyForm(TQueue& list) override { return qv::ShowMercyForm(main_, &list); }
   bool AskModifyPriorities(std::uint8_t& operation, double& change, double& minimum, double& maximum) override {
     const TQueue* queue = CollectionPriorityQueue();
     const std::int32_t total = main_.Shell().HasDatabase() ? main_.Shell().Database().Header().Total : 0;
@@ -550,6 +552,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);
   InstallPostponeWindows(main);
+  InstallMercyWindows(main);
   InstallBrowserWindows(main);
 
   if (stats) {

@@ -1,0 +1,232 @@
+#include "scheduling/mercy_reschedule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/dates.h"
+#include "foundation/heap_sort.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "platform/ini_file.h"
+#include "scheduling/item_repetition.h"
+#include "scheduling/priority_queue.h"
+
+namespace qv {
+
+TMercyPlan& MercyPlan() {
+  static TMercyPlan plan;
+  return plan;
+}
+
+// ---- Planning ---------------------------------------------------------------------------------
+
+std::int32_t TMercyPlanner::Workload(std::int32_t day) {
+  std::int32_t items = 0, topics = 0;
+  return std::max(0, db_.GetWorkload(day, items, topics));
+}
+
+void TMercyPlanner::Plan(TMercyPlan& p) {
+  if (p.driver == mdItemsPerDay) {
+    if (p.future && !list_)
+      PlanPeriodWithFuture(p);
+    else
+      PlanPeriod(p);
+  } else {
+    PlanItemsPerDay(p);
+  }
+}
+
+void TMercyPlanner::PlanItemsPerDay(TMercyPlan& p) {
+  if (!(p.future && p.gather >= p.period)) p.gather = p.period;
+  if (list_) {
+    p.count = list_->Count();
+  } else {
+    const std::int32_t last = std::int32_t{db_.Today()} + p.gather - 1;
+    std::int32_t count = 0;
+    for (std::int32_t d = db_.Header().LastDayOfRepetitions; d <= last; ++d) count += Workload(d);
+    p.count = count;
+  }
+  p.perDay = p.count > 0 ? (p.count - 1) / p.period + 1 : 0;
+}
+
+void TMercyPlanner::TooLong(TMercyPlan& p, std::int32_t today, std::string_view format) {
+  ReportWarning("Too long schedule\r\nPeriod over " + std::to_string(kMercyLongestSchedule) + " days\r\nBeyond " +
+                FormatDateTime(format, db_.DayToDate(today + kMercyLongestSchedule - 1)));
+  p.driver = mdReschedulingPeriod;
+  p.period = static_cast<std::uint16_t>(kMercyLongestSchedule);
+  PlanItemsPerDay(p);
+}
+
+void TMercyPlanner::PlanPeriod(TMercyPlan& p) {
+  const std::int32_t today = db_.Today();
+  if (list_) {
+    // Zero elements per day cannot clear a given list: it is spread over the longest schedule.
+    if (p.perDay <= 0) {
+      TooLong(p, today, "c");
+      return;
+    }
+    const std::int64_t days = std::max<std::int64_t>(1, (std::int64_t{p.count} + p.perDay - 1) / p.perDay);
+    if (days > kMercyLongestSchedule) {
+      TooLong(p, today, "c");
+      return;
+    }
+    p.period = p.gather = static_cast<std::uint16_t>(days);
+    return;
+  }
+  std::int64_t backlog = 0, capacity = 0;
+  for (std::int32_t d = std::min<std::int32_t>(today, db_.Header().LastDayOfRepetitions);; ++d) {
+    if (d < today) {
+      backlog += Workload(d);
+      continue;
+    }
+    if (d - today + 1 > kMercyLongestSchedule) {
+      TooLong(p, today, "c");
+      return;
+    }
+    capacity += p.perDay;
+    backlog += Workload(d) - p.perDay;
+    if (backlog <= 0) {
+      p.count = static_cast<std::int32_t>(capacity + backlog);
+      p.period = static_cast<std::uint16_t>(d - today + 1);
+      if (!(p.future && p.gather >= p.period)) p.gather = p.period;
+      return;
+    }
+  }
+}
+
+void TMercyPlanner::PlanPeriodWithFuture(TMercyPlan& p) {
+  const std::int32_t today = db_.Today();
+  const std::int32_t first = db_.Header().LastDayOfRepetitions;
+  const std::int32_t lastGathered = today + p.gather - 1;
+  std::int64_t pending = 0, capacity = 0;
+  for (std::int32_t d = first; d <= lastGathered; ++d) pending += Workload(d);
+  for (std::int32_t d = std::min(today, first);; ++d) {
+    if (d < today) continue;
+    if (d - today + 1 > kMercyLongestSchedule) {
+      TooLong(p, today, "mmm d, yyyy");
+      return;
+    }
+    if (d > lastGathered) pending += Workload(d);
+    capacity += p.perDay;
+    pending -= p.perDay;
+    if (pending <= 0) {
+      p.count = static_cast<std::int32_t>(capacity + pending);
+      p.period = static_cast<std::uint16_t>(d - today + 1);
+      if (p.gather < p.period) p.gather = p.period;
+      return;
+    }
+  }
+}
+
+// ---- The run ---------------------------------------------------------------------------------
+
+std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list, const TMercyWeights& weights) {
+  if (plan.count <= 0) return 0;
+  const std::int32_t today = db.Today();
+  const std::int32_t period = std::max<std::int32_t>(1, plan.period);
+  TQueue elements;
+  if (list) {
+    elements.AddQueue(*list, true);
+  } else {
+    TQueue items, topics;
+    db.CollectOutstanding(&elements, items, topics, db.Header().LastDayOfRepetitions, today + plan.gather - 1);
+  }
+  const int collected = elements.Count();
+  if (collected == 0) return 0;
+
+  if (weights.mode <= 2) {
+    std::vector<std::int32_t> values(collected), keys(collected);
+    for (int j = 1; j <= collected; ++j) {
+      const std::int32_t n = elements.GetElement(j);
+      values[j - 1] = n;
+      if (weights.mode == 2) {
+        keys[j - 1] = plan.count - j;
+        continue;
+      }
+      TItemOptimizationData data{};
+      db.GetItemOptimizationData(n, data);
+      TMercyCriteria criteria;
+      const std::int32_t k = ComputeMercyOrdinals(data, period, weights, criteria, GetPriority(n));
+      keys[j - 1] = weights.mode == 0 ? k : 1000000 - k;
+    }
+    HeapSortArrays(values.data(), keys.data(), collected);
+    for (int j = 1; j <= collected; ++j) elements.SetElement(j, values[j - 1]);
+  } else {
+    elements.Shuffle();
+  }
+
+  // Each day takes the next block of the sorted list, from the block's end to its start.
+  const std::int32_t per = (plan.count + period - 1) / period;
+  std::int32_t moved = 0;
+  {
+    TElementFileScope elementFile(db);
+    TWorkloadFileScope workloadFile(db);
+    for (std::int32_t k = 1; k <= period; ++k) {
+      for (std::int32_t t = 1; t <= per; ++t) {
+        const std::int64_t u = std::int64_t{k - 1} * per + per - t + 1;
+        if (u > collected) continue;
+        db.RescheduleElement(elements.GetElement(static_cast<int>(u)), today + k - 1);
+        ++moved;
+      }
+    }
+  }
+  db.SaveQueues();
+  db.WriteDataRecord(false);
+  return moved;
+}
+
+// ---- Weights ---------------------------------------------------------------------------------
+
+TMercyWeights MercyWeightsOf(const TCollectionOptions& o) {
+  TMercyWeights w;
+  w.importance = o.mercyImportance;
+  w.lateness = o.mercyLateness;
+  w.investment = o.mercyInvestment;
+  w.easiness = o.mercyEasiness;
+  w.recency = o.mercyRecency;
+  w.mode = o.mercyMode;
+  return w;
+}
+
+void SetMercyWeights(TCollectionOptions& o, const TMercyWeights& w) {
+  o.mercyImportance = w.importance;
+  o.mercyLateness = w.lateness;
+  o.mercyInvestment = w.investment;
+  o.mercyEasiness = w.easiness;
+  o.mercyRecency = w.recency;
+  o.mercyMode = w.mode;
+}
+
+void SetDefaultMercyWeights(TMercyWeights& w) {
+  w.importance = 10;
+  w.lateness = 3;
+  w.easiness = 1;
+  w.investment = 4;
+  w.recency = 1;
+}
+
+void StoreMercyWeights(TDatabase& db, const TMercyWeights& w) {
+  if (TIniFile* ini = db.CollectionIni()) {
+    ini->WriteInteger("Mercy", "Importance", w.importance);
+    ini->WriteInteger("Mercy", "Lateness", w.lateness);
+    ini->WriteInteger("Mercy", "Easiness", w.easiness);
+    ini->WriteInteger("Mercy", "Investment", w.investment);
+    ini->WriteInteger("Mercy", "Recency", w.recency);
+    ini->WriteInteger("Mercy", "Mode", w.mode);
+  }
+  SetMercyWeights(CollectionOptions(), w);
+}
+
+bool MercyPercents(const std::array<int, 5>& positions, std::array<int, 5>& percents) {
+  int sum = 0;
+  for (int p : positions) sum += p;
+  if (sum == 0) return false;
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    percents[i] = static_cast<int>(std::lround(positions[i] * 100.0 / sum));
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+// The Mercy window and its criteria dialog on the screen: the clamped inputs, OK with
+// nothing due, Cancel that reschedules and writes nothing, and the criteria's OK, Cancel
+// and Default.
+#include "scheduling/forms/mercy_dlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "platform/ini_file.h"
+#include "scheduling/open_collection_fixture.h"
+
+namespace qv {
+namespace {
+
+class MercyDialogTest : public test::OpenCollectionTest {
+ protected:
+  void SetUp() override {
+    MercyPlan() = TMercyPlan{};
+    OpenCollectionTest::SetUp();
+  }
+  bool MercyWritten() { return db.CollectionIni()->SectionExists("Mercy"); }
+};
+
+TEST_F(MercyDialogTest, InputsAreClampedAndCancelOrNothingDueReschedulesNothing) {
+  const std::int32_t n = Memorized(etItem, 1);
+  Later(5);
+  TMercyForm form(db, nullptr, "1 item");
+  form.show();
+  EXPECT_EQ(form.Affected()->text(), "1");
+  EXPECT_EQ(form.Remark(0)->text(), "1 elements collected from a collecting period of");
+  EXPECT_FALSE(form.GatherEdit()->isEnabled());
+  struct Case {
+    QLineEdit* edit;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {form.ItemsEdit(), "6000", "5000"},
+      {form.ReschedEdit(), "0", "1"},
+      {form.ReschedEdit(), "abc", "1"},
+      {form.ReschedEdit(), "7", "7"},
+  };
+  for (const Case& c : cases) {
+    c.edit->setFocus();
+    c.edit->setText(c.typed);
+    emit c.edit->textEdited(c.typed);
+    form.UpdateButton()->click();
+    EXPECT_EQ(c.edit->text(), c.shown) << c.typed;
+  }
+  EXPECT_EQ(form.Remark(2)->text().endsWith(" with 1 repetitions per day."), true) << form.Remark(2)->text().toStdString();
+  const TItemInfo before = Record(n);
+  form.reject();
+  EXPECT_EQ(Record(n).Interval, before.Interval);
+
+  // Nothing due: OK does nothing and the window stays.
+  db.RescheduleElement(n, db.Today() + 10);
+  TMercyForm empty(db, nullptr, "");
+  empty.show();
+  EXPECT_EQ(empty.Affected()->text(), "0");
+  empty.OKButton()->click();
+  EXPECT_TRUE(empty.isVisible());
+  EXPECT_EQ(empty.Rescheduled(), 0);
+  EXPECT_EQ(Record(n).LastRepetition + Record(n).Interval, db.Today() + 10);
+}
+
+TEST_F(MercyDialogTest, CriteriaOkWritesCancelWritesNothingDefaultStaysInMemory) {
+  {
+    TMercyOptions dialog(db);
+    EXPECT_EQ(dialog.Mode(), 3);
+    EXPECT_EQ(dialog.Bar(2)->minimum(), 1);
+    dialog.SetDefaults();
+    EXPECT_EQ(dialog.Percent(0)->text(), "53%");
+    EXPECT_EQ(dialog.Percent(4)->text(), "5%");
+    dialog.reject();
+  }
+  EXPECT_FALSE(MercyWritten());
+  EXPECT_EQ(CollectionOptions().mercyImportance, 10);  // Default changed the weights at once
+  {
+    TMercyOptions dialog(db);
+    dialog.Bar(1)->setValue(7);
+    dialog.SetMode(1);
+    dialog.accept();
+  }
+  TIniFile& ini = *db.CollectionIni();
+  EXPECT_EQ(ini.ReadInteger("Mercy", "Lateness", -1), 7);
+  EXPECT_EQ(ini.ReadInteger("Mercy", "Importance", -1), 10);
+  EXPECT_EQ(ini.ReadInteger("Mercy", "Mode", -1), 1);
+  EXPECT_EQ(CollectionOptions().mercyMode, 1);
+}
+
+}  // namespace
+}  // namespace qv
