@@ -20,14 +20,8 @@ void BM_PostponeAllOutstanding(benchmark::State& state) {
   std::int32_t postponed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    qv::bench::TGeneratorOptions options;
-    options.elements = elements;
-    const auto made =
-        qv::bench::GenerateCollection((home.path / ("postpone" + std::to_string(elements) + ".Kno")).string(), options);
-    auto db = std::make_unique<qv::TDatabase>();
-    std::string path = made.knoPath;
-    db->OpenCollection(path, true);
-    if (!db->CollectionOpen()) {
+    auto db = qv::bench::OpenFreshCollection(home, "postpone", elements);
+    if (!db) {
       state.SkipWithError("The collection did not open");
       return;
     }

@@ -215,6 +215,21 @@ inline std::uint64_t CollectionBytes(const std::string& knoPath) {
   return total;
 }
 
+// A freshly generated collection of the size in the home, opened (closed when the
+// database goes); nullptr when it does not open. For runs that change the collection.
+inline std::unique_ptr<TDatabase> OpenFreshCollection(const TBenchHome& home, const std::string& name,
+                                                      std::int32_t elements) {
+  TGeneratorOptions options;
+  options.elements = elements;
+  const TGeneratedCollection made =
+      GenerateCollection((home.path / (name + std::to_string(elements) + ".Kno")).string(), options);
+  auto db = std::make_unique<TDatabase>();
+  std::string path = made.knoPath;
+  db->OpenCollection(path, true);
+  if (!db->CollectionOpen()) return nullptr;
+  return db;
+}
+
 // A generated collection of the size in a benchmark home of its own, opened; made on
 // first use (with `prepare` run on its files before it opens) and kept open until one of
 // another size is asked for, which closes it. `made` tells what the generator made.
