@@ -12,6 +12,7 @@
 // and priority queues.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,18 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   db.PriorityQueue()->Shuffle();
   db.PriorityQueue()->Save();
   db.CloseCollection();
+  // The generator has just written every file in one go, which leaves them in the system's
+  // cache as large dirty pages that a user's collection, written long before it is opened,
+  // never has (small writes into such pages cost ten times more). The files are flushed
+  // and dropped from the cache, so that the open reads them as the program does.
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(generated.knoPath).replace_extension(""))) {
+    if (!entry.is_regular_file()) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
   return made.emplace(elements, generated).first->second;
 }
 

@@ -66,35 +66,37 @@ void InitialOptimizationRecord(TOptimizationRecord& record) {
 // Writes the bytes of `record` that differ from `onDisk`, the file's known content, in
 // place: each run of changed bytes as one write, runs closer than a journal entry costs
 // joined, so that a commit that moves a few counters and matrix cells writes (and
-// journals) a few hundred bytes, not the whole record. False when the file is not as
+// journals) a few hundred bytes, not the whole record; `onDisk` then takes the new bytes.
+// Equal stretches are passed over 64 bytes at a time. False when the file is not as
 // known (then nothing is written) or a write fails.
-bool PatchOptimizationFile(const std::string& file, const std::string& onDisk, const std::string& record) {
-  if (onDisk.size() != record.size()) return false;
+bool PatchOptimizationFile(const std::string& file, std::string& onDisk, const char* record, std::size_t size) {
+  if (onDisk.size() != size) return false;
+  constexpr std::size_t kBlock = 64;
   constexpr std::size_t kJoinGap = 64;
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // [from, to)
-  for (std::size_t at = 0; at < record.size();) {
-    const auto differ = std::mismatch(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(),
-                                      onDisk.begin() + static_cast<std::ptrdiff_t>(at));
-    if (differ.first == record.end()) break;
-    const std::size_t from = static_cast<std::size_t>(differ.first - record.begin());
-    std::size_t to = from + 1;
-    while (to < record.size() && record[to] != onDisk[to]) ++to;
+  for (std::size_t block = 0; block < size; block += kBlock) {
+    const std::size_t length = std::min(kBlock, size - block);
+    if (std::memcmp(record + block, onDisk.data() + block, length) == 0) continue;
+    std::size_t from = block, to = block + length;
+    while (record[from] == onDisk[from]) ++from;
+    while (record[to - 1] == onDisk[to - 1]) --to;
     if (!spans.empty() && from - spans.back().second < kJoinGap)
       spans.back().second = to;
     else
       spans.emplace_back(from, to);
-    at = to;
   }
   if (spans.empty()) return true;
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == record.size();
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == size;
   for (const auto& [from, to] : spans) {
     if (!ok) break;
-    ok = StoreWriteAt(file, fd, record.data() + from, to - from, static_cast<std::int64_t>(from));
+    ok = StoreWriteAt(file, fd, record + from, to - from, static_cast<std::int64_t>(from));
   }
   if (::close(fd) != 0) ok = false;
+  if (ok)
+    for (const auto& [from, to] : spans) std::memcpy(onDisk.data() + from, record + from, to - from);
   return ok;
 }
 
@@ -143,13 +145,11 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
   if (AccessMode() == amRead) return true;
   try {
     TCollectionParts& p = *parts_;
-    const std::string bytes(reinterpret_cast<const char*>(&OptimizationRecord()), OptimizationRecordSize());
-    if (!create && file == p.optimizationFile) {
-      if (PatchOptimizationFile(file, p.optimizationOnDisk, bytes)) {
-        p.optimizationOnDisk = bytes;
-        return true;
-      }
-    }
+    const char* record = reinterpret_cast<const char*>(&OptimizationRecord());
+    if (!create && file == p.optimizationFile &&
+        PatchOptimizationFile(file, p.optimizationOnDisk, record, OptimizationRecordSize()))
+      return true;
+    const std::string bytes(record, OptimizationRecordSize());
     p.optimizationFile.clear();
     p.optimizationOnDisk.clear();
     if (create) {
