@@ -44,18 +44,8 @@ class TRecordingView final : public TProgressView {
   int polls_ = 0;
 };
 
-template <typename T>
-std::vector<T> ReadRecords(const std::string& path) {
-  const std::string bytes = test::ReadBytes(path);
-  std::vector<T> records(bytes.size() / sizeof(T));
-  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(T));
-  return records;
-}
-
-template <typename T>
-void WriteRecords(const std::string& path, const std::vector<T>& records) {
-  test::WriteBytes(path, std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T)));
-}
+using test::ReadRecords;
+using test::WriteRecords;
 
 std::vector<std::int32_t> ReadList(const std::string& path) { return ReadRecords<std::int32_t>(path); }
 

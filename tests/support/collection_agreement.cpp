@@ -16,18 +16,6 @@
 
 namespace qv::test {
 
-namespace {
-
-template <typename T>
-std::vector<T> ReadRecords(const std::string& path) {
-  const std::string bytes = ReadBytes(path);
-  std::vector<T> records(bytes.size() / sizeof(T));
-  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(T));
-  return records;
-}
-
-}  // namespace
-
 void CheckCollectionAgreement(TDatabase& db, const std::string& info) {
   const auto records = ReadRecords<TItemInfo>(info + "/elinfo.dat");
   const auto nodes = ReadRecords<TContentsNode>(info + "/contents.dat");

@@ -2,8 +2,10 @@
 // is removed afterwards, so no test touches the user's own files.
 #pragma once
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -25,5 +27,18 @@ class TTempHome {
 // Reads a whole file as bytes ("" when missing); writes bytes to a file.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A file of fixed-size records (a trailing part record left out), and back.
+template <typename T>
+std::vector<T> ReadRecords(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  std::vector<T> records(bytes.size() / sizeof(T));
+  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(T));
+  return records;
+}
+template <typename T>
+void WriteRecords(const std::string& path, const std::vector<T>& records) {
+  WriteBytes(path, std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T)));
+}
 
 }  // namespace qv::test
