@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "foundation/current_path.h"
+#include "foundation/desktop.h"
 #include "foundation/report_file.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/strings.h"
@@ -93,7 +94,15 @@ void InstallMailDetails(std::function<void(std::string& body)> append) { MailDet
 void AppendMailDetails(std::string& body) {
   if (MailDetails()) MailDetails()(body);
 }
-std::string RecoveryHelpAddress() { return "https://quelvaron.org/help/recovery.htm"; }
+std::string RecoveryHelpAddress() { return HelpPageAddress("recovery"); }
+
+std::string HelpPageAddress(const std::string& page) { return "https://quelvaron.org/help/" + page + ".htm"; }
+
+void OpenHelpTopic(const std::string& page) {
+  const std::string address = HelpPageAddress(page);
+  const int code = Desktop().OpenAddress(address);
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), address);
+}
 
 bool DebuggingOption() { return gDebugging; }
 void SetDebuggingOption(bool on) { gDebugging = on; }

@@ -17,6 +17,7 @@
 #include "foundation/reporting.h"
 #include "registries/component_data.h"
 #include "shell/forms/program_services.h"
+#include "shell/forms/toolbars.h"
 #include "statistics/forms/analysis_window.h"
 #include "statistics/forms/params_form.h"
 #include "statistics/forms/stats_form.h"
@@ -48,6 +49,12 @@ void OpenAnalysis(TProgramMainForm& main) {
       TProgramMainForm* m = &main;
       window->onClosed = [m] {
         if (TElWind* w = m->ElWind()) w->BringWindowToFront();
+      };
+      window->hideToolbars = [m] {
+        if (TToolbarDock* dock = m->Toolbars()) dock->HideToolbars();
+      };
+      window->showToolbars = [m] {
+        if (TToolbarDock* dock = m->Toolbars()) dock->ShowToolbars();
       };
     }
     window->show();
@@ -152,6 +159,7 @@ void InstallStatisticsWindows(TProgramMainForm& main) {
   });
   if (TStats* stats = main.StatisticsWindow()) {
     stats->Commands().openAnalysis = [m] { OpenAnalysis(*m); };
+    stats->Commands().openHelpTopic = [](const std::string& topic) { OpenHelpTopic(topic); };
     stats->Commands().exportReport = [m] { ExportReport(*m); };
   }
   if (TElWindForm* form = main.ElementWindowForm()) {

@@ -319,6 +319,24 @@ bool TToolbarDock::IsShown(const QToolBar* toolbar) const {
   return IsDocked(toolbar) ? DockShown() : toolbar->isVisible();
 }
 
+void TToolbarDock::HideToolbars() {
+  for (std::size_t i = 0; i < toolbars_.size(); ++i) {
+    QToolBar* bar = toolbars_[i];
+    if (bar && !IsDocked(bar) && bar->isVisible()) {
+      bar->hide();
+      hiddenByWindow_[i] = true;
+    }
+  }
+}
+
+void TToolbarDock::ShowToolbars() {
+  for (std::size_t i = 0; i < toolbars_.size(); ++i) {
+    QToolBar* bar = toolbars_[i];
+    if (hiddenByWindow_[i] && bar && !IsDocked(bar)) bar->show();
+    hiddenByWindow_[i] = false;
+  }
+}
+
 std::uint8_t TToolbarDock::ShownBits() const {
   // Tools, Compose, Format, (Read), Actions, (Time).
   const int bits[] = {0, 1, 2, 4};

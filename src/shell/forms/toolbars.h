@@ -43,6 +43,10 @@ class TToolbarDock : public QObject {
   void SwitchToolbar(QToolBar* toolbar);
   void ShowToolbarAt(QToolBar* toolbar, int x, int y);
   void FloatToolbar(QToolBar* toolbar, int x, int y);
+  // The undocked toolbars are hidden while a window that covers the work area is active
+  // (the analysis window), and those hidden so are shown again when it gives way.
+  void HideToolbars();
+  void ShowToolbars();
   // A bit per toolbar shown (Tools, Compose, Format, Read, Actions, Time).
   std::uint8_t ShownBits() const;
   // The ClipBox button follows what the ClipBox holds.
@@ -75,6 +79,7 @@ class TToolbarDock : public QObject {
   QPointer<QToolButton> clipBox_;
   QPointer<QToolButton> viewSource_;
   QPointer<QToolButton> numberButton_;
+  std::array<bool, 4> hiddenByWindow_{};
 };
 
 // The main menu's commands on components and toolbars (Edit > Add components, Delete

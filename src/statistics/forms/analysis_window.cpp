@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyle>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -214,6 +218,7 @@ void TAnalysisDlg::BuildPages() {
 
 void TAnalysisDlg::BuildBottom() {
   auto* bottom = new QWidget(this);
+  bottom_ = bottom;
   bottom->setObjectName("Bottom");
   auto* row = new QHBoxLayout(bottom);
   row->setContentsMargins(0, 0, 0, 0);
@@ -236,6 +241,10 @@ void TAnalysisDlg::BuildBottom() {
   viewMode_->setText("All");
   xyLabel_ = new QLabel("XY", bottom);
   xyLabel_->setObjectName("XYLabel");
+  print_ = new QPushButton("Print", bottom);
+  print_->setObjectName("BitBtn2");
+  help_ = new QPushButton("Help", bottom);
+  help_->setObjectName("HelpBtn");
   ok_ = new QPushButton("&Close", bottom);
   ok_->setObjectName("OK");
   ok_->setDefault(true);
@@ -244,11 +253,15 @@ void TAnalysisDlg::BuildBottom() {
   row->addWidget(viewCombo_);
   row->addWidget(viewMode_);
   row->addWidget(xyLabel_, 1);
+  row->addWidget(print_);
+  row->addWidget(help_);
   row->addWidget(ok_);
   layout()->addWidget(bottom);
   connect(smooth_, &QPushButton::clicked, this, [this] { SmoothClick(); });
   connect(rotate_, &QPushButton::clicked, this, [this] { RotateClick(); });
   connect(ok_, &QPushButton::clicked, this, [this] { OKClick(); });
+  connect(print_, &QPushButton::clicked, this, [this] { PrintClick(); });
+  connect(help_, &QPushButton::clicked, this, [] { OpenHelpTopic("analysis"); });
   connect(viewMode_, &QToolButton::clicked, this, [this] { ViewModeClick(); });
   connect(viewCombo_, &QComboBox::currentTextChanged, this, [this](const QString&) {
     if (!filling_) ViewComboChange();
@@ -481,7 +494,44 @@ void TAnalysisDlg::ViewModeClick() {
   viewCombo_->setCurrentText(text == "All elements" ? "Items only" : text == "Items only" ? "Topics only" : "All elements");
   filling_ = false;
   ViewComboChange();
-  viewMode_->setText(AnalysisViewMode() == avItems ? "Items" : AnalysisViewMode() == avTopics ? "Topics" : "All");
+  SetViewModeGlyph();
+}
+
+void TAnalysisDlg::SetViewModeGlyph() {
+  // All elements: the list of both kinds; items: a file; topics: a folder.
+  const auto mode = AnalysisViewMode();
+  const int image = mode == avItems ? 34 : mode == avTopics ? 86 : 14;
+  const QStyle::StandardPixmap glyph = mode == avItems    ? QStyle::SP_FileIcon
+                                       : mode == avTopics ? QStyle::SP_DirIcon
+                                                          : QStyle::SP_FileDialogListView;
+  viewMode_->setIcon(style()->standardIcon(glyph));
+  viewMode_->setProperty("glyphImage", image);
+  viewMode_->setText(mode == avItems ? "Items" : mode == avTopics ? "Topics" : "All");
+}
+
+void TAnalysisDlg::PrintClick() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintWindow(printer);
+}
+
+void TAnalysisDlg::PrintWindow(QPrinter& printer) {
+  // The bottom panel's buttons are no part of the printed image.
+  bottom_->hide();
+  layout()->activate();
+  const QPixmap image = grab();
+  bottom_->show();
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    ReportError("Cannot print the analysis window");
+    return;
+  }
+  const QRect page = painter.viewport();
+  QSize size = image.size();
+  size.scale(page.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRect(page.topLeft(), size), image);
+  painter.end();
 }
 
 void TAnalysisDlg::NextTab(int step) {
@@ -580,7 +630,7 @@ void TAnalysisDlg::showEvent(QShowEvent* e) {
   viewCombo_->setCurrentText("All elements");
   filling_ = false;
   AnalysisViewMode() = avAll;
-  viewMode_->setText("All");
+  SetViewModeGlyph();
   RestoreSettings();
   ShowAnalysisPage();
   if (viewCombo_->lineEdit()) viewCombo_->lineEdit()->deselect();
@@ -591,8 +641,19 @@ void TAnalysisDlg::showEvent(QShowEvent* e) {
 void TAnalysisDlg::closeEvent(QCloseEvent* e) {
   StoreSettings();
   if (AccessMode() != amRead) SaveWindowPlacement(this, "Analysis");
+  if (showToolbars) showToolbars();
   if (onClosed) onClosed();
   QWidget::closeEvent(e);
+}
+
+void TAnalysisDlg::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    if (hideToolbars) hideToolbars();
+  } else if (showToolbars) {
+    showToolbars();
+  }
 }
 
 void TAnalysisDlg::resizeEvent(QResizeEvent* e) {

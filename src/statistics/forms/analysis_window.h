@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
@@ -50,6 +51,10 @@ class TAnalysisDlg : public QWidget {
   void CutOffTopClick();
   // The Close button: pending matrix edits are written back first.
   void OKClick();
+  // The Print button: the printer dialog, then PrintWindow on the printer chosen.
+  void PrintClick();
+  // Prints the window's image without its bottom panel, scaled to the page.
+  void PrintWindow(QPrinter& printer);
   void MatrixDoubleClick(int row, int column);
 
   QTabWidget* Notebook() const { return notebook_; }
@@ -70,11 +75,15 @@ class TAnalysisDlg : public QWidget {
   std::string DayText(std::int32_t day) const;
 
   std::function<void()> onClosed;
+  // Activation hides the main window's undocked toolbars; deactivation shows them again.
+  std::function<void()> hideToolbars;
+  std::function<void()> showToolbars;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -89,6 +98,8 @@ class TAnalysisDlg : public QWidget {
   void ShowUseSeries();
   void RepTabChanged(int t);
   void ViewComboChange();
+  // The view-mode button's glyph of the mode (images 14, 34 and 86 of the main window).
+  void SetViewModeGlyph();
   void RestoreSettings();
   void StoreSettings();
 
@@ -127,6 +138,9 @@ class TAnalysisDlg : public QWidget {
   QPushButton* smooth_ = nullptr;
   QPushButton* rotate_ = nullptr;
   QPushButton* ok_ = nullptr;
+  QPushButton* print_ = nullptr;
+  QPushButton* help_ = nullptr;
+  QWidget* bottom_ = nullptr;
   QComboBox* viewCombo_ = nullptr;
   QToolButton* viewMode_ = nullptr;
   QLabel* xyLabel_ = nullptr;

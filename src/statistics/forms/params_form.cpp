@@ -100,6 +100,8 @@ TParams::TParams(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), 
   const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
   setGeometry(screen.left() + 3 * margin, screen.top() + 3 * margin, static_cast<int>(screen.width() * 0.75 + 0.5),
               12 * (fontMetrics().height() + 7) + margin);
+  // The window starts minimised: its caption then stays "Element data".
+  setWindowState(Qt::WindowMinimized);
   ShowTables();
 }
 

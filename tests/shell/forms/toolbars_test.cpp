@@ -127,6 +127,28 @@ TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
   EXPECT_FALSE(dock->DockShown());
 }
 
+TEST_F(ToolbarsTest, AWindowThatCoversTheWorkAreaHidesOnlyTheFloatingToolbarsItShows) {
+  TToolbarDock* dock = main.Toolbars();
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  QToolBar* tools = dock->ToolbarByName("Tools");
+  QToolBar* compose = dock->ToolbarByName("Compose");
+  QToolBar* format = dock->ToolbarByName("Format");
+  dock->FloatToolbar(tools, 10, 10);   // floating and shown
+  dock->FloatToolbar(compose, 20, 20);
+  compose->hide();                     // floating and hidden by the user
+  ASSERT_TRUE(tools->isVisible());
+  ASSERT_TRUE(dock->IsDocked(format));
+  dock->HideToolbars();
+  EXPECT_FALSE(tools->isVisible());
+  EXPECT_FALSE(compose->isVisible());
+  EXPECT_TRUE(dock->IsDocked(format));
+  dock->ShowToolbars();
+  EXPECT_TRUE(tools->isVisible());
+  EXPECT_FALSE(compose->isVisible());  // the user's choice stays
+  dock->ShowToolbars();                // a second call shows nothing more
+  EXPECT_FALSE(compose->isVisible());
+}
+
 TEST_F(ToolbarsTest, ClipBoxButtonFollowsTheClipBox) {
   main.ActionNamed("MIAddText")->trigger();
   QToolButton* clip = Button("CompClipBox");

@@ -8,11 +8,18 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "collection/database.h"
+#include "foundation/desktop.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
 #include "platform/ini_file.h"
 #include "scheduling/optimization_record.h"
 #include "statistics/analysis.h"
@@ -69,6 +76,58 @@ TEST_F(AnalysisWindowTest, OpensOnTheDefaultsAndRestoresTheLastPage) {
   EXPECT_EQ(again->ViewCombo()->currentText(), "Topics only");
   delete again;
   RefreshAnalysis();  // no window: nothing
+}
+
+class TOpenedAddresses final : public TDesktop {
+ public:
+  int OpenAddress(const std::string& url) override {
+    opened.push_back(url);
+    return kShellSuccess;
+  }
+  std::vector<std::string> opened;
+};
+
+TEST_F(AnalysisWindowTest, ViewModeButtonShowsTheGlyphOfTheMode) {
+  TAnalysisDlg* window = Open();
+  window->Notebook()->setCurrentIndex(0);
+  auto* button = window->findChild<QToolButton*>("ViewMode");
+  ASSERT_NE(button, nullptr);
+  struct Step {
+    const char* text;
+    int image;
+  };
+  // Showing starts at all elements; each click steps the mode.
+  const Step steps[] = {{"All elements", 14}, {"Items only", 34}, {"Topics only", 86}, {"All elements", 14}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    if (i > 0) QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window->ViewCombo()->currentText(), steps[i].text) << i;
+    EXPECT_EQ(button->property("glyphImage").toInt(), steps[i].image) << i;
+    EXPECT_FALSE(button->icon().isNull()) << i;
+  }
+  delete window;
+}
+
+TEST_F(AnalysisWindowTest, PrintsTheWindowWithoutItsBottomPanelAndHelpOpensItsPage) {
+  TAnalysisDlg* window = Open();
+  QWidget* bottom = window->findChild<QWidget*>("Bottom");
+  ASSERT_NE(bottom, nullptr);
+  ASSERT_NE(window->findChild<QPushButton*>("BitBtn2"), nullptr);
+  const std::string pdf = db.CollectionPath() + "/analysis.pdf";
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(ToQString(pdf));
+  window->PrintWindow(printer);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  EXPECT_TRUE(bottom->isVisible());  // the panel is back after printing
+
+  TOpenedAddresses desktop;
+  TDesktop* previous = InstallDesktop(&desktop);
+  QTest::mouseClick(window->findChild<QPushButton*>("HelpBtn"), Qt::LeftButton);
+  InstallDesktop(previous);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], HelpPageAddress("analysis"));
+  delete window;
 }
 
 TEST_F(AnalysisWindowTest, CaseEditIsCommittedToTheOptimizationFile) {
@@ -161,6 +220,11 @@ TEST_F(AnalysisWindowTest, ElementDataWindowShowsAndEditsRows) {
   const std::int32_t n = AddItem();
   Grade(n, 5);
   TParams params(db);
+  // The window starts minimised, and a minimised window keeps the plain caption.
+  EXPECT_TRUE(params.isMinimized());
+  params.ShowElementData(n);
+  EXPECT_EQ(params.windowTitle(), "Element data");
+  params.showNormal();
   params.ShowElementData(n);
   QTableWidget* grid = params.DataGrid();
   ASSERT_EQ(grid->objectName(), "StringGrid1");
