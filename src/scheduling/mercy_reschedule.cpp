@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "collection/collection_options.h"
+#include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/outstanding_batch.h"
 #include "foundation/dates.h"
 #include "foundation/heap_sort.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "platform/ini_file.h"
 #include "scheduling/item_repetition.h"
 #include "scheduling/priority_queue.h"
@@ -127,6 +131,9 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   if (plan.count <= 0) return 0;
   const std::int32_t today = db.Today();
   const std::int32_t period = std::max<std::int32_t>(1, plan.period);
+  TProgressBox box;
+  box.Start("Mercy rescheduling", plan.count);
+  box.ShowText("Rescheduling elements");
   TQueue elements;
   if (list) {
     elements.AddQueue(*list, true);
@@ -140,6 +147,7 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   if (weights.mode <= 2) {
     std::vector<std::int32_t> values(collected), keys(collected);
     for (int j = 1; j <= collected; ++j) {
+      if (j % 600 == 0) box.ShowDone(j);
       const std::int32_t n = elements.GetElement(j);
       values[j - 1] = n;
       if (weights.mode == 2) {
@@ -161,10 +169,18 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   // Each day takes the next block of the sorted list, from the block's end to its start.
   const std::int32_t per = (plan.count + period - 1) / period;
   std::int32_t moved = 0;
+  // One operation on the stores for the whole run: the records, the workload and the
+  // header are written together, or undone together after a kill.
+  TStoreOperation operation;
   {
+    // The files stay open and the outstanding queues are rebuilt once, at the end.
     TElementFileScope elementFile(db);
     TWorkloadFileScope workloadFile(db);
+    TOutstandingBatch batch(db);
+    const bool bulk = BulkUpdateFlag();
+    SetBulkUpdateFlag(true);
     for (std::int32_t k = 1; k <= period; ++k) {
+      box.ShowText("Scheduling repetitions on " + FormatDateTime("c", db.DayToDate(today + k - 1)));
       for (std::int32_t t = 1; t <= per; ++t) {
         const std::int64_t u = std::int64_t{k - 1} * per + per - t + 1;
         if (u > collected) continue;
@@ -172,6 +188,7 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
         ++moved;
       }
     }
+    SetBulkUpdateFlag(bulk);
   }
   db.SaveQueues();
   db.WriteDataRecord(false);

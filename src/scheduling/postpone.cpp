@@ -14,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/outstanding_batch.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
@@ -480,39 +481,6 @@ struct TRunFiles {
   explicit TRunFiles(TDatabase& db) : element(db), workload(db) {}
   TElementFileScope element;
   TWorkloadFileScope workload;
-};
-
-// Today's outstanding queues lose every postponed element. One removal per element would
-// shift the rest of a long queue each time, so the queues are emptied for the run and
-// refilled at its end, in their order, with the elements that are still due.
-class TOutstandingBatch {
- public:
-  explicit TOutstandingBatch(TDatabase& db) : db_(db), queues_{db.OutstandingQueue(), db.OutstandingItems(), db.OutstandingTopics()} {
-    for (std::size_t i = 0; i < queues_.size(); ++i) {
-      if (!queues_[i]) continue;
-      for (int j = 1; j <= queues_[i]->Count(); ++j) saved_[i].push_back(queues_[i]->GetElement(j));
-      queues_[i]->Clear(false);
-    }
-  }
-  ~TOutstandingBatch() {
-    std::unordered_map<std::int32_t, bool> due;
-    for (std::size_t i = 0; i < queues_.size(); ++i) {
-      if (!queues_[i]) continue;
-      // What the run added (an element moved to today) stays in front.
-      for (std::int32_t n : saved_[i]) {
-        auto [it, added] = due.try_emplace(n, false);
-        if (added) it->second = db_.IsOutstanding(n);
-        if (it->second) queues_[i]->AddElement(n, true);
-      }
-    }
-  }
-  TOutstandingBatch(const TOutstandingBatch&) = delete;
-  TOutstandingBatch& operator=(const TOutstandingBatch&) = delete;
-
- private:
-  TDatabase& db_;
-  std::array<TQueue*, 3> queues_;
-  std::array<std::vector<std::int32_t>, 3> saved_;
 };
 
 }  // namespace

@@ -115,6 +115,19 @@ TEST_F(MercyTest, EachDayTakesItsBlockOfTheOrderedList) {
   ASSERT_EQ(p.perDay, 4);
   EXPECT_EQ(RunMercy(db, p, &list, TMercyWeights{5, 1, 10, 6, 8, 2}), 10);
   for (int j = 0; j < 10; ++j) EXPECT_EQ(NextDay(e[j]), today + j / 4) << "position " << j + 1;
+  // Today's outstanding queues hold today's block, each element once, in its part.
+  auto queued = [](const TQueue* q) {
+    Elements v;
+    for (int j = 1; q && j <= q->Count(); ++j) v.push_back(q->GetElement(j));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  Elements block(e.begin(), e.begin() + 4), items, topics;
+  std::sort(block.begin(), block.end());
+  for (std::int32_t n : block) (Record(n).Type == etTopic ? topics : items).push_back(n);
+  EXPECT_EQ(queued(db.OutstandingQueue()), block);
+  EXPECT_EQ(queued(db.OutstandingItems()), items);
+  EXPECT_EQ(queued(db.OutstandingTopics()), topics);
 }
 
 TEST_F(MercyTest, SortingRulesPutTheRightElementsFirst) {

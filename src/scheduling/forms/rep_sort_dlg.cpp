@@ -172,8 +172,10 @@ void TRepSortDlg::SortNow() {
   StoreSettings();
   if (db_.CollectionOpen()) SortOutstanding(db_, true, CollectionOptions().zSorting, CollectionOptions().tSorting);
   QApplication::restoreOverrideCursor();
+  if (openOutstandingBrowser) openOutstandingBrowser();
   ApplyCaptions();
   raise();
+  activateWindow();
 }
 
 void TRepSortDlg::accept() {

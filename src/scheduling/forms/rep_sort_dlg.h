@@ -23,6 +23,8 @@ class TRepSortDlg final : public QDialog {
   QLabel* XLabel() const { return xLabel_; }
   // Sort Now: stores the settings and sorts today's outstanding repetitions.
   void SortNow();
+  // Opens the browser of the outstanding elements (after Sort Now).
+  std::function<void()> openOutstandingBrowser;
 
  protected:
   void accept() override;

@@ -15,6 +15,7 @@
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 #include "browsing/forms/contents_window.h"
+#include "shell/forms/browser_windows.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 
@@ -52,7 +53,7 @@ void SwitchAutoPostpone(TProgramMainForm& main) {
 
 void InstallPostponeWindows(TProgramMainForm& main) {
   TProgramMainForm* m = &main;
-  InstallPostponeDialogWindow([] { return false; }, [m] { m->RefreshWorkload(); });
+  InstallPostponeDialogWindow([] { return CurrentBrowser() != nullptr; }, [m] { m->RefreshWorkload(); });
   using C = TMenuCommand;
   main.Commands().SetCommand(C::AutoPostpone, [m] { SwitchAutoPostpone(*m); });
   const std::pair<C, int> kinds[] = {{C::PostponeTopics, 1}, {C::PostponeItems, 2}, {C::PostponeAll, 3}};
@@ -65,6 +66,7 @@ void InstallPostponeWindows(TProgramMainForm& main) {
     TDatabase* db = OpenDatabaseOf(*m);
     if (!db) return;
     TRepSortDlg dialog(*db, QApplication::activeWindow());
+    dialog.openOutstandingBrowser = [m] { m->Commands().Run(TMenuCommand::ViewOutstanding); };
     dialog.exec();
   });
   if (TElWindForm* form = main.ElementWindowForm()) {
