@@ -35,9 +35,6 @@ std::string Title(TDatabase& db, std::int32_t n) { return WideToCp1252(db.GetTit
 
 bool AsksNodeDialog(std::uint8_t code) { return (code >= eoDismiss && code <= eoUndismiss) || code == eoSetTitle; }
 
-bool AsksConfirmation(std::uint8_t code) {
-  return (code >= eoDismiss && code <= eoResetHistory) || (code >= eoSetAFactor && code <= eoReschedule);
-}
 
 // The list of the branch, written to the file.
 void WriteBranchFile(TDatabase& db, std::int32_t element, const std::string& file, bool childrenOnly) {
@@ -62,6 +59,10 @@ void RefreshRetitledBranch(TDatabase& db, std::int32_t element) {
 }
 
 }  // namespace
+
+bool AsksConfirmation(std::uint8_t code) {
+  return (code >= eoDismiss && code <= eoResetHistory) || (code >= eoSetAFactor && code <= eoReschedule);
+}
 
 TBranchOperationState& BranchOperationState() {
   static TBranchOperationState state;

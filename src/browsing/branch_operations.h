@@ -115,6 +115,8 @@ void ProcessBranch(TDatabase& db, std::uint8_t code);
 bool ShowNodeDialog(std::uint8_t code);
 // The Yes/No question "Do you want to <verb> all descendants|children of "<title>"".
 bool ConfirmBranchOperation(TDatabase& db, std::int32_t element, std::uint8_t code);
+// The codes that change elements and are confirmed before they run.
+bool AsksConfirmation(std::uint8_t code);
 // The elements of the branch in tree order as the node dialog's choices say.
 void CollectBranchElements(TDatabase& db, std::int32_t element, bool allDescendants, bool includeTop, TQueue& list);
 

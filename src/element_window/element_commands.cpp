@@ -14,10 +14,12 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/titles.h"
+#include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
+#include "foundation/html_text.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -471,6 +473,37 @@ std::u16string TElWind::GetComponentText(int n) {
   TRegistry* texts = db_.GetRegistry(rkText);
   if (member == 0 || !texts) return u"";
   return texts->GetMemberText(member);
+}
+
+double TElWind::ReadingTimeEstimate() {
+  if (displayed_ == 0) return 0;
+  TComponentData& data = *componentData_;
+  const TElementParameters& p = data.Parameters();
+  const int from = p.ReadPointComponent >= 1 && p.ReadPointComponent <= data.ComponentCount() ? p.ReadPointComponent : 1;
+  std::size_t characters = 0;
+  for (int n = from; n <= data.ComponentCount(); ++n) {
+    std::u16string text = GetComponentText(n);
+    // An HTML text is read without its markup.
+    if (data.GetComponentType(n) == ctHTML) text = Utf8ToWide(HtmlToTextUtf8(WideToUtf8(text)));
+    std::size_t skip = 0;
+    if (n == from && p.ReadPointComponent == from && p.ReadPointStart > 0)
+      skip = std::min<std::size_t>(static_cast<std::size_t>(p.ReadPointStart), text.size());
+    characters += text.size() - skip;
+  }
+  return static_cast<double>(characters) / 1000.0;
+}
+
+void TElWind::FollowTaskDescription(std::int32_t n, const std::u16string& before, const std::u16string& after) {
+  if (n == 0 || n != displayed_) return;
+  TComponentData& data = *componentData_;
+  if (data.ComponentCount() < 1 || data.GetComponentType(1) != ctText) return;
+  if (GetComponentText(1) != before) return;
+  TRegistry* texts = db_.GetRegistry(rkText);
+  if (!texts) return;
+  components_->SetTextMember(1, texts->AddText(after), false);
+  SaveElement();
+  RequestReload(true);
+  RefreshElement();
 }
 
 std::u16string TElWind::FirstTitleText(std::uint8_t& component) {

@@ -535,6 +535,12 @@ class TElWind : public TComponentHost {
   void SetTitleComponent(std::uint8_t n);
   // The component's text (its text member's), or the element's title when it has none.
   std::u16string GetComponentText(int n);
+  // The reading-time estimate of the displayed element in minutes: its texts from the
+  // read-point on, at 1000 characters a minute (all its texts without a read-point).
+  double ReadingTimeEstimate();
+  // A task's description changed: when the window shows the element and its first
+  // component is a text that still reads the old description, it takes the new one.
+  void FollowTaskDescription(std::int32_t n, const std::u16string& before, const std::u16string& after);
 
   // ---- Navigation and element history (navigation.cpp) ------------------------------------------
 

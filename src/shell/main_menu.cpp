@@ -413,9 +413,9 @@ void FillLearnMenu(TTableBuilder& add) {
   add(C::PostponeTopics, 2, "&Topics", "", "Postpone topics", kAvailable).Name("MIPostponeTopics");
   add(C::PostponeItems, 2, "&Items", "", "Postpone items", kAvailable).Name("MIPostponeItems");
   add(C::PostponeAll, 2, "All &elements", "", "Postpone all elements", kAvailable).Name("MIPostponeAll");
-  add(C::MenuRandom, 1, "&Random", "", "Random order of learning").Name("MIRandom");
-  add(C::RandomizeRepetitions, 2, "Randomi&ze repetitions", "Ctrl+Shift+F11", "Shuffle today's repetitions");
-  add(C::RandomLearning, 2, "Ran&dom learning", "Ctrl+F11", "Learn the pending elements in random order")
+  add(C::MenuRandom, 1, "&Random", "", "Random order of learning", kAvailable).Name("MIRandom");
+  add(C::RandomizeRepetitions, 2, "Randomi&ze repetitions", "Ctrl+Shift+F11", "Shuffle today's repetitions", kAvailable);
+  add(C::RandomLearning, 2, "Ran&dom learning", "Ctrl+F11", "Learn the pending elements in random order", kAvailable)
       .Enabled(RandomLearningEnabled);
   add(C::CutDrills, 1, "&Cut drills", "", "Empty today's final drill", kAvailable)
       .Name("MICutDrills")

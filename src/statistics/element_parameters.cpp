@@ -195,7 +195,7 @@ void TElementParsModel::SetDeadlineFunction(std::uint8_t function) {
   ShowTaskValues();
 }
 
-void TElementParsModel::SaveTask(const TElementParameterEdits& edits) {
+void TElementParsModel::SaveTask(const TElementParameterEdits& edits, const TElementParametersWindow& window) {
   try {
     {
       TTasklistUse open(db_, tasklist_);
@@ -203,7 +203,9 @@ void TElementParsModel::SaveTask(const TElementParameterEdits& edits) {
       std::u16string description = TrimmedMemo(edits.description);
       if (description.empty()) description = u"-";
       if (edits.descriptionModified || TrimmedMemo(edits.description).empty()) {
+        const std::u16string before = list.GetTaskDescription(task_);
         list.SetTaskDescription(task_, description);
+        if (before != description && window.descriptionChanged) window.descriptionChanged(element_, before, description);
       }
       value_ = TaskNumber(edits.taskValue);
       time_ = TaskNumber(edits.taskTime);
@@ -359,7 +361,7 @@ bool TElementParsModel::Accept(const TElementParameterEdits& edits, const TEleme
     } catch (const std::exception& e) {
       ReportException("Error processing element information", &e);
     }
-    if (type_ == 2 && task_ != 0) SaveTask(edits);
+    if (type_ == 2 && task_ != 0) SaveTask(edits, window);
     if (window.elementChanged) window.elementChanged(element_);
     return true;
   } catch (const std::exception& e) {

@@ -28,6 +28,15 @@ struct TElementParametersWindow {
   // Moves the element into the category's branch, giving it the template (0: the
   // category's own).
   std::function<void(std::int32_t element, std::int32_t category, std::int32_t templateMember)> moveToCategory;
+  // The element window's reading-time estimate of its displayed element, in minutes
+  // (Revalue button; the button is offered only with it).
+  std::function<double()> readingTime;
+  // A task's description changed from `before` to `after`: the element window's first
+  // text component follows when it still reads the old description.
+  std::function<void(std::int32_t element, const std::u16string& before, const std::u16string& after)>
+      descriptionChanged;
+  // The help page of the dialog (Help button; offered only with it).
+  std::function<void(const std::string& page)> openHelp;
 };
 
 // One entry of the dialog's category or template box.
@@ -177,7 +186,7 @@ class TElementParsModel {
   std::string valueText_, timeText_, taskPriorityText_, maxPriorityText_, positionText_, deadlineText_, halfTimeText_,
       introducedText_, introducedHint_;
   void ShowTaskValues();
-  void SaveTask(const TElementParameterEdits& edits);
+  void SaveTask(const TElementParameterEdits& edits, const TElementParametersWindow& window);
   void ChangeTasklist(const std::u16string& text);
   void ApplyCategoryChanges(const TElementParameterEdits& edits, const TElementParametersWindow& window);
 };

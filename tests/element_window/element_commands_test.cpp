@@ -143,6 +143,37 @@ TEST_F(ElementCommandsTestCase, DefaultTitleFollowsTheFirstText) {
   EXPECT_EQ(window->TitleComponent(), 1);
 }
 
+TEST_F(ElementCommandsTestCase, ReadingTimeCountsTheTextsFromTheReadPoint) {
+  // 1500 characters of question and 500 of answer.
+  const std::int32_t n = AddItem(std::u16string(1500, u'q'), std::u16string(500, u'a'));
+  window->GoToElement(n);
+  EXPECT_DOUBLE_EQ(window->ReadingTimeEstimate(), 2.0);
+  struct Case {
+    std::uint8_t component;
+    std::int32_t start;
+    double minutes;
+  };
+  const Case cases[] = {{1, 1000, 1.0}, {2, 0, 0.5}, {2, 400, 0.1}, {2, 9000, 0.0}, {9, 0, 2.0}};
+  for (const Case& c : cases) {
+    TElementParameters parameters = window->ComponentData().Parameters();
+    parameters.ReadPointComponent = c.component;
+    parameters.ReadPointStart = c.start;
+    window->ComponentData().SetParameters(parameters);
+    EXPECT_DOUBLE_EQ(window->ReadingTimeEstimate(), c.minutes) << int(c.component) << " " << c.start;
+  }
+}
+
+TEST_F(ElementCommandsTestCase, FirstTextFollowsTheTaskDescriptionOnlyWhileItReadsTheOldOne) {
+  const std::int32_t n = AddItem(u"Call home", u"soon");
+  window->GoToElement(n);
+  window->FollowTaskDescription(n, u"Call home", u"Call mum");
+  EXPECT_EQ(StoredText(n, 1), u"Call mum");
+  window->FollowTaskDescription(n, u"Call home", u"Call dad");  // the text moved on
+  EXPECT_EQ(StoredText(n, 1), u"Call mum");
+  window->FollowTaskDescription(n + 1, u"Call mum", u"Call dad");  // not the element shown
+  EXPECT_EQ(StoredText(n, 1), u"Call mum");
+}
+
 TEST_F(ElementCommandsTestCase, CopyWithoutSourceIsAWrongRequest) {
   const std::int32_t n = AddTopic();
   window->CopyElement(0, n, false);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
@@ -24,6 +26,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "scheduling/advance.h"
 
 namespace qv {
 
@@ -227,6 +230,16 @@ void TBrowser::BuildControls() {
   AddButton("ReviewTopics", "Topics review", "Review all topics in the browser", [this] { LearnList(5); });
   AddButton("SaveRepsButton", "Schedule", "Schedule the elements of the browser for today",
             [this] { SaveRepetitions(); });
+  AddButton("PostponeBtn", "Postpone", "Delay repetitions", [this] { Postpone(); });
+  AddButton("AdvanceTopicsBtn", "Advance topics", "Advance the review of the topics in the browser",
+            [this] { Advance(kAdvanceTopics); });
+  AddButton("AdvanceItemsBtn", "Advance items", "Advance the review of the items in the browser",
+            [this] { Advance(kAdvanceItems); });
+  AddButton("ProcessElementsButton", "Process", "Process the elements of the browser", [this] {
+    auto* button = findChild<QToolButton*>("ProcessElementsButton");
+    if (services_.popupProcessMenu && button)
+      services_.popupProcessMenu(button->mapToGlobal(QPoint(0, button->height())));
+  });
 
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { AfterSelectionChange(); });
@@ -331,7 +344,31 @@ void TBrowser::BuildMenu() {
     for (int row = 1; row <= GetCount(); ++row) list.push_back(grid_->Items().GetElement(row));
     services_.repetitionsGraph(list);
   });
+  add(menu_, "&Process browser>", "", [this] {
+    if (services_.popupProcessMenu) services_.popupProcessMenu(QCursor::pos() - QPoint(15, 15));
+  });
+  add(menu_, "Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); })->setVisible(false);
   add(menu_, "Close", "Esc", [this] { close(); });
+}
+
+void TBrowser::Postpone() {
+  if (AccessMode() == amRead) return;
+  if (PostponeBrowserList(db_, grid_->Items().Elements()) > 0 && services_.openOutstanding) {
+    services_.openOutstanding();
+    return;
+  }
+  RefreshBrowser(0);
+}
+
+void TBrowser::Advance(std::uint8_t kind) {
+  if (AccessMode() == amRead) return;
+  if (AdvanceBrowserList(db_, grid_->Items().Elements(), kind)) RefreshBrowser(0);
+}
+
+void TBrowser::ProcessBrowser(std::uint8_t code) {
+  if (!ProcessBrowserList(db_, grid_->Items().Elements(), code)) return;
+  RefreshBrowser(0);
+  if (services_.reloadContents) services_.reloadContents();
 }
 
 void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {

@@ -51,6 +51,12 @@ struct TBrowserServices {
   // Learning the list saved in the file: kind 3 subset learning, 4 material review, 5
   // topic review, with the caption as the run's name; true when a run started.
   std::function<bool(std::uint8_t kind, const std::string& file, const std::string& caption)> learnList;
+  // The branch operation menu of the contents window, popped up at the point with this
+  // browser as the side its commands go to; the contents tree reloaded after an operation.
+  std::function<void(const QPoint&)> popupProcessMenu;
+  std::function<void()> reloadContents;
+  // The main window's browser of the outstanding elements (after a postpone moved some).
+  std::function<void()> openOutstanding;
 };
 
 class TBrowserModel final : public QAbstractTableModel {
@@ -119,6 +125,11 @@ class TBrowser final : public QWidget {
   void SavePending();
   void SaveDrill();
   void SaveRepetitions();
+  // The postpone dialog over the list, the advance of its topics (1) or items (2), and a
+  // branch operation of the code over the list.
+  void Postpone();
+  void Advance(std::uint8_t kind);
+  void ProcessBrowser(std::uint8_t code);
   // The title search with the search state's text and options (kind 5 and F3).
   void Find();
   void FindAll();

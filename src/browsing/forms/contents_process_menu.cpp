@@ -20,6 +20,12 @@ void TContents::PostponeClick(bool dilute) {
   PostponeBranch(db_, dilute);
 }
 
+void TContents::PopupProcessMenuForBrowser(const QPoint& at) {
+  if (!processMenu_) return;
+  menuForBrowser_ = true;
+  processMenu_->popup(at);
+}
+
 QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   auto* menu = new QMenu(this);
   menu->setObjectName("ProcessMenu");
@@ -37,8 +43,10 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(menu, "MIForce", "&Review all", [this] { LearnFromMenu(db_, 4); });
   add(menu, "MIReviewTopics", "Review &topics", [this] { LearnFromMenu(db_, 5); });
   menu->addSeparator();
-  add(menu, "MIPostpone", "&Postpone", [this] { PostponeClick(false); });
-  add(menu, "MIDilute", "&Dilute", [this] { PostponeClick(true); });
+  // The side (this window or a browser) was chosen when the menu opened.
+  add(menu, "MIPostpone", "&Postpone", [this] { PostponeBranch(db_, false); });
+  add(menu, "MIDilute", "&Dilute", [this] { PostponeBranch(db_, true); });
+  add(menu, "MIReschedule", "&Spread", [this] { RunMenuOperation(db_, eoReschedule); });
   QMenu* priority = menu->addMenu("P&riority");
   priority->menuAction()->setObjectName("MIPriority");
   add(priority, "MISpreadPriority", "&Spread", [this] { RunMenuOperation(db_, eoSpreadPriority); });
@@ -50,7 +58,8 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(advance, "MIAdvanceItems", "&Items", [this] { AdvanceBranch(db_, 2); });
   add(advance, "MIAdvanceAll", "&All elements", [this] { AdvanceBranch(db_, 3); });
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-    SetProcessSource(psContents);
+    SetProcessSource(menuForBrowser_ ? psBrowser : psContents);
+    menuForBrowser_ = false;
     const bool learning = AccessMode() != amRead;
     for (QAction* action : menu->actions()) action->setEnabled(learning);
   });
@@ -60,6 +69,7 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   postponeKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(postponeKey);
   connect(postponeKey, &QAction::triggered, this, [this] { PostponeClick(false); });
+  processMenu_ = menu;
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
   return menu;

@@ -106,6 +106,8 @@ class TContents final : public QWidget {
   void BranchOperationClick(std::uint8_t code);
   // The postpone dialog for the selected branch (diluting or not).
   void PostponeClick(bool dilute);
+  // The branch operation menu at the point, its commands going to the open browser.
+  void PopupProcessMenuForBrowser(const QPoint& at);
   // The branch operation menu of the process button (contents_process_menu.cpp).
   QMenu* BuildProcessMenu(QToolButton* button);
 
@@ -169,6 +171,8 @@ class TContents final : public QWidget {
   bool wizardRunning_ = false;
   bool restoringToFront_ = false;
   bool synchronising_ = true;
+  QMenu* processMenu_ = nullptr;
+  bool menuForBrowser_ = false;
 };
 
 }  // namespace qv

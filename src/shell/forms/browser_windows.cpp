@@ -9,6 +9,11 @@
 #include "browsing/branch_operations.h"
 #include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
+#include "browsing/random_test.h"
+#include "browsing/forms/contents_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "shell/forms/program_services.h"
+#include "statistics/forms/stats_form.h"
 #include "browsing/forms/filter_dialog.h"
 #include "browsing/forms/find_dialog.h"
 #include "collection/collection_days.h"
@@ -78,6 +83,13 @@ std::string ChooseSubsetFileName() {
   return file;
 }
 
+void OpenKind(std::uint8_t kind);
+
+TContents* ContentsWindowOfMain() {
+  auto* main = dynamic_cast<TProgramMainForm*>(State().main);
+  return main ? main->ContentsWindow() : nullptr;
+}
+
 TBrowserServices Services() {
   TBrowserServices s;
   s.goToElement = [](std::int32_t n) {
@@ -114,6 +126,13 @@ TBrowserServices Services() {
       dialog.exec();
     }
   };
+  s.popupProcessMenu = [](const QPoint& at) {
+    if (TContents* contents = ContentsWindowOfMain()) contents->PopupProcessMenuForBrowser(at);
+  };
+  s.reloadContents = [] {
+    if (TContents* contents = ContentsWindowOfMain()) contents->ReloadTree();
+  };
+  s.openOutstanding = [] { OpenKind(bkOutstanding); };
   s.learnList = [](std::uint8_t kind, const std::string& file, const std::string& caption) {
     TDatabase* db = Database();
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
@@ -124,15 +143,6 @@ TBrowserServices Services() {
     return true;
   };
   return s;
-}
-
-// The first day that may still hold outstanding repetitions, moved past empty days.
-std::uint16_t FirstOutstandingDay(TDatabase& db) {
-  std::int32_t day = db.Header().LastDayOfRepetitions;
-  const std::int32_t today = db.Today();
-  std::int32_t items = 0, topics = 0;
-  while (day < today && db.GetWorkload(day, items, topics) <= 0) ++day;
-  return static_cast<std::uint16_t>(std::max(day, 1));
 }
 
 void OpenKind(std::uint8_t kind) {

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "browsing/random_test.h"
 #include "collection/category_moves.h"
 #include "collection/database.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/repetition_history_form.h"
+#include "foundation/reporting.h"
+#include "foundation/access_mode.h"
 #include "foundation/pickers.h"
 #include "scheduling/forms/learning_dialogs.h"
 #include "scheduling/leech_manager.h"
@@ -73,6 +76,22 @@ void InstallLearningWindows(TProgramMainForm& main) {
     TDatabase* db = OpenDatabaseOf(*m);
     if (!db) return std::nullopt;
     return db->DayToDate(db->Today());
+  });
+  using C = TMenuCommand;
+  // Learn > Random: today's repetitions shuffled, and a random test over the pending
+  // elements that memorizes what is learned.
+  main.Commands().SetCommand(C::RandomizeRepetitions, [m] {
+    if (TDatabase* db = OpenDatabaseOf(*m)) RandomizeRepetitions(*db);
+  });
+  main.Commands().SetCommand(C::RandomLearning, [m] {
+    TDatabase* db = OpenDatabaseOf(*m);
+    TElWind* e = m->ElWind();
+    if (!db || !e || AccessMode() == amRead) return;
+    std::unique_ptr<TQueue> list = PrepareRandomTest(*db, bkPending, DefaultBrowserParameters(), true);
+    if (!list) return;
+    db->FreeBranchLearning();
+    e->SetElementList(std::move(list));
+    e->StartListLearning(true);
   });
   InstallPriorityDialog([m](TDatabase& db, std::int32_t element) {
     TPriorityDialogWindow window;
@@ -139,6 +158,14 @@ void InstallLearningWindows(TProgramMainForm& main) {
       }
       m->PostElementUpdate(n);
     };
+    window.readingTime = [m] {
+      TElWind* e = m->ElWind();
+      return e ? e->ReadingTimeEstimate() : 0.0;
+    };
+    window.descriptionChanged = [m](std::int32_t n, const std::u16string& before, const std::u16string& after) {
+      if (TElWind* e = m->ElWind()) e->FollowTaskDescription(n, before, after);
+    };
+    window.openHelp = [](const std::string& page) { OpenHelpTopic(page); };
     return ShowElementParametersDialog(db, element, window);
   };
   w.showLeechAlert = [m, &db] {

@@ -20,6 +20,7 @@
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_window.h"
+#include "browsing/forms/browser_window.h"
 #include "shell/forms/browser_windows.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
@@ -363,6 +364,16 @@ class TProgramBranchWindows final : public TBranchWindows {
   void ShowBranchPostponeDialog(std::int32_t element, bool dilute) override {
     if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
       ShowPostponeDialog(main_.Shell().Database(), BranchPostponeData(main_.Shell().Database(), element, dilute));
+  }
+  // The open browser's side of the branch operation menu.
+  void BrowserSubsetOperation(std::uint8_t code) override {
+    if (TBrowser* browser = CurrentBrowser()) browser->ProcessBrowser(code);
+  }
+  void BrowserPostpone(bool) override {
+    if (TBrowser* browser = CurrentBrowser()) browser->Postpone();
+  }
+  void BrowserAdvance(std::uint8_t kind) override {
+    if (TBrowser* browser = CurrentBrowser()) browser->Advance(kind);
   }
   void AdvanceElements(std::uint8_t kind, std::int32_t interval) override {
     if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())

@@ -5,13 +5,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "foundation/forms/combo_handling.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "statistics/element_data.h"
 
 namespace qv {
@@ -58,6 +61,11 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   QAction* cancel = bar->addAction(QStringLiteral("Cancel"), this, &QDialog::reject);
   cancel->setObjectName(QStringLiteral("Cancel"));
   cancel->setToolTip(QStringLiteral("Close the dialog and discard the changes"));
+  if (window_.openHelp) {
+    QAction* help = bar->addAction(QStringLiteral("Help"), this, [this] { window_.openHelp("elparam"); });
+    help->setObjectName(QStringLiteral("HelpButton"));
+    help->setToolTip(QStringLiteral("Get help on element parameters dialog"));
+  }
   layout->addWidget(bar);
 
   auto* pages = pages_ = new QTabWidget(this);
@@ -67,7 +75,13 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   title_ = Field(page, "TitleEdit");
   title_->setText(QString::fromStdU16String(model_.Title()));
   title_->setToolTip(title_->text());
-  form->addRow(QStringLiteral("&Title"), title_);
+  // A click on the Title label makes the dialog 500 high.
+  auto* titleLabel = new QLabel(QStringLiteral("&Title"), page);
+  titleLabel->setObjectName(QStringLiteral("TitleLabel"));
+  titleLabel->setBuddy(title_);
+  titleLabel->installEventFilter(this);
+  titleLabel_ = titleLabel;
+  form->addRow(titleLabel, title_);
   auto* intervalRow = new QHBoxLayout;
   interval_ = Field(page, "IntervalEdit");
   interval_->setReadOnly(true);
@@ -107,10 +121,6 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   template_ = ChoiceCombo(page, "TemplateCombo", model_.TemplateChoices());
   template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
   form->addRow(QStringLiteral("Te&mplate"), template_);
-  for (QComboBox* box : {category_, template_}) {
-    box->lineEdit()->installEventFilter(this);
-    connect(box, &QComboBox::activated, this, [this, box](int index) { ApplyComboItem(box, index); });
-  }
   comment_ = new QPlainTextEdit(page);
   comment_->setObjectName(QStringLiteral("Comment"));
   comment_->setToolTip(QStringLiteral("Comment associated with the element (Ctrl+Enter for new line)"));
@@ -159,6 +169,20 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     if (id == 1) forgettingIndex_->setFocus();
     else aFactor_->setFocus();
   });
+  // The three boxes take the shared handling once their first texts are shown: the
+  // category shows its template, the template previews on the element, and Tab and Enter
+  // move on as below.
+  const int categoryNumber = category_->findText(category_->currentText(), Qt::MatchFixedString);
+  if (categoryNumber >= 0) category_->setProperty("comboTag", category_->itemData(categoryNumber));
+  const int templateNumber = template_->findText(template_->currentText(), Qt::MatchFixedString);
+  if (templateNumber >= 0) template_->setProperty("comboTag", template_->itemData(templateNumber));
+  auto applyTo = [this](QComboBox* box) {
+    return [this, box](int number, bool) { ApplyComboItem(box, box->findData(number)); };
+  };
+  InstallComboHandling(category_, {applyTo(category_), [this] { template_->setFocus(); }, [this] { comment_->setFocus(); }});
+  InstallComboHandling(template_, {applyTo(template_), [this] { comment_->setFocus(); }, [this] { accept(); }});
+  InstallComboHandling(tasklist_, {applyTo(tasklist_), [this] { description_->setFocus(); },
+                                   [this] { description_->setFocus(); }});
   if (model_.Type() == 2) description_->setFocus();
   else (model_.Type() == 0 ? aFactor_ : ordinal_)->setFocus();
   loading_ = false;
@@ -176,7 +200,6 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
   page->setObjectName(QStringLiteral("TaskPage"));
   auto* form = new QFormLayout(page);
   tasklist_ = ChoiceCombo(page, "TaskCombo", model_.TasklistChoices());
-  tasklist_->lineEdit()->installEventFilter(this);
   form->addRow(QStringLiteral("&Tasklist"), tasklist_);
   description_ = new QPlainTextEdit(page);
   description_->setObjectName(QStringLiteral("Description"));
@@ -185,7 +208,22 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
   value_ = Field(page, "ValueEdit");
   form->addRow(QStringLiteral("&Value"), value_);
   time_ = Field(page, "TimeEdit");
-  form->addRow(QStringLiteral("T&ime"), time_);
+  if (window_.readingTime) {
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(time_);
+    auto* revalue = new QToolButton(page);
+    revalue->setObjectName(QStringLiteral("Revalue"));
+    revalue->setText(QStringLiteral("Revalue"));
+    revalue->setToolTip(QStringLiteral("Assign reading time of article assuming 1000 chars/min from read-point"));
+    connect(revalue, &QToolButton::clicked, this, [this] {
+      time_->setText(ToQString(FormatFloat("0.000", window_.readingTime())));
+      time_->setModified(true);
+    });
+    timeRow->addWidget(revalue);
+    form->addRow(QStringLiteral("T&ime"), timeRow);
+  } else {
+    form->addRow(QStringLiteral("T&ime"), time_);
+  }
   taskPriority_ = Field(page, "TaskPriority");
   max_ = Field(page, "MaxEdit");
   pos_ = Field(page, "PosEdit");
@@ -244,7 +282,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
 }
 
 void TElementPars::ShowTaskValues() {
-  tasklist_->setEditText(QString::fromStdU16String(model_.TasklistText()));
+  SetComboText(tasklist_, QString::fromStdU16String(model_.TasklistText()));
   if (description_->toPlainText().isEmpty() && !description_->document()->isModified())
     description_->setPlainText(QString::fromStdU16String(model_.Description()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   description_->document()->setModified(false);
@@ -276,21 +314,11 @@ void TElementPars::ApplyComboItem(QComboBox* box, int index) {
   if (box == tasklist_) return;
   if (box == category_) {
     model_.ShowCategoryTemplate(member);
-    template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
+    SetComboText(template_, QString::fromStdU16String(model_.TemplateText()));
   } else {
     model_.SelectTemplate(member, window_);
     template_->setEditText(QString::fromStdU16String(model_.TemplateText()));
   }
-}
-
-bool TElementPars::ApplyComboText(QComboBox* box) {
-  const auto& choices = box == category_   ? model_.CategoryChoices()
-                        : box == template_ ? model_.TemplateChoices()
-                                           : model_.TasklistChoices();
-  const TRegistryChoice* match = MatchChoice(choices, box->currentText().toStdU16String());
-  if (match == nullptr) return false;
-  ApplyComboItem(box, box->findData(match->member));
-  return true;
 }
 
 void TElementPars::reject() {
@@ -326,33 +354,20 @@ void TElementPars::accept() {
 }
 
 bool TElementPars::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == titleLabel_ && event->type() == QEvent::MouseButtonPress) {
+    resize(width(), 500);
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     // Enter first shows the priority of a typed value or time.
     if (enter && (watched == value_ || watched == time_) && RecomputeTaskPriority()) return true;
-    if (enter && watched == tasklist_->lineEdit()) {
-      ApplyComboText(tasklist_);
-      description_->setFocus();
-      return true;
-    }
     if (enter && (watched == comment_ || watched == description_)) {
       if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) {
         static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
         return true;
       }
-      accept();
-      return true;
-    }
-    // Enter in a box applies its item that matches the typed text; the category box then
-    // hands over to the comment, the template box accepts the dialog.
-    if (enter && watched == category_->lineEdit()) {
-      ApplyComboText(category_);
-      comment_->setFocus();
-      return true;
-    }
-    if (enter && watched == template_->lineEdit()) {
-      ApplyComboText(template_);
       accept();
       return true;
     }

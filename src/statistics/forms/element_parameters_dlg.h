@@ -54,8 +54,6 @@ class TElementPars final : public QDialog {
 
  private:
   void PickNextRepetition();
-  // Applies the box's item that matches its text (see MatchChoice); false when none does.
-  bool ApplyComboText(QComboBox* box);
   void ApplyComboItem(QComboBox* box, int index);
   QWidget* BuildTaskPage(QWidget* parent);
   // The task page shows the model's task values.
@@ -65,6 +63,7 @@ class TElementPars final : public QDialog {
   TElementParsModel model_;
   TElementParametersWindow window_;
   QLineEdit* title_;
+  QWidget* titleLabel_ = nullptr;
   QLineEdit* interval_;
   QLineEdit* next_;
   QToolButton* intervalBtn_;

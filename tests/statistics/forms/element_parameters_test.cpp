@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -284,6 +285,39 @@ TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
     EXPECT_NEAR(Ordinal(t), TaskPriority(value, time, kDeadlineStandard, today + 10, today + 5), 1e-6);
     EXPECT_EQ(db.GetTaskDescription(tasks, task), u"Call mum");
   }
+}
+
+TEST_F(ElementParametersTaskTest, RevalueHelpAndADescriptionChangeReachTheElementWindow) {
+  {
+    // Without the element window's estimate and the help pages neither button is offered.
+    TElementPars bare(db, t, window);
+    EXPECT_EQ(bare.findChild<QToolButton*>("Revalue"), nullptr);
+    EXPECT_EQ(bare.findChild<QAction*>("HelpButton"), nullptr);
+  }
+  std::vector<std::string> help;
+  std::vector<std::u16string> described;
+  window.readingTime = [] { return 2.3456; };
+  window.openHelp = [&](const std::string& page) { help.push_back(page); };
+  window.descriptionChanged = [&](std::int32_t e, const std::u16string& before, const std::u16string& after) {
+    EXPECT_EQ(e, t);
+    described = {before, after};
+  };
+  TElementPars dialog(db, t, window);
+  dialog.show();
+  dialog.findChild<QAction*>("HelpButton")->trigger();
+  EXPECT_EQ(help, std::vector<std::string>{"elparam"});
+  dialog.resize(dialog.width(), 900);
+  QTest::mouseClick(dialog.findChild<QLabel*>("TitleLabel"), Qt::LeftButton);
+  EXPECT_EQ(dialog.height(), std::max(500, dialog.minimumHeight()));
+  EXPECT_LT(dialog.height(), 900);
+  dialog.findChild<QToolButton*>("Revalue")->click();
+  EXPECT_EQ(dialog.TimeEdit()->text(), "2.346");
+  EXPECT_TRUE(dialog.TimeEdit()->isModified());
+  dialog.DescriptionMemo()->selectAll();
+  QTest::keyClicks(dialog.DescriptionMemo(), "Call mum");
+  dialog.findChild<QAction*>("OKBtn")->trigger();
+  EXPECT_DOUBLE_EQ(Task().Time, 2.346);
+  EXPECT_EQ(described, (std::vector<std::u16string>{u"Call home", u"Call mum"}));
 }
 
 TEST_F(ElementParametersTaskTest, AnItemMadeATaskTakesThePageValues) {

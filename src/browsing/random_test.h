@@ -1,0 +1,28 @@
+// Random tests: a set of elements of one browser kind held by the collection as its
+// random-test set, which the element window then learns in random order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "collection/element_sets.h"
+
+namespace qv {
+
+class TDatabase;
+
+// The first day that may still hold outstanding repetitions, moved past empty days.
+std::uint16_t FirstOutstandingDay(TDatabase& db);
+
+// Fills the collection's random-test set of the kind (the previous one cleared) and keeps
+// its caption and count; the list to learn is a copy of the set. nullptr, with the
+// message, when the kind cannot memorize what is tested. The kind's own dialog (filter,
+// subset file) has run before, its choice in `parameters`.
+std::unique_ptr<TQueue> PrepareRandomTest(TDatabase& db, std::uint8_t kind, TBrowserParameters parameters,
+                                          bool memorize);
+
+// Learn > Random > Randomize repetitions: today's outstanding repetitions, shuffled, are
+// spread over today in their new order (after the user confirms).
+void RandomizeRepetitions(TDatabase& db);
+
+}  // namespace qv

@@ -1,0 +1,136 @@
+#include "foundation/forms/combo_handling.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+bool gComboBusy = false;
+
+constexpr const char* kTagProperty = "comboTag";
+
+// Applies an item and remembers it as the box's tag, with the busy flag on.
+void Apply(QComboBox* box, const TComboHandlers& h, int number, bool jump) {
+  TComboBusy busy;
+  const QString text = box->currentText();
+  if (h.apply) h.apply(number, jump);
+  // The handler may have put a corrected name into the box; otherwise the text stays.
+  if (box->currentText().isEmpty()) box->setEditText(text);
+  box->setProperty(kTagProperty, number);
+}
+
+void Leave(QComboBox* box, const TComboHandlers& h) {
+  TComboBusy busy;
+  const QString text = box->currentText();
+  box->hidePopup();
+  if (h.focusNext) h.focusNext();
+  box->setEditText(text);
+  int number = 0;
+  if (!FindComboItem(box, false, number)) Apply(box, h, ComboTag(box), true);
+  if (box->lineEdit()) box->lineEdit()->deselect();
+}
+
+class TComboFilter final : public QObject {
+ public:
+  TComboFilter(QComboBox* box, TComboHandlers handlers) : QObject(box), box_(box), h_(std::move(handlers)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched == box_) FitComboDropDown(box_);
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Tab:
+        Leave(box_, h_);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape: {
+        {
+          TComboBusy busy;
+          box_->hidePopup();
+          int number = 0;
+          if (FindComboItem(box_, true, number)) Apply(box_, h_, number, true);
+        }
+        if (h_.afterEnter) h_.afterEnter();
+        return true;
+      }
+      case Qt::Key_Down:
+      case Qt::Key_F4:
+        if (key->modifiers() & Qt::AltModifier || key->key() == Qt::Key_F4) FitComboDropDown(box_);
+        return false;
+      default: return false;
+    }
+  }
+
+ private:
+  QComboBox* box_;
+  TComboHandlers h_;
+};
+
+}  // namespace
+
+TComboBusy::TComboBusy() : saved_(gComboBusy) { gComboBusy = true; }
+TComboBusy::~TComboBusy() { gComboBusy = saved_; }
+bool ComboBusy() { return gComboBusy; }
+
+bool FindComboItem(QComboBox* box, bool completion, int& number) {
+  number = 0;
+  const QString text = box->currentText();
+  for (int i = 0; i < box->count(); ++i)
+    if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+      number = box->itemData(i).toInt();
+      return true;
+    }
+  if (!completion) return false;
+  TComboBusy busy;
+  int found = -1;
+  for (int i = 0; i < box->count() && found < 0; ++i)
+    if (box->itemText(i).startsWith(text, Qt::CaseInsensitive) && box->itemData(i).toInt() != 0) found = i;
+  if (found < 0 && box->count() > 0) found = 0;
+  if (found < 0) return true;
+  number = box->itemData(found).toInt();
+  box->setEditText(box->itemText(found));
+  return true;
+}
+
+void FitComboDropDown(QComboBox* box) {
+  const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+  const int screenBottom = screen ? screen->geometry().bottom() : 768;
+  const int boxBottom = box->mapToGlobal(QPoint(0, box->height())).y();
+  int itemHeight = box->view() ? box->view()->sizeHintForRow(0) : 0;
+  if (itemHeight <= 0) itemHeight = box->fontMetrics().height() + 2;
+  box->setMaxVisibleItems(std::max(5, (screenBottom - boxBottom) / itemHeight));
+}
+
+void SetComboText(QComboBox* box, const QString& text) {
+  TComboBusy busy;
+  box->setEditText(text);
+}
+
+int ComboTag(const QComboBox* box) { return box->property(kTagProperty).toInt(); }
+
+void InstallComboHandling(QComboBox* box, TComboHandlers handlers) {
+  auto* filter = new TComboFilter(box, handlers);
+  box->installEventFilter(filter);
+  if (box->lineEdit()) box->lineEdit()->installEventFilter(filter);
+  QObject::connect(box, &QComboBox::editTextChanged, filter, [box, handlers](const QString&) {
+    if (ComboBusy() || box->view()->isVisible()) return;
+    int number = 0;
+    // The item applied last is not applied again by its own text.
+    if (FindComboItem(box, false, number) && number != ComboTag(box)) Apply(box, handlers, number, false);
+  });
+  QObject::connect(box, &QComboBox::activated, filter, [box, handlers](int index) {
+    if (ComboBusy() || index < 0) return;
+    Apply(box, handlers, box->itemData(index).toInt(), true);
+  });
+}
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+// The shared handling of the program's editable choice boxes (categories, tasklists,
+// templates): each item carries a member number as its data; typing completes a name by
+// its first letters, choosing an item applies it at once, Tab leaves the box with the
+// item applied last, and the drop-down list takes the room left below the box.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QComboBox;
+
+namespace qv {
+
+// The program-wide busy flag: while it is on, changes of a box's text apply nothing. An
+// instance turns it on and restores the earlier value when it goes.
+class TComboBusy {
+ public:
+  TComboBusy();
+  ~TComboBusy();
+  TComboBusy(const TComboBusy&) = delete;
+  TComboBusy& operator=(const TComboBusy&) = delete;
+
+ private:
+  bool saved_;
+};
+bool ComboBusy();
+
+// The item whose text equals the box's text (ignoring case). Without a match and without
+// `completion`: false and number 0. With completion the first item whose text begins with
+// the typed text (ignoring case), else the first item, becomes the box's text; true.
+bool FindComboItem(QComboBox* box, bool completion, int& number);
+// The drop-down list shows as many rows as fit between the box and the bottom of the
+// screen, at least 5.
+void FitComboDropDown(QComboBox* box);
+// Sets the box's text with the busy flag on.
+void SetComboText(QComboBox* box, const QString& text);
+// The number applied last (the box's tag).
+int ComboTag(const QComboBox* box);
+
+struct TComboHandlers {
+  // Applies the item of the number; `jump` when the user chose it (a click, Enter).
+  std::function<void(int number, bool jump)> apply;
+  // Tab: the focus moves on to the next control.
+  std::function<void()> focusNext;
+  // After Enter or Esc applied the completed item.
+  std::function<void()> afterEnter;
+};
+// Installs the handling on the box: a change of its text that matches an item exactly
+// applies it (no jump), choosing from the list applies it with the jump, Enter or Esc
+// completes the typed text and applies it with the jump, Tab leaves (the text put back;
+// without an exact match the item applied last is applied again), and the list is fitted
+// before it drops down.
+void InstallComboHandling(QComboBox* box, TComboHandlers handlers);
+
+}  // namespace qv

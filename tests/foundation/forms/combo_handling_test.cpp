@@ -1,0 +1,122 @@
+// The shared handling of the choice boxes: completion by the first letters, an exact
+// match applied as it is typed, Enter and Tab, and the fitted drop-down list.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/forms/combo_handling.h"
+
+namespace qv {
+namespace {
+
+struct TApplied {
+  int number;
+  bool jump;
+};
+
+class ComboHandlingTest : public ::testing::Test {
+ protected:
+  ComboHandlingTest() {
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.addItem("Biology", 4);
+    box.addItem("Botany", 7);
+    box.addItem("Chemistry", 9);
+    box.setCurrentIndex(-1);
+  }
+  void Install() {
+    InstallComboHandling(&box, {[this](int n, bool jump) { applied.push_back({n, jump}); }, [this] { ++left; },
+                                [this] { ++entered; }});
+  }
+  QComboBox box;
+  std::vector<TApplied> applied;
+  int left = 0;
+  int entered = 0;
+};
+
+TEST_F(ComboHandlingTest, FindsItemsExactlyOrByTheirFirstLetters) {
+  struct Case {
+    const char* typed;
+    bool completion;
+    bool found;
+    int number;
+    const char* textAfter;
+  };
+  const Case cases[] = {
+      {"botany", false, true, 7, "botany"},       // exact, ignoring case; the text stays
+      {"Bo", false, false, 0, "Bo"},              // no completion: only exact names
+      {"bo", true, true, 7, "Botany"},            // the first item that begins so
+      {"b", true, true, 4, "Biology"},            // the first of two
+      {"Zoology", true, true, 4, "Biology"},      // none begins so: the first item
+  };
+  for (const Case& c : cases) {
+    box.setEditText(c.typed);
+    int number = -1;
+    EXPECT_EQ(FindComboItem(&box, c.completion, number), c.found) << c.typed;
+    EXPECT_EQ(number, c.number) << c.typed;
+    EXPECT_EQ(box.currentText(), c.textAfter) << c.typed;
+  }
+  QComboBox empty;
+  empty.setEditable(true);
+  empty.setEditText("x");
+  int number = -1;
+  EXPECT_TRUE(FindComboItem(&empty, true, number));
+  EXPECT_EQ(number, 0);
+}
+
+TEST_F(ComboHandlingTest, TypingAnExactNameAppliesItAndTheBusyFlagHoldsItBack) {
+  Install();
+  box.setEditText("Chem");
+  EXPECT_TRUE(applied.empty());
+  box.setEditText("chemistry");
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].number, 9);
+  EXPECT_FALSE(applied[0].jump);
+  EXPECT_EQ(ComboTag(&box), 9);
+  SetComboText(&box, "Botany");  // set by the program: nothing applied
+  EXPECT_EQ(applied.size(), 1u);
+  EXPECT_FALSE(ComboBusy());
+}
+
+TEST_F(ComboHandlingTest, EnterCompletesAndTabPutsBackTheItemAppliedLast) {
+  Install();
+  box.show();
+  box.lineEdit()->setFocus();
+  box.setEditText("ch");
+  QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].number, 9);
+  EXPECT_TRUE(applied[0].jump);
+  EXPECT_EQ(box.currentText(), "Chemistry");
+  EXPECT_EQ(entered, 1);
+  // A text that names no item: Tab moves on and applies the item of the tag again.
+  box.setEditText("Geology");
+  QTest::keyClick(box.lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(left, 1);
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[1].number, 9);
+  // An exact name stays as it is on Tab.
+  box.setEditText("Biology");
+  const std::size_t before = applied.size();
+  QTest::keyClick(box.lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(applied.size(), before);
+  EXPECT_EQ(box.currentText(), "Biology");
+}
+
+TEST_F(ComboHandlingTest, DropDownTakesTheRoomBelowTheBoxAndAtLeastFiveRows) {
+  box.show();
+  box.move(0, 0);
+  FitComboDropDown(&box);
+  EXPECT_GT(box.maxVisibleItems(), 5);
+  // At the bottom of the screen there is no room: five rows still.
+  const QRect screen = box.screen()->geometry();
+  box.move(0, screen.bottom() - box.height());
+  FitComboDropDown(&box);
+  EXPECT_EQ(box.maxVisibleItems(), 5);
+}
+
+}  // namespace
+}  // namespace qv
