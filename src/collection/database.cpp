@@ -289,6 +289,9 @@ void TDatabase::CloseContentsFile(bool opened) {
 }
 
 bool TDatabase::OpenWorkloadFile(bool& opened) {
+  // The message names the file's path, which is looked up on disk: only when it is needed.
+  opened = false;
+  if (workloadFile_.IsOpen()) return true;
   return OpenRecordFile(workloadFile_, kWorkloadFileName,
                         "Cannot open file: " + CollectionFile(std::string("info/") + kWorkloadFileName), opened);
 }
