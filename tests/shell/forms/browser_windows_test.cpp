@@ -12,7 +12,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
@@ -21,8 +25,11 @@
 #include "collection/database.h"
 #include "collection/element_filter.h"
 #include "foundation/access_mode.h"
+#include "foundation/queue.h"
 #include "foundation/settings.h"
 #include "scheduling/forms/repetitions_graph_dialog.h"
+#include "scheduling/postpone.h"
+#include "scheduling/postpone_dialog.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
 #include "support/recording_boxes.h"
@@ -70,6 +77,24 @@ struct BrowserWindowsTest : ::testing::Test {
   std::vector<std::int32_t> items;
   std::int32_t topic = 0;
 };
+
+TEST_F(BrowserWindowsTest, PostponeAndAdvanceButtonsWorkOnTheBrowsersList) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  std::optional<TPostponeData> shown;
+  InstallPostponeDialog([&](TDatabase&, const TPostponeData& data) { shown = data; });
+  QTest::mouseClick(browser->findChild<QToolButton*>("PostponeBtn"), Qt::LeftButton);
+  InstallPostponeDialog(nullptr);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->ScopeKind, 2);
+  EXPECT_EQ(TQueue(shown->ScopeFile, false).Count(), browser->GetCount());
+  EXPECT_EQ(CurrentBrowser(), browser);  // nothing postponed: the same browser stays
+  // The advance asks its range first; a cancel writes no list.
+  boxes.inputs = {"\x1b"};
+  QTest::mouseClick(browser->findChild<QToolButton*>("AdvanceItemsBtn"), Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shown->ScopeFile).parent_path() / "advance.sub"));
+}
 
 TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChildren) {
   QAction* all = form.ActionNamed("MIBrowseAll");
