@@ -67,10 +67,6 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   std::unique_ptr<qv::TContents> contents =
       std::make_unique<qv::TContents>(db, qv::TProgramServices::ContentsServices(mainForm));
   contents->SetElementWindows(elementWindow, nullptr);
-  // The bottom bar's Delete acts through the element window, which shows the element.
-  contents->deleteShownElement = [&mainForm](std::int32_t) {
-    if (qv::TElWind* elwind = mainForm.ElementWindow()) elwind->DeleteElement(true);
-  };
   auto stats = std::make_unique<qv::TStats>();
   stats->SetDefaultBounds(qv::SystemMetrics().frameWidth);
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());

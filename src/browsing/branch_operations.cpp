@@ -365,7 +365,7 @@ void ArrangeInFolders(TDatabase& db, std::int32_t element, bool regroup) {
     const int limit = std::max<int>(5, CollectionOptions().childrenLimit);
     int perFolder = std::max<int>(5, static_cast<int>(RoundHalfEven(0.7 * limit)));
     if (!GetIntValue("Number of children per folder: " + Title(db, element), perFolder, 5, limit)) return;
-    windows.ArrangeBranchInFolders(element, perFolder, regroup);
+    db.ArrangeInFolders(element, perFolder, regroup);
     windows.MakeVisible(db.GetNextElement(element));
     windows.RefreshOtherContentsBranch(element);
     windows.FillCategoryCombo();

@@ -80,9 +80,7 @@ class TBranchWindows {
   // The memorized elements of the collection's subsets/advance.sub are advanced (kind 1
   // topics, 2 items, 3 all) within the interval.
   virtual void AdvanceElements(std::uint8_t /*kind*/, std::int32_t /*interval*/) {}
-  // The collection arranges the element's children in folders of the given size; the main
-  // window refills its category box.
-  virtual void ArrangeBranchInFolders(std::int32_t /*element*/, std::int32_t /*perFolder*/, bool /*regroup*/) {}
+  // The main window refills its category box.
   virtual void FillCategoryCombo() {}
 };
 

@@ -186,6 +186,14 @@ TContentsTreeNode* TContentsTree::RevealElement(std::int32_t n) {
       RestoreNode(node);
       const std::int32_t wanted = path.GetElement(position);
       TContentsTreeNode* child = FindNode(wanted);
+      if ((!child || child->parent != node) && node->data.restored) {
+        // Children read before the tree changed (an element added or moved since): read
+        // them again once before calling the tree damaged.
+        DropChildren(*node);
+        node->data.restored = 0;
+        RestoreNode(node);
+        child = FindNode(wanted);
+      }
       if (!child || child->parent != node) {
         EnsureText(node);
         ReportError("Cannot find child element\r\nChild: " + db_.DescribeElement(wanted) + "\r\nParent: " +
@@ -320,6 +328,13 @@ std::string NodeInfoText(TDatabase& db, std::int32_t n) {
 }
 
 // ---- Rules -------------------------------------------------------------------------------------
+
+bool DropAccepted(TDatabase& db, std::uint8_t accessMode, std::int32_t dragged, std::int32_t target,
+                  std::uint8_t dragDropMode) {
+  if (accessMode != amFull || dragged <= 0 || target <= 0 || target == dragged) return false;
+  if (target == 1 && dragDropMode == 1) return false;
+  return !db.IsDescendant(target, dragged);
+}
 
 TSelectionActions SelectionChangeActions(const TSelectionState& state) {
   TSelectionActions actions;

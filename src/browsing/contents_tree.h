@@ -193,6 +193,11 @@ const std::vector<std::string>& NewElementTypeItems();
 std::int32_t ParentTarget(TDatabase& db, std::int32_t n);
 std::int32_t FirstChildTarget(TDatabase& db, std::int32_t n);
 
+// A drag of `dragged` may end on `target` only in access mode full, and never on the
+// dragged element, on one of its descendants, or on the root in "Replace target" mode (1).
+bool DropAccepted(TDatabase& db, std::uint8_t accessMode, std::int32_t dragged, std::int32_t target,
+                  std::uint8_t dragDropMode);
+
 // What Enter does on the tree (outside link mode and the category wizard).
 enum class TEnterAction { Toggle, View };
 TEnterAction EnterAction(bool hasChildren);

@@ -59,26 +59,6 @@ std::int32_t FirstMember(TRegistry& registry) {
   return registry.SubsetSize(0) > 0 ? registry.GetSubsetMember(1) : 0;
 }
 
-// A progress box that is the current one while it runs.
-class TCurrentProgress {
- public:
-  TCurrentProgress(const std::string& caption, std::int64_t total) : previous_(CurrentProgressBox()) {
-    SetCurrentProgressBox(&box_);
-    box_.Start(caption, total);
-  }
-  ~TCurrentProgress() {
-    box_.Finish();
-    SetCurrentProgressBox(previous_);
-  }
-  TCurrentProgress(const TCurrentProgress&) = delete;
-  TCurrentProgress& operator=(const TCurrentProgress&) = delete;
-  TProgressBox& Box() { return box_; }
-
- private:
-  TProgressReceiver* previous_;
-  TProgressBox box_;
-};
-
 // The elements that may refer to a member: its users while it has fewer than 500 uses
 // (all of them are then on its user list), else every element of the collection.
 class TReferringElements {

@@ -1050,6 +1050,18 @@ class TDatabase {
   // category when it lies below its root, else none).
   void FixCategoryAfterMove(std::int32_t n, std::int32_t category);
 
+  // ---- Arranging a branch in folders (folder_arrangement.cpp) ---------------------------------
+  // Spreads the branch's elements over a balanced tree of new dismissed folders with at most
+  // `perFolder` children each, titled by position ("[2.3] <root title>"). Folders of an
+  // earlier arrangement are emptied and deleted. With `wholeBranches` a moved element keeps
+  // its subtree; without, its descendants are moved one by one (the branch is flattened).
+  void ArrangeInFolders(std::int32_t root, std::int32_t perFolder, bool wholeBranches);
+  // The list's dismissed elements with placeholder titles (folders of earlier arrangements).
+  void CollectDispensableFolders(const TQueue& list, TQueue& dispensable);
+  void DeleteDispensableFolders(const TQueue& list);
+  // Deletes the folder while it has no children, then its parent in turn (never element 1).
+  void DeleteEmptyFolders(std::int32_t folder);
+
  private:
   TDatabaseServices& Hooks();
 

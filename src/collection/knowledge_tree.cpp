@@ -12,6 +12,8 @@
 // in the file), so that no walk runs for ever.
 #include "collection/knowledge_tree.h"
 
+#include "collection/folder_arrangement.h"
+
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -835,7 +837,7 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
         if (box->Break()) break;
         box->ShowText("Deleting: \"" + Hooks().ElementTitle(*this, x) + "\"");
       }
-      if (Hooks().ArrangingBranches() && !IsDismissed(x)) {
+      if ((ArrangingInFolders() || Hooks().ArrangingBranches()) && !IsDismissed(x)) {
         ReportError("Trying to delete an in-process element!\r\n" + DescribeElement(x));
         break;
       }

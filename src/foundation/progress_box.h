@@ -128,4 +128,24 @@ class TProgressBox final : public TProgressReceiver {
   bool reportingFailure_ = false;
 };
 
+// A progress box that is the current one while it runs.
+class TCurrentProgress {
+ public:
+  TCurrentProgress(const std::string& caption, std::int64_t total) : previous_(CurrentProgressBox()) {
+    SetCurrentProgressBox(&box_);
+    box_.Start(caption, total);
+  }
+  ~TCurrentProgress() {
+    box_.Finish();
+    SetCurrentProgressBox(previous_);
+  }
+  TCurrentProgress(const TCurrentProgress&) = delete;
+  TCurrentProgress& operator=(const TCurrentProgress&) = delete;
+  TProgressBox& Box() { return box_; }
+
+ private:
+  TProgressReceiver* previous_;
+  TProgressBox box_;
+};
+
 }  // namespace qv

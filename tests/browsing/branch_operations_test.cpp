@@ -42,9 +42,6 @@ class TRecordingWindows final : public TBranchWindows {
   void AdvanceElements(std::uint8_t kind, std::int32_t interval) override {
     calls.push_back("advance " + std::to_string(kind) + " within " + std::to_string(interval));
   }
-  void ArrangeBranchInFolders(std::int32_t n, std::int32_t perFolder, bool regroup) override {
-    calls.push_back("arrange " + std::to_string(n) + " by " + std::to_string(perFolder) + (regroup ? " regroup" : ""));
-  }
   int Count(const std::string& prefix) const {
     int count = 0;
     for (const std::string& call : calls) count += call.rfind(prefix, 0) == 0;
@@ -300,10 +297,15 @@ TEST_F(BranchOperationsTest, ArrangingAsksTheFolderSizeOnlyForLargeBranches) {
   EXPECT_EQ(windows.Count("arrange"), 0);
 
   for (int i = 0; i < 3; ++i) Add(etTopic, esPending, top);
-  boxes.inputs = {"12"};
+  boxes.inputs = {"5"};
   ArrangeInFolders(db, top, true);
   EXPECT_EQ(boxes.shown.back().kind, "InputQuery");
-  EXPECT_EQ(windows.Count("arrange " + std::to_string(top) + " by 12 regroup"), 1);
+  // Regrouping keeps a's child with it: five moves fill the one folder left.
+  ASSERT_EQ(db.GetChildrenCount(top), 1);
+  const std::int32_t folder = db.GetFirstChild(top);
+  EXPECT_TRUE(db.IsDismissed(folder));
+  EXPECT_EQ(db.GetChildrenCount(folder), 5);
+  EXPECT_EQ(db.GetParent(a1), a);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "browsing/forms/contents_model.h"
 
+#include <QMimeData>
+#include <QStringList>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
@@ -92,8 +95,20 @@ bool TContentsModel::setData(const QModelIndex& index, const QVariant& value, in
 Qt::ItemFlags TContentsModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (AccessMode() == amFull) f |= Qt::ItemIsEditable;
+  if (AccessMode() == amFull) f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
   return f;
+}
+
+QStringList TContentsModel::mimeTypes() const { return {QString::fromLatin1(kElementsMimeType)}; }
+
+QMimeData* TContentsModel::mimeData(const QModelIndexList& indexes) const {
+  QStringList elements;
+  for (const QModelIndex& index : indexes)
+    if (const TContentsTreeNode* node = NodeOf(index)) elements << QString::number(node->data.element);
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kElementsMimeType), elements.join(' ').toLatin1());
+  data->setData(QString::fromLatin1(kSourceMimeType), windowName_.toUtf8());
+  return data;
 }
 
 QIcon TContentsModel::ElementIcon(int image) {

@@ -39,6 +39,15 @@ class TContentsModel final : public QAbstractItemModel, public TContentsTreeList
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A drag carries the dragged nodes' elements; it is dropped by the contents window.
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::LinkAction | Qt::MoveAction; }
+  Qt::DropActions supportedDropActions() const override { return Qt::LinkAction | Qt::MoveAction; }
+  static constexpr const char* kElementsMimeType = "application/x-quelvaron-elements";
+  // The window a drag comes from, by its object name.
+  static constexpr const char* kSourceMimeType = "application/x-quelvaron-contents-window";
+  void SetWindowName(const QString& name) { windowName_ = name; }
 
   // The tree's icon of an image index.
   static QIcon ElementIcon(int image);
@@ -58,6 +67,7 @@ class TContentsModel final : public QAbstractItemModel, public TContentsTreeList
   void CollapseNode(TContentsTreeNode& node) override;
 
   TContentsTree& tree_;
+  QString windowName_;
   std::function<void(std::int32_t, const std::u16string&)> titleEdited_;
 };
 

@@ -6,7 +6,10 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -51,9 +54,26 @@ class TTreeView final : public QTreeView {
  public:
   using QTreeView::QTreeView;
   bool Editing() const { return state() == EditingState; }
+  // Told when a drag starts, before it runs.
+  std::function<void()> dragStarted;
+
+ protected:
+  void startDrag(Qt::DropActions actions) override {
+    if (dragStarted) dragStarted();
+    QTreeView::startDrag(actions & Qt::LinkAction ? Qt::LinkAction : actions);
+  }
 };
 
-QRect ToRect(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+// Places a window so that its frame, title bar included, covers the rectangle.
+void PlaceFrame(QWidget* window, const TWindowRect& r) {
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  const int extraWidth = std::max(0, frame.width() - inner.width());
+  const int extraHeight = std::max(0, frame.height() - inner.height());
+  window->resize(std::max(1, r.width - extraWidth), std::max(1, r.height - extraHeight));
+  window->move(r.left, r.top);
+}
+
 TWindowRect FromRect(const QRect& r) { return TWindowRect{r.x(), r.y(), r.width(), r.height()}; }
 
 QRect ScreenRect() {
@@ -69,6 +89,7 @@ TContents::TContents(TDatabase& db, TContentsWindowServices services, TContents*
   setWindowTitle("Contents");
   tree_ = std::make_unique<TContentsTree>(db_);
   model_ = new TContentsModel(*tree_, this);
+  model_->SetWindowName(objectName());
   model_->SetTitleEditedHandler([this](std::int32_t element, const std::u16string& title) {
     if (services_.setElementTitle) {
       services_.setElementTitle(element, title);
@@ -152,7 +173,7 @@ void TContents::BuildControls() {
   QToolButton* contextMenu = AddButton(edit, "ToolButton2", "Menu");
   QToolButton* process = AddButton(edit, "ProcessElementsButtons", "Process");
   QToolButton* postpone = AddButton(edit, "PostponeBtn", "Postpone");
-  for (QToolButton* absent : {find, saveAsText, hook, contextMenu}) absent_.push_back(absent);
+  for (QToolButton* absent : {find, saveAsText, hook}) absent_.push_back(absent);
   postpone->setToolTip("Delay repetitions");
   BuildProcessMenu(process);
   QToolButton* selectTheElement = AddButton(edit, "SelectTheElement", "Select");
@@ -187,14 +208,26 @@ void TContents::BuildControls() {
   view_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   view_->setModel(model_);
   view_->installEventFilter(this);
+  // Drags link elements: a drop moves them, through the window the drag came from.
+  view_->setDragEnabled(true);
+  view_->setAcceptDrops(true);
+  view_->setDragDropMode(QAbstractItemView::DragDrop);
+  view_->setDefaultDropAction(Qt::LinkAction);
+  view_->viewport()->installEventFilter(this);
+  view_->viewport()->setMouseTracking(true);
+  static_cast<TTreeView*>(view_)->dragStarted = [this] {
+    DraggedElement() = GetSelectedElement();
+    SetLinkModeActive(false);
+  };
   layout->addWidget(view_, 1);
+  BuildPopupMenu();
 
   bottomBar_ = new QToolBar(this);
   bottomBar_->setObjectName("BottomBar");
   QToolButton* view = AddButton(bottomBar_, "View", "View");
   QToolButton* learn = AddButton(bottomBar_, "Learn", "Learn");
   QToolButton* add = AddButton(bottomBar_, "Add", "Add");
-  absent_.push_back(AddButton(bottomBar_, "Insert", "Insert"));
+  QToolButton* insert = AddButton(bottomBar_, "Insert", "Insert");
   QToolButton* del = AddButton(bottomBar_, "Delete", "Delete");
   for (QWidget* absent : absent_) SetControlVisible(absent, false);
   accept_ = AddButton(bottomBar_, "Accept", "Accept");
@@ -229,14 +262,18 @@ void TContents::BuildControls() {
   connect(postpone, &QToolButton::clicked, this, [this] { PostponeClick(false); });
   connect(add, &QToolButton::clicked, this, [this] { AddClick(); });
   connect(del, &QToolButton::clicked, this, [this] { DeleteClick(); });
+  connect(insert, &QToolButton::clicked, this, [this] {
+    if (AccessMode() == amFull) ShowNewElement(InsertElement(Settings().contentsType == 1 ? etItem : etTopic));
+  });
+  connect(contextMenu, &QToolButton::clicked, this, [this] {
+    if (!wizardRunning_) popupMenu_->popup(QCursor::pos());
+  });
   connect(commit, &QToolButton::clicked, this, [this] { BranchOperationClick(eoMemorize); });
   connect(reset, &QToolButton::clicked, this, [this] { BranchOperationClick(eoForget); });
   connect(dismiss, &QToolButton::clicked, this, [this] { BranchOperationClick(eoDismiss); });
   connect(splitWithContents_, &QToolButton::clicked, this, [this] { SplitWithContentsClick(); });
   connect(splitWithElement_, &QToolButton::clicked, this, [this] { SplitWithElementClick(); });
-  connect(accept_, &QToolButton::clicked, this, [this] {
-    if (linkModeActive_) emit linkAccepted(GetSelectedElement());
-  });
+  connect(accept_, &QToolButton::clicked, this, [this] { AcceptClick(); });
   connect(modeCombo_, &QComboBox::activated, this, [this] {
     Settings().contentsDragDrop = DragDropModeFromText(FromQString(modeCombo_->currentText()), Settings().contentsDragDrop);
     view_->setFocus();
@@ -313,14 +350,6 @@ void TContents::ApplyTreeFont() {
   view_->setFont(ToQFont(font));
 }
 
-void TContents::RebuildChildren(std::int32_t element) {
-  const TContentsTreeNode* node = tree_->FindNode(element);
-  const bool expanded = node && view_->isExpanded(model_->IndexOf(node));
-  tree_->RebuildChildren(element);
-  node = tree_->FindNode(element);
-  if (node && expanded) view_->expand(model_->IndexOf(node));
-}
-
 void TContents::CollapseContentsNode(std::int32_t element) {
   tree_->UnrestoreNode(element);
   if (TContents* other = Other())
@@ -368,7 +397,7 @@ void TContents::ApplyLevel(std::uint8_t accessMode, int level) {
   for (const char* name : {"ResetButton", "DismissButton", "CommitButton"})
     if (auto* w = findChild<QToolButton*>(name)) SetControlVisible(w, c.editTools);
   toolBar_->setVisible(c.editTools);
-  for (const char* name : {"Delete", "Add"})
+  for (const char* name : {"Delete", "Insert", "Add"})
     if (auto* w = findChild<QToolButton*>(name)) SetControlVisible(w, c.editButtons);
   bottomBar_->setVisible(c.bottomBar);
   if (auto* learn = findChild<QToolButton*>("Learn")) SetControlEnabled(learn, c.learn);
@@ -384,32 +413,10 @@ void TContents::LearnClick() {
 
 void TContents::AddClick() {
   if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() != amFull) return;
-  const std::int32_t parent = GetSelectedElement();
+  // A new last child of the selected element, of the type chosen in the type box; its node
+  // is there before the element window shows it.
   const TElementType type = Settings().contentsType == 1 ? etItem : etTopic;
-  std::int32_t n = 0;
-  try {
-    // A new last child of the selected element, waiting in the pending queue.
-    n = db_.AddElement(0, parent, type, 0);
-    if (n == 0) return;
-    if (TQueue* pending = db_.PendingQueue()) pending->AddElement(n, false);
-  } catch (const std::exception& e) {
-    ReportException("Error adding a Contents child", &e);
-    return;
-  }
-  // The new element is shown, and its node is selected for its title to be typed.
-  if (services_.goToElement) services_.goToElement(n);
-  RebuildChildren(parent);
-  const QModelIndex index = MakeVisible(n, true);
-  if (index.isValid()) view_->edit(index);
-}
-
-void TContents::DeleteClick() {
-  if (wizardRunning_ || !db_.CollectionOpen() || AccessMode() != amFull || !deleteShownElement) return;
-  const std::int32_t n = GetSelectedElement();
-  // The element window deletes the element it shows, after its questions.
-  if (services_.goToElement) services_.goToElement(n);
-  deleteShownElement(n);
-  if (db_.IsDeleted(n)) ReloadTree();
+  ShowNewElement(AddChildElement(-1, GetSelectedElement(), type));
 }
 
 void TContents::BranchOperationClick(std::uint8_t code) {
@@ -452,7 +459,7 @@ void TContents::OnTabChanged(int page) {
 void TContents::OnDoubleClick() {
   if (wizardRunning_) return;
   if (linkModeActive_) {
-    emit linkAccepted(GetSelectedElement());
+    AcceptClick();
   } else {
     ViewElement(true);
   }
@@ -478,7 +485,7 @@ bool TContents::HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QS
   }
   if (enter && mods == Qt::NoModifier) {
     if (linkModeActive_) {
-      emit linkAccepted(GetSelectedElement());
+      AcceptClick();
       return true;
     }
     const QModelIndex current = view_->currentIndex();
@@ -489,6 +496,15 @@ bool TContents::HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QS
       const bool shown = services_.displayedElement && services_.displayedElement() == element;
       ViewElement(shown);
     }
+    return true;
+  }
+  if (mods == Qt::NoModifier && key == Qt::Key_Delete) {
+    DeleteClick();
+    return true;
+  }
+  if (mods == Qt::NoModifier && key == Qt::Key_Escape && linkModeActive_) {
+    SetLinkModeActive(false);
+    view_->viewport()->unsetCursor();
     return true;
   }
   if (mods == Qt::ControlModifier && key == Qt::Key_Up) {
@@ -510,6 +526,11 @@ bool TContents::HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QS
 }
 
 bool TContents::eventFilter(QObject* watched, QEvent* event) {
+  if (view_ && watched == view_->viewport()) {
+    if (HandleDragEvent(event)) return true;
+    if (event->type() == QEvent::MouseMove && isActiveWindow())
+      AutoScrollCheck(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+  }
   if (watched == view_ && event->type() == QEvent::KeyPress && !static_cast<TTreeView*>(view_)->Editing()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (HandleTreeKey(key->key(), key->modifiers(), key->text())) return true;
@@ -597,8 +618,8 @@ void TContents::SplitWithContentsClick() {
   const QRect screen = ScreenRect();
   TWindowRect first, second;
   PlaceSideBySide(screen.width(), screen.height(), first, second);
-  setGeometry(ToRect(first));
-  second_->setGeometry(ToRect(second));
+  PlaceFrame(this, first);
+  PlaceFrame(second_, second);
   second_->UpdateCaption();
   second_->ApplySplitButtons();
   second_->view_->setFont(view_->font());
@@ -625,17 +646,17 @@ void TContents::PostCloseSecondWindow() {
 void TContents::SplitWithElementClick() {
   const QRect screen = ScreenRect();
   TWindowRect contents;
-  TWindowRect element = elementWindow_ ? FromRect(elementWindow_->geometry()) : TWindowRect{};
+  TWindowRect element = elementWindow_ ? FromRect(elementWindow_->frameGeometry()) : TWindowRect{};
   TWindowRect data;
   PlaceBesideElementWindow(screen.width(), screen.height(), contents, element, data);
   showNormal();
-  setGeometry(ToRect(contents));
+  PlaceFrame(this, contents);
   if (elementWindow_) {
-    elementWindow_->setGeometry(ToRect(element));
+    PlaceFrame(elementWindow_, element);
     elementWindow_->raise();
   }
   if (elementDataWindow_) {
-    elementDataWindow_->setGeometry(ToRect(data));
+    PlaceFrame(elementDataWindow_, data);
     elementDataWindow_->raise();
   }
   SynchClick(true);
@@ -683,13 +704,13 @@ void TContents::resizeEvent(QResizeEvent* event) {
   if (IsSecondWindow() || !isVisible()) return;
   const QRect screen = ScreenRect();
   if (second_) {
-    second_->setGeometry(ToRect(SecondWindowAfterResize(screen.width(), FromRect(geometry()))));
+    PlaceFrame(second_, SecondWindowAfterResize(screen.width(), FromRect(frameGeometry())));
   } else if (elementWindow_) {
-    TWindowRect element = FromRect(elementWindow_->geometry());
-    TWindowRect data = elementDataWindow_ ? FromRect(elementDataWindow_->geometry()) : TWindowRect{};
-    if (FollowContentsEdge(screen.width(), FromRect(geometry()), element, data)) {
-      elementWindow_->setGeometry(ToRect(element));
-      if (elementDataWindow_) elementDataWindow_->setGeometry(ToRect(data));
+    TWindowRect element = FromRect(elementWindow_->frameGeometry());
+    TWindowRect data = elementDataWindow_ ? FromRect(elementDataWindow_->frameGeometry()) : TWindowRect{};
+    if (FollowContentsEdge(screen.width(), FromRect(frameGeometry()), element, data)) {
+      PlaceFrame(elementWindow_, element);
+      if (elementDataWindow_) PlaceFrame(elementDataWindow_, data);
     }
   }
 }

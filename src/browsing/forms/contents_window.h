@@ -19,6 +19,7 @@
 
 class QAction;
 class QComboBox;
+class QFont;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -94,10 +95,6 @@ class TContents final : public QWidget {
   // The category and tasklist wizard runs: the tree's handlers do nothing.
   void SetWizardRunning(bool running) { wizardRunning_ = running; }
 
-  // The element window deletes the element it shows, with its questions (the bottom
-  // bar's Delete); unset, Delete does nothing.
-  std::function<void(std::int32_t element)> deleteShownElement;
-
   // The buttons of the bottom bar and the edit tool bar.
   void LearnClick();
   void AddClick();
@@ -110,6 +107,43 @@ class TContents final : public QWidget {
   void PopupProcessMenuForBrowser(const QPoint& at);
   // The branch operation menu of the process button (contents_process_menu.cpp).
   QMenu* BuildProcessMenu(QToolButton* button);
+
+  // ---- Tree editing and moves (contents_editing.cpp) ----
+
+  // A new last child of the parent (category -1: the parent's); a parent that is no live
+  // element is reported ("Hook does not exist #") and the root is used. The new element's
+  // number, 0 when none was made.
+  std::int32_t AddChildElement(std::int32_t category, std::int32_t parent, TElementType type);
+  // A new element before the selected one (a child at the root); refused under a parent
+  // with more than "Children Limit" children ("Too many children").
+  std::int32_t InsertElement(TElementType type);
+  // A dismissed topic inserted before the selection, titled "[position] <parent> (folder)".
+  std::int32_t NewFolder();
+  // The element window shows the new element; its title is edited in the tree.
+  void ShowNewElement(std::int32_t element);
+  // Deletes the selected element's branch after the questions (with `ask`); true when
+  // deleted. Both windows then show the successor.
+  bool DeleteSelectedBranch(bool ask);
+  bool ConfirmDelete(std::int32_t element, bool ask);
+  // Moves the element (mode 0: the target's last child, 1: before the target) and reads
+  // the changed branches again in both windows, nothing more.
+  bool MoveElement(std::int32_t element, std::int32_t target, std::int32_t category, std::uint8_t mode);
+  // Moves the sorted selection of this window's tree onto the element (a drop).
+  void DropOnNode(std::int32_t target);
+  // Link mode for a move: kind 7 (the element becomes the accepted element's last child)
+  // or 10 (moved onto it in the drag-drop mode).
+  void BeginMoveLink(std::uint8_t kind, std::int32_t element);
+  // Accept: hands the selected element to the link's caller and ends link mode.
+  void AcceptClick();
+  // The element a drag started with (program-wide: drags go between the two windows).
+  static std::int32_t& DraggedElement();
+  // The context menu PopupMenu1.
+  QMenu* PopupMenu() const { return popupMenu_; }
+  // The font of the tree (the font dialog's choice), kept in collection.ini.
+  void ApplyContentsFont(const QFont& font);
+  // Writes the outline of the tree (titles indented by depth, optionally with descendant
+  // counts) to the file; false on failure ("Cannot write outline to file").
+  bool SaveOutline(const std::string& file, bool descendantCounts);
 
   bool IsSecondWindow() const { return first_ != nullptr; }
   TContents* SecondWindow() const { return second_; }
@@ -143,6 +177,14 @@ class TContents final : public QWidget {
   QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption, bool checkable = false);
   void SetControlVisible(QWidget* control, bool visible);
   void SetControlEnabled(QWidget* control, bool enabled);
+  void BuildPopupMenu();
+  void SortedSelection(std::vector<std::int32_t>& elements) const;
+  bool HandleDragEvent(QEvent* event);
+  // The contents window (this or the other) whose tree a drag started in; nullptr for
+  // any other drag.
+  TContents* SourceOfDrag(const class QMimeData* mime);
+  void RefreshBranch(std::int32_t element);
+  void AutoScrollCheck(int y);
 
   TDatabase& db_;
   TContentsWindowServices services_;
@@ -167,6 +209,11 @@ class TContents final : public QWidget {
   QPointer<TContents> second_;
   QPointer<QWidget> elementWindow_;
   QPointer<QWidget> elementDataWindow_;
+  QMenu* popupMenu_ = nullptr;
+  QAction* autoScroll_ = nullptr;
+  class QTimer* scrollTimer_ = nullptr;
+  std::uint8_t linkKind_ = 0;
+  std::int32_t linkValue_ = 0;
   bool linkModeActive_ = false;
   bool wizardRunning_ = false;
   bool restoringToFront_ = false;

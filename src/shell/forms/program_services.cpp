@@ -559,6 +559,11 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       if (c) c->RebuildChildren(parent);
     };
     w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
+    // The element window's delete and move commands act on the tree's selection.
+    w.deleteSelectedBranch = [c](std::int32_t, bool ask) { return c && c->DeleteSelectedBranch(ask); };
+    w.beginMoveMode = [c](std::int32_t n) {
+      if (c && n > 1) c->BeginMoveLink(10, n);
+    };
   }
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);

@@ -268,8 +268,8 @@ TEST_F(ContentsWindowTest, ButtonsOfAbsentCommandsAreNeverShown) {
     bool shown;
   } cases[] = {
       {"Learn", true},       {"Add", true},          {"Delete", true},      {"CommitButton", true},
-      {"ResetButton", true}, {"DismissButton", true}, {"Insert", false},     {"HookButton", false},
-      {"PostponeBtn", true}, {"ProcessElementsButtons", true}, {"FindButton", false}, {"ToolButton2", false},
+      {"ResetButton", true}, {"DismissButton", true}, {"Insert", true},      {"HookButton", false},
+      {"PostponeBtn", true}, {"ProcessElementsButtons", true}, {"FindButton", false}, {"ToolButton2", true},
   };
   for (const Case& c : cases) {
     ASSERT_NE(Button(c.name), nullptr) << c.name;

@@ -1,0 +1,273 @@
+// The contents window's editing commands, offscreen: each command is run as the user runs
+// it (button, menu item, key, drag and drop) and the tree file on disk, the element
+// records and both windows' trees are read back.
+#include <QAction>
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "browsing/contents_tree.h"
+#include "browsing/forms/contents_fixture.h"
+#include "browsing/forms/contents_model.h"
+#include "browsing/forms/contents_window.h"
+#include "collection/records.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/message_boxes.h"
+#include "foundation/queue.h"
+#include "foundation/settings.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class ContentsEditingTest : public test::ContentsCollectionTest {
+ public:
+  void SetUp() override {
+    ContentsCollectionTest::SetUp();
+    AddSampleTree();
+    TContentsWindowServices services;
+    services.goToElement = [this](std::int32_t n) { displayed = n; };
+    services.displayedElement = [this] { return displayed; };
+    window = std::make_unique<TContents>(db, services);
+    window->UpdateCaption();
+    window->resize(1800, 600);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->ApplyLevel(amFull, 3);
+    Settings().contentsDragDrop = 0;
+    Settings().contentsType = 0;
+  }
+  void TearDown() override {
+    window.reset();
+    Settings().contentsDragDrop = 0;
+    ContentsCollectionTest::TearDown();
+  }
+
+  // The tree file as it is on disk: record n-1 is element n's node.
+  TContentsNode Node(std::int32_t n) {
+    const auto nodes = test::ReadRecords<TContentsNode>(db.GetInfoFolder() + "/contents.dat");
+    EXPECT_LT(static_cast<std::size_t>(n - 1), nodes.size());
+    return static_cast<std::size_t>(n - 1) < nodes.size() ? nodes[static_cast<std::size_t>(n - 1)] : TContentsNode{};
+  }
+  // The children on disk, by the sibling links.
+  std::vector<std::int32_t> DiskChildren(std::int32_t n) {
+    std::vector<std::int32_t> children;
+    for (std::int32_t c = Node(n).FirstChild; c != 0 && children.size() < 100; c = Node(c).NextSibling)
+      children.push_back(c);
+    return children;
+  }
+  // The child elements the window's tree shows under the element's node.
+  static std::vector<std::int32_t> Shown(TContents& w, std::int32_t n) {
+    std::vector<std::int32_t> children;
+    if (const TContentsTreeNode* node = w.Tree().FindNode(n))
+      for (const TContentsTreeNode& child : node->children) children.push_back(child.data.element);
+    return children;
+  }
+  QAction* Action(const char* name) { return window->PopupMenu()->findChild<QAction*>(name); }
+  QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
+  QPoint CenterOf(TContents& w, std::int32_t n) {
+    w.MakeVisible(n, false);
+    const QModelIndex index = w.Model().IndexOf(w.Tree().FindNode(n));
+    return w.TreeView()->visualRect(index).center();
+  }
+  // Drags the element from the window's tree onto the target in the other window's tree:
+  // the drag start, a drag over the target, the drop.
+  bool DragAndDrop(TContents& from, std::int32_t element, TContents& to, std::int32_t target) {
+    from.MakeVisible(element, true);
+    TContents::DraggedElement() = from.GetSelectedElement();
+    QMimeData* mime = from.Model().mimeData({from.Model().IndexOf(from.Tree().FindNode(element))});
+    const QPoint at = CenterOf(to, target);
+    from.MakeVisible(element, true);
+    QWidget* viewport = to.TreeView()->viewport();
+    QDragEnterEvent enter(at, Qt::LinkAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent over(at, Qt::LinkAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &over);
+    const bool accepted = over.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::LinkAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QApplication::processEvents();
+    delete mime;
+    return accepted;
+  }
+
+  std::int32_t displayed = 0;
+  std::unique_ptr<TContents> window;
+};
+
+TEST_F(ContentsEditingTest, AddShowsTheNewChildWithoutAnErrorAndInsertPutsItBeforeTheSelection) {
+  // The parent's node is open (its children were read) before the child is added.
+  window->MakeVisible(alphaTwo, true);
+  QTest::mouseClick(Button("Add"), Qt::LeftButton);
+  const std::int32_t added = db.GetElementCount();
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(DiskChildren(alphaTwo), (std::vector<std::int32_t>{added}));
+  EXPECT_EQ(Node(alphaTwo).Descendants, 1);
+  EXPECT_EQ(Node(alpha).Descendants, 4);
+  EXPECT_EQ(window->GetSelectedElement(), added);
+  EXPECT_EQ(displayed, added);
+  EXPECT_TRUE(db.PendingQueue()->Contains(added));
+
+  // Adding under a parent that is open: the node is there with no error either.
+  window->MakeVisible(alphaOne, true);
+  window->TreeView()->expand(window->Model().IndexOf(window->Tree().FindNode(alphaOne)));
+  QTest::mouseClick(Button("Add"), Qt::LeftButton);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(Shown(*window, alphaOne), (std::vector<std::int32_t>{deep, db.GetElementCount()}));
+
+  window->MakeVisible(alphaTwo, true);
+  QTest::mouseClick(Button("Insert"), Qt::LeftButton);
+  const std::int32_t inserted = db.GetElementCount();
+  EXPECT_EQ(DiskChildren(alpha), (std::vector<std::int32_t>{alphaOne, inserted, alphaTwo}));
+  EXPECT_EQ(Shown(*window, alpha), DiskChildren(alpha));
+  EXPECT_EQ(window->GetSelectedElement(), inserted);
+
+  // At the root, Insert adds a child of the root.
+  window->MakeVisible(1, true);
+  QTest::mouseClick(Button("Insert"), Qt::LeftButton);
+  EXPECT_EQ(db.GetParent(db.GetElementCount()), 1);
+}
+
+TEST_F(ContentsEditingTest, MenuItemsAddItemsTopicsAndFolders) {
+  struct Case {
+    const char* action;
+    TElementType type;
+    bool dismissed;
+  } cases[] = {{"MIAddItem", etItem, false}, {"MIAddTopic", etTopic, false}, {"MIFolder", etTopic, true}};
+  for (const Case& c : cases) {
+    window->MakeVisible(beta, true);
+    ASSERT_NE(Action(c.action), nullptr) << c.action;
+    Action(c.action)->trigger();
+    const std::int32_t n = db.GetElementCount();
+    EXPECT_EQ(db.GetElementType(n), c.type) << c.action;
+    EXPECT_EQ(db.IsDismissed(n), c.dismissed) << c.action;
+    EXPECT_FALSE(Node(n).Deleted) << c.action;
+  }
+  // The folder went before Beta, titled by its position and its parent.
+  const std::int32_t folder = db.GetElementCount();
+  EXPECT_EQ(Node(folder).NextSibling, beta);
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(folder)), "[2] " + WideToCp1252(db.GetTitleText(1)) + " (folder)");
+}
+
+TEST_F(ContentsEditingTest, DeleteRemovesTheBranchFromDiskAndFromBothTrees) {
+  window->SplitWithContentsClick();
+  TContents* second = window->SecondWindow();
+  ASSERT_NE(second, nullptr);
+  second->MakeVisible(alphaTwo, true);
+  window->MakeVisible(alphaOne, true);
+
+  // Two questions for an element with a child; the element window shows the element.
+  boxes.answers = {idYes, idYes};
+  QTest::keyClick(window->TreeView(), Qt::Key_Delete);
+  EXPECT_TRUE(Node(alphaOne).Deleted);
+  EXPECT_TRUE(Node(deep).Deleted);
+  EXPECT_TRUE(db.IsDeleted(alphaOne));
+  EXPECT_EQ(DiskChildren(alpha), (std::vector<std::int32_t>{alphaTwo}));
+  EXPECT_EQ(Node(alpha).Descendants, 1);
+  EXPECT_EQ(Shown(*window, alpha), (std::vector<std::int32_t>{alphaTwo}));
+  EXPECT_EQ(Shown(*second, alpha), (std::vector<std::int32_t>{alphaTwo}));
+  EXPECT_EQ(window->GetSelectedElement(), alphaTwo) << "the next sibling takes the place";
+
+  // No to the question leaves everything; the root is refused.
+  boxes.answers = {idNo};
+  window->MakeVisible(beta, true);
+  Action("MIDelete")->trigger();
+  EXPECT_FALSE(Node(beta).Deleted);
+  window->MakeVisible(1, true);
+  Action("MIDelete")->trigger();
+  EXPECT_EQ(boxes.LastText().rfind("Cannot delete the tree root", 0), 0u);
+}
+
+TEST_F(ContentsEditingTest, DeleteIsRefusedWhenTheElementWindowShowsAnotherElement) {
+  displayed = alpha;
+  EXPECT_FALSE(window->ConfirmDelete(beta, true));
+  EXPECT_EQ(boxes.LastText().rfind("Element changed!", 0), 0u);
+}
+
+TEST_F(ContentsEditingTest, DragAndDropMovesOnDiskAndRefusesADescendantTarget) {
+  window->SplitWithContentsClick();
+  TContents* second = window->SecondWindow();
+  ASSERT_NE(second, nullptr);
+
+  // Beta dragged in the second window onto Alpha one in the first: its last child.
+  EXPECT_TRUE(DragAndDrop(*second, beta, *window, alphaOne));
+  EXPECT_EQ(Node(beta).Parent, alphaOne);
+  EXPECT_EQ(DiskChildren(alphaOne), (std::vector<std::int32_t>{deep, beta}));
+  EXPECT_EQ(DiskChildren(1), (std::vector<std::int32_t>{alpha}));
+  EXPECT_EQ(Node(alpha).Descendants, 4);
+  EXPECT_EQ(Shown(*window, 1), (std::vector<std::int32_t>{alpha}));
+  EXPECT_EQ(Shown(*second, 1), (std::vector<std::int32_t>{alpha}));
+
+  // Alpha onto its own descendant Deep, or onto itself: refused, nothing moves.
+  for (std::int32_t target : {deep, alpha}) {
+    EXPECT_FALSE(DragAndDrop(*window, alpha, *window, target)) << target;
+    EXPECT_EQ(Node(alpha).Parent, 1) << target;
+  }
+
+  // "Replace target": Beta goes before Alpha two; the root refuses it.
+  Settings().contentsDragDrop = 1;
+  EXPECT_TRUE(DragAndDrop(*window, beta, *window, alphaTwo));
+  EXPECT_EQ(DiskChildren(alpha), (std::vector<std::int32_t>{alphaOne, beta, alphaTwo}));
+  EXPECT_FALSE(DragAndDrop(*window, beta, *window, 1));
+  EXPECT_EQ(Node(beta).Parent, alpha);
+}
+
+TEST_F(ContentsEditingTest, MoveLinkModeMovesUnderTheAcceptedElementAndRefusesDescendants) {
+  // To a branch: Beta becomes the last child of Alpha two.
+  window->MakeVisible(beta, true);
+  Action("MIMoveToBranch")->trigger();
+  EXPECT_TRUE(window->LinkModeActive());
+  window->MakeVisible(alphaTwo, true);
+  QTest::mouseClick(Button("Accept"), Qt::LeftButton);
+  EXPECT_FALSE(window->LinkModeActive());
+  EXPECT_EQ(Node(beta).Parent, alphaTwo);
+  EXPECT_EQ(Node(alphaTwo).Children, 1);
+
+  // Move element (Ctrl+Shift+V) onto its own descendant: the collection refuses.
+  window->MakeVisible(alpha, true);
+  QTest::keyClick(window->TreeView(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(window->LinkModeActive());
+  window->MakeVisible(deep, true);
+  QTest::keyClick(window->TreeView(), Qt::Key_Return);
+  EXPECT_EQ(Node(alpha).Parent, 1);
+  EXPECT_EQ(boxes.LastText().rfind("Cannot move an element to its own descendant", 0), 0u);
+
+  // Accept outside link mode only reports.
+  window->AcceptClick();
+  EXPECT_EQ(boxes.LastText(), "LinkStatus=lsInactive at TContents.LinkClick");
+}
+
+TEST_F(ContentsEditingTest, MovingKeepsOpenNodesOpenAndReadsNothingElse) {
+  window->MakeVisible(deep, true);  // Alpha and Alpha one open
+  const std::size_t loaded = window->Tree().LoadedCount();
+  ASSERT_TRUE(window->MoveElement(beta, alphaTwo, 0, 0));
+  EXPECT_TRUE(window->TreeView()->isExpanded(window->Model().IndexOf(window->Tree().FindNode(alphaOne))));
+  // Beta now hangs under Alpha two, which is not open: its node went and nothing was read.
+  EXPECT_EQ(window->Tree().LoadedCount(), loaded - 1);
+  EXPECT_EQ(window->Tree().FindNode(beta), nullptr);
+  EXPECT_EQ(Node(beta).Parent, alphaTwo);
+}
+
+TEST_F(ContentsEditingTest, SaveAsTextWritesTheOutline) {
+  const std::string file = home.File("outline.txt");
+  ASSERT_TRUE(window->SaveOutline(file, true));
+  const std::string text = test::ReadBytes(file);
+  EXPECT_NE(text.find("\r\n  Alpha (3)\r\n    Alpha one (1)\r\n      Deep (0)\r\n    Alpha two (0)\r\n  Beta (0)"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace qv
