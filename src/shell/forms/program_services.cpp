@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "browsing/branch_learning.h"
 #include "browsing/branch_operations.h"
+#include "browsing/forms/ancestors_window.h"
 #include "browsing/forms/contents_window.h"
 #include "browsing/forms/browser_window.h"
 #include "shell/forms/browser_windows.h"
@@ -424,6 +426,7 @@ struct TProgramServices::TParts {
   TShellHooks* previousShell = nullptr;
   TSubsetProcessingHooks* previousSubsets = nullptr;
   TBranchWindows* previousBranches = nullptr;
+  std::unique_ptr<TAncestors> ancestors;
   TBranchLearningWindows* previousBranchLearning = nullptr;
 };
 
@@ -544,6 +547,31 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       if (c) c->RestoreToFront(true);
     };
     s.applyDefaultLayout = [m] { m->ApplyDefaultLayout(); };
+    // The ancestors window follows the element window.
+    TAncestorsServices a;
+    a.goToElement = [m](std::int32_t n) {
+      if (TElWind* w = m->ElWind()) w->GoToElement(n);
+    };
+    a.makeVisible = [c](std::int32_t n) {
+      if (c) c->MakeVisible(n, true);
+    };
+    a.showInContents = [c](std::int32_t n) {
+      if (!c) return;
+      c->RestoreToFront(true);
+      c->MakeVisible(n, true);
+    };
+    a.contentsFont = [c] { return c ? c->TreeView()->font() : QFont(); };
+    p.ancestors = std::make_unique<TAncestors>(main.Shell().Database(), std::move(a));
+    TAncestors* ancestors = p.ancestors.get();
+    s.showAncestors = [ancestors](std::int32_t n) {
+      if (TAncestors::FollowFlag()) ancestors->ShowAncestors(n, false);
+    };
+    s.openAncestors = [ancestors](std::int32_t n) {
+      ancestors->showNormal();
+      ancestors->raise();
+      ancestors->activateWindow();
+      ancestors->ShowAncestors(n, true);
+    };
     s.editStylesheet = [form](const std::string& name, const std::string& file) {
       TStylesheetEditor editor(name, file, form);
       editor.exec();

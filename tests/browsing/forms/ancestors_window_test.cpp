@@ -1,0 +1,72 @@
+// The ancestors window: the path from the root to the element with the first-child line,
+// the element kept while the window is hidden, and clicks that do not rebuild the list.
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "browsing/ancestors.h"
+#include "browsing/forms/ancestors_window.h"
+#include "browsing/forms/contents_fixture.h"
+#include "foundation/cp1252.h"
+
+namespace qv {
+namespace {
+
+class AncestorsTest : public test::ContentsCollectionTest {
+ public:
+  void SetUp() override {
+    ContentsCollectionTest::SetUp();
+    AddSampleTree();
+    root = WideToCp1252(db.GetTitleText(1));
+  }
+  std::vector<std::string> Lines(std::int32_t n, int& selected) {
+    std::vector<std::string> texts;
+    for (const TAncestorLine& line : AncestorLines(db, n, selected)) texts.push_back(WideToCp1252(line.text));
+    return texts;
+  }
+  std::string root;
+};
+
+TEST_F(AncestorsTest, LinesRunFromTheRootToTheFirstChild) {
+  int selected = -1;
+  EXPECT_EQ(Lines(alphaOne, selected),
+            (std::vector<std::string>{root, "....Alpha", "........Alpha one", "........... [first child] ...Deep"}));
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(Lines(beta, selected), (std::vector<std::string>{root, "....Beta", "....... [childless]"}));
+  EXPECT_EQ(Lines(1, selected), (std::vector<std::string>{root, "... [first child] ...Alpha"}));
+  EXPECT_EQ(selected, 0);
+  EXPECT_TRUE(Lines(0, selected).empty());
+}
+
+TEST_F(AncestorsTest, TheWindowFillsWhenShownAndClicksDoNotRebuild) {
+  std::vector<std::int32_t> shown;
+  TAncestorsServices services;
+  TAncestors* window = nullptr;
+  services.goToElement = [&](std::int32_t n) {
+    shown.push_back(n);
+    // The element window refreshes the ancestors only while they follow it.
+    if (TAncestors::FollowFlag()) window->ShowAncestors(n, false);
+  };
+  TAncestors ancestors(db, services);
+  window = &ancestors;
+  ancestors.ShowAncestors(deep, false);
+  EXPECT_EQ(ancestors.List()->count(), 0) << "hidden: only stored";
+  ancestors.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ancestors));
+  ASSERT_EQ(ancestors.List()->count(), 5);
+  EXPECT_EQ(ancestors.SelectedElement(), deep);
+
+  QListWidgetItem* alphaLine = ancestors.List()->item(1);
+  const QRect rect = ancestors.List()->visualItemRect(alphaLine);
+  QTest::mouseClick(ancestors.List()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{alpha}));
+  EXPECT_EQ(ancestors.List()->count(), 5) << "the list stays as it was";
+  EXPECT_EQ(ancestors.ShownElement(), deep);
+  EXPECT_TRUE(TAncestors::FollowFlag());
+}
+
+}  // namespace
+}  // namespace qv
