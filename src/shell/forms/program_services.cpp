@@ -529,8 +529,15 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     QPointer<TContents> c = contents;
     QPointer<TStats> st = stats;
     s.refreshStatistics = [m] { m->RefreshStatistics(); };
-    s.postElementUpdate = [m](std::int32_t n) {
-      if (!SubsetBatchFlag()) m->PostElementUpdate(n);
+    s.postElementUpdate = [m, c](std::int32_t n) {
+      if (SubsetBatchFlag()) return;
+      m->PostElementUpdate(n);
+      // The element's node shows its title and icon as they are now (a new element's
+      // default title gives way to the one taken from its text).
+      if (c) {
+        c->RefreshTitleInContents(n, std::u16string());
+        c->RefreshElementNode(n, true);
+      }
     };
     s.updateActivityBlock = [](TDateTime moment) { UpdateActivityBlock(moment); };
     s.checkLeech = [m](std::int32_t n) {
