@@ -12,6 +12,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
 
@@ -31,6 +32,26 @@ class TArrangingScope {
 
  private:
   bool previous_;
+};
+
+// The priority list is written once, when the arrangement ends, instead of once for each
+// folder added: the whole arrangement is one store operation, so nothing is lost by it.
+class TDeferredSave {
+ public:
+  explicit TDeferredSave(TQueue* queue) : queue_(queue), autoSave_(queue && queue->IsAutoSave()) {
+    if (queue_) queue_->SetAutoSave(false);
+  }
+  ~TDeferredSave() {
+    if (!queue_) return;
+    queue_->SetAutoSave(autoSave_);
+    if (autoSave_) queue_->Save();
+  }
+  TDeferredSave(const TDeferredSave&) = delete;
+  TDeferredSave& operator=(const TDeferredSave&) = delete;
+
+ private:
+  TQueue* queue_;
+  bool autoSave_;
 };
 
 }  // namespace
@@ -84,6 +105,8 @@ void CreateFolders(TDatabase& db, TDatabaseServices& hooks, std::int32_t folder,
 
 void TDatabase::ArrangeInFolders(std::int32_t root, std::int32_t perFolder, bool wholeBranches) {
   TArrangingScope arranging;
+  TStoreOperation operation;
+  TDeferredSave priorities(PriorityQueue());
   try {
     if (perFolder < 1) throw std::invalid_argument("No children per folder");
     const std::u16string name = GetTitleText(root);
