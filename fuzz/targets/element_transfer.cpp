@@ -1,13 +1,14 @@
-// The element text of a transfer between collections: every block of the input is read,
-// and the input is imported into the fuzz collection as a transfer file. Reading ends,
-// keeps at most 100 components per element, and the import adds no more elements than the
-// input has element blocks.
+// The element text format: every block of the input is read, and the input is imported
+// into the fuzz collection as a text export (both passes: elements, then components).
+// Reading ends, and the import adds no more elements than the input has element blocks,
+// each with at most 100 components.
 #include <sstream>
 #include <string>
 
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
 #include "fuzz/fuzz_support.h"
+#include "registries/component_data.h"
 
 QV_FUZZ_TARGET(element_transfer) {
   using namespace qv::fuzz;
@@ -18,7 +19,7 @@ QV_FUZZ_TARGET(element_transfer) {
   std::size_t blocks = 0;
   while (qv::ReadElementBlock(in, element, fault)) {
     ++blocks;
-    QV_FUZZ_CHECK(element.components.size() <= 100, "more than 100 components kept");
+    QV_FUZZ_CHECK(element.lines.size() <= input.size(), "more lines than bytes");
   }
 
   TFuzzCollection& collection = TFuzzCollection::Instance();
@@ -31,9 +32,15 @@ QV_FUZZ_TARGET(element_transfer) {
   if (!db.CollectionOpen()) return 0;
   const std::int32_t before = db.GetElementCount();
   qv::TTransferCounts counts;
-  qv::ImportTransferText(db, file.string(), 1, counts);
+  qv::ImportCollectionText(db, file.string(), qv::timText, 1, counts);
   QV_FUZZ_CHECK(counts.imported <= static_cast<std::int32_t>(blocks), "more elements imported than blocks read");
   QV_FUZZ_CHECK(db.GetElementCount() <= before + static_cast<std::int32_t>(blocks), "the collection grew beyond the blocks");
+  for (std::int32_t n = before + 1; n <= db.GetElementCount(); ++n) {
+    qv::TComponentData components(db);
+    components.LoadElement(n);
+    QV_FUZZ_CHECK(components.ComponentCount() <= 100, "more than 100 components");
+    components.DisposeComponents();
+  }
   db.CloseCollection();
   return 0;
 }

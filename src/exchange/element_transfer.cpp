@@ -1,4 +1,4 @@
-// The element text format's writer and reader for carrying elements to another collection.
+// The element text format's writers and the collection text import (see element_transfer.h).
 #include "exchange/element_transfer.h"
 
 #include <algorithm>
@@ -6,17 +6,26 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/history_text.h"
+#include "collection/repetition_history.h"
+#include "exchange/element_text.h"
+#include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
+#include "foundation/report_file.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -26,48 +35,12 @@
 
 namespace qv {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// ---- Writing --------------------------------------------------------------------------------
-
-// Lines with the block indent: "Begin" lines indent what follows, "End" lines step back.
-class TBlockWriter {
- public:
-  explicit TBlockWriter(std::ostream& out) : out_(out) {}
-  void Line(const std::string& line) {
-    if (line.rfind("End", 0) == 0 && indent_ >= 2) indent_ -= 2;
-    out_ << std::string(indent_, ' ') << line << "\r\n";
-    if (line.rfind("Begin", 0) == 0) indent_ += 2;
-  }
-  void Key(const std::string& key, const std::string& value) { Line(key + "=" + value); }
-  void Key(const std::string& key, long long value) { Line(key + "=" + IntToStr(value)); }
-
- private:
-  std::ostream& out_;
-  int indent_ = 0;
-};
-
-// A text kept on one line: trimmed, each CR the character 2, each LF dropped.
-std::string OneLine(const std::u16string& text) {
-  std::string utf8 = WideToUtf8(text);
-  std::size_t first = utf8.find_first_not_of("\r\n ");
-  if (first == std::string::npos) return "";
-  std::size_t last = utf8.find_last_not_of("\r\n ");
-  std::string out;
-  for (char c : utf8.substr(first, last - first + 1)) {
-    if (c == '\r') out += '\x02';
-    else if (c != '\n') out += c;
-  }
-  return out;
-}
-
-// A title: line breaks become blanks.
-std::string TitleLine(const std::u16string& text) {
-  std::string line = OneLine(text);
-  for (char& c : line)
-    if (c == '\x02') c = ' ';
-  return line;
-}
+// The size of a valid user profile (the optimization record file).
+constexpr std::int64_t kUserProfileSize = 18876;
 
 std::string Factor(std::uint16_t thousandths) {
   char buffer[32];
@@ -80,41 +53,33 @@ std::string DayText(TDatabase& db, std::int32_t day) {
   return FormatDateTime("dd.mm.yy", db.DayToDate(day));
 }
 
-// The components whose text travels.
-bool IsTextType(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctRTF || type == ctHTML; }
-
-std::string ComponentKeyword(std::uint8_t type) {
-  static const char* const names[] = {"Text",  "Spell",  "Image",  "Sound",  "Video", "ELLIPSE", "RECT", "RRECT",
-                                      "DownLine", "UpLine", "Script", "Binary", "RTF",   "HTML",    "OLE"};
-  return type < std::size(names) ? names[type] : "";
+std::string TitleLine(TDatabase& db, std::int32_t n) {
+  return ReplaceLineBreaks(WideToUtf8(db.GetTitleText(n)), " ");
 }
 
-void WriteComponents(TDatabase& db, std::int32_t n, TBlockWriter& w) {
-  // The element as it shows: its own components merged with its template's.
-  TComponentData own(db), templ(db), data(db);
-  TDisposeOnExit disposeOwn(own), disposeTemplate(templ), dispose(data);
-  db.MergeComponentData(n, own, templ, data);
-  w.Key("ComponentNo", data.ComponentCount());
-  TRegistry* texts = db.GetRegistry(rkText);
-  for (int i = 1; i <= data.ComponentCount(); ++i) {
-    const std::uint8_t type = data.GetComponentType(i);
-    w.Line("Begin Component #" + IntToStr(i));
-    const std::string keyword = ComponentKeyword(type);
-    if (!keyword.empty()) {
-      w.Key("Type", keyword);
-      if (const std::uint8_t* record = data.GetComponentRecord(i)) {
-        std::int16_t cors[4];
-        std::memcpy(cors, record, sizeof cors);
-        w.Key("Cors", "(" + IntToStr(cors[0]) + "," + IntToStr(cors[1]) + "," + IntToStr(cors[2]) + "," +
-                          IntToStr(cors[3]) + ")");
-      }
-      w.Key("DisplayAt", data.GetDisplayAt(i));
-      if (IsTextType(type)) {
-        std::int32_t member = data.GetTextMember(i);
-        w.Key("Text", member > 0 && texts ? OneLine(texts->GetMemberText(member)) : std::string());
-      }
-    }
-    w.Line("End Component #" + IntToStr(i));
+void ElementInfoToText(TDatabase& db, std::int32_t n, TStringList& list) {
+  try {
+    TItemInfo r{};
+    db.ReadElementData(n, r);
+    list.Add("Begin ElementInfo #" + IntToStr(n));
+    list.Add("Title=" + TitleLine(db, n));
+    list.Add("Type=" + ElementTypeName(r.Type));
+    list.Add("Status=" + ElementStatusName(r.Status));
+    list.Add("FirstGrade=" + IntToStr(r.FirstGrade));
+    char ordinal[64];
+    std::snprintf(ordinal, sizeof ordinal, "%.6f", Real48ToDouble(r.Ordinal));
+    list.Add(std::string("Ordinal=") + ordinal);
+    list.Add("Repetitions=" + IntToStr(r.Repetitions));
+    list.Add("Lapses=" + IntToStr(r.Lapses));
+    list.Add("Interval=" + IntToStr(r.Interval));
+    list.Add("LastRepetition=" + DayText(db, r.LastRepetition));
+    list.Add("AFactor=" + Factor(r.AFactor));
+    list.Add("UFactor=" + Factor(r.UFactor));
+    list.Add("RepetitionHistory=" + IntToStr(r.HistoryHead));
+    list.Add("ForgettingIndex=" + IntToStr(r.ForgettingIndex));
+    list.Add("End ElementInfo #" + IntToStr(n));
+  } catch (const std::exception& e) {
+    ReportException("Error converting element info to text", &e);
   }
 }
 
@@ -136,7 +101,7 @@ TElementType ElementTypeFromName(const std::string& name) {
   if (upper == "TOPIC") return etTopic;
   if (upper == "TASK") return etTask;
   if (upper == "NEUTRAL") return etNeutral;
-  ReportError("Wrong element type: " + name);
+  ReportBug("Wrong element type: " + name);
   return etItem;
 }
 
@@ -146,66 +111,86 @@ TElementStatus ElementStatusFromName(const std::string& name) {
   if (upper == "MEMORIZED") return esMemorized;
   if (upper == "DISMISSED") return esDismissed;
   if (upper == "DELETED") return esDeleted;
-  ReportError("Wrong element status: " + name);
+  ReportBug("Wrong element status: " + name);
   return esDismissed;
 }
 
-void WriteElementBlock(TDatabase& db, std::int32_t n, const TTextExportOptions& options, std::ostream& out) {
-  TBlockWriter w(out);
-  const std::int32_t parent = n == 0 ? 0 : (n == 1 ? 0 : db.GetParent(n));
-  w.Line("Begin Element #" + IntToStr(n));
-  w.Key("Source", db.CollectionPath());
-  w.Key("Parent", parent);
-  w.Key("ParentTitle", parent > 0 ? TitleLine(db.GetTitleText(parent)) : std::string());
-  if (n != 0) {
-    TItemInfo r{};
-    db.ReadElementData(n, r);
-    w.Line("Begin ElementInfo #" + IntToStr(n));
-    w.Key("Title", TitleLine(db.GetTitleText(n)));
-    w.Key("Type", ElementTypeName(r.Type));
-    w.Key("Status", ElementStatusName(r.Status));
-    w.Key("FirstGrade", r.FirstGrade);
-    char ordinal[64];
-    std::snprintf(ordinal, sizeof ordinal, "%.6f", Real48ToDouble(r.Ordinal));
-    w.Key("Ordinal", ordinal);
-    w.Key("Repetitions", r.Repetitions);
-    w.Key("Lapses", r.Lapses);
-    w.Key("Interval", r.Interval);
-    w.Key("LastRepetition", DayText(db, r.LastRepetition));
-    w.Key("AFactor", Factor(r.AFactor));
-    w.Key("UFactor", Factor(r.UFactor));
-    w.Key("RepetitionHistory", r.HistoryHead);
-    w.Key("ForgettingIndex", r.ForgettingIndex);
-    w.Line("End ElementInfo #" + IntToStr(n));
+void ElementToList(TDatabase& db, std::int32_t n, const TTextExportOptions& options, TStringList& list) {
+  const std::int32_t parent = n <= 1 ? 0 : db.GetParent(n);
+  list.Add("Begin Element #" + IntToStr(n));
+  list.Add("Source=" + db.CollectionPath());
+  list.Add("Parent=" + IntToStr(parent));
+  list.Add("ParentTitle=" + (parent > 0 ? TitleLine(db, parent) : std::string()));
+  if (n != 0) ElementInfoToText(db, n, list);
+  if (options.components) {
+    // The element as it shows: its own components merged with its template's.
+    TComponentData own(db), templ(db), data(db);
+    TDisposeOnExit disposeOwn(own), disposeTemplate(templ), dispose(data);
+    db.MergeComponentData(n, own, templ, data);
+    ComponentsToList(data, list);
   }
-  if (options.components) WriteComponents(db, n, w);
-  w.Line("End Element #" + IntToStr(n));
+  if (options.repetitionHistory && n != 0) {
+    list.Add("Begin RepHist #" + IntToStr(n));
+    ElementHistoryToStrings(db, n, list);
+    list.Add("End RepHist #" + IntToStr(n));
+  }
+  list.Add("End Element #" + IntToStr(n));
+}
+
+void WriteElementBlock(TDatabase& db, std::int32_t n, const TTextExportOptions& options, std::ostream& out) {
+  TStringList list;
+  try {
+    ElementToList(db, n, options, list);
+  } catch (const std::exception& e) {
+    ReportException("Cannot write text of element #" + IntToStr(n), &e);
+  }
+  WriteIndentedBlocks(out, list.Lines());
   out << "\r\n";
+}
+
+void LearningBackupHeader(TDatabase& db, const std::string& file, TStringList& list) {
+  list.Add("Learning process backup for: " + db.CollectionPath());
+  list.Add("Created on: " + FormatDateTime("dddddd, tt", Now()));
+  list.Add("");
+  list.Add("FirstDay=" + FormatDateTime("dd.mm.yy", DayNumberToDate(db.Header().FirstDay)));
+  list.Add("UserProfileFile=" + fs::path(file).replace_extension(".LR1").string());
+  list.Add("");
 }
 
 namespace {
 
-bool WriteElementList(TDatabase& db, const TQueue& branch, const std::string& file, const TTextExportOptions& options,
-                      TProgressBox* box) {
+// Writes the elements one after another; `next` gives the next element (0 at the end).
+// The tree, element and history files stay open for the whole run.
+template <typename Next>
+bool WriteElements(TDatabase& db, const std::string& file, const TTextExportOptions& options, std::int64_t total,
+                   TProgressBox* box, const std::string& failure, Next next) {
   try {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("The file cannot be written");
-    if (box) box->Start("Exporting elements", branch.Count());
-    for (std::int32_t i = 1; i <= branch.Count(); ++i) {
-      const std::int32_t n = branch.GetElement(i);
-      if (!db.IsDeleted(n) || n == 1) WriteElementBlock(db, n, options, out);
-      if (box && i % 256 == 0) {
-        box->ShowDone(i);
+    THistoryScope history(db);
+    if (box) box->Start("Exporting to " + file, total);
+    if (options.mode == 3 || options.mode == 4) {
+      TStringList header;
+      LearningBackupHeader(db, file, header);
+      for (const std::string& line : header.Lines()) out << line << "\r\n";
+    }
+    std::int64_t count = 0;
+    for (std::int32_t n = next(); n > 0; n = next()) {
+      if (box && count % 3 == 0) {
+        box->ShowDone(count);
         if (box->Break()) throw std::runtime_error("Cancelled");
       }
+      ++count;
+      WriteElementBlock(db, n, options, out);
       if (!out) throw std::runtime_error("The file cannot be written");
     }
     out.flush();
     if (!out) throw std::runtime_error("The file cannot be written");
+    if (box) box->Finish();
     return true;
   } catch (const std::exception& e) {
-    RemoveFile(file);
-    ReportException("Cannot export elements to " + file, &e);
+    if (box) box->Finish();
+    ReportException(failure, &e);
   }
   return false;
 }
@@ -216,57 +201,60 @@ bool ExportBranchAsText(TDatabase& db, std::int32_t root, const std::string& fil
                         TProgressBox* box) {
   TQueue branch;
   if (!db.CollectBranch(root, branch)) return false;
-  return WriteElementList(db, branch, file, options, box);
+  std::int32_t i = 0;
+  return WriteElements(db, file, options, branch.Count(), box, "Cannot export the branch as text to " + file, [&] {
+    while (++i <= branch.Count()) {
+      const std::int32_t n = branch.GetElement(i);
+      if (n != 1 && db.IsDeleted(n)) continue;
+      if (options.mode == 4 && !db.IsMemorized(n)) continue;
+      return n;
+    }
+    return 0;
+  });
+}
+
+bool ExportQueueAsText(TDatabase& db, const TQueue& list, const std::string& file, const TTextExportOptions& options,
+                       TProgressBox* box) {
+  std::vector<bool> written(static_cast<std::size_t>(db.GetElementCount()) + 1, false);
+  std::vector<std::int32_t> pending;  // the path still to write, the element last
+  std::int32_t i = 0;
+  return WriteElements(db, file, options, list.Count(), box, "Error exporting elements as text", [&] {
+    while (pending.empty()) {
+      if (++i > list.Count()) return 0;
+      const std::int32_t n = list.GetElement(i);
+      if (n < 1 || n >= static_cast<std::int32_t>(written.size()) || written[n] || db.IsDeleted(n)) continue;
+      TQueue path;
+      db.GetAncestorPath(n, path);
+      for (std::int32_t k = path.Count(); k >= 1; --k) {
+        const std::int32_t a = path.GetElement(k);
+        if (a >= 1 && a < static_cast<std::int32_t>(written.size()) && !written[a]) pending.push_back(a);
+      }
+      if (std::find(pending.begin(), pending.end(), n) == pending.end()) pending.insert(pending.begin(), n);
+    }
+    // The root of the path comes first: it was pushed last.
+    const std::int32_t n = pending.back();
+    pending.pop_back();
+    written[n] = true;
+    return n;
+  });
 }
 
 bool ExportSubsetAsText(TDatabase& db, const std::string& subsetFile, const std::string& file,
                         const TTextExportOptions& options, TProgressBox* box) {
   if (!FileFound(subsetFile)) {
-    ReportError("Cannot open " + subsetFile);
+    ReportError("Error exporting subset as text\r\nFile not found: " + subsetFile);
     return false;
   }
   TQueue list(subsetFile);
   TQueue valid;
   for (int i = 1; i <= list.Count(); ++i)
     if (const std::int32_t n = list.GetElement(i); n >= 1 && n <= db.GetElementCount()) valid.AddElement(n, true);
-  return WriteElementList(db, valid, file, options, box);
+  return ExportQueueAsText(db, valid, file, options, box);
 }
 
 // ---- Reading ----------------------------------------------------------------------------------
 
 namespace {
-
-// The key (before the first "=", trimmed) and the value (after it, trailing CR, LF and
-// blanks removed).
-void SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
-  const std::size_t eq = line.find('=');
-  key = Trim(line.substr(0, eq));
-  value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
-}
-
-std::u16string TextFromLine(const std::string& value) {
-  std::string text;
-  for (char c : value) {
-    if (c == '\x02') text += "\r\n";
-    else text += c;
-  }
-  return Utf8ToWide(text);
-}
-
-std::int64_t Number(const std::string& text, std::int64_t fallback) {
-  try {
-    return std::stoll(Trim(text));
-  } catch (...) {
-    return fallback;
-  }
-}
-
-std::uint16_t Thousandths(const std::string& text, double fallback) {
-  double v = 0;
-  if (!TextToFloat(Trim(text), v)) v = fallback;
-  return static_cast<std::uint16_t>(std::clamp(std::lround(v * 1000), 0L, 65535L));
-}
 
 bool NextLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
@@ -274,251 +262,528 @@ bool NextLine(std::istream& in, std::string& line) {
   return true;
 }
 
+bool ParseNumber(const std::string& text, std::int64_t& value) {
+  const std::string t = Trim(text);
+  if (t.empty() || t.size() > 18) return false;
+  std::size_t i = t[0] == '-' ? 1 : 0;
+  if (i >= t.size()) return false;
+  std::int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    v = v * 10 + (t[i] - '0');
+  }
+  value = t[0] == '-' ? -v : v;
+  return true;
+}
+
+std::int64_t Number(const std::string& text, std::int64_t fallback) {
+  std::int64_t v = 0;
+  return ParseNumber(text, v) ? v : fallback;
+}
+
+std::uint16_t Thousandths(const std::string& text, double fallback, const char* message) {
+  double v = 0;
+  if (!TextToFloat(Trim(text), v) || !std::isfinite(v)) {
+    ReportError(message + text);
+    v = fallback;
+  }
+  return static_cast<std::uint16_t>(std::clamp<long>(std::lround(std::clamp(v, 0.0, 70.0) * 1000), 0L, 65535L));
+}
+
+// The number after "#" in a "Begin ..." line, up to a blank; 0 when none.
+std::int64_t BlockNumber(const std::string& line) {
+  const std::size_t hash = line.find('#');
+  if (hash == std::string::npos) return 0;
+  std::string digits = line.substr(hash + 1);
+  digits = digits.substr(0, digits.find(' '));
+  return Number(digits, 0);
+}
+
 }  // namespace
 
-bool ReadElementBlock(std::istream& in, TTransferredElement& e, std::string& fault) {
+bool ReadElementLines(std::istream& in, std::vector<std::string>& lines) {
+  lines.clear();
+  std::string line;
+  bool any = false;
+  while (NextLine(in, line)) {
+    any = true;
+    if (Trim(line).empty()) continue;
+    if (line.rfind("Begin Element #", 0) == 0) {
+      const std::int64_t n = BlockNumber(line);
+      if (n <= 0) {
+        lines.clear();
+        return true;
+      }
+    }
+    lines.push_back(line);
+    if (line.find("End Element #") != std::string::npos) break;
+  }
+  return any || !lines.empty();
+}
+
+bool ParseElementLines(std::vector<std::string> lines, TTransferredElement& e, std::string& fault) {
   e = TTransferredElement{};
   fault.clear();
-  std::string line;
-  // The opening line begins in the first column.
-  for (;;) {
-    if (!NextLine(in, line)) return false;
-    if (line.rfind("Begin Element #", 0) == 0) break;
-  }
-  e.source = static_cast<std::int32_t>(Number(line.substr(15), 0));
+  e.lines = std::move(lines);
+  const std::vector<std::string>& l = e.lines;
+  std::size_t pos = 0;
+  while (pos < l.size() && l[pos].rfind("Begin Element #", 0) != 0) ++pos;
+  if (pos >= l.size()) return false;
+  const std::int64_t source = BlockNumber(l[pos++]);
+  e.source = source > 0 && source <= INT32_MAX ? static_cast<std::int32_t>(source) : 0;
   std::string key, value;
   auto expect = [&](const char* wanted) {
-    if (!NextLine(in, line)) {
-      if (fault.empty()) fault = std::string("Wrong token found in the parsed text file\r\nExpected=") + wanted + "\r\nFound=";
+    if (pos >= l.size() || l[pos].find("End Element #") != std::string::npos) {
+      fault = std::string("Wrong token found in the parsed text file\r\n   Expected=") + wanted + "\r\n   Found=";
       return false;
     }
-    SplitKeyValue(line, key, value);
+    SplitKeyValue(l[pos], key, value);
     if (UpperCase(key) != UpperCase(wanted)) {
-      if (fault.empty()) fault = std::string("Wrong token found in the parsed text file\r\nExpected=") + wanted + "\r\nFound=" + key;
+      fault = std::string("Wrong token found in the parsed text file\r\n   Expected=") + wanted + "\r\n   Found=" + key;
       return false;
     }
+    ++pos;
     return true;
   };
-  auto skipToEnd = [&]() {
-    while (line.find("End Element #") == std::string::npos)
-      if (!NextLine(in, line)) break;
-    return true;
-  };
-  if (!expect("Source")) return skipToEnd();
-  if (!expect("Parent")) return skipToEnd();
-  e.parent = static_cast<std::int32_t>(Number(value, 0));
-  if (!expect("ParentTitle")) return skipToEnd();
+  if (!expect("Source")) return true;
+  e.sourcePath = value;
+  if (!expect("Parent")) return true;
+  std::int64_t parent = 0;
+  if (!ParseNumber(value, parent)) fault = "Wrong parent " + value;
+  e.parent = parent > 0 && parent <= INT32_MAX ? static_cast<std::int32_t>(parent) : 0;
+  if (!expect("ParentTitle")) return true;
   e.parentTitle = value;
-  while (NextLine(in, line)) {
-    if (line.find("End Element #") != std::string::npos) return true;
-    if (line.find("Begin ElementInfo #") != std::string::npos) {
-      TItemInfo& r = e.record;
-      r = TItemInfo{};
-      r.Type = etItem;
-      r.FirstGrade = kNoGrade;
-      r.ComponentPosition = -1;
-      if (!expect("Title")) return skipToEnd();
-      e.title = TextFromLine(value);
-      if (!expect("Type")) return skipToEnd();
-      r.Type = ElementTypeFromName(value);
-      if (!expect("Status")) return skipToEnd();
-      r.Status = ElementStatusFromName(value);
-      if (!expect("FirstGrade")) return skipToEnd();
-      r.FirstGrade = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, kNoGrade), 0, kNoGrade));
-      if (!expect("Ordinal")) return skipToEnd();
-      double ordinal = 100.0;
-      if (!TextToFloat(Trim(value), ordinal)) ordinal = 100.0;
-      if (auto o = Real48FromDouble(ordinal)) r.Ordinal = *o;
-      if (!expect("Repetitions")) return skipToEnd();
-      r.Repetitions = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
-      if (!expect("Lapses")) return skipToEnd();
-      r.Lapses = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
-      if (!expect("Interval")) return skipToEnd();
-      r.Interval = static_cast<std::uint16_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 65535));
-      if (!expect("LastRepetition")) return skipToEnd();
-      // The date is kept as text until the target collection turns it into its own day.
-      e.lastRepetitionText = value;
-      if (!expect("AFactor")) return skipToEnd();
-      r.AFactor = Thousandths(value, 3.5);
-      if (!expect("UFactor")) return skipToEnd();
-      r.UFactor = Thousandths(value, 2.0);
-      if (!expect("RepetitionHistory")) return skipToEnd();
-      r.HistoryHead = 0;
-      if (!expect("ForgettingIndex")) return skipToEnd();
-      r.ForgettingIndex = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
-      e.hasRecord = true;
-      continue;
+  if (pos < l.size() && l[pos].find("Begin ElementInfo #") != std::string::npos) {
+    if (BlockNumber(l[pos]) != source) fault = "Element #" + IntToStr(source) + " started with: " + l[pos];
+    ++pos;
+    TItemInfo& r = e.record;
+    r = TItemInfo{};
+    r.Type = etItem;
+    r.Status = esPending;
+    r.FirstGrade = kNoGrade;
+    r.ComponentPosition = -1;
+    if (auto o = Real48FromDouble(100.0)) r.Ordinal = *o;
+    r.AFactor = 3500;
+    r.UFactor = 2000;
+    if (!expect("Title")) return true;
+    e.title = Utf8ToWide(value);
+    e.hasRecord = true;
+    if (!expect("Type")) return true;
+    r.Type = ElementTypeFromName(value);
+    if (!expect("Status")) return true;
+    r.Status = ElementStatusFromName(value);
+    if (!expect("FirstGrade")) return true;
+    r.FirstGrade = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, kNoGrade), 0, kNoGrade));
+    if (!expect("Ordinal")) return true;
+    double ordinal = 100.0;
+    if (!TextToFloat(Trim(value), ordinal) || !std::isfinite(ordinal)) {
+      ReportError("Wrong ordinal: " + value);
+      ordinal = 100.0;
     }
-    if (line.find("Begin Component #") != std::string::npos) {
-      TTransferredComponent c;
-      while (NextLine(in, line)) {
-        if (line.find("End Component") != std::string::npos) break;
-        if (line.find("End Element #") != std::string::npos) return true;
-        SplitKeyValue(line, key, value);
-        if (key == "Type") c.type = ComponentTypeFromKeyword(value);
-        else if (key == "Cors") {
-          int v[4];
-          if (std::sscanf(value.c_str(), "(%d,%d,%d,%d)", &v[0], &v[1], &v[2], &v[3]) == 4)
-            for (int k = 0; k < 4; ++k) c.cors[k] = static_cast<std::int16_t>(std::clamp(v[k], -32768, 32767));
-          else ReportError("Cannot read coordinates");
-        } else if (key == "DisplayAt") {
-          c.displayAt = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
-          c.hasDisplayAt = true;
-        } else if (key == "Text") c.text = TextFromLine(value);
-      }
-      if (e.components.size() < 100) e.components.push_back(std::move(c));
-      continue;
+    if (auto o = Real48FromDouble(ordinal)) r.Ordinal = *o;
+    if (!expect("Repetitions")) return true;
+    r.Repetitions = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
+    if (!expect("Lapses")) return true;
+    r.Lapses = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
+    if (!expect("Interval")) return true;
+    r.Interval = static_cast<std::uint16_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 65535));
+    if (!expect("LastRepetition")) return true;
+    // The date stays text until the target collection turns it into its own day.
+    e.lastRepetitionText = value;
+    if (!expect("AFactor")) return true;
+    r.AFactor = Thousandths(value, 3.5, "Wrong AFactor: ");
+    if (!expect("UFactor")) return true;
+    r.UFactor = Thousandths(value, 2.0, "Wrong UFactor: ");
+    if (!expect("RepetitionHistory")) return true;
+    r.HistoryHead = 0;
+    if (!expect("ForgettingIndex")) return true;
+    r.ForgettingIndex = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Number(value, 0), 0, 255));
+    if (pos < l.size() && l[pos].find("End ElementInfo #") != std::string::npos) ++pos;
+    else fault = "Expected: End ElementInfo #\r\nFound: " + (pos < l.size() ? l[pos] : std::string());
+  }
+  for (; pos < l.size(); ++pos) {
+    if (l[pos].find("Begin RepHist #") != std::string::npos) {
+      e.historyAt = pos;
+      break;
     }
+    if (e.componentsAt == std::string::npos && l[pos].find("End Element #") == std::string::npos) e.componentsAt = pos;
   }
   return true;
+}
+
+bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::string& fault) {
+  std::vector<std::string> lines;
+  while (ReadElementLines(in, lines)) {
+    if (ParseElementLines(std::move(lines), element, fault)) return true;
+  }
+  return false;
+}
+
+// ---- The import -------------------------------------------------------------------------------
+
+  // Writes the learning data into element n, which goes where its status leads: the
+  // schedule of repetitions for a memorized element, the pending queue otherwise.
+bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32_t last) {
+  TItemInfo mine{};
+  if (!db.ReadElementData(n, mine)) return false;
+  if (r.Status == esMemorized) {
+    if (r.Interval == 0) r.Interval = 1;
+    if (mine.Status != esMemorized) {
+      if (!db.CommitElement(n, r.Interval, true)) return false;
+      db.ReadElementData(n, mine);
+    }
+    db.RemoveFromSchedule(n);
+    mine.FirstGrade = r.FirstGrade;
+    mine.Ordinal = r.Ordinal;
+    mine.Repetitions = r.Repetitions;
+    mine.Lapses = r.Lapses;
+    mine.Interval = r.Interval;
+    mine.LastRepetition = static_cast<std::int16_t>(last);
+    mine.AFactor = r.AFactor;
+    mine.UFactor = r.UFactor;
+    mine.ForgettingIndex = r.ForgettingIndex;
+    db.WriteElementData(n, mine);
+    db.ScheduleRepetition(n, last + r.Interval);
+    return true;
+  }
+  if (r.Status == esDismissed && mine.Status == esPending) {
+    db.DismissElement(n);
+    db.ReadElementData(n, mine);
+  }
+  if (mine.Status == esMemorized) return false;  // forgetting is not done by an import
+  mine.Ordinal = r.Ordinal;
+  mine.AFactor = r.AFactor;
+  mine.FirstGrade = r.FirstGrade;
+  return db.WriteElementData(n, mine);
 }
 
 namespace {
 
-// Gives the new element its components: the text ones with their texts, places and masks.
-void SaveComponents(TDatabase& db, std::int32_t n, const TTransferredElement& e) {
-  bool any = false;
-  for (const auto& c : e.components) any |= IsTextType(c.type);
-  if (!any) return;
-  TComponentData& data = db.ComponentData();
-  TDisposeOnExit dispose(data);
-  data.DisposeComponents();
-  data.SetElementNumber(n);
-  TRegistry* texts = db.GetRegistry(rkText);
-  int count = 0;
-  for (const auto& c : e.components) {
-    if (!IsTextType(c.type)) continue;
-    if (!data.NewComponent(count + 1, c.type)) break;
-    ++count;
-    if (std::uint8_t* record = data.GetComponentRecord(count)) std::memcpy(record, c.cors, sizeof c.cors);
-    if (c.hasDisplayAt) data.SetDisplayAt(count, c.displayAt);
-    if (texts && !c.text.empty()) data.SetTextMember(count, texts->AddText(c.text), true);
+class TTextImport {
+ public:
+  TTextImport(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
+              TTransferCounts& counts, TProgressBox* box)
+      : db_(db), file_(file), mode_(mode), defaultParent_(defaultParent), counts_(counts), box_(box) {}
+
+  bool Run() {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+      ReportError("Error setting up text import\r\nFile not found: " + file_);
+      return false;
+    }
+    std::error_code ec;
+    const std::int64_t size = static_cast<std::int64_t>(fs::file_size(file_, ec));
+    if (mode_ == timLearning && !ReadLearningBackupHeader(in)) return false;
+    const bool text = mode_ != timLearning;
+    if (box_) {
+      box_->Start("Importing from " + file_, text ? size * 6 : size);
+      box_->ShowText("Collecting elements");
+      if (text && db_.Header().Memorized > 0)
+        box_->ReportMessage("Warning! Target collection contains memorized items.\r\nThis will result in the first day "
+                            "of learning discrepancy",
+                            false);
+    }
+    Hold();
+    try {
+      PrePass(in);
+      if (text) {
+        in.clear();
+        in.seekg(0);
+        weight_ = 5;
+        lines_ = 0;
+        if (box_) box_->ShowText("Creating components");
+        ComponentsPass(in);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error importing text", &e);
+    }
+    Release();
+    if (box_) box_->Finish();
+    return true;
   }
-  data.Save(n);
-}
+
+ private:
+  // Reports a fault of the element being read as an error line with the line count.
+  void ImportError(const std::string& text) {
+    ++counts_.errors;
+    lastError_ = text;
+    const std::string line = "Line " + IntToStr(lines_) + ": " + text;
+    if (box_) box_->ReportMessage(line, true);
+    else WriteReportLine(line);
+  }
+
+  bool NextElement(std::istream& in, TTransferredElement& e) {
+    std::vector<std::string> lines;
+    std::string fault;
+    while (ReadElementLines(in, lines)) {
+      std::int64_t bytes = 0;
+      for (const std::string& l : lines) bytes += static_cast<std::int64_t>(l.size()) + 2;
+      lines_ += static_cast<std::int64_t>(lines.size());
+      done_ += bytes * weight_;
+      if (!ParseElementLines(std::move(lines), e, fault)) continue;
+      if (!fault.empty()) ImportError(fault);
+      return true;
+    }
+    return false;
+  }
+
+  // The queues that save themselves after every change, and the text registry's member
+  // list, are saved once per step of elements instead: written whole for each new
+  // element they would make the import quadratic.
+  void Hold() {
+    for (TQueue* q : {db_.Schedule(), db_.PendingQueue(), db_.DrillQueue(), db_.PriorityQueue()})
+      if (q && q->IsAutoSave()) {
+        q->SetAutoSave(false);
+        held_.push_back(q);
+      }
+    switches_ = RegistrySwitches();
+    RegistrySwitches().SaveSubsets = false;
+    RegistrySwitches().Quiet = true;
+    bulk_ = BulkUpdateFlag();
+    SetBulkUpdateFlag(true);
+  }
+  void SaveHeld() {
+    for (TQueue* q : held_) q->Save();
+    RegistrySwitches().SaveSubsets = switches_.SaveSubsets;
+    for (std::uint8_t kind : {rkText, rkImage, rkSound, rkVideo, rkScript, rkBinary, rkOLE, rkFont})
+      if (TRegistry* reg = db_.GetRegistry(kind)) reg->SaveAllSubsets();
+    RegistrySwitches().SaveSubsets = false;
+  }
+  void Release() {
+    SaveHeld();
+    step_.reset();
+    for (TQueue* q : held_) q->SetAutoSave(true);
+    held_.clear();
+    RegistrySwitches() = switches_;
+    SetBulkUpdateFlag(bulk_);
+  }
+  // Ends a step of whole elements every so many elements.
+  void Step() {
+    if (!step_) step_ = std::make_unique<TStoreOperation>();
+    if (++inStep_ >= kElementsPerStep) {
+      SaveHeld();
+      step_.reset();
+      inStep_ = 0;
+    }
+  }
+  bool Progress(std::int64_t count, const char* caption) {
+    if (!box_ || count % 16 != 0) return true;
+    box_->ShowDone(done_);
+    box_->ShowCount(caption, count);
+    return !box_->Break();
+  }
+
+  // The last repetition as a collection day; a memorized element whose next repetition
+  // would fall before the first day gets it on the first day.
+  std::int32_t LastDay(const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
+    const std::string& text = e.lastRepetitionText;
+    if (text.empty() || Trim(text) == "0") return 0;
+    const std::int32_t day = ImportDateToDay(db_, Trim(text), element);
+    if (r.Status == esMemorized && day + r.Interval <= 0)
+      r.Interval = static_cast<std::uint16_t>(std::clamp(1 - day, 1, 65535));
+    return std::clamp(day, -32768, 32767);
+  }
+
+  void SaveHistory(const TTransferredElement& e, std::int32_t n) {
+    if (e.historyAt == std::string::npos) return;
+    TStringList lines;
+    for (std::size_t k = e.historyAt + 1; k < e.lines.size(); ++k) {
+      if (e.lines[k].find("End RepHist #") != std::string::npos) break;
+      lines.Add(e.lines[k]);
+    }
+    TElementHistory history;
+    ElementHistoryFromStrings(db_, lines, history);
+    if (history.empty()) return;
+    // The records are this element's whatever number the file gave them.
+    for (TRepetitionRecord& record : history) record.ElNo = n;
+    SaveElementHistory(db_, history);
+  }
+
+  void PrePass(std::istream& in) {
+    THistoryScope history(db_);
+    TTransferredElement e;
+    std::string place = "First in file";
+    std::int64_t scanned = 0;
+    while (NextElement(in, e)) {
+      ++scanned;
+      if (!Progress(scanned, "Scanned: ")) break;
+      if (!e.hasRecord) {
+        ImportError("No valid element data found");
+        continue;
+      }
+      Step();
+      std::int32_t n = 0;
+      TItemInfo r = e.record;
+      if (mode_ == timLearning) {
+        n = e.source;
+        if (n < 1 || n > db_.GetElementCount()) {
+          ImportError("Element beyond the size of the system: " + IntToStr(e.source));
+          continue;
+        }
+        if (db_.IsDeleted(n)) {
+          ImportError("Element has been deleted: #" + IntToStr(n));
+          continue;
+        }
+        const std::u16string mine = db_.GetTitleText(n);
+        if (ReplaceLineBreaks(WideToUtf8(mine), " ") != WideToUtf8(e.title))
+          WriteReportLine("Title mismatch:\r\n   Expected=" + WideToUtf8(e.title) + "\r\n   Found====" +
+                          WideToUtf8(mine) + "\r\n   Element=" + IntToStr(n));
+      } else {
+        if (r.Status == esDeleted) {
+          ImportError("Deleted element " + IntToStr(e.source));
+          continue;
+        }
+        std::int32_t parent = 0;
+        if (auto found = map_.find(e.parent); e.parent > 0 && found != map_.end()) parent = found->second;
+        if (parent <= 0 || parent > db_.GetElementCount() || db_.IsDeleted(parent)) parent = defaultParent_;
+        n = db_.AddElement(0, parent, r.Type, 0);
+        if (n == 0) {
+          ImportError("Cannot add element after " + place);
+          break;
+        }
+        if (!e.title.empty()) db_.SetTitleText(n, e.title);
+        if (e.source > 0) map_[e.source] = n;
+      }
+      IntegrateElementData(db_, n, r, LastDay(e, r, n));
+      SaveHistory(e, n);
+      place = "After " + IntToStr(n);
+      ++counts_.imported;
+    }
+    SaveHeld();
+    step_.reset();
+    inStep_ = 0;
+  }
+
+  void ComponentsPass(std::istream& in) {
+    TTransferredElement e;
+    TComponentReadContext context;
+    context.elementMap = &map_;
+    context.fileRoots.push_back(fs::absolute(file_).parent_path().string());
+    std::int64_t imported = 0;
+    while (NextElement(in, e)) {
+      if (!Progress(++imported, "Imported: ")) break;
+      const auto found = map_.find(e.source);
+      if (!e.hasRecord || found == map_.end() || e.componentsAt == std::string::npos) continue;
+      const std::int32_t n = found->second;
+      // Files named by the text are read under the import file's folder and under the
+      // folder of the collection that wrote it, when that is a collection.
+      context.fileRoots.resize(1);
+      std::error_code ec;
+      if (!e.sourcePath.empty() && fs::is_regular_file(e.sourcePath + ".Kno", ec))
+        context.fileRoots.push_back(e.sourcePath);
+      Step();
+      TComponentData& data = db_.ComponentData();
+      TDisposeOnExit dispose(data);
+      data.DisposeComponents();
+      data.SetElementNumber(n);
+      std::size_t pos = e.componentsAt;
+      LoadComponentsFromList(data, e.lines, pos, context);
+      const TElementParameters& p = data.Parameters();
+      if (data.ComponentCount() > 0 || p.Category > 0 || p.Task > 0 || p.Hyperlink > 0) data.Save(n);
+      else data.ClearModified();
+    }
+  }
+
+  bool ReadLearningBackupHeader(std::istream& in) {
+    try {
+      std::string line;
+      NextLine(in, line);
+      if (line.find("Learning process backup") == std::string::npos) {
+        ReportError("Wrong header of the learning backup file\r\n" + line);
+        return false;
+      }
+      const std::string source = Trim(line.substr(line.find(':') + 1));
+      if (source != db_.CollectionPath() &&
+          AskYesNo("Warning! System and backup source differ:\r\nOriginal system=" + source +
+                   "\r\nCurrent system=" + db_.CollectionPath() + "\r\nContinue?") != idYes)
+        return false;
+      NextLine(in, line);
+      if (line.find("Created on") == std::string::npos &&
+          AskYesNo("Warning! Unexpected header string:\r\n" + line + "\r\nContinue?") != idYes)
+        return false;
+      NextLine(in, line);
+      std::string key, value;
+      NextLine(in, line);
+      SplitKeyValue(line, key, value);
+      if (TokenMismatch(key, "FirstDay")) return false;
+      const TDateTime date = TextToDate(value);
+      const std::int32_t day = DateToDayNumber(date);
+      if (day != db_.Header().FirstDay && day > 0) {
+        if (db_.Header().Memorized > 0) {
+          MessageBoxes().MsgDialogInformation("Warning! First date mismatch!\r\nCurrent first date date=" +
+                          FormatDateTime("dd.mm.yyyy", DayNumberToDate(db_.Header().FirstDay)) +
+                          "\r\nBackup first date date=" + FormatDateTime("dd.mm.yyyy", date) +
+                          "\r\nCurrent first date will be retained");
+        } else {
+          db_.Header().FirstDay = static_cast<std::uint16_t>(day);
+          db_.WriteDataRecord(false);
+        }
+      }
+      NextLine(in, line);
+      SplitKeyValue(line, key, value);
+      if (TokenMismatch(key, "UserProfileFile")) return false;
+      std::string profile = value;
+      std::error_code ec;
+      if (profile.empty() || !fs::is_regular_file(profile, ec))
+        profile = fs::path(file_).replace_extension(".LR1").string();
+      if (!fs::is_regular_file(profile, ec)) {
+        if (AskYesNo("Cannot find user profile file: " + value + "\r\nContinue without importing user profile?") !=
+            idYes)
+          return false;
+      } else {
+        ImportUserProfile(profile);
+      }
+      return true;
+    } catch (const std::exception& e) {
+      ReportException("Error decoding learning backup header from " + file_, &e);
+    }
+    return false;
+  }
+
+  void ImportUserProfile(const std::string& profile) {
+    std::error_code ec;
+    if (static_cast<std::int64_t>(fs::file_size(profile, ec)) != kUserProfileSize) {
+      ReportError("Wrong size of the user profile file: " + profile);
+      return;
+    }
+    const std::string target = db_.CollectionPath() + "/info/qv8opt.dat";
+    if (AskYesNo("Import user profile?\r\n   Source=" + profile + "\r\n   Target=" + db_.CollectionPath() +
+                 "\\INFO\\QV8OPT.DAT") != idYes)
+      return;
+    if (CopyOneFile(profile, target)) db_.ReadOptimizationRecord();
+  }
+
+  static constexpr int kElementsPerStep = 2000;
+
+  TDatabase& db_;
+  std::string file_;
+  TTextImportMode mode_;
+  std::int32_t defaultParent_;
+  TTransferCounts& counts_;
+  TProgressBox* box_;
+  std::unordered_map<std::int32_t, std::int32_t> map_;
+  std::string lastError_;
+  std::int64_t lines_ = 0;
+  std::int64_t done_ = 0;
+  int weight_ = 1;
+  std::vector<TQueue*> held_;
+  TRegistrySwitches switches_{};
+  bool bulk_ = false;
+  std::unique_ptr<TStoreOperation> step_;
+  int inStep_ = 0;
+};
 
 }  // namespace
 
-// Elements committed together: each step ends with the queues and the member list written
-// whole, so that larger steps write less; an interruption loses at most one step.
-constexpr int kElementsPerStep = 2000;
+bool ImportCollectionText(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
+                          TTransferCounts& counts, TProgressBox* box) {
+  TTextImport import(db, file, mode, defaultParent, counts, box);
+  return import.Run();
+}
 
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
                         TProgressBox* box) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    ReportError("Cannot open the transfer file " + file);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::int64_t size = in.tellg();
-  in.seekg(0);
-  if (box) box->Start("Importing elements", size);
-  // Element numbers of the file to the new ones.
-  std::vector<std::int32_t> map;
-  std::string lastError;
-  TTransferredElement e;
-  std::string fault;
-  // The import is committed in steps of whole elements: an interruption leaves the
-  // elements made so far complete, and the journal does not grow with the file.
-  // The queues that save themselves after every change are saved once per step instead:
-  // a pending queue of a hundred thousand entries written whole for each new element
-  // would make the import quadratic.
-  std::vector<TQueue*> held;
-  for (TQueue* q : {db.Schedule(), db.PendingQueue(), db.DrillQueue(), db.PriorityQueue()})
-    if (q && q->IsAutoSave()) {
-      q->SetAutoSave(false);
-      held.push_back(q);
-    }
-  // So is the text registry's member list, which an added title or text rewrites whole.
-  const TRegistrySwitches switches = RegistrySwitches();
-  RegistrySwitches().SaveSubsets = false;
-  RegistrySwitches().Quiet = true;
-  auto saveHeld = [&] {
-    for (TQueue* q : held) q->Save();
-    RegistrySwitches().SaveSubsets = switches.SaveSubsets;
-    if (TRegistry* texts = db.GetRegistry(rkText)) texts->SaveAllSubsets();
-    RegistrySwitches().SaveSubsets = false;
-  };
-  std::unique_ptr<TStoreOperation> step;
-  int inStep = 0;
-  // The whole file is one bulk update: no element announces itself on the way.
-  const bool bulk = BulkUpdateFlag();
-  SetBulkUpdateFlag(true);
-  while (ReadElementBlock(in, e, fault)) {
-    if (!step) step = std::make_unique<TStoreOperation>();
-    if (!fault.empty()) {
-      ++counts.errors;
-      lastError = fault;
-    }
-    if (!e.hasRecord) continue;
-    std::int32_t parent = e.parent > 0 && e.parent < static_cast<std::int32_t>(map.size()) ? map[e.parent] : 0;
-    if (parent == 0 || db.IsDeleted(parent)) parent = defaultParent;
-    TItemInfo r = e.record;
-    if (r.Status == esDeleted) {
-      ++counts.errors;
-      continue;
-    }
-    const std::int32_t n = db.AddElement(0, parent, r.Type, 0);
-    if (n == 0) {
-      ++counts.errors;
-      break;
-    }
-    if (!e.title.empty()) db.SetTitleText(n, e.title);
-    SaveComponents(db, n, e);
-    if (r.Status == esMemorized) {
-      // Memorized with the collection's own commit, then given the learning data it
-      // brought: last repetition, interval and factors, scheduled where they lead.
-      std::int32_t last = 0;
-      int day = 0, month = 0, year = 0;
-      if (std::sscanf(e.lastRepetitionText.c_str(), "%d.%d.%d", &day, &month, &year) == 3 && month >= 1 &&
-          month <= 12 && day >= 1 && day <= 31) {
-        if (year < 100) year += year >= 87 ? 1900 : 2000;
-        last = db.EncodeDay(year, month, day);
-      }
-      if (r.Interval == 0) r.Interval = 1;
-      if (last + r.Interval <= 0) r.Interval = static_cast<std::uint16_t>(std::clamp(1 - last, 1, 65535));
-      if (db.CommitElement(n, r.Interval, true)) {
-        db.RemoveFromSchedule(n);
-        TItemInfo mine{};
-        db.ReadElementData(n, mine);
-        mine.FirstGrade = r.FirstGrade;
-        mine.Ordinal = r.Ordinal;
-        mine.Repetitions = r.Repetitions;
-        mine.Lapses = r.Lapses;
-        mine.Interval = r.Interval;
-        mine.LastRepetition = static_cast<std::int16_t>(std::clamp(last, -32768, 32767));
-        mine.AFactor = r.AFactor;
-        mine.UFactor = r.UFactor;
-        mine.ForgettingIndex = r.ForgettingIndex;
-        db.WriteElementData(n, mine);
-        db.ScheduleRepetition(n, mine.LastRepetition + mine.Interval);
-      }
-    } else if (r.Status == esDismissed) {
-      db.DismissElement(n);
-    }
-    if (e.source > 0 && e.source < 100000000) {
-      if (static_cast<std::int32_t>(map.size()) <= e.source) map.resize(e.source + 1, 0);
-      map[e.source] = n;
-    }
-    ++counts.imported;
-    if (++inStep >= kElementsPerStep) {
-      saveHeld();
-      step.reset();
-      inStep = 0;
-    }
-    if (box && counts.imported % 256 == 0) {
-      box->ShowDone(in.tellg());
-      if (box->Break()) break;
-    }
-  }
-  saveHeld();
-  step.reset();
-  for (TQueue* q : held) q->SetAutoSave(true);
-  RegistrySwitches() = switches;
-  SetBulkUpdateFlag(bulk);
-  if (!lastError.empty()) ReportError(lastError);
-  return true;
+  return ImportCollectionText(db, file, timTransfer, defaultParent, counts, box);
 }
 
 }  // namespace qv

@@ -1,30 +1,37 @@
-// Elements carried from one collection to another as text: the writer of a branch in the
-// element text format (the element block with its place in the tree, its learning data,
-// its title and the texts of its text components) and the reader that adds such a file's
-// elements to the open collection, each under the new number of its source parent.
+// The element text format as a whole: the writers of element blocks (a branch in tree
+// order, a list of elements with their ancestors, the learning-process backup with its
+// header) and the collection text import that reads such a file back: as new elements
+// (a text export, a transfer from another collection) or as the learning data and
+// repetition histories of the existing elements of the same numbers (a learning-process
+// backup).
 //
-// What travels: the tree, the type, status and learning data of every element, its
-// title and the texts of its Text, Spell, RTF and HTML components (as the element shows
-// them, merged with its template) with their places and display masks. Other components
-// are written with their type only and are not recreated; repetition histories do not
-// travel.
+// An element block:
+//   Begin Element #n
+//   Source=<collection folder>    Parent=<number>    ParentTitle=<title>
+//   Begin ElementInfo #n ... End ElementInfo #n       (the element record, n not 0)
+//   <the component part of element_text.h>            (components option)
+//   Begin RepHist #n ... End RepHist #n               (repetition-history option)
+//   End Element #n
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "collection/records.h"
+#include "foundation/string_lists.h"
 
 namespace qv {
 
 class TDatabase;
 class TProgressBox;
+class TQueue;
 
-// The option record of the writers: {mode, components, learning data, repetition history}.
+// The option record of the writers: {mode, components, learning data, repetition
+// history}. Modes: 1 plain export, 2 transfer, 3 learning backup of all material, 4
+// learning backup of memorized material only.
 struct TTextExportOptions {
   std::uint8_t mode = 2;
   std::uint8_t components = 1;
@@ -40,50 +47,90 @@ TElementType ElementTypeFromName(const std::string& name);
 // and read as Dismissed.
 TElementStatus ElementStatusFromName(const std::string& name);
 
-// Writes the elements of the branch (the element and its descendants in tree order) into
-// the file. False (reported as "Cannot export elements to " + file) when the file cannot be
-// written or the box was cancelled; the file is then removed.
-bool ExportBranchAsText(TDatabase& db, std::int32_t root, const std::string& file, const TTextExportOptions& options,
-                        TProgressBox* box = nullptr);
-// The same for the elements of a subset file, in its order.
-bool ExportSubsetAsText(TDatabase& db, const std::string& subsetFile, const std::string& file,
-                        const TTextExportOptions& options, TProgressBox* box = nullptr);
-// The block of one element, appended to `out` (lines ended by CR LF, indented).
+// The lines of element n's block (n 0: an element outside a collection, such as the one
+// the element window shows while it holds `data`). Its components are those it shows:
+// its own merged with its template's.
+void ElementToList(TDatabase& db, std::int32_t n, const TTextExportOptions& options, TStringList& list);
+// The block of one element, indented, and the empty line after it.
 void WriteElementBlock(TDatabase& db, std::int32_t n, const TTextExportOptions& options, std::ostream& out);
 
-// One element as read from a file.
-struct TTransferredComponent {
-  std::uint8_t type = 0;
-  std::int16_t cors[4] = {10, 10, 300, 200};
-  std::uint8_t displayAt = 0;
-  bool hasDisplayAt = false;
-  std::u16string text;
-};
+// The learning-process backup's header lines (before the element blocks), for the
+// backup file `file`.
+void LearningBackupHeader(TDatabase& db, const std::string& file, TStringList& list);
+
+// Writes the branch of the root (the root included) in tree order; deleted elements are
+// skipped, and in mode 4 those that are not memorized (their descendants still are
+// visited). Modes 3 and 4 begin with the learning-process backup header. False
+// ("Cannot export the branch as text to " + file) when the file cannot be written or the
+// box was cancelled; what was written stays.
+bool ExportBranchAsText(TDatabase& db, std::int32_t root, const std::string& file, const TTextExportOptions& options,
+                        TProgressBox* box = nullptr);
+// Writes the elements of the list, each preceded by those of its ancestors not written
+// yet, every element once (deleted elements of the list are not written; a deleted
+// ancestor of a written element is). "Error exporting elements as text" on failure.
+bool ExportQueueAsText(TDatabase& db, const TQueue& list, const std::string& file, const TTextExportOptions& options,
+                       TProgressBox* box = nullptr);
+// The same for the elements of a subset file ("Error exporting subset as text").
+bool ExportSubsetAsText(TDatabase& db, const std::string& subsetFile, const std::string& file,
+                        const TTextExportOptions& options, TProgressBox* box = nullptr);
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+// The non-empty lines of the next element, up to the line holding "End Element #"; an
+// opening line whose number is missing or 0 clears the list and ends the reading. False
+// when the stream ended before any line.
+bool ReadElementLines(std::istream& in, std::vector<std::string>& lines);
+
+// One element as read from its lines.
 struct TTransferredElement {
   std::int32_t source = 0;  // its number in the source collection
+  std::string sourcePath;   // Source=
   std::int32_t parent = 0;  // its parent's number there
   std::string parentTitle;
   std::u16string title;
   TItemInfo record{};
   std::string lastRepetitionText;  // "dd.mm.yy", or "0" for none
   bool hasRecord = false;
-  std::vector<TTransferredComponent> components;
+  std::vector<std::string> lines;            // the block's lines
+  std::size_t componentsAt = std::string::npos;  // the first line of the component part
+  std::size_t historyAt = std::string::npos;     // the "Begin RepHist #" line
 };
 
-// Reads the next element block from the stream; false at the end. A damaged block is
-// reported (its first fault, with "Wrong token found in the parsed text file") and gives
-// the fields read so far.
+// Parses the lines read by ReadElementLines. A damaged frame or element record is
+// reported in `fault` ("Wrong token found in the parsed text file" with the expected and
+// the found key) and gives the fields read so far; false when the lines hold no element.
+bool ParseElementLines(std::vector<std::string> lines, TTransferredElement& element, std::string& fault);
+// ReadElementLines and ParseElementLines; false at the end of the stream.
 bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::string& fault);
+
+// Writes the learning data of `record` (its last repetition `lastDay` as a collection
+// day) into element n, which goes where the imported status leads: a memorized element
+// into the schedule of repetitions at its last repetition plus its interval, a
+// dismissed one out of the pending queue; the element keeps its title, components and
+// template. A memorized element is not forgotten by a record of another status.
+bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo record, std::int32_t lastDay);
 
 struct TTransferCounts {
   std::int32_t imported = 0;
   std::int32_t errors = 0;
 };
-// Adds the file's elements to the open collection: an element whose source parent came
-// in the file goes under that parent's new number, any other under `defaultParent`. Each
-// element is made by the collection's own operations (a new element, its title, its
-// learning data and schedule, its components); the work is committed in steps, so that
-// an interruption leaves whole elements. False when the file cannot be read.
+
+// Import modes: 1 a text export chosen by the user, 2 a transfer file, 3 a learning-
+// process backup.
+enum TTextImportMode : std::uint8_t { timText = 1, timTransfer = 2, timLearning = 3 };
+
+// The collection text import. Text and transfer: every element of the file becomes a
+// new element, under the new number of its source parent when that came in the file,
+// else under `defaultParent`; the file is read twice, the elements with their learning
+// data and histories first, then their components (so that hyperlinks between them
+// find their new numbers). Learning: the header is checked first (a refusal imports
+// nothing), then the learning data and history of each element of the file is written
+// into this collection's element of the same number. Damaged elements are reported as
+// "Line n: ..." error lines and skipped; what was imported stays. The work is committed
+// in steps of whole elements. False when the file cannot be read or the header refused.
+bool ImportCollectionText(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
+                          TTransferCounts& counts, TProgressBox* box = nullptr);
+// The transfer's import (mode 2).
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
                         TProgressBox* box = nullptr);
 

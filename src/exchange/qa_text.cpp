@@ -149,10 +149,11 @@ bool LoadLayout(std::int32_t element, TComponentData& data) {
   return data.LoadElement(element) && data.ComponentCount() > 0;
 }
 
-void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t element, const std::string& text) {
+void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t element, const std::string& text,
+                      bool utf8) {
   TRegistry* texts = db.GetRegistry(rkText);
   if (texts == nullptr || n < 1 || n > data.ComponentCount()) return;
-  const std::int32_t member = texts->FindOrAddText(Cp1252ToWide(text), element);
+  const std::int32_t member = texts->FindOrAddText(utf8 ? Utf8ToWide(text) : Cp1252ToWide(text), element);
   data.SetTextMember(n, member, false);
 }
 
@@ -183,7 +184,7 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
         question = 1;
         answer = 2;
       }
-      SetComponentText(db, data, answer, n, texts.answers[0]);
+      SetComponentText(db, data, answer, n, texts.answers[0], choices.utf8Texts);
     } else {
       const int count = texts.count;
       int choiceCount = 0;
@@ -196,16 +197,17 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
       const int r = RandomSource().Random(count);
       std::swap(texts.answers[0], texts.answers[static_cast<std::size_t>(r)]);
       for (int i = 0; i < count; ++i) {
-        SetComponentText(db, data, question + 1 + i, n, texts.answers[static_cast<std::size_t>(i)]);
+        SetComponentText(db, data, question + 1 + i, n, texts.answers[static_cast<std::size_t>(i)], choices.utf8Texts);
         data.SetMCTMark(question + 1 + i, kMctWrong);
       }
       data.SetMCTMark(question + 1 + r, kMctCorrect);
     }
-    SetComponentText(db, data, question, n, texts.question);
+    SetComponentText(db, data, question, n, texts.question, choices.utf8Texts);
     data.SetElementNumber(n);
     data.SetModified();
     data.Save(n);
-    db.SetTitleText(n, Cp1252ToWide(HtmlToText(texts.question)));
+    db.SetTitleText(n, choices.utf8Texts ? Utf8ToWide(HtmlToTextUtf8(texts.question))
+                                          : Cp1252ToWide(HtmlToText(texts.question)));
   } catch (const std::exception& e) {
     ReportException("Error loading component data from import texts", &e);
   }
@@ -240,12 +242,14 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
 
 namespace {
 
-// The text of component n: HTML when allowed, else plain text.
-std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml) {
+// The text of component n: HTML when allowed, else plain text; in UTF-8 when asked, else
+// in the code page.
+std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8 = false) {
   TRegistry* texts = db.GetRegistry(rkText);
   std::int32_t member = data.GetTextMember(n);
   if (texts == nullptr || member <= 0) return {};
-  std::string text = WideToCp1252(texts->GetMemberText(member));
+  const std::u16string wide = texts->GetMemberText(member);
+  std::string text = utf8 ? WideToUtf8(wide) : WideToCp1252(wide);
   if (texts->GetMemberFormat(member) == mfHtml) {
     std::string path;
     if (MemberFile(db, *texts, member, 0, path) == 0) {
@@ -275,6 +279,21 @@ bool IsTextType(std::uint8_t type) { return type == ctText || type == ctSpell ||
 
 }  // namespace
 
+void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allowHtml, bool utf8, std::string& question,
+                         std::string& answer) {
+  int q = 0;
+  int a = 0;
+  for (int k = 1; k <= merged.ComponentCount(); ++k) {
+    const std::uint8_t type = merged.GetComponentType(k);
+    if (q == 0 && (type == ctText || type == ctRTF || type == ctHTML) && merged.IsQuestionComponent(k)) q = k;
+    if (a == 0 && IsTextType(type) &&
+        (merged.IsAnswerComponent(k) || type == ctSpell || merged.GetMCTMark(k) == kMctCorrect) && k != q)
+      a = k;
+  }
+  question = q ? ComponentText(db, merged, q, allowHtml, utf8) : std::string();
+  answer = a ? ComponentText(db, merged, a, allowHtml, utf8) : std::string();
+}
+
 std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids) {
   std::vector<std::string> lines;
   TComponentData own(db), templ(db), merged(db);
@@ -291,18 +310,8 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
     }
     if (!all.empty()) lines.push_back(all);
   } else {
-    int question = 0;
-    int answer = 0;
-    for (int k = 1; k <= count; ++k) {
-      const std::uint8_t type = merged.GetComponentType(k);
-      if (question == 0 && (type == ctText || type == ctRTF || type == ctHTML) && merged.IsQuestionComponent(k))
-        question = k;
-      if (answer == 0 && IsTextType(type) &&
-          (merged.IsAnswerComponent(k) || type == ctSpell || merged.GetMCTMark(k) == kMctCorrect) && k != question)
-        answer = k;
-    }
-    const std::string q = question ? ComponentText(db, merged, question, allowHtml) : std::string();
-    const std::string ans = answer ? ComponentText(db, merged, answer, allowHtml) : std::string();
+    std::string q, ans;
+    QuestionAndAnswerOf(db, merged, allowHtml, false, q, ans);
     if (!q.empty() && !ans.empty()) {
       lines.push_back("Q: " + q);
       lines.push_back("A: " + ans);

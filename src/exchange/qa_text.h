@@ -79,6 +79,8 @@ struct TQAImportChoices {
   int questionComponent = 1;
   int answerComponent = 2;
   bool decodeUtf8 = true;
+  // The texts are UTF-8 (else the code page).
+  bool utf8Texts = false;
 };
 
 // Adds one item for the texts under the hook: a question-and-answer item (fewer than two
@@ -94,6 +96,11 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
 // components; none when it has no question or answer. Texts are plain unless
 // `allowHtml`; with `ids` an "E: " line goes first.
 std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids);
+// The question (the first text, RTF or HTML question component) and the answer (the
+// first answer text component) of merged component data: HTML when allowed (plain
+// texts with "<br>" for line breaks), else plain; UTF-8 when asked, else the code page.
+void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allowHtml, bool utf8, std::string& question,
+                         std::string& answer);
 // Writes the lines of the listed elements to the file (with the titles when asked),
 // each element's lines followed by an empty line. False when the file cannot be written.
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,

@@ -201,11 +201,12 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::MenuImport, 1, "&Import", "", "Import material into the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
   add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file", kAvailable);
-  add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file");
-  add(C::MenuImportLearning, 2, "&Learning process", "", "Import the learning process").Name("MIImportLearning");
-  add(C::ImportLearningXml, 3, "&XML file", "", "Import the learning process from an XML file");
-  add(C::ImportLearningText, 3, "&Text file", "", "Import the learning process from a text file");
-  add(C::ImportText, 2, "Te&xt", "", "Import elements from a text file").Name("MIImportText");
+  add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file", kAvailable);
+  add(C::MenuImportLearning, 2, "&Learning process", "", "Import the learning process", kAvailable)
+      .Name("MIImportLearning");
+  add(C::ImportLearningXml, 3, "&XML file", "", "Import the learning process from an XML file", kAvailable);
+  add(C::ImportLearningText, 3, "&Text file", "", "Import the learning process from a text file", kAvailable);
+  add(C::ImportText, 2, "Te&xt", "", "Import elements from a text file", kAvailable).Name("MIImportText");
   add(C::ImportTranslation, 2, "&Translation", "", "Import a translation text")
       .Name("MIImportTranslation")
       .ShownEnabled(Full);
@@ -214,14 +215,14 @@ void FillFileMenu(TTableBuilder& add) {
 
   add(C::MenuExport, 1, "&Export", "", "Export the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text", kAvailable).Name("MIExportQAText");
-  add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML");
+  add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML", kAvailable);
   add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages").Name("MIExportHTML");
-  add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process")
+  add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process", kAvailable)
       .Name("MIExportLearning")
       .Enabled(HasMemorized);
   add(C::ExportRepetitionHistory, 2, "Repetition &history", "", "Export the repetition history", kAvailable)
       .Name("MIExportRepetitionHistory");
-  add(C::ExportAsText, 2, "As text", "", "Export the collection as text");
+  add(C::ExportAsText, 2, "As text", "", "Export the collection as text", kAvailable);
   add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text", kAvailable);
   add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
   add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon", kAvailable);

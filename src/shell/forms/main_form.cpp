@@ -35,6 +35,8 @@
 #include "foundation/version.h"
 #include "shell/collection_repair.h"
 #include "shell/forms/recovery_dialog.h"
+#include "foundation/file_choosing.h"
+#include "shell/forms/exchange_commands.h"
 #include "shell/forms/qa_text_commands.h"
 
 namespace qv {
@@ -395,6 +397,7 @@ void TQVMain::InstallCommands() {
   commands_.SetCommand(C::ExportQAText, [this] {
     if (TDatabase* db = OpenDatabase()) RunQATextExport(*db, chooseTextFile);
   });
+  InstallExchangeCommands();
   commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });
@@ -418,6 +421,41 @@ void TQVMain::InstallCommands() {
   InstallElementCommands();
   InstallRegistryCommands();
   InstallCollectionFileCommands();
+}
+
+// The element text and XML imports and exports; an import that changed the collection
+// reopens it, so that every window shows what it brought.
+void TQVMain::InstallExchangeCommands() {
+  using C = TMenuCommand;
+  auto shown = [this] { return elwind_ ? elwind_->DisplayedElement() : 0; };
+  auto reopen = [this](TDatabase& db) {
+    std::string path = db.KnoPath();
+    shell_->SwitchCollection(path, false);
+  };
+  auto chooseXml = [](const std::string& folder, const std::string& name, bool save) {
+    return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
+  };
+  commands_.SetCommand(C::ImportText, [this, shown, reopen] {
+    if (TDatabase* db = OpenDatabase(); db && RunElementTextImport(*db, shown(), chooseTextFile)) reopen(*db);
+  });
+  commands_.SetCommand(C::ImportLearningText, [this, reopen] {
+    if (TDatabase* db = OpenDatabase(); db && RunLearningTextImport(*db, chooseTextFile)) reopen(*db);
+  });
+  commands_.SetCommand(C::ImportLearningXml, [this, shown, reopen, chooseXml] {
+    if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), true, chooseXml)) reopen(*db);
+  });
+  commands_.SetCommand(C::ImportQAXml, [this, shown, reopen, chooseXml] {
+    if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), false, chooseXml)) reopen(*db);
+  });
+  commands_.SetCommand(C::ExportAsText, [this] {
+    if (TDatabase* db = OpenDatabase()) RunElementTextExport(*db, 1, chooseTextFile);
+  });
+  commands_.SetCommand(C::ExportLearningProcess, [this] {
+    if (TDatabase* db = OpenDatabase()) RunLearningExport(*db, 1, chooseTextFile);
+  });
+  commands_.SetCommand(C::ExportXml, [this, chooseXml] {
+    if (TDatabase* db = OpenDatabase()) RunXmlExport(*db, chooseXml);
+  });
 }
 
 // The commands on the displayed element: each goes to the element window, most of them

@@ -151,6 +151,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void AddItems(QWidget* menu, int parent);
   void InstallCommands();
   void InstallElementCommands();
+  void InstallExchangeCommands();
   // The registry commands of the menus (registry_commands.cpp).
   void InstallRegistryCommands();
   // The File menu's operations on whole collections (collection_file_commands.cpp).

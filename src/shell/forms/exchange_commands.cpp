@@ -1,0 +1,165 @@
+// The main menu's element text and XML commands (see exchange_commands.h).
+#include "shell/forms/exchange_commands.h"
+
+#include <filesystem>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "exchange/element_transfer.h"
+#include "exchange/xml_exchange.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/progress_box.h"
+#include "foundation/queue.h"
+#include "foundation/report_file.h"
+#include "foundation/reporting.h"
+#include "foundation/system_info.h"
+#include "platform/program_folder.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FolderOr(const std::string& folder, const TDatabase& db) {
+  return folder.empty() ? fs::path(db.CollectionPath()).parent_path().string() : folder;
+}
+
+std::string BackupFolder() {
+  const std::string folder = (fs::path(ProgramFolder()) / "backup").string();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+std::string WithExtension(std::string file, const char* extension) {
+  if (fs::path(file).extension().empty()) file += extension;
+  return file;
+}
+
+std::string CollectionName(const TDatabase& db) { return fs::path(db.CollectionPath()).filename().string(); }
+
+}  // namespace
+
+bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExchangeFile& chooseFile) {
+  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "", false);
+  if (file.empty()) return false;
+  CollectionOptions().pathImports = fs::path(file).parent_path().string();
+  OpenReportFile("Text Import", false);
+  TTransferCounts counts;
+  {
+    TProgressBox box;
+    ImportCollectionText(db, file, timText, current > 0 ? current : 1, counts, &box);
+  }
+  CloseReportFile(counts.errors > 0);
+  return counts.imported > 0;
+}
+
+bool RunLearningTextImport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+  const std::string file = chooseFile(BackupFolder(), "", false);
+  if (file.empty()) return false;
+  OpenReportFile("Learning Import", true);
+  TTransferCounts counts;
+  {
+    TProgressBox box;
+    ImportCollectionText(db, file, timLearning, 1, counts, &box);
+  }
+  CloseReportFile(true);
+  return counts.imported > 0;
+}
+
+bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile) {
+  TXmlTextUpdate mode = xtuAll;
+  if (learning) {
+    const char key = Choices("How do you want to introduce text updates?",
+                             {{'R', "Update texts associated with more &recent repetitions"},
+                              {'A', "Update &all texts"},
+                              {'D', "&Decide on a one-by-one basis"},
+                              {'N', "Do &not update texts"},
+                              {'S', "Report &suggestions only"},
+                              {'C', "&Cancel XML import"}});
+    switch (key) {
+      case 'R': mode = xtuRecent; break;
+      case 'A': mode = xtuAll; break;
+      case 'D': mode = xtuDecide; break;
+      case 'N': mode = xtuNever; break;
+      case 'S': mode = xtuSuggest; break;
+      default: return false;
+    }
+  }
+  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "*.xml", false);
+  if (file.empty()) return false;
+  CollectionOptions().pathImports = fs::path(file).parent_path().string();
+  TXmlImportCounts counts;
+  {
+    TProgressBox box;
+    ImportXmlCollection(db, file, learning, mode, current > 0 ? current : 1, counts, &box);
+  }
+  return counts.added + counts.learning + counts.texts > 0;
+}
+
+void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile) {
+  std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), "NodeAsText", true);
+  if (file.empty()) return;
+  file = WithExtension(file, ".txt");
+  if (!ConfirmOverwrite(file)) return;
+  CollectionOptions().pathTransfer = fs::path(file).parent_path().string();
+  const std::string letters = SelectFromChecklist("Select text export options:", "CLR",
+                                                  {"Components", "Learning process", "Repetition history"});
+  if (letters.empty()) return;
+  TTextExportOptions options{1, 0, 0, 0};
+  options.components = letters.find('C') != std::string::npos;
+  options.learningData = letters.find('L') != std::string::npos;
+  options.repetitionHistory = letters.find('R') != std::string::npos;
+  bool written = false;
+  {
+    TProgressBox box;
+    written = ExportBranchAsText(db, root > 0 ? root : 1, file, options, &box);
+  }
+  if (written) ShellOpen(file);
+}
+
+void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile) {
+  try {
+    std::string file = chooseFile(BackupFolder(), CollectionName(db), true);
+    if (file.empty()) return;
+    file = WithExtension(file, ".txt");
+    const std::string profile = fs::path(file).replace_extension(".LR1").string();
+    if (!ConfirmOverwrite(file)) return;
+    if (root <= 1 && !ConfirmOverwrite(profile)) return;
+    const char method = Choices("Choose learning export method?", {{'M', "Only &memorized material"}, {'A', "All material"}});
+    if (method == 0) return;
+    TTextExportOptions options{static_cast<std::uint8_t>(method == 'M' ? 4 : 3), 0, 1, 1};
+    bool written = false;
+    {
+      TProgressBox box;
+      written = ExportBranchAsText(db, root > 0 ? root : 1, file, options, &box);
+    }
+    if (!written) return;
+    ShellOpen(file);
+    if (root <= 1) CopyOneFile(db.CollectionPath() + "/info/qv8opt.dat", profile);
+  } catch (const std::exception& e) {
+    ReportException("Cannot export learning process as text", &e);
+  }
+}
+
+void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+  std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), CollectionName(db) + ".xml", true);
+  if (file.empty()) return;
+  file = fs::path(file).replace_extension(".xml").string();
+  if (!ConfirmOverwrite(file)) return;
+  CollectionOptions().pathTransfer = fs::path(file).parent_path().string();
+  TQueue list;
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+    if (!db.IsDeleted(n)) list.AddElement(n, false);
+  bool written = false;
+  {
+    TProgressBox box;
+    written = WriteXmlCollection(db, list, file, &box);
+  }
+  if (written) ShellOpen(file);
+}
+
+}  // namespace qv

@@ -1,0 +1,25 @@
+// The main menu's element text and XML commands: Import > Text, Import > Learning process
+// > Text file and XML file, Import > Q&A XML; Export > As text, Export > Learning
+// process, Export > As XML.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+class TDatabase;
+
+// `chooseFile(folder, proposed, save)` picks a file ("" cancelled); `current` is the
+// displayed element. Each import returns true when it changed the collection (the
+// caller then reopens it, so that every window shows the new state).
+using TChooseExchangeFile = std::function<std::string(const std::string&, const std::string&, bool)>;
+bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExchangeFile& chooseFile);
+bool RunLearningTextImport(TDatabase& db, const TChooseExchangeFile& chooseFile);
+bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile);
+void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
+void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
+void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile);
+
+}  // namespace qv

@@ -1,0 +1,542 @@
+// The element text format and the XML element format on real collections: a branch with
+// every component type, texts in several scripts, a repetition history and a category
+// goes to text (and to XML), into a new collection and out again unchanged; learning data
+// and backups come back into the elements they came from; damaged files import their
+// good part and leave the rest of the collection alone.
+#include "exchange/element_text.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/history_text.h"
+#include "collection/repetition_history.h"
+#include "exchange/element_transfer.h"
+#include "exchange/xml_exchange.h"
+#include "foundation/access_mode.h"
+#include "foundation/clock.h"
+#include "foundation/fonts.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/font_registry.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
+#include "registries/rich_members.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class ElementTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    InstallRandomSource(&random_);
+    InstallClock(&clock_);
+  }
+  void TearDown() override {
+    if (!open_.empty()) {
+      open_.back()->CloseCollection();
+      services_.back()->Restore();
+    }
+    InstallRandomSource(nullptr);
+    InstallClock(nullptr);
+  }
+
+  // Opens the collection, closing the one opened before: one collection is open at a time.
+  TDatabase& Open(const std::string& name) {
+    if (!open_.empty()) {
+      open_.back()->CloseCollection();
+      services_.back()->Restore();
+    }
+    open_.push_back(std::make_unique<TDatabase>());
+    TDatabase& db = *open_.back();
+    services_.push_back(std::make_unique<test::TCollectionServicesInstall>(db));
+    services_.back()->Install();
+    // Every collection has the same name, in a folder of its own, so that their roots
+    // have the same title.
+    std::string path = home_.File(name + "/study.Kno");
+    fs::create_directories(home_.File(name));
+    db.SetSilentCreate(true);
+    clock_.now = test::kDayOne;
+    db.OpenCollection(path, false);
+    EXPECT_TRUE(db.CollectionOpen());
+    // Made 100 days ago, so that the histories lie after the first day.
+    clock_.now = test::kDayOne + 100;
+    db.ClearTodayCache();
+    EXPECT_EQ(db.Today(), 101);
+    return db;
+  }
+  void Use(TDatabase&) {}
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = home_.File("files/" + name);
+    fs::create_directories(home_.File("files"));
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  // A topic and, under it, an item with one component of every type, texts in several
+  // scripts, a font, a category, and two repetitions in its history.
+  std::int32_t BuildBranch(TDatabase& db) {
+    // Objects are named as given, without asking.
+    const TRegistrySwitches switches = RegistrySwitches();
+    RegistrySwitches().Quiet = true;
+    const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+    db.SetTitleText(topic, u"Scripts \u0422\u0435\u043c\u0430 \u4e3b\u984c");
+    const std::int32_t item = db.AddElement(0, topic, etItem, 0);
+    db.SetTitleText(item, u"\u0393\u03b5\u03b9\u03b1 \u05e9\u05dc\u05d5\u05dd");
+    TRegistry* texts = db.GetRegistry(rkText);
+    TFontRegistry* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+    auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+    TFontRecord font{};
+    DefaultFontRecord(font);
+    font.Name.Assign("Arial");
+    font.Size = 14;
+    font.Style = 1;
+    const std::int32_t fontMember = fonts->AddFont(font, "Heading", false);
+    TCategoryRecord category{};
+    InitCategoryRecord(category);
+    category.Root = topic;
+    category.Hook = topic;
+    const std::int32_t categoryMember = categories->AddCategory(category, "Languages", false);
+
+    TComponentData& data = db.ComponentData();
+    TDisposeOnExit dispose(data);
+    data.DisposeComponents();
+    data.SetElementNumber(item);
+    int k = 0;
+    auto add = [&](std::uint8_t type) {
+      EXPECT_TRUE(data.NewComponent(++k, type));
+      data.SetDisplayAt(k, static_cast<std::uint8_t>(0x08 + k));
+      return k;
+    };
+    int c = add(ctText);
+    data.SetTextMember(c, texts->AddText(u"Question: \u043f\u0440\u0438\u0432\u0435\u0442\r\nsecond line \u3053\u3093\u306b\u3061\u306f"), false);
+    data.SetFontMember(c, fontMember);
+    data.SetComponentColor(c, 0x123456);
+    data.SetHyperlink(c, topic);
+    c = add(ctSpell);
+    data.SetTextMember(c, texts->AddText(u"answer"), false);
+    data.SetCaseSensitive(c, true);
+    c = add(ctImage);
+    data.SetImageMember(c, ImportObject(db, *db.GetRegistry(rkImage), File("map.bmp", "BM000000"), "Map", true));
+    data.SetStretch(c, kStretchProportional);
+    c = add(ctSound);
+    data.SetSoundMember(c, ImportObject(db, *db.GetRegistry(rkSound), File("say.wav", "RIFFWAVE"), "Say", true));
+    data.SetTextMember(c, texts->AddText(u"caption"), false);
+    data.SetPlayRange(c, 5, 900);
+    data.SetPlayAt(c, 0x40);
+    c = add(ctVideo);
+    data.SetVideoMember(c, ImportObject(db, *db.GetRegistry(rkVideo), File("clip.avi", "RIFFAVI_"), "Clip", true));
+    data.SetPanel(c, kPanelSlider);
+    for (std::uint8_t shape : {ctEllipse, ctRect, ctRRect}) {
+      c = add(shape);
+      data.SetShapeStyle(c, 2);
+      data.SetComponentColor(c, 255);
+    }
+    for (std::uint8_t line : {ctDownLine, ctUpLine}) {
+      c = add(line);
+      data.SetLineWidth(c, 3);
+    }
+    c = add(ctScript);
+    data.SetScriptMember(c, ImportObject(db, *db.GetRegistry(rkScript), File("run.scr", "ELEMENT 2\r\n"), "Run", true));
+    data.SetPlayButtonText(c, "Go");
+    data.SetStopButtonText(c, "Halt");
+    c = add(ctBinary);
+    data.SetBinaryMember(c, ImportObject(db, *db.GetRegistry(rkBinary), File("tool.bin", "\x7f" "ELF"), "Tool", true));
+    c = add(ctRTF);
+    data.SetTextMember(c, ImportRTFFile(db, *texts, File("note.rtf", "{\\rtf1\\ansi rich note}")), false);
+    c = add(ctHTML);
+    data.SetTextMember(c, ImportHTMLFile(db, *texts, File("page.htm", "<html><body>page \xce\xb1</body></html>"), true),
+                       false);
+    c = add(ctOLE);
+    data.SetOLEMember(c, ImportObject(db, *db.GetRegistry(rkOLE), File("sheet", "PK\x03\x04"), "Sheet", true));
+    TElementParameters p = data.Parameters();
+    p.Category = categoryMember;
+    p.ReadPointStart = 7;
+    p.ReadPointLength = 3;
+    data.SetParameters(p);
+    data.Save(item);
+
+    // Memorized 20 days ago, repeated 8 days ago.
+    TItemInfo r{};
+    const std::int32_t today = db.Today();
+    EXPECT_TRUE(db.CommitElement(item, 12, true));
+    db.ReadElementData(item, r);
+    {
+      THistoryScope history(db);
+      std::int32_t head = 0;
+      AppendRepetitionRecord(db, item, 1, 0, head, 12, 10, 3.5, 4, 0, today - 20, 0);
+      AppendRepetitionRecord(db, item, 2, 0, head, 1.5, 10, 3.5, 5, 0, today - 8, 12);
+      r.HistoryHead = head;
+    }
+    r.Repetitions = 2;
+    r.Interval = 18;
+    r.LastRepetition = static_cast<std::int16_t>(today - 8);
+    r.UFactor = 1500;
+    db.WriteElementData(item, r);
+    db.RemoveFromSchedule(item);
+    db.ScheduleRepetition(item, r.LastRepetition + r.Interval);
+    RegistrySwitches() = switches;
+    return topic;
+  }
+
+  std::string ExportText(TDatabase& db, std::int32_t root, const std::string& name, TTextExportOptions options = {1, 1, 1, 1}) {
+    Use(db);
+    const std::string file = home_.File(name);
+    EXPECT_TRUE(ExportBranchAsText(db, root, file, options));
+    return ReadBytes(file);
+  }
+
+  // The text with the collection folders replaced by a mark, and without the places of
+  // the latest history records in the history files (which the import writes anew).
+  static std::string Normalized(std::string text, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+      for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<C>");
+    for (std::size_t at = 0; (at = text.find("RepetitionHistory=", at)) != std::string::npos; ++at)
+      text.erase(at + 18, text.find('\r', at) - at - 18);
+    return text;
+  }
+
+  test::TTempHome home_;
+  test::TRecordingBoxes boxes_;
+  test::TZeroRandom random_;
+  test::TTestClock clock_;
+  std::vector<std::unique_ptr<TDatabase>> open_;
+  std::vector<std::unique_ptr<test::TCollectionServicesInstall>> services_;
+};
+
+TEST_F(ElementTextTest, BranchGoesThroughTextIntoANewCollectionAndComesOutTheSame) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::string first = ExportText(a, branch, "first.txt");
+  const std::string aPath = a.CollectionPath();
+  for (const char* line : {"Type=ELLIPSE", "Type=OLE", "Type=HTML", "RTFName=rich note", "FontName=Arial",
+                           "CategoryName=Languages", "Begin RepHist #", "Rep=2 Date=", "ImageName=Map",
+                           "StopButtonText=Halt", "OLEName=Sheet", "SoundName=Say", "\x02" "second line"})
+    EXPECT_NE(first.find(line), std::string::npos) << line;
+
+  TDatabase& b = Open("b");
+  Use(b);
+  TTransferCounts counts;
+  ASSERT_TRUE(ImportCollectionText(b, home_.File("first.txt"), timText, 1, counts));
+  EXPECT_EQ(counts.imported, 2);
+  EXPECT_EQ(counts.errors, 0);
+  const std::string second = ExportText(b, branch, "second.txt");
+  EXPECT_EQ(Normalized(second, {b.CollectionPath()}), Normalized(first, {aPath}));
+  // The objects came over as copies in the new collection.
+  EXPECT_NE(second.find(b.CollectionPath()), std::string::npos);
+}
+
+TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
+  TDatabase& db = Open("c");
+  Use(db);
+  struct TCase {
+    std::vector<std::string> lines;
+    int components;
+    std::string message;  // a box text that must have been shown ("" none)
+  };
+  const std::vector<TCase> cases = {
+      {{"ComponentNo=1", "Begin Component #1", "Type=Text", "Cors=(1,2)", "Text=x", "End Component #1"},
+       1, "Cannot read coordinates"},
+      {{"ComponentNo=1", "Begin Component #1", "Type=Gadget", "Text=x", "End Component #1"}, 1, ""},
+      {{"ComponentNo=2", "Begin Component #1", "Type=Text", "Center=300", "End Component #1", "Begin Component #2",
+        "Type=RECT", "Style=258", "End Component #2"},
+       1, "Cannot read text element"},
+      {{"ComponentNo=3", "Begin Component #1", "Type=Text", "End Component #1"}, 1, "Wrong component count"},
+      {{"Hyperlink=5", "Begin Component #1"}, 0, "Wrong token found"},
+  };
+  for (const TCase& c : cases) {
+    boxes_.shown.clear();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    LoadComponentsFromList(data, c.lines, pos, context);
+    EXPECT_EQ(data.ComponentCount(), c.components) << c.lines[2 % c.lines.size()];
+    bool shown = c.message.empty();
+    for (const std::string& text : boxes_.Texts()) shown |= text.find(c.message) != std::string::npos;
+    EXPECT_TRUE(shown) << c.message;
+  }
+  // A coordinates failure gives the fallback place; a style keeps its low byte.
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  std::size_t pos = 0;
+  LoadComponentsFromList(data, {"ComponentNo=1", "Begin Component #1", "Type=rect", "Cors=(1,x,3,4)", "Style=258",
+                                "End Component #1"}, pos, TComponentReadContext{});
+  ASSERT_EQ(data.ComponentCount(), 1);
+  const auto* shape = reinterpret_cast<const TShapeComponent*>(data.GetComponentRecord(1));
+  EXPECT_EQ(shape->Head.Left, 10);
+  EXPECT_EQ(shape->Head.Width, 300);
+  EXPECT_EQ(shape->Style, 2);
+}
+
+TEST_F(ElementTextTest, DamagedTextFilesImportTheirGoodPart) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::string text = ExportText(a, branch, "first.txt");
+  TDatabase& b = Open("b");
+  Use(b);
+  const std::int32_t before = b.GetElementCount();
+  struct TCase {
+    std::string name;
+    std::string bytes;
+    int imported;
+  };
+  const std::string secondBlock = text.substr(text.find("Begin Element #", 10));
+  const std::vector<TCase> cases = {
+      // Cut short in the second element's components: both elements come, the second
+      // with the components read before the cut.
+      {"cut.txt", text.substr(0, text.find("Type=Video")), 2},
+      // The element record's keys out of order: the element is made from what came first.
+      {"order.txt", "Begin Element #4\r\nSource=x\r\nParent=0\r\nParentTitle=\r\nBegin ElementInfo #4\r\nTitle=T\r\n"
+                    "Status=Pending\r\nEnd ElementInfo #4\r\nEnd Element #4\r\n", 1},
+      // Windows code page bytes where UTF-8 is expected, and a line of 10 MB.
+      {"cp1252.txt", "Begin Element #5\r\nSource=x\r\nParent=0\r\nParentTitle=\r\nBegin ElementInfo #5\r\nTitle=Caf\xe9\r\n"
+                     "End ElementInfo #5\r\nComponentNo=1\r\nBegin Component #1\r\nType=Text\r\nText=" +
+                         std::string(10 << 20, 'w') + "\r\nEnd Component #1\r\nEnd Element #5\r\n", 1},
+      {"number.txt", "Begin Element #0\r\nSource=x\r\n" + secondBlock, 1},
+      {"empty.txt", "", 0},
+  };
+  std::int32_t expected = before;
+  for (const TCase& c : cases) {
+    WriteBytes(home_.File(c.name), c.bytes);
+    TTransferCounts counts;
+    EXPECT_TRUE(ImportCollectionText(b, home_.File(c.name), timText, 1, counts)) << c.name;
+    EXPECT_EQ(counts.imported, c.imported) << c.name;
+    expected += c.imported;
+    EXPECT_EQ(b.GetElementCount(), expected) << c.name;
+  }
+  EXPECT_EQ(b.GetTitleText(before + 4), u"Caf\u00e9");
+  TComponentData data(b);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(before + 2));
+  EXPECT_EQ(data.GetComponentType(data.ComponentCount()), ctSound);
+}
+
+TEST_F(ElementTextTest, LearningBackupComesBackIntoTheSameElements) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::int32_t item = branch + 1;
+  const std::string file = home_.File("backup.txt");
+  ASSERT_TRUE(ExportBranchAsText(a, 1, file, TTextExportOptions{4, 0, 1, 1}));
+  const std::string backup = ReadBytes(file);
+  EXPECT_EQ(backup.rfind("Learning process backup for: " + a.CollectionPath(), 0), 0u);
+  // Only memorized material: the item, not the topic or the root.
+  EXPECT_EQ(backup.find("Begin Element #" + IntToStr(branch) + "\r\n"), std::string::npos);
+  EXPECT_NE(backup.find("Begin Element #" + IntToStr(item)), std::string::npos);
+  EXPECT_EQ(backup.find("Begin Component"), std::string::npos);
+
+  // The learning process is lost and then restored from the backup.
+  TItemInfo saved{};
+  a.ReadElementData(item, saved);
+  TItemInfo changed = saved;
+  changed.Repetitions = 9;
+  changed.Interval = 200;
+  a.WriteElementData(item, changed);
+  boxes_.answers = {idYes};  // the missing user profile: go on without it
+  TTransferCounts counts;
+  ASSERT_TRUE(ImportCollectionText(a, file, timLearning, 1, counts));
+  EXPECT_EQ(counts.imported, 1);
+  TItemInfo restored{};
+  a.ReadElementData(item, restored);
+  EXPECT_EQ(restored.Repetitions, saved.Repetitions);
+  EXPECT_EQ(restored.Interval, saved.Interval);
+  EXPECT_EQ(restored.LastRepetition, saved.LastRepetition);
+  TStringList history;
+  ElementHistoryToStrings(a, item, history);
+  EXPECT_EQ(history.Count(), 2);
+
+  // An element number past the end and a wrong header change nothing.
+  std::string beyond = backup;
+  beyond.replace(beyond.find("Begin Element #" + IntToStr(item)), 15 + IntToStr(item).size(), "Begin Element #999");
+  WriteBytes(file, beyond);
+  boxes_.answers = {idYes};
+  counts = {};
+  ImportCollectionText(a, file, timLearning, 1, counts);
+  EXPECT_EQ(counts.imported, 0);
+  EXPECT_GE(counts.errors, 1);
+  WriteBytes(file, "Something else\r\n" + backup);
+  counts = {};
+  EXPECT_FALSE(ImportCollectionText(a, file, timLearning, 1, counts));
+  TItemInfo after{};
+  a.ReadElementData(item, after);
+  EXPECT_EQ(std::memcmp(&after, &restored, sizeof after), 0);
+}
+
+// The element nodes of a document as lines of their texts (IDs left out), nested by depth.
+std::vector<std::string> XmlShape(const std::string& file, int skipLevels) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(file.c_str()));
+  std::vector<std::string> lines;
+  std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node node, int depth) {
+    for (pugi::xml_node child : node.children("QuelvaronElement")) {
+      if (depth >= skipLevels) {
+        std::string line = std::to_string(depth - skipLevels);
+        for (pugi::xml_node field : child.children())
+          if (std::string(field.name()) != "ID" && std::string(field.name()) != "QuelvaronElement") {
+            std::ostringstream text;
+            field.print(text, "", pugi::format_raw);
+            line += " " + text.str();
+          }
+        lines.push_back(line);
+      }
+      walk(child, depth + 1);
+    }
+  };
+  walk(doc.child("QuelvaronCollection"), 0);
+  return lines;
+}
+
+TEST_F(ElementTextTest, XmlGoesIntoANewCollectionAndComesOutTheSame) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  // A plain item beside the rich one, with its question and answer only.
+  const std::int32_t second = a.AddElement(0, branch, etItem, 0);
+  {
+    TComponentData& data = a.ComponentData();
+    TDisposeOnExit dispose(data);
+    data.DisposeComponents();
+    data.SetElementNumber(second);
+    data.NewComponent(1, ctText);
+    data.SetDisplayAt(1, kShownAlways);
+    data.SetTextMember(1, a.GetRegistry(rkText)->AddText(u"\u00bfD\u00f3nde? & <why>"), false);
+    data.NewComponent(2, ctText);
+    data.MakeAnswerComponent(2);
+    data.SetTextMember(2, a.GetRegistry(rkText)->AddText(u"\u0417\u0434\u0435\u0441\u044c"), false);
+    data.Save(second);
+  }
+  TQueue list;
+  list.AddElement(second, false);
+  list.AddElement(branch + 1, false);
+  const std::string first = home_.File("first.xml");
+  ASSERT_TRUE(WriteXmlCollection(a, list, first));
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(first.c_str()));
+  // The root, the topic and the two items, each once.
+  EXPECT_EQ(std::stoi(Trim(doc.child("QuelvaronCollection").child("Count").child_value())), 4);
+
+  TDatabase& b = Open("b");
+  Use(b);
+  TXmlImportCounts counts;
+  ASSERT_TRUE(ImportXmlCollection(b, first, false, xtuAll, 1, counts));
+  EXPECT_EQ(counts.added, 4);
+  EXPECT_EQ(counts.learning, 1);  // the memorized item
+  TQueue all;
+  for (std::int32_t n = 2; n <= b.GetElementCount(); ++n) all.AddElement(n, false);
+  const std::string again = home_.File("again.xml");
+  ASSERT_TRUE(WriteXmlCollection(b, all, again));
+  // The collection's root came as a topic under this collection's root.
+  EXPECT_EQ(XmlShape(again, 1), XmlShape(first, 0));
+}
+
+TEST_F(ElementTextTest, LearningDoneElsewhereIsMergedIntoTheElement) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::int32_t item = branch + 1;
+  TQueue list;
+  list.AddElement(item, false);
+  const std::string file = home_.File("learned.xml");
+  ASSERT_TRUE(WriteXmlCollection(a, list, file));
+  TItemInfo before{};
+  a.ReadElementData(item, before);
+
+  // The same data changes nothing.
+  TXmlImportCounts counts;
+  ASSERT_TRUE(ImportXmlCollection(a, file, true, xtuRecent, 1, counts));
+  EXPECT_EQ(counts.added + counts.learning + counts.texts, 0);
+
+  // One more repetition, six days after the last (two days ago), with a close interval.
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(file.c_str()));
+  pugi::xml_node data = doc.select_node("//LearningData").node();
+  data.child("Repetitions").text().set("3");
+  data.child("Interval").text().set("20");
+  data.child("LastRepetition").text().set(FormatDateTime("dd.mm.yyyy", a.DayToDate(before.LastRepetition + 6)).c_str());
+  ASSERT_TRUE(doc.save_file(file.c_str()));
+  ASSERT_TRUE(ImportXmlCollection(a, file, true, xtuRecent, 1, counts));
+  EXPECT_EQ(counts.learning, 1);
+  TItemInfo after{};
+  a.ReadElementData(item, after);
+  EXPECT_EQ(after.Repetitions, 3);
+  EXPECT_EQ(after.LastRepetition, before.LastRepetition + 6);
+  EXPECT_EQ(after.Status, esMemorized);
+  TStringList history;
+  ElementHistoryToStrings(a, item, history);
+  EXPECT_EQ(history.Count(), 3);
+}
+
+TEST_F(ElementTextTest, DamagedXmlLeavesTheCollectionAlone) {
+  TDatabase& db = Open("x");
+  Use(db);
+  const std::int32_t before = db.GetElementCount();
+  const std::string laughs =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+      "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+      "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+      "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+      "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>\n"
+      "<QuelvaronCollection><QuelvaronElement><ID>1</ID><Title>&lol3;&ext;</Title><Type>Topic</Type>"
+      "</QuelvaronElement></QuelvaronCollection>";
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    bool read;
+    int added;
+  };
+  const std::vector<TCase> cases = {
+      {"invalid.xml", "<QuelvaronCollection><QuelvaronElement><ID>1</ID><Title>x</Titel>", false, 0},
+      {"cut.xml", "<QuelvaronCollection><QuelvaronElement><ID>1</ID><Type>Topic</Type>", false, 0},
+      {"other.xml", "<Something><Else/></Something>", false, 0},
+      {"utf16.xml", std::string("\xff\xfe<\0Q\0", 6), false, 0},
+      {"laughs.xml", laughs, true, 1},
+  };
+  for (const TCase& c : cases) {
+    WriteBytes(home_.File(c.name), c.bytes);
+    TXmlImportCounts counts;
+    EXPECT_EQ(ImportXmlCollection(db, home_.File(c.name), false, xtuAll, 1, counts), c.read) << c.name;
+    EXPECT_EQ(counts.added, c.added) << c.name;
+  }
+  EXPECT_EQ(db.GetElementCount(), before + 1);
+  // The entities were not expanded and the outside file was not read.
+  const std::u16string title = db.GetTitleText(before + 1);
+  EXPECT_LT(title.size(), 100u);
+  EXPECT_EQ(WideToUtf8(title).find("root:"), std::string::npos);
+}
+
+TEST(TextSimilarity, EqualTextsAndTextsWithNothingInCommon) {
+  EXPECT_DOUBLE_EQ(StringSimilarity("the capital of France", "the capital of France"), 1.0);
+  EXPECT_DOUBLE_EQ(StringSimilarity("abc", "xyz"), 0.0);
+  const double close = StringSimilarity("the capital of France is Paris", "the capital of France: Paris");
+  const double far = StringSimilarity("the capital of France is Paris", "photosynthesis in plants");
+  EXPECT_GT(close, 0.5);
+  EXPECT_LT(far, 0.08);
+  EXPECT_DOUBLE_EQ(NGramShare("abcdef", "abc", 5), 0.0);
+  EXPECT_DOUBLE_EQ(NGramShare("ab", "xabx", 5), 0.8);
+  EXPECT_DOUBLE_EQ(WordShare("one two", "two three"), 0.5);
+}
+
+}  // namespace
+}  // namespace qv
