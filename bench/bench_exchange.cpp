@@ -34,7 +34,7 @@ void BM_ExportText(benchmark::State& state) {
   state.counters["file_MB"] = fs::file_size(file) / 1e6;
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_ExportText)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ExportText)->Arg(100000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_ExportXml(benchmark::State& state) {
   const std::int32_t elements = static_cast<std::int32_t>(state.range(0));

@@ -85,6 +85,15 @@ void ElementInfoToText(TDatabase& db, std::int32_t n, TStringList& list) {
 
 }  // namespace
 
+TCollectionFilesScope::TCollectionFilesScope(TDatabase& db)
+    : elements_(db), contents_(db), history_(db), texts_(db.GetRegistry(rkText)) {
+  if (texts_) texts_->OpenFiles(textsOpened_);
+}
+
+TCollectionFilesScope::~TCollectionFilesScope() {
+  if (texts_) texts_->CloseFiles(textsOpened_);
+}
+
 std::string ElementTypeName(TElementType type) {
   switch (type) {
     case etTopic: return "Topic";
@@ -167,7 +176,7 @@ bool WriteElements(TDatabase& db, const std::string& file, const TTextExportOpti
   try {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("The file cannot be written");
-    THistoryScope history(db);
+    TCollectionFilesScope files(db);
     if (box) box->Start("Exporting to " + file, total);
     if (options.mode == 3 || options.mode == 4) {
       TStringList header;
@@ -600,7 +609,7 @@ class TTextImport {
   }
 
   void PrePass(std::istream& in) {
-    THistoryScope history(db_);
+    TCollectionFilesScope files(db_);
     TTransferredElement e;
     std::string place = "First in file";
     std::int64_t scanned = 0;
@@ -655,6 +664,7 @@ class TTextImport {
   }
 
   void ComponentsPass(std::istream& in) {
+    TCollectionFilesScope files(db_);
     TTransferredElement e;
     TComponentReadContext context;
     context.elementMap = &map_;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/string_lists.h"
 
@@ -37,6 +38,23 @@ struct TTextExportOptions {
   std::uint8_t components = 1;
   std::uint8_t learningData = 1;
   std::uint8_t repetitionHistory = 1;
+};
+
+// Keeps the element, tree and history files and the text registry open for a run over
+// many elements, which would otherwise open and close them for every element read.
+class TCollectionFilesScope {
+ public:
+  explicit TCollectionFilesScope(TDatabase& db);
+  ~TCollectionFilesScope();
+  TCollectionFilesScope(const TCollectionFilesScope&) = delete;
+  TCollectionFilesScope& operator=(const TCollectionFilesScope&) = delete;
+
+ private:
+  TElementFileScope elements_;
+  TContentsFileScope contents_;
+  THistoryScope history_;
+  TRegistry* texts_;
+  bool textsOpened_ = false;
 };
 
 // "Topic", "Item", "Task" or "Neutral"; and back (any case; anything else is reported as

@@ -129,6 +129,7 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
   out << std::string(12, ' ') << "</Count>\r\n";
   std::int64_t nodes = 0;
   std::vector<std::int32_t> open;  // the elements whose nodes are open, root first
+  TCollectionFilesScope files(db);
   try {
     std::int64_t done = 0;
     for (const std::int32_t n : elements) {

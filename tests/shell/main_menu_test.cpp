@@ -148,7 +148,7 @@ TEST(MainMenuTable, OnlyMenusWithAvailableItemsAreBuilt) {
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIEdit")));  // the element commands exist
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIView")));  // the browsers
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIImport")));  // the repetition history
-  EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MIImportLearning")));
+  EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MIImportLearning")));  // its text and XML files
   EXPECT_FALSE(ItemBuilt(table, FindMenuItemByName(table, "MI11")));  // the placeholder
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MI10")));
 }
