@@ -327,7 +327,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text");
   add(C::EditAll, 2, "&Edit all", "", "Edit all texts").Default();
   add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation");
-  add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection")
+  add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection", kAvailable)
       .Name("MIApplyFilter")
       .ShownEnabled(Full);
   add(C::DeleteElement, 1, "&Delete element", "Ctrl+Shift+Del", "Delete the displayed element", kAvailable)

@@ -6,6 +6,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
+#include "exchange/filter_files.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -160,6 +161,22 @@ void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
     written = WriteXmlCollection(db, list, file, &box);
   }
   if (written) ShellOpen(file);
+}
+
+bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+  const std::string folder = (fs::path(ProgramFolder()) / "filters").string();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string file = chooseFile(folder, "*.flt", false);
+  if (file.empty() || !LoadFilterFile(file)) return false;
+  OpenReportFile("filter", true);
+  std::int32_t changed = 0;
+  {
+    TProgressBox box;
+    changed = ApplyFilterToCollection(db, LoadedFilter(), &box);
+  }
+  CloseReportFile(true);
+  return changed > 0;
 }
 
 }  // namespace qv

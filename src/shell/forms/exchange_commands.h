@@ -1,6 +1,6 @@
-// The main menu's element text and XML commands: Import > Text, Import > Learning process
-// > Text file and XML file, Import > Q&A XML; Export > As text, Export > Learning
-// process, Export > As XML.
+// The main menu's element text, XML and filter commands: Import > Text, Import >
+// Learning process > Text file and XML file, Import > Q&A XML; Export > As text, Export >
+// Learning process, Export > As XML; Edit text > Apply filter.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,8 @@ bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TCho
 void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile);
+// Edit text > Apply filter: a filter file from the program's "filters" folder applied to
+// every element; true when a member text changed.
+bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile);
 
 }  // namespace qv

@@ -1,0 +1,127 @@
+// Filter files: the sections and words of a filter, the replacements, cuts and delimited
+// passages applied to texts, and a filter applied to a whole collection.
+#include "exchange/filter_files.h"
+
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct TFilterCase {
+  const char* filter;
+  const char* text;
+  const char* result;
+  const char* comments;
+};
+
+TEST(FilterFiles, FiltersChangeTexts) {
+  const std::vector<TFilterCase> cases = {
+      // A section header in lower case starts its section; a tab becomes a blank.
+      {"[replace]\n#9 #32\n", "a\tb\tc", "a b c", ""},
+      {"[REPLACE]\ncolour color\n", "colour and colour", "color and color", ""},
+      // A replacement whose target holds its source stops at the text it produced.
+      {"[REPLACE]\na aa\n", "a", "aa", ""},
+      {"[CUT]\njunk\n", "junk text junk", "text", ""},
+      {"[CUT]\n'see also' COMMENT\n", "x see also y", "x  y", "see also"},
+      // Delimited passages, compared without regard to case.
+      {"[DELIMITERS]\n[ ]\n", "keep [drop] this [AND] that", "keep this that", ""},
+      {"[DELIMITERS]\n<!-- --> COMMENT\n", "text<!-- note -->more", "textmore", "note"},
+      {"[DELIMITERS]\n<!-- -->\n", "open <!-- never closed", "open <!-- never closed", ""},
+      // REVERSE turns the second word into the first.
+      {"[OPTIONS]\nreverse\n[REPLACE]\ncolour color\n", "color", "colour", ""},
+      // Lines before the first header are includes: they change nothing.
+      {"word\n", "word", "word", ""},
+  };
+  for (const TFilterCase& c : cases) {
+    TReplaceFilter filter;
+    ReadFilterText(filter, c.filter);
+    std::string text = c.text, comments;
+    const bool changed = ApplyFilterToString(filter, text, false, comments);
+    EXPECT_EQ(text, c.result) << c.filter;
+    EXPECT_EQ(comments, c.comments) << c.filter;
+    EXPECT_EQ(changed, std::string(c.text) != c.result) << c.filter;
+  }
+  // With the delimiter flag an opening word without its closing word cuts to the end.
+  TReplaceFilter filter;
+  ReadFilterText(filter, "[DELIMITERS]\n<!-- -->\n");
+  std::string text = "open <!-- never closed", comments;
+  EXPECT_TRUE(ApplyFilterToString(filter, text, true, comments));
+  EXPECT_EQ(text, "open");
+}
+
+TEST(FilterFiles, TheTableHoldsAtMost130ReplacementsAndTheSectionCarriesOver) {
+  test::TRecordingBoxes boxes;
+  std::string text = "[REPLACE]\n";
+  for (int i = 0; i < 131; ++i) text += "s" + std::to_string(i) + " t" + std::to_string(i) + "\n";
+  TReplaceFilter filter;
+  ReadFilterText(filter, text);
+  EXPECT_EQ(filter.replacements.size(), 130u);
+  EXPECT_NE(boxes.LastText().find("Too many filter strings"), std::string::npos);
+  // The next filter's lines before any header belong to [REPLACE].
+  ReadFilterText(filter, "x y\n");
+  ASSERT_EQ(filter.replacements.size(), 1u);
+  EXPECT_EQ(filter.replacements[0].target, "y");
+  ReadFilterText(filter, "[REPLACE]\na b\nb c\n");
+  EXPECT_NE(boxes.LastText().find("Futile conversion"), std::string::npos);
+  EXPECT_EQ(ModifiedMembersText(0), "Nothing changed");
+  EXPECT_EQ(ModifiedMembersText(1), "1 registry member has been modified");
+  EXPECT_EQ(ModifiedMembersText(3), "3 registry members have been modified");
+}
+
+TEST(FilterFiles, AFilterChangesTitlesAndTextsOfTheCollection) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TZeroRandom random;
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  CategoryCache() = TCategoryCache{};
+  InstallRandomSource(&random);
+  TDatabase db;
+  test::TCollectionServicesInstall services(db);
+  services.Install();
+  std::string path = home.File("study.Kno");
+  db.SetSilentCreate(true);
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  db.SetTitleText(n, u"The colour of night");
+  {
+    TComponentData& data = db.ComponentData();
+    TDisposeOnExit dispose(data);
+    data.DisposeComponents();
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db.GetRegistry(rkText)->AddText(u"colour <!-- a remark --> here"), false);
+    data.Save(n);
+  }
+  TReplaceFilter filter;
+  ReadFilterText(filter, "[REPLACE]\ncolour color\n[DELIMITERS]\n<!-- --> COMMENT\n");
+  EXPECT_EQ(ApplyFilterToCollection(db, filter), 2);
+  EXPECT_EQ(db.GetTitleText(n), u"The color of night");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(n));
+  std::int32_t member = data.GetTextMember(1);
+  EXPECT_EQ(db.GetRegistry(rkText)->GetMemberText(member), u"color here");
+  EXPECT_NE(WideToUtf8(db.GetCommentText(n)).find("<T1>a remark</T1>"), std::string::npos);
+  EXPECT_EQ(ApplyFilterToCollection(db, filter), 0);
+  db.CloseCollection();
+  services.Restore();
+  InstallRandomSource(nullptr);
+}
+
+}  // namespace
+}  // namespace qv
