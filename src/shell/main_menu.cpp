@@ -207,7 +207,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::ImportLearningXml, 3, "&XML file", "", "Import the learning process from an XML file", kAvailable);
   add(C::ImportLearningText, 3, "&Text file", "", "Import the learning process from a text file", kAvailable);
   add(C::ImportText, 2, "Te&xt", "", "Import elements from a text file", kAvailable).Name("MIImportText");
-  add(C::ImportTranslation, 2, "&Translation", "", "Import a translation text")
+  add(C::ImportTranslation, 2, "&Translation", "", "Import a translation text", kAvailable)
       .Name("MIImportTranslation")
       .ShownEnabled(Full);
   add(C::ImportRepetitionHistory, 2, "Repetition &history", "", "Import the repetition history", kAvailable)

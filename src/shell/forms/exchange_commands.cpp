@@ -7,6 +7,7 @@
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
 #include "exchange/filter_files.h"
+#include "exchange/registry_text_import.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -15,7 +16,9 @@
 #include "foundation/queue.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "registries/registry_records.h"
 #include "platform/program_folder.h"
 
 namespace qv {
@@ -177,6 +180,29 @@ bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile) {
   }
   CloseReportFile(true);
   return changed > 0;
+}
+
+void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+  // The translation registry to import into: the collection's, or one named now.
+  std::string name = CollectionOptions().systemTranslation;
+  if (UpperCase(name) == "NONE") name.clear();
+  if (!MessageBoxes().InputQuery("Translation", "Translation registry name:", name) || Trim(name).empty() ||
+      UpperCase(Trim(name)) == "NONE")
+    return;
+  if (Trim(name) != CollectionOptions().systemTranslation) {
+    CollectionOptions().systemTranslation = Trim(name);
+    db.CreateTranslationRegistry();
+  }
+  if (db.GetRegistry(rkTranslation) == nullptr) return;
+  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "", false);
+  if (file.empty()) return;
+  OpenReportFile("imptrans", false);
+  TTranslationCounts counts;
+  {
+    TProgressBox box;
+    if (ImportTranslationText(db, file, counts, &box)) box.ReportMessage("OK", false);
+  }
+  CloseReportFile(true);
 }
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 // The main menu's element text, XML and filter commands: Import > Text, Import >
 // Learning process > Text file and XML file, Import > Q&A XML; Export > As text, Export >
-// Learning process, Export > As XML; Edit text > Apply filter.
+// Learning process, Export > As XML; Import > Translation; Edit text > Apply filter.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,7 @@ void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile);
 // Edit text > Apply filter: a filter file from the program's "filters" folder applied to
 // every element; true when a member text changed.
 bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile);
+// Import > Translation: a translation text into the collection's translation registry.
+void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile);
 
 }  // namespace qv

@@ -456,6 +456,9 @@ void TQVMain::InstallExchangeCommands() {
   commands_.SetCommand(C::ExportXml, [this, chooseXml] {
     if (TDatabase* db = OpenDatabase()) RunXmlExport(*db, chooseXml);
   });
+  commands_.SetCommand(C::ImportTranslation, [this] {
+    if (TDatabase* db = OpenDatabase()) RunTranslationImport(*db, chooseTextFile);
+  });
   commands_.SetCommand(C::ApplyFilter, [this, reopen, chooseXml] {
     if (TDatabase* db = OpenDatabase(); db && RunApplyFilter(*db, chooseXml)) reopen(*db);
   });

@@ -1,0 +1,31 @@
+// Registry texts in the record form: the input is read as a registry text file into the
+// fuzz collection's text registry and as a translation text. Reading ends, and no record
+// adds a member.
+#include <string>
+
+#include "collection/database.h"
+#include "exchange/registry_text_import.h"
+#include "fuzz/fuzz_support.h"
+#include "registries/registry.h"
+
+QV_FUZZ_TARGET(registry_text_import) {
+  using namespace qv::fuzz;
+  const std::string input(Bytes(data, size));
+  TFuzzCollection& collection = TFuzzCollection::Instance();
+  collection.Restore();
+  const std::filesystem::path file = ScratchFolder() / "texts.txt";
+  WriteFile(file, input);
+  qv::TDatabase db;
+  std::string path = collection.KnoPath().string();
+  db.OpenCollection(path, false);
+  if (!db.CollectionOpen()) return 0;
+  qv::TRegistry* texts = db.GetRegistry(qv::rkText);
+  const std::int32_t members = texts ? texts->GetMemberCount() : 0;
+  qv::TRegistryTextCounts counts;
+  if (texts) qv::ImportRegistryTexts(*texts, file.string(), counts);
+  qv::TTranslationCounts translations;
+  qv::ImportTranslationText(db, file.string(), translations);
+  QV_FUZZ_CHECK(!texts || texts->GetMemberCount() == members, "a record added a member");
+  db.CloseCollection();
+  return 0;
+}

@@ -1,0 +1,233 @@
+// Registry texts read back from the record form (see registry_text_import.h).
+#include "exchange/registry_text_import.h"
+
+#include <exception>
+#include <fstream>
+#include <vector>
+
+#include "collection/database.h"
+#include "foundation/progress_box.h"
+#include "foundation/report_file.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+
+namespace qv {
+
+namespace {
+
+std::vector<std::string> BlankWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const std::size_t end = line.find(' ', i);
+    if (i < line.size()) words.push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+    i = end == std::string::npos ? line.size() : end;
+  }
+  return words;
+}
+
+bool RecordEnd(const std::string& line) { return line.find("**********") != std::string::npos; }
+
+std::string TrimBreaks(const std::string& text) { return TrimChars(text, " \r\n"); }
+
+void Show(TProgressBox* box, const std::string& text, bool error) {
+  if (box) box->ReportMessage(text, error);
+  else WriteReportLine(text);
+}
+
+// Reads the file line by line; `line` gets each line and returns false to stop.
+template <typename OnLine>
+bool ReadLines(const std::string& file, TProgressBox* box, const std::string& caption, OnLine onLine) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    ReportError("File not found: " + file);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::int64_t size = in.tellg();
+  in.seekg(0);
+  if (box) box->Start(caption, size);
+  std::int64_t done = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    done += static_cast<std::int64_t>(line.size()) + 2;
+    if (box) {
+      box->ShowDone(done);
+      if (box->Break()) break;
+    }
+    onLine(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSectionHeader(const std::string& line, const std::string& section) {
+  const std::vector<std::string> words = BlankWords(line);
+  return words.size() >= 3 && words[0].find("*****") != std::string::npos && words[2] == section;
+}
+
+bool ParsePosHeader(const std::string& line, std::int32_t& member) {
+  const std::vector<std::string> words = BlankWords(line);
+  if (words.size() < 4 || words[0].find("*****") == std::string::npos || words[3].rfind("(Pos=", 0) != 0) return false;
+  const std::string number = words[3].substr(5, words[3].find(')') == std::string::npos ? std::string::npos
+                                                                                          : words[3].find(')') - 5);
+  const std::optional<std::int32_t> value = WholeNumberOf(number);
+  if (!value || *value <= 0) return false;
+  member = *value;
+  return true;
+}
+
+std::string MergeTranslation(const std::string& oldTranslation, const std::string& newTranslation) {
+  std::vector<std::string> parts;
+  const std::string all = oldTranslation + " / " + newTranslation;
+  std::size_t at = 0;
+  while (at <= all.size()) {
+    const std::size_t slash = all.find('/', at);
+    parts.push_back(TrimBreaks(all.substr(at, slash == std::string::npos ? std::string::npos : slash - at)));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  std::string merged;
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    bool later = false;
+    for (std::size_t j = i + 1; j < parts.size() && !later; ++j) later = parts[j] == parts[i];
+    bool already = false;
+    for (const std::string& k : kept) already |= k == parts[i];
+    if (later || already) continue;
+    kept.push_back(parts[i]);
+    if (!merged.empty()) merged += " / ";
+    merged += parts[i];
+  }
+  return TrimChars(merged, " \r\n/");
+}
+
+bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationCounts& counts, TProgressBox* box) {
+  counts = TTranslationCounts{};
+  TRegistry* texts = db.GetRegistry(rkText);
+  TRegistry* translations = db.GetRegistry(rkTranslation);
+  if (!texts || !translations) {
+    ReportError("Error importing translation text");
+    return false;
+  }
+  std::string text, translation;
+  int collecting = 0;  // 1 the text, 2 the translation
+  auto importOne = [&] {
+    try {
+      if (translation == "???") {
+        ++counts.untranslated;
+        return;
+      }
+      const std::string source = TrimChars(text, " \r\n").empty() ? std::string() : TrimBreaks(text);
+      std::int32_t member = 0;
+      if (source.empty() || !texts->FindMember(source, member) || member <= 0) {
+        Show(box, "Text not found: " + ReplaceLineBreaks(source, " ") + "\r\nTransl: " + translation, true);
+        ++counts.notFound;
+        return;
+      }
+      const std::string fresh = TrimBreaks(translation);
+      const std::string current = GetTranslationText(member);
+      if (current == fresh) {
+        ++counts.unchanged;
+        return;
+      }
+      std::string stored = fresh;
+      if (current != "?" && current != "???") {
+        stored = MergeTranslation(current, fresh);
+        Show(box, "Merging\r\n   Text: " + source.substr(0, 70) + "\r\n   Old: " + current.substr(0, 70) +
+                      "\r\n   New: " + fresh.substr(0, 70) + "\r\n   Merged: " + stored,
+             false);
+        ++counts.merged;
+      } else {
+        ++counts.imported;
+      }
+      std::int32_t m = member;
+      if (ReplaceTranslation(*texts, texts->GetMemberText(m), stored) == 0)
+        Show(box, "Error adding translation\r\nText: " + source + "\r\nTransl: " + fresh + "\r\nPosit: " + IntToStr(member),
+             true);
+    } catch (const std::exception& e) {
+      ReportException("Error adding translation\r\nText: " + text + "\r\nTransl: " + translation, &e);
+    }
+  };
+  try {
+    if (!ReadLines(file, box, "Importing text registry", [&](const std::string& line) {
+          if (IsSectionHeader(line, "Text")) {
+            collecting = 1;
+            text.clear();
+          } else if (IsSectionHeader(line, "Transl")) {
+            collecting = 2;
+            translation.clear();
+          } else if (RecordEnd(line)) {
+            if (collecting) importOne();
+            text.clear();
+            translation.clear();
+            collecting = 0;
+          } else if (collecting == 1) {
+            text += (text.empty() ? "" : "\r\n") + line;
+          } else if (collecting == 2) {
+            translation += (translation.empty() ? "" : "\r\n") + line;
+          }
+        }))
+      return false;
+  } catch (const std::exception& e) {
+    ReportException("Error importing translation text", &e);
+  }
+  Show(box,
+       "STATISTICS\r\n   Imported translations: " + IntToStr(counts.imported) + "\r\n   Merged translations: " +
+           IntToStr(counts.merged) + "\r\n   Texts not found: " + IntToStr(counts.notFound) + "\r\n   Unchanged: " +
+           IntToStr(counts.unchanged) + "\r\n   Untranslated texts:" + IntToStr(counts.untranslated),
+       false);
+  if (box) box->Finish();
+  return true;
+}
+
+bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts, TProgressBox* box) {
+  counts = TRegistryTextCounts{};
+  std::int32_t member = 0;
+  std::string collected;
+  bool collecting = false;
+  try {
+    if (!ReadLines(file, box, "Importing registry text", [&](const std::string& line) {
+          std::int32_t m = 0;
+          if (ParsePosHeader(line, m)) {
+            member = m;
+            collecting = true;
+          } else if (RecordEnd(line)) {
+            if (collecting && member > 0 && member <= registry.GetMemberCount() && !registry.IsDeleted(member)) {
+              std::int32_t n = member;
+              const std::string old = registry.GetMemberRawText(n);
+              if (!collected.empty() && collected != old) {
+                registry.RenameMember(n, collected, false);
+                ++counts.replaced;
+                Show(box, "Replacing:\r\n   Old=" + ReplaceLineBreaks(old, " ") + "\r\n   New=" +
+                              ReplaceLineBreaks(collected, " "),
+                     false);
+                if (box) box->ShowCount("Replaced:", counts.replaced);
+              }
+            }
+            if (collecting) ++counts.imported;
+            collected.clear();
+            collecting = false;
+            member = 0;
+          } else if (collecting) {
+            collected += (collected.empty() ? "" : "\r\n") + line;
+          }
+        }))
+      return false;
+  } catch (const std::exception& e) {
+    ReportException("Error importing registry texts", &e);
+  }
+  Show(box, "STATISTICS\r\n   Imported texts: " + IntToStr(counts.imported) + "\r\n   Replaced texts:" +
+                IntToStr(counts.replaced),
+       false);
+  if (box) box->Finish();
+  return true;
+}
+
+}  // namespace qv

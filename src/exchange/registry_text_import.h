@@ -1,0 +1,56 @@
+// Registry texts read back from the record form of the translation export: records of
+// sections, each opened by a header line and the record closed by a line of asterisks.
+//
+//   ***** 1. Text (Pos=12)
+//   the text of member 12
+//   ***** 2. Transl (Pos=12)
+//   its translation
+//   ****************************************
+//
+// A translation of exactly "???" means untranslated. The translation import stores each
+// record's translation for the text member holding its text (merged with a translation
+// already there); the registry text import replaces the texts of the members named by
+// "(Pos=" headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TDatabase;
+class TProgressBox;
+class TRegistry;
+
+// The header test: the first word holds "*****" and the third word is the section's name.
+bool IsSectionHeader(const std::string& line, const std::string& section);
+// The member of a header whose fourth word is "(Pos=" with a number and ")"; false
+// otherwise.
+bool ParsePosHeader(const std::string& line, std::int32_t& member);
+// The parts of the old and the new translation, split at "/", trimmed, each kept at its
+// last place, joined with " / ".
+std::string MergeTranslation(const std::string& oldTranslation, const std::string& newTranslation);
+
+struct TTranslationCounts {
+  std::int32_t imported = 0;
+  std::int32_t merged = 0;
+  std::int32_t notFound = 0;
+  std::int32_t unchanged = 0;
+  std::int32_t untranslated = 0;
+};
+// Reads the translation text into the collection's translation registry. A text not in
+// the text registry is reported ("Text not found: ") and not added. The statistics are
+// reported at the end. False when the file cannot be read.
+bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationCounts& counts,
+                           TProgressBox* box = nullptr);
+
+struct TRegistryTextCounts {
+  std::int32_t imported = 0;
+  std::int32_t replaced = 0;
+};
+// Replaces the texts of the registry's members named by the records' "(Pos=" headers
+// where they differ ("Replacing:" with the old and the new text).
+bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts,
+                         TProgressBox* box = nullptr);
+
+}  // namespace qv
