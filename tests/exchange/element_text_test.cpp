@@ -250,6 +250,38 @@ TEST_F(ElementTextTest, BranchGoesThroughTextIntoANewCollectionAndComesOutTheSam
   EXPECT_NE(second.find(b.CollectionPath()), std::string::npos);
 }
 
+TEST_F(ElementTextTest, TemplateTextFilesKeepTheComponentsAndTheTask) {
+  TDatabase& a = Open("a");
+  const std::int32_t item = BuildBranch(a) + 1;
+  TComponentData own(a);
+  TDisposeOnExit disposeOwn(own);
+  ASSERT_TRUE(own.LoadElement(item));
+  const std::string file = home_.File("layout.TPL");
+  ASSERT_TRUE(SaveComponentsToTextFile(own, file));
+  const std::string text = ReadBytes(file);
+  EXPECT_EQ(text.rfind("ElementColor=", 0), 0u);
+  EXPECT_NE(text.find("\r\n  Type=Text\r\n"), std::string::npos);  // indented inside its block
+  TComponentData loaded(a);
+  TDisposeOnExit disposeLoaded(loaded);
+  TElementParameters p = loaded.Parameters();
+  p.Category = 0;
+  loaded.SetParameters(p);
+  ASSERT_TRUE(LoadComponentsFromTextFile(loaded, file));
+  EXPECT_EQ(loaded.ComponentCount(), own.ComponentCount());
+  // The category lines of a template are not read: the element keeps its own.
+  EXPECT_EQ(loaded.Parameters().Category, 0);
+  TStringList before, after;
+  ComponentsToList(own, before);
+  ComponentsToList(loaded, after);
+  auto withoutCategory = [](const TStringList& list) {
+    std::vector<std::string> lines;
+    for (const std::string& line : list.Lines())
+      if (line.rfind("Category", 0) != 0) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_EQ(withoutCategory(after), withoutCategory(before));
+}
+
 TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   TDatabase& db = Open("c");
   Use(db);

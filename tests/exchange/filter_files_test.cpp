@@ -16,6 +16,7 @@
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
+#include "exchange_collection.h"
 
 namespace qv {
 namespace {
@@ -82,19 +83,8 @@ TEST(FilterFiles, TheTableHoldsAtMost130ReplacementsAndTheSectionCarriesOver) {
 }
 
 TEST(FilterFiles, AFilterChangesTitlesAndTextsOfTheCollection) {
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  test::TZeroRandom random;
-  SetAccessMode(amFull);
-  CollectionOptions() = TCollectionOptions{};
-  CategoryCache() = TCategoryCache{};
-  InstallRandomSource(&random);
-  TDatabase db;
-  test::TCollectionServicesInstall services(db);
-  services.Install();
-  std::string path = home.File("study.Kno");
-  db.SetSilentCreate(true);
-  db.OpenCollection(path, false);
+  test::TExchangeCollection collection;
+  TDatabase& db = collection.db;
   ASSERT_TRUE(db.CollectionOpen());
   const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
   db.SetTitleText(n, u"The colour of night");
@@ -118,9 +108,6 @@ TEST(FilterFiles, AFilterChangesTitlesAndTextsOfTheCollection) {
   EXPECT_EQ(db.GetRegistry(rkText)->GetMemberText(member), u"color here");
   EXPECT_NE(WideToUtf8(db.GetCommentText(n)).find("<T1>a remark</T1>"), std::string::npos);
   EXPECT_EQ(ApplyFilterToCollection(db, filter), 0);
-  db.CloseCollection();
-  services.Restore();
-  InstallRandomSource(nullptr);
 }
 
 }  // namespace

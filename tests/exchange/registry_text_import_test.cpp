@@ -16,6 +16,7 @@
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
+#include "exchange_collection.h"
 
 namespace qv {
 namespace {
@@ -43,19 +44,9 @@ TEST(RegistryTextImport, HeadersAndMergedTranslations) {
 }
 
 TEST(RegistryTextImport, RecordsReplaceMemberTextsAndUntranslatedTextsChangeNothing) {
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  test::TZeroRandom random;
-  SetAccessMode(amFull);
-  CollectionOptions() = TCollectionOptions{};
-  CategoryCache() = TCategoryCache{};
-  InstallRandomSource(&random);
-  TDatabase db;
-  test::TCollectionServicesInstall services(db);
-  services.Install();
-  std::string path = home.File("study.Kno");
-  db.SetSilentCreate(true);
-  db.OpenCollection(path, false);
+  test::TExchangeCollection collection;
+  TDatabase& db = collection.db;
+  test::TTempHome& home = collection.home;
   ASSERT_TRUE(db.CollectionOpen());
   TRegistry& texts = *db.GetRegistry(rkText);
   const std::int32_t dog = texts.AddText(u"dog");
@@ -94,9 +85,6 @@ TEST(RegistryTextImport, RecordsReplaceMemberTextsAndUntranslatedTextsChangeNoth
   ASSERT_TRUE(ImportTranslationText(db, file, translations));
   EXPECT_EQ(translations.merged, 1);
   EXPECT_EQ(GetTranslationText(dog), "limier / chien de chasse / chien");
-  db.CloseCollection();
-  services.Restore();
-  InstallRandomSource(nullptr);
 }
 
 }  // namespace
