@@ -11,6 +11,7 @@
 #include "foundation/reporting.h"
 #include "platform/program_folder.h"
 #include "foundation/settings.h"
+#include "collection/commits.h"
 
 namespace qv {
 
@@ -74,6 +75,14 @@ std::int16_t TDatabase::Today() {
     return 1;
   }
   return static_cast<std::int16_t>(todayCache_);
+}
+
+void TDatabase::RestartDay() {
+  ClearTodayCache();
+  CommitServices().StopLearning(true);
+  CollectTodaysOutstanding(true);
+  UpdateUseStatistics();
+  RefreshStatisticsWindow();
 }
 
 void TDatabase::SetFirstDay() {

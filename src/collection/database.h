@@ -368,6 +368,10 @@ class TDatabase {
   std::int16_t Today();
   // Forgets the cached today, so that the next Today() computes it again.
   void ClearTodayCache() { todayCache_ = 0; }
+  // The day-start hour changed: today is computed again, learning stops, today's
+  // outstanding elements are collected again, the use statistics and the statistics
+  // window follow.
+  void RestartDay();
   // Makes today's calendar date the first day.
   void SetFirstDay();
   std::int32_t EncodeDay(int year, int month, int day) const;

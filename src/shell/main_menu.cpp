@@ -97,6 +97,8 @@ bool ElementWindowActive(const TMenuState& s) { return s.elementWindowActive; }
 bool AutoSortOn(const TMenuState& s) { return s.autoSort; }
 bool AutoPostponeOn(const TMenuState& s) { return s.autoPostpone; }
 bool DockShown(const TMenuState& s) { return s.dockShown; }
+bool StatusBarShown(const TMenuState& s) { return s.statusBarShown; }
+bool BackgroundShown(const TMenuState& s) { return s.backgroundShown; }
 template <int Bit>
 bool ToolbarShown(const TMenuState& s) {
   return (s.toolbarsShown & (1 << Bit)) != 0;
@@ -504,6 +506,8 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::StatisticsReport, 2, "&Report", "", "Generate a report text file with statistical parameters and other data",
       kAvailable)
       .Name("MIGenerateReport");
+  add(C::Options, 1, "&Options", "Ctrl+Alt+O", "Options of the collection and the program", kAvailable)
+      .Name("MIOptions");
   add(C::MenuWindow, 0, "&Window", "", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
   add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
   add(C::ToolbarDock, 2, "&Dock", "", "Show or hide the toolbar dock", kAvailable).Name("MIDock").Checked(DockShown);
@@ -516,6 +520,34 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::ToolbarActions, 2, "&Actions", "", "The Actions toolbar", kAvailable)
       .Name("MIActionsToolbar")
       .Checked(ToolbarShown<4>);
+  add(C::StatusBar, 1, "&Status bar", "", "Show or hide the status bar", kAvailable)
+      .Name("MIStatusBar")
+      .Checked(StatusBarShown);
+  add(C::BackgroundItem, 1, "&Background", "", "Show or hide the background", kAvailable)
+      .Name("MIBackground")
+      .Action("ActBackground")
+      .Checked(BackgroundShown);
+  add(C::MenuLayout, 1, "&Layout", "", "Window layouts", kAvailable).Name("MILayout");
+  add(C::LayoutManager, 2, "&Layout Manager", "Ctrl+Alt+Y", "Apply, save, delete and choose the default layout",
+      kAvailable)
+      .Name("MILayoutManager");
+  add(C::ApplyDefaultLayoutItem, 2, "Apply default layout", "", "Apply the default window layout", kAvailable)
+      .Name("MIApplyDefaultLayout")
+      .Action("ActApplyDefaultLayout")
+      .Default();
+  add(C::WarriorLayout, 2, "Warrior layout", "F5", "Arrange all windows for the professional", kAvailable)
+      .Name("MIWarriorLayout");
+  add(C::ClassicLayout, 2, "&Classic layout", "", "Arrange the windows side by side", kAvailable)
+      .Name("MIClassicLayout");
+  add(C::SaveCustomLayout, 2, "&Save custom layout", "", "Save the window layout under a name", kAvailable)
+      .Name("MISaveCustomLayout");
+  add(C::SaveDefaultLayoutItem, 2, "Save as &default", "", "Save the window layout as the default layout", kAvailable)
+      .Name("MISaveDefaultLayout")
+      .Action("ActSaveDefaultLayout");
+  add(C::BackgroundColor, 2, "Background color", "", "Choose the colour of the background", kAvailable)
+      .Name("MIBackgroundColor");
+  add(C::BackgroundPicture, 2, "Background &picture", "", "Choose the picture of the background", kAvailable)
+      .Name("MIBackgroundPicture");
   add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
 }
 
@@ -663,13 +695,13 @@ const std::vector<TMenuAction>& MainActions() {
              LevelChecked<3>),
         make("ActNextLevel", "&Next level", "Ctrl+Alt+F12", "Window", C::NextLevel, true),
         make("ActPrevLevel", "Previous level", "Ctrl+Shift+Alt+F12", "Window", C::PrevLevel, true),
-        make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, false),
+        make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, true),
         make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
         make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, false),
         make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, false),
-        make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, false),
-        make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, false),
+        make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, true),
+        make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, true),
         make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, false),
         make("ActCategoryRegistry", "Category Registry", "", "Edit", C::RegCategories, false),
         // Kept for its caption only; it has no handler.

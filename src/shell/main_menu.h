@@ -68,6 +68,9 @@ struct TMenuState {
   // Format, Read, Actions, Time).
   bool dockShown = false;
   std::uint8_t toolbarsShown = 0;
+  // The status bar and background windows are visible.
+  bool statusBarShown = false;
+  bool backgroundShown = false;
   // The recent-collection items MI1..MI11 that the recent list fills.
   std::array<bool, 11> recentShown{};
 };
@@ -149,6 +152,9 @@ enum class TMenuCommand : std::uint16_t {
   Background, ShowDock, SaveDefaultLayout, ApplyDefaultLayout, ElementMenuAction,
   // Window > Toolbars.
   MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions,
+  // Tools > Options; Window > Status bar, Background and the Layout submenu.
+  Options, StatusBar, BackgroundItem, MenuLayout, LayoutManager, ApplyDefaultLayoutItem, WarriorLayout, ClassicLayout,
+  SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture,
   Count_
 };
 

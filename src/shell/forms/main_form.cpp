@@ -235,6 +235,8 @@ TMenuState TQVMain::CurrentMenuState() const {
     s.displayedElement = elwind_->DisplayedElement();
     s.currentComponent = elwind_->CurrentComponent();
   }
+  s.statusBarShown = statusBarVisible && statusBarVisible();
+  s.backgroundShown = backgroundVisible && backgroundVisible();
   return s;
 }
 
@@ -690,7 +692,7 @@ void TQVMain::OpenWorkload() {
       open->activateWindow();
       return;
     }
-    TShellWindows::SaveLayout("Last used");
+    static_cast<TShellWindows*>(this)->SaveLayout(std::string("Last used"));
     auto* workload = new TWorkload(*db, this);
     workload->onClosed = [this] {
       if (elwind_ != nullptr) elwind_->BringWindowToFront();

@@ -112,6 +112,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The browsers (installed by the program's browser windows): close them all; whether
   // one is open.
   std::function<void()> closeBrowserWindows;
+  // The status bar and background windows are visible (installed with those windows).
+  std::function<bool()> statusBarVisible;
+  std::function<bool()> backgroundVisible;
   std::function<bool()> browserWindowOpen;
 
   // The "Repair Options" dialog: 1 when the user started the repair (replaceable by tests).

@@ -48,6 +48,9 @@
 #include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/options_dialog.h"
+#include "shell/forms/status_bar.h"
 #include "shell/forms/statistics_windows.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
@@ -115,10 +118,33 @@ std::int32_t TProgramMainForm::TakeNewestHistoryElement() {
 }
 
 void TProgramMainForm::ApplyDefaultLayout() {
-  // Without saved layouts the default layout is the element window alone, in front.
   if (!elementWindow_ || InTray()) return;
+  if (frame_) {
+    frame_->Layouts().ApplyDefaultLayout();
+    return;
+  }
   elementWindow_->show();
   elementWindow_->raise();
+}
+
+void TProgramMainForm::SaveLayout(const std::string& name) {
+  if (frame_) frame_->Layouts().SaveLayout(name, false);
+}
+
+void TProgramMainForm::StartTimer() {
+  if (frame_) frame_->TimeUpdate().start();
+}
+
+bool TProgramMainForm::OptionsDialogOpen() { return OptionsDialogIsOpen(); }
+
+void TProgramMainForm::CloseOptionsDialog() { CloseOpenOptionsDialog(); }
+
+void TProgramMainForm::ShowStatusBar(bool) {
+  if (frame_ && frame_->StatusBar()) frame_->StatusBar()->SetStatusBar(frame_->StatusBar()->Wanted());
+}
+
+void TProgramMainForm::HideBackgroundWindow() {
+  if (frame_ && frame_->Background()) frame_->Background()->SetBackgroundVisible(false);
 }
 
 void TProgramMainForm::StartAutoplay(std::int32_t n) {
@@ -422,6 +448,7 @@ struct TProgramServices::TParts {
   TProgramSubsetHooks subsets;
   TProgramBranchWindows branches;
   TProgramBranchLearningWindows branchLearning;
+  std::unique_ptr<TMainFrame> frame;
   TCommitServices* previousCommits = nullptr;
   TShellHooks* previousShell = nullptr;
   TSubsetProcessingHooks* previousSubsets = nullptr;
@@ -495,6 +522,17 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
     }
     if (TContents* contents = m->ContentsWindow()) contents->RefreshTitleInContents(n, title);
   };
+  s.saveLayout = [m](const std::string& name) {
+    if (m->Frame()) m->Frame()->Layouts().SaveLayout(name, false);
+  };
+  s.restoreLayout = [m](const std::string& name) {
+    if (m->Frame()) m->Frame()->Layouts().RestoreLayout(name);
+  };
+  s.pushLayoutName = [m](const std::string& name) {
+    if (m->Frame()) m->Frame()->Layouts().PushLayoutName(name);
+  };
+  s.popLayoutName = [m]() { return m->Frame() ? m->Frame()->Layouts().PopLayoutName() : std::string(); };
+  s.peekLayoutName = [m]() { return m->Frame() ? m->Frame()->Layouts().PeekLayoutName() : std::string(); };
   return s;
 }
 
@@ -602,6 +640,8 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   }
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);
+  p.frame = std::make_unique<TMainFrame>(main);
+  main.SetFrame(p.frame.get());
   InstallPostponeWindows(main);
   InstallMercyWindows(main);
   InstallBrowserWindows(main);
@@ -623,6 +663,8 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   InstallPasswordDialog(nullptr);
+  p.main.SetFrame(nullptr);
+  p.frame.reset();
   RemoveStatisticsWindows();
   RemoveBrowserWindows();
   RemoveLearningWindows();

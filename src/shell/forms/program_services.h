@@ -23,6 +23,7 @@ namespace qv {
 class TContents;
 class TElWind;
 class TElWindForm;
+class TMainFrame;
 class TStats;
 
 // The main window of the running program: the steps of start-up, opening, closing and
@@ -42,6 +43,9 @@ class TProgramMainForm final : public TQVMain {
   QMenuBar* ElementMenuBar() const { return elementMenuBar_; }
   // The core of the element window; nullptr once it is freed.
   TElWind* ElWind() const;
+  // The status bar, background, time toolbar, timers, layouts and options (not owned).
+  void SetFrame(TMainFrame* frame) { frame_ = frame; }
+  TMainFrame* Frame() const { return frame_; }
 
   // ---- TShellWindows: what only the whole program can answer ----
   void RefreshContents() override;
@@ -55,6 +59,14 @@ class TProgramMainForm final : public TQVMain {
   void StoreAndReleaseElement() override;
   void FreeElementWindow(bool discardElement) override;
   void Halt() override;
+  void SaveLayout(const std::string& name) override;
+  void StartTimer() override;
+  bool OptionsDialogOpen() override;
+  void CloseOptionsDialog() override;
+  // ---- TLevelWindows ----
+  void SaveLayout(const char* name) override { SaveLayout(std::string(name)); }
+  void ShowStatusBar(bool levelAllows) override;
+  void HideBackgroundWindow() override;
   // Deletes the element window at once, freed or not (after the message loop ended).
   void DeleteFreedElementWindow();
   // Called by Halt before the process ends (the program's lock is released there).
@@ -70,6 +82,7 @@ class TProgramMainForm final : public TQVMain {
   QPointer<TContents> contents_;
   QPointer<TStats> stats_;
   QPointer<QMenuBar> elementMenuBar_;
+  TMainFrame* frame_ = nullptr;
 };
 
 // Installs every hook of the core for the program's windows on creation and takes them

@@ -1,0 +1,525 @@
+// The main window's frame: status bar, background, time toolbar, timers, layouts and
+// options.
+#include "shell/forms/main_frame.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "browsing/forms/contents_window.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/dates.h"
+#include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/system_info.h"
+#include "shell/forms/options_dialog.h"
+#include "shell/forms/program_services.h"
+#include "shell/forms/statistics_windows.h"
+#include "shell/forms/status_bar.h"
+#include "shell/forms/toolbars.h"
+#include "shell/outstanding_bar.h"
+#include "shell/user_levels.h"
+#include "statistics/forms/params_form.h"
+#include "statistics/forms/stats_form.h"
+
+namespace qv {
+
+namespace {
+
+TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+QRect QRectOf(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+
+}  // namespace
+
+// ---- The windows of a layout -----------------------------------------------------------------------
+
+class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
+ public:
+  TProgramLayoutWindows(TProgramMainForm& main, TMainFrame& frame) : main_(main), frame_(frame) {}
+
+  QWidget* Window(const std::string& key) {
+    if (key == "Dock") return &main_;
+    if (key == "Element") return main_.ElementWindowForm();
+    if (key == "Contents") return main_.ContentsWindow();
+    if (key == "Statistics") return main_.StatisticsWindow();
+    if (key == "Parameters") return ElementDataWindow();
+    return nullptr;
+  }
+  QToolBar* Toolbar(const std::string& name) {
+    if (name == "Time") return frame_.TimeBar();
+    return main_.Toolbars() ? main_.Toolbars()->ToolbarByName(ToQString(name)) : nullptr;
+  }
+
+  TWindowRect Screen() override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? RectOf(screen->availableGeometry()) : TWindowRect{0, 0, 1024, 768};
+  }
+  bool WindowExists(const std::string& key) override { return Window(key) != nullptr; }
+  TLayoutPlace WindowPlace(const std::string& key) override {
+    QWidget* w = Window(key);
+    if (!w) return {};
+    TLayoutPlace place;
+    place.rect = RectOf(w->isMaximized() ? w->normalGeometry() : w->geometry());
+    // The dock is parked below the screen while hidden: its last place on the screen.
+    if (key == "Dock" && !main_.Toolbars()->DockShown()) place.rect.top = 0;
+    place.state = w->isMaximized() ? 2 : (w->isMinimized() || !w->isVisible()) ? 1 : 0;
+    if (key == "Dock" && !w->isVisible()) place.state = 0;
+    return place;
+  }
+  void PlaceWindow(const std::string& key, const TLayoutPlace& place) override {
+    QWidget* w = Window(key);
+    if (!w) return;
+    if (key == "Dock") {
+      // The dock keeps its own place and height; only whether it shows is the layout's.
+      w->setGeometry(QRectOf(place.rect));
+      return;
+    }
+    if (w->isMaximized() && place.state != 2) w->showNormal();
+    w->setGeometry(QRectOf(place.rect));
+    if (place.state == 1) {
+      w->hide();
+    } else if (place.state == 2) {
+      w->showMaximized();
+    } else {
+      w->show();
+    }
+  }
+  void DefaultPlace(const std::string& key) override {
+    QWidget* w = Window(key);
+    if (!w) return;
+    const TWindowRect screen = Screen();
+    if (key == "Element") {
+      w->setGeometry(QRectOf(DefaultWindowRect(screen)));
+      w->show();
+    } else if (key == "Contents") {
+      w->hide();
+      w->setGeometry(screen.left + 10, screen.top + 10, 300, 200);
+    } else if (key == "Dock") {
+      w->move(screen.left, screen.top);
+      w->resize(screen.width, w->height());
+    }
+  }
+  bool ToolbarExists(const std::string& name) override { return Toolbar(name) != nullptr; }
+  TToolbarPlace ToolbarPlace(const std::string& name) override {
+    QToolBar* bar = Toolbar(name);
+    TToolbarPlace place;
+    if (!bar) return place;
+    place.docked = main_.Toolbars()->IsDocked(bar) || !bar->isVisible();
+    place.rect = RectOf(bar->geometry());
+    return place;
+  }
+  void DockToolbar(const std::string& name) override {
+    if (QToolBar* bar = Toolbar(name)) main_.Toolbars()->DockToolbar(bar);
+  }
+  void FloatToolbar(const std::string& name, const TWindowRect& r) override {
+    QToolBar* bar = Toolbar(name);
+    if (!bar) return;
+    main_.Toolbars()->FloatToolbar(bar, r.left, r.top);
+    bar->resize(r.width, r.height);
+    bar->show();
+    bar->raise();
+  }
+  std::string ActiveToolbar() override {
+    QTabWidget* panel = main_.Toolbars()->TopPanel();
+    return panel && panel->count() > 0 ? FromQString(panel->tabText(panel->currentIndex())) : std::string("Tools");
+  }
+  void SetActiveToolbar(const std::string& name) override {
+    QTabWidget* panel = main_.Toolbars()->TopPanel();
+    if (!panel) return;
+    for (int i = 0; i < panel->count(); ++i)
+      if (panel->tabText(i).compare(ToQString(name), Qt::CaseInsensitive) == 0) panel->setCurrentIndex(i);
+  }
+  bool BackgroundVisible() override { return frame_.Background() && frame_.Background()->isVisible(); }
+  void SetBackgroundVisible(bool on) override {
+    if (frame_.Background()) frame_.Background()->SetBackgroundVisible(on);
+  }
+  bool DockVisible() override { return main_.Toolbars()->DockShown(); }
+  void SetDockVisible(bool on) override {
+    if (on != main_.Toolbars()->DockShown()) main_.Toolbars()->ShowToolbarDock(on);
+  }
+  bool StatusBarWanted() override { return frame_.StatusBar() && frame_.StatusBar()->Wanted(); }
+  void SetStatusBar(bool on) override {
+    if (frame_.StatusBar()) frame_.StatusBar()->SetStatusBar(on);
+  }
+  void SaveSinglePlacement(const std::string& name) override {
+    QWidget* w = name == "Contents" ? static_cast<QWidget*>(main_.ContentsWindow())
+                                    : static_cast<QWidget*>(main_.ElementWindowForm());
+    if (w && name != "Browser") SaveWindowPlacement(name, RectOf(w->geometry()), w->isMaximized() ? wsMaximized : wsNormal);
+  }
+  void RestoreSinglePlacement(const std::string& name) override {
+    QWidget* w = name == "Contents" ? static_cast<QWidget*>(main_.ContentsWindow())
+                                    : static_cast<QWidget*>(main_.ElementWindowForm());
+    if (!w || name == "Browser") return;
+    const TRestoredPlacement p =
+        ReadWindowPlacement(name, RectOf(w->geometry()), wsNormal, true, true, Screen());
+    if (p.keepAsIs) return;
+    w->setGeometry(QRectOf(p.bounds));
+    if (p.state == wsMaximized) w->showMaximized(); else w->show();
+  }
+  bool LockElementWindow() override { return main_.LockElementWindow(); }
+  void UnlockElementWindow() override { main_.UnlockElementWindow(); }
+  void BringElementWindowToFront() override { main_.BringElementWindowToFront(); }
+  int DockHeight() override { return main_.Toolbars()->DockShown() ? main_.frameGeometry().height() : 0; }
+  int StatusBarHeight() override { return StatusBarWanted() ? frame_.StatusBar()->height() : 0; }
+  int CaptionHeight() override { return main_.style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+
+ private:
+  TProgramMainForm& main_;
+  TMainFrame& frame_;
+};
+
+// ---- What the options dialog asks of the windows ---------------------------------------------------
+
+class TMainFrame::TProgramOptionsWindows final : public TOptionsWindows {
+ public:
+  explicit TProgramOptionsWindows(TProgramMainForm& main) : main_(main) {}
+  TDatabase* Db() {
+    return main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen() ? &main_.Shell().Database()
+                                                                                    : nullptr;
+  }
+  void SetLevel(std::uint8_t level) override {
+    qv::SetLevel(level, main_, Db());
+    main_.RefreshMenus();
+  }
+  void AccessModeChanged() override { qv::RefreshAccessMode(main_, Db()); }
+  void HideNavigationChanged() override {
+    if (TElWind* w = main_.ElWind()) w->HideNavigation();
+  }
+  void BackgroundChanged() override { Reload(); }
+  void StatusBordersChanged() override { Reload(); }
+  void RefreshStatistics() override { main_.RefreshStatistics(); }
+  void Reload() {
+    if (TElWind* w = main_.ElWind(); w && w->DisplayedElement() != 0) {
+      w->RequestReload(true);
+      w->ActivateElement(false);
+    }
+  }
+
+ private:
+  TProgramMainForm& main_;
+};
+
+// ---- The frame -------------------------------------------------------------------------------------
+
+TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
+  statBar_ = new TStatBar(&main);
+  statBar_->setAttribute(Qt::WA_QuitOnClose, false);
+  statBar_->barParts = [this](int width) {
+    if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return TOutstandingBarParts{};
+    return CollectionOutstandingBar(main_.Shell().Database(), width);
+  };
+  back_ = new TBack(nullptr);
+  back_->setAttribute(Qt::WA_QuitOnClose, false);
+  back_->raiseWindows = [this] {
+    for (QWidget* w : {static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
+                       static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.ElementWindowForm())})
+      if (w && w->isVisible()) w->raise();
+    if (main_.isVisible()) main_.raise();
+  };
+  main.statusBarVisible = [this] { return statBar_ && statBar_->isVisible(); };
+  main.backgroundVisible = [this] { return back_ && back_->isVisible(); };
+  BuildTimeBar();
+  layoutWindows_ = std::make_unique<TProgramLayoutWindows>(main, *this);
+  optionsWindows_ = std::make_unique<TProgramOptionsWindows>(main);
+  layouts_ = std::make_unique<TWindowLayouts>(*layoutWindows_);
+  if (main.Shell().HasDatabase()) layouts_->SetDatabase(&main.Shell().Database());
+
+  repetitionTimer_.setInterval(250);
+  QObject::connect(&repetitionTimer_, &QTimer::timeout, [this] { RepetitionTimerTimer(); });
+  timeUpdate_.setInterval(1000);
+  QObject::connect(&timeUpdate_, &QTimer::timeout, [this] { TimeUpdateTimer(); });
+
+  if (TStats* stats = main.StatisticsWindow()) {
+    stats->Core().Services().showStatusBar = [this](const TStatusBarCounts& counts) {
+      if (statBar_) statBar_->ShowCounts(counts.memorized, counts.outstanding);
+    };
+    stats->Commands().arrangeWarriorLayout = [this] { layouts_->ArrangeWarriorLayout(); };
+  }
+  if (TElWindForm* form = main.ElementWindowForm()) {
+    TElWindServices& s = form->Core().Services();
+    s.startStopwatch = [this] { StartStopwatch(false); };
+    s.stopStopwatch = [this] { StopStopwatch(); };
+    s.newestLayoutName = [this] { return layouts_->PeekLayoutName(); };
+    s.saveLayout = [this](const std::string& name) { layouts_->SaveLayout(name, false); };
+    s.applyLayout = [this](const std::string& name) { layouts_->RestoreLayout(name); };
+  }
+  InstallCommands();
+}
+
+TMainFrame::~TMainFrame() {
+  repetitionTimer_.stop();
+  timeUpdate_.stop();
+  main_.statusBarVisible = nullptr;
+  main_.backgroundVisible = nullptr;
+  if (TStats* stats = main_.StatisticsWindow()) {
+    stats->Core().Services().showStatusBar = nullptr;
+    stats->Commands().arrangeWarriorLayout = nullptr;
+  }
+  if (TElWindForm* form = main_.ElementWindowForm()) {
+    TElWindServices& s = form->Core().Services();
+    s.startStopwatch = nullptr;
+    s.stopStopwatch = nullptr;
+    s.newestLayoutName = nullptr;
+    s.saveLayout = nullptr;
+    s.applyLayout = nullptr;
+  }
+  delete back_.data();
+  delete statBar_.data();
+}
+
+void TMainFrame::BuildTimeBar() {
+  timeBar_ = new QToolBar("Time", &main_);
+  timeBar_->setObjectName("TimeBar");
+  timeBar_->setFont(main_.font());
+  AddStopwatchItems(timeBar_);
+  AddMemoryLabel(timeBar_);
+  timeBar_->hide();
+}
+
+void TMainFrame::AddStopwatchItems(QToolBar* bar) {
+  timerButton_ = new QToolButton(bar);
+  timerButton_->setObjectName("TimerButton");
+  timerButton_->setText("Stopwatch");
+  timerButton_->setCheckable(true);
+  timerButton_->setToolTip("Start or stop the stopwatch (e.g. to measure video subtitling pauses)");
+  QObject::connect(timerButton_, &QToolButton::clicked, [this] {
+    // The button shows the watch's state, whatever the click did to it.
+    if (stopwatch_.Running()) StopStopwatch(); else StartStopwatch(true);
+  });
+  bar->addWidget(timerButton_);
+  auto* reset = new QToolButton(bar);
+  reset->setObjectName("ResetTimer");
+  reset->setText("Reset");
+  reset->setToolTip("Reset the stopwatch");
+  QObject::connect(reset, &QToolButton::clicked, [this] { ResetTimerClick(); });
+  bar->addWidget(reset);
+  timerDisplay_ = new QLabel(bar);
+  timerDisplay_->setObjectName("TimerDisplay");
+  timerDisplay_->setStyleSheet("QLabel { color: lime; background: black; padding: 2px 4px; }");
+  timerDisplay_->setText(ToQString(stopwatch_.DisplayText()));
+  bar->addWidget(timerDisplay_);
+}
+
+void TMainFrame::AddMemoryLabel(QToolBar* bar) {
+  memoryLabel_ = new QLabel(bar);
+  memoryLabel_->setObjectName("MemoryLabel");
+  memoryLabel_->setToolTip("Total memory used by Quelvaron");
+  bar->addWidget(memoryLabel_);
+}
+
+void TMainFrame::StartStopwatch(bool fromButton) {
+  if (stopwatch_.Running()) return;
+  if (timerButton_) timerButton_->setChecked(true);
+  repetitionTimer_.start();
+  stopwatch_.Start(fromButton);
+}
+
+void TMainFrame::StopStopwatch() {
+  if (!stopwatch_.Running()) return;
+  if (timerButton_) timerButton_->setChecked(false);
+  repetitionTimer_.stop();
+  stopwatch_.Stop();
+  RepetitionTimerTimer();
+}
+
+void TMainFrame::ResetTimerClick() {
+  stopwatch_.Reset();
+  RepetitionTimerTimer();
+}
+
+void TMainFrame::RepetitionTimerTimer() {
+  if (timerDisplay_) timerDisplay_->setText(ToQString(stopwatch_.DisplayText()));
+}
+
+void TMainFrame::TimeUpdateTimer() {
+  if (memoryLabel_) memoryLabel_->setText(ToQString("  Memory Used: " + FormatByteSize(AllocatedMemory())));
+  if (TStats* stats = main_.StatisticsWindow()) stats->UpdateTimeStatistics(false);
+  if (statBar_) statBar_->RefreshBar();
+}
+
+void TMainFrame::OpenOptions() {
+  TDatabase* db = main_.Shell().HasDatabase() ? &main_.Shell().Database() : nullptr;
+  if (TContents* contents = main_.ContentsWindow()) contents->hide();
+  if (main_.closeBrowserWindows) main_.closeBrowserWindows();
+  if (TElWind* w = main_.ElWind()) w->StoreElement();
+  OpenOptionsDialog(db, *optionsWindows_, main_.ElementWindowForm(), [this](TOptions& dialog) {
+    dialog.interfaceFontChanged = [this](const QFont& font) {
+      for (QWidget* w : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(main_.ElementWindowForm()),
+                         static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
+                         static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(statBar_.data()),
+                         static_cast<QWidget*>(timeBar_.data())})
+        if (w) w->setFont(font);
+    };
+    dialog.elementFontsChanged = [this] { optionsWindows_->Reload(); };
+    dialog.playSound = [this](std::int32_t member) {
+      if (TElWind* w = main_.ElWind(); w && w->Services().playSoundMember) w->Services().playSoundMember(member);
+    };
+  });
+  if (TElWind* w = main_.ElWind()) w->BringWindowToFront();
+  main_.RefreshMenus();
+}
+
+void TMainFrame::SaveLayoutAs(bool makeDefault) {
+  bool ok = false;
+  const QString name = QInputDialog::getText(QApplication::activeWindow(), "New Layout", "Input name", QLineEdit::Normal,
+                                             ToQString(layouts_->GetDefaultLayoutName()), &ok);
+  if (!ok || name.trimmed().isEmpty()) return;
+  const std::string text = FromQString(name.trimmed());
+  if (UpperCase(text) == "CONTENTS" || UpperCase(text) == "BROWSER")
+    ReportWarning(
+        "Contents and Browser layouts are reserved for Quelvaron.\r\nTheir behavior may be different from what you "
+        "expect.\r\nConsider using your own unique layout name.");
+  layouts_->SaveLayout(text, makeDefault);
+}
+
+void TMainFrame::OpenLayoutManager() {
+  QDialog dialog(main_.ElementWindowForm());
+  dialog.setObjectName("TLayouts");
+  dialog.setWindowTitle("Layouts");
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+  auto* defaultLabel = new QLabel(&dialog);
+  defaultLabel->setObjectName("DefaultLayout");
+  auto* currentLabel = new QLabel(&dialog);
+  currentLabel->setObjectName("CurrentLayout");
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("ListBox1");
+  list->setToolTip("Currently defined layouts");
+  auto refill = [&] {
+    const QString selected = list->currentItem() ? list->currentItem()->text() : QString();
+    list->clear();
+    for (const std::string& name : layouts_->ListLayouts()) list->addItem(ToQString(name));
+    const auto found = list->findItems(selected, Qt::MatchExactly);
+    if (!found.isEmpty()) list->setCurrentItem(found.first());
+    defaultLabel->setText("Default: " + ToQString(layouts_->GetDefaultLayoutName()));
+    currentLabel->setText("Current: " + ToQString(layouts_->PeekLayoutName()));
+  };
+  auto button = [&](const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, &dialog);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+  };
+  QPushButton* del = button("Delete", "&Delete");
+  QPushButton* apply = button("Apply", "&Apply");
+  QPushButton* save = button("Save", "&Save");
+  QPushButton* makeDefault = button("Default", "Default");
+  QPushButton* close = button("CloseBtn", "&Close");
+  auto applySelected = [&] {
+    if (list->currentItem())
+      layouts_->RestoreLayout(FromQString(list->currentItem()->text()));
+    else
+      layouts_->ApplyDefaultLayout();
+    refill();
+  };
+  auto deleteSelected = [&] {
+    if (!list->currentItem()) {
+      ReportWarning("No layout selected");
+      return;
+    }
+    const std::string name = FromQString(list->currentItem()->text());
+    if (AskYesNo("Delete layout: " + name) != idYes) return;
+    const int row = list->currentRow();
+    layouts_->DeleteLayout(name);
+    refill();
+    if (list->count() > 0) list->setCurrentRow(std::min(row, list->count() - 1));
+  };
+  QObject::connect(apply, &QPushButton::clicked, &dialog, applySelected);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, applySelected);
+  QObject::connect(del, &QPushButton::clicked, &dialog, deleteSelected);
+  QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
+    bool ok = false;
+    const QString proposed = list->currentItem() ? list->currentItem()->text() : QString("Noname");
+    const QString name = QInputDialog::getText(&dialog, "New Layout", "Input name", QLineEdit::Normal, proposed, &ok);
+    if (ok && !name.trimmed().isEmpty()) layouts_->SaveLayout(FromQString(name.trimmed()), false);
+    refill();
+  });
+  QObject::connect(makeDefault, &QPushButton::clicked, &dialog, [&] {
+    if (list->currentItem())
+      layouts_->SetDefaultLayout(FromQString(list->currentItem()->text()));
+    else if (!layouts_->PeekLayoutName().empty())
+      layouts_->SaveLayout(layouts_->PeekLayoutName(), true);
+    refill();
+  });
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {apply, save, makeDefault, del, close}) buttons->addWidget(b);
+  buttons->addStretch();
+  auto* body = new QHBoxLayout;
+  body->addWidget(list, 1);
+  body->addLayout(buttons);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(defaultLabel);
+  layout->addWidget(currentLabel);
+  layout->addLayout(body);
+  refill();
+  dialog.exec();
+}
+
+void TMainFrame::InstallCommands() {
+  TCommandRegistry& c = main_.Commands();
+  c.SetCommand(TMenuCommand::Options, [this] { OpenOptions(); });
+  c.SetCommand(TMenuCommand::StatusBar, [this] {
+    if (statBar_) statBar_->SetStatusBar(!statBar_->Wanted());
+    main_.RefreshMenus();
+  });
+  auto background = [this] {
+    if (back_) back_->SetBackgroundVisible(!back_->isVisible());
+    main_.RefreshMenus();
+  };
+  c.SetCommand(TMenuCommand::Background, background);
+  c.SetCommand(TMenuCommand::BackgroundItem, background);
+  c.SetCommand(TMenuCommand::LayoutManager, [this] { OpenLayoutManager(); });
+  c.SetCommand(TMenuCommand::ApplyDefaultLayout, [this] { layouts_->ApplyDefaultLayout(); });
+  c.SetCommand(TMenuCommand::ApplyDefaultLayoutItem, [this] { layouts_->ApplyDefaultLayout(); });
+  c.SetCommand(TMenuCommand::WarriorLayout, [this] {
+    layouts_->ArrangeWarriorLayout();
+    layouts_->SaveLayout("Warrior", false);
+  });
+  c.SetCommand(TMenuCommand::ClassicLayout, [this] { layouts_->ArrangeClassicLayout(); });
+  c.SetCommand(TMenuCommand::SaveCustomLayout, [this] { SaveLayoutAs(false); });
+  c.SetCommand(TMenuCommand::SaveDefaultLayout, [this] { SaveLayoutAs(true); });
+  c.SetCommand(TMenuCommand::SaveDefaultLayoutItem, [this] { SaveLayoutAs(true); });
+  c.SetCommand(TMenuCommand::BackgroundColor, [this] {
+    if (!back_) return;
+    const QColor colour = QColorDialog::getColor(back_->Colour(), QApplication::activeWindow(), "Background color");
+    if (!colour.isValid()) return;
+    back_->SetColour(colour);
+    CollectionOptions().backgroundColor =
+        static_cast<std::int32_t>(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
+    back_->SetBackgroundVisible(true);
+  });
+  c.SetCommand(TMenuCommand::BackgroundPicture, [this] {
+    if (!back_) return;
+    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), "Background picture", QString(),
+                                                      "Images (*.jpg *.jpeg *.png *.gif *.bmp)");
+    if (file.isEmpty()) {
+      if (AskYesNo("Clear the picture?") == idYes) back_->SetPicture(QString());
+      return;
+    }
+    back_->SetPicture(file);
+    back_->SetBackgroundVisible(true);
+  });
+}
+
+}  // namespace qv

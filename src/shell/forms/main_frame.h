@@ -1,0 +1,78 @@
+// The frame of the main window that the user sees every day: the status bar and the
+// background window, the time toolbar with the stopwatch and the memory display, the
+// main window's timers, the window layouts and the options dialog. Made by the program's
+// services once the main windows exist, and gone before them.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "shell/repetition_stopwatch.h"
+#include "shell/window_layouts.h"
+
+class QLabel;
+class QToolBar;
+class QToolButton;
+
+namespace qv {
+
+class TBack;
+class TProgramMainForm;
+class TStatBar;
+
+class TMainFrame {
+ public:
+  explicit TMainFrame(TProgramMainForm& main);
+  ~TMainFrame();
+  TMainFrame(const TMainFrame&) = delete;
+  TMainFrame& operator=(const TMainFrame&) = delete;
+
+  TStatBar* StatusBar() const { return statBar_; }
+  TBack* Background() const { return back_; }
+  TWindowLayouts& Layouts() { return *layouts_; }
+  TRepetitionStopwatch& Stopwatch() { return stopwatch_; }
+  // The time toolbar "Time" (TimeBar).
+  QToolBar* TimeBar() const { return timeBar_; }
+  QTimer& RepetitionTimer() { return repetitionTimer_; }
+  QTimer& TimeUpdate() { return timeUpdate_; }
+
+  // The stopwatch, from the element window (question shown) or the button.
+  void StartStopwatch(bool fromButton);
+  void StopStopwatch();
+  void ResetTimerClick();
+  // The display of the stopwatch, every 250 ms while it runs.
+  void RepetitionTimerTimer();
+  // The one-second tick: the memory display and the statistics' time rows.
+  void TimeUpdateTimer();
+  void OpenOptions();
+  void OpenLayoutManager();
+  void SaveLayoutAs(bool makeDefault);
+
+ private:
+  class TProgramLayoutWindows;
+  class TProgramOptionsWindows;
+  void BuildTimeBar();
+  // The stopwatch's button, its reset and its display.
+  void AddStopwatchItems(QToolBar* bar);
+  // The memory display, the last item of the time toolbar.
+  void AddMemoryLabel(QToolBar* bar);
+  void InstallCommands();
+
+  TProgramMainForm& main_;
+  QPointer<TStatBar> statBar_;
+  QPointer<TBack> back_;
+  QPointer<QToolBar> timeBar_;
+  QPointer<QToolButton> timerButton_;
+  QPointer<QLabel> timerDisplay_;
+  QPointer<QLabel> memoryLabel_;
+  QTimer repetitionTimer_;
+  QTimer timeUpdate_;
+  TRepetitionStopwatch stopwatch_;
+  std::unique_ptr<TProgramLayoutWindows> layoutWindows_;
+  std::unique_ptr<TProgramOptionsWindows> optionsWindows_;
+  std::unique_ptr<TWindowLayouts> layouts_;
+};
+
+}  // namespace qv
