@@ -1,0 +1,188 @@
+// Window layouts over windows that only keep their rectangles: saving, applying back
+// (to the pixel on the same screen, clamped on a smaller one), the default layout of a
+// collection, the numbering after a deletion and the built-in arrangements.
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+#include "shell/user_levels.h"
+#include "shell/window_layouts.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class TFakeLayoutWindows final : public TLayoutWindows {
+ public:
+  TWindowRect Screen() override { return screen; }
+  bool WindowExists(const std::string& key) override { return windows.count(key) != 0; }
+  TLayoutPlace WindowPlace(const std::string& key) override { return windows[key]; }
+  void PlaceWindow(const std::string& key, const TLayoutPlace& place) override { windows[key] = place; }
+  void DefaultPlace(const std::string& key) override { windows[key] = {{1, 2, 300, 200}, key == "Contents" ? 1 : 0}; }
+  bool ToolbarExists(const std::string& name) override { return toolbars.count(name) != 0; }
+  TToolbarPlace ToolbarPlace(const std::string& name) override { return toolbars[name]; }
+  void DockToolbar(const std::string& name) override { toolbars[name].docked = true; }
+  void FloatToolbar(const std::string& name, const TWindowRect& rect) override { toolbars[name] = {rect, false}; }
+  std::string ActiveToolbar() override { return active; }
+  void SetActiveToolbar(const std::string& name) override { active = name; }
+  bool BackgroundVisible() override { return background; }
+  void SetBackgroundVisible(bool on) override { background = on; }
+  bool DockVisible() override { return dock; }
+  void SetDockVisible(bool on) override { dock = on; }
+  bool StatusBarWanted() override { return statusBar; }
+  void SetStatusBar(bool on) override { statusBar = on; }
+  void SaveSinglePlacement(const std::string& name) override { singleSaved.push_back(name); }
+
+  TWindowRect screen{0, 0, 1920, 1080};
+  std::map<std::string, TLayoutPlace> windows;
+  std::map<std::string, TToolbarPlace> toolbars;
+  std::string active = "Tools";
+  bool background = false, dock = false, statusBar = false;
+  std::vector<std::string> singleSaved;
+};
+
+struct WindowLayoutsTest : ::testing::Test {
+  WindowLayoutsTest() : savedLevel(Settings().level) {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    StoreLevel(ulProfessional);
+    std::filesystem::create_directories(ProgramBinFolder());
+    db.SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db.OpenCollection(path, true);
+    layouts.SetDatabase(&db);
+    w.windows = {{"Dock", {{0, 0, 1920, 120}, 0}},      {"Element", {{400, 120, 1000, 700}, 0}},
+                 {"Contents", {{10, 10, 300, 500}, 1}}, {"Statistics", {{0, 120, 390, 900}, 0}},
+                 {"Parameters", {{400, 830, 1000, 200}, 2}}};
+    w.toolbars = {{"Tools", {{0, 0, 400, 40}, true}}, {"Time", {{600, 300, 250, 36}, false}}};
+  }
+  ~WindowLayoutsTest() override {
+    db.CloseCollection();
+    StoreLevel(savedLevel);
+  }
+  void Scramble() {
+    for (auto& [key, place] : w.windows) place = {{5, 5, 240, 160}, 0};
+    for (auto& [name, bar] : w.toolbars) bar = {{9, 9, 40, 40}, true};
+    w.background = w.dock = w.statusBar = false;
+    w.active = "Compose";
+  }
+
+  std::uint8_t savedLevel;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TDatabase db;
+  TFakeLayoutWindows w;
+  TWindowLayouts layouts{w};
+};
+
+TEST_F(WindowLayoutsTest, ASavedLayoutComesBackToThePixel) {
+  w.background = w.dock = w.statusBar = true;
+  w.active = "Time";
+  const auto windows = w.windows;
+  const auto toolbars = w.toolbars;
+  layouts.SaveLayout("Mine", false);
+  Scramble();
+  ASSERT_TRUE(layouts.RestoreLayout("Mine"));
+  // Windows in the normal state and floating toolbars come back to the pixel; a hidden or
+  // maximized window keeps only its state (its bounds are stored while it is normal).
+  for (const auto& [key, place] : windows) {
+    EXPECT_EQ(w.windows[key].state, place.state) << key;
+    if (place.state == 0) EXPECT_EQ(w.windows[key].rect, place.rect) << key;
+  }
+  for (const auto& [name, bar] : toolbars) {
+    EXPECT_EQ(w.toolbars[name].docked, bar.docked) << name;
+    if (!bar.docked) EXPECT_EQ(w.toolbars[name].rect, bar.rect) << name;
+  }
+  EXPECT_TRUE(w.background && w.dock && w.statusBar);
+  EXPECT_EQ(w.active, "Time");
+  EXPECT_EQ(layouts.PeekLayoutName(), "Mine");
+}
+
+TEST_F(WindowLayoutsTest, OnASmallerScreenWindowsAreClampedAndTheCorrectionWrittenBack) {
+  w.windows["Element"] = {{1700, 900, 1200, 100}, 0};
+  w.toolbars["Time"] = {{1900, 1000, 20, 36}, false};
+  layouts.SaveLayout("Big", false);
+  w.screen = {0, 0, 1024, 768};
+  ASSERT_TRUE(layouts.RestoreLayout("Big"));
+  // Width within 230..1024, height at least 150, left and top within the screen less 50.
+  EXPECT_EQ(w.windows["Element"].rect, (TWindowRect{974, 718, 1024, 150}));
+  EXPECT_EQ(w.toolbars["Time"].rect, (TWindowRect{974, 718, 32, 36}));
+  EXPECT_EQ(TIniFile(layouts.Path()).ReadString("Big", "Element", ""), "[974,718,1024,150,0]");
+  // The dock keeps its own limits: 100..170 high.
+  w.windows["Dock"] = {{0, 0, 1024, 400}, 0};
+  layouts.SaveLayout("Big", false);
+  layouts.RestoreLayout("Big");
+  EXPECT_EQ(w.windows["Dock"].rect.height, 170);
+}
+
+TEST_F(WindowLayoutsTest, FirstStartResetsTheWindowsAndMakesLastUsedTheDefault) {
+  layouts.ApplyDefaultLayout();
+  EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{1, 2, 300, 200}, 0}));
+  EXPECT_FALSE(w.dock);
+  EXPECT_TRUE(w.toolbars["Time"].docked);
+  EXPECT_EQ(layouts.ListLayouts(), std::vector<std::string>{"Last used"});
+  EXPECT_EQ(layouts.GetDefaultLayoutName(), "Last used");
+  EXPECT_EQ(db.CollectionIni()->ReadInteger("Layouts", "Default", 0), 1);
+}
+
+TEST_F(WindowLayoutsTest, NineteenLayoutsAreTheMost) {
+  for (int i = 1; i <= kMaxLayouts; ++i) layouts.SaveLayout("L" + std::to_string(i), false);
+  EXPECT_EQ(layouts.LayoutCount(), kMaxLayouts);
+  layouts.SaveLayout("Last used", false);
+  EXPECT_EQ(layouts.LayoutNumber("Last used"), 0);
+  EXPECT_EQ(layouts.LayoutCount(), kMaxLayouts);
+}
+
+TEST_F(WindowLayoutsTest, DeletingRenumbersAndMovesTheDefault) {
+  struct TCase {
+    int deleted;
+    int defaultBefore;
+    std::string defaultAfter;
+  };
+  const TCase cases[] = {{3, 3, "L4"}, {4, 4, "L5"}, {2, 4, "L4"}, {5, 1, "L1"}};
+  for (const TCase& c : cases) {
+    std::filesystem::remove(layouts.Path());
+    for (int i = 1; i <= 5; ++i) layouts.SaveLayout("L" + std::to_string(i), i == c.defaultBefore);
+    layouts.DeleteLayout("L" + std::to_string(c.deleted));
+    const std::vector<std::string> names = layouts.ListLayouts();
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(layouts.GetDefaultLayoutName(), c.defaultAfter) << "deleted " << c.deleted;
+    EXPECT_FALSE(TIniFile(layouts.Path()).SectionExists("L" + std::to_string(c.deleted)));
+  }
+}
+
+TEST_F(WindowLayoutsTest, BeginnerKeepsOnlyTheElementWindowsPlacement) {
+  StoreLevel(ulBasic);
+  layouts.SaveLayout("Mine", false);
+  layouts.SaveLayout("Contents", false);
+  EXPECT_EQ(w.singleSaved, (std::vector<std::string>{"Element", "Contents"}));
+  EXPECT_FALSE(TIniFile(layouts.Path()).ValueExists("Mine", "Element"));
+  EXPECT_FALSE(layouts.RestoreLayout("Mine"));
+}
+
+TEST_F(WindowLayoutsTest, ClassicLayoutSharesTheScreen) {
+  const TArrangement a = ClassicArrangement({0, 0, 1024, 768}, 100, 27);
+  // S = 0.33 * 1024 = 338; H = 768 - 27 - 100 = 641; P = 0.35 * 641 = 224.
+  EXPECT_EQ(a.statistics, (TWindowRect{0, 100, 338, 641}));
+  EXPECT_EQ(a.element, (TWindowRect{338, 100, 686, 417}));
+  EXPECT_EQ(a.parameters, (TWindowRect{338, 517, 686, 224}));
+  const TArrangement wide = WarriorArrangement({0, 0, 1920, 1080}, 0, 0);
+  EXPECT_EQ(wide.statistics.width, 350);
+  EXPECT_EQ(wide.ancestors.left + wide.ancestors.width, wide.parameters.left);
+  EXPECT_EQ(wide.parameters.left + wide.parameters.width, 1920);
+  layouts.ArrangeClassicLayout();
+  EXPECT_EQ(layouts.PeekLayoutName(), "Classic");
+  EXPECT_NE(layouts.LayoutNumber("Classic"), 0);
+  EXPECT_EQ(w.windows["Contents"].state, 1);
+}
+
+}  // namespace
+}  // namespace qv
