@@ -2,7 +2,9 @@
 // order, the start-up that opens the first collection, the message loop and the
 // shut-down.
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QSplashScreen>
 #include <QStyle>
 #include <exception>
 #include <memory>
@@ -40,9 +42,33 @@ qv::TScreenMetrics ScreenMetrics(const QWidget& mainForm) {
   return metrics;
 }
 
+// The splash window shown while the program starts: the program's name and version.
+QPixmap SplashPicture() {
+  QPixmap picture(440, 170);
+  picture.fill(QColor(32, 56, 112));
+  QPainter p(&picture);
+  p.setPen(Qt::white);
+  QFont title = QApplication::font();
+  title.setPointSize(22);
+  title.setBold(true);
+  p.setFont(title);
+  p.drawText(QRect(0, 25, 440, 60), Qt::AlignCenter, qv::kProductTitle);
+  QFont small = QApplication::font();
+  small.setPointSize(10);
+  p.setFont(small);
+  p.drawText(QRect(0, 95, 440, 30), Qt::AlignCenter, QString::fromStdString(qv::GetVersionText()));
+  p.drawText(QRect(0, 125, 440, 30), Qt::AlignCenter, "Starting...");
+  return picture;
+}
+
 int Run(QApplication& app, qv::TSingleInstance& instance) {
-  // The windows are made under the wait cursor.
+  // The windows are made under the wait cursor, behind the splash window.
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  QSplashScreen splash(SplashPicture());
+  splash.setObjectName("Splash");
+  splash.show();
+  splash.repaint();
+  QApplication::processEvents();
   // The main window first, parked below any screen until start-up hides it.
   qv::TProgramMainForm mainForm;
   // A quit without saving ends the process at once; the program's lock goes first.
@@ -77,6 +103,7 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   std::vector<std::string> arguments;
   for (const QString& argument : app.arguments().mid(1)) arguments.push_back(argument.toLocal8Bit().toStdString());
   mainForm.Shell().StartUp(arguments);
+  splash.close();
   if (mainForm.Shell().QuittingWithoutSaving()) return 0;
   if (mainForm.ElementWindowForm()) {
     mainForm.ElementWindowForm()->show();

@@ -742,6 +742,7 @@ void TQVMain::ElementChanged(std::int32_t n) {
       if (elwind_->Services().showElementData) elwind_->Services().showElementData(n);
       elwind_->UpdateLearningButtons();
     }
+    if (n != 0 && refreshElementViews) refreshElementViews(n);
   } catch (...) {
     ReportError("Error updating element parameters");
   }

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -22,7 +24,10 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "browsing/browser_grid.h"
+#include "browsing/forms/browser_window.h"
 #include "browsing/forms/contents_window.h"
+#include "shell/forms/browser_windows.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
@@ -31,6 +36,8 @@
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
+#include "foundation/settings.h"
+#include "shell/main_menu.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "shell/forms/options_dialog.h"
@@ -46,6 +53,40 @@
 namespace qv {
 
 namespace {
+
+// The application's hints go to the status bar's hint area while the hints are on: the
+// status tips of menu items and the tool tips of controls, on one line.
+class THintFilter final : public QObject {
+ public:
+  explicit THintFilter(TMainFrame& frame) : QObject(qApp), frame_(frame) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    TStatBar* bar = frame_.StatusBar();
+    if (!bar || !Settings().hints) return false;
+    if (e->type() == QEvent::StatusTip) {
+      ShowHint(static_cast<QStatusTipEvent*>(e)->tip());
+    } else if (e->type() == QEvent::Enter && watched->isWidgetType()) {
+      const QString tip = static_cast<QWidget*>(watched)->toolTip();
+      if (!tip.isEmpty()) ShowHint(tip);
+    } else if (e->type() == QEvent::Leave && watched->isWidgetType() &&
+               !static_cast<QWidget*>(watched)->toolTip().isEmpty()) {
+      ShowHint(QString());
+    }
+    return false;
+  }
+
+ private:
+  void ShowHint(const QString& tip) {
+    TStatBar* bar = frame_.StatusBar();
+    const std::string text = StatusBarHint(FromQString(tip));
+    if (FromQString(bar->HintText()) == text) return;
+    bar->ShowHint(text);
+    // What the idle handler did: an empty hint area takes its normal colour.
+    bar->NormalHintColour();
+  }
+  TMainFrame& frame_;
+};
 
 TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 QRect QRectOf(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
@@ -95,14 +136,16 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       w->setGeometry(QRectOf(place.rect));
       return;
     }
-    if (w->isMaximized() && place.state != 2) w->showNormal();
-    w->setGeometry(QRectOf(place.rect));
     if (place.state == 1) {
+      w->setGeometry(QRectOf(place.rect));
       w->hide();
     } else if (place.state == 2) {
+      w->setGeometry(QRectOf(place.rect));
       w->showMaximized();
     } else {
-      w->show();
+      // A minimized or maximized window comes back to the normal state first.
+      w->showNormal();
+      w->setGeometry(QRectOf(place.rect));
     }
   }
   void DefaultPlace(const std::string& key) override {
@@ -264,10 +307,38 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     s.saveLayout = [this](const std::string& name) { layouts_->SaveLayout(name, false); };
     s.applyLayout = [this](const std::string& name) { layouts_->RestoreLayout(name); };
   }
+  main.refreshElementViews = [this](std::int32_t n) {
+    if (TContents* contents = main_.ContentsWindow()) contents->RefreshElementNode(n, true);
+    try {
+      if (TBrowser* browser = CurrentBrowser()) {
+        const int row = browser->Grid().RowOf(n);
+        if (row >= 0) browser->Model().RowChanged(row);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error refreshing the browser", &e);
+    }
+    main_.RefreshStatistics();
+  };
+  hintFilter_ = new THintFilter(*this);
+  statBar_->hintDoubleClicked = [] {
+    // The hint switch: flipped, and kept in the settings file.
+    Settings().hints = !Settings().hints;
+    if (!SettingsReadOnly()) SettingsFile().WriteBool("Windows", "Hints", Settings().hints);
+  };
+#if QT_CONFIG(sessionmanager)
+  // When the desktop session ends with the program running, the session manager starts
+  // it again at the next login.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager& manager) {
+    manager.setRestartCommand({QCoreApplication::applicationFilePath()});
+    manager.setRestartHint(QSessionManager::RestartIfRunning);
+  }, Qt::DirectConnection);
+#endif
   InstallCommands();
 }
 
 TMainFrame::~TMainFrame() {
+  delete hintFilter_.data();
+  main_.refreshElementViews = nullptr;
   repetitionTimer_.stop();
   timeUpdate_.stop();
   main_.statusBarVisible = nullptr;

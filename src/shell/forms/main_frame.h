@@ -67,6 +67,7 @@ class TMainFrame {
   QPointer<QToolButton> timerButton_;
   QPointer<QLabel> timerDisplay_;
   QPointer<QLabel> memoryLabel_;
+  QPointer<QObject> hintFilter_;
   QTimer repetitionTimer_;
   QTimer timeUpdate_;
   TRepetitionStopwatch stopwatch_;

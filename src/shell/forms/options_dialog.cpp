@@ -67,6 +67,13 @@ QPushButton* Button(const char* name, const QString& caption) {
   return b;
 }
 
+// A row's caption whose access key moves to the row's control.
+QLabel* Caption(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
+}
+
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items, const std::string& current) {
   combo->clear();
   for (const std::string& item : items) combo->addItem(ToQString(item));
@@ -88,6 +95,8 @@ TOptions::TOptions(TDatabase* db, TOptionsWindows& windows, QWidget* parent)
   oldPassword_ = before_.password;
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl1");
+  // Every page's tab shows; the dialog is as wide as they need.
+  pages_->setUsesScrollButtons(false);
   BuildLearning();
   BuildAccess();
   BuildLanguage();
@@ -132,7 +141,7 @@ void TOptions::BuildLearning() {
   auto* fiRow = new QHBoxLayout;
   fiRow->addWidget(fi_, 1);
   fiRow->addWidget(fiLabel_);
-  form->addRow("&Forgetting index", fiRow);
+  form->addRow(Caption("&Forgetting index", fi_), fiRow);
   midnight_ = Slider("MidnightShiftBar", 0, 16);
   midnightLabel_ = new QLabel;
   midnightLabel_->setMinimumWidth(midnightLabel_->fontMetrics().horizontalAdvance("16") + 8);
@@ -140,7 +149,7 @@ void TOptions::BuildLearning() {
   auto* midRow = new QHBoxLayout;
   midRow->addWidget(midnight_, 1);
   midRow->addWidget(midnightLabel_);
-  form->addRow("Midnight clock shift (hours)", midRow);
+  form->addRow(Caption("Midnight clock shift (hours)", midnight_), midRow);
   randomizeDrill_ = Check("RandomizeDrillBtn", "Always randomize final drill");
   skipDrill_ = Check("SkipDrillBtn", "Skip final drill");
   form->addRow(randomizeDrill_);
@@ -193,12 +202,12 @@ void TOptions::BuildAccess() {
     if (!chosen.isEmpty()) secondary_->setText(chosen);
   });
   secRow->addWidget(folder);
-  form->addRow("Seco&ndary storage", secRow);
+  form->addRow(Caption("Seco&ndary storage", secondary_), secRow);
   password_ = Edit("PasswordEdit");
   password_->setMaxLength(10);
   password_->setEchoMode(QLineEdit::Password);
   connect(password_, &QLineEdit::textEdited, this, [this] { PasswordEdited(); });
-  form->addRow("&Password", password_);
+  form->addRow(Caption("&Password", password_), password_);
   defaultElementBox_ = Edit("DefaultElement");
   defaultElementBox_->setReadOnly(true);
   auto* defRow = new QHBoxLayout;
@@ -218,7 +227,7 @@ void TOptions::BuildAccess() {
     }
   });
   defRow->addWidget(pick);
-  form->addRow("&Default element", defRow);
+  form->addRow(Caption("&Default element", defaultElementBox_), defRow);
   auto* levels = new QGroupBox("Access level");
   levels->setObjectName("GroupBox2");
   auto* l = new QHBoxLayout(levels);
@@ -274,7 +283,7 @@ void TOptions::BuildLanguage() {
   auto* form = new QFormLayout(page);
   localization_ = new QComboBox;
   localization_->setObjectName("LocalizationCombo");
-  form->addRow("Local&ization language:", localization_);
+  form->addRow(Caption("Local&ization language:", localization_), localization_);
   translation_ = new QComboBox;
   translation_->setObjectName("TranslationCombo");
   translation_->setEditable(true);
@@ -283,7 +292,7 @@ void TOptions::BuildLanguage() {
   QPushButton* del = Button("DeleteTranslation", "Delete");
   connect(del, &QPushButton::clicked, this, [this] { DeleteTranslationClick(); });
   trRow->addWidget(del);
-  form->addRow("Collection &translation", trRow);
+  form->addRow(Caption("Collection &translation", translation_), trRow);
   transFont_ = Edit("TransFontName");
   transFont_->setReadOnly(true);
   auto* fontRow = new QHBoxLayout;
@@ -295,7 +304,7 @@ void TOptions::BuildLanguage() {
     transFont_->setText(font.family());
   });
   fontRow->addWidget(choose);
-  form->addRow("Translation font", fontRow);
+  form->addRow(Caption("Translation font", transFont_), fontRow);
   translateSounds_ = Check("TranslateSoundsBox", "Translate &sounds on mouse move");
   form->addRow(translateSounds_);
   phonetic_ = new QComboBox;
@@ -308,7 +317,7 @@ void TOptions::BuildLanguage() {
     if (PickFont(font)) CollectionOptions().phoneticTranscriptionFont = FromQString(font.family());
   });
   phRow->addWidget(phFont);
-  form->addRow("&Phonetic transcription", phRow);
+  form->addRow(Caption("&Phonetic transcription", phonetic_), phRow);
 }
 
 void TOptions::BuildQuelvaron() {
@@ -322,13 +331,13 @@ void TOptions::BuildQuelvaron() {
   auto* row = new QHBoxLayout;
   row->addWidget(childrenLimit_, 1);
   row->addWidget(childrenLabel_);
-  form->addRow("C&hildren limit per branch:", row);
+  form->addRow(Caption("C&hildren limit per branch:", childrenLimit_), row);
   helpSystem_ = new QComboBox;
   helpSystem_->setObjectName("HelpSystem");
   helpSystem_->addItems({"Microsoft Help (CHM)", "HTML Help", "Internet Help", "Optimize"});
-  form->addRow("Help system", helpSystem_);
+  form->addRow(Caption("Help system", helpSystem_), helpSystem_);
   background_ = Edit("BackgroundEdit");
-  form->addRow("Default &background image", background_);
+  form->addRow(Caption("Default &background image", background_), background_);
   removeFormatting_ = Check("RemoveFormattingBox", "Remove hidden formatting");
   connect(removeFormatting_, &QCheckBox::clicked, this, [] {
     Settings().removeFormatting = !Settings().removeFormatting;
@@ -381,7 +390,7 @@ void TOptions::BuildLeeches() {
   leechChoices_ = new QComboBox;
   leechChoices_->setObjectName("LeechChoices");
   leechChoices_->addItems({"None", "Wizard", "Auto-forget", "Auto-postpone"});
-  form->addRow("Leech management", leechChoices_);
+  form->addRow(Caption("Leech management", leechChoices_), leechChoices_);
   semiLeeches_ = Check("UseSemiLeechesBox", "Include semi-leeches");
   form->addRow(semiLeeches_);
   connect(leechChoices_, &QComboBox::currentIndexChanged, this, [this](int index) {
