@@ -99,6 +99,7 @@ bool AutoPostponeOn(const TMenuState& s) { return s.autoPostpone; }
 bool DockShown(const TMenuState& s) { return s.dockShown; }
 bool StatusBarShown(const TMenuState& s) { return s.statusBarShown; }
 bool BackgroundShown(const TMenuState& s) { return s.backgroundShown; }
+bool TimeBarShown(const TMenuState& s) { return s.timeBarShown; }
 template <int Bit>
 bool ToolbarShown(const TMenuState& s) {
   return (s.toolbarsShown & (1 << Bit)) != 0;
@@ -520,6 +521,9 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::ToolbarActions, 2, "&Actions", "", "The Actions toolbar", kAvailable)
       .Name("MIActionsToolbar")
       .Checked(ToolbarShown<4>);
+  add(C::ToolbarTime, 2, "&Time", "", "The Time toolbar: the stopwatch and the memory used", kAvailable)
+      .Name("MITimeToolbar")
+      .Checked(TimeBarShown);
   add(C::StatusBar, 1, "&Status bar", "", "Show or hide the status bar", kAvailable)
       .Name("MIStatusBar")
       .Checked(StatusBarShown);

@@ -71,6 +71,7 @@ struct TMenuState {
   // The status bar and background windows are visible.
   bool statusBarShown = false;
   bool backgroundShown = false;
+  bool timeBarShown = false;
   // The recent-collection items MI1..MI11 that the recent list fills.
   std::array<bool, 11> recentShown{};
 };
@@ -154,7 +155,7 @@ enum class TMenuCommand : std::uint16_t {
   MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions,
   // Tools > Options; Window > Status bar, Background and the Layout submenu.
   Options, StatusBar, BackgroundItem, MenuLayout, LayoutManager, ApplyDefaultLayoutItem, WarriorLayout, ClassicLayout,
-  SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture,
+  SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture, ToolbarTime,
   Count_
 };
 

@@ -237,6 +237,7 @@ TMenuState TQVMain::CurrentMenuState() const {
   }
   s.statusBarShown = statusBarVisible && statusBarVisible();
   s.backgroundShown = backgroundVisible && backgroundVisible();
+  s.timeBarShown = timeBarVisible && timeBarVisible();
   return s;
 }
 

@@ -115,6 +115,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The status bar and background windows are visible (installed with those windows).
   std::function<bool()> statusBarVisible;
   std::function<bool()> backgroundVisible;
+  std::function<bool()> timeBarVisible;
   // After an element changed: its node in the contents window, its row in the open
   // browser and the statistics are refreshed.
   std::function<void(std::int32_t)> refreshElementViews;

@@ -2,6 +2,7 @@
 // options.
 #include "shell/forms/main_frame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -247,7 +248,12 @@ class TMainFrame::TProgramOptionsWindows final : public TOptionsWindows {
   }
   void AccessModeChanged() override { qv::RefreshAccessMode(main_, Db()); }
   void HideNavigationChanged() override {
-    if (TElWind* w = main_.ElWind()) w->HideNavigation();
+    TElWind* w = main_.ElWind();
+    if (!w) return;
+    if (CollectionOptions().hideNavigation)
+      w->HideNavigation();
+    else
+      w->RestoreCaptionAndMenu();
   }
   void BackgroundChanged() override { Reload(); }
   void StatusBordersChanged() override { Reload(); }
@@ -282,6 +288,7 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
   };
   main.statusBarVisible = [this] { return statBar_ && statBar_->isVisible(); };
   main.backgroundVisible = [this] { return back_ && back_->isVisible(); };
+  main.timeBarVisible = [this] { return timeBar_ && main_.Toolbars() && main_.Toolbars()->IsShown(timeBar_); };
   BuildTimeBar();
   layoutWindows_ = std::make_unique<TProgramLayoutWindows>(main, *this);
   optionsWindows_ = std::make_unique<TProgramOptionsWindows>(main);
@@ -343,6 +350,7 @@ TMainFrame::~TMainFrame() {
   timeUpdate_.stop();
   main_.statusBarVisible = nullptr;
   main_.backgroundVisible = nullptr;
+  main_.timeBarVisible = nullptr;
   if (TStats* stats = main_.StatisticsWindow()) {
     stats->Core().Services().showStatusBar = nullptr;
     stats->Commands().arrangeWarriorLayout = nullptr;
@@ -443,6 +451,10 @@ void TMainFrame::OpenOptions() {
         if (w) w->setFont(font);
     };
     dialog.elementFontsChanged = [this] { optionsWindows_->Reload(); };
+    dialog.contentsFontChanged = [this](const QFont& font) {
+      if (TContents* contents = main_.ContentsWindow())
+        for (QAbstractItemView* tree : contents->findChildren<QAbstractItemView*>()) tree->setFont(font);
+    };
     dialog.playSound = [this](std::int32_t member) {
       if (TElWind* w = main_.ElWind(); w && w->Services().playSoundMember) w->Services().playSoundMember(member);
     };
@@ -560,6 +572,10 @@ void TMainFrame::InstallCommands() {
   };
   c.SetCommand(TMenuCommand::Background, background);
   c.SetCommand(TMenuCommand::BackgroundItem, background);
+  c.SetCommand(TMenuCommand::ToolbarTime, [this] {
+    if (timeBar_ && main_.Toolbars()) main_.Toolbars()->SwitchToolbar(timeBar_);
+    main_.RefreshMenus();
+  });
   c.SetCommand(TMenuCommand::LayoutManager, [this] { OpenLayoutManager(); });
   c.SetCommand(TMenuCommand::ApplyDefaultLayout, [this] { layouts_->ApplyDefaultLayout(); });
   c.SetCommand(TMenuCommand::ApplyDefaultLayoutItem, [this] { layouts_->ApplyDefaultLayout(); });

@@ -431,38 +431,34 @@ void TOptions::BuildFonts() {
     interfaceSample_->setFont(font);
     if (interfaceFontChanged) interfaceFontChanged(font);
   });
-  QPushButton* question = Button("QuestionFontButton", "&Question font");
+  // A collection font's button: the font dialog on it; OK keeps the choice, shows it in
+  // the sample (when there is one) and tells the windows.
+  auto fontButton = [this](const char* name, const QString& caption, TFont& kept, QLabel* shown,
+                           std::function<void(const QFont&)> changed) {
+    QPushButton* button = Button(name, caption);
+    if (shown) shown->setFont(ToQFont(kept));
+    connect(button, &QPushButton::clicked, this, [this, &kept, shown, changed] {
+      QFont font = ToQFont(kept);
+      if (!PickFont(font)) return;
+      QFontToFont(font, kept);
+      if (shown) shown->setFont(font);
+      if (changed) changed(font);
+    });
+    return button;
+  };
+  TCollectionOptions& o = CollectionOptions();
+  auto elementFonts = [this](const QFont&) {
+    if (elementFontsChanged) elementFontsChanged();
+  };
   questionSample_ = sample("Question");
-  questionSample_->setFont(ToQFont(CollectionOptions().questionFont));
-  connect(question, &QPushButton::clicked, this, [this] {
-    QFont font = ToQFont(CollectionOptions().questionFont);
-    if (!PickFont(font)) return;
-    QFontToFont(font, CollectionOptions().questionFont);
-    questionSample_->setFont(font);
-    if (elementFontsChanged) elementFontsChanged();
-  });
-  QPushButton* answer = Button("AnswerFontButton", "&Answer font");
   answerSample_ = sample("Answer");
-  answerSample_->setFont(ToQFont(CollectionOptions().answerFont));
-  connect(answer, &QPushButton::clicked, this, [this] {
-    QFont font = ToQFont(CollectionOptions().answerFont);
-    if (!PickFont(font)) return;
-    QFontToFont(font, CollectionOptions().answerFont);
-    answerSample_->setFont(font);
-    if (elementFontsChanged) elementFontsChanged();
-  });
-  QPushButton* contents = Button("ContentsFontButton", "&Contents font");
-  connect(contents, &QPushButton::clicked, this, [this] {
-    QFont font = ToQFont(CollectionOptions().contentsFont);
-    if (!PickFont(font)) return;
-    QFontToFont(font, CollectionOptions().contentsFont);
-    if (contentsFontChanged) contentsFontChanged(font);
-  });
-  QPushButton* highlight = Button("HighlightFontButton", "&Highlight font");
-  connect(highlight, &QPushButton::clicked, this, [this] {
-    QFont font = ToQFont(CollectionOptions().highlighterFont);
-    if (PickFont(font)) QFontToFont(font, CollectionOptions().highlighterFont);
-  });
+  QPushButton* question = fontButton("QuestionFontButton", "&Question font", o.questionFont, questionSample_, elementFonts);
+  QPushButton* answer = fontButton("AnswerFontButton", "&Answer font", o.answerFont, answerSample_, elementFonts);
+  QPushButton* contents = fontButton("ContentsFontButton", "&Contents font", o.contentsFont, nullptr,
+                                     [this](const QFont& font) {
+                                       if (contentsFontChanged) contentsFontChanged(font);
+                                     });
+  QPushButton* highlight = fontButton("HighlightFontButton", "&Highlight font", o.highlighterFont, nullptr, nullptr);
   htmlFont_ = Check("DefaultFontInHTML", "Use question and answer fonts in HTML");
   connect(htmlFont_, &QCheckBox::toggled, this, [this](bool on) {
     if (!filling_) CollectionOptions().useHtmlFont = on;
