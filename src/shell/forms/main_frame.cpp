@@ -34,6 +34,7 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/dates.h"
+#include "foundation/forms/first_window_places.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
@@ -153,12 +154,14 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QWidget* w = Window(key);
     if (!w) return;
     const TWindowRect screen = Screen();
+    // The element and contents windows take the program's first arrangement: side by
+    // side over the screen's free area (the contents window hidden until asked for).
     if (key == "Element") {
-      w->setGeometry(QRectOf(DefaultWindowRect(screen)));
+      PlaceFirstWindows(w, nullptr);
       w->show();
     } else if (key == "Contents") {
       w->hide();
-      w->setGeometry(screen.left + 10, screen.top + 10, 300, 200);
+      PlaceFirstWindows(nullptr, w);
     } else if (key == "Dock") {
       w->move(screen.left, screen.top);
       w->resize(screen.width, w->height());
