@@ -67,6 +67,19 @@ QPushButton* Button(const char* name, const QString& caption) {
   return b;
 }
 
+// A track bar with the label that shows its position (the number and `unit`) at its
+// right, as one row.
+QHBoxLayout* SliderRow(QSlider* slider, QLabel*& label, const QString& unit, int widest) {
+  label = new QLabel;
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::number(widest) + unit) + 8);
+  QObject::connect(slider, &QSlider::valueChanged, label,
+                   [label, unit](int v) { label->setText(QString::number(v) + unit); });
+  auto* row = new QHBoxLayout;
+  row->addWidget(slider, 1);
+  row->addWidget(label);
+  return row;
+}
+
 // A row's caption whose access key moves to the row's control.
 QLabel* Caption(const QString& text, QWidget* buddy) {
   auto* label = new QLabel(text);
@@ -134,21 +147,11 @@ void TOptions::BuildLearning() {
   QWidget* page = Page("LearningTab", "&Learning");
   auto* form = new QFormLayout(page);
   fi_ = Slider("FI", 3, 20);
-  fiLabel_ = new QLabel;
+  QHBoxLayout* fiRow = SliderRow(fi_, fiLabel_, " %", 20);
   fiLabel_->setObjectName("FILabel");
-  fiLabel_->setMinimumWidth(fiLabel_->fontMetrics().horizontalAdvance("20 %") + 8);
-  connect(fi_, &QSlider::valueChanged, this, [this](int v) { fiLabel_->setText(QString::number(v) + " %"); });
-  auto* fiRow = new QHBoxLayout;
-  fiRow->addWidget(fi_, 1);
-  fiRow->addWidget(fiLabel_);
   form->addRow(Caption("&Forgetting index", fi_), fiRow);
   midnight_ = Slider("MidnightShiftBar", 0, 16);
-  midnightLabel_ = new QLabel;
-  midnightLabel_->setMinimumWidth(midnightLabel_->fontMetrics().horizontalAdvance("16") + 8);
-  connect(midnight_, &QSlider::valueChanged, this, [this](int v) { midnightLabel_->setText(QString::number(v)); });
-  auto* midRow = new QHBoxLayout;
-  midRow->addWidget(midnight_, 1);
-  midRow->addWidget(midnightLabel_);
+  QHBoxLayout* midRow = SliderRow(midnight_, midnightLabel_, "", 16);
   form->addRow(Caption("Midnight clock shift (hours)", midnight_), midRow);
   randomizeDrill_ = Check("RandomizeDrillBtn", "Always randomize final drill");
   skipDrill_ = Check("SkipDrillBtn", "Skip final drill");
@@ -325,12 +328,7 @@ void TOptions::BuildQuelvaron() {
   auto* form = new QFormLayout(page);
   childrenLimit_ = Slider("ChildrenLimit", 5, 500);
   childrenLimit_->setPageStep(10);
-  childrenLabel_ = new QLabel;
-  childrenLabel_->setMinimumWidth(childrenLabel_->fontMetrics().horizontalAdvance("500") + 8);
-  connect(childrenLimit_, &QSlider::valueChanged, this, [this](int v) { childrenLabel_->setText(QString::number(v)); });
-  auto* row = new QHBoxLayout;
-  row->addWidget(childrenLimit_, 1);
-  row->addWidget(childrenLabel_);
+  QHBoxLayout* row = SliderRow(childrenLimit_, childrenLabel_, "", 500);
   form->addRow(Caption("C&hildren limit per branch:", childrenLimit_), row);
   helpSystem_ = new QComboBox;
   helpSystem_->setObjectName("HelpSystem");
