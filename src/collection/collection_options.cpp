@@ -326,6 +326,7 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
         static_cast<std::uint8_t>(read.Ranged("Language", "Translation Font Charset", 1, 0, 255));
     o.phoneticTranscription = read.Text("Language", "Phonetic Transcription", "NONE");
     o.phoneticTranscriptionFont = read.Text("Language", "Phonetic Transcription Font", "Arial");
+    o.spellingLanguage = read.Text("Language", "Spelling", "en_US");
     // Of the two mouse-move lookups only the translation stays on; of the two
     // middle-click lookups only the phonetic transcription.
     o.phoneticOnMouseMove = read.Bool("Language", "Phonetic transcription on mouse move", false);
@@ -465,6 +466,7 @@ void TDatabase::WriteCollectionOptions() {
     write.Integer("Language", "Translation Font Charset", o.translationFontCharset);
     write.Text("Language", "Phonetic Transcription", o.phoneticTranscription);
     write.Text("Language", "Phonetic Transcription Font", o.phoneticTranscriptionFont);
+    write.Text("Language", "Spelling", o.spellingLanguage);
     write.Bool("Language", "Phonetic transcription on mouse move", o.phoneticOnMouseMove);
     write.Bool("Language", "Translation on mouse move", o.translationOnMouseMove);
     write.Bool("Language", "Translate sounds on mouse move", o.translateSoundsOnMouseMove);

@@ -124,6 +124,8 @@ struct TCollectionOptions {
   std::uint8_t translationFontCharset = 1;
   std::string phoneticTranscription = "NONE";
   std::string phoneticTranscriptionFont = "Arial";
+  // The dictionary the spell check uses (a hunspell language name such as "en_US").
+  std::string spellingLanguage = "en_US";
   bool phoneticOnMouseMove = false;
   bool translationOnMouseMove = false;
   bool translateSoundsOnMouseMove = true;

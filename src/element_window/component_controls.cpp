@@ -3,6 +3,8 @@
 // editor window, colours and cursors, registry links and the files behind components.
 #include "element_window/component_controls.h"
 
+#include <algorithm>
+
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -59,6 +61,33 @@ TComponentControlFactory* InstallComponentControlFactory(TComponentControlFactor
 std::string TMemoryControl::HtmlText(bool whole) {
   const std::string body = WideToHtmlEntities(text);
   return whole ? "<html><head></head><body>" + body + "</body></html>" : body;
+}
+
+void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
+  htmlCommands.emplace_back(command, value);
+  modified = true;
+  if (command != THtmlCommand::PasteHtml) return;
+  const std::size_t at = selectedHtml.empty() ? std::u16string::npos : text.find(selectedHtml);
+  if (at == std::u16string::npos)
+    text += value;
+  else
+    text.replace(at, selectedHtml.size(), value);
+  selectedHtml.clear();
+  selectedText.clear();
+}
+
+void TMemoryControl::SetTextSelection(int start, int length) {
+  const int size = static_cast<int>(text.size());
+  selStart = std::clamp(start, 0, size);
+  selLength = std::clamp(length, 0, size - selStart);
+}
+
+void TMemoryControl::ReplaceTextSelection(const std::u16string& t) {
+  SetTextSelection(selStart, selLength);
+  text.replace(static_cast<std::size_t>(selStart), static_cast<std::size_t>(selLength), t);
+  selStart += static_cast<int>(t.size());
+  selLength = 0;
+  modified = true;
 }
 
 TMemoryEditor::TMemoryEditor(std::uint8_t t, int n) : number(n) { SetComponentType(t); }

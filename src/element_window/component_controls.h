@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/fonts.h"
 #include "registries/component_geometry.h"
@@ -154,6 +156,21 @@ class TComponentControl {
   virtual bool FindNextHtmlText(const std::u16string& text) { return false; }
   // The view goes back from a page it followed a link to; false when it cannot.
   virtual bool HtmlGoBack() { return false; }
+  // HTML views: the selection's plain text and its HTML source (tags included); the
+  // document's direction ("ltr", "rtl" or "") and setting it.
+  virtual std::u16string HtmlSelectedText() { return {}; }
+  virtual std::u16string HtmlSelectedHtml() { return {}; }
+  virtual std::string HtmlTextDirection() { return {}; }
+  virtual void SetHtmlTextDirection(const std::string& direction) {}
+
+  // Text editors (memos, spell pads, rich edits): the selection in characters of the
+  // plain text, selecting, and the selection replaced by a text (the caret after it).
+  virtual void TextSelection(int& start, int& length) const {
+    start = 0;
+    length = 0;
+  }
+  virtual void SetTextSelection(int start, int length) {}
+  virtual void ReplaceTextSelection(const std::u16string& text) {}
 };
 
 // The borderless editor window around a component that is edited or dragged. It hosts
@@ -270,6 +287,19 @@ class TMemoryControl : public TComponentControl {
   std::u16string HtmlPlainText() override { return plainText; }
   bool HtmlHasSelection() override { return false; }
   bool HtmlReadFailed() const override { return htmlReadFails; }
+  // The memory view records its editing commands; a paste of HTML replaces
+  // `selectedHtml` in `text` (or goes at the end when that is empty).
+  void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
+  std::u16string HtmlSelectedText() override { return selectedText; }
+  std::u16string HtmlSelectedHtml() override { return selectedHtml; }
+  std::string HtmlTextDirection() override { return direction; }
+  void SetHtmlTextDirection(const std::string& d) override { direction = d; }
+  void TextSelection(int& start, int& length) const override {
+    start = selStart;
+    length = selLength;
+  }
+  void SetTextSelection(int start, int length) override;
+  void ReplaceTextSelection(const std::u16string& t) override;
 
   int tag = 0;
   bool visible = false;
@@ -302,6 +332,13 @@ class TMemoryControl : public TComponentControl {
   bool htmlReadFails = false;
   // Inside an editor (set by the editor's Adopt and Release).
   bool inEditor = false;
+  // The editing commands an HTML view was given, with their values.
+  std::vector<std::pair<THtmlCommand, std::u16string>> htmlCommands;
+  std::u16string selectedText;
+  std::u16string selectedHtml;
+  std::string direction;
+  int selStart = 0;
+  int selLength = 0;
 
  private:
   std::uint8_t type_;

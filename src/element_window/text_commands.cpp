@@ -1,0 +1,970 @@
+// The text commands of the element window (text_commands.h).
+#include "element_window/text_commands.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/access_mode.h"
+#include "element_window/element_history.h"
+#include "foundation/cp1252.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/unit_conversion.h"
+#include "registries/component_texts.h"
+#include "registries/registry.h"
+#include "registries/registry_records.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+
+TTextCommandWindows& TextCommandWindows() {
+  static TTextCommandWindows windows;
+  return windows;
+}
+
+namespace {
+
+std::string Ansi(const std::u16string& text) { return WideToCp1252(text); }
+std::u16string Wide(const std::string& text) { return Cp1252ToWide(text); }
+
+void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
+
+std::uint8_t TypeOf(TElWind& w, int n) {
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+}
+std::uint8_t StateOf(TElWind& w, int n) { return w.Components().GetComponentState(n); }
+bool IsMemoType(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctSound; }
+
+int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
+
+// The memo in which component n is edited; nullptr when it has none.
+TComponentControl* Memo(TElWind& w, int n) {
+  TComponentEditor* editor = w.Components().Editor(n);
+  return editor && StateOf(w, n) == emEditing ? editor->Memo() : nullptr;
+}
+
+// The control that holds component n's selection: its memo, its rich edit or its view.
+TComponentControl* SelectionControl(TElWind& w, int n) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (IsMemoType(t)) return Memo(w, n);
+  if (t == ctRTF || t == ctHTML) return w.Components().Control(n);
+  return nullptr;
+}
+
+// Remembers component n's state, puts it into editing and sets the state back at the end.
+class TTemporaryEditing {
+ public:
+  TTemporaryEditing(TElWind& w, int n) : w_(w), n_(n), state_(StateOf(w, n)) {
+    if (state_ != emEditing) w_.SetComponentState(n_, emEditing);
+  }
+  ~TTemporaryEditing() {
+    if (state_ != emEditing && n_ <= w_.ComponentData().ComponentCount()) w_.SetComponentState(n_, state_);
+  }
+  TTemporaryEditing(const TTemporaryEditing&) = delete;
+  TTemporaryEditing& operator=(const TTemporaryEditing&) = delete;
+
+ private:
+  TElWind& w_;
+  int n_;
+  std::uint8_t state_;
+};
+
+void ToEditing(TElWind& w, int n) {
+  if (StateOf(w, n) != emEditing) w.SetComponentState(n, emEditing);
+}
+
+bool Qualifies(TElWind& w, int n) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (IsMemoType(t)) return Memo(w, n) != nullptr;
+  if (t == ctRTF) return StateOf(w, n) == emEditing;
+  return t == ctHTML && w.Components().Control(n) != nullptr;
+}
+
+std::u16string SelectedOf(TElWind& w, int n, bool html) {
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return {};
+  if (TypeOf(w, n) == ctHTML) return html ? control->HtmlSelectedHtml() : control->HtmlSelectedText();
+  int start = 0, length = 0;
+  control->TextSelection(start, length);
+  const std::u16string text = control->Text();
+  if (start < 0 || start >= static_cast<int>(text.size()) || length <= 0) return {};
+  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+}
+
+std::u16string ClipboardText() {
+  auto& windows = TextCommandWindows();
+  return windows.clipboardText ? windows.clipboardText() : std::u16string();
+}
+void SetClipboardText(const std::u16string& text) {
+  if (auto& set = TextCommandWindows().setClipboardText) set(text);
+}
+
+// "Component #2 (HTML): "text" ".
+std::string DescribeForSearch(TElWind& w, int n) {
+  std::string type;
+  ComponentTypeName(TypeOf(w, n), type);
+  return "Component #" + std::to_string(n) + " (" + type + "): \"" +
+         Ansi(OneLineWideText(w.GetComponentText(n))) + "\" ";
+}
+
+bool CheckFormatted(TElWind& w, int n, const std::string& word) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (t == ctRTF || t == ctHTML) return true;
+  Inform("This component type does not support " + word + " text");
+  return false;
+}
+
+// The component's text stored as its text member (full access, no translation shown);
+// false when refused.
+bool StoreComponentText(TElWind& w, int n, const std::u16string& text) {
+  if (AccessMode() != amFull || n < 1 || n > w.ComponentData().ComponentCount() || w.IsShowingAlternative(n))
+    return false;
+  TComponentData& data = w.ComponentData();
+  const std::int32_t before = data.GetTextMember(n);
+  SetComponentText(data, n, text);
+  const std::int32_t after = data.GetTextMember(n);
+  if (after != before) w.SetModified(data.GetTExtMark(n) ? kModifiedOwn | kModifiedOwnDetach : kModifiedOwn);
+  w.Components().ReloadComponent(n);
+  return true;
+}
+
+std::u16string Shortened(const std::u16string& text) { return OneLineWideText(text); }
+
+}  // namespace
+
+// ---- Selection primitives ------------------------------------------------------------------
+
+int SelectionComponent(TElWind& w) {
+  const int current = Current(w);
+  if (current != 0 && Qualifies(w, current)) return current;
+  for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n)
+    if (Qualifies(w, n)) return n;
+  return 0;
+}
+
+std::u16string GetSelectedText(TElWind& w) { return SelectedOf(w, SelectionComponent(w), false); }
+std::u16string GetSelectedHTML(TElWind& w) { return SelectedOf(w, SelectionComponent(w), true); }
+
+void GetTextSelection(TElWind& w, int n, int& start, int& length) {
+  start = 0;
+  length = 0;
+  try {
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    if (TypeOf(w, n) == ctHTML)
+      control->HtmlSelection(start, length);
+    else
+      control->TextSelection(start, length);
+  } catch (const std::exception& e) {
+    ReportException("Error getting text selection", &e);
+  }
+}
+
+void SelectText(TElWind& w, int n, int start, int length) {
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (t != ctText && t != ctSpell && t != ctSound && t != ctRTF && t != ctHTML) return;
+    ToEditing(w, n);
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    if (t == ctHTML)
+      control->SetHtmlSelection(start, length);
+    else
+      control->SetTextSelection(start, length);
+  } catch (const std::exception& e) {
+    ReportException("Cannot restore text selection", &e);
+  }
+}
+
+void SetSelectedText(TElWind& w, int n, const std::u16string& text) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (t != ctText && t != ctSpell && t != ctSound && t != ctRTF && t != ctHTML) return;
+  ToEditing(w, n);
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  if (t == ctHTML) {
+    control->HtmlCommand(THtmlCommand::PasteHtml, text);
+    // The inserted text ends selected: it stands before the caret.
+    const std::u16string plain = Wide(HtmlToText(Ansi(text)));
+    int length = 0;
+    for (char16_t c : plain)
+      if (c != u'\r' && c != u'\n') ++length;
+    int start = 0, ignored = 0;
+    if (control->HtmlSelection(start, ignored)) control->SetHtmlSelection(std::max(0, start - length), length);
+    return;
+  }
+  control->ReplaceTextSelection(text);
+  int start = 0, length = 0;
+  control->TextSelection(start, length);
+  control->SetTextSelection(start - static_cast<int>(text.size()), static_cast<int>(text.size()));
+}
+
+// ---- Clipboard and editing -----------------------------------------------------------------
+
+void CopyComponentText(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (n == 0 || !(IsMemoType(t) || t == ctRTF || t == ctHTML || t == ctImage)) return;
+  try {
+    SetClipboardText(u"");
+    if (t == ctImage) return;  // pictures go by the paste dispatcher's own copy
+    TTemporaryEditing editing(w, n);
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    if (t == ctHTML) {
+      SetClipboardText(control->HtmlSelectedText());
+      return;
+    }
+    std::u16string selected = SelectedOf(w, n, false);
+    // Nothing selected: the whole text.
+    if (selected.empty()) selected = w.GetComponentText(n);
+    SetClipboardText(selected);
+  } catch (const std::exception& e) {
+    ReportException("Cannot copy to clipboard", &e);
+  }
+}
+
+void DeleteComponentText(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (n == 0) return;
+  if (t == ctImage) {
+    w.Components().MIDeleteLinkClick();
+    return;
+  }
+  if (!(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
+  TTemporaryEditing editing(w, n);
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  if (t == ctHTML)
+    control->HtmlCommand(THtmlCommand::Delete);
+  else
+    control->ReplaceTextSelection(u"");
+  w.Components().SaveComponentEditor(n);
+}
+
+void CutComponentText(TElWind& w) {
+  CopyComponentText(w);
+  DeleteComponentText(w);
+}
+
+void UndoComponentText(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML) return;  // the memos and rich edits undo by their own key
+  TTemporaryEditing editing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Undo);
+}
+
+void SelectAllComponentText(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (!(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
+  try {
+    ToEditing(w, n);
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    if (t == ctHTML)
+      control->HtmlCommand(THtmlCommand::SelectAll);
+    else
+      control->SetTextSelection(0, static_cast<int>(control->Text().size()));
+  } catch (const std::exception& e) {
+    ReportException("Cannot select text", &e);
+  }
+}
+
+void PasteComponentText(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  const std::u16string text = ClipboardText();
+  if (text.empty()) return;
+  if (t == ctHTML) {
+    ToEditing(w, n);
+    if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Paste);
+    return;
+  }
+  if (t == ctText || t == ctRTF) {
+    TTemporaryEditing editing(w, n);
+    if (TComponentControl* control = SelectionControl(w, n)) control->ReplaceTextSelection(text);
+    w.Components().SaveComponentEditor(n);
+  }
+}
+
+void PasteHtml(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML) return;
+  ToEditing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n))
+    control->HtmlCommand(THtmlCommand::PasteHtml, ClipboardText());
+}
+
+// ---- Conversions ---------------------------------------------------------------------------
+
+std::u16string ConvertCase(const std::u16string& text, int mode) {
+  std::u16string out = text;
+  const auto lower = [](char16_t& c) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  };
+  const auto upper = [](char16_t& c) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  };
+  if (mode == 0) std::for_each(out.begin(), out.end(), upper);
+  if (mode == 1 || mode == 2) std::for_each(out.begin(), out.end(), lower);
+  if (mode == 2 && !out.empty()) upper(out[0]);
+  return out;
+}
+
+void ChangeCase(TElWind& w, int mode) {
+  try {
+    const int n = SelectionComponent(w);
+    const std::u16string text = GetSelectedHTML(w);
+    if (text.empty()) {
+      Inform("Selection is empty");
+      return;
+    }
+    SetSelectedText(w, n, ConvertCase(text, mode));
+  } catch (const std::exception& e) {
+    ReportException("Cannot change case", &e);
+  }
+}
+
+void ConvertToPlainText(TElWind& w, int n, bool ask) {
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (t != ctText && t != ctRTF && t != ctHTML) return;
+    w.SaveEditors();
+    TComponentData& data = w.ComponentData();
+    TRegistry* texts = w.Database().GetRegistry(rkText);
+    std::int32_t member = data.GetTextMember(n);
+    if (!texts || member <= 0) return;
+    const std::uint8_t format = texts->GetMemberFormat(member);
+    if (ask && (format == mfAnsiText || format == mfUtf8Text)) {
+      Inform("This text contains no formatting");
+      return;
+    }
+    const std::u16string text = w.GetComponentText(n);
+    if (ask && AskYesNo("Convert formatted text to plain text?\r\n" + Ansi(Shortened(text))) != idYes) return;
+    if (format == mfHtml) {
+      ConvertHTMLToText(w.Database(), *texts, member);
+    } else if (format == mfRtf) {
+      texts->SetFilespaceSlot(member, 0);
+      texts->SetSlotData(member, 0);
+      texts->SetMemberFormat(member, mfUtf8Text);
+    }
+    w.SetComponentState(n, emEditing);
+    StoreComponentText(w, n, text);
+    w.SetComponentState(n, emPresentation);
+    w.SetDefaultFocus();
+  } catch (const std::exception& e) {
+    ReportException("Cannot convert to plain text", &e);
+  }
+}
+
+void PlainTextClick(TElWind& w) {
+  int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (t != ctText && t != ctRTF && t != ctHTML) {
+    n = 0;
+    for (int k = 1; k <= w.ComponentData().ComponentCount() && n == 0; ++k) {
+      const std::uint8_t kt = TypeOf(w, k);
+      if ((kt == ctText || kt == ctSound || kt == ctRTF || kt == ctHTML) && !w.GetComponentText(k).empty()) n = k;
+    }
+    if (n == 0) return;
+    w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+  }
+  ConvertToPlainText(w, n, true);
+}
+
+void DeHtmlize(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML || StateOf(w, n) != emEditing) return;
+  TComponentControl* view = w.Components().Control(n);
+  if (!view) return;
+  int start = 0, length = 0;
+  view->HtmlSelection(start, length);
+  if (length == 0) {
+    if (start < 2) return;
+    view->SetHtmlSelection(start - 2, 2);
+    const std::u16string two = ConvertCase(view->HtmlSelectedText(), 0);
+    if (two == u"SP") {
+      // The split mark takes the place of the two letters.
+      view->HtmlCommand(THtmlCommand::PasteHtml, u"<hr class=SplitMark>");
+      return;
+    }
+    view->SetHtmlSelection(start, 0);
+    return;
+  }
+  view->HtmlCommand(THtmlCommand::PasteHtml, view->HtmlSelectedText());
+}
+
+void DecodeUtf8Click(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  try {
+    const std::u16string text = w.GetComponentText(n);
+    if (text.empty()) return;
+    std::u16string decoded;
+    if (!DecodeUtf8(Ansi(text), decoded)) decoded = text;
+    if (decoded == text) {
+      Inform("UTF-8 decoding yields no change\r\nText: " + Ansi(Shortened(text)));
+      return;
+    }
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(decoded)) +
+                 "\r\n") != idYes)
+      return;
+    if (StoreComponentText(w, n, decoded)) return;
+    // Refused: the member that holds the old text gets the decoded one.
+    TComponentData& data = w.ComponentData();
+    TRegistry* texts = w.Database().GetRegistry(rkText);
+    std::int32_t member = data.GetTextMember(n);
+    if (texts && member > 0 && AccessMode() == amFull) {
+      texts->RenameMember(member, Ansi(decoded), false);
+      w.Components().ReloadComponent(n);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot decode UTF-8", &e);
+  }
+}
+
+void EncodeUtf8Click(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  try {
+    const std::u16string text = w.GetComponentText(n);
+    if (text.empty()) return;
+    const std::u16string encoded = Wide(WideToUtf8(text));
+    if (encoded == text) {
+      Inform("UTF-8 encoding yields no change");
+      return;
+    }
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(encoded)) +
+                 "\r\n") != idYes)
+      return;
+    ConvertToPlainText(w, n, false);
+    StoreComponentText(w, n, encoded);
+  } catch (const std::exception& e) {
+    ReportException("Cannot encode UTF-8", &e);
+  }
+}
+
+// ---- Layout of the text ------------------------------------------------------------------
+
+void SetAlignment(TElWind& w, std::uint8_t code) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (n == 0) return;
+  try {
+    if (t == ctText || t == ctSound) {
+      TComponentData& data = w.ComponentData();
+      data.SetAlignment(n, code);
+      if (TComponentControl* memo = Memo(w, n)) memo->SetAlignment(code);
+      if (TComponentControl* control = w.Components().Control(n)) control->SetAlignment(code);
+      CollectionOptions().textAlign = code;
+      w.SetModified(kModifiedOwn);
+      return;
+    }
+    if (!CheckFormatted(w, n, "aligned")) return;
+    if (t == ctHTML) {
+      TComponentControl* view = SelectionControl(w, n);
+      if (!view) return;
+      const THtmlCommand command =
+          code == 0 ? THtmlCommand::AlignLeft : code == 1 ? THtmlCommand::AlignRight : THtmlCommand::AlignCenter;
+      ToEditing(w, n);
+      view->HtmlCommand(command);
+      if (code != 2 && CollectionOptions().useRtl) {
+        TTemporaryEditing editing(w, n);
+        w.ComponentData().SetFullHTML(n, true);
+        view->SetHtmlTextDirection(code == 0 ? "ltr" : "rtl");
+      }
+    }
+    w.SetModified(kModifiedTemplate);
+  } catch (const std::exception& e) {
+    ReportException("Cannot set alignment", &e);
+  }
+}
+
+void RtlTextClick(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML) return;
+  TTemporaryEditing editing(w, n);
+  TComponentControl* view = w.Components().Control(n);
+  if (!view) return;
+  const bool rtl = ConvertCase(Wide(view->HtmlTextDirection()), 0) == u"RTL";
+  w.ComponentData().SetFullHTML(n, true);
+  view->SetHtmlTextDirection(rtl ? "ltr" : "rtl");
+  view->SetModified(true);
+  w.SetModified(kModifiedOwn);
+}
+
+void ToggleUseRtl(TElWind& w) { CollectionOptions().useRtl = !CollectionOptions().useRtl; }
+
+void ToggleFullHtml(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML) return;
+  try {
+    const bool on = !w.ComponentData().IsFullHTML(n);
+    w.ComponentData().SetFullHTML(n, on);
+    if (TComponentControl* view = w.Components().Control(n)) view->SetModified(true);
+    w.SetModified(kModifiedTemplate | kModifiedOwn);
+  } catch (const std::exception& e) {
+    ReportException("Cannot set Full HTML attribute", &e);
+  }
+}
+
+void ToggleBullets(TElWind& w, int n) {
+  if (n == 0 || !CheckFormatted(w, n, "bulleted")) return;
+  ToEditing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n))
+    if (TypeOf(w, n) == ctHTML) control->HtmlCommand(THtmlCommand::Bullets);
+}
+
+void ToggleNumbering(TElWind& w, int n) {
+  if (n == 0 || !CheckFormatted(w, n, "numbered")) return;
+  ToEditing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n))
+    if (TypeOf(w, n) == ctHTML) control->HtmlCommand(THtmlCommand::Numbering);
+}
+
+void IndentText(TElWind& w, int n, bool indent) {
+  if (n == 0) return;
+  if (TypeOf(w, n) != ctHTML) {
+    ReportError("Only HTML components support indent commands");
+    return;
+  }
+  ToEditing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n))
+    control->HtmlCommand(indent ? THtmlCommand::Indent : THtmlCommand::Outdent);
+}
+
+void SetScript(TElWind& w, bool superscript) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML) return;
+  ToEditing(w, n);
+  if (TComponentControl* control = SelectionControl(w, n))
+    control->HtmlCommand(superscript ? THtmlCommand::Superscript : THtmlCommand::Subscript);
+}
+
+// ---- Files and texts ------------------------------------------------------------------------
+
+void ViewSource(TElWind& w) {
+  const int n = Current(w);
+  if (AccessMode() != amFull || n == 0) return;
+  std::string path;
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (t == ctScript) {
+      if (auto& edit = TextCommandWindows().editScript) edit(n);
+      return;
+    }
+    if (t != ctText && t != ctRTF && t != ctHTML) return;
+    w.SetComponentState(n, emPresentation);
+    std::string name;
+    w.Components().GetComponentFile(n, true, path, name);
+    if (path.empty()) {
+      if (t == ctHTML) Inform("No file has been linked or imported");
+      return;
+    }
+    // The edited copy comes back at the next reload of the component.
+    w.RequestReload(false);
+    const int result = Desktop().EditDocument(path);
+    if (result <= 32) throw std::runtime_error("The text editor could not be started");
+  } catch (const std::exception& e) {
+    ReportException("Cannot view the source file " + path, &e);
+  }
+}
+
+void CopyPath(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (!(t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctHTML || t == ctOLE))
+    return;
+  try {
+    std::string path;
+    std::string name;
+    if (t == ctOLE) {
+      TRegistry* registry = w.ComponentData().GetComponentRegistry(n);
+      const std::int32_t member = w.ComponentData().GetOLEMember(n);
+      if (registry && member > 0) MemberFile(w.Database(), *registry, member, 2, path);
+    } else {
+      w.Components().GetComponentFile(n, false, path, name);
+    }
+    SetClipboardText(Wide(path));
+  } catch (const std::exception& e) {
+    ReportException("Cannot copy the path", &e);
+  }
+}
+
+std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) {
+  w.SaveEditors();
+  TComponentData& data = w.ComponentData();
+  bool answerText = false;
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    const std::uint8_t t = data.GetComponentType(k);
+    if ((IsMemoType(t) || t == ctRTF || t == ctHTML) && data.IsAnswerComponent(k)) answerText = true;
+  }
+  const std::vector<std::string> lines = ComponentsToTexts(data, !(qaOnly && answerText), false, false);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + std::string(25, '=') + "ElNo=" + std::to_string(w.DisplayedElement()) + std::string(25, '=') + "\r\n";
+}
+
+void CopyTextsToClipboard(TElWind& w, bool qaOnly) {
+  try {
+    SetClipboardText(Wide(ElementTextsForClipboard(w, qaOnly)));
+  } catch (const std::exception& e) {
+    ReportException("Error copying element texts to clipboard", &e);
+  }
+}
+
+// ---- Units ------------------------------------------------------------------------------------
+
+void ConvertUnits(TElWind& w, std::uint8_t code) {
+  try {
+    const int n = SelectionComponent(w);
+    const std::u16string selected = GetSelectedText(w);
+    if (selected.empty()) {
+      Inform("Selection is empty");
+      return;
+    }
+    std::string result, error;
+    if (!ConvertUnitText(code, Ansi(selected), result, error)) {
+      ReportError(error);
+      return;
+    }
+    SetSelectedText(w, n, Wide(result));
+  } catch (const std::exception& e) {
+    ReportException("Cannot convert units", &e);
+  }
+}
+
+void TimeToSpeed(TElWind& w) {
+  try {
+    const int n = SelectionComponent(w);
+    const std::u16string selected = GetSelectedText(w);
+    double hours = 0;
+    if (!TimeTextToHours(Ansi(selected), hours) || hours <= 0) {
+      ReportError(WrongTimeMessage(Ansi(selected)));
+      return;
+    }
+    double distance = 1;
+    if (!GetValue("Distance covered in " + FormatFloat("0", hours) + " hours", distance, 5, 0, 1000000)) return;
+    if (TypeOf(w, n) == ctHTML) {
+      // The text follows the selected time.
+      int start = 0, length = 0;
+      GetTextSelection(w, n, start, length);
+      SelectText(w, n, start + length, 0);
+    } else if (TComponentControl* control = SelectionControl(w, n)) {
+      int start = 0, length = 0;
+      control->TextSelection(start, length);
+      control->SetTextSelection(start + length, 0);
+    }
+    SetSelectedText(w, n, Wide(SpeedText(distance, hours)));
+  } catch (const std::exception& e) {
+    ReportException("Cannot compute the speed", &e);
+  }
+}
+
+// ---- Spelling -------------------------------------------------------------------------------------
+
+std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text) {
+  const auto wordChar = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 127;
+  };
+  std::vector<std::pair<int, int>> words;
+  const int size = static_cast<int>(text.size());
+  for (int i = 0; i < size;) {
+    if (!wordChar(text[static_cast<std::size_t>(i)])) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < size && wordChar(text[static_cast<std::size_t>(end)])) ++end;
+    words.emplace_back(i, end - i);
+    i = end;
+  }
+  return words;
+}
+
+void SpellCheckComponent(TElWind& w, int n) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (!(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
+  TTextCommandWindows& windows = TextCommandWindows();
+  std::string error;
+  const std::string language = CollectionOptions().spellingLanguage;
+  std::unique_ptr<TSpellEngine> engine =
+      windows.openSpellEngine ? windows.openSpellEngine(language, error) : OpenHunspell(language, error);
+  if (!engine) {
+    ReportError(error);
+    return;
+  }
+  try {
+    SelectText(w, n, 0, 0);
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    const bool html = t == ctHTML;
+    std::u16string text = html ? control->HtmlPlainText() : control->Text();
+    TSpellAnswer last = TSpellAnswer::Ignore;
+    int shift = 0;  // the change of length by the replacements so far
+    for (const auto& [start, length] : SpellingWords(text)) {
+      const std::u16string word = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+      if (engine->Correct(word)) continue;
+      if (html) {
+        if (!control->FindNextHtmlText(word)) continue;
+      } else {
+        control->SetTextSelection(start + shift, length);
+      }
+      TSpellQuery query;
+      query.word = word;
+      query.suggestions = engine->Suggestions(word);
+      if (!query.suggestions.empty()) query.replacement = query.suggestions.front();
+      last = windows.spellDialog ? windows.spellDialog(query) : TSpellAnswer::Cancel;
+      if (last == TSpellAnswer::Cancel) break;
+      if (last == TSpellAnswer::Change && !query.replacement.empty()) {
+        SetSelectedText(w, n, query.replacement);
+        shift += static_cast<int>(query.replacement.size()) - length;
+      }
+    }
+    SelectText(w, n, 0, 0);
+    if (last != TSpellAnswer::Cancel) Inform("Spelling check complete");
+    w.SetComponentState(n, emPresentation);
+  } catch (const std::exception& e) {
+    ReportException("Error checking spelling", &e);
+  }
+}
+
+// ---- The spell pad ---------------------------------------------------------------------------------
+
+bool SpellPadMatches(const std::u16string& typed, const std::u16string& stored, bool caseSensitive) {
+  const std::u16string a = caseSensitive ? typed : ConvertCase(typed, 0);
+  const std::u16string b = caseSensitive ? stored : ConvertCase(stored, 0);
+  return SameTextNormalized(WideToUtf8(a), WideToUtf8(b));
+}
+
+bool SpellPadEnter(TElWind& w, int n) {
+  if (TypeOf(w, n) != ctSpell || StateOf(w, n) <= emDragging) return false;
+  try {
+    TComponentControl* control = w.Components().Control(n);
+    if (!control) return false;
+    const std::u16string typed = control->Text();
+    control->SetTextSelection(0, 0);
+    if (typed.empty()) return true;
+    TTextCommandWindows& windows = TextCommandWindows();
+    // A second Enter hides the shown answer.
+    if (windows.spellResultShown && windows.spellResultShown()) {
+      if (windows.hideSpellResult) windows.hideSpellResult();
+      return true;
+    }
+    const std::u16string stored = w.GetComponentText(n);
+    const bool match = SpellPadMatches(typed, stored, w.ComponentData().GetCaseSensitive(n));
+    std::int32_t color = control->Font().Color();
+    std::int32_t background = control->Color();
+    if (!match) std::swap(color, background);
+    if (windows.showSpellResult) windows.showSpellResult(n, stored, color, background);
+    w.GradeTypedAnswer(match ? 4 : 2);
+    control->SetText(Utf8ToWide(TrimChars(WideToUtf8(typed), "\r\n ")));
+  } catch (const std::exception& e) {
+    ReportException("Error checking the typed answer", &e);
+  }
+  return true;
+}
+
+// ---- Search ---------------------------------------------------------------------------------------------
+
+void SearchClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  const std::uint8_t t = TypeOf(w, n);
+  if (t != ctText && t != ctRTF && t != ctHTML) {
+    w.EditAllTextComponents();
+    return;
+  }
+  static std::u16string lastSearch;
+  TTextCommandWindows& windows = TextCommandWindows();
+  try {
+    ToEditing(w, n);
+    TComponentControl* control = SelectionControl(w, n);
+    if (!control) return;
+    if (t == ctHTML && !lastSearch.empty() && control->FindNextHtmlText(lastSearch)) return;
+    std::u16string text = lastSearch;
+    if (!windows.askSearchText || !windows.askSearchText(text) || text.empty()) return;
+    lastSearch = text;
+    bool found = false;
+    if (t == ctHTML) {
+      found = control->HighlightHtmlText(text, false) && control->FindNextHtmlText(text);
+    } else {
+      int start = 0, length = 0;
+      control->TextSelection(start, length);
+      const std::u16string upper = ConvertCase(control->Text(), 0);
+      const std::size_t at = upper.find(ConvertCase(text, 0), static_cast<std::size_t>(start + length));
+      found = at != std::u16string::npos;
+      if (found) control->SetTextSelection(static_cast<int>(at), static_cast<int>(text.size()));
+    }
+    if (!found)
+      Inform("Search string not found: \"" + Ansi(text) + "\"\r\n\r\n" + DescribeForSearch(w, n) + "\r\n" +
+             w.Database().DescribeElement(w.DisplayedElement()));
+  } catch (const std::exception& e) {
+    ReportException("Error searching text", &e);
+  }
+}
+
+// ---- Hyperlinks -------------------------------------------------------------------------------------------
+
+std::u16string HyperlinkAnchor(const std::u16string& address, const std::u16string& text) {
+  return u"<a href=\"" + address + u"\">" + text + u"</a>";
+}
+
+void InsertHyperlink(TElWind& w, int n, const std::u16string& address) {
+  if (TypeOf(w, n) != ctHTML) return;
+  ToEditing(w, n);
+  TComponentControl* view = w.Components().Control(n);
+  if (!view) return;
+  std::u16string text = view->HtmlSelectedText();
+  if (text.empty()) text = u"Link";
+  view->HtmlCommand(THtmlCommand::PasteHtml, HyperlinkAnchor(address, text));
+}
+
+std::u16string ElementLinkAddress(std::int32_t element) {
+  return u"QuelvaronElementNo=(" + Wide(std::to_string(element)) + u")";
+}
+
+std::u16string WebAddressOf(const std::u16string& typed) {
+  if (ConvertCase(typed, 0).find(u"HTTP:/") != std::u16string::npos) return typed;
+  return u"http://" + typed;
+}
+
+void LinkToUrlClick(TElWind& w) {
+  std::string address = kHomeAddress;
+  if (!MessageBoxes().InputQuery("World Wide Web Address", "Input URL", address)) return;
+  InsertHyperlink(w, Current(w), WebAddressOf(Wide(address)));
+}
+
+void LinkToElementNoClick(TElWind& w) {
+  const int n = Current(w);
+  std::int32_t proposal = TextToInt(Ansi(GetSelectedText(w)));
+  if (proposal == 0) proposal = TextToInt(Ansi(ClipboardText()));
+  if (proposal == 0 && w.History() && w.History()->BackCount() > 0)
+    proposal = w.History()->BackAt(w.History()->BackCount());
+  if (proposal == 0) proposal = 1;
+  int chosen = proposal;
+  if (!GetIntValue("Element number", chosen, 1, w.Database().GetElementCount())) return;
+  if (chosen <= 0 || w.Database().IsDeleted(chosen)) return;
+  InsertHyperlink(w, n, ElementLinkAddress(chosen));
+}
+
+void InsertElementLinkClick(TElWind& w) {
+  const int n = Current(w);
+  const std::int32_t element = w.DisplayedElement();
+  auto& pick = TextCommandWindows().pickElement;
+  if (!pick || n == 0) return;
+  TElWind* window = &w;
+  pick(12, 0, [window, n, element](std::int32_t picked) {
+    try {
+      TElWind& w = *window;
+      if (w.DisplayedElement() != element) {
+        Inform("The element has changed:\r\nExpected: " + w.Database().DescribeElement(element) + "\r\n" +
+               "Found:    " + w.Database().DescribeElement(w.DisplayedElement()));
+        return;
+      }
+      w.BringWindowToFront();
+      InsertHyperlink(w, n, ElementLinkAddress(picked));
+    } catch (const std::exception& e) {
+      ReportException("Cannot set a new text hyperlink", &e);
+    }
+  });
+}
+
+void LinkToTextRegistryClick(TElWind& w) {
+  const int n = Current(w);
+  const std::int32_t element = w.DisplayedElement();
+  auto& request = TextCommandWindows().requestMember;
+  if (!request || n == 0) return;
+  TElWind* window = &w;
+  request(rkText, [window, n, element](std::int32_t member) {
+    TElWind& w = *window;
+    if (w.DisplayedElement() != element) {
+      Inform("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) + "\r\n" +
+             "Found:    " + w.Database().DescribeElement(w.DisplayedElement()));
+      w.GoToElement(element);
+    }
+    InsertHyperlink(w, n, u"QuelvaronRegistryMember=(" + Wide(std::to_string(member)) + u",text)");
+  });
+}
+
+void LinkToHtmlFileClick(TElWind& w) {
+  auto& choose = TextCommandWindows().chooseHtmlFile;
+  if (!choose) return;
+  const std::string file = choose();
+  // A cancelled choice leaves the text alone.
+  if (file.empty()) return;
+  InsertHyperlink(w, Current(w), Wide(file));
+}
+
+void SetHyperlink(TElWind& w, int n, std::int32_t element) {
+  TComponentData& data = w.ComponentData();
+  if (n < 1 || n > data.ComponentCount()) return;
+  if (data.GetHyperlink(n) == element) return;
+  data.SetHyperlink(n, element);
+  w.SetModified(kModifiedOwn);
+  w.Components().SetComponentCursor(n);
+}
+
+void SetNewHyperlink(TElWind& w, std::int32_t element, int n, std::int32_t target) {
+  try {
+    if (w.DisplayedElement() != element) w.GoToElement(element);
+    SetHyperlink(w, n, target);
+    w.SetComponentState(n, emPresentation);
+    w.BringWindowToFront();
+  } catch (const std::exception& e) {
+    ReportException("Cannot set a new hyperlink", &e);
+  }
+}
+
+void HyperlinkClick(TElWind& w) {
+  const int n = Current(w);
+  auto& pick = TextCommandWindows().pickElement;
+  if (n == 0 || !pick) return;
+  const std::int32_t element = w.DisplayedElement();
+  TElWind* window = &w;
+  pick(6, w.ComponentData().GetHyperlink(n),
+       [window, element, n](std::int32_t target) { SetNewHyperlink(*window, element, n, target); });
+}
+
+void HyperlinkNumberClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  int value = 0;
+  const std::string selected = TrimChars(Ansi(GetSelectedText(w)), " #");
+  if (std::optional<std::int32_t> number = WholeNumberOf(selected)) value = *number;
+  if (value == 0) value = w.ComponentData().GetHyperlink(n);
+  for (;;) {
+    if (!GetIntValue("Input hyperlink", value, 0, w.Database().GetElementCount())) return;
+    if (value != 0 && w.Database().IsDeleted(value)) {
+      Inform("Element #" + std::to_string(value) + " has been deleted");
+      continue;
+    }
+    break;
+  }
+  SetHyperlink(w, n, value);
+  w.SetComponentState(n, emPresentation);
+}
+
+void DeleteHyperlinkClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  const std::int32_t h = w.ComponentData().GetHyperlink(n);
+  if (h == 0) return;
+  if (AskYesNo("Delete hyperlink?\r\nComponent: " + w.Components().DescribeComponent(n) + "\r\nHyperlink: " +
+               Ansi(w.Database().GetTitleText(h))) != idYes)
+    return;
+  SetHyperlink(w, n, 0);
+  w.SetComponentState(n, emPresentation);
+}
+
+}  // namespace qv

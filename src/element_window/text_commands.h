@@ -1,0 +1,185 @@
+// The commands on the text of the element window's current component: the selection
+// primitives every text command uses, the clipboard commands, case conversion, plain
+// text, deHTML-ize, UTF-8 conversions, alignment and right-to-left text, Full HTML,
+// lists and indentation, Paste HTML, View source, Copy path, copying the element's
+// texts, unit conversion, the spell check, the spell pad's answer check, the text
+// search and the hyperlinks.
+//
+// Each command works on the element window's core (TElWind) and catches its own
+// failure; the clipboard and the dialogs it needs are reached through
+// TTextCommandWindows, which the forms install and the tests replace.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TElWind;
+
+// What the spelling dialog is shown and gives back.
+struct TSpellQuery {
+  std::u16string word;                      // "Not in dictionary:"
+  std::vector<std::u16string> suggestions;  // in the engine's order
+  std::u16string replacement;               // "Replace with:" (the first suggestion to start)
+};
+enum class TSpellAnswer : std::uint8_t { Cancel, Change, Ignore };
+
+// A spell-checking engine: whether a word is spelled right, and its suggestions.
+class TSpellEngine {
+ public:
+  virtual ~TSpellEngine() = default;
+  virtual bool Correct(const std::u16string& word) = 0;
+  virtual std::vector<std::u16string> Suggestions(const std::u16string& word) = 0;
+};
+
+struct TTextCommandWindows {
+  // The clipboard's text (empty when it holds none) and putting a text on it.
+  std::function<std::u16string()> clipboardText;
+  std::function<void(const std::u16string&)> setClipboardText;
+  // The spelling dialog (modal); Cancel when it is missing.
+  std::function<TSpellAnswer(TSpellQuery&)> spellDialog;
+  // The engine for the language; nullptr with a message in `error` when its dictionary
+  // is missing. Without this hook hunspell's installed dictionaries serve.
+  std::function<std::unique_ptr<TSpellEngine>(const std::string& language, std::string& error)> openSpellEngine;
+  // The contents window's element-picking mode (link kind 6 component hyperlink, 12
+  // element anchor) starting at the element; `accepted` gets the chosen element.
+  std::function<void(int kind, std::int32_t start, std::function<void(std::int32_t)> accepted)> pickElement;
+  // The registry window of the kind in its member-request mode; `accepted` gets the member.
+  std::function<void(std::uint8_t kind, std::function<void(std::int32_t)> accepted)> requestMember;
+  // The script editor on script component n.
+  std::function<void(int n)> editScript;
+  // An HTML file to link to; "" when cancelled.
+  std::function<std::string()> chooseHtmlFile;
+  // The text search dialog on the text last searched; false when cancelled.
+  std::function<bool(std::u16string& text)> askSearchText;
+  // The spell pad's answer: shown under component n's control with the colours (font,
+  // background), or hidden; whether it is shown now.
+  std::function<void(int n, const std::u16string& text, std::int32_t color, std::int32_t background)> showSpellResult;
+  std::function<void()> hideSpellResult;
+  std::function<bool()> spellResultShown;
+};
+
+TTextCommandWindows& TextCommandWindows();
+
+// ---- Selection primitives -----------------------------------------------------------------
+
+// The component whose selection the commands use: the current component when it is a
+// Text, Spell or Sound component being edited, an RTF component being edited or an HTML
+// component; else the first component that is; 0 when none.
+int SelectionComponent(TElWind& w);
+// The selected plain text / the selection's HTML source (tags included; plain text for
+// components other than HTML).
+std::u16string GetSelectedText(TElWind& w);
+std::u16string GetSelectedHTML(TElWind& w);
+// Start and length of component n's selection.
+void GetTextSelection(TElWind& w, int n, int& start, int& length);
+// Puts component n into editing and selects the range.
+void SelectText(TElWind& w, int n, int start, int length);
+// Puts component n into editing and replaces its selection with the text (HTML: pasted
+// as HTML), which ends selected.
+void SetSelectedText(TElWind& w, int n, const std::u16string& text);
+
+// ---- Clipboard and editing --------------------------------------------------------------------
+
+void CopyComponentText(TElWind& w);
+void CutComponentText(TElWind& w);
+void DeleteComponentText(TElWind& w);
+void UndoComponentText(TElWind& w);
+void SelectAllComponentText(TElWind& w);
+// Ctrl+V: clipboard text into the current Text, RTF or HTML component.
+void PasteComponentText(TElWind& w);
+// "Paste HTML": the clipboard's text pasted as HTML over the selection of the current
+// HTML component.
+void PasteHtml(TElWind& w);
+
+// ---- Conversions --------------------------------------------------------------------------------
+
+// mode 0 upper, 1 lower, 2 capitalised; only "A".."Z" and "a".."z" change.
+std::u16string ConvertCase(const std::u16string& text, int mode);
+void ChangeCase(TElWind& w, int mode);
+// "Plain text" (Ctrl+Shift+F12).
+void ConvertToPlainText(TElWind& w, int n, bool ask);
+void PlainTextClick(TElWind& w);
+// "deHTML-ize" (Ctrl+Shift+1).
+void DeHtmlize(TElWind& w);
+void DecodeUtf8Click(TElWind& w);
+void EncodeUtf8Click(TElWind& w);
+
+// ---- Layout of the text ---------------------------------------------------------------------
+
+// 0 left, 1 right, 2 centre.
+void SetAlignment(TElWind& w, std::uint8_t code);
+void RtlTextClick(TElWind& w);
+void ToggleUseRtl(TElWind& w);
+void ToggleFullHtml(TElWind& w);
+void ToggleBullets(TElWind& w, int n);
+void ToggleNumbering(TElWind& w, int n);
+void IndentText(TElWind& w, int n, bool indent);
+void SetScript(TElWind& w, bool superscript);
+
+// ---- Files and texts ---------------------------------------------------------------------------
+
+// "View source" (Ctrl+Shift+F6).
+void ViewSource(TElWind& w);
+// "Copy path": the file of the component's registry member onto the clipboard.
+void CopyPath(TElWind& w);
+// Copy > Q&A (`qaOnly`) and Copy > Texts.
+void CopyTextsToClipboard(TElWind& w, bool qaOnly);
+// The text Copy > Texts puts on the clipboard.
+std::string ElementTextsForClipboard(TElWind& w, bool qaOnly);
+
+// ---- Units -------------------------------------------------------------------------------------
+
+void ConvertUnits(TElWind& w, std::uint8_t code);
+void TimeToSpeed(TElWind& w);
+
+// ---- Spelling -------------------------------------------------------------------------------------
+
+// The words of a text as start and length: runs of digits, letters, "_" and characters
+// from 127 up.
+std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text);
+// "Spell-check" (F7) of component n.
+void SpellCheckComponent(TElWind& w, int n);
+// hunspell with the installed dictionary of the language; nullptr and the message when
+// the dictionary is missing.
+std::unique_ptr<TSpellEngine> OpenHunspell(const std::string& language, std::string& error);
+
+// ---- The spell pad -------------------------------------------------------------------------------
+
+// Whether the typed answer matches the stored one (upper-cased unless case sensitive).
+bool SpellPadMatches(const std::u16string& typed, const std::u16string& stored, bool caseSensitive);
+// Enter in spell pad n's control; true when it was taken.
+bool SpellPadEnter(TElWind& w, int n);
+
+// ---- Search ------------------------------------------------------------------------------------------
+
+// "Search" (F3) on the current component.
+void SearchClick(TElWind& w);
+
+// ---- Hyperlinks ----------------------------------------------------------------------------------------
+
+std::u16string HyperlinkAnchor(const std::u16string& address, const std::u16string& text);
+void InsertHyperlink(TElWind& w, int n, const std::u16string& address);
+std::u16string ElementLinkAddress(std::int32_t element);
+// "Web address": http:// goes in front of an address without "HTTP:/".
+std::u16string WebAddressOf(const std::u16string& typed);
+void LinkToUrlClick(TElWind& w);
+void LinkToElementNoClick(TElWind& w);
+void InsertElementLinkClick(TElWind& w);
+void LinkToTextRegistryClick(TElWind& w);
+void LinkToHtmlFileClick(TElWind& w);
+void HyperlinkClick(TElWind& w);
+void HyperlinkNumberClick(TElWind& w);
+void DeleteHyperlinkClick(TElWind& w);
+// Component hyperlink set from the contents window's pick.
+void SetNewHyperlink(TElWind& w, std::int32_t element, int n, std::int32_t target);
+void SetHyperlink(TElWind& w, int n, std::int32_t element);
+
+// The program's home web address, proposed for a web link.
+inline constexpr const char* kHomeAddress = "https://quelvaron.org";
+
+}  // namespace qv

@@ -1,0 +1,223 @@
+// Component texts, questions and answers (component_texts.h).
+#include "registries/component_texts.h"
+
+#include <stdexcept>
+
+#include "collection/database.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/html_text.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+
+namespace {
+
+TRegistry* Texts(TComponentData& data) { return data.Collection().GetRegistry(rkText); }
+
+bool InRange(const TComponentData& data, int n) { return n >= 1 && n <= data.ComponentCount(); }
+
+// The file of an HTML member, "" when the member is not one or its file is missing.
+std::string HtmlMemberFile(TComponentData& data, std::int32_t member) {
+  TRegistry* texts = Texts(data);
+  if (!texts || member <= 0 || texts->GetMemberFormat(member) != mfHtml) return {};
+  std::string path;
+  if (MemberFile(data.Collection(), *texts, member, 0, path) != 0) return {};
+  return path;
+}
+
+bool IsTextOrSpell(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctRTF || t == ctHTML; }
+bool IsQuestionType(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
+
+// The components ExtractQuestionAndAnswer reads.
+void FindQuestionAndAnswer(const TComponentData& data, int& question, int& answer) {
+  question = 0;
+  answer = 0;
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    const std::uint8_t t = data.GetComponentType(k);
+    if (question == 0 && IsQuestionType(t) && data.IsQuestionComponent(k)) question = k;
+    if (answer == 0 && IsTextOrSpell(t) &&
+        (data.IsAnswerComponent(k) || t == ctSpell || data.GetMCTMark(k) == kMctCorrect))
+      answer = k;
+  }
+}
+
+std::string LineBreaksAsHtml(const std::string& text) {
+  std::string html;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      html += "<br>";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      html += text[i];
+    }
+  }
+  return html;
+}
+
+std::string QuestionOrAnswerText(TComponentData& data, int n, bool asHtml) {
+  if (n == 0) return {};
+  if (!asHtml) return GetComponentPlainText(data, n);
+  std::string html = GetComponentHTML(data, n);
+  if (!HasHtmlMarkup(html)) html = LineBreaksAsHtml(html);
+  RemoveReferenceTags(html);
+  return html;
+}
+
+}  // namespace
+
+std::u16string GetComponentText(TComponentData& data, int n) {
+  try {
+    TRegistry* texts = Texts(data);
+    if (!InRange(data, n) || !texts) return {};
+    const std::int32_t held = data.GetTextMember(n);
+    if (held <= 0) return {};
+    std::int32_t member = held;
+    std::u16string text = texts->GetMemberText(member);
+    if (member != held && member > 0) data.SetTextMember(n, member, false);
+    return text;
+  } catch (const std::exception& e) {
+    ReportException("Cannot get text for " + data.DescribeComponent(n), &e);
+    return {};
+  }
+}
+
+void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
+  TRegistry* texts = Texts(data);
+  if (!InRange(data, n) || !texts) return;
+  const std::string bytes = WideToCp1252(text);
+  std::int32_t member = 0;
+  if (HasHtmlMarkup(bytes)) {
+    // The member is named by the document's plain text and holds the document as its file.
+    member = texts->FindOrAddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))), data.ElementNumber());
+    if (member > 0 && !WriteHTMLToMember(data.Collection(), *texts, bytes, member)) return;
+  } else {
+    member = texts->FindOrAddText(text, data.ElementNumber());
+  }
+  data.SetTextMember(n, member, false);
+}
+
+std::string GetComponentHTML(TComponentData& data, int n) {
+  TRegistry* texts = Texts(data);
+  if (!InRange(data, n) || !texts) return {};
+  std::int32_t member = data.GetTextMember(n);
+  if (member <= 0) return {};
+  const std::string file = HtmlMemberFile(data, member);
+  if (!file.empty()) return ReadTextFile(file);
+  return WideToCp1252(texts->GetMemberText(member));
+}
+
+std::string GetComponentPlainText(TComponentData& data, int n) {
+  TRegistry* texts = Texts(data);
+  if (!InRange(data, n) || !texts) return {};
+  std::int32_t member = data.GetTextMember(n);
+  if (member <= 0) return {};
+  const std::string file = HtmlMemberFile(data, member);
+  if (file.empty()) return WideToCp1252(texts->GetMemberText(member));
+  std::string html = ReadTextFile(file);
+  RemoveReferenceTags(html);
+  return HtmlToText(html);
+}
+
+std::string ExtractElementTexts(TComponentData& data) {
+  std::string all;
+  try {
+    bool first = true;
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      if (!IsTextOrSpell(data.GetComponentType(k))) continue;
+      if (!first) all += std::string(30, '_') + "\r\n";
+      all += GetComponentPlainText(data, k) + "\r\n";
+      first = false;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error extracting element texts", &e);
+  }
+  return all;
+}
+
+void ExtractQuestionAndAnswer(TComponentData& data, bool asHtml, std::string& question, std::string& answer) {
+  question.clear();
+  answer.clear();
+  try {
+    int q = 0, a = 0;
+    FindQuestionAndAnswer(data, q, a);
+    question = QuestionOrAnswerText(data, q, asHtml);
+    answer = QuestionOrAnswerText(data, a, asHtml);
+  } catch (const std::exception& e) {
+    ReportException("Error extracting question and answer", &e);
+  }
+}
+
+void SetQuestionAndAnswer(TComponentData& data, const std::string& question, const std::string& answer) {
+  try {
+    if (data.ComponentCount() == 0) return;
+    int q = 0, a = 0;
+    FindQuestionAndAnswer(data, q, a);
+    if (q != 0) SetComponentText(data, q, Cp1252ToWide(question));
+    if (a != 0) SetComponentText(data, a, Cp1252ToWide(answer));
+  } catch (const std::exception& e) {
+    ReportException("Error setting question and answer", &e);
+  }
+}
+
+std::vector<std::string> ComponentsToTexts(TComponentData& data, bool allTexts, bool asHtml, bool withNumber) {
+  std::vector<std::string> lines;
+  try {
+    if (!allTexts) {
+      std::string question, answer;
+      ExtractQuestionAndAnswer(data, asHtml, question, answer);
+      if (!question.empty() && !answer.empty()) {
+        lines.push_back("Q: " + question);
+        lines.push_back("A: " + answer);
+      }
+    } else {
+      std::string texts = ExtractElementTexts(data);
+      if (!asHtml) texts = HtmlToText(texts);
+      if (!texts.empty()) lines.push_back(texts);
+    }
+    if (withNumber && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(data.ElementNumber()));
+  } catch (const std::exception& e) {
+    ReportException("Error converting components to texts", &e);
+  }
+  return lines;
+}
+
+std::int64_t ComponentTextSize(TComponentData& data) {
+  std::int64_t size = 0;
+  try {
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      const std::uint8_t t = data.GetComponentType(k);
+      if (IsTextOrSpell(t) || t == ctSound) size += static_cast<std::int64_t>(GetComponentText(data, k).size());
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error computing the size of component texts", &e);
+  }
+  return size;
+}
+
+int FindTitleComponent(TComponentData& data) {
+  try {
+    TDatabase& db = data.Collection();
+    const std::int32_t element = data.ElementNumber();
+    if (element <= 0) return 0;
+    std::u16string title = db.GetTitleText(element);
+    if (db.IsDefaultTitle(element, title)) {
+      const std::size_t cut = title.find(u": ");
+      if (cut != std::u16string::npos) title = title.substr(cut + 2);
+    }
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      const std::uint8_t t = data.GetComponentType(k);
+      if (t != ctText && t != ctSound && t != ctRTF && t != ctHTML) continue;
+      if (OneLineWideText(GetComponentText(data, k)) == title) return k;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot locate the title component", &e);
+  }
+  return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+// The texts of an element's components read and written through the text registry, and
+// the element's question, answer and other texts picked from its components by their
+// display masks: for the clipboard, the question-and-answer export, the element window's
+// text commands and title handling, and the statistics of text sizes.
+//
+// Texts are 8-bit (Windows-1252) unless a function says wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TComponentData;
+
+// The text of component n's text member; empty for no component or no member. When the
+// member was redirected, the component takes the member the redirection ends at.
+std::u16string GetComponentText(TComponentData& data, int n);
+// The text becomes component n's text member: an HTML member when it holds markup,
+// else a plain one found or added.
+void SetComponentText(TComponentData& data, int n, const std::u16string& text);
+// The member's text as HTML: an HTML member's file when present, else its text.
+std::string GetComponentHTML(TComponentData& data, int n);
+// The member's text as plain text: an HTML member's file without reference blocks,
+// turned into text.
+std::string GetComponentPlainText(TComponentData& data, int n);
+// The plain texts of all Text, Spell, RTF and HTML components, each followed by CR LF, a
+// line of 30 underscores before every text but the first.
+std::string ExtractElementTexts(TComponentData& data);
+// The question (first Text, RTF or HTML question component) and the answer (first Text,
+// Spell, RTF or HTML answer component, any Spell component, or the correct choice); plain
+// or, `asHtml`, HTML with line breaks of plain texts as "<br>".
+void ExtractQuestionAndAnswer(TComponentData& data, bool asHtml, std::string& question, std::string& answer);
+// Writes the two texts where ExtractQuestionAndAnswer reads them.
+void SetQuestionAndAnswer(TComponentData& data, const std::string& question, const std::string& answer);
+// "Q: "/"A: " lines (both texts needed) or, with `allTexts`, the element's texts as one
+// entry; with `withNumber` an "E: " line with the element number goes first when there
+// are lines.
+std::vector<std::string> ComponentsToTexts(TComponentData& data, bool allTexts, bool asHtml, bool withNumber);
+// The characters of the member texts of all Text, Spell, Sound, RTF and HTML components.
+std::int64_t ComponentTextSize(TComponentData& data);
+// The first Text, Sound, RTF or HTML component whose text on one line equals the element's
+// title (a default title without its "Child: " kind of lead); 0 when none.
+int FindTitleComponent(TComponentData& data);
+
+}  // namespace qv
