@@ -143,6 +143,10 @@ class TQtSpellControl final : public TQtComponentControl {
   void SetModified(bool on) override;
   void SetReadOnly(bool on) override;
   QLineEdit* Edit() const;
+  // The selection and its replacement (text_selection_qt.cpp).
+  void TextSelection(int& start, int& length) const override;
+  void SetTextSelection(int start, int length) override;
+  void ReplaceTextSelection(const std::u16string& text) override;
 };
 
 // The memo inside an editor window in which texts, spell pads and sound labels are edited.
@@ -155,6 +159,9 @@ class TQtMemoControl final : public TQtComponentControl {
   void SetModified(bool on) override;
   void SetReadOnly(bool on) override;
   QPlainTextEdit* Edit() const;
+  void TextSelection(int& start, int& length) const override;
+  void SetTextSelection(int start, int length) override;
+  void ReplaceTextSelection(const std::u16string& text) override;
 };
 
 // An image: the picture of a file, stretched to the component.
@@ -217,6 +224,9 @@ class TQtRichControl final : public TQtComponentControl {
   void SetSelectionFont(const TFont& font) override;
   void SetReadOnly(bool on) override;
   QTextEdit* Edit() const;
+  void TextSelection(int& start, int& length) const override;
+  void SetTextSelection(int start, int length) override;
+  void ReplaceTextSelection(const std::u16string& text) override;
 
  private:
   std::string rtf_;  // the document as loaded, given back while the text is unchanged
@@ -249,6 +259,11 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool RemoveHtmlHighlights() override;
   bool FindNextHtmlText(const std::u16string& text) override;
   bool HtmlGoBack() override;
+  // The selection's text and source, and the document's direction (text_selection_qt.cpp).
+  std::u16string HtmlSelectedText() override;
+  std::u16string HtmlSelectedHtml() override;
+  std::string HtmlTextDirection() override;
+  void SetHtmlTextDirection(const std::string& direction) override;
   // The view has followed a link away from its own document.
   bool Navigated() const { return navigated_; }
   // A link is clicked in the document: followed only while the view is not edited and

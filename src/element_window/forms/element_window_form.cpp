@@ -24,6 +24,7 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_tests_qt.h"
 #include "element_window/forms/html_view_keys.h"
+#include "element_window/forms/text_menu.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
@@ -131,6 +132,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
     return true;
   };
   InstallElementTests(*this);
+  InstallTextCommands(*this);
 }
 
 TElWindForm::~TElWindForm() {
@@ -846,6 +848,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   });
   AddTestMenuItems(*this, menu, n);
   AddComponentCommandItems(*this, menu, n);
+  AddTextCommandItems(*this, menu, n);
   return menu;
 }
 

@@ -34,6 +34,7 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/stylesheet_editor.h"
+#include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
@@ -636,6 +637,19 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     w.deleteSelectedBranch = [c](std::int32_t, bool ask) { return c && c->DeleteSelectedBranch(ask); };
     w.beginMoveMode = [c](std::int32_t n) {
       if (c && n > 1) c->BeginMoveLink(10, n);
+    };
+    // The text commands pick elements for links in the contents window's link mode.
+    TextCommandWindows().pickElement = [c](int, std::int32_t start, std::function<void(std::int32_t)> accepted) {
+      if (!c) return;
+      c->RestoreToFront(true);
+      if (start > 0) c->MakeVisible(start, false);
+      c->SetLinkModeActive(true);
+      auto connection = std::make_shared<QMetaObject::Connection>();
+      *connection = QObject::connect(c, &TContents::linkAccepted, c, [c, connection, accepted](std::int32_t element) {
+        QObject::disconnect(*connection);
+        if (c) c->SetLinkModeActive(false);
+        if (element > 0) accepted(element);
+      });
     };
   }
   InstallLearningWindows(main);

@@ -1,0 +1,404 @@
+// The text commands on the element window's menus and keys (text_menu.h).
+#include "element_window/forms/text_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/forms/script_editor.h"
+#include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
+#include "foundation/unit_conversion.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+namespace {
+
+QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
+                 bool enabled = true) {
+  QAction* action = into->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  if (key[0] != '\0')
+    action->setText(caption + QLatin1Char('\t') +
+                    QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText));
+  action->setEnabled(enabled);
+  QObject::connect(action, &QAction::triggered, action, std::move(command));
+  return action;
+}
+
+QMenu* Submenu(QMenu* parent, const char* name, const QString& caption) {
+  if (QMenu* found = parent->findChild<QMenu*>(QString::fromLatin1(name))) return found;
+  QMenu* menu = parent->addMenu(caption);
+  menu->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+bool IsTextType(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML; }
+
+// The units of the Units submenu in its order.
+struct TUnitItem {
+  const char* name;
+  const char* caption;
+  std::uint8_t code;
+};
+constexpr TUnitItem kUnitItems[] = {
+    {"MIAcre", "Acre", ucAcre},           {"MIBarrel", "Barrel", ucBarrel},
+    {"MIBushel", "Bushel", ucBushel},     {"MIFeet", "Feet", ucFeet},
+    {"MIGallon", "Gallon", ucGallon},     {"MIGrain", "Grain", ucGrain},
+    {"MIHorsepower", "Horsepower", ucHorsepower}, {"MIFahrenheit", "Fahrenheit", ucFahrenheit},
+    {"MIInch", "Inch", ucInch},           {"MIKnot", "Knot", ucKnot},
+    {"MIMile", "Mile", ucMile},           {"MIOunce", "Ounce", ucOunce},
+    {"MIQuart", "Quart", ucQuart},        {"MIPint", "Pint", ucPint},
+    {"MIPounds", "Pounds", ucPounds},     {"MIStone", "Stone", ucStone},
+    {"MIYard", "Yard", ucYard},
+};
+
+}  // namespace
+
+// ---- The component menu ------------------------------------------------------------------------------
+
+void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
+  TElWind* core = &form.Core();
+  TComponentData& data = core->ComponentData();
+  if (n < 1 || n > data.ComponentCount()) return;
+  core->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+  const std::uint8_t t = data.GetComponentType(n);
+  const std::uint8_t state = core->Components().GetComponentState(n);
+  const bool displayed = core->DisplayedElement() != 0;
+  const bool full = AccessMode() == amFull;
+  const bool html = t == ctHTML;
+  const TTextCommandWindows& ports = TextCommandWindows();
+
+  // Copy/Cut/Paste.
+  QMenu* clip = Submenu(menu, "MIClipboard", QStringLiteral("Copy/Cut/Paste"));
+  const bool copyable = IsTextType(t) || t == ctImage;
+  AddItem(clip, "MIUndo", QStringLiteral("Undo"), "Ctrl+Z", [core] { UndoComponentText(*core); }, IsTextType(t));
+  AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponentText(*core); }, copyable);
+  AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponentText(*core); }, copyable);
+  AddItem(clip, "MIPaste", QStringLiteral("Paste"), "Ctrl+V", [core] { PasteComponentText(*core); },
+          html || t == ctText || t == ctRTF);
+  AddItem(clip, "MIDelete", QStringLiteral("Delete"), "Del", [core] { DeleteComponentText(*core); }, copyable);
+  AddItem(clip, "MISelectAll", QStringLiteral("Select all"), "Ctrl+A", [core] { SelectAllComponentText(*core); },
+          IsTextType(t));
+
+  // The Text submenu (made by the window).
+  QMenu* text = Submenu(menu, "MIText", QStringLiteral("&Text"));
+  QMenu* caseMenu = Submenu(text, "MICase", QStringLiteral("Case"));
+  AddItem(caseMenu, "MILowercase", QStringLiteral("Lowercase"), "", [core] { ChangeCase(*core, 1); });
+  AddItem(caseMenu, "MIUppercase", QStringLiteral("Uppercase"), "", [core] { ChangeCase(*core, 0); });
+  AddItem(caseMenu, "MICapitalized", QStringLiteral("Capitalized"), "Ctrl+Alt+Z", [core] { ChangeCase(*core, 2); });
+  QMenu* convert = Submenu(text, "MIConvert", QStringLiteral("&Convert"));
+  QAction* plain = AddItem(convert, "MIPlainText", QStringLiteral("Plain text"), "Ctrl+Shift+F12",
+                           [core] { PlainTextClick(*core); }, full);
+  plain->setVisible(t == ctRTF || html || t == ctText);
+  QAction* dehtml = AddItem(convert, "MIDeHTMLize", QStringLiteral("deHTML-ize"), "Ctrl+Shift+1",
+                            [core] { DeHtmlize(*core); }, html);
+  dehtml->setVisible(html);
+  AddItem(convert, "MIDecodeUTF8", QStringLiteral("Decode UTF-8"), "", [core] { DecodeUtf8Click(*core); });
+  AddItem(convert, "MIEncodeUTF8", QStringLiteral("Encode UTF-8"), "", [core] { EncodeUtf8Click(*core); });
+
+  QMenu* alignment = Submenu(text, "MIAlignmentMenu", QStringLiteral("Alignment"));
+  alignment->setEnabled(t == ctText || t == ctSound || t == ctRTF || html);
+  const std::uint8_t code = data.GetAlignment(n);
+  QAction* left = AddItem(alignment, "MILeft", QStringLiteral("Left"), "", [core] { SetAlignment(*core, 0); });
+  QAction* center = AddItem(alignment, "MICenter", QStringLiteral("Center"), "", [core] { SetAlignment(*core, 2); });
+  QAction* right = AddItem(alignment, "MIRight", QStringLiteral("Right"), "", [core] { SetAlignment(*core, 1); });
+  if (t == ctText || t == ctSound) {
+    for (QAction* a : {left, center, right}) a->setCheckable(true);
+    left->setChecked(code == 0);
+    center->setChecked(code == 2);
+    right->setChecked(code == 1);
+  }
+  QAction* rtlText = AddItem(alignment, "MIRTLText", QStringLiteral("RTL text"), "", [core] { RtlTextClick(*core); });
+  rtlText->setVisible(html);
+  QAction* useRtl =
+      AddItem(alignment, "MIRTLAlignments", QStringLiteral("RTL alignments"), "", [core] { ToggleUseRtl(*core); });
+  useRtl->setVisible(html);
+  useRtl->setCheckable(true);
+  useRtl->setChecked(CollectionOptions().useRtl);
+
+  QAction* caseSensitive = AddItem(text, "MICaseSensitive", QStringLiteral("Case sensitive"), "", [core, n] {
+    core->ComponentData().SetCaseSensitive(n, !core->ComponentData().GetCaseSensitive(n));
+    core->SetModified(kModifiedOwn);
+  });
+  caseSensitive->setVisible(t == ctSpell);
+  caseSensitive->setCheckable(true);
+  caseSensitive->setChecked(t == ctSpell && data.GetCaseSensitive(n));
+  QAction* fullHtml = AddItem(text, "MIFullHTML", QStringLiteral("Full HTML"), "", [core] { ToggleFullHtml(*core); });
+  fullHtml->setVisible(html);
+  fullHtml->setCheckable(true);
+  fullHtml->setChecked(html && data.IsFullHTML(n));
+  AddItem(text, "MIPasteHTML", QStringLiteral("Paste HTML"), "", [core] { PasteHtml(*core); }, html)->setVisible(html);
+  QMenu* lists = Submenu(text, "MIParagraph", QStringLiteral("Paragraph"));
+  lists->menuAction()->setVisible(html || t == ctRTF);
+  AddItem(lists, "MIBullets", QStringLiteral("Bullets"), "", [core, n] { ToggleBullets(*core, n); });
+  AddItem(lists, "MINumbering", QStringLiteral("Numbering"), "", [core, n] { ToggleNumbering(*core, n); });
+  AddItem(lists, "MIIndent", QStringLiteral("Indent"), "", [core, n] { IndentText(*core, n, true); }, html);
+  AddItem(lists, "MIOutdent", QStringLiteral("Outdent"), "", [core, n] { IndentText(*core, n, false); }, html);
+  AddItem(lists, "MISubscript", QStringLiteral("Subscript"), "", [core] { SetScript(*core, false); }, html);
+  AddItem(lists, "MISuperscript", QStringLiteral("Superscript"), "", [core] { SetScript(*core, true); }, html);
+  AddItem(text, "MISpellCheck", QStringLiteral("Spell-check"), "F7", [core, n] { SpellCheckComponent(*core, n); },
+          full && IsTextType(t));
+
+  QMenu* units = Submenu(text, "MIUnits", QStringLiteral("Units"));
+  units->setEnabled(full && (t == ctText || t == ctRTF || html));
+  for (const TUnitItem& unit : kUnitItems) {
+    const std::uint8_t c = unit.code;
+    AddItem(units, unit.name, QString::fromLatin1(unit.caption), "", [core, c] { ConvertUnits(*core, c); });
+  }
+  units->addSeparator();
+  AddItem(units, "MISquareFeet", QStringLiteral("Square feet"), "", [core] { ConvertUnits(*core, ucSquareFeet); });
+  AddItem(units, "MISquareMiles", QStringLiteral("Square miles"), "", [core] { ConvertUnits(*core, ucSquareMiles); });
+  units->addSeparator();
+  AddItem(units, "MITimeToSpeed", QStringLiteral("Time to speed"), "", [core] { TimeToSpeed(*core); });
+
+  // Search.
+  QAction* search = AddItem(menu, "MISearch", QStringLiteral("Search"), "F3", [core] { SearchClick(*core); },
+                            displayed);
+  search->setVisible(t == ctText || t == ctRTF || html);
+
+  // File: View source and Copy path.
+  QMenu* file = Submenu(menu, "MIEditMenu", QStringLiteral("&File"));
+  AddItem(file, "MIViewSource", QStringLiteral("View source"), "Ctrl+Shift+F6", [core] { ViewSource(*core); },
+          full && (t == ctText || t == ctScript || t == ctRTF || html));
+  AddItem(file, "MICopyPath", QStringLiteral("Copy path"), "", [core] { CopyPath(*core); },
+          t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || html || t == ctOLE);
+
+  // Links.
+  QMenu* links = Submenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+  links->setToolTip(QStringLiteral("Links to other elements, components or files"));
+  const bool linkable = (t <= ctRRect || t == ctRTF || html || t == ctOLE) && full;
+  if (ports.pickElement)
+    AddItem(links, "MIHyperlink", QStringLiteral("&Hyperlink"), "Ctrl+K", [core] { HyperlinkClick(*core); }, linkable);
+  AddItem(links, "MIHyperlinkNumber", QStringLiteral("Hyperlink &number"), "", [core] { HyperlinkNumberClick(*core); },
+          linkable);
+  AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "", [core] { DeleteHyperlinkClick(*core); },
+          linkable && data.GetHyperlink(n) != 0);
+
+  QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
+  insert->menuAction()->setVisible(html);
+  insert->setEnabled(html && state == 0 && displayed);
+  AddItem(insert, "MILinkToURL", QStringLiteral("Web address"), "Ctrl+K", [core] { LinkToUrlClick(*core); });
+  if (ports.pickElement)
+    AddItem(insert, "MIInsertElementLink", QStringLiteral("Element"), "", [core] { InsertElementLinkClick(*core); });
+  AddItem(insert, "MILinkToElementNo", QStringLiteral("Element number"), "", [core] { LinkToElementNoClick(*core); });
+  if (ports.requestMember)
+    AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
+            [core] { LinkToTextRegistryClick(*core); });
+  AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); });
+}
+
+// ---- The element menu -----------------------------------------------------------------------------
+
+void AddElementTextItems(TElWindForm& form, QMenu* menu) {
+  TElWind* core = &form.Core();
+  TComponentData& data = core->ComponentData();
+  bool question = false, answer = false, texts = false;
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    const std::uint8_t t = data.GetComponentType(k);
+    const bool textual = t == ctText || t == ctSpell || t == ctRTF || t == ctHTML;
+    if (textual && data.IsQuestionComponent(k)) question = true;
+    if (textual && data.IsAnswerComponent(k)) answer = true;
+    if (IsTextType(t)) texts = true;
+  }
+  QMenu* copy = Submenu(menu, "MICopyMenu", QStringLiteral("Copy"));
+  QAction* component = AddItem(copy, "MICopyComponent", QStringLiteral("Component"), "",
+                               [core] { CopyComponentText(*core); }, data.ComponentCount() > 0);
+  QAction* qa =
+      AddItem(copy, "MICopyQA", QStringLiteral("Q&&A"), "", [core] { CopyTextsToClipboard(*core, true); }, question && answer);
+  QAction* all =
+      AddItem(copy, "MICopyTexts", QStringLiteral("Texts"), "", [core] { CopyTextsToClipboard(*core, false); }, texts);
+  // Ctrl+C goes to the first enabled of Q&A, Component and Texts.
+  for (QAction* a : {qa, component, all})
+    if (a->isEnabled()) {
+      a->setText(a->text() + QLatin1Char('\t') + QKeySequence(QStringLiteral("Ctrl+C")).toString(QKeySequence::NativeText));
+      break;
+    }
+}
+
+// ---- The spelling dialog ------------------------------------------------------------------------------
+
+TSpellDlg::TSpellDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("SpellDlg"));
+  setWindowTitle(QStringLiteral("Spelling"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  auto* grid = new QGridLayout(this);
+  errorEdit_ = new QLineEdit(this);
+  errorEdit_->setObjectName(QStringLiteral("ErrorEdit"));
+  errorEdit_->setReadOnly(true);
+  replaceEdit_ = new QLineEdit(this);
+  replaceEdit_->setObjectName(QStringLiteral("ReplaceEdit"));
+  suggestions_ = new QListWidget(this);
+  suggestions_->setObjectName(QStringLiteral("lbSuggestions"));
+  grid->addWidget(new QLabel(QStringLiteral("Not in dictionary:"), this), 0, 0);
+  grid->addWidget(errorEdit_, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Replace with:"), this), 1, 0);
+  grid->addWidget(replaceEdit_, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Suggestions:"), this), 2, 0);
+  grid->addWidget(suggestions_, 2, 1);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ignore = buttons->addButton(QStringLiteral("Ignore"), QDialogButtonBox::ActionRole);
+  ignore->setObjectName(QStringLiteral("IgnoreButton"));
+  QPushButton* change = buttons->addButton(QStringLiteral("&Change"), QDialogButtonBox::AcceptRole);
+  change->setObjectName(QStringLiteral("ChangeButton"));
+  change->setDefault(true);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("CancelButton"));
+  grid->addWidget(buttons, 3, 0, 1, 2);
+  connect(ignore, &QPushButton::clicked, this, [this] { done(2); });
+  connect(change, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // A suggestion clicked goes into the replacement; no selection empties it.
+  connect(suggestions_, &QListWidget::itemSelectionChanged, this, [this] {
+    const QList<QListWidgetItem*> chosen = suggestions_->selectedItems();
+    replaceEdit_->setText(chosen.isEmpty() ? QString() : chosen.front()->text());
+  });
+}
+
+int TSpellDlg::Ask(TSpellQuery& query) {
+  errorEdit_->setText(QString::fromStdU16String(query.word));
+  suggestions_->clear();
+  replaceEdit_->clear();
+  for (const std::u16string& s : query.suggestions) suggestions_->addItem(QString::fromStdU16String(s));
+  if (suggestions_->count() > 0) suggestions_->setCurrentRow(0);
+  const int result = exec();
+  query.replacement = result == QDialog::Accepted ? replaceEdit_->text().toStdU16String() : std::u16string();
+  return result;
+}
+
+// ---- Keys and ports ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Enter in a spell pad of the window.
+class TSpellPadFilter final : public QObject {
+ public:
+  explicit TSpellPadFilter(TElWindForm& form) : QObject(&form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || !form_.isAncestorOf(edit)) return false;
+    for (int n = 1; n <= form_.Core().ComponentData().ComponentCount(); ++n)
+      if (form_.ComponentWidget(n) == edit) return SpellPadEnter(form_.Core(), n);
+    return false;
+  }
+
+ private:
+  TElWindForm& form_;
+};
+
+}  // namespace
+
+void InstallTextCommands(TElWindForm& form) {
+  TElWind* core = &form.Core();
+  QWidget* window = &form;
+  // The keys of the component menu's text commands.
+  const auto key = [&form](const char* sequence, std::function<void()> command) {
+    auto* action = new QAction(&form);
+    action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, action, std::move(command));
+    form.addAction(action);
+  };
+  key("Ctrl+Alt+Z", [core] { ChangeCase(*core, 2); });
+  key("Ctrl+Shift+F12", [core] { PlainTextClick(*core); });
+  key("Ctrl+Shift+1", [core] { DeHtmlize(*core); });
+  key("F7", [core] {
+    if (AccessMode() == amFull && core->Components().HasCurrentComponent())
+      SpellCheckComponent(*core, core->CurrentComponent());
+  });
+  key("F3", [core] { SearchClick(*core); });
+  key("Ctrl+K", [core] {
+    const int n = core->Components().HasCurrentComponent() ? core->CurrentComponent() : 0;
+    if (n == 0) return;
+    if (core->ComponentData().GetComponentType(n) == ctHTML && core->Components().GetComponentState(n) == 0)
+      LinkToUrlClick(*core);
+    else if (TextCommandWindows().pickElement)
+      HyperlinkClick(*core);
+  });
+  core->Services().viewSource = [core] { ViewSource(*core); };
+  core->Services().copyComponent = [core] { CopyComponentText(*core); };
+  QApplication::instance()->installEventFilter(new TSpellPadFilter(form));
+
+  TTextCommandWindows& w = TextCommandWindows();
+  w.clipboardText = [] {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text().toStdU16String() : std::u16string();
+  };
+  w.setClipboardText = [](const std::u16string& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdU16String(text));
+  };
+  w.spellDialog = [window](TSpellQuery& query) {
+    TSpellDlg dialog(window);
+    const int result = dialog.Ask(query);
+    return result == QDialog::Accepted ? TSpellAnswer::Change : result == 2 ? TSpellAnswer::Ignore : TSpellAnswer::Cancel;
+  };
+  TElWindForm* formPointer = &form;
+  w.editScript = [formPointer](int n) { EditScript(*formPointer, n); };
+  w.chooseHtmlFile = [window] {
+    return QFileDialog::getOpenFileName(window, QStringLiteral("HTML file"), QString(),
+                                        QStringLiteral("HTML files (*.htm *.html);;All files (*)"))
+        .toStdString();
+  };
+  w.askSearchText = [window](std::u16string& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(window, QStringLiteral("Find"), QStringLiteral("Find what:"),
+                                                 QLineEdit::Normal, QString::fromStdU16String(text), &ok);
+    if (ok) text = answer.toStdU16String();
+    return ok;
+  };
+  const auto spellResult = [formPointer] { return formPointer->findChild<QPlainTextEdit*>(QStringLiteral("SpellResult")); };
+  w.showSpellResult = [spellResult](int, const std::u16string& text, std::int32_t color, std::int32_t background) {
+    QPlainTextEdit* result = spellResult();
+    if (!result) return;
+    const auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    QPalette palette = result->palette();
+    if (color >= 0) palette.setColor(QPalette::Text, rgb(color));
+    if (background >= 0) palette.setColor(QPalette::Base, rgb(background));
+    result->setPalette(palette);
+    result->setPlainText(QString::fromStdU16String(text));
+    result->show();
+    result->raise();
+  };
+  w.hideSpellResult = [spellResult] {
+    if (QPlainTextEdit* result = spellResult()) result->hide();
+  };
+  w.spellResultShown = [spellResult] {
+    QPlainTextEdit* result = spellResult();
+    return result && !result->isHidden();
+  };
+  // The ports that reach this window go with it.
+  QObject::connect(&form, &QObject::destroyed, [] {
+    TTextCommandWindows& ports = TextCommandWindows();
+    ports.spellDialog = nullptr;
+    ports.editScript = nullptr;
+    ports.chooseHtmlFile = nullptr;
+    ports.askSearchText = nullptr;
+    ports.showSpellResult = nullptr;
+    ports.hideSpellResult = nullptr;
+    ports.spellResultShown = nullptr;
+  });
+}
+
+}  // namespace qv

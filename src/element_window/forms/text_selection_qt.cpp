@@ -1,0 +1,108 @@
+// The selections of the text controls on the screen: the memo and spell-pad edits, the
+// rich edit and the HTML view's selection source and direction.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWebEngineView>
+#include <algorithm>
+
+#include "element_window/forms/component_controls_qt.h"
+
+namespace qv {
+
+namespace {
+
+template <typename Edit>
+void CursorSelection(const Edit* edit, int& start, int& length) {
+  start = 0;
+  length = 0;
+  if (!edit) return;
+  const QTextCursor cursor = edit->textCursor();
+  start = cursor.selectionStart();
+  length = cursor.selectionEnd() - cursor.selectionStart();
+}
+
+template <typename Edit>
+void SelectCursor(Edit* edit, int start, int length) {
+  if (!edit) return;
+  QTextCursor cursor = edit->textCursor();
+  const int end = edit->document()->characterCount() - 1;
+  cursor.setPosition(std::clamp(start, 0, end));
+  cursor.setPosition(std::clamp(start + length, 0, end), QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+}
+
+template <typename Edit>
+void ReplaceCursor(Edit* edit, const std::u16string& text) {
+  if (!edit) return;
+  QTextCursor cursor = edit->textCursor();
+  cursor.insertText(QString::fromStdU16String(text));
+  edit->setTextCursor(cursor);
+}
+
+}  // namespace
+
+void TQtMemoControl::TextSelection(int& start, int& length) const { CursorSelection(Edit(), start, length); }
+void TQtMemoControl::SetTextSelection(int start, int length) { SelectCursor(Edit(), start, length); }
+void TQtMemoControl::ReplaceTextSelection(const std::u16string& text) { ReplaceCursor(Edit(), text); }
+
+void TQtRichControl::TextSelection(int& start, int& length) const { CursorSelection(Edit(), start, length); }
+void TQtRichControl::SetTextSelection(int start, int length) { SelectCursor(Edit(), start, length); }
+void TQtRichControl::ReplaceTextSelection(const std::u16string& text) { ReplaceCursor(Edit(), text); }
+
+void TQtSpellControl::TextSelection(int& start, int& length) const {
+  start = 0;
+  length = 0;
+  if (!Edit()) return;
+  if (Edit()->hasSelectedText()) {
+    start = Edit()->selectionStart();
+    length = Edit()->selectionLength();
+  } else {
+    start = Edit()->cursorPosition();
+  }
+}
+
+void TQtSpellControl::SetTextSelection(int start, int length) {
+  if (!Edit()) return;
+  const int size = static_cast<int>(Edit()->text().size());
+  start = std::clamp(start, 0, size);
+  Edit()->setSelection(start, std::clamp(length, 0, size - start));
+}
+
+void TQtSpellControl::ReplaceTextSelection(const std::u16string& text) {
+  if (Edit()) Edit()->insert(QString::fromStdU16String(text));
+}
+
+std::u16string TQtHtmlControl::HtmlSelectedText() {
+  if (!widget_ || loading_) return {};
+  return RunScript("(function () { var s = window.getSelection(); return s ? s.toString() : ''; })()")
+      .toString()
+      .toStdU16String();
+}
+
+std::u16string TQtHtmlControl::HtmlSelectedHtml() {
+  if (!widget_ || loading_) return {};
+  return RunScript(
+             "(function () { var s = window.getSelection(); if (!s || !s.rangeCount) return '';"
+             " var d = document.createElement('div'); d.appendChild(s.getRangeAt(0).cloneContents());"
+             " return d.innerHTML; })()")
+      .toString()
+      .toStdU16String();
+}
+
+std::string TQtHtmlControl::HtmlTextDirection() {
+  if (!widget_ || loading_) return {};
+  return RunScript("(function () { return document.body ? (document.body.dir || document.dir || '') : ''; })()")
+      .toString()
+      .toStdString();
+}
+
+void TQtHtmlControl::SetHtmlTextDirection(const std::string& direction) {
+  if (!widget_ || !WaitForDocument()) return;
+  RunScript(QStringLiteral("(function () { if (document.body) document.body.dir = '%1'; return true; })()")
+                .arg(direction == "rtl" ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+  modified_ = true;
+}
+
+}  // namespace qv
