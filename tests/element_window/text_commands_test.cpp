@@ -1,0 +1,312 @@
+// The text commands on the components of the displayed element (memory controls): case,
+// units, the spell check with the installed English dictionary, the spell pad's grading,
+// the copied texts and the hyperlinks.
+#include "element_window/text_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "element_window/element_window_fixture.h"
+#include "foundation/cp1252.h"
+#include "foundation/strings.h"
+#include "foundation/unit_conversion.h"
+
+namespace qv::test {
+namespace {
+
+class TextCommands : public ElementWindowTest {
+ public:
+  void SetUp() override {
+    ElementWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    saved_ = TextCommandWindows();
+    TextCommandWindows() = TTextCommandWindows{};
+    TextCommandWindows().setClipboardText = [this](const std::u16string& text) { clipboard = text; };
+    TextCommandWindows().clipboardText = [this] { return clipboard; };
+  }
+  void TearDown() override {
+    TextCommandWindows() = saved_;
+    ElementWindowTest::TearDown();
+  }
+  TMemoryControl* Control(int n) { return dynamic_cast<TMemoryControl*>(window->Components().Control(n)); }
+  // The memo in which component n is edited (it goes into editing).
+  TMemoryControl& EditedMemo(int n) {
+    window->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    window->SetComponentState(n, emEditing);
+    auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(n));
+    EXPECT_TRUE(editor && editor->memo);
+    return *editor->memo;
+  }
+  // The text component n holds once its editor is stored.
+  std::u16string Stored(int n) {
+    window->SaveEditors();
+    return window->GetComponentText(n);
+  }
+  // Shows an item whose question is the text.
+  void ShowItem(const std::u16string& question) {
+    window->GoToElement(AddItem(question, u"answer"));
+    ASSERT_NE(window->DisplayedElement(), 0);
+  }
+
+  std::u16string clipboard;
+
+ private:
+  TTextCommandWindows saved_;
+};
+
+TEST_F(TextCommands, CaseChangesOnlyTheLettersAToZ) {
+  struct Case {
+    const char16_t* text;
+    int mode;
+    const char16_t* result;
+  } cases[] = {
+      {u"\u00e4rger", 0, u"\u00e4RGER"},       // upper: the umlaut stays
+      {u"ABC \u00c4", 1, u"abc \u00c4"},       // lower
+      {u"the BIG cat", 2, u"The big cat"},     // capitalised: the first letter only
+      {u"<B>Bold</B>", 1, u"<b>bold</b>"},     // tags of an HTML selection too
+      {u"", 2, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertCase(c.text, c.mode), c.result) << int(c.mode);
+}
+
+TEST_F(TextCommands, UppercaseReplacesTheSelectionInTheStoredText) {
+  ShowItem(u"the big cat");
+  TMemoryControl& memo = EditedMemo(1);
+  memo.SetTextSelection(4, 3);
+  ChangeCase(*window, 0);
+  EXPECT_EQ(Stored(1), u"the BIG cat");
+  // Nothing selected: a message, no change.
+  memo.SetTextSelection(0, 0);
+  ChangeCase(*window, 1);
+  EXPECT_EQ(boxes.LastText(), "Selection is empty");
+  EXPECT_EQ(Stored(1), u"the BIG cat");
+}
+
+TEST_F(TextCommands, UnitsReplaceTheSelectedNumberAndBadInputIsReported) {
+  ShowItem(u"It is 5:4 tall");
+  TMemoryControl& memo = EditedMemo(1);
+  memo.SetTextSelection(6, 3);
+  ConvertUnits(*window, ucFeet);
+  EXPECT_EQ(Stored(1), u"It is 1.626 m tall");
+  // The converted text stays selected.
+  int start = 0, length = 0;
+  memo.TextSelection(start, length);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(length, 7);
+
+  memo.SetTextSelection(0, 2);  // "It"
+  ConvertUnits(*window, ucInch);
+  EXPECT_EQ(boxes.LastText(), "Wrong unit number\r\nIt");
+  EXPECT_EQ(Stored(1), u"It is 1.626 m tall");
+}
+
+TEST_F(TextCommands, TimeToSpeedPutsTheSpeedAfterTheTime) {
+  ShowItem(u"Done in 1:30:00 flat");
+  TMemoryControl& memo = EditedMemo(1);
+  memo.SetTextSelection(8, 7);
+  boxes.inputs.push_back("3");
+  TimeToSpeed(*window);
+  EXPECT_EQ(Stored(1), u"Done in 1:30:00   (2 km/h to cover 3 km in 1.5 hours) flat");
+  memo.SetTextSelection(0, 4);  // "Done"
+  TimeToSpeed(*window);
+  EXPECT_EQ(boxes.LastText(), "Wrong time: \"+Done\"\r\nUse the following format: h:min:sec.ms");
+}
+
+TEST_F(TextCommands, SpellCheckFindsTheMisspellingsAndAppliesTheChosenSuggestion) {
+  ShowItem(u"Ths is a simple sentense, 42 times.");
+  std::vector<std::u16string> asked;
+  bool suggested = false;
+  TextCommandWindows().spellDialog = [&](TSpellQuery& query) {
+    asked.push_back(query.word);
+    if (query.word == u"Ths") return TSpellAnswer::Ignore;
+    for (const std::u16string& s : query.suggestions)
+      if (s == u"sentence") suggested = true;
+    query.replacement = u"sentence";
+    return TSpellAnswer::Change;
+  };
+  SpellCheckComponent(*window, 1);
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"Ths", u"sentense"}));
+  EXPECT_TRUE(suggested);
+  EXPECT_EQ(Stored(1), u"Ths is a simple sentence, 42 times.");
+  EXPECT_EQ(boxes.LastText(), "Spelling check complete");
+  EXPECT_EQ(window->Components().GetComponentState(1), emPresentation);
+}
+
+TEST_F(TextCommands, CancelStopsTheSpellCheckWithoutTheFinalMessage) {
+  ShowItem(u"Frist wrod");
+  int asked = 0;
+  TextCommandWindows().spellDialog = [&](TSpellQuery& query) {
+    ++asked;
+    query.replacement.clear();
+    return TSpellAnswer::Cancel;
+  };
+  SpellCheckComponent(*window, 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(boxes.Count("MsgDialogInformation"), 0);
+  EXPECT_EQ(Stored(1), u"Frist wrod");
+}
+
+TEST_F(TextCommands, AMissingDictionaryGetsAClearMessage) {
+  ShowItem(u"Some text");
+  CollectionOptions().spellingLanguage = "xx_XX";
+  TextCommandWindows().spellDialog = [](TSpellQuery&) -> TSpellAnswer {
+    ADD_FAILURE() << "no dialog without a dictionary";
+    return TSpellAnswer::Cancel;
+  };
+  SpellCheckComponent(*window, 1);
+  ASSERT_EQ(boxes.Count("MsgDialogError"), 1);
+  EXPECT_NE(boxes.LastText().find("No spelling dictionary for the language \"xx_XX\""), std::string::npos);
+  // A language that would name a path is no dictionary either.
+  std::string error;
+  EXPECT_EQ(OpenHunspell("../../en_US", error), nullptr);
+  EXPECT_NE(OpenHunspell("en_US", error), nullptr);
+}
+
+TEST_F(TextCommands, SpellingWordsAreRunsOfLettersDigitsAndUnderscores) {
+  EXPECT_EQ(SpellingWords(u"a1_b well-known  \u00e9t\u00e9!"),
+            (std::vector<std::pair<int, int>>{{0, 4}, {5, 4}, {10, 5}, {17, 3}}));
+  EXPECT_TRUE(SpellingWords(u" ,.;- !").empty());
+}
+
+TEST_F(TextCommands, TheSpellPadGradesTheTypedAnswer) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* stored;
+    bool caseSensitive;
+    bool match;
+  } cases[] = {
+      {u"colour", u"colour", false, true},             // exact
+      {u"COLOUR", u"colour", false, true},             // case ignored
+      {u"COLOUR", u"colour", true, false},             // unless case sensitive
+      {u"cafe", u"caf\u00e9", false, false},           // accents count
+      {u"CAF\u00c9", u"caf\u00e9", false, false},      // only a to z change case
+      {u"color", u"colour/color", false, true},        // one of the stored alternatives
+      {u"col", u"colour", false, false},               // part of the answer
+      {u"the colour", u"colour", false, false},        // more than the answer
+      {u"colour .", u"colour.", false, true},          // blanks next to punctuation
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SpellPadMatches(c.typed, c.stored, c.caseSensitive), c.match)
+        << WideToUtf8(c.typed) << " / " << WideToUtf8(c.stored) << (c.caseSensitive ? " (case sensitive)" : "");
+}
+
+TEST_F(TextCommands, EnterInTheSpellPadGradesAndShowsTheAnswer) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, Texts().AddText(u"Colour in British spelling?"), false);
+    data.NewComponent(2, ctSpell);
+    data.SetTextMember(2, Texts().AddText(u"colour"), false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  struct Shown {
+    std::u16string text;
+    std::int32_t color, background;
+  };
+  std::vector<Shown> shown;
+  bool visible = false;
+  TextCommandWindows().showSpellResult = [&](int, const std::u16string& text, std::int32_t c, std::int32_t b) {
+    shown.push_back({text, c, b});
+    visible = true;
+  };
+  TextCommandWindows().spellResultShown = [&] { return visible; };
+  TextCommandWindows().hideSpellResult = [&] { visible = false; };
+  TMemoryControl* pad = Control(2);
+  ASSERT_NE(pad, nullptr);
+  pad->font.SetColor(0x0000FF);
+  pad->color = 0xFFFFFF;
+
+  pad->text = u"  COLOUR ";
+  EXPECT_TRUE(SpellPadEnter(*window, 2));
+  EXPECT_EQ(window->Grade(), 4);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"colour");
+  EXPECT_EQ(shown[0].color, 0x0000FF);
+  EXPECT_EQ(shown[0].background, 0xFFFFFF);
+  EXPECT_EQ(pad->text, u"COLOUR");  // trimmed
+  // A second Enter hides the answer and grades nothing.
+  EXPECT_TRUE(SpellPadEnter(*window, 2));
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(shown.size(), 1u);
+
+  pad->text = u"color";
+  EXPECT_TRUE(SpellPadEnter(*window, 2));
+  EXPECT_EQ(window->Grade(), 2);
+  ASSERT_EQ(shown.size(), 2u);
+  // The colours are swapped for a wrong answer.
+  EXPECT_EQ(shown[1].color, 0xFFFFFF);
+  EXPECT_EQ(shown[1].background, 0x0000FF);
+  // Nothing typed: nothing happens.
+  visible = false;
+  pad->text.clear();
+  EXPECT_TRUE(SpellPadEnter(*window, 2));
+  EXPECT_EQ(shown.size(), 2u);
+  // Not a spell pad: the key is not taken.
+  EXPECT_FALSE(SpellPadEnter(*window, 1));
+}
+
+TEST_F(TextCommands, CopiedTextsEndWithTheElementLine) {
+  ShowItem(u"What?");
+  const std::int32_t n = window->DisplayedElement();
+  const std::string line = std::string(25, '=') + "ElNo=" + std::to_string(n) + std::string(25, '=') + "\r\n";
+  CopyTextsToClipboard(*window, true);
+  EXPECT_EQ(clipboard, Cp1252ToWide("Q: What?\r\nA: answer\r\n" + line));
+  CopyTextsToClipboard(*window, false);
+  EXPECT_EQ(clipboard, Cp1252ToWide("What?\r\n" + std::string(30, '_') + "\r\nanswer\r\n" + line));
+}
+
+TEST_F(TextCommands, CopyWithoutASelectionTakesTheWholeText) {
+  ShowItem(u"whole text");
+  window->StoreCurrentComponent(1);
+  CopyComponentText(*window);
+  EXPECT_EQ(clipboard, u"whole text");
+  EXPECT_EQ(window->Components().GetComponentState(1), emPresentation);  // the state is set back
+  TMemoryControl& memo = EditedMemo(1);
+  memo.SetTextSelection(6, 4);
+  CopyComponentText(*window);
+  EXPECT_EQ(clipboard, u"text");
+}
+
+TEST_F(TextCommands, HyperlinkNumbersAreAskedAgainForDeletedElementsAndDeletedOnYes) {
+  ShowItem(u"linked");
+  const std::int32_t target = AddTopic();
+  const std::int32_t gone = AddTopic();
+  db.DeleteElement(gone);
+  window->StoreCurrentComponent(1);
+  boxes.inputs = {std::to_string(gone), std::to_string(target)};
+  HyperlinkNumberClick(*window);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation").front(), "Element #" + std::to_string(gone) + " has been deleted");
+  EXPECT_EQ(window->ComponentData().GetHyperlink(1), target);
+  // Delete asks; No keeps it, Yes removes it.
+  boxes.answers = {idNo, idYes};
+  DeleteHyperlinkClick(*window);
+  EXPECT_EQ(window->ComponentData().GetHyperlink(1), target);
+  DeleteHyperlinkClick(*window);
+  EXPECT_EQ(window->ComponentData().GetHyperlink(1), 0);
+  // Without a hyperlink nothing is asked.
+  const std::size_t asked = boxes.shown.size();
+  DeleteHyperlinkClick(*window);
+  EXPECT_EQ(boxes.shown.size(), asked);
+}
+
+TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* address;
+  } cases[] = {
+      {u"example.org", u"http://example.org"},
+      {u"HtTp://example.org", u"HtTp://example.org"},
+      {u"see http://x", u"see http://x"},
+      {u"https://example.org", u"http://https://example.org"},  // only "HTTP:/" is known
+      {u"ftp://x", u"http://ftp://x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WebAddressOf(c.typed), c.address);
+  EXPECT_EQ(HyperlinkAnchor(ElementLinkAddress(12), u"Link"), u"<a href=\"QuelvaronElementNo=(12)\">Link</a>");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,131 @@
+// Component texts read and written through the text registry; the question, answer and
+// other texts of an element picked from its components.
+#include "registries/component_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "collection/element_data_fixture.h"
+#include "foundation/cp1252.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_records.h"
+
+namespace qv {
+namespace {
+
+class ComponentTexts : public test::ElementDataTest {
+ protected:
+  void SetUp() override {
+    ElementDataTest::SetUp();
+    if (HasFatalFailure()) return;
+    element = db.AddElement(0, 1, etItem, 0);
+    data = std::make_unique<TComponentData>(db);
+    data->SetElementNumber(element);
+  }
+  void TearDown() override {
+    data->DisposeComponents();
+    data.reset();
+    ElementDataTest::TearDown();
+  }
+  TRegistry& Texts() { return Registry(rkText); }
+  // Adds a component of the type holding the text (none for an empty text).
+  int Add(std::uint8_t type, const std::u16string& text, bool answer = false) {
+    const int n = data->ComponentCount() + 1;
+    EXPECT_TRUE(data->NewComponent(n, type));
+    if (!text.empty()) data->SetTextMember(n, Texts().AddText(text), false);
+    if (answer) data->MakeAnswerComponent(n);
+    return n;
+  }
+
+  std::int32_t element = 0;
+  std::unique_ptr<TComponentData> data;
+};
+
+TEST_F(ComponentTexts, ARedirectedMemberIsReadAndTheComponentTakesTheTarget) {
+  const std::int32_t old = Texts().AddText(u"old");
+  const std::int32_t target = Texts().AddText(u"target");
+  const int n = Add(ctText, u"");
+  // The stored member number, as an older record left it.
+  std::memcpy(data->GetComponentRecord(n) + 17, &old, sizeof old);
+  Texts().SetRedirection(old, target, 1);
+  EXPECT_EQ(GetComponentText(*data, n), u"target");
+  EXPECT_EQ(data->GetTextMember(n), target);
+  EXPECT_EQ(GetComponentText(*data, 0), u"");
+  EXPECT_EQ(GetComponentText(*data, 5), u"");
+}
+
+TEST_F(ComponentTexts, TheSpellPadIsTheAnswerAndQuestionsAndAnswersBecomeLines) {
+  // The Spell component answers even when its mask shows it at question time.
+  Add(ctText, u"Capital of France?");
+  const int pad = Add(ctSpell, u"Paris");
+  data->SetDisplayAt(pad, 0xFF);
+  std::string question, answer;
+  ExtractQuestionAndAnswer(*data, false, question, answer);
+  EXPECT_EQ(question, "Capital of France?");
+  EXPECT_EQ(answer, "Paris");
+  EXPECT_EQ(ComponentsToTexts(*data, false, false, true),
+            (std::vector<std::string>{"E: " + std::to_string(element), "Q: Capital of France?", "A: Paris"}));
+
+  // Written back where they were read from.
+  SetQuestionAndAnswer(*data, "Capital of Italy?", "Rome");
+  EXPECT_EQ(GetComponentText(*data, 1), u"Capital of Italy?");
+  EXPECT_EQ(GetComponentText(*data, pad), u"Rome");
+}
+
+TEST_F(ComponentTexts, WithoutAnAnswerThereAreNoLinesNorAnElementLine) {
+  Add(ctText, u"Question only");
+  EXPECT_TRUE(ComponentsToTexts(*data, false, false, true).empty());
+  // All texts do not need an answer.
+  EXPECT_EQ(ComponentsToTexts(*data, true, false, false), (std::vector<std::string>{"Question only"}));
+}
+
+TEST_F(ComponentTexts, PlainQuestionLinesBecomeBreaksWhenHtmlIsAsked) {
+  Add(ctHTML, u"line one\r\nline two");
+  Add(ctText, u"answer", true);
+  std::string question, answer;
+  ExtractQuestionAndAnswer(*data, true, question, answer);
+  EXPECT_EQ(question, "line one<br>line two");
+  EXPECT_EQ(answer, "answer");
+}
+
+TEST_F(ComponentTexts, ElementTextsAreSeparatedByLinesOfUnderscores) {
+  Add(ctText, u"one");
+  Add(ctEllipse, u"");
+  Add(ctRTF, u"two");
+  Add(ctHTML, u"three");
+  const std::string line(30, '_');
+  EXPECT_EQ(ExtractElementTexts(*data), "one\r\n" + line + "\r\ntwo\r\n" + line + "\r\nthree\r\n");
+  EXPECT_EQ(ComponentTextSize(*data), 11);
+}
+
+TEST_F(ComponentTexts, HtmlTextsAreStoredAsHtmlMembersWithTheirFile) {
+  const int n = Add(ctHTML, u"");
+  SetComponentText(*data, n, u"<b>bold</b> text");
+  std::int32_t member = data->GetTextMember(n);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
+  EXPECT_EQ(GetComponentHTML(*data, n), "<b>bold</b> text");
+  EXPECT_EQ(GetComponentPlainText(*data, n), "bold text");
+  // A plain text is a plain member.
+  SetComponentText(*data, n, u"plain");
+  member = data->GetTextMember(n);
+  EXPECT_NE(Texts().GetMemberFormat(member), mfHtml);
+  EXPECT_EQ(GetComponentText(*data, n), u"plain");
+}
+
+TEST_F(ComponentTexts, TheTitleComponentIsFoundOnlyWithoutTheLeadOfADefaultTitle) {
+  Add(ctText, u"first");
+  Add(ctText, u"word");
+  db.SetTitleText(element, u"Child: word");
+  EXPECT_EQ(FindTitleComponent(*data), 2);
+  // A title of the user's own keeps its colon.
+  db.SetTitleText(element, u"Note: first");
+  EXPECT_EQ(FindTitleComponent(*data), 0);
+  db.SetTitleText(element, u"first");
+  EXPECT_EQ(FindTitleComponent(*data), 1);
+}
+
+}  // namespace
+}  // namespace qv
