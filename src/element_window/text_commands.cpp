@@ -573,7 +573,8 @@ void ViewSource(TElWind& w) {
     }
     // The edited copy comes back at the next reload of the component.
     w.RequestReload(false);
-    const int result = Desktop().EditDocument(path);
+    int result = Desktop().EditDocument(path);
+    if (result == kShellNoAssociation) result = Desktop().OpenDocument(path);
     if (result <= 32) throw std::runtime_error("The text editor could not be started");
   } catch (const std::exception& e) {
     ReportException("Cannot view the source file " + path, &e);

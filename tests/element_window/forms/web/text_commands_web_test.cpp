@@ -1,0 +1,206 @@
+// The text commands on a real HTML component, checked in the texts that reach the
+// collection: lists, case, Paste HTML, plain text, View source, Copy path, the spell
+// check, and an internal link followed to the element it names.
+#include <QApplication>
+#include <algorithm>
+#include <QClipboard>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "collection/filespace.h"
+#include "element_window/forms/text_menu.h"
+#include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/text_commands.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/strings.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+// Records the files the desktop is asked to edit.
+class TRecordingDesktop final : public TDesktop {
+ public:
+  int OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return kShellSuccess;
+  }
+  int EditDocument(const std::string& path) override {
+    edited.push_back(path);
+    return kShellSuccess;
+  }
+  std::vector<std::string> opened, edited;
+};
+
+class TextCommandsWeb : public HtmlViewFixture {
+ public:
+  void SetUp() override {
+    HtmlViewFixture::SetUp();
+    previousDesktop_ = InstallDesktop(&desktop);
+  }
+  void TearDown() override {
+    InstallDesktop(previousDesktop_);
+    HtmlViewFixture::TearDown();
+  }
+  // A new item whose question's view is edited and holds the text.
+  std::int32_t NewItemWithQuestion(const QString& text) {
+    Core().AddNewClick();
+    Settle();
+    const std::int32_t n = Core().DisplayedElement();
+    EXPECT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
+    EXPECT_TRUE(View(1) && View(1)->WaitForDocument());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(text.toStdU16String()) != std::u16string::npos; }, 20000));
+    return n;
+  }
+  // The question's text member after the element is saved: its file for an HTML member,
+  // else its text.
+  std::string StoredQuestion() {
+    Core().SaveElement();
+    std::int32_t member = Core().ComponentData().GetTextMember(1);
+    if (member <= 0) return {};
+    if (Texts().GetMemberFormat(member) == mfHtml) return GetTextMemberHTML(db, member);
+    return WideToUtf8(Texts().GetMemberText(member));
+  }
+  void Select(int start, int length) {
+    Core().StoreCurrentComponent(1);
+    View(1)->SetHtmlSelection(start, length);
+  }
+
+  TRecordingDesktop desktop;
+
+ private:
+  TDesktop* previousDesktop_ = nullptr;
+};
+
+TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
+  NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  ChangeCase(Core(), 0);
+  Select(0, 5);
+  ToggleBullets(Core(), 1);
+  std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("BETA"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<ul>"), std::string::npos) << stored;
+  ToggleBullets(Core(), 1);
+  ToggleNumbering(Core(), 1);
+  stored = StoredQuestion();
+  EXPECT_NE(stored.find("<ol>"), std::string::npos) << stored;
+
+  QApplication::clipboard()->setText(QStringLiteral("<i>pasted</i>"));
+  Select(11, 5);  // gamma
+  PasteHtml(Core());
+  stored = StoredQuestion();
+  EXPECT_NE(stored.find("<i>pasted</i>"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("gamma"), std::string::npos) << stored;
+}
+
+TEST_F(TextCommandsWeb, PlainTextDropsTheFormattingAfterTheQuestion) {
+  NewItemWithQuestion("bold words");
+  Select(0, 4);
+  View(1)->HtmlCommand(THtmlCommand::PasteHtml, u"<b>bold</b>");
+  ASSERT_NE(StoredQuestion().find("<b>bold</b>"), std::string::npos);
+  const std::int32_t formatted = Core().ComponentData().GetTextMember(1);
+  // No: nothing changes.
+  boxes.answers = {idNo, idYes};
+  PlainTextClick(Core());
+  EXPECT_EQ(Texts().GetMemberFormat(Core().ComponentData().GetTextMember(1)), mfHtml);
+  PlainTextClick(Core());
+  EXPECT_NE(boxes.Texts("MsgDialogYesNo").back().find("Convert formatted text to plain text?\r\n"), std::string::npos);
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfUtf8Text);
+  std::u16string plain = Texts().GetMemberText(member);
+  std::replace(plain.begin(), plain.end(), u'\u00a0', u' ');  // the engine types some blanks as no-break ones
+  EXPECT_EQ(plain, u"bold words");
+  EXPECT_EQ(member, formatted);
+  // A plain text has nothing to convert.
+  PlainTextClick(Core());
+  EXPECT_EQ(boxes.LastText(), "This text contains no formatting");
+}
+
+TEST_F(TextCommandsWeb, ViewSourceAndCopyPathNameTheMembersFile) {
+  NewItemWithQuestion("source text");
+  StoredQuestion();
+  Core().StoreCurrentComponent(1);
+  CopyPath(Core());
+  const std::string path = QApplication::clipboard()->text().toStdString();
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(ReadTextFile(path).find("source text"), std::string::npos) << path;
+  ViewSource(Core());
+  ASSERT_EQ(desktop.edited.size(), 1u);
+  EXPECT_EQ(desktop.edited[0], path);
+  EXPECT_EQ(Core().Components().GetComponentState(1), emPresentation);
+
+  // A plain text member is written to the temp folder to be edited there and taken back.
+  Core().StoreCurrentComponent(2);
+  const std::int32_t n = Core().DisplayedElement();
+  Core().ComponentData().SetTextMember(2, Texts().AddText(u"plain answer"), false);
+  ViewSource(Core());
+  ASSERT_EQ(desktop.edited.size(), 2u);
+  EXPECT_EQ(ReadTextFile(desktop.edited[1]), "plain answer");
+  EXPECT_NE(desktop.edited[1].find(std::to_string(n) + "-2.txt"), std::string::npos);
+}
+
+TEST_F(TextCommandsWeb, SpellCheckOfAnHtmlTextAppliesTheChosenSuggestion) {
+  NewItemWithQuestion("A wrod in a sentence");
+  std::vector<std::u16string> asked;
+  TextCommandWindows().spellDialog = [&](TSpellQuery& query) {
+    asked.push_back(query.word);
+    query.replacement = u"word";
+    return TSpellAnswer::Change;
+  };
+  SpellCheckComponent(Core(), 1);
+  EXPECT_EQ(asked, std::vector<std::u16string>{u"wrod"});
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("A word in a sentence"), std::string::npos) << stored;
+}
+
+TEST_F(TextCommandsWeb, TheSpellingDialogTakesTheClickedSuggestion) {
+  TSpellDlg dialog(form.get());
+  TSpellQuery query;
+  query.word = u"wrod";
+  query.suggestions = {u"word", u"rod", u"wood"};
+  QTimer::singleShot(0, &dialog, [&] {
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbSuggestions"));
+    auto* replace = dialog.findChild<QLineEdit*>(QStringLiteral("ReplaceEdit"));
+    ASSERT_TRUE(list && replace);
+    EXPECT_EQ(replace->text(), QStringLiteral("word"));  // the first, to start
+    list->setCurrentRow(2);
+    EXPECT_EQ(replace->text(), QStringLiteral("wood"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ChangeButton")), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.Ask(query), QDialog::Accepted);
+  EXPECT_EQ(query.replacement, u"wood");
+  QTimer::singleShot(0, &dialog, [&] {
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("IgnoreButton")), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.Ask(query), 2);
+  EXPECT_TRUE(query.replacement.empty());
+}
+
+TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
+  const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  const std::int32_t n = NewItemWithQuestion("see gamma");
+  Select(4, 5);
+  InsertHyperlink(Core(), 1, ElementLinkAddress(target));
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("<a href=\"QuelvaronElementNo=(" + std::to_string(target) + ")\">gamma</a>"),
+            std::string::npos)
+      << stored;
+  // Shown only, the anchor's address, as the view resolves it, goes to the window, which
+  // displays the element it names.
+  Core().SetComponentState(1, emPresentation);
+  ASSERT_TRUE(View(1)->WaitForDocument());
+  const std::string href =
+      View(1)->RunScript("(function () { return document.querySelector('a').href; })()").toString().toStdString();
+  ASSERT_NE(href.find("QuelvaronElementNo=(" + std::to_string(target) + ")"), std::string::npos) << href;
+  EXPECT_TRUE(Core().FollowInternalLink(href));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == target; }, 20000))
+      << "still showing " << Core().DisplayedElement() << " of " << n;
+}
+
+}  // namespace
+}  // namespace qv::test
