@@ -173,6 +173,8 @@ void TDatabase::TPartsDeleter::operator()(TCollectionParts* parts) const {
 
 void TDatabase::ReportProblem(const std::string& msg) { ReportWarning(msg); }
 
+TTwinRegistries* TDatabase::PhoneticPair() { return parts_ && parts_->phonetic ? parts_->phonetic.get() : nullptr; }
+
 TRegistry* TDatabase::GetRegistry(std::uint8_t kind) {
   TCollectionParts& p = *parts_;
   switch (kind) {

@@ -31,6 +31,7 @@ class TDatabase;
 class TProgressBox;
 class TQueue;
 class TRegistry;
+class TTwinRegistries;
 class TComponentData;
 struct TCollectionParts;
 struct TRandomTest;
@@ -587,6 +588,8 @@ class TDatabase {
   // The registry of the kind (1 to 17); nullptr for any other kind and for a registry the
   // collection does not have (translation, phonetic pair).
   TRegistry* GetRegistry(std::uint8_t kind);
+  // The phonetic pair the collection names; nullptr without one.
+  TTwinRegistries* PhoneticPair();
   void UpdateApplicationTitle();
   // Shows a problem found in the collection (as information); the repair collects them.
   virtual void ReportProblem(const std::string& msg);

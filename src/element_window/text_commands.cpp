@@ -20,6 +20,7 @@
 #include "foundation/unit_conversion.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
+#include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
 #include "registries/rich_members.h"
 
@@ -621,6 +622,31 @@ void CopyTextsToClipboard(TElWind& w, bool qaOnly) {
     SetClipboardText(Wide(ElementTextsForClipboard(w, qaOnly)));
   } catch (const std::exception& e) {
     ReportException("Error copying element texts to clipboard", &e);
+  }
+}
+
+bool HasPhoneticWords(TElWind& w) {
+  TTwinRegistries* pair = w.Database().PhoneticPair();
+  return pair && pair->Source() && pair->Source()->GetMemberCount() > 0;
+}
+
+void CopyTranscription(TElWind& w) {
+  TTwinRegistries* pair = w.Database().PhoneticPair();
+  if (!pair) {
+    ReportError("MICopyTranscriptionClick called with PhoneticRegistry=nil");
+    return;
+  }
+  const int n = Current(w);
+  if (n == 0) return;
+  try {
+    w.Components().SaveComponentEditor(n);
+    bool closedSource = false, closedTranscription = false;
+    pair->OpenFiles(closedSource, closedTranscription);
+    const std::string transcription = pair->TranscribeText(Ansi(w.GetComponentText(n)));
+    pair->CloseFiles(closedSource, closedTranscription);
+    SetClipboardText(Wide(transcription));
+  } catch (const std::exception& e) {
+    ReportException("Cannot copy the transcription", &e);
   }
 }
 

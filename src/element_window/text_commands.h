@@ -132,6 +132,12 @@ void CopyTextsToClipboard(TElWind& w, bool qaOnly);
 // The text Copy > Texts puts on the clipboard.
 std::string ElementTextsForClipboard(TElWind& w, bool qaOnly);
 
+// "Copy transcription" (Ctrl+Shift+Y): the phonetic transcription of the current
+// component's text onto the clipboard.
+void CopyTranscription(TElWind& w);
+// The collection's phonetic pair has words (the command is offered then).
+bool HasPhoneticWords(TElWind& w);
+
 // ---- Units -------------------------------------------------------------------------------------
 
 void ConvertUnits(TElWind& w, std::uint8_t code);

@@ -9,6 +9,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
+#include "registries/registry_kinds.h"
 
 namespace qv::test {
 namespace {
@@ -291,6 +292,24 @@ TEST_F(TextCommands, HyperlinkNumbersAreAskedAgainForDeletedElementsAndDeletedOn
   const std::size_t asked = boxes.shown.size();
   DeleteHyperlinkClick(*window);
   EXPECT_EQ(boxes.shown.size(), asked);
+}
+
+TEST_F(TextCommands, CopyTranscriptionPutsThePhoneticTextOnTheClipboard) {
+  ShowItem(u"well, known!");
+  window->StoreCurrentComponent(1);
+  EXPECT_FALSE(HasPhoneticWords(*window));
+  CopyTranscription(*window);
+  EXPECT_EQ(boxes.LastText(), "MICopyTranscriptionClick called with PhoneticRegistry=nil");
+  {
+    TTwinRegistries pair("pron");
+    pair.AddPair("well", "wel");
+    pair.AddPair("known", "noun");
+  }
+  CollectionOptions().phoneticTranscription = "pron";
+  db.CreatePhoneticRegistries();
+  ASSERT_TRUE(HasPhoneticWords(*window));
+  CopyTranscription(*window);
+  EXPECT_EQ(clipboard, u"wel noun");
 }
 
 TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {

@@ -33,13 +33,8 @@
 
 namespace qv {
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// An item of a menu that runs `command` on the element window's core.
 QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key,
-                 std::function<void()> command, bool enabled = true) {
+                 std::function<void()> command, bool enabled) {
   QAction* action = into->addAction(caption);
   action->setObjectName(QString::fromLatin1(name));
   if (key[0] != '\0')
@@ -49,6 +44,10 @@ QAction* AddItem(QMenu* into, const char* name, const QString& caption, const ch
   QObject::connect(action, &QAction::triggered, action, std::move(command));
   return action;
 }
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QMenu* AddSubmenu(QMenu* into, const char* name, const QString& caption) {
   QMenu* menu = into->addMenu(caption);

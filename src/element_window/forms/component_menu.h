@@ -5,8 +5,11 @@
 // of the component ClipBox on the element window.
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 
+class QAction;
 class QEvent;
 class QMenu;
 class QObject;
@@ -21,6 +24,10 @@ class TElWindForm;
 inline constexpr const char* kComponentTypeMime = "application/x-quelvaron-component-type";
 inline constexpr const char* kComponentClipBoxMime = "application/x-quelvaron-component-clipbox";
 
+// An item of a menu that runs `command`, showing the key (Qt's portable text) after the
+// caption.
+QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
+                 bool enabled = true);
 // Adds the component commands to the component menu of component n.
 void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n);
 // Adds the layout, template and colour commands to the element menu.

@@ -20,6 +20,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/script_editor.h"
 #include "element_window/text_commands.h"
@@ -30,18 +31,6 @@
 namespace qv {
 
 namespace {
-
-QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
-                 bool enabled = true) {
-  QAction* action = into->addAction(caption);
-  action->setObjectName(QString::fromLatin1(name));
-  if (key[0] != '\0')
-    action->setText(caption + QLatin1Char('\t') +
-                    QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText));
-  action->setEnabled(enabled);
-  QObject::connect(action, &QAction::triggered, action, std::move(command));
-  return action;
-}
 
 QMenu* Submenu(QMenu* parent, const char* name, const QString& caption) {
   if (QMenu* found = parent->findChild<QMenu*>(QString::fromLatin1(name))) return found;
@@ -154,6 +143,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(lists, "MIOutdent", QStringLiteral("Outdent"), "", [core, n] { IndentText(*core, n, false); }, html);
   AddItem(lists, "MISubscript", QStringLiteral("Subscript"), "", [core] { SetScript(*core, false); }, html);
   AddItem(lists, "MISuperscript", QStringLiteral("Superscript"), "", [core] { SetScript(*core, true); }, html);
+  AddItem(text, "MICopyTranscription", QStringLiteral("Copy transcription"), "Ctrl+Shift+Y",
+          [core] { CopyTranscription(*core); })
+      ->setVisible((t == ctText || t == ctSpell) && HasPhoneticWords(*core));
   AddItem(text, "MISpellCheck", QStringLiteral("Spell-check"), "F7", [core, n] { SpellCheckComponent(*core, n); },
           full && IsTextType(t));
 
@@ -329,6 +321,9 @@ void InstallTextCommands(TElWindForm& form) {
       SpellCheckComponent(*core, core->CurrentComponent());
   });
   key("F3", [core] { SearchClick(*core); });
+  key("Ctrl+Shift+Y", [core] {
+    if (HasPhoneticWords(*core)) CopyTranscription(*core);
+  });
   key("Ctrl+K", [core] {
     const int n = core->Components().HasCurrentComponent() ? core->CurrentComponent() : 0;
     if (n == 0) return;

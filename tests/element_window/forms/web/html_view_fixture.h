@@ -22,6 +22,18 @@ class HtmlViewFixture : public ElementWindowFormTest {
            view->RunScript("document.hasFocus()").toBool();
   }
   std::u16string Plain(int n) { return View(n) ? View(n)->HtmlPlainText() : std::u16string(); }
+  // A new item with the question's view edited and focused, and the text typed into it.
+  std::int32_t NewItemWithQuestion(const QString& text) {
+    Core().AddNewClick();
+    Settle();
+    const std::int32_t n = Core().DisplayedElement();
+    EXPECT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
+    EXPECT_TRUE(View(1) && View(1)->WaitForDocument());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(text.toStdU16String()) != std::u16string::npos; }, 20000));
+    return n;
+  }
 };
 
 }  // namespace qv::test

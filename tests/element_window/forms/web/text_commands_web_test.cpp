@@ -43,18 +43,6 @@ class TextCommandsWeb : public HtmlViewFixture {
     InstallDesktop(previousDesktop_);
     HtmlViewFixture::TearDown();
   }
-  // A new item whose question's view is edited and holds the text.
-  std::int32_t NewItemWithQuestion(const QString& text) {
-    Core().AddNewClick();
-    Settle();
-    const std::int32_t n = Core().DisplayedElement();
-    EXPECT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
-    EXPECT_TRUE(View(1) && View(1)->WaitForDocument());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
-    QTest::keyClicks(QApplication::focusWidget(), text);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(text.toStdU16String()) != std::u16string::npos; }, 20000));
-    return n;
-  }
   // The question's text member after the element is saved: its file for an HTML member,
   // else its text.
   std::string StoredQuestion() {
