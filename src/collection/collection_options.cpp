@@ -466,12 +466,13 @@ void TDatabase::WriteCollectionOptions() {
     write.Integer("Language", "Translation Font Charset", o.translationFontCharset);
     write.Text("Language", "Phonetic Transcription", o.phoneticTranscription);
     write.Text("Language", "Phonetic Transcription Font", o.phoneticTranscriptionFont);
-    write.Text("Language", "Spelling", o.spellingLanguage);
     write.Bool("Language", "Phonetic transcription on mouse move", o.phoneticOnMouseMove);
     write.Bool("Language", "Translation on mouse move", o.translationOnMouseMove);
     write.Bool("Language", "Translate sounds on mouse move", o.translateSoundsOnMouseMove);
     write.Bool("Language", "Phonetic transcription on middle click", o.phoneticOnMiddleClick);
     write.Bool("Language", "Translation on middle click", o.translationOnMiddleClick);
+    // The spelling dictionary's language, after the keys of the translations.
+    write.Text("Language", "Spelling", o.spellingLanguage);
 
     write.Text("Search", "Last string", o.lastSearchString);
     write.Text("Search", "Last defnition", o.lastSearchDefinition);

@@ -127,7 +127,7 @@ TEST_F(CollectionOptionsTest, NewCollectionGetsEveryDefaultAndWritesItInOrder) {
         "Phonetic Transcription=NONE", "Phonetic Transcription Font=Arial",
         "Phonetic transcription on mouse move=0", "Translation on mouse move=0",
         "Translate sounds on mouse move=1", "Phonetic transcription on middle click=0",
-        "Translation on middle click=0"}},
+        "Translation on middle click=0", "Spelling=en_US"}},
       {"Search", {"Last string=", "Last defnition="}},
       {"E-mail", {"FAQ file=" + Folder() + "/reports/faq.htm", "User=User of Quelvaron", "Prefixes=1"}},
   };
