@@ -43,7 +43,9 @@ bool HasMemo(std::uint8_t type) { return type == ctText || type == ctSpell || ty
 
 std::unique_ptr<TComponentControl> TComponentControlFactory::CreateControl(std::uint8_t type, int) {
   if (type > ctOLE) return nullptr;
-  return std::make_unique<TMemoryControl>(type);
+  auto control = std::make_unique<TMemoryControl>(type);
+  if (type == ctSound || type == ctVideo) control->player = MakeMediaPlayer(type == ctVideo);
+  return control;
 }
 
 std::unique_ptr<TComponentEditor> TComponentControlFactory::CreateEditor(std::uint8_t type, int n) {
@@ -189,7 +191,14 @@ void TComponentWindows::LoadComponentContent(int n) {
         if (TComponentControl* control = Control(n)) {
           std::string path, name;
           GetComponentFile(n, false, path, name);
-          if (!path.empty()) control->LoadPictureFile(path);
+          std::array<std::uint8_t, 4> scaling{};
+          Data().GetImageScaling(n, scaling);
+          const TCropMargins margins = MarginsFromBytes(scaling);
+          control->SetTransparent(Data().GetTransparent(n));
+          control->SetPictureMode(Data().GetStretch(n));
+          if (!path.empty()) control->LoadPictureFile(path, margins);
+          // A cropped picture carries the crop's frame marker.
+          if (HasCropMargins(margins)) frameMarkers_[n] = 3;
         }
         break;
       case ctVideo:

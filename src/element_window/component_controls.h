@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "element_window/media_player.h"
 #include "foundation/fonts.h"
+#include "foundation/image_files.h"
 #include "registries/component_geometry.h"
 
 namespace qv {
@@ -116,8 +118,19 @@ class TComponentControl {
   virtual void SetBrushStyle(std::uint8_t style) = 0;
   // Lines: the pen.
   virtual void SetPen(std::int32_t color, std::uint8_t width, std::uint8_t style) = 0;
-  // Images: shows the picture file; false when it cannot be read.
-  virtual bool LoadPictureFile(const std::string& path) { return false; }
+  // Images: shows the picture file cropped to the margins; false when it cannot be read
+  // (the reason is reported).
+  virtual bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) { return false; }
+  // Images: the size mode (kStretchNone, kStretch, kStretchProportional).
+  virtual void SetPictureMode(std::uint8_t mode) {}
+  // Images: the size of the picture shown (after a crop); 0 by 0 without one.
+  virtual void PictureSize(int& width, int& height) const {
+    width = 0;
+    height = 0;
+  }
+  // Sound and video: the component's player; nullptr for other types and when no player
+  // could be made.
+  virtual TMediaPlayer* MediaPlayer() const { return nullptr; }
 
   // HTML views: the settings, then a document from a file or a text (an empty text is
   // an empty document).
@@ -270,10 +283,13 @@ class TMemoryControl : public TComponentControl {
     penWidth = width;
     penStyle = style;
   }
-  bool LoadPictureFile(const std::string& path) override {
+  bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) override {
     pictureFile = path;
+    pictureMargins = margins;
     return true;
   }
+  void SetPictureMode(std::uint8_t mode) override { pictureMode = mode; }
+  TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
   void LoadHtmlText(const std::u16string& t) override {
@@ -324,6 +340,10 @@ class TMemoryControl : public TComponentControl {
   std::uint8_t penWidth = 1;
   std::uint8_t penStyle = 0;
   std::string pictureFile;
+  TCropMargins pictureMargins;
+  std::uint8_t pictureMode = 0;
+  // Sound and video: a player from the installed maker (none without one).
+  std::unique_ptr<TMediaPlayer> player;
   THtmlViewSettings html;
   std::string htmlFile;
   bool htmlEditing = false;

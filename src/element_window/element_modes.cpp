@@ -241,9 +241,9 @@ void TElWind::SoundFeedback() {
     view_.Beep(failed);
   } else if (options.soundMode == 2) {
     if (services_.closePlayers) services_.closePlayers();
+    // The player reports its own failure ("Cannot play sound #"); member 0 plays nothing.
     const std::int32_t member = failed ? options.failureSound : options.successSound;
-    if (!services_.playSoundMember || !services_.playSoundMember(member))
-      ReportError("Cannot play sound #" + std::to_string(member));
+    if (services_.playSoundMember) services_.playSoundMember(member);
   }
 }
 

@@ -1,6 +1,8 @@
 // The element window's scripts (see element_scripts.h).
 #include "element_window/element_scripts.h"
 
+#include "element_window/element_players.h"
+
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
@@ -277,6 +279,13 @@ void TElementScripts::ShowTips() {
 }
 
 void TElementScripts::OpenAddress(const std::string& address) { ShellOpen(address); }
+
+bool TElementScripts::PlayerOpen(int n) { return window_.Players().HasOpenPlayer(n); }
+
+std::int64_t TElementScripts::PlayerPosition(int n) {
+  const TMediaPlayer* player = window_.Players().GetPlayer(n);
+  return player != nullptr && player->IsOpen() ? player->Position() : 0;
+}
 
 }  // namespace qv
 

@@ -82,6 +82,8 @@ class TElementScripts final : public TScriptHost {
   void TextOut(int n, const std::string& text) override;
   void ShowTips() override;
   void OpenAddress(const std::string& address) override;
+  bool PlayerOpen(int n) override;
+  std::int64_t PlayerPosition(int n) override;
 
  private:
   // The member of the registry whose name is `name` in its current subset; 0 none.

@@ -12,6 +12,7 @@
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
 #include "element_window/element_history.h"
+#include "element_window/element_players.h"
 #include "element_window/element_scripts.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -50,6 +51,7 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
   view_.ShowPage(TLearningBarPage::Display);
   services_.filterSource = [this] { FilterSource(); };
   InstallScripts();
+  players_ = std::make_unique<TElementPlayers>(*this);
 }
 
 TElWind::~TElWind() {
@@ -181,6 +183,8 @@ bool TElWind::ElementMenuAllowed() const { return Settings().level > 1; }
 void TElWind::StopPlayers() {
   if (services_.stopPlayers) services_.stopPlayers();
 }
+
+void TElWind::PlayComponent(int n, bool rewind) { players_->PlayComponent(n, rewind); }
 
 void TElWind::StopScripts() {
   if (services_.terminateScripts) services_.terminateScripts();

@@ -32,6 +32,7 @@ class TDatabase;
 class TQueue;
 class THistory;
 class TElementScripts;
+class TElementPlayers;
 
 // The element modes, and the display states of components.
 enum TElementMode : std::uint8_t {
@@ -250,6 +251,8 @@ class TElWind : public TComponentHost {
   void ShowElementMenu(int x, int y) override { view_.ShowElementMenu(x, y); }
   void StopPlayers() override;
   void StopScripts() override;
+  void PlayComponent(int n, bool rewind) override;
+  TElementPlayers& Players() { return *players_; }
   // Storing an edited text adjusts the element's title; deleting the last component
   // dismisses the element.
   void AdjustTitle(int n) override;
@@ -638,6 +641,8 @@ class TElWind : public TComponentHost {
   std::unique_ptr<TQueue> elementList_;
   std::unique_ptr<TElementScripts> scripts_;
   void InstallScripts();
+  // After the scripts: the players take over the start of sound and video components.
+  std::unique_ptr<TElementPlayers> players_;
   void ScriptsElementChanged();
   TItemOptimizationData outcome_{};
   TStopWatch repetitionWatch_;

@@ -649,6 +649,7 @@ void TComponentData::SetImageScaling(int n, const std::array<std::uint8_t, 4>& s
 
 std::uint8_t TComponentData::GetPanel(int n) const { return QV_FIELD_GET(std::uint8_t, PanelOffset, 0); }
 void TComponentData::SetPanel(int n, std::uint8_t panel) { QV_FIELD_SET(std::uint8_t, PanelOffset, panel); }
+bool TComponentData::GetContinuous(int n) const { return QV_FIELD_GET(std::uint8_t, ContinuousOffset, 0) != 0; }
 void TComponentData::SetContinuous(int n, bool on) {
   QV_FIELD_SET(std::uint8_t, ContinuousOffset, static_cast<std::uint8_t>(on ? 1 : 0));
 }

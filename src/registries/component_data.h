@@ -468,7 +468,8 @@ class TComponentData {
   void SetImageScaling(int n, const std::array<std::uint8_t, 4>& scaling);
   std::uint8_t GetPanel(int n) const;  // Sound, Video
   void SetPanel(int n, std::uint8_t panel);
-  void SetContinuous(int n, bool on);  // Sound, Video
+  bool GetContinuous(int n) const;  // Sound, Video
+  void SetContinuous(int n, bool on);
   // Sound and Video: the play range; false (both 0) for other types.
   bool GetPlayRange(int n, std::int32_t& start, std::int32_t& end) const;
   void SetPlayRange(int n, std::int32_t start, std::int32_t end);

@@ -1,6 +1,8 @@
 // Element data in words and back, and the internal hyperlinks of HTML texts.
 #include "registries/element_names.h"
 
+#include "foundation/image_files.h"
+
 #include <charconv>
 
 #include "foundation/file_ops.h"
@@ -120,11 +122,7 @@ std::uint8_t FormatFromExtension(const std::string& extension) {
   if (ext == "TXT") return 3;
   if (ext == "RTF") return 1;
   if (ext == "HTM" || ext == "HTML") return 2;
-  if (ext == "GIF") return 1;
-  if (ext == "JPG" || ext == "JPEG") return 2;
-  if (ext == "WMF") return 4;
-  if (ext == "PNG") return 5;
-  return 0;
+  return PictureFormatFromExtension(ext);
 }
 
 TRegistryKind RegistryKindFromExtension(const std::string& extension) {

@@ -617,7 +617,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::EditFile, 2, "Edit file", "Ctrl+F9", "Edit the component's file");
   add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source").Name("MIGsViewSource");
   add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription");
-  add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching");
+  add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching", kAvailable);
   add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text", kAvailable);
   add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text").Name("Plaintext1").ShownEnabled(Full);
   add(C::MenuGsLearning, 1, "Learning", "", "Learning", kAvailable).Name("MIGsLearning");
@@ -645,7 +645,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::MergeWithTemplate, 2, "Merge with template", "Ctrl+Shift+M", "Merge the element with its template");
   add(C::SaveAsDefaultTemplate, 2, "Save as default template", "Ctrl+Alt+M", "Save as the default template");
   add(C::Escape, 1, "Escape", "Esc", "Leave the current mode", kAvailable).Name("MIEscape");
-  add(C::RepeatAutoplay, 1, "Repeat autoplay", "Ctrl+F10", "Play the element again");
+  add(C::RepeatAutoplay, 1, "Repeat autoplay", "Ctrl+F10", "Play the element again", kAvailable);
   add(C::TestRepetitionCycle, 1, "Test repetition cycle", "Ctrl+Shift+L", "Test the element without scheduling",
       kAvailable)
       .Name("MITestRepetition");

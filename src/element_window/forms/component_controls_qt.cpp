@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "element_window/forms/media_player_qt.h"
+#include "element_window/forms/picture_view.h"
 #include "element_window/forms/internal_link_page.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
@@ -325,20 +327,25 @@ void TQtMemoControl::SetReadOnly(bool on) {
 
 // ---- Image ------------------------------------------------------------------------------------------------
 
-TQtImageControl::TQtImageControl(QWidget* parent) : TQtComponentControl(ctImage, new QLabel(parent)) {
-  static_cast<QLabel*>(widget_.data())->setScaledContents(true);
+TQtImageControl::TQtImageControl(QWidget* parent) : TQtComponentControl(ctImage, new TPictureView(parent)) {}
+
+TPictureView* TQtImageControl::View() const { return static_cast<TPictureView*>(widget_.data()); }
+
+bool TQtImageControl::LoadPicture(const std::string& path, const TCropMargins& margins) {
+  return widget_ && View()->Load(path, margins);
 }
 
-bool TQtImageControl::LoadPicture(const std::string& path) {
-  QPixmap picture;
-  if (!picture.load(QString::fromStdString(path))) return false;
-  static_cast<QLabel*>(widget_.data())->setPixmap(picture);
-  return true;
+void TQtImageControl::SetPictureMode(std::uint8_t mode) {
+  if (widget_) View()->SetMode(mode);
 }
 
-bool TQtImageControl::HasPicture() const {
-  return widget_ && !static_cast<QLabel*>(widget_.data())->pixmap().isNull();
+void TQtImageControl::PictureSize(int& width, int& height) const {
+  const QSize size = widget_ ? View()->NaturalSize() : QSize();
+  width = size.width();
+  height = size.height();
 }
+
+bool TQtImageControl::HasPicture() const { return widget_ && !View()->Picture().isNull(); }
 
 // ---- Sound and video ---------------------------------------------------------------------------------------
 
@@ -353,6 +360,9 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent)
   playButton_ = new QToolButton(widget_);
   playButton_->setIcon(widget_->style()->standardIcon(QStyle::SP_MediaPlay));
   playButton_->setAutoRaise(true);
+  // In the element window a press on the component plays it (the window's own mouse
+  // handling); the button takes no focus, so that press is not heard twice.
+  playButton_->setFocusPolicy(Qt::NoFocus);
   row->addWidget(playButton_);
   if (type == ctSound) {
     label_ = new QLabel(widget_);
@@ -372,6 +382,14 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent)
   if (player_) player_->SetOnEnd([this] {
     if (playButton_) playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaPlay));
   });
+  // The button shows what the player does, whoever started it (a click on the component,
+  // autoplay, a script).
+  if (auto* qt = dynamic_cast<TQtMediaPlayer*>(player_.get()))
+    QObject::connect(qt->Player(), &QMediaPlayer::playbackStateChanged, playButton_,
+                     [button = playButton_](QMediaPlayer::PlaybackState state) {
+                       button->setIcon(button->style()->standardIcon(
+                           state == QMediaPlayer::PlayingState ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+                     });
 }
 
 TQtPlayerControl::~TQtPlayerControl() {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "element_window/component_controls.h"
-#include "element_window/forms/media_player.h"
+#include "element_window/media_player.h"
 #include "foundation/rtf.h"
 
 class QLabel;
@@ -164,14 +164,21 @@ class TQtMemoControl final : public TQtComponentControl {
   void ReplaceTextSelection(const std::u16string& text) override;
 };
 
-// An image: the picture of a file, stretched to the component.
+class TPictureView;
+
+// An image: the picture of a file in the component's size mode.
 class TQtImageControl final : public TQtComponentControl {
  public:
   explicit TQtImageControl(QWidget* parent);
-  // False when the file is no picture Qt can read.
-  bool LoadPicture(const std::string& path);
-  bool LoadPictureFile(const std::string& path) override { return LoadPicture(path); }
+  // False when the file is no picture that can be read (the reason is reported).
+  bool LoadPicture(const std::string& path, const TCropMargins& margins = {});
+  bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) override {
+    return LoadPicture(path, margins);
+  }
+  void SetPictureMode(std::uint8_t mode) override;
+  void PictureSize(int& width, int& height) const override;
   bool HasPicture() const;
+  TPictureView* View() const;
 };
 
 // Sound and video: a player with its label (sound) or picture (video) and a play button.
@@ -186,6 +193,7 @@ class TQtPlayerControl final : public TQtComponentControl {
   void Play(bool rewind);
   void Stop();
   TMediaPlayer* Player() const { return player_.get(); }
+  TMediaPlayer* MediaPlayer() const override { return player_.get(); }
   QToolButton* PlayButton() const { return playButton_; }
 
  protected:

@@ -27,6 +27,7 @@
 
 #include "element_window/component_commands.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/media_menu.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
 #include "registries/registry_records.h"
@@ -156,6 +157,7 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
     imageTransparent->setCheckable(true);
     imageTransparent->setChecked(data.GetTransparent(n));
   }
+  AddMediaComponentItems(form, menu, n);
 
   QMenu* file = AddSubmenu(menu, "MIEditMenu", QStringLiteral("&File"));
   const bool hasFile = t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctHTML ||
@@ -245,6 +247,7 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
     a->setCheckable(true);
     a->setChecked((mark & bit) != 0);
   }
+  AddMediaElementItems(form, menu);
 }
 
 // ---- The dialogs ------------------------------------------------------------------------------------------------------------

@@ -3,42 +3,59 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
 
+#include "foundation/reporting.h"
+
 namespace qv {
 
-namespace {
-
-TMediaPlayerMaker& Maker() {
-  static TMediaPlayerMaker maker;
-  return maker;
-}
-
-}  // namespace
-
-std::unique_ptr<TMediaPlayer> MakeMediaPlayer(bool video) {
-  if (!Maker()) return nullptr;
-  return Maker()(video);
-}
-
-TMediaPlayerMaker SetMediaPlayerMaker(TMediaPlayerMaker maker) {
-  TMediaPlayerMaker previous = std::move(Maker());
-  Maker() = std::move(maker);
-  return previous;
-}
-
 TQtMediaPlayer::TQtMediaPlayer(bool video)
-    : player_(std::make_unique<QMediaPlayer>()), audio_(std::make_unique<QAudioOutput>()) {
-  player_->setAudioOutput(audio_.get());
+    : player_(std::make_unique<QMediaPlayer>()) {
+  // Without a sound device the player runs without an audio output: it still opens,
+  // plays and ends its files (silently), where an output with no device under it would
+  // bring the program down.
+  if (!QMediaDevices::audioOutputs().isEmpty()) {
+    audio_ = std::make_unique<QAudioOutput>();
+    player_->setAudioOutput(audio_.get());
+  }
   if (video) {
     video_ = new QVideoWidget;
     player_->setVideoOutput(video_.data());
   }
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia && onEnd_) onEnd_();
+    if (status == QMediaPlayer::EndOfMedia) Ended();
+    if (status == QMediaPlayer::InvalidMedia) Failed(player_->errorString());
   });
+  connect(player_.get(), &QMediaPlayer::errorOccurred, this,
+          [this](QMediaPlayer::Error error, const QString& text) {
+            if (error != QMediaPlayer::NoError) Failed(text);
+          });
+  // The end of an extract: the player stops there as at the end of the file.
+  connect(player_.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    if (endPosition_ > 0 && position >= endPosition_ && player_->playbackState() == QMediaPlayer::PlayingState) {
+      player_->pause();
+      Ended();
+    }
+  });
+}
+
+void TQtMediaPlayer::Ended() {
+  endPosition_ = 0;
+  if (onEnd_) onEnd_();
+}
+
+void TQtMediaPlayer::Failed(const QString& text) {
+  // Reported once per file: a damaged file is not announced again at every play.
+  if (!open_) return;
+  const std::string file = file_;
+  open_ = false;
+  failedFile_ = file;
+  ReportError("Cannot open player device\r\n" + (text.isEmpty() ? std::string("The file cannot be played") : text.toStdString()) +
+              "\r\nFile: " + file);
 }
 
 TQtMediaPlayer::~TQtMediaPlayer() {
@@ -54,15 +71,23 @@ bool TQtMediaPlayer::Open(const std::string& path) {
     Close();
     return false;
   }
+  // Reopening the file that is open keeps the player as it is; a file this player found
+  // it cannot play is not tried (nor reported) again.
+  if (open_ && file_ == path) return true;
+  if (path == failedFile_) return false;
+  file_ = path;
+  open_ = true;
   player_->setSource(QUrl::fromLocalFile(file));
-  open_ = player_->error() == QMediaPlayer::NoError;
+  if (player_->error() != QMediaPlayer::NoError) Failed(player_->errorString());
   return open_;
 }
 
 void TQtMediaPlayer::Close() {
+  open_ = false;
+  endPosition_ = 0;
+  file_.clear();
   player_->stop();
   player_->setSource(QUrl());
-  open_ = false;
 }
 
 bool TQtMediaPlayer::IsOpen() const { return open_; }
@@ -73,7 +98,10 @@ void TQtMediaPlayer::Play(bool rewind) {
   player_->play();
 }
 
-void TQtMediaPlayer::Pause() { player_->pause(); }
+void TQtMediaPlayer::Pause() {
+  if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+  else if (player_->playbackState() == QMediaPlayer::PausedState) player_->play();
+}
 
 void TQtMediaPlayer::Stop() { player_->stop(); }
 
@@ -88,6 +116,9 @@ std::int64_t TQtMediaPlayer::Length() const { return player_->duration(); }
 QWidget* TQtMediaPlayer::VideoWidget() const { return video_.data(); }
 
 void InstallQtMediaPlayers() {
+  // The FFmpeg backend reads every format FFmpeg knows with no further plugins to
+  // install; the environment may still choose another.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   SetMediaPlayerMaker([](bool video) -> std::unique_ptr<TMediaPlayer> { return std::make_unique<TQtMediaPlayer>(video); });
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "element_window/forms/media_player.h"
+#include "element_window/media_player.h"
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -22,6 +22,8 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   ~TQtMediaPlayer() override;
 
   bool Open(const std::string& path) override;
+  std::string FileName() const override { return file_; }
+  void SetEndPosition(std::int64_t ms) override { endPosition_ = ms; }
   void Close() override;
   bool IsOpen() const override;
   void Play(bool rewind) override;
@@ -36,12 +38,19 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   // The picture of a video player (nullptr for sound); the caller places it in its own
   // widget and then owns it.
   QWidget* VideoWidget() const;
+  QMediaPlayer* Player() const { return player_.get(); }
 
  private:
   std::unique_ptr<QMediaPlayer> player_;
   std::unique_ptr<QAudioOutput> audio_;
   QPointer<QVideoWidget> video_;
+  void Ended();
+  void Failed(const QString& text);
+
   bool open_ = false;
+  std::string file_;
+  std::string failedFile_;
+  std::int64_t endPosition_ = 0;
   std::function<void()> onEnd_;
 };
 

@@ -23,6 +23,8 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/media_menu.h"
+#include "element_window/element_players.h"
 #include "element_window/forms/title_editor.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -508,6 +510,8 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::ComponentOrder, [](TElWind& w) { ComponentOrderClick(w); });
   onElement(C::ImportFile, [](TElWind& w) { ImportFileIntoComponent(w, w.CurrentComponent()); });
   onElement(C::ViewFile, [](TElWind& w) { MIViewFileClick(w); });
+  onElement(C::SwitchImageStretch, [](TElWind& w) { SwitchImageStretch(w); });
+  onElement(C::RepeatAutoplay, [](TElWind& w) { w.Players().Autoplay(true); });
   onElement(C::SaveLocally, [](TElWind& w) { MISaveFileClick(w); });
   onElement(C::BoldFont, [](TElWind& w) { ChangeFontStyle(w, 0); });
   onElement(C::ItalicFont, [](TElWind& w) { ChangeFontStyle(w, 1); });

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "element_window/forms/component_controls_qt.h"
-#include "element_window/forms/media_player.h"
+#include "element_window/media_player.h"
 #include "registries/component_data.h"
 
 namespace qv {
@@ -48,7 +48,7 @@ TEST_F(ComponentControlsQt, EachTypeGetsItsWidgetTaggedWithTheComponent) {
     std::uint8_t type;
     const char* widgetClass;
   } const cases[] = {
-      {ctText, "QLabel"},       {ctSpell, "QLineEdit"},  {ctImage, "QLabel"},      {ctSound, "QWidget"},
+      {ctText, "QLabel"},       {ctSpell, "QLineEdit"},  {ctImage, "QWidget"},     {ctSound, "QWidget"},
       {ctEllipse, "QWidget"},   {ctRect, "QWidget"},     {ctRRect, "QWidget"},     {ctDownLine, "QWidget"},
       {ctUpLine, "QWidget"},    {ctScript, "QPushButton"}, {ctBinary, "QPushButton"}, {ctRTF, "QTextEdit"},
       {ctOLE, "QLabel"},
@@ -251,6 +251,8 @@ class TFakePlayer final : public TMediaPlayer {
   void SetPosition(std::int64_t) override {}
   std::int64_t Length() const override { return 1000; }
   void SetOnEnd(std::function<void()> onEnd) override { onEnd_ = std::move(onEnd); }
+  std::string FileName() const override { return {}; }
+  void SetEndPosition(std::int64_t) override {}
   void End() {
     playing_ = false;
     if (onEnd_) onEnd_();

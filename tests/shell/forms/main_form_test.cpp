@@ -212,7 +212,7 @@ TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {
   // Next level at Professional goes to Beginner.
   EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
   EXPECT_EQ(Settings().level, 0);
-  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+F10"), nullptr).outcome, TKeyOutcome::Unused);
+  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F9"), nullptr).outcome, TKeyOutcome::Unused);
 }
 
 TEST_F(MainFormTest, PostedLevelMessageSwitchesTheLevel) {

@@ -1,7 +1,6 @@
 // The player behind a sound or video component: open a file, play, pause, stop, seek,
-// and tell when a play has ended. The windows use the Qt Multimedia player
-// (media_player_qt.h); tests install a fake through SetMediaPlayerMaker so that no
-// sound device is needed. This header has no Qt in it.
+// and tell when a play has ended. The windows install the Qt Multimedia player
+// (forms/media_player_qt.h); tests may install a fake through SetMediaPlayerMaker.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +14,12 @@ class TMediaPlayer {
  public:
   virtual ~TMediaPlayer() = default;
 
-  // Opens the file (a path on the disk); false when it cannot be opened.
+  // Opens the file (a path on the disk); false when it cannot be opened. A file that
+  // turns out to be no media the player knows is reported when the player finds out
+  // ("Cannot open player device") and leaves the player closed.
   virtual bool Open(const std::string& path) = 0;
+  // The file last opened ("" when closed).
+  virtual std::string FileName() const = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Plays from the position, or from the start with `rewind`.
@@ -29,8 +32,10 @@ class TMediaPlayer {
   virtual std::int64_t Position() const = 0;
   virtual void SetPosition(std::int64_t ms) = 0;
   virtual std::int64_t Length() const = 0;
-  // Called once each time a play reaches its end.
+  // Called once each time a play reaches its end (or the end position of the extract).
   virtual void SetOnEnd(std::function<void()> onEnd) = 0;
+  // The next play stops at this position (0: at the end of the file).
+  virtual void SetEndPosition(std::int64_t ms) = 0;
 };
 
 // What makes the players: `video` asks for a player that shows pictures.

@@ -1,0 +1,187 @@
+#include "element_window/forms/media_menu.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <functional>
+
+#include "element_window/component_windows.h"
+#include "element_window/element_players.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/element_names.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+
+namespace qv {
+
+namespace {
+
+QAction* Item(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
+              bool enabled = true) {
+  QAction* action = into->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  if (key[0] != '\0')
+    action->setText(caption + QLatin1Char('\t') +
+                    QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText));
+  action->setEnabled(enabled);
+  QObject::connect(action, &QAction::triggered, action, std::move(command));
+  return action;
+}
+
+QMenu* Submenu(QMenu* into, const char* name, const QString& caption) {
+  QMenu* menu = into->addMenu(caption);
+  menu->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+std::string FormatName(std::uint8_t format) {
+  std::string name;
+  RegistryFormatName(rkImage, format, name);
+  return name;
+}
+
+}  // namespace
+
+void SetImageSizeMode(TElWind& w, int n, std::uint8_t mode) {
+  TComponentData& data = w.ComponentData();
+  if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
+  if (data.GetStretch(n) != mode) data.SetStretch(n, mode);
+  if (TComponentControl* control = w.Components().Control(n)) control->SetPictureMode(mode);
+  w.SetModified(kModifiedOwn);
+}
+
+void SwitchImageStretch(TElWind& w) {
+  TComponentData& data = w.ComponentData();
+  const int count = data.ComponentCount();
+  if (count == 0) return;
+  const int from = std::max<int>(1, w.CurrentComponent());
+  for (int i = 0; i < count; ++i) {
+    const int n = (from - 1 + i) % count + 1;
+    if (data.GetComponentType(n) != ctImage) continue;
+    const std::uint8_t mode = data.GetStretch(n);
+    SetImageSizeMode(w, n, mode == kStretchNone ? kStretchProportional : mode == kStretchProportional ? kStretch : kStretchNone);
+    return;
+  }
+}
+
+bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
+  const std::string name = FormatName(format);
+  std::string file;
+  try {
+    TComponentData& data = w.ComponentData();
+    if (AccessMode() != amFull || n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage)
+      return false;
+    const std::int32_t member = data.GetImageMember(n);
+    TRegistry* images = w.Database().GetRegistry(rkImage);
+    if (member <= 0 || images == nullptr) return false;
+    std::string memberName;
+    w.Components().GetComponentFile(n, false, file, memberName);
+    if (file.empty() || !FileFound(file)) {
+      ReportWarning("No file has been linked or imported");
+      return false;
+    }
+    const std::string target = RemoveExtension(file) + "." + MemberFileExtension(rkImage, format);
+    if (SameText(target, file)) return true;
+    if (!ConvertImageFile(file, target)) return false;
+    if (TComponentControl* control = w.Components().Control(n)) control->LoadPictureFile(target);
+    if (ask) {
+      const std::string question = "Replace picture with a " + name + " image?\r\nCurrent size: " +
+                                   FormatByteSize(FileSizeOf(file)) + "\r\nNew size: " +
+                                   FormatByteSize(FileSizeOf(target)) + "\r\nCurrent File: " + file + "\r\n" +
+                                   images->DescribeMember(member);
+      if (AskYesNoCancel(question) != idYes) {
+        RemoveFile(target);
+        w.Components().ReloadComponent(n);
+        return false;
+      }
+    }
+    RemoveFile(file);
+    images->SetMemberFormat(member, format);
+    w.Components().ReloadComponent(n);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error converting image file to " + name + "\r\n" + file, &e);
+    return false;
+  }
+}
+
+void UseImageAsProgramPicture(TElWind& w, int n, int number) {
+  std::string file, name;
+  w.Components().GetComponentFile(n, false, file, name);
+  if (file.empty()) return;
+  SetProgramPicture(file, number);
+}
+
+void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
+  TElWind& w = form.Core();
+  TComponentData& data = w.ComponentData();
+  if (n < 1 || n > data.ComponentCount()) return;
+  const std::uint8_t t = data.GetComponentType(n);
+  TElWind* core = &w;
+  const bool full = AccessMode() == amFull;
+  if (t == ctImage) {
+    QMenu* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
+    if (image == nullptr) image = Submenu(menu, "MIImage", QStringLiteral("&Image"));
+    QMenu* display = Submenu(image, "MIImageDisplay", QStringLiteral("&Display"));
+    const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
+        {"MINormal", {"&Normal", kStretchNone}}, {"MIStretch", {"&Stretch", kStretchProportional}},
+        {"MIFill", {"&Fill", kStretch}}};
+    for (const auto& [objectName, mode] : modes) {
+      const std::uint8_t m = mode.second;
+      QAction* a = Item(display, objectName, QString::fromLatin1(mode.first), "", [core, n, m] {
+        SetImageSizeMode(*core, n, m);
+      });
+      a->setCheckable(true);
+      a->setChecked(data.GetStretch(n) == m);
+    }
+    Item(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
+    QMenu* useAs = Submenu(image, "MIUseAs", QStringLiteral("&Use as"));
+    Item(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
+         [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
+    Item(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
+         [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
+    QMenu* convert = Submenu(image, "MIConvert", QStringLiteral("Convert"));
+    convert->setEnabled(full && data.GetImageMember(n) > 0);
+    const std::pair<const char*, std::pair<const char*, std::uint8_t>> formats[] = {
+        {"MIConvertJPEG", {"Convert to &JPEG", 2}}, {"MIConvertGIF", {"Convert to &GIF", 1}},
+        {"MIConvertPNG", {"Convert to &PNG", 5}}, {"MIConvertBMP", {"Convert to &BMP", 0}}};
+    for (const auto& [objectName, format] : formats) {
+      const std::uint8_t f = format.second;
+      Item(convert, objectName, QString::fromLatin1(format.first), "", [core, n, f] {
+        ConvertImageComponent(*core, n, f, true);
+      });
+    }
+  }
+  if (t == ctSound || t == ctVideo) {
+    QMenu* media = Submenu(menu, "MISoundAndVideo", t == ctSound ? QStringLiteral("&Sound") : QStringLiteral("&Video"));
+    QAction* continuous = Item(media, "MIContinuousPlay", QStringLiteral("Continuous"), "",
+                               [core, n] { core->Players().ToggleContinuous(n); });
+    continuous->setCheckable(true);
+    continuous->setChecked(data.GetContinuous(n));
+    Item(media, "MIResetExtract", QStringLiteral("Reset extract"), "", [core, n] { core->Players().ResetExtract(n); });
+  }
+}
+
+void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
+  TElWind* core = &form.Core();
+  const bool displayed = core->DisplayedElement() != 0;
+  QAction* autoPlay = Item(menu, "MIAutoPlay", QStringLiteral("A&utoPlay"), "", [core] {
+    core->Players().SetAutoPlay(!core->ComponentData().GetAutoPlay());
+  }, displayed && AccessMode() == amFull);
+  autoPlay->setCheckable(true);
+  autoPlay->setChecked(displayed && core->ComponentData().GetAutoPlay());
+  Item(menu, "MIRepeatAutoplay", QStringLiteral("Repeat Autoplay"), "Ctrl+F10",
+       [core] { core->Players().Autoplay(true); }, displayed);
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// The element window's commands on pictures, sounds and videos: the image menu (size
+// modes, Switch, conversion between JPEG, GIF, PNG and BMP, the picture as the program's
+// background or about picture), the sound and video menu (continuous play, the extract
+// reset) and the element's autoplay.
+#pragma once
+
+#include <cstdint>
+
+class QMenu;
+
+namespace qv {
+
+class TElWind;
+class TElWindForm;
+
+// The items of component n's menu for its type (images, sounds and videos).
+void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n);
+// "A&utoPlay" and "Repeat Autoplay" of the element menu.
+void AddMediaElementItems(TElWindForm& form, QMenu* menu);
+
+// "&Normal", "&Fill", "&Stretch": the size mode of image component n.
+void SetImageSizeMode(TElWind& w, int n, std::uint8_t mode);
+// "Switch" (Ctrl+Shift+Q): the first image component from the current one on cycles
+// Normal -> Stretch -> Fill -> Normal.
+void SwitchImageStretch(TElWind& w);
+// Converts the picture of image component n to the image format (0 BMP, 1 GIF, 2 JPEG,
+// 5 PNG); with `ask` the user confirms the replacement. True when the member now has
+// that format.
+bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask);
+// The picture of image component n becomes the program's background (or about)
+// picture.
+void UseImageAsProgramPicture(TElWind& w, int n, int number);
+
+}  // namespace qv

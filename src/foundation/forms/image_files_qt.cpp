@@ -1,0 +1,269 @@
+#include "foundation/forms/image_files_qt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+
+// A JPEG ends with its end marker (FF D9); one cut off in a download does not, and the
+// decoder would fill the missing rows with grey without a word. A few bytes of padding
+// after the marker are allowed.
+bool JpegEndsWell(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const qint64 tail = std::min<qint64>(size, 1024);
+  if (!file.seek(size - tail)) return false;
+  return file.read(tail).lastIndexOf(QByteArray("\xFF\xD9", 2)) >= 0;
+}
+
+// The format a target file is written in, by its extension; "" for none we write.
+QByteArray WriterFormat(const std::string& path) {
+  switch (PictureFormatFromExtension(ExtractExtension(path))) {
+    case 0: return UpperCase(ExtractExtension(path)) == "BMP" ? "bmp" : "";
+    case 1: return "gif";
+    case 2: return "jpg";
+    case 5: return "png";
+    default: return "";
+  }
+}
+
+bool WritePicture(const QImage& picture, const std::string& path, const QByteArray& format, int quality) {
+  if (picture.isNull()) return false;
+  QSaveFile file(ToQ(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&file, format);
+  if (quality > 0) writer.setQuality(quality);
+  // JPEG and bitmaps hold no alpha: the picture goes onto white first.
+  QImage out = picture;
+  if ((format == "jpg" || format == "bmp") && out.hasAlphaChannel()) {
+    QImage flat(out.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, out);
+    out = flat;
+  }
+  if (!writer.write(out)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace
+
+void SetPictureReadingLimits() { QImageReader::setAllocationLimit(kPictureAllocationMb); }
+
+bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box) {
+  SetPictureReadingLimits();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    failure = file.errorString();
+    return false;
+  }
+  QImageReader reader(&file);
+  reader.setAutoTransform(true);
+  if (!reader.canRead()) {
+    failure = "The file is no picture that can be read";
+    return false;
+  }
+  const QSize size = reader.size();
+  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > kMaxPicturePixels) {
+    failure = QString("The picture is too large (%1 x %2 pixels)").arg(size.width()).arg(size.height());
+    return false;
+  }
+  const QByteArray format = reader.format();
+  if (format == "jpeg" && !JpegEndsWell(path)) {
+    failure = "The picture file is damaged: it ends too early";
+    return false;
+  }
+  if (box.isValid() && size.isValid() && format == "jpeg" && size.width() > 2 * box.width() &&
+      size.height() > 2 * box.height()) {
+    // The largest eighth-steps decode that still covers the box keeps the picture sharp.
+    int divisor = 8;
+    while (divisor > 1 && (size.width() / divisor < box.width() || size.height() / divisor < box.height()))
+      divisor /= 2;
+    if (divisor > 1) reader.setScaledSize(QSize(size.width() / divisor, size.height() / divisor));
+  }
+  QImage read;
+  if (!reader.read(&read) || read.isNull()) {
+    failure = reader.errorString();
+    if (format == "png") failure = "The picture file is damaged: " + failure;
+    return false;
+  }
+  image = std::move(read);
+  return true;
+}
+
+QImage CropPicture(const QImage& picture, const TCropMargins& m) {
+  if (picture.isNull() || !HasCropMargins(m)) return picture;
+  const int w = picture.width(), h = picture.height();
+  const auto round = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+  const QRect part(QPoint(round(w * m.left / 100), round(h * m.top / 100)),
+                   QSize(round((m.right / 100 - m.left / 100) * w), round((m.bottom / 100 - m.top / 100) * h)));
+  const QRect inside = part.intersected(picture.rect());
+  if (inside.isEmpty()) return picture;
+  return picture.copy(inside);
+}
+
+QImage ScalePicture(const QImage& picture, double factor) {
+  const int w = std::max(1, static_cast<int>(std::lround(picture.width() * factor)));
+  const int h = std::max(1, static_cast<int>(std::lround(picture.height() * factor)));
+  return picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool LoadPictureFile(QImage& image, const std::string& path, const TCropMargins& margins, QSize box) {
+  QString failure;
+  QImage read;
+  // A crop shows a part of the picture: the decoded size must cover the box with that part.
+  if (box.isValid() && HasCropMargins(margins)) {
+    const double fw = std::abs(margins.right - margins.left) / 100, fh = std::abs(margins.bottom - margins.top) / 100;
+    box = fw > 0.01 && fh > 0.01 ? QSize(static_cast<int>(box.width() / fw), static_cast<int>(box.height() / fh))
+                                 : QSize();
+  }
+  if (!ReadPicture(ToQ(path), read, failure, box)) {
+    ReportException("Cannot load image\r\nFile: " + path, failure.toStdString());
+    return false;
+  }
+  image = CropPicture(read, margins);
+  return true;
+}
+
+bool ShowImageFile(QImage& image, const std::string& path, const TCropMargins& margins, QSize box) {
+  try {
+    if (!FileFound(path)) {
+      ReportError("Cannot display image!\r\nFile does not exist\r\nFile: " + path);
+      return false;
+    }
+    if (FileSizeOf(path) == 0) {
+      ReportError("Cannot display image!\r\nFile is of zero size\r\nFile: " + path);
+      return false;
+    }
+    if (!IsImageExtension(ExtractExtension(path))) {
+      OfferPreviewOfInvalidImage(path);
+      return false;
+    }
+    return LoadPictureFile(image, path, margins, box);
+  } catch (const std::exception& e) {
+    ReportException("Cannot display image: " + path, &e);
+    return false;
+  }
+}
+
+bool ShowWholeImageFile(QImage& image, const std::string& path) { return ShowImageFile(image, path); }
+
+void OfferPreviewOfInvalidImage(const std::string& path) {
+  if (AskYesNoCancel("Invalid image file: " + path + "\r\nDo you want to preview?") == idYes) ShellOpenFile(path);
+}
+
+bool SaveGraphicAsJPEG(const QImage& picture, const std::string& path, int quality) {
+  return WritePicture(picture, path, "jpg", std::clamp(quality, 1, 100));
+}
+
+bool SaveImageAsBitmap(const QImage& picture, const std::string& path) { return WritePicture(picture, path, "bmp", 0); }
+
+bool ConvertImageFile(const std::string& source, const std::string& target) {
+  if (SameText(source, target)) return true;
+  const std::uint8_t from = PictureFormatFromExtension(ExtractExtension(source));
+  const std::uint8_t to = PictureFormatFromExtension(ExtractExtension(target));
+  if (from == to) return CopyOneFile(source, target);
+  const QByteArray format = WriterFormat(target);
+  if (WriterFormat(source).isEmpty() || format.isEmpty()) return false;
+  QImage picture;
+  if (!ShowWholeImageFile(picture, source)) return false;
+  return WritePicture(picture.convertToFormat(QImage::Format_RGB32), target, format, format == "jpg" ? 80 : 0);
+}
+
+void ShrinkPicture(const std::string& source, const std::string& target, std::int32_t& maxBytes,
+                   std::int32_t& maxWidth, std::int32_t& maxHeight) {
+  if (maxBytes == 0 && (maxWidth < 50 || maxHeight < 50)) {
+    ReportError("Wrong maximum picture size data");
+    maxBytes = 5000;
+    maxWidth = 2000;
+    maxHeight = 1600;
+  }
+  if (maxBytes > 0 && FileSizeOf(source) <= static_cast<std::uint64_t>(maxBytes)) {
+    CopyOneFile(source, target);
+    return;
+  }
+  const bool box = maxWidth > 0 || maxHeight > 0;
+  if (!box && maxBytes < 800) {
+    ReportError("Cannot compress below 800 bytes");
+    return;
+  }
+  QImage picture;
+  if (!ShowWholeImageFile(picture, source)) return;
+  QImage scaled = picture;
+  for (double factor : ShrinkScales()) {
+    scaled = ScalePicture(picture, factor);
+    if (box && scaled.width() <= maxWidth && scaled.height() <= maxHeight) {
+      maxWidth = scaled.width();
+      maxHeight = scaled.height();
+      break;
+    }
+    if (maxBytes > 0) {
+      SaveGraphicAsJPEG(scaled, target, 80);
+      const std::uint64_t size = FileSizeOf(target);
+      if (size <= static_cast<std::uint64_t>(maxBytes)) {
+        maxBytes = static_cast<std::int32_t>(size);
+        break;
+      }
+    }
+    if (scaled.width() <= 1 && scaled.height() <= 1) break;
+  }
+  SaveGraphicAsJPEG(scaled, target, 80);
+}
+
+std::string ProgramPictureFile(int number) {
+  const QString base = number == kAboutPicture ? "about" : "background";
+  const QStringList found = QDir(ToQ(ProgramPicturesFolder())).entryList({base + ".*"}, QDir::Files, QDir::Name);
+  return found.isEmpty() ? std::string() : ProgramPicturesFolder() + "/" + found.front().toStdString();
+}
+
+std::string SetProgramPicture(const std::string& path, int number) {
+  try {
+    std::string source = path;
+    QTemporaryDir scratch;
+    if (number == kAboutPicture) {
+      std::int32_t bytes = 0, width = 400, height = 250;
+      const std::string shrunk = scratch.path().toStdString() + "/about.jpg";
+      ShrinkPicture(path, shrunk, bytes, width, height);
+      if (!FileFound(shrunk)) return {};
+      source = shrunk;
+    }
+    const std::string folder = ProgramPicturesFolder();
+    if (!CreateDirectoryPath(folder)) return {};
+    const std::string base = folder + (number == kAboutPicture ? "/about" : "/background");
+    DeleteMatchingFiles(base + ".*");
+    const std::string extension = ExtractExtension(source);
+    if (UpperCase(extension) == "BMP") {
+      const std::string target = base + ".JPG";
+      return ConvertImageFile(source, target) ? target : std::string();
+    }
+    const std::string target = base + "." + extension;
+    return CopyOneFile(source, target) ? target : std::string();
+  } catch (const std::exception& e) {
+    ReportException("Cannot set the program picture", &e);
+    return {};
+  }
+}
+
+}  // namespace qv

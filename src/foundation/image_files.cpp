@@ -1,0 +1,202 @@
+#include "foundation/image_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "platform/program_folder.h"
+
+namespace qv {
+
+namespace {
+
+std::string BareExtension(const std::string& extension) {
+  std::string e = UpperCase(extension);
+  if (!e.empty() && e.front() == '.') e.erase(0, 1);
+  return e;
+}
+
+// The low and high margin of a zoom click at p percent of the picture.
+void ZoomPair(double p, double& low, double& high) {
+  if (p < 25) {
+    low = 0;
+    high = 70 + 20 * p / 25;
+  } else if (p < 50) {
+    low = 5 * (p - 25) / 25;
+    high = 90 + 5 * (p - 25) / 25;
+  } else if (p == 50) {
+    low = 5;
+    high = 95;
+  } else if (p < 75) {
+    low = 5 + 5 * (p - 50) / 25;
+    high = 95 + 5 * (p - 50) / 25;
+  } else {
+    low = 10 + 20 * (p - 75) / 25;
+    high = 100;
+  }
+}
+
+}  // namespace
+
+bool IsImageExtension(const std::string& extension) {
+  const std::string e = BareExtension(extension);
+  return e == "GIF" || e == "JPEG" || e == "JPG" || e == "PNG" || e == "BMP" || e == "WMF";
+}
+
+std::uint8_t PictureFormatFromExtension(const std::string& extension) {
+  const std::string e = BareExtension(extension);
+  if (e == "GIF") return 1;
+  if (e == "JPG" || e == "JPEG") return 2;
+  if (e == "WMF") return 4;
+  if (e == "PNG") return 5;
+  return 0;
+}
+
+bool HasCropMargins(double left, double right, double top, double bottom) {
+  return left + right + top + bottom > 0.00001;
+}
+
+bool HasCropMargins(const TCropMargins& m) { return HasCropMargins(m.left, m.right, m.top, m.bottom); }
+
+std::uint8_t MarginToByte(double percent) {
+  // nearbyint rounds halves to even in the default rounding mode.
+  const double stored = std::nearbyint(percent * 2.5);
+  return static_cast<std::uint8_t>(std::clamp(stored, 0.0, 250.0));
+}
+
+double MarginFromByte(std::uint8_t stored) { return stored / 2.5; }
+
+TCropMargins MarginsFromBytes(const std::array<std::uint8_t, 4>& stored) {
+  return {MarginFromByte(stored[0]), MarginFromByte(stored[1]), MarginFromByte(stored[2]), MarginFromByte(stored[3])};
+}
+
+std::array<std::uint8_t, 4> MarginsToBytes(const TCropMargins& m) {
+  const auto low = [](double v) { return std::clamp(v, 0.0, 99.0); };
+  const auto high = [](double v) { return v < 0 || v > 100 ? 100.0 : v; };
+  return {MarginToByte(low(m.left)), MarginToByte(low(m.top)), MarginToByte(high(m.right)),
+          MarginToByte(high(m.bottom))};
+}
+
+TCropMargins ComposeMargins(const TCropMargins& c, const TCropMargins& in) {
+  return {c.left + (c.right - c.left) * in.left / 100, c.top + (c.bottom - c.top) * in.top / 100,
+          c.left + (c.right - c.left) * in.right / 100, c.top + (c.bottom - c.top) * in.bottom / 100};
+}
+
+TCropMargins DragToCropMargins(int x, int y, int startX, int startY, int dw, int dh) {
+  TCropMargins m{0, 0, 100, 100};
+  if (dw < 1 || dh < 1) return m;
+  const double sx = startX * 100.0 / dw;
+  const double sy = startY * 100.0 / dh;
+  if (startY - y >= 15) m.top = sy;
+  if (startY - y <= -15) m.bottom = sy;
+  if (startX - x >= 15) m.left = sx;
+  if (startX - x <= -15) m.right = sx;
+  return m;
+}
+
+TCropMargins ZoomMarginsAtPoint(int x, int y, int dw, int dh, int controlWidth, int controlHeight) {
+  TCropMargins m{0, 0, 100, 100};
+  if (dw < 1 || dh < 1) return m;
+  if (dw >= 0.9 * controlWidth) ZoomPair(x * 100.0 / dw, m.left, m.right);
+  if (dh >= 0.9 * controlHeight) ZoomPair(y * 100.0 / dh, m.top, m.bottom);
+  return m;
+}
+
+void WidenZoomMargins(TCropMargins& m) {
+  m.left -= 4;
+  m.top -= 4;
+  m.right += 4;
+  m.bottom += 4;
+  if (m.left < 3) m.left = 0;
+  if (m.top < 3) m.top = 0;
+  if (m.right > 97) m.right = 100;
+  if (m.bottom > 97) m.bottom = 100;
+  if (m.left == 0 && m.top == 0 && m.right == 100 && m.bottom == 100) m.right = m.bottom = 0;
+}
+
+void DisplayedPictureSize(int pw, int ph, int cw, int ch, bool stretch, bool proportional, int& dw, int& dh) {
+  if (stretch && !proportional) {
+    dw = cw;
+    dh = ch;
+  } else if (proportional && pw > 0 && ph > 0 && cw > 0 && ch > 0) {
+    const double ratio = std::max(static_cast<double>(pw) / cw, static_cast<double>(ph) / ch);
+    dw = static_cast<int>(std::lround(pw / ratio));
+    dh = static_cast<int>(std::lround(ph / ratio));
+  } else {
+    dw = pw;
+    dh = ph;
+  }
+}
+
+std::vector<double> ShrinkScales(double lowest) {
+  std::vector<double> scales;
+  for (double f = 0.99; f >= lowest; f *= 0.88) scales.push_back(f);
+  return scales;
+}
+
+bool DetectFileFormat(std::string& path) {
+  try {
+    if (!FileFound(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[10] = {};
+    in.read(head, sizeof head);
+    const std::string bytes = UpperCase(std::string(head, static_cast<std::size_t>(in.gcount())));
+    std::string type;
+    if (bytes.size() >= 10 && bytes.compare(6, 4, "JFIF") == 0) type = "jpg";
+    if (bytes.rfind("GIF", 0) == 0) type = "gif";
+    if (bytes.size() >= 5 && bytes.compare(1, 4, "HTML") == 0) type = "htm";
+    if (bytes.rfind("RIFF", 0) == 0) type = "mpg";
+    if (type.empty() || SameText(type, BareExtension(ExtractExtension(path)))) return false;
+    const std::string renamed = RemoveExtension(path) + "." + type;
+    MoveOneFile(path, renamed);
+    path = renamed;
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot determine file format: " + path, &e);
+    return false;
+  }
+}
+
+std::string AddressExtension(const std::string& address) {
+  std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
+  std::string extension = BareExtension(ExtractExtension(name));
+  // The query can hold dots of its own: the extension is read up to "?" and "=".
+  if (const std::size_t q = extension.find('?'); q != std::string::npos) extension.resize(q);
+  if (const std::size_t e = extension.find('='); e != std::string::npos) extension.resize(e);
+  return extension;
+}
+
+bool AcceptDownloadedFile(const std::string& address, std::string& extension) {
+  extension = AddressExtension(address);
+  if (IsImageExtension(extension)) return true;
+  return AskYesNoCancel("Accept file?\r\nExtension=\"" + extension + "\"\r\nAddress=" + address) == idYes;
+}
+
+int ConfirmReplacePicture(const std::string& oldFile, const std::string& newFile) {
+  return AskYesNoCancel("Do you want to replace the picture?\r\nOld size: " + FormatByteSize(FileSizeOf(oldFile)) +
+                        "\r\nNew size: " + FormatByteSize(FileSizeOf(newFile)) +
+                        "\r\nThis will affect all elements with this picture!");
+}
+
+std::string PictureListText(const std::vector<std::string>& files, const std::vector<std::string>& names) {
+  std::string text;
+  const std::size_t count = std::min({files.size(), names.size(), std::size_t{255}});
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string bare = files[i];
+    if (const std::size_t slash = bare.find_last_of("/\\"); slash != std::string::npos) bare.erase(0, slash + 1);
+    text += "* Name=\"" + names[i] + "\" (File=" + bare + "; Size=" + FormatByteSize(FileSizeOf(files[i])) + ")\r\n";
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.erase(0, 1);
+  return text;
+}
+
+std::string ProgramPicturesFolder() { return ProgramBinFolder() + "/images"; }
+
+}  // namespace qv
