@@ -1,5 +1,7 @@
 // The element window on the screen.
 #include "element_window/forms/element_window_form.h"
+
+#include "element_window/forms/background_painter.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/title_editor.h"
 
@@ -118,6 +120,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
   core_ = std::make_unique<TElWind>(db, *this);
+  InstallBackgroundPainter(*this);
   // Entering another element closes the title editor without saving.
   core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
   core_->CommandWindows().showRepetitionHistory = [this] {

@@ -1,10 +1,13 @@
 #include "element_window/forms/media_menu.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <functional>
 
 #include "element_window/component_windows.h"
+#include "element_window/element_background.h"
 #include "element_window/element_players.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
@@ -172,9 +175,37 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
   }
 }
 
+void ImportBackgroundFile(TElWind& w) {
+  if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
+  const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Background picture"),
+                                                    QString(), QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)"));
+  if (file.isEmpty()) return;
+  TRegistry* images = w.Database().GetRegistry(rkImage);
+  if (images == nullptr) return;
+  const std::int32_t member = ImportRegistryFile(w.Database(), *images, file.toStdString(), "", false, true, 0);
+  if (member > 0) SetBackgroundImage(w, w.ComponentData().Parameters().BackgroundImage, member);
+}
+
 void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   TElWind* core = &form.Core();
   const bool displayed = core->DisplayedElement() != 0;
+  QMenu* background = Submenu(menu, "MIBackground", QStringLiteral("&Background"));
+  background->setEnabled(displayed);
+  Item(background, "MIImportBackground", QStringLiteral("&Import file"), "", [core] { ImportBackgroundFile(*core); },
+       AccessMode() == amFull);
+  QMenu* arrangement = Submenu(background, "MIArrangement", QStringLiteral("&Arrangement"));
+  const std::pair<const char*, std::pair<const char*, std::uint8_t>> styles[] = {
+      {"MITopLeft", {"Top-&left", kBackgroundTopLeft}}, {"MICenter", {"&Center", kBackgroundCenter}},
+      {"MITile", {"&Tile", kBackgroundTile}}, {"MIStretchBackground", {"&Stretch", kBackgroundStretch}}};
+  for (const auto& [objectName, style] : styles) {
+    const std::uint8_t value = style.second;
+    QAction* a = Item(arrangement, objectName, QString::fromLatin1(style.first), "",
+                      [core, value] { SetBackgroundStyle(*core, value); });
+    a->setCheckable(true);
+    a->setChecked(displayed && core->ComponentData().Parameters().BackgroundStyle == value);
+  }
+  Item(background, "MIDeleteBackground", QStringLiteral("&Delete"), "", [core] { DeleteBackgroundImage(*core); },
+       displayed && core->ComponentData().Parameters().BackgroundImage != 0);
   QAction* autoPlay = Item(menu, "MIAutoPlay", QStringLiteral("A&utoPlay"), "", [core] {
     core->Players().SetAutoPlay(!core->ComponentData().GetAutoPlay());
   }, displayed && AccessMode() == amFull);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "collection/collection_options.h"
+#include "element_window/element_background.h"
 #include "element_window/element_players.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/media_player_qt.h"
@@ -155,6 +156,23 @@ TEST_F(MediaComponents, AnExtractEndBeyondTheFileIsCutToItsLength) {
   EXPECT_EQ(end, qt->duration());
   players.StopPlayer(1);
   EXPECT_TRUE(WaitForState(players.GetPlayer(1), QMediaPlayer::StoppedState));
+}
+
+TEST_F(MediaComponents, TheBackgroundPictureIsPaintedInItsArrangement) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());  // 160 x 120, sky blue
+  const std::int32_t n = AddMediaElement({});
+  Core().GoToElement(n);
+  Settle();
+  SetBackgroundImage(Core(), 0, picture);
+  SetBackgroundStyle(Core(), kBackgroundTopLeft);
+  QImage shot = form->PaintBox()->grab().toImage();
+  const QColor sky(20, 120, 200);
+  EXPECT_EQ(shot.pixelColor(80, 60), sky);
+  EXPECT_NE(shot.pixelColor(shot.width() - 5, shot.height() - 5), sky);
+  SetBackgroundStyle(Core(), kBackgroundStretch);
+  shot = form->PaintBox()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() - 5, shot.height() - 5), sky);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
 TEST_F(MediaComponents, DamagedMediaGetOneClearMessage) {

@@ -1,0 +1,43 @@
+// The picture behind an element's components: the element's own background member (its
+// element parameters) or else the collection's default, in one of four arrangements
+// (Tile, Center, TopLeft, Stretch), and the commands that set, arrange and delete it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TElWind;
+
+inline constexpr std::uint8_t kBackgroundTile = 0;
+inline constexpr std::uint8_t kBackgroundCenter = 1;
+inline constexpr std::uint8_t kBackgroundTopLeft = 2;
+inline constexpr std::uint8_t kBackgroundStretch = 3;
+
+struct TPicturePlace {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const TPicturePlace&) const = default;
+};
+
+// Where a picture of W x H is drawn on a paint box of PW x PH in the arrangement (a
+// stretched picture fills the box; tiles cover it from the top left). An empty picture
+// cannot be tiled or centred: `style` then becomes Stretch.
+std::vector<TPicturePlace> BackgroundPlaces(std::uint8_t& style, int w, int h, int pw, int ph);
+
+// The file of the displayed element's background (its own member, else the collection's
+// default); "" when there is none.
+std::string BackgroundFile(TElWind& w);
+// The element's own background member moves from `old` to `member` (the element becomes
+// a user of the new member and stops being one of the old).
+void SetBackgroundImage(TElWind& w, std::int32_t old, std::int32_t member);
+// "&Delete": the element loses its own background (the default shows again).
+void DeleteBackgroundImage(TElWind& w);
+// The arrangement commands.
+void SetBackgroundStyle(TElWind& w, std::uint8_t style);
+
+}  // namespace qv
