@@ -34,6 +34,19 @@
 
 namespace qv {
 
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsShape(std::uint8_t t) { return t >= ctEllipse && t <= ctRRect; }
+bool IsLine(std::uint8_t t) { return t == ctDownLine || t == ctUpLine; }
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+std::int32_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+}  // namespace
+
 QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key,
                  std::function<void()> command, bool enabled) {
   QAction* action = into->addAction(caption);
@@ -46,25 +59,12 @@ QAction* AddItem(QMenu* into, const char* name, const QString& caption, const ch
   return action;
 }
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 QMenu* AddSubmenu(QMenu* into, const char* name, const QString& caption) {
   QMenu* menu = into->addMenu(caption);
   menu->setObjectName(QString::fromLatin1(name));
   menu->menuAction()->setObjectName(QString::fromLatin1(name));
   return menu;
 }
-
-bool IsShape(std::uint8_t t) { return t >= ctEllipse && t <= ctRRect; }
-bool IsLine(std::uint8_t t) { return t == ctDownLine || t == ctUpLine; }
-
-QWidget* DialogParent() { return QApplication::activeWindow(); }
-
-std::int32_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
-}  // namespace
 
 // ---- The component menu ---------------------------------------------------------------------------------------------------
 

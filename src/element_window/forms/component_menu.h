@@ -24,10 +24,12 @@ class TElWindForm;
 inline constexpr const char* kComponentTypeMime = "application/x-quelvaron-component-type";
 inline constexpr const char* kComponentClipBoxMime = "application/x-quelvaron-component-clipbox";
 
-// An item of a menu that runs `command`, showing the key (Qt's portable text) after the
-// caption.
-QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
-                 bool enabled = true);
+// An item of a menu that runs `command` (its name, caption and shortcut key, "" for
+// none), and a submenu named like its action.
+QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key,
+                 std::function<void()> command, bool enabled = true);
+QMenu* AddSubmenu(QMenu* into, const char* name, const QString& caption);
+
 // Adds the component commands to the component menu of component n.
 void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n);
 // Adds the layout, template and colour commands to the element menu.

@@ -10,6 +10,7 @@
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
 #include "element_window/element_window.h"
+#include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -27,25 +28,6 @@
 namespace qv {
 
 namespace {
-
-QAction* Item(QMenu* into, const char* name, const QString& caption, const char* key, std::function<void()> command,
-              bool enabled = true) {
-  QAction* action = into->addAction(caption);
-  action->setObjectName(QString::fromLatin1(name));
-  if (key[0] != '\0')
-    action->setText(caption + QLatin1Char('\t') +
-                    QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText));
-  action->setEnabled(enabled);
-  QObject::connect(action, &QAction::triggered, action, std::move(command));
-  return action;
-}
-
-QMenu* Submenu(QMenu* into, const char* name, const QString& caption) {
-  QMenu* menu = into->addMenu(caption);
-  menu->setObjectName(QString::fromLatin1(name));
-  menu->menuAction()->setObjectName(QString::fromLatin1(name));
-  return menu;
-}
 
 std::string FormatName(std::uint8_t format) {
   std::string name;
@@ -134,44 +116,44 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
   const bool full = AccessMode() == amFull;
   if (t == ctImage) {
     QMenu* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
-    if (image == nullptr) image = Submenu(menu, "MIImage", QStringLiteral("&Image"));
-    QMenu* display = Submenu(image, "MIImageDisplay", QStringLiteral("&Display"));
+    if (image == nullptr) image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
+    QMenu* display = AddSubmenu(image, "MIImageDisplay", QStringLiteral("&Display"));
     const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
         {"MINormal", {"&Normal", kStretchNone}}, {"MIStretch", {"&Stretch", kStretchProportional}},
         {"MIFill", {"&Fill", kStretch}}};
     for (const auto& [objectName, mode] : modes) {
       const std::uint8_t m = mode.second;
-      QAction* a = Item(display, objectName, QString::fromLatin1(mode.first), "", [core, n, m] {
+      QAction* a = AddItem(display, objectName, QString::fromLatin1(mode.first), "", [core, n, m] {
         SetImageSizeMode(*core, n, m);
       });
       a->setCheckable(true);
       a->setChecked(data.GetStretch(n) == m);
     }
-    Item(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
-    QMenu* useAs = Submenu(image, "MIUseAs", QStringLiteral("&Use as"));
-    Item(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
+    AddItem(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
+    QMenu* useAs = AddSubmenu(image, "MIUseAs", QStringLiteral("&Use as"));
+    AddItem(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
          [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
-    Item(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
+    AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
          [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
-    QMenu* convert = Submenu(image, "MIConvert", QStringLiteral("Convert"));
+    QMenu* convert = AddSubmenu(image, "MIConvert", QStringLiteral("Convert"));
     convert->setEnabled(full && data.GetImageMember(n) > 0);
     const std::pair<const char*, std::pair<const char*, std::uint8_t>> formats[] = {
         {"MIConvertJPEG", {"Convert to &JPEG", 2}}, {"MIConvertGIF", {"Convert to &GIF", 1}},
         {"MIConvertPNG", {"Convert to &PNG", 5}}, {"MIConvertBMP", {"Convert to &BMP", 0}}};
     for (const auto& [objectName, format] : formats) {
       const std::uint8_t f = format.second;
-      Item(convert, objectName, QString::fromLatin1(format.first), "", [core, n, f] {
+      AddItem(convert, objectName, QString::fromLatin1(format.first), "", [core, n, f] {
         ConvertImageComponent(*core, n, f, true);
       });
     }
   }
   if (t == ctSound || t == ctVideo) {
-    QMenu* media = Submenu(menu, "MISoundAndVideo", t == ctSound ? QStringLiteral("&Sound") : QStringLiteral("&Video"));
-    QAction* continuous = Item(media, "MIContinuousPlay", QStringLiteral("Continuous"), "",
+    QMenu* media = AddSubmenu(menu, "MISoundAndVideo", t == ctSound ? QStringLiteral("&Sound") : QStringLiteral("&Video"));
+    QAction* continuous = AddItem(media, "MIContinuousPlay", QStringLiteral("Continuous"), "",
                                [core, n] { core->Players().ToggleContinuous(n); });
     continuous->setCheckable(true);
     continuous->setChecked(data.GetContinuous(n));
-    Item(media, "MIResetExtract", QStringLiteral("Reset extract"), "", [core, n] { core->Players().ResetExtract(n); });
+    AddItem(media, "MIResetExtract", QStringLiteral("Reset extract"), "", [core, n] { core->Players().ResetExtract(n); });
   }
 }
 
@@ -189,29 +171,29 @@ void ImportBackgroundFile(TElWind& w) {
 void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   TElWind* core = &form.Core();
   const bool displayed = core->DisplayedElement() != 0;
-  QMenu* background = Submenu(menu, "MIBackground", QStringLiteral("&Background"));
+  QMenu* background = AddSubmenu(menu, "MIBackground", QStringLiteral("&Background"));
   background->setEnabled(displayed);
-  Item(background, "MIImportBackground", QStringLiteral("&Import file"), "", [core] { ImportBackgroundFile(*core); },
+  AddItem(background, "MIImportBackground", QStringLiteral("&Import file"), "", [core] { ImportBackgroundFile(*core); },
        AccessMode() == amFull);
-  QMenu* arrangement = Submenu(background, "MIArrangement", QStringLiteral("&Arrangement"));
+  QMenu* arrangement = AddSubmenu(background, "MIArrangement", QStringLiteral("&Arrangement"));
   const std::pair<const char*, std::pair<const char*, std::uint8_t>> styles[] = {
       {"MITopLeft", {"Top-&left", kBackgroundTopLeft}}, {"MICenter", {"&Center", kBackgroundCenter}},
       {"MITile", {"&Tile", kBackgroundTile}}, {"MIStretchBackground", {"&Stretch", kBackgroundStretch}}};
   for (const auto& [objectName, style] : styles) {
     const std::uint8_t value = style.second;
-    QAction* a = Item(arrangement, objectName, QString::fromLatin1(style.first), "",
+    QAction* a = AddItem(arrangement, objectName, QString::fromLatin1(style.first), "",
                       [core, value] { SetBackgroundStyle(*core, value); });
     a->setCheckable(true);
     a->setChecked(displayed && core->ComponentData().Parameters().BackgroundStyle == value);
   }
-  Item(background, "MIDeleteBackground", QStringLiteral("&Delete"), "", [core] { DeleteBackgroundImage(*core); },
+  AddItem(background, "MIDeleteBackground", QStringLiteral("&Delete"), "", [core] { DeleteBackgroundImage(*core); },
        displayed && core->ComponentData().Parameters().BackgroundImage != 0);
-  QAction* autoPlay = Item(menu, "MIAutoPlay", QStringLiteral("A&utoPlay"), "", [core] {
+  QAction* autoPlay = AddItem(menu, "MIAutoPlay", QStringLiteral("A&utoPlay"), "", [core] {
     core->Players().SetAutoPlay(!core->ComponentData().GetAutoPlay());
   }, displayed && AccessMode() == amFull);
   autoPlay->setCheckable(true);
   autoPlay->setChecked(displayed && core->ComponentData().GetAutoPlay());
-  Item(menu, "MIRepeatAutoplay", QStringLiteral("Repeat Autoplay"), "Ctrl+F10",
+  AddItem(menu, "MIRepeatAutoplay", QStringLiteral("Repeat Autoplay"), "Ctrl+F10",
        [core] { core->Players().Autoplay(true); }, displayed);
 }
 
