@@ -535,6 +535,11 @@ void TComponentWindows::ReloadControlMember(int n, std::int32_t member, bool for
   }
   if ((kind == rkText || kind == rkFont) && (type == ctText || type == ctSpell || type == ctSound))
     control->SetFont(GetComponentFont(n));
+  // A new picture (or the same with other margins) is shown; a new sound or video file is
+  // opened by the next play.
+  if (kind == rkImage && type == ctImage) LoadComponentContent(n);
+  if ((kind == rkSound && type == ctSound) || (kind == rkVideo && type == ctVideo))
+    if (TMediaPlayer* player = control->MediaPlayer()) player->Close();
 }
 
 void TComponentWindows::ApplyComponentColor(int n) {

@@ -289,6 +289,10 @@ class TMemoryControl : public TComponentControl {
     return true;
   }
   void SetPictureMode(std::uint8_t mode) override { pictureMode = mode; }
+  void PictureSize(int& width, int& height) const override {
+    width = pictureWidth;
+    height = pictureHeight;
+  }
   TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
@@ -342,6 +346,9 @@ class TMemoryControl : public TComponentControl {
   std::string pictureFile;
   TCropMargins pictureMargins;
   std::uint8_t pictureMode = 0;
+  // The size of the picture it stands for (set by tests).
+  int pictureWidth = 0;
+  int pictureHeight = 0;
   // Sound and video: a player from the installed maker (none without one).
   std::unique_ptr<TMediaPlayer> player;
   THtmlViewSettings html;

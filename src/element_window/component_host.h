@@ -157,6 +157,8 @@ class TComponentHost {
   // A mouse move over a component in a presentation state (picture hints, translation on
   // mouse move).
   virtual void PresentationMouseMove(int n, int x, int y) {}
+  // A mouse move that another command takes first (trimming an image); true when taken.
+  virtual bool TakeMouseMove(int n, int x, int y, std::uint8_t shift) { return false; }
 };
 
 }  // namespace qv

@@ -506,6 +506,7 @@ void TComponentWindows::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
     DrawRubberBand(n, x, y);
     return;
   }
+  if (host_.TakeMouseMove(n, x, y, shift)) return;
   if (GetComponentState(n) >= 2) {
     host_.PresentationMouseMove(n, x, y);
     return;

@@ -1,6 +1,7 @@
 // The element window's scripts and the tests that grade an item without the grade
 // buttons: multiple-choice responses, the hit test and the drag-and-match exercise.
 #include <exception>
+#include "element_window/image_zoom.h"
 
 #include "element_window/element_scripts.h"
 #include "collection/database.h"
@@ -36,8 +37,9 @@ void TElWind::ActivateComponent(int n) {
     services_.startComponent(n);
 }
 
-bool TElWind::TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t) {
+bool TElWind::TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) {
   if (button != mbLeft || displayed_ == 0) return false;
+  if (imageZoom_->TakeClick(n, x, y, shift)) return true;
   if (EvaluateMCTest(n)) return true;
   return MouseDownTest(n, componentData_->GetComponentType(n), y, x);
 }

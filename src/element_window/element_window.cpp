@@ -13,6 +13,7 @@
 #include "collection/pending_repetition.h"
 #include "element_window/element_history.h"
 #include "element_window/element_players.h"
+#include "element_window/image_zoom.h"
 #include "element_window/element_scripts.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -52,6 +53,7 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
   services_.filterSource = [this] { FilterSource(); };
   InstallScripts();
   players_ = std::make_unique<TElementPlayers>(*this);
+  imageZoom_ = std::make_unique<TImageZoom>(*this);
 }
 
 TElWind::~TElWind() {
@@ -185,6 +187,10 @@ void TElWind::StopPlayers() {
 }
 
 void TElWind::PlayComponent(int n, bool rewind) { players_->PlayComponent(n, rewind); }
+
+bool TElWind::TakeMouseMove(int n, int x, int y, std::uint8_t shift) {
+  return (shift & skLeftButton) != 0 && imageZoom_->TrimByDrag(n, x, y);
+}
 
 void TElWind::StopScripts() {
   if (services_.terminateScripts) services_.terminateScripts();

@@ -33,6 +33,7 @@ class TQueue;
 class THistory;
 class TElementScripts;
 class TElementPlayers;
+class TImageZoom;
 
 // The element modes, and the display states of components.
 enum TElementMode : std::uint8_t {
@@ -253,6 +254,9 @@ class TElWind : public TComponentHost {
   void StopScripts() override;
   void PlayComponent(int n, bool rewind) override;
   TElementPlayers& Players() { return *players_; }
+  TImageZoom& ImageZoom() { return *imageZoom_; }
+  // A trim drag over an image takes the mouse move.
+  bool TakeMouseMove(int n, int x, int y, std::uint8_t shift) override;
   // Storing an edited text adjusts the element's title; deleting the last component
   // dismisses the element.
   void AdjustTitle(int n) override;
@@ -643,6 +647,7 @@ class TElWind : public TComponentHost {
   void InstallScripts();
   // After the scripts: the players take over the start of sound and video components.
   std::unique_ptr<TElementPlayers> players_;
+  std::unique_ptr<TImageZoom> imageZoom_;
   void ScriptsElementChanged();
   TItemOptimizationData outcome_{};
   TStopWatch repetitionWatch_;

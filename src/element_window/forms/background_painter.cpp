@@ -9,6 +9,8 @@
 #include "element_window/element_background.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/media_menu.h"
+#include "element_window/image_zoom.h"
 #include "foundation/forms/image_files_qt.h"
 #include "registries/component_data.h"
 
@@ -54,7 +56,9 @@ class TBackgroundPainter final : public QObject {
 
 }  // namespace
 
-void InstallBackgroundPainter(TElWindForm& form) {
+void InstallMediaWindows(TElWindForm& form) {
+  TElWind* core = &form.Core();
+  core->ImageZoom().permanentCut = [core](int n) { PermanentCut(*core, n); };
   QWidget* paintBox = form.PaintBox();
   if (paintBox == nullptr) return;
   paintBox->installEventFilter(new TBackgroundPainter(form, paintBox));

@@ -1,11 +1,12 @@
 // Paints the displayed element's background picture on the element window's paint box,
-// behind the components, in the element's arrangement.
+// behind the components, in the element's arrangement; with it the picture commands that
+// need the picture codecs are installed on the window (the permanent cut of a zoom).
 #pragma once
 
 namespace qv {
 
 class TElWindForm;
 
-void InstallBackgroundPainter(TElWindForm& form);
+void InstallMediaWindows(TElWindForm& form);
 
 }  // namespace qv

@@ -120,7 +120,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
   core_ = std::make_unique<TElWind>(db, *this);
-  InstallBackgroundPainter(*this);
+  InstallMediaWindows(*this);
   // Entering another element closes the title editor without saving.
   core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
   core_->CommandWindows().showRepetitionHistory = [this] {

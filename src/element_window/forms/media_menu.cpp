@@ -9,6 +9,8 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
+#include "element_window/image_zoom.h"
+#include "collection/filespace.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
@@ -100,6 +102,54 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
   }
 }
 
+void PermanentCut(TElWind& w, int n) {
+  std::string trimmed;
+  try {
+    TComponentData& data = w.ComponentData();
+    if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
+    const TCropMargins margins = w.ImageZoom().GetImageMargins(n);
+    if (!HasCropMargins(margins)) {
+      ReportWarning("You need to zoom or trim the picture to define the margins of the cut");
+      return;
+    }
+    std::string file, name;
+    w.Components().GetComponentFile(n, false, file, name);
+    TRegistry* images = w.Database().GetRegistry(rkImage);
+    if (file.empty() || images == nullptr) return;
+    // The part shown, cut from the picture at its full size.
+    QImage part;
+    if (!LoadPictureFile(part, file, margins)) return;
+    trimmed = TempFilePath(w.Database(), "trimmed.jpg");
+    if (!SaveGraphicAsJPEG(part, trimmed, 80)) throw std::runtime_error("Cannot write " + trimmed);
+    if (ConfirmReplacePicture(file, trimmed) == idYes) {
+      std::int32_t member = data.GetImageMember(n);
+      if (ReplaceMemberFile(w.Database(), *images, member, trimmed)) w.ImageZoom().Unzoom(n);
+    }
+    RemoveFile(trimmed);
+  } catch (const std::exception& e) {
+    if (!trimmed.empty()) RemoveFile(trimmed);
+    ReportException("Error fixing a picture zoom", &e);
+  }
+}
+
+void ProcessImage(TElWind& w) {
+  const int n = w.CurrentComponent();
+  if (n < 1 || n > w.ComponentData().ComponentCount() || w.ComponentData().GetComponentType(n) != ctImage) return;
+  const char choice = MessageBoxes().Choices("Zooming and trimming:", {{'T', "&Trim"},
+                                                                       {'Z', "&Zoom"},
+                                                                       {'P', "&Cut"},
+                                                                       {'U', "&Unzoom"},
+                                                                       {'C', "Cancel"}});
+  w.SetDefaultFocus();
+  switch (choice) {
+    case 'T': w.ImageZoom().Start(false); break;
+    case 'Z': w.ImageZoom().Start(true); break;
+    case 'P': PermanentCut(w, n); break;
+    case 'U': w.ImageZoom().Unzoom(n); break;
+    default: break;
+  }
+}
+
 void UseImageAsProgramPicture(TElWind& w, int n, int number) {
   std::string file, name;
   w.Components().GetComponentFile(n, false, file, name);
@@ -117,6 +167,11 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
   if (t == ctImage) {
     QMenu* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
     if (image == nullptr) image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
+    AddItem(image, "MITrim", QStringLiteral("&Trim"), "", [core] { core->ImageZoom().Start(false); });
+    AddItem(image, "MIZoom", QStringLiteral("&Zoom"), "", [core] { core->ImageZoom().Start(true); });
+    AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] { core->ImageZoom().Unzoom(n); });
+    AddItem(image, "MICut", QStringLiteral("&Cut"), "", [core, n] { PermanentCut(*core, n); }, full);
+    AddItem(image, "MIProcess", QStringLiteral("Process"), "Ctrl+Shift+F8", [core] { ProcessImage(*core); });
     QMenu* display = AddSubmenu(image, "MIImageDisplay", QStringLiteral("&Display"));
     const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
         {"MINormal", {"&Normal", kStretchNone}}, {"MIStretch", {"&Stretch", kStretchProportional}},

@@ -27,6 +27,11 @@ void SwitchImageStretch(TElWind& w);
 // 5 PNG); with `ask` the user confirms the replacement. True when the member now has
 // that format.
 bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask);
+// "&Cut": the member's file becomes the part of the picture now shown (after the user
+// agrees); the component is unzoomed.
+void PermanentCut(TElWind& w, int n);
+// "Process": asks which zoom or trim command to run on the current image component.
+void ProcessImage(TElWind& w);
 // The picture of image component n becomes the program's background (or about)
 // picture.
 void UseImageAsProgramPicture(TElWind& w, int n, int number);

@@ -512,6 +512,7 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::ViewFile, [](TElWind& w) { MIViewFileClick(w); });
   onElement(C::SwitchImageStretch, [](TElWind& w) { SwitchImageStretch(w); });
   onElement(C::RepeatAutoplay, [](TElWind& w) { w.Players().Autoplay(true); });
+  onElement(C::ZoomingOptions, [](TElWind& w) { ProcessImage(w); });
   onElement(C::SaveLocally, [](TElWind& w) { MISaveFileClick(w); });
   onElement(C::BoldFont, [](TElWind& w) { ChangeFontStyle(w, 0); });
   onElement(C::ItalicFont, [](TElWind& w) { ChangeFontStyle(w, 1); });

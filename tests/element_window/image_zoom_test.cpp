@@ -1,0 +1,111 @@
+// Zooming and trimming an image component with the mouse: the margins stored after each
+// click and drag, zooming out back to the whole picture, and Esc's trim options.
+#include "element_window/image_zoom.h"
+
+#include <gtest/gtest.h>
+
+#include "element_window/component_controls.h"
+#include "element_window/element_window_fixture.h"
+#include "registries/member_files.h"
+
+namespace qv::test {
+namespace {
+
+class ImageZoom : public ElementWindowTest {
+ public:
+  // An element with one image component that shows a 200 x 100 picture filling its
+  // 200 x 100 control.
+  void ShowImage() {
+    const std::string file = home.File("wide.gif");
+    WriteBytes(file, std::string("GIF89a\xC8\x00\x64\x00", 10));
+    boxes.inputs.push_back("wide");
+    const std::int32_t picture = ImportRegistryFile(db, *db.GetRegistry(rkImage), file, "", false, true, 0);
+    ASSERT_GT(picture, 0);
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctImage);
+    data.SetImageMember(1, picture);
+    data.SetStretch(1, kStretch);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    window->GoToElement(n);
+    auto* control = static_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(control, nullptr);
+    control->bounds = {0, 0, 200, 100};
+    control->pictureWidth = 200;
+    control->pictureHeight = 100;
+    window->StoreCurrentComponent(1);
+  }
+  std::array<std::uint8_t, 4> Stored() {
+    std::array<std::uint8_t, 4> bytes{};
+    window->ComponentData().GetImageScaling(1, bytes);
+    return bytes;
+  }
+  const TMemoryControl& Control() { return *static_cast<TMemoryControl*>(window->Components().Control(1)); }
+};
+
+TEST_F(ImageZoom, ClicksZoomInAroundThePointAndCtrlClicksZoomOut) {
+  ShowImage();
+  TImageZoom& zoom = window->ImageZoom();
+  zoom.Start(true);
+  EXPECT_EQ(zoom.ZoomComponent(), 1);
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
+  EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 100, 50, 0));
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
+  // The control shows the part the margins keep.
+  EXPECT_NEAR(Control().pictureMargins.left, 4.8, 1e-9);
+  EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 100, 50, 0));
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{23, 23, 227, 227}));
+  // Ctrl+click widens by 4 percent a side; the whole picture is no crop, and zoom goes on.
+  zoom.SetImageMargins(1, {2, 2, 98, 98});
+  EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 10, 10, 4));
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
+  EXPECT_EQ(zoom.ZoomComponent(), 1);
+  // A click on another component is not taken.
+  EXPECT_FALSE(zoom.TakeClick(2, 10, 10, 0));
+}
+
+TEST_F(ImageZoom, ADragOfFifteenPixelsTrimsTheSideMovedTo) {
+  ShowImage();
+  TImageZoom& zoom = window->ImageZoom();
+  zoom.Start(false);
+  EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 100, 80, 0));
+  window->FormMouseMove(1, 100, 70, skLeftButton);  // 10 pixels: nothing yet
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
+  window->FormMouseMove(1, 100, 30, skLeftButton);  // dragged up from 80 % of the height
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 200, 250, 250}));
+  // The next drag needs a new press.
+  window->FormMouseMove(1, 10, 30, skLeftButton);
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 200, 250, 250}));
+}
+
+TEST_F(ImageZoom, EscOffersTheTrimOptions) {
+  ShowImage();
+  TImageZoom& zoom = window->ImageZoom();
+  int cuts = 0;
+  zoom.permanentCut = [&](int) { ++cuts; };
+  struct {
+    char choice;
+    bool zoomGoesOn;
+    bool cropStays;
+    int cuts;
+  } const cases[] = {{'C', true, true, 0}, {'L', false, true, 0}, {'U', false, false, 0}, {'T', false, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    cuts = 0;
+    zoom.Start(true);
+    window->TakeComponentClick(1, mbLeft, 100, 50, 0);
+    boxes.choices = {c.choice};
+    EXPECT_TRUE(zoom.End());
+    EXPECT_EQ(zoom.ZoomComponent() != 0, c.zoomGoesOn);
+    EXPECT_EQ(Stored()[0] != 0, c.cropStays);
+    EXPECT_EQ(cuts, c.cuts);
+    zoom.Unzoom(1);
+  }
+  EXPECT_FALSE(zoom.End());  // no zoom or trim on: Esc goes elsewhere
+}
+
+}  // namespace
+}  // namespace qv::test
