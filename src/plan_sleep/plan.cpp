@@ -814,6 +814,52 @@ std::string ResolveOptionCode(const std::string& rowText) {
   return chosenLength + " " + start + " " + remaining;
 }
 
+TActivityOptions LoadOptions(const std::string& source, int maxLength, const std::string& lengthText) {
+  TActivityOptions options;
+  options.rows.resize(7);
+  if (source.empty()) return options;
+  if (source[0] != '{') {
+    options.rows[0] = {source, lengthText};
+    return options;
+  }
+  options.byDay = source.size() > 2 && source[2] == 'D';
+  std::string text = source.size() > 5 ? source.substr(5) : std::string();
+  for (std::size_t i = 0; i < options.rows.size() && !TrimChars(text, " |}").empty(); ++i) {
+    std::string rest;
+    std::string length = TrimChars(NextToken(text, rest), " |");
+    if (const std::optional<double> value = NumberOf(length); value && *value > maxLength) length = std::to_string(maxLength);
+    const std::size_t start = rest.find_first_not_of(" |}");
+    const std::size_t end = start == std::string::npos ? std::string::npos : rest.find_first_of("|}", start);
+    options.rows[i].length = length;
+    options.rows[i].activity =
+        start == std::string::npos ? std::string() : TrimChars(rest.substr(start, end == std::string::npos ? std::string::npos : end - start), " |");
+    text = end == std::string::npos ? std::string() : rest.substr(end + 1);
+  }
+  return options;
+}
+
+std::string ComposeOptions(const TActivityOptions& options, int maxLength) {
+  int count = 0;
+  for (const TActivityOption& row : options.rows)
+    if (!row.activity.empty()) ++count;
+  if (count == 0) return {};
+  std::string text;
+  if (count >= 2) text = options.byDay ? "{#D:" : "{#R:";
+  for (const TActivityOption& row : options.rows) {
+    if (row.activity.empty()) continue;
+    if (count >= 2) {
+      int length = maxLength;
+      if (const std::optional<double> value = NumberOf(row.length); value && *value >= 0 && *value <= maxLength)
+        length = static_cast<int>(static_cast<std::uint16_t>(*value));
+      text += " " + std::to_string(length) + " ";
+    }
+    text += ReplaceLineBreaks(TrimChars(row.activity, " \r\n"), std::string(1, kPlanLineBreak)) + " |";
+  }
+  text = TrimChars(text, " |");
+  if (count >= 2) text += "}";
+  return text;
+}
+
 // ---- Names ----------------------------------------------------------------------------------------------
 
 std::string PlanDateName(double date) { return FormatDateTime("mmm dd, yyyy, ddd", date); }

@@ -200,6 +200,24 @@ std::vector<std::string> ParseOptionList(const std::string& code);
 std::string ChooseRandomOption(const std::string& code);
 std::string ChooseOptionByDay(const std::string& code);
 
+// The activity options dialog's list: up to 7 alternatives, each a text and a length.
+struct TActivityOption {
+  std::string activity;
+  std::string length;
+};
+struct TActivityOptions {
+  std::vector<TActivityOption> rows;  // 7 rows
+  bool byDay = false;
+};
+// An activity text into the list: an option code gives its alternatives (lengths above
+// the maximum shown as the maximum); any other text is the first alternative with the
+// dialog's length.
+TActivityOptions LoadOptions(const std::string& text, int maxLength, const std::string& lengthText);
+// The list into an activity text: one alternative is the plain text, several an option
+// code; line breaks become "©"; an alternative's length that does not parse or exceeds
+// the maximum is the maximum. "" when the list is empty.
+std::string ComposeOptions(const TActivityOptions& options, int maxLength);
+
 // ---- Names and paths ---------------------------------------------------------------------------------
 
 // "mmm dd, yyyy, ddd" ("Dec 11, 2026, Fri").

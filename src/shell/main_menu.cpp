@@ -489,6 +489,9 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBrowseBranch");
   add(C::MenuTools, 0, "T&ools", "", "Tools", kAvailable).Name("MITools").Shown(FromMiddle);
   add(C::ToolsWorkload, 1, "&Workload", "Ctrl+W", "Workload calendar", kAvailable).Name("MIWorkload").Default();
+  add(C::ToolsPlan, 1, "&Plan", "Ctrl+P", "Plan the day with the schedule manager", kAvailable).Name("MIPlan");
+  add(C::ToolsTimeline, 1, "&Timeline", "", "Show the timeline of the learning process", kAvailable)
+      .Name("MITimeline");
   add(C::ToolsMercy, 1, "&Mercy", "Ctrl+Y", "Reschedule outstanding repetitions in a selected period of time",
       kAvailable)
       .Name("MIMercy");

@@ -142,6 +142,7 @@ enum class TMenuCommand : std::uint16_t {
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
   ToolsWorkload, ToolsMercy, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
+  ToolsPlan, ToolsTimeline,
   // View: the browsers.
   ViewAll, ViewOutstanding, ViewPriorityQueue, ViewMemorized, ViewPending, ViewDismissed, ViewTopics, ViewItems,
   ViewTasks, ViewLastBrowser, ViewSearchResults, ViewSubset, ViewFilter,

@@ -678,8 +678,12 @@ void TQVMain::HandleMessage(const TMainMessageEvent& m) {
     case UM_UNHIDE: LeaveTray(); break;
     case UM_AFTERTRANSFER: files_->AfterTransfer(); break;
     case UM_MERCY: commands_.Run(TMenuCommand::ToolsMercy); break;
-    // The question of the day, transfers, registry windows, the alarm and the collection
-    // chooser are not part of this program yet: their messages change nothing.
+    case UM_RESETALARM:
+    case UM_SETALARM:
+      if (alarmMessages) alarmMessages(m.message);
+      break;
+    // The question of the day, transfers, registry windows and the collection chooser are
+    // not part of this program yet: their messages change nothing.
     default: break;
   }
 }

@@ -100,6 +100,10 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // Chooses a text file in the folder, to write (with the proposed name) or to read; ""
   // when cancelled (replaceable by tests).
   std::function<std::string(const std::string& folder, const std::string& proposed, bool save)> chooseTextFile;
+  // The alarm's two messages (UM_RESETALARM, UM_SETALARM), and the time left shown on the
+  // time toolbar's alarm display (installed by the alarm).
+  std::function<void(TMainMessage message)> alarmMessages;
+  std::function<void(const std::string& text, bool armed)> showAlarmDisplay;
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 

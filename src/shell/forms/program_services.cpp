@@ -23,6 +23,9 @@
 #include "browsing/forms/ancestors_window.h"
 #include "browsing/forms/contents_window.h"
 #include "browsing/forms/browser_window.h"
+#include "collection/use_statistics.h"
+#include "plan_sleep/alarm.h"
+#include "plan_sleep/use_time.h"
 #include "shell/forms/browser_windows.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
@@ -46,6 +49,7 @@
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 #include "shell/forms/mercy_windows.h"
+#include "shell/forms/plan_sleep_windows.h"
 #include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
@@ -192,6 +196,11 @@ void TProgramMainForm::DeleteFreedElementWindow() {
   delete freedElementWindow_.data();
 }
 
+bool TProgramMainForm::PlanWindowOpen() { return PlanWindowIsOpen(); }
+bool TProgramMainForm::ClosePlanWindow() { return ClosePlanWindowNow(); }
+void TProgramMainForm::RestoreAlarm() { RestoreProgramAlarm(); }
+void TProgramMainForm::StopAlarmTimer() { StopProgramAlarmTimer(); }
+
 void TProgramMainForm::Halt() {
   // Nothing of the program is written any more; the process ends with code 0 at once.
   if (beforeHalt) beforeHalt();
@@ -240,6 +249,11 @@ class TProgramDatabaseServices final : public TDatabaseServices {
   void LoadTimeline(const std::string& path) override { qv::LoadTimeline(path); }
   // The current block is filed first; the file is written only when the timeline changed.
   void SaveTimeline(const std::string& path) override { qv::CloseTimeline(path); }
+  // The "time" series from the timeline.
+  void RecreateUseTimeStatistics(TDatabase& db) override {
+    qv::RecreateUseTimeStatistics(db, StatisticsSeriesPath(db, "time"));
+  }
+  double GetTodayUseTime(TDatabase&) override { return qv::GetTodayUseTime(); }
   void SetApplicationTitle(TDatabase&, const std::string& title, const std::string& statisticsTitle) override {
     const QString text = ToQString(title);
     // While hidden the main window keeps the title a second program looks for.
@@ -658,6 +672,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   main.SetFrame(p.frame.get());
   InstallPostponeWindows(main);
   InstallMercyWindows(main);
+  InstallPlanSleepWindows(main);
   InstallBrowserWindows(main);
 
   if (stats) {
@@ -670,6 +685,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     s.bringElementWindowToFront = [m] {
       if (TElWind* w = m->ElWind()) w->BringWindowToFront();
     };
+    s.alarmTime = [] { return ProgramAlarm().AlarmTime(); };
+    s.armAlarm = [](double minutes) { ProgramAlarm().ArmAlarm(minutes); };
+    s.postAlarmReset = [m] { m->PostMessage(UM_RESETALARM); };
   }
 }
 
@@ -683,6 +701,7 @@ TProgramServices::~TProgramServices() {
   RemoveBrowserWindows();
   RemoveLearningWindows();
   RemovePostponeWindows();
+  RemovePlanSleepWindows();
   InstallBranchLearningWindows(p.previousBranchLearning);
   InstallBranchWindows(p.previousBranches);
   InstallSubsetProcessingHooks(p.previousSubsets);

@@ -63,6 +63,10 @@ class TProgramMainForm final : public TQVMain {
   void StartTimer() override;
   bool OptionsDialogOpen() override;
   void CloseOptionsDialog() override;
+  bool PlanWindowOpen() override;
+  bool ClosePlanWindow() override;
+  void RestoreAlarm() override;
+  void StopAlarmTimer() override;
   // ---- TLevelWindows ----
   void SaveLayout(const char* name) override { SaveLayout(std::string(name)); }
   void ShowStatusBar(bool levelAllows) override;

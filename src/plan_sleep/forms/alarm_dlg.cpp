@@ -1,0 +1,158 @@
+#include "plan_sleep/forms/alarm_dlg.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "plan_sleep/alarm.h"
+
+namespace qv {
+
+TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), stop_(std::move(stop)) {
+  setObjectName("AlarmDlg");
+  setWindowTitle("Alarm");
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::yellow);
+  setPalette(palette);
+  auto* layout = new QGridLayout(this);
+  currentTime_ = new QLabel(this);
+  currentTime_->setObjectName("CurrentTime");
+  alarmTime_ = new QLabel(this);
+  alarmTime_->setObjectName("AlarmTime");
+  delay_ = new QLabel(this);
+  delay_->setObjectName("Delay");
+  layout->addWidget(new QLabel("Current time:", this), 0, 0);
+  layout->addWidget(currentTime_, 0, 1);
+  layout->addWidget(new QLabel("Alarm time:", this), 1, 0);
+  layout->addWidget(alarmTime_, 1, 1);
+  layout->addWidget(new QLabel("Delay:", this), 2, 0);
+  layout->addWidget(delay_, 2, 1);
+  stopButton_ = new QPushButton("Stop", this);
+  stopButton_->setObjectName("Stop");
+  stopButton_->setToolTip("Stop the alarm that has been raised");
+  postpone_ = new QPushButton("Snooze", this);
+  postpone_->setObjectName("Postpone");
+  postpone_->setToolTip("Determine the time when the alarm should be re-raised");
+  stopButton_->setEnabled(false);
+  postpone_->setEnabled(false);
+  layout->addWidget(stopButton_, 3, 0);
+  layout->addWidget(postpone_, 3, 1);
+  connect(stopButton_, &QPushButton::clicked, this, [this] {
+    if (stop_) stop_();
+  });
+  connect(postpone_, &QPushButton::clicked, this, [snooze] {
+    if (snooze) snooze();
+  });
+  try {
+    const TDateTime now = Now();
+    const TDateTime alarm = ProgramAlarm().AlarmTime();
+    currentTime_->setText(ToQString(FormatDateTime("hh:nn:ss", now)));
+    alarmTime_->setText(ToQString(FormatDateTime("hh:nn:ss", alarm)));
+    delay_->setText(ToQString(FormatDateTime("hh:nn:ss", std::fabs(now - alarm))));
+  } catch (const std::exception& e) {
+    ReportException("Error showing the alarm dialog box", &e);
+  }
+}
+
+void TAlarmDlg::Refresh(const std::string& now, const std::string& delay) {
+  currentTime_->setText(ToQString(now));
+  delay_->setText(ToQString(delay));
+}
+
+void TAlarmDlg::EnableButtons() {
+  stopButton_->setEnabled(true);
+  postpone_->setEnabled(true);
+}
+
+void TAlarmDlg::closeEvent(QCloseEvent* e) {
+  // The close box stops the alarm like Stop; the main window frees the window.
+  if (!closingByProgram_) {
+    e->ignore();
+    if (stop_) stop_();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void()> postSet,
+                             std::function<void(const std::string&, bool)> showDisplay)
+    : planTimer_(new QTimer(this)), tick_(new QTimer(this)) {
+  planTimer_->setObjectName("PlanTimer");
+  planTimer_->setSingleShot(true);
+  connect(planTimer_, &QTimer::timeout, this, [] { ProgramAlarm().RaiseAlarm(); });
+  tick_->setInterval(1000);
+  connect(tick_, &QTimer::timeout, this, [] { ProgramAlarm().Tick(); });
+  tick_->start();
+
+  TAlarmPorts& p = ProgramAlarm().Ports();
+  p.startTimer = [this](std::int64_t ms) {
+    planTimer_->start(static_cast<int>(std::min<std::int64_t>(ms, 0x7FFFFFFF)));
+  };
+  p.stopTimer = [this] { planTimer_->stop(); };
+  p.playSound = [this](const std::string& file) {
+    if (!player_) {
+      player_ = std::make_unique<QMediaPlayer>();
+      audio_ = std::make_unique<QAudioOutput>();
+      player_->setAudioOutput(audio_.get());
+      // The sound loops until the alarm is switched off.
+      player_->setLoops(QMediaPlayer::Infinite);
+    }
+    sound_ = file;
+    player_->setSource(QUrl::fromLocalFile(ToQString(file)));
+    player_->play();
+    return true;
+  };
+  p.stopSound = [this] {
+    sound_.clear();
+    if (player_) {
+      player_->stop();
+      player_->setSource(QUrl());
+    }
+  };
+  p.showDialog = [this, postReset, postSet] {
+    QWidget* last = QApplication::activeWindow();
+    dialog_ = new TAlarmDlg(postReset, postSet);
+    dialog_->show();
+    dialog_->EnableButtons();
+    if (last) {
+      last->raise();
+    }
+  };
+  p.freeDialog = [this] {
+    if (!dialog_) return;
+    dialog_->closingByProgram_ = true;
+    dialog_->close();
+    dialog_->deleteLater();
+    dialog_.clear();
+  };
+  p.dialogExists = [this] { return !dialog_.isNull(); };
+  p.refreshDialog = [this](const std::string& now, const std::string& delay) {
+    if (dialog_) dialog_->Refresh(now, delay);
+  };
+  p.beep = [] { QApplication::beep(); };
+  p.postReset = postReset;
+  p.showDisplay = std::move(showDisplay);
+}
+
+TAlarmDevices::~TAlarmDevices() {
+  if (player_) player_->stop();
+  if (dialog_) {
+    dialog_->closingByProgram_ = true;
+    delete dialog_.data();
+  }
+  ProgramAlarm().Ports() = TAlarmPorts{};
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// The alarm window ("Alarm": yellow, always on top) and the devices behind the program's
+// alarm: its one-shot timer, the looping sound player and the one-second refresh.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QMediaPlayer;
+class QAudioOutput;
+
+namespace qv {
+
+class TAlarmDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `stop` and `snooze` post the requests to the main window.
+  TAlarmDlg(std::function<void()> stop, std::function<void()> snooze);
+  void Refresh(const std::string& now, const std::string& delay);
+  void EnableButtons();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  std::function<void()> stop_;
+  QLabel* currentTime_ = nullptr;
+  QLabel* alarmTime_ = nullptr;
+  QLabel* delay_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QPushButton* postpone_ = nullptr;
+  bool closingByProgram_ = false;
+  friend class TAlarmDevices;
+};
+
+// Installs the alarm's ports on the program's alarm and owns what they drive.
+class TAlarmDevices final : public QObject {
+  Q_OBJECT
+
+ public:
+  // `postReset` and `postSet` post the main window's two alarm messages; `showDisplay`
+  // shows the time left on the time toolbar (may be empty).
+  TAlarmDevices(std::function<void()> postReset, std::function<void()> postSet,
+                std::function<void(const std::string&, bool)> showDisplay);
+  ~TAlarmDevices() override;
+
+  TAlarmDlg* Dialog() const { return dialog_.data(); }
+  QTimer* PlanTimer() const { return planTimer_; }
+
+ private:
+  QTimer* planTimer_ = nullptr;
+  QTimer* tick_ = nullptr;
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+  std::string sound_;
+  QPointer<TAlarmDlg> dialog_;
+};
+
+}  // namespace qv

@@ -1,0 +1,697 @@
+#include "plan_sleep/forms/plan_dlg.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "collection/collection_days.h"
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/reporting.h"
+#include "foundation/settings.h"
+#include "foundation/strings.h"
+#include "plan_sleep/alarm.h"
+#include "plan_sleep/plan_reports.h"
+#include "platform/ini_file.h"
+
+namespace qv {
+
+namespace {
+
+QPointer<TPlanDlg> gPlanWindow;
+
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+const char* const kWidthKeys[] = {"Start", "Length", "ActLen", "ActShift", "Total", "OptLen",
+                                  "OptStart", "OptShift", "Marg", "Delay", "%"};
+const int kDefaultWidths[] = {50, 60, 60, 65, 65, 60, 65, 65, 31, 43, 42};
+
+}  // namespace
+
+TPlanDlg* TPlanDlg::Instance() { return gPlanWindow.data(); }
+
+TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
+  gPlanWindow = this;
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName("PlanDlg");
+  setWindowTitle("Schedule plan");
+  plan_.modifiedChanged = [this](bool modified) {
+    if (saveButton_) saveButton_->setEnabled(modified);
+  };
+  // A click on the F or R column asks for a recomputation that runs after the click.
+  plan_.postRecompute = [this] {
+    QPointer<TPlanDlg> self = this;
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      self->plan_.RecomputePlan(false);
+      self->Refresh();
+    });
+  };
+  chooseOpenFile = [this](const std::string& folder) {
+    return FromQString(QFileDialog::getOpenFileName(this, "Open", ToQString(folder), "Quelvaron Schedule (*.txt)"));
+  };
+  chooseSaveFile = [this](const std::string& folder, const std::string& name) {
+    return FromQString(QFileDialog::getSaveFileName(this, "Save schedule", ToQString(JoinPath(folder, name)),
+                                                    "Quelvaron Schedule (*.txt);;Schedule Reports (*.htm)"));
+  };
+  BuildWindow();
+  plan_.SetModified(false);
+}
+
+TPlanDlg::~TPlanDlg() = default;
+
+void TPlanDlg::BuildWindow() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName("ToolBar1");
+  layout->addWidget(toolbar);
+
+  planList_ = new QComboBox(this);
+  planList_->setObjectName("ComboBox1");
+  planList_->setEditable(true);
+  planList_->setMinimumWidth(200);
+  planList_->setToolTip("Select a schedule from the list of options");
+  connect(planList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OpenSelectedPlan(); });
+  toolbar->addWidget(planList_);
+  lengthEdit_ = new QLineEdit("16", this);
+  lengthEdit_->setObjectName("LenEdit");
+  lengthEdit_->setMaximumWidth(50);
+  lengthEdit_->setToolTip("Determine the length of the schedule (in hours)");
+  connect(lengthEdit_, &QLineEdit::textEdited, this, [this](const QString& text) { plan_.LengthTextChanged(FromQString(text)); });
+  connect(lengthEdit_, &QLineEdit::editingFinished, this, [this] {
+    RunCommand([this] {
+      plan_.lengthText = plan_.DayLengthText("0.#");
+      plan_.RecomputePlan(true);
+    });
+  });
+  toolbar->addWidget(lengthEdit_);
+  auto* hours = new QLabel("&hours", this);
+  hours->setObjectName("Label1");
+  hours->setBuddy(lengthEdit_);
+  toolbar->addWidget(hours);
+
+  auto button = [this, toolbar](const char* name, const char* caption, const char* hint, std::function<void()> action) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    connect(b, &QToolButton::clicked, this, [this, action] { RunCommand(action); });
+    toolbar->addWidget(b);
+    return b;
+  };
+
+  menu_ = new QMenu(this);
+  menu_->setObjectName("PopupMenu1");
+  auto item = [this](QMenu* menu, const char* name, const char* caption, const char* key, const char* hint,
+                     std::function<void()> action) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (key && *key) {
+      a->setShortcut(QKeySequence(key));
+      a->setShortcutContext(Qt::WindowShortcut);
+      addAction(a);
+    }
+    a->setStatusTip(hint);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, [this, action] { RunCommand(action); });
+    return a;
+  };
+
+  button("MenuBtn", "&Menu", "Open schedule manager menu", [] {});
+  auto* menuButton = findChild<QToolButton*>("MenuBtn");
+  disconnect(menuButton, nullptr, this, nullptr);
+  connect(menuButton, &QToolButton::clicked, this,
+          [this, menuButton] { menu_->popup(menuButton->mapToGlobal(menuButton->rect().bottomLeft())); });
+  saveButton_ = button("SaveBtn", "Save", "Save the schedule", [this] { SavePlan("", false); });
+  button("SetTimeBtn", "&Begin", "Set the current time as the beginning of the currently selected activity",
+         [this] { BeginActivity(autoAlarm_->isChecked()); });
+  button("ExportBtn", "Export", "Export schedule to a text file", [this] {
+    const std::string path = PlanReportPath(plan_, "");
+    if (!path.empty()) ExportPlanHtml(plan_, path);
+  });
+  button("OffendersBtn", "Delays", "Export activities that delay the schedule", [this] {
+    const std::string path = PlanReportPath(plan_, "Delay ");
+    if (!path.empty()) WriteDelaysReport(plan_, path);
+  });
+  button("EditBtn", "&Edit", "Edit the activity in the default text editor (double-click)", [this] { EditActivityText(); });
+  button("Totals", "Totals", "Display total time spent on individual activities", [this] { TotalsCommand(plan_); });
+  button("AdjustBtn", "Adjust", "Set the requested activity time lenghts to optimally adjusted lenghts", [this] { plan_.AdjustLengths(); });
+  button("SplitBtn", "S&plit", "Split the currently selected activity in two", [this] { plan_.SplitActivity(); });
+  button("ToolButton2", "&Fix", "Fix the starting time of an activity", [this] { plan_.ToggleFixed(plan_.currentRow); });
+
+  item(menu_, "MIOpen", "&Open", "Ctrl+O", "Load an existing schedule from a file", [this] {
+    std::string folder;
+    GetPlansFolder(folder);
+    const std::string file = chooseOpenFile ? chooseOpenFile(folder) : std::string();
+    if (!file.empty() && FileFound(file)) OpenPlan(file);
+  });
+  item(menu_, "MINew", "&New", "Ctrl+N", "Start creating a new schedule", [this] { NewPlan(); });
+  item(menu_, "Save1", "Save", "Ctrl+S", "Save changes to the current schedule", [this] { SavePlan("", false); });
+  item(menu_, "MISaveAs", "Save as", "Ctrl+Shift+S", "Save the schedule template for daily execution", [this] { SavePlanAs(); });
+  item(menu_, "MIEdit", "&Edit", "Ctrl+E", "Edit the activity (Alt+Enter or Ctrl+E)", [this] { EditActivityText(); });
+  item(menu_, "MIEditParameters", "&Activities", "Ctrl+Shift+Return", "Edit parameters of the selected activity",
+       [this] { EditActivityOptions(); });
+  item(menu_, "MIFixStartTime", "&Fix", "Ctrl+Return", "Set a fixed start time that cannot be changed automatically",
+       [this] { plan_.ToggleFixed(plan_.currentRow); });
+  item(menu_, "MIInsert", "&Insert", "Ins", "Insert a new actrivity in the selected row", [this] { plan_.InsertActivity(); });
+  item(menu_, "MIDelete", "&Delete", "Ctrl+Del", "Delete the currently selected actvity", [this] { plan_.DeleteActivity(); });
+  item(menu_, "MITerminate", "&Terminate", "Ctrl+Alt+Return", "Terminate the schedule at the selected activity",
+       [this] { plan_.TerminatePlan(); });
+  item(menu_, "MISkip", "Skip", "", "Skip the currently selected activity", [this] { plan_.ToggleSkip(); });
+  item(menu_, "MISplit", "&Split", "Ctrl+T", "Split the selected activity in two", [this] { plan_.SplitActivity(); });
+  item(menu_, "MIMerge", "&Merge", "", "Merge an activity with the one that follows it", [this] { plan_.MergeActivities(); });
+  item(menu_, "MIArchive", "Archive", "Ctrl+Shift+A", "Archive current schedule", [this] { Archive(); });
+
+  QMenu* alarm = menu_->addMenu("&Alarm");
+  alarm->setObjectName("Alarm1");
+  connect(alarm, &QMenu::aboutToShow, this, [this] { RefreshAlarmMenu(); });
+  item(alarm, "MIBegin", "Begin activity", "", "Begin the selected activity (and set the alarm)", [this] { BeginActivity(true); });
+  item(alarm, "MIREmind", "Remind", "", "Set the alarm to be raised at the end of the currently scheduled activity", [this] {
+    const double m = plan_.RemindMinutes();
+    if (std::isnan(m)) return;
+    if (m >= 1) ProgramAlarm().ArmAlarm(m);
+    else MessageBoxes().MsgDialogInformation("The time to complete the activity is now!");
+  });
+  item(alarm, "MISetAlarm", "Set alarm", "", "Set the alarm to be raised", [] {
+    double minutes = 5;
+    if (!GetValue("Time in minutes:", minutes, 0, 0.01, 720)) return;
+    ProgramAlarm().ArmAlarm(minutes);
+    ReportWarning(AlarmSetText(minutes, Now()));
+  });
+  stopAlarm_ = item(alarm, "MIStopAlarm", "Stop alarm", "", "Stop the alarm timer", [this] {
+    if (postAlarmReset) postAlarmReset();
+    else ProgramAlarm().HandleResetRequest();
+  });
+  autoAlarm_ = alarm->addAction("Auto-alarm");
+  autoAlarm_->setObjectName("MIAutoAlarm");
+  autoAlarm_->setCheckable(true);
+  autoAlarm_->setChecked(SettingsFile().ReadBool("Schedule", "AutoAlarm", true));
+  connect(autoAlarm_, &QAction::toggled, this, [](bool on) {
+    if (!SettingsReadOnly()) SettingsFile().WriteBool("Schedule", "AutoAlarm", on);
+  });
+  item(alarm, "MIChooseMP3", "Choose MP3", "", "Choose a sound file to play at alarm", [this] {
+    const std::string start = Settings().alarmFile.empty() ? std::string() : ParentDirectory(Settings().alarmFile);
+    const QString file = QFileDialog::getOpenFileName(this, "Choose MP3", ToQString(start),
+                                                      "Sound files (*.mp3 *.wav *.ogg *.oga *.flac);;All files (*)");
+    if (!file.isEmpty()) {
+      Settings().alarmFile = FromQString(file);
+      if (!SettingsReadOnly()) SettingsFile().WriteString("Alarm", "File", Settings().alarmFile);
+    }
+  });
+
+  QMenu* tools = menu_->addMenu("&Tools");
+  tools->setObjectName("Tools1");
+  item(tools, "MIAdjust", "Adjust", "", "Set all requested activity lengths to optimal value", [this] { plan_.AdjustLengths(); });
+  item(tools, "MIExport", "&Export", "", "Export the schedule in HTML format", [this] {
+    const std::string path = PlanReportPath(plan_, "");
+    if (!path.empty()) ExportPlanHtml(plan_, path);
+  });
+  item(tools, "MIDelays", "&Delays", "", "List the activities that have contributed to schedule delays", [this] {
+    const std::string path = PlanReportPath(plan_, "Delay ");
+    if (!path.empty()) WriteDelaysReport(plan_, path);
+  });
+  item(menu_, "MISelectPlan", "Select plan", "Ctrl+Alt+T", "Select a new schedule", [this] {
+    planList_->setFocus();
+    planList_->showPopup();
+  });
+  item(menu_, "MIReset", "&Reset", "", "Reset starting times of all activities", [this] { plan_.ResetStartTimes(); });
+  item(menu_, "Close1", "&Close", "Esc", "Close the daily schedule dialog box", [this] { close(); });
+
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName("StringGrid1");
+  grid_->setColumnCount(kPlanColumnCount);
+  QStringList headers;
+  for (const std::string& h : PlanColumnHeaders()) headers << ToQString(h);
+  grid_->setHorizontalHeaderLabels(headers);
+  grid_->horizontalHeader()->setSectionsMovable(true);
+  grid_->verticalHeader()->setSectionsMovable(true);
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid_->installEventFilter(this);
+  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(grid_->viewport()->mapToGlobal(p)); });
+  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) { CellEdited(row, column); });
+  connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { CellClicked(row, column); });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RunCommand([this] { EditActivityText(); }); });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+    if (refreshing_) return;
+    plan_.currentRow = row + 1;
+    plan_.currentColumn = column;
+  });
+  connect(grid_->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+    if (refreshing_) return;
+    refreshing_ = true;
+    grid_->verticalHeader()->moveSection(to, from);  // the model moves the row itself
+    refreshing_ = false;
+    RunCommand([this, from, to] { plan_.RowMoved(from + 1, to + 1); });
+  });
+  layout->addWidget(grid_);
+
+  repaint_ = new QTimer(this);
+  repaint_->setObjectName("Timer1");
+  repaint_->setInterval(20000);
+  connect(repaint_, &QTimer::timeout, this, [this] { Refresh(); });
+  repaint_->start();
+}
+
+void TPlanDlg::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ReportException("Error in the schedule", &e);
+  }
+  Refresh();
+}
+
+void TPlanDlg::Refresh() {
+  refreshing_ = true;
+  grid_->setRowCount(plan_.RowCount() - 1);
+  double now = Now();
+  now = (now - std::floor(now)) * 24;
+  const int currentActivity = plan_.RowOfTime(now);
+  if (plan_.currentActivityRow == 0 && currentActivity > 0) {
+    plan_.currentActivityRow = currentActivity;
+    plan_.currentRow = currentActivity;
+  }
+  for (int r = 1; r < plan_.RowCount(); ++r) {
+    const bool fixed = plan_.IsFixed(r);
+    const bool rigid = plan_.IsRigid(r);
+    const double actLen = plan_.GetCellValue(pcActLen, r);
+    const bool squeezed = actLen < 1 && !plan_.Text(pcActLen, r).empty();
+    for (int c = 0; c < kPlanColumnCount; ++c) {
+      QTableWidgetItem* cell = grid_->item(r - 1, c);
+      if (!cell) {
+        cell = new QTableWidgetItem;
+        grid_->setItem(r - 1, c, cell);
+      }
+      cell->setText(ToQString(plan_.Text(c, r)));
+      QColor colour;
+      if (c != pcActivity) colour = Rgb(0xE1, 0xE1, 0xE1);
+      if (c == pcActLen) colour = Rgb(0xFF, 0xFF, 0x00);
+      if (r == currentActivity && c > pcL) colour = Rgb(0xFE, 0xC5, 0xAF);
+      if (c == pcStart) colour = fixed ? Rgb(0xB5, 0xFF, 0x6A) : Rgb(0xFF, 0xFF, 0x9D);
+      if (c == pcLength) colour = rigid ? Rgb(0x00, 0xF0, 0x78) : fixed ? Rgb(0xB5, 0xFF, 0x6A) : Rgb(0xA6, 0xCA, 0xF0);
+      if (squeezed) colour = Rgb(0x86, 0xBE, 0xF7);
+      cell->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
+      cell->setForeground(colour == Rgb(0xE1, 0xE1, 0xE1) ? QBrush(Rgb(0, 0, 0x80)) : QBrush(Qt::black));
+      const bool editable = c == pcStart || c == pcActivity || c == pcLength;
+      cell->setFlags(editable ? cell->flags() | Qt::ItemIsEditable : cell->flags() & ~Qt::ItemIsEditable);
+    }
+  }
+  if (plan_.currentRow >= 1 && plan_.currentRow < plan_.RowCount())
+    grid_->setCurrentCell(plan_.currentRow - 1, std::clamp(plan_.currentColumn, 0, kPlanColumnCount - 1));
+  lengthEdit_->setText(ToQString(plan_.lengthText));
+  saveButton_->setEnabled(plan_.Modified());
+  refreshing_ = false;
+}
+
+void TPlanDlg::CellEdited(int row, int column) {
+  if (refreshing_) return;
+  QTableWidgetItem* cell = grid_->item(row, column);
+  if (!cell) return;
+  plan_.SetText(column, row + 1, FromQString(cell->text()));
+  if (column == pcActivity) {
+    plan_.SetModified(true);
+    // A new activity typed on the last row leaves an empty row below for the next.
+    if (row + 2 == plan_.RowCount() && !Trim(plan_.Text(pcActivity, row + 1)).empty())
+      RunCommand([this] { plan_.RecomputePlan(true); });
+    return;
+  }
+  RunCommand([this, row, column] { plan_.CommitCell(column, row + 1); });
+}
+
+void TPlanDlg::CellClicked(int row, int column) {
+  if (column == pcFixed) RunCommand([this, row] { plan_.ToggleFixed(row + 1); });
+  else if (column == pcRigid) RunCommand([this, row] { plan_.ToggleRigid(row + 1); });
+}
+
+bool TPlanDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == grid_ && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool editing = grid_->isPersistentEditorOpen(grid_->currentIndex()) || grid_->findChild<QLineEdit*>() && grid_->findChild<QLineEdit*>()->hasFocus();
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && !editing) {
+      RunCommand([this] { plan_.DeleteActivity(); });
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::AltModifier) {
+      RunCommand([this] { EditActivityText(); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TPlanDlg::BeginActivity(bool withAlarm) {
+  const double minutes = plan_.BeginActivity();
+  if (!withAlarm || minutes < 0) return;
+  if (minutes >= 1) ProgramAlarm().ArmAlarm(minutes);
+  else if (postAlarmReset) postAlarmReset();
+}
+
+void TPlanDlg::RefreshAlarmMenu() {
+  const TDateTime alarm = ProgramAlarm().AlarmTime();
+  stopAlarm_->setEnabled(alarm != 0);
+  stopAlarm_->setText(ToQString(StopAlarmCaption(Now(), alarm)));
+}
+
+void TPlanDlg::EditActivityText() {
+  std::string text = plan_.ActivityTextForEditing();
+  if (InputText("Editing Plan Activity", "Activity description", text)) plan_.SetEditedActivityText(text);
+}
+
+void TPlanDlg::EditActivityOptions() {
+  const int row = plan_.currentRow;
+  const int maxLength = static_cast<int>(std::lround(plan_.GetCellValue(pcLength, row)));
+  TPlanParamDlg dialog(*this, maxLength, plan_.Text(pcActivity, row));
+  dialog.exec();
+  if (!dialog.Text().empty() && dialog.MaxLength() != maxLength) {
+    plan_.SetCellValue(pcLength, row, 0, dialog.MaxLength());
+    plan_.SetModified(true);
+  }
+}
+
+void TPlanDlg::NewPlan() {
+  if (plan_.Modified() || plan_.lastActivityRow > 1 || !plan_.IsEmptyRow(1)) {
+    if (AskYesNoCancelDefaultNo("Do you want to delete all fields?") != idYes) return;
+    if (AskYesNoCancelDefaultNo("Sure?") != idYes) return;
+  }
+  plan_.Clear();
+  plan_.SetModified(true);
+  plan_.currentPlanPath = "noname";
+  plan_.planName = "noname";
+  planList_->setEditText("noname");
+  plan_.RecomputePlan(true);
+}
+
+void TPlanDlg::Archive() {
+  if (AskYesNoCancel("Move the current schedule to the archive?") != idYes) return;
+  if (!SavePlan("", false)) return;
+  const std::string next = ArchivePlanFile(plan_.planName, plan_.currentPlanPath);
+  if (next.empty()) return;
+  FillPlanList();
+  plan_.Clear();
+  plan_.SetModified(false);
+  plan_.currentPlanPath = "none";
+  OpenPlan(next);
+}
+
+void TPlanDlg::FillPlanList() {
+  const QString text = planList_->currentText();
+  planList_->clear();
+  for (const std::string& name : PlanNames()) planList_->addItem(ToQString(name));
+  planList_->setEditText(text);
+}
+
+void TPlanDlg::OpenSelectedPlan() {
+  const std::string name = FromQString(planList_->currentText());
+  if (IsSafePlanName(name) && FileFound(PlanPathOfName(name))) {
+    OpenPlan(name);
+  } else if (CanClosePlan()) {
+    // A name without a file starts a new plan of that name; saving it asks for the file.
+    plan_.Clear();
+    plan_.currentPlanPath = "noname";
+    plan_.planName = IsSafePlanName(name) ? name : "noname";
+    plan_.RecomputePlan(false);
+    plan_.SetModified(false);
+  }
+  Refresh();
+}
+
+void TPlanDlg::OpenPlan(const std::string& nameOrPath) {
+  if (!CanClosePlan()) return;
+  plan_.currentActivityRow = 0;
+  std::string path;
+  if (UpperCase(nameOrPath).find(".TXT") != std::string::npos) path = nameOrPath;
+  else if (IsSafePlanName(nameOrPath)) path = PlanPathOfName(nameOrPath);
+  else return;
+  if (SameText(path, plan_.currentPlanPath)) return;
+  plan_.currentPlanPath = path;
+  plan_.Clear();
+  plan_.planName = FileNameWithoutExtension(path);
+  planList_->setEditText(ToQString(plan_.planName));
+  plan_.LoadPlan(path);
+  Refresh();
+}
+
+bool TPlanDlg::SavePlan(const std::string& given, bool resolve) {
+  grid_->setFocus();  // ends an edit in progress
+  std::string path = given;
+  if (path.empty()) {
+    if (UpperCase(FileNameWithoutExtension(plan_.currentPlanPath)) == "NONAME" ||
+        UpperCase(plan_.currentPlanPath) == "NONE")
+      return SavePlanAs();
+    path = plan_.currentPlanPath;
+  } else if (FileFound(path) && !SameText(path, plan_.currentPlanPath) && !ConfirmOverwrite(path)) {
+    return false;
+  }
+  if (!plan_.WritePlanFile(path, resolve)) return false;
+  plan_.currentPlanPath = path;
+  plan_.planName = FileNameWithoutExtension(path);
+  if (planList_->findText(ToQString(plan_.planName)) < 0) planList_->addItem(ToQString(plan_.planName));
+  planList_->setEditText(ToQString(plan_.planName));
+  plan_.SetModified(false);
+  if (resolve) {
+    plan_.Clear();
+    plan_.LoadPlan(path);
+  }
+  Refresh();
+  return true;
+}
+
+bool TPlanDlg::SavePlanAs() {
+  std::string folder;
+  GetPlansFolder(folder);
+  const std::string today = PlanDateName(Now());
+  std::string chosen = chooseSaveFile ? chooseSaveFile(folder, today) : std::string();
+  if (chosen.empty()) return false;
+  if (ExtractExtension(chosen).empty()) chosen += ".txt";
+  const std::string old = plan_.currentPlanPath;
+  const bool resolve = chosen.find(today) != std::string::npos;
+  // A file other than the open plan is confirmed by SavePlan.
+  plan_.currentPlanPath = "noname";
+  if (SavePlan(chosen, resolve)) return true;
+  plan_.currentPlanPath = old;
+  return false;
+}
+
+bool TPlanDlg::CanClosePlan() {
+  if (!plan_.Modified()) return true;
+  const int answer = AskYesNoCancel("Save changes to " + plan_.currentPlanPath + "?");
+  if (answer == idYes) return SavePlan("", false);
+  if (answer == idNo) {
+    plan_.SetModified(false);
+    return true;
+  }
+  return false;
+}
+
+void TPlanDlg::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  FillPlanList();
+  RestoreLayout();
+  plan_.dayLength = 16;
+  const std::string last = SettingsFile().ReadString("Schedule", "Last used", "Default schedule");
+  planList_->setEditText(ToQString(last));
+  if (UpperCase(last).find(".TXT") != std::string::npos || FileFound(PlanPathOfName(last))) {
+    OpenPlan(last);
+  } else {
+    plan_.planName = IsSafePlanName(last) ? last : "noname";
+    plan_.currentPlanPath = "noname";
+    plan_.RecomputePlan(false);
+    plan_.SetModified(false);
+  }
+  Refresh();
+}
+
+void TPlanDlg::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  FitActivityColumn();
+}
+
+void TPlanDlg::FitActivityColumn() {
+  if (!grid_) return;
+  int others = 0;
+  for (int c = 0; c < kPlanColumnCount; ++c)
+    if (c != pcActivity) others += grid_->columnWidth(c) + 3;
+  grid_->setColumnWidth(pcActivity, std::max(120, grid_->viewport()->width() - others));
+}
+
+void TPlanDlg::RestoreLayout() {
+  try {
+    TIniFile& ini = SettingsFile();
+    const int width = ini.ReadInteger("Plan", "Width", 800);
+    const int height = ini.ReadInteger("Plan", "Height", 600);
+    QRect screen(0, 0, 1280, 1024);
+    if (QScreen* s = QApplication::primaryScreen()) screen = s->availableGeometry();
+    const int top = ini.ReadInteger("Plan", "Top", std::clamp((screen.height() - height) / 2, 0, 400));
+    const int left = ini.ReadInteger("Plan", "Left", std::clamp((screen.width() - width) / 2, 0, 600));
+    setGeometry(left, top, width, height);
+    for (int c : {pcFixed, pcRigid, pcL}) grid_->setColumnWidth(c, 15);
+    for (std::size_t i = 0; i < std::size(kWidthKeys); ++i)
+      grid_->setColumnWidth(plan_.FindColumn(kWidthKeys[i]), ini.ReadInteger("Plan", kWidthKeys[i], kDefaultWidths[i]));
+    FitActivityColumn();
+  } catch (...) {
+    ReportError("Error reading plan window size");
+  }
+}
+
+void TPlanDlg::SaveLayout() {
+  if (SettingsReadOnly()) return;
+  TIniFile& ini = SettingsFile();
+  ini.BeginUpdate();
+  ini.WriteInteger("Plan", "Width", width());
+  ini.WriteInteger("Plan", "Height", height());
+  ini.WriteInteger("Plan", "Left", x());
+  ini.WriteInteger("Plan", "Top", y());
+  for (const char* key : kWidthKeys) ini.WriteInteger("Plan", key, grid_->columnWidth(plan_.FindColumn(key)));
+  const std::string last = Trim(plan_.currentPlanPath);
+  ini.WriteString("Schedule", "Last used", last.empty() || last == "none" || last == "noname" ? "Default schedule" : last);
+  if (!ini.EndUpdate()) ReportError("Error writing Plan window size");
+}
+
+void TPlanDlg::closeEvent(QCloseEvent* e) {
+  if (!CanClosePlan()) {
+    e->ignore();
+    return;
+  }
+  SaveLayout();
+  e->accept();
+  if (onClosed) onClosed();
+}
+
+// ---- The activity options dialog ---------------------------------------------------------------
+
+TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& text)
+    : QDialog(&plan), plan_(plan), maxLength_(maxLength) {
+  setObjectName("PlanParamDlg");
+  setWindowTitle("Activity Options");
+  auto* layout = new QVBoxLayout(this);
+  list_ = new QTableWidget(7, 2, this);
+  list_->setObjectName("StringGrid1");
+  list_->setHorizontalHeaderLabels({"Activity", "Len"});
+  QStringList labels;
+  for (int i = 1; i <= 7; ++i) labels << QString::number(i);
+  list_->setVerticalHeaderLabels(labels);
+  list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  connect(list_, &QTableWidget::cellChanged, this, [this](int, int) { modified_ = true; });
+  layout->addWidget(list_);
+  auto* panel = new QHBoxLayout;
+  auto* lengthLabel = new QLabel("&Length (min)", this);
+  lengthEdit_ = new QLineEdit(QString::number(maxLength), this);
+  lengthEdit_->setObjectName("LengthEdit");
+  lengthEdit_->setToolTip("Maximum length of the activity");
+  lengthLabel->setBuddy(lengthEdit_);
+  auto* marginLabel = new QLabel("&Margin (%)", this);
+  marginEdit_ = new QLineEdit("5", this);
+  marginEdit_->setObjectName("MarginEdit");
+  marginEdit_->setToolTip("How early should the alarm set off before the end of the activity");
+  marginLabel->setBuddy(marginEdit_);
+  auto* group = new QGroupBox("Choice method", this);
+  group->setObjectName("RadioGroup1");
+  auto* groupLayout = new QVBoxLayout(group);
+  auto* random = new QRadioButton("&Random", group);
+  byDay_ = new QRadioButton("By &day", group);
+  random->setChecked(true);
+  groupLayout->addWidget(random);
+  groupLayout->addWidget(byDay_);
+  panel->addWidget(lengthLabel);
+  panel->addWidget(lengthEdit_);
+  panel->addWidget(marginLabel);
+  panel->addWidget(marginEdit_);
+  panel->addWidget(group);
+  layout->addLayout(panel);
+  auto* buttons = new QHBoxLayout;
+  auto* ok = new QPushButton("&OK", this);
+  ok->setObjectName("OK");
+  auto* cancel = new QPushButton("&Cancel", this);
+  cancel->setObjectName("Cancel");
+  auto* save = new QPushButton("Save", this);
+  save->setObjectName("Save");
+  save->setToolTip("Save activities and save the plan");
+  buttons->addWidget(save);
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    OkClick();
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+  connect(save, &QPushButton::clicked, this, [this] {
+    OkClick();
+    if (AskYesNoCancel("Activities saved in the schedule\r\nDo you want to save the schedule?") == idYes) plan_.SavePlan("", false);
+    plan_.Refresh();
+  });
+
+  const TActivityOptions options = LoadOptions(text, maxLength, FromQString(lengthEdit_->text()));
+  byDay_->setChecked(options.byDay);
+  for (int i = 0; i < 7; ++i) {
+    list_->setItem(i, 0, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].activity)));
+    list_->setItem(i, 1, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].length)));
+  }
+  modified_ = false;
+  resize(460, 340);
+}
+
+TActivityOptions TPlanParamDlg::ReadList() const {
+  TActivityOptions options;
+  options.byDay = byDay_->isChecked();
+  for (int i = 0; i < 7; ++i) {
+    const QTableWidgetItem* a = list_->item(i, 0);
+    const QTableWidgetItem* l = list_->item(i, 1);
+    options.rows.push_back({a ? FromQString(a->text()) : std::string(), l ? FromQString(l->text()) : std::string()});
+  }
+  return options;
+}
+
+void TPlanParamDlg::OkClick() {
+  maxLength_ = static_cast<int>(NumberOf(FromQString(lengthEdit_->text())).value_or(60));
+  text_ = ComposeOptions(ReadList(), maxLength_);
+  TPlan& plan = plan_.Plan();
+  if (!text_.empty() && text_ != plan.Text(pcActivity, plan.currentRow)) {
+    plan.SetText(pcActivity, plan.currentRow, text_);
+    plan.SetModified(true);
+  }
+  modified_ = false;
+}
+
+void TPlanParamDlg::reject() {
+  if (modified_) {
+    const int answer = AskYesNoCancel("Save changes?");
+    if (answer == idCancel) return;
+    if (answer == idYes) {
+      OkClick();
+      QDialog::accept();
+      return;
+    }
+  }
+  text_.clear();
+  QDialog::reject();
+}
+
+}  // namespace qv
