@@ -1,10 +1,12 @@
-// A timeline file loaded, a moment of activity added and the timeline saved and loaded
-// again.
+// A timeline file loaded, its circadian approximation and use times computed, a moment
+// of activity added and the timeline saved and loaded again.
 #include <string>
 
 #include "foundation/clock.h"
 #include "fuzz/fuzz_support.h"
 #include "plan_sleep/activity_timeline.h"
+#include "plan_sleep/circadian.h"
+#include "plan_sleep/use_time.h"
 
 QV_FUZZ_TARGET(timeline) {
   using namespace qv;
@@ -14,6 +16,11 @@ QV_FUZZ_TARGET(timeline) {
   WriteFile(path, Bytes(data, size));
   ResetTimeline();
   LoadTimeline(path);
+  // What the timeline window computes from the blocks read.
+  ComputeCircadianData();
+  for (std::size_t day = 1; day <= Timeline().Timeline.size() && day < 65536; ++day)
+    QV_FUZZ_CHECK(GetUseTime(static_cast<std::uint16_t>(day)) >= -1e9, "a use time out of range");
+  CircadianData().clear();
   UpdateActivityBlock(Now());
   CommitActivityBlock();
   const std::string saved = (folder / "saved.tim").string();
