@@ -11,6 +11,8 @@ PACKAGES=(
   # Qt 6: widgets, web engine, multimedia
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libgl-dev
   qt6-qpa-plugins
+  # the sound backend Qt Multimedia plays through (alarm sounds, sound components)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # images, XML, spelling
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpugixml-dev
   libhunspell-dev hunspell-en-us

@@ -336,10 +336,22 @@ void TPlanDlg::CellEdited(int row, int column) {
     plan_.SetModified(true);
     // A new activity typed on the last row leaves an empty row below for the next.
     if (row + 2 == plan_.RowCount() && !Trim(plan_.Text(pcActivity, row + 1)).empty())
-      RunCommand([this] { plan_.RecomputePlan(true); });
+      RunCommand([this] {
+        plan_.RecomputePlan(true);
+        plan_.SetRowCount(plan_.lastActivityRow + 2);
+      });
     return;
   }
-  RunCommand([this, row, column] { plan_.CommitCell(column, row + 1); });
+  const bool lastRow = row + 2 == plan_.RowCount();
+  RunCommand([this, row, column, lastRow] {
+    plan_.CommitCell(column, row + 1);
+    // A length typed on the last row opens the next row's activity for typing.
+    if (column == pcLength && lastRow) {
+      plan_.SetRowCount(std::max(plan_.RowCount(), row + 3));
+      plan_.currentRow = row + 2;
+      plan_.currentColumn = pcActivity;
+    }
+  });
 }
 
 void TPlanDlg::CellClicked(int row, int column) {

@@ -1,0 +1,162 @@
+// The plan window, the alarm window and the timeline window driven as a user does.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/clock.h"
+#include "foundation/dates.h"
+#include "foundation/folders.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/settings.h"
+#include "plan_sleep/activity_timeline.h"
+#include "plan_sleep/alarm.h"
+#include "plan_sleep/forms/alarm_dlg.h"
+#include "plan_sleep/forms/plan_dlg.h"
+#include "plan_sleep/forms/sleep_form.h"
+#include "plan_sleep/plan.h"
+#include "platform/ini_file.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class PlanSleepFormsTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock);
+    InitProgramFolders();
+  }
+  void TearDown() override {
+    Settings().alarmTime = 0;
+    ResetTimeline();
+    InstallClock(previousClock_);
+  }
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TTestClock clock{EncodeDate(2026, 12, 11) + EncodeTime(9, 0, 0, 0)};
+
+ private:
+  TClock* previousClock_ = nullptr;
+};
+
+TEST_F(PlanSleepFormsTest, ThePlanWindowShowsEditsAndSavesAPlan) {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Schedule plan");
+  ASSERT_EQ(grid->rowCount(), 2) << FromQString(window->findChild<QComboBox*>("ComboBox1")->currentText());
+  EXPECT_EQ(grid->item(1, pcStart)->text(), "11:20");
+  EXPECT_EQ(grid->item(1, pcActLen)->text(), "400");
+  EXPECT_EQ(window->findChild<QComboBox*>("ComboBox1")->currentText(), "Workday");
+  QToolButton* save = window->findChild<QToolButton*>("SaveBtn");
+  EXPECT_FALSE(save->isEnabled());
+
+  // Typing a length recomputes the plan and enables Save.
+  grid->item(1, pcLength)->setText("240");
+  EXPECT_EQ(grid->item(1, pcStart)->text(), "10:00");
+  EXPECT_EQ(grid->item(1, pcActLen)->text(), "480");
+  EXPECT_EQ(grid->item(1, pcOptLen)->text(), "480");
+  EXPECT_TRUE(save->isEnabled());
+
+  // A click on the F cell fixes the row's start.
+  const QRect fixedCell = grid->visualItemRect(grid->item(1, pcFixed));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, fixedCell.center());
+  QApplication::processEvents();
+  EXPECT_EQ(grid->item(1, pcFixed)->text(), "F");
+
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_NE(test::ReadBytes(path).find("Activity2=240 10:00 Write"), std::string::npos) << test::ReadBytes(path);
+  EXPECT_FALSE(save->isEnabled());
+  window->close();
+  QApplication::processEvents();
+  EXPECT_EQ(TPlanDlg::Instance(), nullptr);
+  EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), path);
+}
+
+TEST_F(PlanSleepFormsTest, ClosingWithChangesAsksAndCancelKeepsTheWindow) {
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  window->Plan().SetModified(true);
+  boxes.answers.push_back(idCancel);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(boxes.LastText().rfind("Save changes to ", 0), 0u) << boxes.LastText();
+  boxes.answers.push_back(idNo);
+  EXPECT_TRUE(window->close());
+  QApplication::processEvents();
+}
+
+TEST_F(PlanSleepFormsTest, AnAlarmAMinuteAheadShowsTheAlarmWindowOnce) {
+  // The sound is played through the FFmpeg backend, which needs no system plugins (the
+  // GStreamer backend fails on a machine without them).
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  const std::string sound = home.File("ring.wav");
+  test::WriteBytes(sound, "RIFF");
+  Settings().alarmFile = sound;
+  int resets = 0;
+  TAlarmDevices devices([&resets] { ++resets; }, [] {}, {});
+  ProgramAlarm().ArmAlarm(1);
+  EXPECT_TRUE(devices.PlanTimer()->isActive());
+  EXPECT_EQ(devices.PlanTimer()->interval(), 60000);
+  clock.now += 61.0 / 86400;
+  ProgramAlarm().Tick();
+  ProgramAlarm().Tick();
+  ASSERT_NE(devices.Dialog(), nullptr);
+  EXPECT_EQ(QApplication::topLevelWidgets().count(devices.Dialog()), 1);
+  EXPECT_EQ(devices.Dialog()->windowTitle(), "Alarm");
+  EXPECT_FALSE(devices.PlanTimer()->isActive());
+  QPushButton* stop = devices.Dialog()->findChild<QPushButton*>("Stop");
+  ASSERT_TRUE(stop->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(resets, 1) << "Stop posts the reset to the main window";
+  ProgramAlarm().HandleResetRequest();
+  EXPECT_EQ(devices.Dialog(), nullptr);
+  EXPECT_EQ(ProgramAlarm().AlarmTime(), 0);
+  Settings().alarmFile.clear();
+}
+
+TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
+  Timeline().FirstDay = TimelineDay(clock.now);
+  Timeline().Timeline.resize(Timeline().FirstDay);
+  Timeline().SleepDataPath = home.File("time.tim");
+  TSleepForm form;
+  form.show();
+  QApplication::processEvents();
+  form.SetTopDay(Timeline().FirstDay);
+  QWidget* log = form.findChild<QWidget*>("PaintBox1");
+  ASSERT_NE(log, nullptr);
+  const int y = 15 + form.RowHeight() / 2;
+  form.PressAt(form.XOfHour(10), y);
+  form.PressAt(form.XOfHour(12), y);
+  const TSleepDay& day = Timeline().Timeline[static_cast<std::size_t>(Timeline().FirstDay - 1)];
+  ASSERT_EQ(day.size(), 1u);
+  EXPECT_NEAR((day[0].End - day[0].Start) * 24, 2, 0.05);
+  EXPECT_TRUE(Timeline().TimelineModified);
+  // A click on the block selects it; Delete asks and removes it.
+  form.PressAt(form.XOfHour(11), y);
+  EXPECT_EQ(form.Selected().index, 1);
+  boxes.answers.push_back(idYes);
+  form.findChild<QAction*>("MIDeleteBlock")->trigger();
+  EXPECT_TRUE(day.empty());
+  EXPECT_EQ(boxes.LastText().rfind("Delete selected block?", 0), 0u);
+  // Closing saves the changed timeline without a question.
+  form.close();
+  EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
+}
+
+}  // namespace
+}  // namespace qv
