@@ -441,14 +441,7 @@ std::string HoursToTimeText(double hours) { return HoursToTimeTextEx(true, hours
 bool TextToHours(const std::string& source, double& hours) {
   hours = 0;
   const std::string text = TrimChars(source, "\r\n ,.:");
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
+  const std::vector<std::string> parts = SplitAt(text, ':');
   if (parts.size() < 2 || parts.size() > 3) return false;
   double h = 0, m = 0, s = 0;
   if (parts.size() == 3 && !parts[0].empty() && !TextToFloat(parts[0], h)) return false;

@@ -847,4 +847,15 @@ std::string ExtractMailAddress(std::string_view text) {
   return address;
 }
 
+std::vector<std::string> SplitAt(std::string_view text, char delimiter) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(delimiter, start);
+    fields.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return fields;
+    start = at + 1;
+  }
+}
+
 }  // namespace qv

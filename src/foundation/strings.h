@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -79,6 +80,8 @@ inline std::string ExtractToken(std::string& text, const char (&delimiter)[2]) {
 // Skips leading characters of `chars`, takes the characters up to the next member of
 // `chars`, then skips members again.
 std::string ExtractUntilChars(std::string& text, const TCharSet& chars);
+// The text cut at every `delimiter`: n delimiters give n + 1 fields, empty ones included.
+std::vector<std::string> SplitAt(std::string_view text, char delimiter);
 // The part before the first `separator`; `text` keeps the part after it. Without the
 // separator the result is the whole text and `text` becomes empty.
 std::string SplitAtText(std::string& text, std::string_view separator, bool matchCase);

@@ -23,6 +23,7 @@ namespace {
 
 constexpr double kHalfMinute = 1.0 / 120;  // in hours
 constexpr int kMaxPlanFileRows = 50;
+constexpr double kMaxTypedHours = 240;
 
 std::int32_t StoredValue(double value) {
   const double scaled = std::round(value * 1000);
@@ -201,6 +202,9 @@ double TPlan::ParseTimeCell(int column, int row) {
     }
   }
   double t = *hours + minutes / 60;
+  // A time more than ten days on is a damaged or mistyped one; it would only make the
+  // day endless.
+  if (t > kMaxTypedHours) t = kMaxTypedHours;
   if (t < 0) {
     t = 0;
     SetText(column, row, "00:00");
@@ -416,6 +420,7 @@ void TPlan::LoadPlan(const std::string& path) {
   TIniFile file(path);
   lengthText = file.ReadString("Length", "Hours", "16");
   dayLength = NumberOf(lengthText).value_or(16);
+  ClampDayLength();
   double previousStart = 0;
   int row = 0;
   for (int k = 1; k <= kMaxPlanFileRows; ++k) {
@@ -769,14 +774,10 @@ int TPlan::RowOfTime(double now) const {
 std::vector<std::string> ParseOptionList(const std::string& code) {
   std::vector<std::string> alternatives;
   if (code.size() <= 4) return alternatives;
-  const std::string rest = code.substr(4);
-  std::size_t start = 0;
-  while (start <= rest.size() && alternatives.size() < 7) {
-    const std::size_t bar = rest.find('|', start);
-    std::string piece = TrimChars(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start), " |}");
-    if (!piece.empty()) alternatives.push_back(piece);
-    if (bar == std::string::npos) break;
-    start = bar + 1;
+  for (const std::string& piece : SplitAt(code.substr(4), '|')) {
+    std::string alternative = TrimChars(piece, " |}");
+    if (!alternative.empty()) alternatives.push_back(alternative);
+    if (alternatives.size() == 7) break;
   }
   return alternatives;
 }

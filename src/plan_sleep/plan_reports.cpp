@@ -13,6 +13,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
+#include "foundation/string_lists.h"
 #include "foundation/strings.h"
 #include "plan_sleep/plan.h"
 
@@ -296,44 +297,19 @@ std::string StatisticsFolder(const std::string& yearText) {
   return MakeFolderOrAsk(JoinPath(JoinPath(PlansFolder(), "stats"), yearText), "Schedule statistics");
 }
 
-namespace {
-
-std::vector<std::string> CommaFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return fields;
-}
-
-}  // namespace
-
 void ReadMonthlyStatistics(const std::string& path, int year, int month, TStatistics& statistics) {
   statistics.Clear();
   if (!FileFound(path)) return;
-  const std::string text = ReadTextFile(path);
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
+  const std::vector<std::string> lines = SplitLines(ReadTextFile(path));
   if (lines.empty()) return;
-  for (const std::string& field : CommaFields(lines[0])) {
+  for (const std::string& field : SplitAt(lines[0], ',')) {
     if (field == "Date") continue;
     if (field.empty()) break;
     statistics.Names.push_back(field);
   }
   const int days = month >= 1 && month <= 12 ? DaysInMonth(year, month) : 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> fields = CommaFields(lines[i]);
+    const std::vector<std::string> fields = SplitAt(lines[i], ',');
     if (fields[0].empty() || fields[0] == "Average") continue;
     int d = 0;
     for (int day = 1; day <= days; ++day)

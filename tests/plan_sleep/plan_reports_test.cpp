@@ -15,6 +15,7 @@
 #include "foundation/desktop.h"
 #include "foundation/folders.h"
 #include "plan_sleep/plan.h"
+#include "plan_sleep/plan_file_fixture.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -44,12 +45,8 @@ class PlanReportsTest : public ::testing::Test {
     InstallClock(previousClock_);
   }
   TPlan Load(const std::string& hours, const std::vector<std::string>& rows) {
-    std::string text = "[Length]\r\nHours=" + hours + "\r\n[Schedule]\r\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) text += "Activity" + std::to_string(i + 1) + "=" + rows[i] + "\r\n";
     const std::string path = PlanPathOfName("Dec 11, 2026, Fri");
-    test::WriteBytes(path, text);
-    TPlan plan;
-    plan.LoadPlan(path);
+    TPlan plan = test::LoadPlanRows(path, hours, rows);
     plan.planName = "Dec 11, 2026, Fri";
     plan.currentPlanPath = path;
     return plan;

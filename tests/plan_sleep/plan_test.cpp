@@ -12,6 +12,7 @@
 #include "foundation/dates.h"
 #include "foundation/message_boxes.h"
 #include "foundation/random_source.h"
+#include "plan_sleep/plan_file_fixture.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -32,13 +33,7 @@ class PlanTest : public ::testing::Test {
   }
   // A plan loaded from the lines of a plan file.
   TPlan Load(const std::string& hours, const std::vector<std::string>& rows) {
-    std::string text = "[Length]\r\nHours=" + hours + "\r\n[Schedule]\r\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) text += "Activity" + std::to_string(i + 1) + "=" + rows[i] + "\r\n";
-    const std::string path = home.File("plan.txt");
-    test::WriteBytes(path, text);
-    TPlan plan;
-    plan.LoadPlan(path);
-    return plan;
+    return test::LoadPlanRows(home.File("plan.txt"), hours, rows);
   }
   std::vector<std::string> Column(const TPlan& plan, int column) {
     std::vector<std::string> texts;
@@ -249,6 +244,10 @@ TEST_F(PlanTest, PlanFilesRoundTrip) {
   TPlan odd = Load("x", {"ten 07:00 A", "20 xx:15 B"});
   EXPECT_DOUBLE_EQ(odd.GetCellValue(pcLength, 1), 10);
   EXPECT_DOUBLE_EQ(odd.GetCellValue(pcStart, 2), 7) << "hours that do not parse give the day's start";
+  // Times and lengths far out of range do not make the day endless.
+  TPlan huge = Load("1e300", {"10 1e300 Endless", "5 7:99999999999 Later", "1e300 - Long"});
+  EXPECT_DOUBLE_EQ(huge.GetCellValue(pcStart, 1), 240);
+  EXPECT_LE(huge.dayLength, 50 + 24);
   TPlan missing;
   missing.LoadPlan(home.File("none.txt"));
   EXPECT_DOUBLE_EQ(missing.dayLength, 16);

@@ -240,6 +240,14 @@ void TPlanDlg::BuildWindow() {
   });
   item(menu_, "MIReset", "&Reset", "", "Reset starting times of all activities", [this] { plan_.ResetStartTimes(); });
   item(menu_, "Close1", "&Close", "Esc", "Close the daily schedule dialog box", [this] { close(); });
+  // Alt+S and Alt+N do nothing in this window.
+  for (const char* key : {"Alt+S", "Alt+N"}) {
+    auto* blocked = new QAction(this);
+    blocked->setObjectName(key[4] == 'S' ? "InvNone1" : "Inv1");
+    blocked->setShortcut(QKeySequence(key));
+    blocked->setShortcutContext(Qt::WindowShortcut);
+    addAction(blocked);
+  }
 
   grid_ = new QTableWidget(this);
   grid_->setObjectName("StringGrid1");

@@ -186,10 +186,10 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   previous->setObjectName("MIPrevious");
   addAction(previous);
   forced_ = add(popup_, "Forced awakening", "Determine if the sleep block was interrupted (e.g. with an alarm clock)", "",
-                [this] { ToggleAwakening(); });
+                [this] { ToggleMark(true); });
   forced_->setObjectName("MIForcedAwakening");
   forced_->setCheckable(true);
-  delayed_ = add(popup_, "Delayed retirement", "", "", [this] { ToggleRetirement(); });
+  delayed_ = add(popup_, "Delayed retirement", "", "", [this] { ToggleMark(false); });
   delayed_->setObjectName("MIDelayedRetirement");
   delayed_->setCheckable(true);
   add(popup_, "Close", "", "", [this] { reject(); })->setObjectName("Close1");
@@ -534,29 +534,19 @@ void TSleepForm::DeleteSelected() {
   distribution_->update();
 }
 
-void TSleepForm::ToggleAwakening() {
+void TSleepForm::ToggleMark(bool awakening) {
   if (selected_.day == 0) return;
   const TTimeBlock& b = Timeline().Timeline[static_cast<std::size_t>(selected_.day - 1)][static_cast<std::size_t>(selected_.index - 1)];
-  const bool ticked = b.AwakeningMark == 0;
+  const bool ticked = (awakening ? b.AwakeningMark : b.RetirementMark) == 0;
+  const char* question = awakening ? (ticked ? "Mark the selected block as terminated naturally?"
+                                             : "Mark the selected block as interrupted sleep?")
+                                   : (ticked ? "Mark the selected block as initiated naturally?"
+                                             : "Mark the selected block as forcefully delayed sleep?");
   const std::string details = "\r\nDate=" + DayDate(selected_.day, "mmm d, yyyy, ddd") + "\r\nStart=" +
                               HoursToTimeText((b.Start - std::floor(b.Start)) * 24);
-  if (AskYesNoCancel((ticked ? "Mark the selected block as terminated naturally?" : "Mark the selected block as interrupted sleep?") +
-                     details) != idYes)
-    return;
-  SetAwakeningMark(selected_, !ticked);
-  log_->update();
-}
-
-void TSleepForm::ToggleRetirement() {
-  if (selected_.day == 0) return;
-  const TTimeBlock& b = Timeline().Timeline[static_cast<std::size_t>(selected_.day - 1)][static_cast<std::size_t>(selected_.index - 1)];
-  const bool ticked = b.RetirementMark == 0;
-  const std::string details = "\r\nDate=" + DayDate(selected_.day, "mmm d, yyyy, ddd") + "\r\nStart=" +
-                              HoursToTimeText((b.Start - std::floor(b.Start)) * 24);
-  if (AskYesNoCancel((ticked ? "Mark the selected block as initiated naturally?" : "Mark the selected block as forcefully delayed sleep?") +
-                     details) != idYes)
-    return;
-  SetRetirementMark(selected_, !ticked);
+  if (AskYesNoCancel(question + details) != idYes) return;
+  if (awakening) SetAwakeningMark(selected_, !ticked);
+  else SetRetirementMark(selected_, !ticked);
   log_->update();
 }
 

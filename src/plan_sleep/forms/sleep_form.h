@@ -64,8 +64,8 @@ class TSleepForm final : public QDialog {
   void SaveFileAs();
   void GoToDay();
   void DeleteSelected();
-  void ToggleAwakening();
-  void ToggleRetirement();
+  // Toggles the awakening (or retirement) mark of the selected block after a question.
+  void ToggleMark(bool awakening);
   void ScrollToSelection();
   void CancelAdding();
   std::string BlockDataText(int line) const;
