@@ -547,6 +547,11 @@ void TPlanDlg::showEvent(QShowEvent* e) {
   Refresh();
 }
 
+void TPlanDlg::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && hideToolbars) hideToolbars();
+}
+
 void TPlanDlg::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   FitActivityColumn();
@@ -600,6 +605,7 @@ void TPlanDlg::closeEvent(QCloseEvent* e) {
   }
   SaveLayout();
   e->accept();
+  if (showToolbars) showToolbars();
   if (onClosed) onClosed();
 }
 

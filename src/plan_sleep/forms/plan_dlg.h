@@ -42,10 +42,14 @@ class TPlanDlg final : public QWidget {
   void Refresh();
   QTableWidget* Grid() const { return grid_; }
 
-  // What the window asks of the program: the alarm switched off (posted), and the main
-  // window's toolbars hidden and shown again.
+  // What the window asks of the program: the alarm switched off (posted), and what
+  // follows its closing.
   std::function<void()> postAlarmReset;
   std::function<void()> onClosed;
+  // The main window's undocked toolbars are hidden while the window is active and shown
+  // again when it closes.
+  std::function<void()> hideToolbars;
+  std::function<void()> showToolbars;
   // The file dialogs (replaceable by tests): a file to open, a file to save to; "" cancels.
   std::function<std::string(const std::string& folder)> chooseOpenFile;
   std::function<std::string(const std::string& folder, const std::string& name)> chooseSaveFile;
@@ -54,6 +58,7 @@ class TPlanDlg final : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

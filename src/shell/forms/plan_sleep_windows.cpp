@@ -14,6 +14,7 @@
 #include "plan_sleep/forms/plan_dlg.h"
 #include "plan_sleep/forms/sleep_form.h"
 #include "shell/forms/program_services.h"
+#include "shell/forms/toolbars.h"
 #include "statistics/forms/stats_form.h"
 
 namespace qv {
@@ -33,6 +34,12 @@ void OpenPlanWindow(TProgramMainForm& main) {
   plan->postAlarmReset = [m] { m->PostMessage(UM_RESETALARM); };
   plan->onClosed = [m] {
     if (TElWind* elwind = m->ElWind()) elwind->SetDefaultFocus();
+  };
+  plan->hideToolbars = [m] {
+    if (TToolbarDock* dock = m->Toolbars()) dock->HideToolbars();
+  };
+  plan->showToolbars = [m] {
+    if (TToolbarDock* dock = m->Toolbars()) dock->ShowToolbars();
   };
   plan->show();
 }
