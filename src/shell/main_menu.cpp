@@ -343,7 +343,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu", kAvailable);
   add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu");
   add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu").Enabled(BrowserOpen);
-  add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu").Enabled(RegistryWindowOpen);
+  add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu", kAvailable).Enabled(RegistryWindowOpen);
 }
 
 void FillSearchMenu(TTableBuilder& add) {
@@ -359,30 +359,30 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::FindString, 1, "Find string", "F3", "Find a text in the current component").Enabled(HasCurrentComponent);
   add(C::FindSelection, 1, "Find selection", "", "Find the elements that contain the selected text");
   add(C::FindUnicode, 1, "Find &Unicode", "", "Find a Unicode text");
-  add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry");
+  add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry", kAvailable);
   add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text");
   // The registry items' rules follow their registries' sizes.
-  add(C::RegTexts, 1, "Te&xts", "", "The text registry").Action("ActTextRegistry");
-  add(C::RegLexicon, 1, "Lexicon", "", "The lexicon").Action("ActFindWord");
-  add(C::RegImages, 1, "&Images", "", "The image registry").Name("MIRegImages");
-  add(C::RegSounds, 1, "&Sounds", "", "The sound registry").Name("MIRegSounds");
-  add(C::RegTemplates, 1, "&Templates", "", "The template registry").Name("MIRegTemplates");
-  add(C::RegCategories, 1, "&Categories", "", "The category registry")
+  add(C::RegTexts, 1, "Te&xts", "", "The text registry", kAvailable).Action("ActTextRegistry");
+  add(C::RegLexicon, 1, "Lexicon", "", "The lexicon", kAvailable).Action("ActFindWord");
+  add(C::RegImages, 1, "&Images", "", "The image registry", kAvailable).Name("MIRegImages");
+  add(C::RegSounds, 1, "&Sounds", "", "The sound registry", kAvailable).Name("MIRegSounds");
+  add(C::RegTemplates, 1, "&Templates", "", "The template registry", kAvailable).Name("MIRegTemplates");
+  add(C::RegCategories, 1, "&Categories", "", "The category registry", kAvailable)
       .Name("MIRegCategories")
       .Action("ActCategoryRegistry")
       .Shown(AtProfessional);
-  add(C::RegTasklists, 1, "Tas&klists", "", "The tasklist registry").Shown(AtProfessional);
-  add(C::MenuOtherRegistries, 1, "&Other registries", "", "The other registries").Shown(AtProfessional);
-  add(C::RegFont, 2, "&Font", "", "The font registry").Name("MIRegFont");
-  add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry").Name("MIRegTranslation");
+  add(C::RegTasklists, 1, "Tas&klists", "", "The tasklist registry", kAvailable).Shown(AtProfessional);
+  add(C::MenuOtherRegistries, 1, "&Other registries", "", "The other registries", kAvailable).Shown(AtProfessional);
+  add(C::RegFont, 2, "&Font", "", "The font registry", kAvailable).Name("MIRegFont");
+  add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry", kAvailable).Name("MIRegTranslation");
   add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word");
   add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound");
-  add(C::RegComment, 2, "&Comment", "", "The comment registry").Name("MIRegComment");
-  add(C::RegVideo, 2, "&Video", "", "The video registry").Name("MIRegVideo");
-  add(C::RegBinary, 2, "&Binary", "", "The binary file registry").Name("MIRegBinary");
-  add(C::RegStyle, 2, "&Style", "", "The stylesheet registry").Name("MIRegStyle").Shown(AtProfessional);
-  add(C::RegScript, 2, "Sc&ript", "", "The script registry").Name("MIRegScript");
-  add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry").Name("MIRegOLE");
+  add(C::RegComment, 2, "&Comment", "", "The comment registry", kAvailable).Name("MIRegComment");
+  add(C::RegVideo, 2, "&Video", "", "The video registry", kAvailable).Name("MIRegVideo");
+  add(C::RegBinary, 2, "&Binary", "", "The binary file registry", kAvailable).Name("MIRegBinary");
+  add(C::RegStyle, 2, "&Style", "", "The stylesheet registry", kAvailable).Name("MIRegStyle").Shown(AtProfessional);
+  add(C::RegScript, 2, "Sc&ript", "", "The script registry", kAvailable).Name("MIRegScript");
+  add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry", kAvailable).Name("MIRegOLE");
   add(C::Ancestors, 1, "&Ancestors", "Ctrl+Shift+A", "The ancestors of the displayed element", kAvailable);
   add(C::GoTo, 1, "&Go to", "Ctrl+G", "Go to the element of a number", kAvailable).Name("MIGoTo");
 }
@@ -564,7 +564,7 @@ void FillShortcutMenus(TTableBuilder& add) {
       .Shown(Never)
       .Enabled(ElementWindowActive);
   add(C::MenuEsLink, 1, "Link", "", "Links", kAvailable).Name("MIEsLink");
-  add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member");
+  add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member", kAvailable);
   add(C::RenameMember, 2, "Rename member", "", "Rename a registry member", kAvailable).DynamicKey(RenameMemberKey);
   add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
   add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file", kAvailable);
@@ -638,7 +638,7 @@ void FillShortcutMenus(TTableBuilder& add) {
       .Name("Repetitionhistory2")
       .ShownEnabled(Full);
   add(C::MenuGsFont, 1, "Font", "", "Fonts", kAvailable).Name("MIGsFont");
-  add(C::LinkRegistryFont, 2, "Link registry font", "Ctrl+Shift+F", "Link a font of the registry");
+  add(C::LinkRegistryFont, 2, "Link registry font", "Ctrl+Shift+F", "Link a font of the registry", kAvailable);
   add(C::BoldFont, 2, "Bold font", "Ctrl+B", "Bold", kAvailable);
   add(C::ItalicFont, 2, "Italic font", "Ctrl+I", "Italic", kAvailable);
   add(C::UnderlineFont, 2, "Underline font", "Ctrl+U", "Underline", kAvailable);
@@ -704,13 +704,13 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActPrevLevel", "Previous level", "Ctrl+Shift+Alt+F12", "Window", C::PrevLevel, true),
         make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, true),
         make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
-        make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, false),
+        make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, true),
         make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, false),
         make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, true),
         make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, true),
         make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, false),
-        make("ActCategoryRegistry", "Category Registry", "", "Edit", C::RegCategories, false),
+        make("ActCategoryRegistry", "Category Registry", "", "Edit", C::RegCategories, true),
         // Kept for its caption only; it has no handler.
         make("ElementMenu", "Element menu", "", "Element", C::ElementMenuAction, false),
     };

@@ -231,6 +231,7 @@ TMenuState TQVMain::CurrentMenuState() const {
     s.searchResultsFile = std::filesystem::exists(subsets + "searched.sub", ec);
   }
   s.browserOpen = browserWindowOpen && browserWindowOpen();
+  s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
   if (elwind_ != nullptr) {
     s.displayedElement = elwind_->DisplayedElement();
     s.currentComponent = elwind_->CurrentComponent();
@@ -732,6 +733,7 @@ void TQVMain::RefreshWorkload() {
 
 void TQVMain::CloseChildWindows() {
   if (closeBrowserWindows) closeBrowserWindows();
+  if (closeRegistryWindows) closeRegistryWindows();
   if (TWorkload* open = TWorkload::Instance()) {
     open->close();
     delete open;

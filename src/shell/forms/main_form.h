@@ -124,6 +124,10 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // browser and the statistics are refreshed.
   std::function<void(std::int32_t)> refreshElementViews;
   std::function<bool()> browserWindowOpen;
+  // The registry windows (installed by the program's registry windows): close them all;
+  // whether one is open.
+  std::function<void()> closeRegistryWindows;
+  std::function<bool()> registryWindowOpen;
 
   // The "Repair Options" dialog: 1 when the user started the repair (replaceable by tests).
   std::function<int(bool afterUpgrade)> showRecoveryDialog;

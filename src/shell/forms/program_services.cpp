@@ -27,6 +27,7 @@
 #include "plan_sleep/alarm.h"
 #include "plan_sleep/use_time.h"
 #include "shell/forms/browser_windows.h"
+#include "shell/forms/registry_windows.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -674,6 +675,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallMercyWindows(main);
   InstallPlanSleepWindows(main);
   InstallBrowserWindows(main);
+  InstallRegistryWindows(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -698,6 +700,7 @@ TProgramServices::~TProgramServices() {
   p.main.SetFrame(nullptr);
   p.frame.reset();
   RemoveStatisticsWindows();
+  RemoveRegistryWindows();
   RemoveBrowserWindows();
   RemoveLearningWindows();
   RemovePostponeWindows();

@@ -1,0 +1,1069 @@
+// The registry window.
+#include "registries/forms/registry_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "collection/filespace.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/forms/category_editor.h"
+#include "registries/member_commands.h"
+#include "registries/member_files.h"
+#include "registries/member_selections.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "registries/template_registry.h"
+
+namespace qv {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+
+bool Full() { return AccessMode() == amFull; }
+
+bool KindHasMemberFiles(TRegistryKind kind) {
+  return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
+}
+
+// Opens the registry's files for a scope.
+class TFiles {
+ public:
+  explicit TFiles(TRegistry& registry) : registry_(registry) { registry_.OpenFiles(wasClosed_); }
+  ~TFiles() { registry_.CloseFiles(wasClosed_); }
+
+ private:
+  TRegistry& registry_;
+  bool wasClosed_ = false;
+};
+
+}  // namespace
+
+// ---- The member list model ---------------------------------------------------------------------
+
+TRegistryModel::TRegistryModel(TRegistry& registry, std::vector<std::uint8_t>& checked, QObject* parent)
+    : QAbstractTableModel(parent), registry_(registry), checked_(checked) {
+  Reload();
+}
+
+void TRegistryModel::Reload() {
+  beginResetModel();
+  const int k = registry_.CurrentSubsetNo() <= 5 ? registry_.CurrentSubsetNo() : 0;
+  rows_ = registry_.SubsetSize(k);
+  if (checked_.size() < static_cast<std::size_t>(registry_.GetMemberCount()) + 1)
+    checked_.resize(static_cast<std::size_t>(registry_.GetMemberCount()) + 1, 0);
+  endResetModel();
+}
+
+int TRegistryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TRegistryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+std::int32_t TRegistryModel::MemberAt(int row) const {
+  if (row < 0 || row >= rows_) return 0;
+  return registry_.GetSubsetMember(row + 1);
+}
+
+QVariant TRegistryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const std::int32_t member = MemberAt(index.row());
+  if (member == 0) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    std::int32_t m = member;
+    return Q(registry_.GetMemberShortText(m));
+  }
+  if (role == Qt::CheckStateRole) {
+    const auto at = static_cast<std::size_t>(member);
+    return at < checked_.size() && checked_[at] ? Qt::Checked : Qt::Unchecked;
+  }
+  return {};
+}
+
+bool TRegistryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole) return false;
+  const std::int32_t member = MemberAt(index.row());
+  if (member <= 0) return false;
+  if (checked_.size() <= static_cast<std::size_t>(member)) checked_.resize(static_cast<std::size_t>(member) + 1, 0);
+  checked_[static_cast<std::size_t>(member)] = value.toInt() == Qt::Checked ? 1 : 0;
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  return true;
+}
+
+Qt::ItemFlags TRegistryModel::flags(const QModelIndex& index) const {
+  return QAbstractTableModel::flags(index) | Qt::ItemIsUserCheckable;
+}
+
+// ---- The window ---------------------------------------------------------------------------------
+
+TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), db_(db), kind_(kind), services_(std::move(services)) {
+  setObjectName("RegistryForm");
+  setAttribute(Qt::WA_DeleteOnClose);
+  registry_ = db_.GetRegistry(kind);
+  if (registry_ == nullptr) throw std::runtime_error("The collection has no " + RegistryKindName(kind) + " registry");
+  BuildWindow();
+  BuildMenu();
+  resize(900, 500);
+}
+
+TRegistryForm::~TRegistryForm() = default;
+
+void TRegistryForm::BuildWindow() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  combo_ = new QComboBox(this);
+  combo_->setObjectName("ComboBox1");
+  combo_->setEditable(true);
+  combo_->setInsertPolicy(QComboBox::NoInsert);
+  combo_->setMaxVisibleItems(21);
+  combo_->installEventFilter(this);
+  connect(combo_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    if (!locating_) LocateName(S(text));
+  });
+  layout->addWidget(combo_);
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName("Splitter1");
+  checked_.assign(static_cast<std::size_t>(registry_->GetMemberCount()) + 1, 0);
+  model_ = new TRegistryModel(*registry_, checked_, this);
+  list_ = new QTableView(split);
+  list_->setObjectName("MemberListBox");
+  list_->setModel(model_);
+  list_->horizontalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->verticalHeader()->hide();
+  // Fixed row heights keep the view from measuring every row of a large registry.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setShowGrid(false);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_->installEventFilter(this);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    if (Full()) popup_->popup(list_->viewport()->mapToGlobal(p));
+  });
+  connect(list_, &QAbstractItemView::doubleClicked, this, [this] {
+    if (accept_->isEnabled()) AcceptClick();
+    else ListUsers();
+  });
+
+  auto* right = new QSplitter(Qt::Vertical, split);
+  right->setObjectName("RightPanel");
+  viewer_ = new QTextEdit(right);
+  viewer_->setObjectName("MemberEdit");
+  viewer_->setReadOnly(true);
+  if (kind_ == rkCategory) {
+    viewer_->hide();
+    categoryEditor_ = new TCategoryEditor(db_, right);
+    categoryEditor_->requestTemplate = [this](int code, std::int32_t initial) {
+      if (!services_.requestTemplate) return;
+      QPointer<TCategoryEditor> editor = categoryEditor_;
+      services_.requestTemplate(code, initial, [editor, code](std::int32_t member) {
+        if (editor) editor->SetTemplate(member, code);
+      });
+    };
+  }
+  users_ = new QListWidget(right);
+  users_->setObjectName("ElementListBox");
+  connect(users_, &QListWidget::itemDoubleClicked, this, [this] { GoToUserClick(); });
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 2);
+  layout->addWidget(split, 1);
+
+  auto* path = new QHBoxLayout;
+  auto label = [&](const char* name, const char* hint) {
+    auto* l = new QLabel("0", this);
+    l->setObjectName(name);
+    l->setToolTip(hint);
+    l->setFixedWidth(80);
+    path->addWidget(l);
+    return l;
+  };
+  indexLabel_ = label("IndexLabel", "Member's current index (i.e. position in sorted registry)");
+  userLabel_ = label("UserLabel", "Number of users of the member (enumerated with List)");
+  positLabel_ = label("PositLabel", "Member's physical position in the registry");
+  slotLabel_ = label("SlotLabel", "Filespace slot used by the member (if any)");
+  pathLabel_ = new QLabel(this);
+  pathLabel_->setObjectName("PathLabel");
+  pathLabel_->setToolTip("Path to the object associated with the registry in the filespace");
+  path->addWidget(pathLabel_, 1);
+  layout->addLayout(path);
+
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const char* caption, const char* hint, auto run) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setFixedSize(80, 27);
+    connect(b, &QPushButton::clicked, this, run);
+    buttons->addWidget(b);
+    return b;
+  };
+  button("List", "&List", "List all elements using the current member", [this] { ListUsers(); })->setDefault(true);
+  button("Go", "&Go to", "Go to the selected element", [this] { GoToUserClick(); });
+  button("Browse", "&Browse", "Open a browser with all elements using the highlighted member", [this] {
+    BrowseCurrent();
+  })->setEnabled(kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription);
+  accept_ = button("Accept", "Accept", "Link the selected registry member with the requesting source",
+                   [this] { AcceptClick(); });
+  accept_->setEnabled(false);
+  add_ = button("Add", "&Add", "Add a new member", [this] { AddClick(); });
+  rename_ = button("Rename", "&Rename", "Rename the currently selected registry member (F6)", [this] { RenameClick(); });
+  insert_ = button("Insert", "&Insert", "Create a new component linked to the currently selected member",
+                   [this] { InsertClick(); });
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  const bool addable = kind_ == rkText || kind_ == rkLexicon || kind_ == rkStyle || kind_ == rkTemplate ||
+                       kind_ == rkComment || kind_ == rkOLE || KindHasMemberFiles(kind_);
+  add_->setEnabled(Full() && addable);
+  rename_->setEnabled(Full());
+  insert_->setEnabled(Full() && services_.insertMember &&
+                      (kind_ == rkText || kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkOLE));
+
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowCurrent(); });
+}
+
+QAction* TRegistryForm::AddItem(QMenu* menu, const char* name, const QString& caption, const QString& key,
+                                const std::function<void()>& run) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  if (!key.isEmpty()) {
+    a->setShortcut(QKeySequence(key));
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  connect(a, &QAction::triggered, this, [run] { run(); });
+  return a;
+}
+
+void TRegistryForm::BuildMenu() {
+  popup_ = new QMenu(this);
+  popup_->setObjectName("PopupMenu1");
+  QMenu* view = popup_->addMenu("&View");
+  view->setObjectName("MIViewMenu");
+  AddItem(view, "MIListUsers", "&List elements", "", [this] { ListUsers(); });
+  AddItem(view, "MIGoTo", "&Go to element", "", [this] { GoToUserClick(); });
+  if (kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
+    AddItem(view, "MIBrowseCurrent", "&Browse current", "Ctrl+B", [this] { BrowseCurrent(); });
+    if (kind_ != rkLexicon) AddItem(view, "MIBrowseAll", "Browse &all", "", [this] { BrowseSubsetUsers(); });
+  }
+  AddItem(view, "MIRandomPick", "&Random pick", "F11", [this] { RandomPickClick(); });
+  AddItem(view, "MISelectPosition", "Go to position", "Ctrl+G", [this] { SelectPositionClick(); });
+  if (KindHasMemberFiles(kind_)) AddItem(view, "Path1", "Path", "", [this] { PathClick(); });
+  AddItem(popup_, "MIClear", "&Clear", "Esc", [this] {
+    if (!combo_->currentText().isEmpty()) {
+      combo_->setEditText(QString());
+      combo_->setFocus();
+    } else {
+      close();
+    }
+  });
+  QMenu* edit = popup_->addMenu("&Edit");
+  edit->setObjectName("MIEditMenu");
+  AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); });
+  AddItem(edit, "MIUTF8codes", "UTF-8 codes", "", [this] { Utf8CodesClick(); });
+  QMenu* search = popup_->addMenu("&Search and replace");
+  search->setObjectName("MISearch");
+  AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
+  AddItem(search, "MIFindNext", "Find &next", "F3", [this] { FindNextClick(); });
+  AddItem(search, "MIReplace", "Find and &replace", "Ctrl+R", [this] { ReplaceClick(); })->setEnabled(Full());
+  if (Full()) {
+    AddItem(popup_, "MIRename", "&Rename", "Alt+R", [this] { RenameClick(); });
+    AddItem(popup_, "MIDeleteMember", "&Delete", "Del", [this] { DeleteClick(); });
+    AddItem(popup_, "InvAdd1", "&Add", "Alt+A", [this] { AddClick(); })->setVisible(false);
+  }
+  QMenu* tools = popup_->addMenu("&Tools");
+  tools->setObjectName("MITools");
+  AddItem(tools, "MIExportText", "Export as text", "", [this] { ExportTextClick(); });
+  AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
+  AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
+  if (KindHasMemberFiles(kind_))
+    AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); });
+  AddItem(tools, "MIComputeSize", "Size statistics", "", [this] { SizeStatisticsClick(); });
+  if (Full()) {
+    AddItem(popup_, "MIRecover", "Repair", "", [this] { RecoverClick(); });
+    AddItem(popup_, "MIDeleteUnused", "Delete unused", "", [this] { DeleteUnusedClick(); });
+    if (kind_ == rkTemplate)
+      AddItem(popup_, "MIAddPredefined", "Add predefined templates", "", [this] { AddPredefinedClick(); });
+  }
+  QMenu* selection = popup_->addMenu("Selection");
+  selection->setObjectName("Selection1");
+  AddItem(selection, "MISelectedSubset", "&Extract to subset", "Ctrl+Shift+Return", [this] { ExtractClick(); });
+  AddItem(selection, "MISelectAllMembers", "&Select all", "", [this] { SelectAll(true); });
+  AddItem(selection, "MIUnslectAll", "&Unselect all", "", [this] { SelectAll(false); });
+  if (kind_ == rkText || kind_ == rkImage) {
+    QMenu* format = selection->addMenu("Select format");
+    format->setObjectName("Selectformat1");
+    if (kind_ == rkText) {
+      AddItem(format, "MISelectTXT", "Text", "", [this] { SelectFormatClick(rkText, 0); });
+      AddItem(format, "MISelectUTF8", "Unicode", "", [this] { SelectFormatClick(rkText, 3); });
+      AddItem(format, "MISelectRTF", "RTF", "", [this] { SelectFormatClick(rkText, 1); });
+      AddItem(format, "MISelectHTML", "HTML", "", [this] { SelectFormatClick(rkText, 2); });
+    } else {
+      AddItem(format, "MISelectBMP", "BMP", "", [this] { SelectFormatClick(rkImage, 0); });
+      AddItem(format, "MISelectJPG", "JPEG", "", [this] { SelectFormatClick(rkImage, 2); });
+      AddItem(format, "MISelectGIF", "GIF", "", [this] { SelectFormatClick(rkImage, 1); });
+      AddItem(format, "PNG1", "PNG", "", [this] { SelectFormatClick(rkImage, 5); });
+    }
+  }
+  QMenu* subset = popup_->addMenu("Subset");
+  subset->setObjectName("Subset1");
+  previousSubset_ = AddItem(subset, "MIPreviousSubset", "Previous subset", "Alt+Left", [this] { PreviousSubsetClick(); });
+  nextSubset_ = AddItem(subset, "MINextSubset", "Next subset", "Alt+Right", [this] { NextSubsetClick(); });
+  deleteSubset_ = AddItem(subset, "MIDeleteSubset", "Delete subset", "", [this] { DeleteSubsetClick(); });
+  AddItem(popup_, "MIClose", "&Close", "Ctrl+F4", [this] { close(); });
+  AddItem(popup_, "InvPopup1", "Popup", "Alt+F10", [this] {
+    popup_->popup(mapToGlobal(QPoint(0, 25)));
+  })->setVisible(false);
+}
+
+void TRegistryForm::OpenRegistry(int subset) {
+  TFiles files(*registry_);
+  SetCurrentSubset(subset);
+  if (model_->rowCount() > 0) ShowIndex(1);
+}
+
+void TRegistryForm::SetCurrentSubset(int subset) {
+  try {
+    const std::int32_t remembered = CurrentMember();
+    registry_->SetSubset(subset);
+    model_->Reload();
+    savedSubset_ = subset;
+    std::int32_t index = remembered ? registry_->GetSubsetIndex(remembered) : 0;
+    if (index <= 0 && model_->rowCount() > 0) index = 1;
+    if (index > 0) ShowIndex(index);
+    else ShowCurrent();
+    UpdateCaption();
+    UpdateSubsetButtons();
+    if (replaceDialog_) replaceDialog_->hide();
+  } catch (const std::exception&) {
+    ReportError("Cannot set registry subset " + std::to_string(subset));
+  }
+}
+
+void TRegistryForm::UpdateCaption() { setWindowTitle(Q(RegistryCaption(*registry_))); }
+
+void TRegistryForm::UpdateSubsetButtons() {
+  const int k = registry_->CurrentSubsetNo();
+  previousSubset_->setEnabled(k != 0);
+  std::error_code ec;
+  nextSubset_->setEnabled(k < 5 && std::filesystem::exists(registry_->SubsetFileName(k + 1), ec));
+  deleteSubset_->setEnabled(k != 0 && Full());
+}
+
+std::int32_t TRegistryForm::CurrentIndex() const {
+  const QModelIndex current = list_->currentIndex();
+  if (model_->rowCount() == 0) return 0;
+  return current.isValid() ? current.row() + 1 : 0;
+}
+
+std::int32_t TRegistryForm::CurrentMember() const {
+  const std::int32_t index = CurrentIndex();
+  return index > 0 ? model_->MemberAt(index - 1) : 0;
+}
+
+void TRegistryForm::ShowIndex(std::int32_t index) {
+  const int rows = model_->rowCount();
+  if (rows == 0) {
+    ShowCurrent();
+    return;
+  }
+  index = std::clamp<std::int32_t>(index, 1, rows);
+  const QModelIndex at = model_->index(index - 1, 0);
+  list_->setCurrentIndex(at);
+  list_->scrollTo(at, QAbstractItemView::PositionAtTop);
+  ShowCurrent();
+}
+
+void TRegistryForm::GoToMember(std::int32_t member) {
+  const std::int32_t index = member > 0 ? registry_->GetSubsetIndex(member) : 0;
+  if (index > 0) ShowIndex(index);
+}
+
+void TRegistryForm::LocateName(const std::string& text) {
+  if (model_->rowCount() == 0 || ranked_) return;
+  std::int32_t index = 1;
+  {
+    TFiles files(*registry_);
+    registry_->SearchSubset(text, index);
+  }
+  locating_ = true;
+  ShowIndex(index);
+  locating_ = false;
+}
+
+void TRegistryForm::Refresh(const std::string& name) {
+  model_->Reload();
+  if (checked_.size() < static_cast<std::size_t>(registry_->GetMemberCount()) + 1)
+    checked_.resize(static_cast<std::size_t>(registry_->GetMemberCount()) + 1, 0);
+  shownMember_ = -1;
+  usersIndex_ = 0;
+  users_->clear();
+  if (registry_->CurrentSubsetNo() == 0 && !name.empty()) LocateName(name);
+  else ShowIndex(std::max<std::int32_t>(CurrentIndex(), 1));
+  UpdateCaption();
+  UpdateSubsetButtons();
+  AddToHistory(name);
+  if (model_->rowCount() == 0) {
+    viewer_->clear();
+    combo_->setEditText(QString());
+  }
+}
+
+bool TRegistryForm::NoMemberSelected() {
+  if (model_->rowCount() == 0) return true;
+  if (CurrentIndex() == 0) {
+    ReportError("No item selected");
+    return true;
+  }
+  return false;
+}
+
+void TRegistryForm::AddToHistory(const std::string& text) {
+  const QString line = Q(OneLineText(text));
+  if (line.isEmpty() || combo_->findText(line) >= 0) return;
+  if (combo_->count() >= 30) combo_->removeItem(combo_->count() - 1);
+  locating_ = true;
+  const QString typed = combo_->currentText();
+  combo_->insertItem(0, line);
+  combo_->setEditText(typed);
+  locating_ = false;
+}
+
+void TRegistryForm::ShowCurrent() {
+  try {
+    const std::int32_t index = CurrentIndex();
+    if (index != usersIndex_) {
+      users_->clear();
+      usersIndex_ = 0;
+    }
+    if (index == 0) {
+      viewer_->clear();
+      shownMember_ = 0;
+      pathLabel_->clear();
+      return;
+    }
+    const std::int32_t member = model_->MemberAt(index - 1);
+    indexLabel_->setText(QString::number(index) + ".");
+    if (registry_->IsDeleted(member)) {
+      viewer_->clear();
+      ShowStatus(member, "#deleted member#");
+      pathLabel_->setStyleSheet("color: red");
+      return;
+    }
+    shownMember_ = member;
+    std::int32_t m = member;
+    std::string path;
+    bool found = true;
+    if (registry_->HasMemberFiles() && (kind_ != rkText || registry_->GetMemberFormat(member) == mfHtml)) {
+      std::int32_t f = member;
+      found = GetMemberFile(db_, *registry_, f, stSearch, path, false) == 0;
+    }
+    viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+    if (categoryEditor_) categoryEditor_->Load(member);
+    ShowStatus(member, path);
+    pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
+    if (!locating_) {
+      locating_ = true;
+      std::int32_t s = member;
+      combo_->setEditText(Q(registry_->GetMemberShortText(s)));
+      combo_->lineEdit()->selectAll();
+      locating_ = false;
+    }
+  } catch (const std::exception&) {
+    ReportError("Cannot update registry object");
+  }
+}
+
+void TRegistryForm::ShowStatus(std::int32_t member, const std::string& path) {
+  auto prefixed = [](const char* prefix, std::int32_t value) {
+    return (value < 1000 ? QString(prefix) : QString()) + QString::number(value);
+  };
+  TRegistry& counts = kind_ == rkTranslation && db_.GetRegistry(rkText) ? *db_.GetRegistry(rkText) : *registry_;
+  userLabel_->setText(prefixed("Use=", counts.GetReferenceCount(member)));
+  positLabel_->setText(prefixed("Pos=", member));
+  slotLabel_->setText(prefixed("Slot=", registry_->GetFilespaceSlot(member)));
+  std::string line = "   " + path;
+  if (!path.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+      line += " (" + FormatFloat("###,###,###,##0", static_cast<double>(std::filesystem::file_size(path, ec))) +
+              " bytes)";
+    else
+      line += " (Not found)";
+  }
+  pathLabel_->setText(Q(line));
+}
+
+QString TRegistryForm::StatusText(const char* label) const {
+  const auto* l = findChild<QLabel*>(label);
+  return l ? l->text() : QString();
+}
+
+// ---- Link mode ----------------------------------------------------------------------------------
+
+void TRegistryForm::RequestMember(const TLinkRequest& request) {
+  link_ = request;
+  linkActive_ = true;
+  accept_->setEnabled(Full());
+  accept_->setDefault(true);
+  if (request.initialMember > 0) GoToMember(request.initialMember);
+  raise();
+  activateWindow();
+}
+
+void TRegistryForm::EndLinkMode() {
+  linkActive_ = false;
+  accept_->setEnabled(false);
+}
+
+void TRegistryForm::AcceptClick() {
+  if (NoMemberSelected()) return;
+  if (!linkActive_) {
+    ReportBug("LinkStatus=lsInactive at TRegistryForm.LinkClick");
+    accept_->setEnabled(false);
+    return;
+  }
+  const std::int32_t member = CurrentMember();
+  const TLinkRequest request = link_;
+  EndLinkMode();
+  try {
+    if (request.accept) request.accept(member);
+  } catch (const std::exception& e) {
+    ReportException("Error trying to link a " + CapitalizeFirst(registry_->BaseName()) + " registry member", &e);
+  }
+  close();
+}
+
+// ---- Member commands ----------------------------------------------------------------------------
+
+void TRegistryForm::FillUsers() {
+  const std::int32_t index = CurrentIndex();
+  users_->clear();
+  std::vector<TUserLine> lines;
+  registry_->ListUsers(CurrentMember(), lines, false);
+  for (const auto& line : lines) {
+    auto* item = new QListWidgetItem(QString::fromStdU16String(line.text), users_);
+    item->setData(Qt::UserRole, line.user);
+  }
+  if (users_->count() > 0) users_->setCurrentRow(0);
+  usersIndex_ = index;
+}
+
+void TRegistryForm::ListUsers() {
+  if (NoMemberSelected()) return;
+  if (usersIndex_ != CurrentIndex()) FillUsers();
+  users_->setFocus();
+  std::int32_t m = CurrentMember();
+  AddToHistory(registry_->GetMemberShortText(m));
+}
+
+void TRegistryForm::GoToUserClick() {
+  if (NoMemberSelected()) return;
+  if (usersIndex_ != CurrentIndex()) {
+    FillUsers();
+    if (users_->count() > 0) users_->setCurrentRow(users_->count() - 1);
+  }
+  if (users_->count() == 0) {
+    ReportWarning("No elements associated with the member");
+    return;
+  }
+  const int row = std::max(users_->currentRow(), 0);
+  const std::int32_t element = users_->item(row)->data(Qt::UserRole).toInt();
+  if (db_.IsDeleted(element)) {
+    ReportWarning("Element has already been deleted");
+    return;
+  }
+  if (services_.goToElement) services_.goToElement(element);
+  close();
+}
+
+std::string TRegistryForm::SubsetsFile(const std::string& name) const {
+  std::string folder;
+  GetSubsetsFolder(db_, folder);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder + "/" + name;
+}
+
+void TRegistryForm::BrowseCurrent() {
+  if (NoMemberSelected() || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) return;
+  const std::string file = SubsetsFile(registry_->BaseName() + ".sub");
+  TQueue users;
+  registry_->GetNoOfUser(CurrentMember(), users, true);
+  const bool truncated = users.Count() >= TRegistry::MaxUsers();
+  if (users.Count() == 0) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    ReportWarning("No elements found");
+    return;
+  }
+  users.SaveToFile(file);
+  if (truncated) ReportWarning("Only first " + std::to_string(TRegistry::MaxUsers()) + " will be displayed");
+  if (services_.browseFile &&
+      services_.browseFile(file, std::to_string(users.Count()) + " users of " + S(windowTitle())))
+    close();
+}
+
+void TRegistryForm::BrowseSubsetUsers() {
+  const std::string file = SubsetsFile("registry.sub");
+  CollectUsersOfMembers(db_, *registry_, file, CapitalizeFirst(registry_->BaseName()));
+  UpdateSubsetButtons();
+  if (!FileFound(file)) {
+    ReportWarning("No elements found");
+    return;
+  }
+  const std::string caption = std::to_string(FileSizeOf(file) / 4) + " users of " + S(windowTitle());
+  if (services_.browseFile && services_.browseFile(file, caption)) close();
+}
+
+void TRegistryForm::AddClick() {
+  if (!Full()) return;
+  const int remembered = registry_->CurrentSubsetNo();
+  registry_->SetSubset(0);
+  std::string name;
+  try {
+    if (KindHasMemberFiles(kind_)) {
+      ReportWarning("Use Import files to add members to this registry");
+    } else if (kind_ != rkTranslation) {
+      std::string text;
+      if (MessageBoxes().InputQuery("Add member", "Name:", text) && !Trim(text).empty()) {
+        registry_->AddText(Utf8ToWide(Cp1252ToUtf8(text)));
+        name = text;
+      }
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error adding new member", &e);
+  }
+  registry_->SetSubset(remembered);
+  if (!name.empty()) Refresh(name);
+}
+
+void TRegistryForm::RenameClick() {
+  if (NoMemberSelected()) return;
+  const std::int32_t member = CurrentMember();
+  if (registry_->AskRenameMember(member, true)) {
+    std::int32_t m = member;
+    {
+      TFiles files(*registry_);
+      registry_->ResolveRedirection(m, 0);
+    }
+    Refresh(registry_->GetMemberShortText(m));
+    GoToMember(m);
+  }
+}
+
+void TRegistryForm::DeleteClick() {
+  if (!Full() || NoMemberSelected()) return;
+  try {
+    const std::int32_t member = CurrentMember();
+    if (registry_->IsDeleted(member)) {
+      ReportError("This member has already been deleted");
+      return;
+    }
+    if ((kind_ == rkCategory || kind_ == rkTasklist) && registry_->SubsetSize(0) == 1) {
+      ReportWarning("Cannot delete the last member");
+      return;
+    }
+    if (AskYesNo("Do you want to delete this member:\r\n" + registry_->DescribeMember(member)) != idYes) return;
+    std::int32_t m = member;
+    const std::string name = registry_->GetMemberShortText(m);
+    const std::int32_t index = CurrentIndex();
+    registry_->DeleteMember(member, true);
+    if (kind_ == rkTranslation && !db_.GetRegistry(rkText)->IsDeleted(member)) {
+      std::int32_t t = member;
+      const std::string text = db_.GetRegistry(rkText)->GetMemberShortText(t);
+      if (AskYesNo("Delete the associated text:\r\n\"" + text + "\"") == idYes)
+        db_.GetRegistry(rkText)->DeleteMember(member, true);
+    }
+    model_->Reload();
+    ShowIndex(std::min<std::int32_t>(index, model_->rowCount()));
+    UpdateCaption();
+    (void)name;
+  } catch (const std::exception& e) {
+    ReportException("Error delting current member", &e);
+  }
+}
+
+void TRegistryForm::RecoverClick() {
+  if (AskYesNoCancel("Do you want to run a registry checkup?") != idYes) return;
+  registry_->Reindex();
+  Refresh(std::string());
+}
+
+void TRegistryForm::DeleteUnusedClick() {
+  DeleteUnusedMembers(*registry_, "DeleteUnusedMembers-" + registry_->BaseName());
+  Refresh(std::string());
+}
+
+void TRegistryForm::RandomPickClick() {
+  const std::int32_t index =
+      RandomPick(*registry_, CurrentIndex(), [] { return QRandomGenerator::global()->generateDouble(); });
+  if (index > 0) ShowIndex(index);
+}
+
+void TRegistryForm::SelectPositionClick() {
+  int n = std::max(CurrentMember(), 1);
+  if (!GetIntValue("Input registry member position", n, 1, std::max(registry_->GetMemberCount(), 1))) return;
+  if (registry_->IsDeleted(n)) {
+    ReportWarning("Member #" + std::to_string(n) + " has been deleted");
+    return;
+  }
+  GoToMember(n);
+}
+
+void TRegistryForm::Utf8CodesClick() {
+  if (NoMemberSelected()) return;
+  MessageBoxes().MsgDialogInformation(Utf8CodesText(*registry_, CurrentMember()));
+}
+
+void TRegistryForm::InsertClick() {
+  if (NoMemberSelected()) return;
+  if (!(kind_ == rkText || kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkOLE)) {
+    ReportWarning(RegistryKindName(kind_) + " registry members cannot be used to generate new elements");
+    return;
+  }
+  const std::int32_t member = CurrentMember();
+  if (services_.insertMember && services_.insertMember(kind_, member)) {
+    ReportWarning("Member inserted:\r\n\r\nMember: " + registry_->DescribeMember(member));
+    ShowCurrent();
+  }
+}
+
+void TRegistryForm::ExportTextClick() {
+  std::string folder;
+  GetReportsFolder(db_, folder);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!services_.chooseExportFile) return;
+  const std::string file = services_.chooseExportFile(folder, registry_->BaseName() + ".txt");
+  if (file.empty()) return;
+  if (registry_->WriteTextFile(file)) ShellOpenFile(file);
+}
+
+void TRegistryForm::SizeStatisticsClick() {
+  MessageBoxes().MsgDialogInformation(SizeStatisticsReport(db_, *registry_));
+}
+
+void TRegistryForm::CopyPathClick() {
+  std::int32_t member = CurrentMember();
+  if (member == 0) return;
+  std::string path;
+  GetMemberFile(db_, *registry_, member, stSearch, path, false);
+  QGuiApplication::clipboard()->setText(Q(path));
+}
+
+void TRegistryForm::PathClick() {
+  if (model_->rowCount() == 0) return;
+  std::int32_t member = CurrentMember();
+  std::string path;
+  const int status = GetMemberFile(db_, *registry_, member, stPrimary, path, false);
+  std::string text;
+  switch (status) {
+    case 0: {
+      std::error_code ec;
+      text = "Object file: \r\n" + path + "\r\nSize: " + std::to_string(std::filesystem::file_size(path, ec)) +
+             " bytes";
+      break;
+    }
+    case 1: text = "File deleted: \r\n" + path; break;
+    case 2: text = "File not found: \r\n" + path; break;
+    case 3: text = "File undefined: \r\n" + path; break;
+    default: text = "Object not associated"; break;
+  }
+  MessageBoxes().MsgDialogInformation(text);
+}
+
+void TRegistryForm::AddPredefinedClick() {
+  if (auto* templates = dynamic_cast<TTemplateRegistry*>(registry_)) {
+    templates->CreateStandardTemplates();
+    Refresh(std::string());
+  }
+}
+
+// ---- Find and replace ---------------------------------------------------------------------------
+
+void TRegistryForm::FindAllClick() {
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  std::string text = searchText_;
+  if (!MessageBoxes().InputQuery("Find", "Find registry members containing:", text) || text.empty()) return;
+  searchText_ = text.substr(0, 120);
+  const std::string utf8 = Cp1252ToUtf8(searchText_);
+  if (SelectContaining(*registry_, utf8, searchOptions_, k) > 0) SetCurrentSubset(k);
+}
+
+void TRegistryForm::FindNextClick() {
+  if (searchText_.empty()) {
+    std::string text;
+    if (!MessageBoxes().InputQuery("Find", "Find registry members containing:", text) || text.empty()) return;
+    searchText_ = text.substr(0, 120);
+  }
+  const std::int32_t index =
+      FindNextMember(*registry_, Cp1252ToUtf8(searchText_), searchOptions_, CurrentIndex());
+  if (index > 0) ShowIndex(index);
+  list_->setFocus();
+}
+
+void TRegistryForm::EnsureReplaceDialog() {
+  if (replaceDialog_) return;
+  replaceDialog_ = new QDialog(this);
+  replaceDialog_->setObjectName("ReplaceDialog1");
+  replaceDialog_->setWindowTitle("Replace");
+  auto* form = new QFormLayout(replaceDialog_);
+  replaceFind_ = new QLineEdit(replaceDialog_);
+  replaceFind_->setObjectName("FindText");
+  replaceWith_ = new QLineEdit(replaceDialog_);
+  replaceWith_->setObjectName("ReplaceText");
+  replaceCase_ = new QCheckBox("Match &case", replaceDialog_);
+  replaceCase_->setObjectName("MatchCase");
+  form->addRow("Fi&nd what:", replaceFind_);
+  form->addRow("Re&place with:", replaceWith_);
+  form->addRow(replaceCase_);
+  auto* row = new QHBoxLayout;
+  auto options = [this] { return static_cast<TFindOptions>(frDown | (replaceCase_->isChecked() ? frMatchCase : 0)); };
+  auto button = [&](const char* name, const char* caption, auto run) {
+    auto* b = new QPushButton(caption, replaceDialog_);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, run);
+    row->addWidget(b);
+  };
+  button("FindNextButton", "&Find Next", [this, options] {
+    searchText_ = S(replaceFind_->text());
+    const std::int32_t index = FindNextMember(*registry_, Cp1252ToUtf8(searchText_), options(), CurrentIndex());
+    if (index > 0) ShowIndex(index);
+  });
+  button("ReplaceButton", "&Replace", [this, options] {
+    ReplaceOne(replaceFind_->text().toStdU16String(), replaceWith_->text().toStdU16String(), options());
+  });
+  button("ReplaceAllButton", "Replace &All", [this, options] {
+    ReplaceAll(replaceFind_->text().toStdU16String(), replaceWith_->text().toStdU16String(), options());
+  });
+  button("CancelButton", "Cancel", [this] { replaceDialog_->close(); });
+  form->addRow(row);
+  connect(replaceDialog_, &QDialog::finished, this, [this] {
+    if (closeAfterReplace_) {
+      closeAfterReplace_ = false;
+      close();
+    }
+  });
+}
+
+void TRegistryForm::ReplaceClick() {
+  if (!Full()) return;
+  EnsureReplaceDialog();
+  replaceFind_->setText(Q(searchText_));
+  replaceWith_->setText(Q(searchText_));
+  replaceDialog_->show();
+  replaceDialog_->raise();
+}
+
+void TRegistryForm::ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options) {
+  if (find.empty()) {
+    ReportWarning("Cannot replace an empty text");
+    return;
+  }
+  const std::int32_t index = CurrentIndex();
+  ReplaceInOneMember(*registry_, CurrentMember(), find, replacement, options);
+  model_->Reload();
+  ShowIndex(std::max(index, 1));
+  const std::int32_t next = FindNextMember(*registry_, WideToUtf8(find), options, CurrentIndex(), true);
+  if (next > 0) ShowIndex(next);
+}
+
+void TRegistryForm::ReplaceAll(const std::u16string& find, const std::u16string& replacement, TFindOptions options) {
+  if (find.empty()) {
+    ReportWarning("Cannot replace an empty text");
+    return;
+  }
+  const std::int32_t index = CurrentIndex();
+  const int count = ReplaceInAllMembers(*registry_, find, replacement, options, index);
+  if (count < 0) return;
+  model_->Reload();
+  ShowIndex(std::max(index, 1));
+  if (replaceDialog_) replaceDialog_->close();
+}
+
+// ---- Subsets, selection and sorting -------------------------------------------------------------
+
+bool TRegistryForm::TargetSubset(int& k) { return registry_->NextSubsetNo(k); }
+
+void TRegistryForm::ExtractClick() {
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  if (ExtractCheckedMembers(*registry_, checked_, k) == 0) return;
+  std::fill(checked_.begin(), checked_.end(), 0);
+  SetCurrentSubset(k);
+}
+
+void TRegistryForm::SelectAll(bool on) {
+  const int rows = model_->rowCount();
+  for (int r = 0; r < rows; ++r) {
+    const std::int32_t m = model_->MemberAt(r);
+    if (m > 0 && static_cast<std::size_t>(m) < checked_.size()) checked_[static_cast<std::size_t>(m)] = on ? 1 : 0;
+  }
+  if (rows > 0) emit model_->dataChanged(model_->index(0, 0), model_->index(rows - 1, 0), {Qt::CheckStateRole});
+}
+
+void TRegistryForm::DeleteCurrentSubset() {
+  const int k = registry_->CurrentSubsetNo();
+  if (k == 0) {
+    ReportError("Deleting Subset 0");
+    return;
+  }
+  SetCurrentSubset(0);
+  registry_->DeleteSubset(k);
+  UpdateSubsetButtons();
+}
+
+void TRegistryForm::PreviousSubsetClick() {
+  const int k = registry_->CurrentSubsetNo();
+  if (k == 0) {
+    ReportBug("SuperSetClick on CurrentSubset<1");
+    return;
+  }
+  if (ranked_) LeaveRankedSubset(k - 1);
+  else SetCurrentSubset(k - 1);
+}
+
+void TRegistryForm::NextSubsetClick() {
+  const int k = registry_->CurrentSubsetNo();
+  if (k >= 5) {
+    ReportBug("SubSetClick with CurrentSubset>=MaxSubsets");
+    return;
+  }
+  // A ranked subset is left for the subset it was made from before moving on.
+  if (ranked_) LeaveRankedSubset(k - 1);
+  SetCurrentSubset(registry_->CurrentSubsetNo() + 1);
+}
+
+void TRegistryForm::DeleteSubsetClick() {
+  if (AskYesNo("Delete current registry subset?") == idYes) {
+    if (ranked_) LeaveRankedSubset(registry_->CurrentSubsetNo() - 1);
+    else DeleteCurrentSubset();
+  }
+}
+
+void TRegistryForm::EnterRankedSubset() {
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  combo_->setEditText(QString());
+  combo_->setEnabled(false);
+  registry_->FreeSubset(k);
+  CopyOneFile(SortResultFile(*registry_), registry_->SubsetFileName(k));
+  ranked_ = true;
+  SetCurrentSubset(k);
+}
+
+void TRegistryForm::LeaveRankedSubset(int target) {
+  DeleteCurrentSubset();
+  combo_->setEnabled(true);
+  ranked_ = false;
+  SetCurrentSubset(target);
+}
+
+void TRegistryForm::SortClick(int mode) {
+  const std::string file = SortResultFile(*registry_);
+  if (FileFound(file) && AskYesNo("Use old sort result?") == idYes) {
+    const std::int64_t size = FileSizeOf(file);
+    const std::int64_t expected = 4LL * registry_->SubsetSize(0);
+    if (size != expected)
+      ReportWarning("Warning! Size mismatch!\r\nRegistry: " + std::to_string(expected) + "\r\nSorted: " +
+                    std::to_string(size));
+    EnterRankedSubset();
+    return;
+  }
+  if (ranked_) LeaveRankedSubset(registry_->CurrentSubsetNo() - 1);
+  SetCurrentSubset(0);
+  if (SortRegistry(db_, *registry_, mode)) EnterRankedSubset();
+}
+
+void TRegistryForm::SelectFormatClick(TRegistryKind kind, std::uint8_t format) {
+  if (kind != kind_) {
+    ReportWarning("No members found");
+    return;
+  }
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  registry_->FreeSubset(k);
+  SelectFormatMembers(*registry_, k, format);
+  SetCurrentSubset(k);
+}
+
+// ---- Events -------------------------------------------------------------------------------------
+
+bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == list_) {
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        ListUsers();
+        return true;
+      }
+      if (key->key() == Qt::Key_Delete) {
+        DeleteClick();
+        return true;
+      }
+      if (key->key() == Qt::Key_Space) {
+        const QModelIndex at = list_->currentIndex();
+        if (at.isValid())
+          model_->setData(at, model_->data(at, Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                          Qt::CheckStateRole);
+        return true;
+      }
+      if (!key->text().isEmpty() && key->text().at(0).isPrint() && key->modifiers() == Qt::NoModifier && !ranked_) {
+        combo_->setFocus();
+        combo_->setEditText(key->text());
+        return true;
+      }
+    } else if (watched == combo_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      ListUsers();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TRegistryForm::closeEvent(QCloseEvent* e) {
+  if (replaceDialog_) replaceDialog_->hide();
+  if (registry_) {
+    registry_->SetSubset(0);
+    registry_->SaveAllSubsets();
+    registry_->FreeSubsets(false);
+  }
+  QWidget::closeEvent(e);
+}
+
+}  // namespace qv

@@ -1,0 +1,232 @@
+// The registry window: the browser and editor of one registry. The member list is a
+// model over the registry's current subset that reads only the rows the view shows, so
+// a registry of millions of members opens at once. Beside it: the viewer of the
+// highlighted member, the elements that use it, the status line, the name box with its
+// history, the buttons and the context menu of the member commands, subsets, sorting,
+// find and replace and the member files. In link mode another window asks for a member
+// and Accept hands it over.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/strings.h"
+#include "registries/registry_records.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTextEdit;
+class QDialog;
+
+namespace qv {
+
+class TDatabase;
+class TRegistry;
+
+// The member list: one row per member of the current subset, its text made one line, a
+// check mark per member number.
+class TRegistryModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  TRegistryModel(TRegistry& registry, std::vector<std::uint8_t>& checked, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // After the subset or its members changed.
+  void Reload();
+  // The member of a 0-based row; 0 outside the subset.
+  std::int32_t MemberAt(int row) const;
+
+ private:
+  TRegistry& registry_;
+  std::vector<std::uint8_t>& checked_;
+  int rows_ = 0;
+};
+
+// What a requester wants done with the member accepted in link mode.
+struct TLinkRequest {
+  int code = 0;
+  std::int32_t element = 0;
+  std::uint8_t component = 0;
+  std::int32_t initialMember = 0;
+  // Receives the accepted member.
+  std::function<void(std::int32_t member)> accept;
+};
+
+// What the window asks of the rest of the program (installed by the main window).
+struct TRegistryWindowServices {
+  // Browses the elements of a subset file under the caption; false when none opened.
+  std::function<bool(const std::string& file, const std::string& caption)> browseFile;
+  // The element window shows the element.
+  std::function<void(std::int32_t element)> goToElement;
+  // Puts the member into the displayed element (Insert); false when it could not.
+  std::function<bool(TRegistryKind kind, std::int32_t member)> insertMember;
+  // Opens (or fronts) the window of another kind at the name (twin registries).
+  std::function<void(TRegistryKind kind, const std::string& name)> openAt;
+  // Chooses the file to write the text export to ("" cancels).
+  std::function<std::string(const std::string& folder, const std::string& proposed)> chooseExportFile;
+  // Opens the template registry in link mode with the request code and starting member;
+  // the accepted member goes to `answer`.
+  std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestTemplate;
+};
+
+class TRegistryForm final : public QWidget {
+  Q_OBJECT
+
+ public:
+  TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowServices services, QWidget* parent = nullptr);
+  ~TRegistryForm() override;
+
+  // Sets the window up on the subset.
+  void OpenRegistry(int subset);
+  void SetCurrentSubset(int subset);
+  TRegistryKind Kind() const { return kind_; }
+  TRegistry& Registry() { return *registry_; }
+  TRegistryModel& Model() { return *model_; }
+  QTableView* MemberList() const { return list_; }
+  QMenu* PopupMenu() const { return popup_; }
+  // The category registry's editor panel; nullptr in other windows.
+  class TCategoryEditor* CategoryEditor() const { return categoryEditor_; }
+
+  // ---- The member list ----
+  // 1-based subset index of the highlighted member, 0 for none.
+  std::int32_t CurrentIndex() const;
+  std::int32_t CurrentMember() const;
+  // Makes the index current and visible.
+  void ShowIndex(std::int32_t index);
+  void GoToMember(std::int32_t member);
+  // Moves the list to the first member whose name is not below the text.
+  void LocateName(const std::string& text);
+  // After a command that changed members: the list rebuilt, moved to the name.
+  void Refresh(const std::string& name);
+  bool NoMemberSelected();
+
+  // ---- Link mode ----
+  void RequestMember(const TLinkRequest& request);
+  bool InLinkMode() const { return linkActive_; }
+  void AcceptClick();
+  void EndLinkMode();
+
+  // ---- Commands ----
+  void ListUsers();
+  void AddClick();
+  void RenameClick();
+  void DeleteClick();
+  void RecoverClick();
+  void DeleteUnusedClick();
+  void RandomPickClick();
+  void SelectPositionClick();
+  void Utf8CodesClick();
+  void BrowseCurrent();
+  void BrowseSubsetUsers();
+  void GoToUserClick();
+  void InsertClick();
+  void ExportTextClick();
+  void SizeStatisticsClick();
+  void CopyPathClick();
+  void PathClick();
+  void AddPredefinedClick();
+  // Find and replace.
+  void FindAllClick();
+  void FindNextClick();
+  void ReplaceClick();
+  void ReplaceAll(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
+  void ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
+  // The text the finds look for, and their options.
+  std::string& SearchText() { return searchText_; }
+  TFindOptions& SearchOptions() { return searchOptions_; }
+  // Closes the window with the replace dialog (the main window's "Search and replace").
+  void SetCloseAfterReplace(bool on) { closeAfterReplace_ = on; }
+  QDialog* ReplaceDialog() const { return replaceDialog_; }
+  // Subsets and selection.
+  void ExtractClick();
+  void SelectAll(bool on);
+  void PreviousSubsetClick();
+  void NextSubsetClick();
+  void DeleteSubsetClick();
+  void SortClick(int mode);
+  void SelectFormatClick(TRegistryKind kind, std::uint8_t format);
+  bool Ranked() const { return ranked_; }
+  std::vector<std::uint8_t>& Selection() { return checked_; }
+
+  // The status line's texts, for tests and the window.
+  QString StatusText(const char* label) const;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildWindow();
+  void BuildMenu();
+  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& key,
+                   const std::function<void()>& run);
+  void ShowCurrent();
+  void ShowStatus(std::int32_t member, const std::string& path);
+  void UpdateCaption();
+  void UpdateSubsetButtons();
+  void AddToHistory(const std::string& text);
+  // The next subset a selecting command writes; false (reported) when subset 5 is current.
+  bool TargetSubset(int& k);
+  void EnterRankedSubset();
+  void LeaveRankedSubset(int target);
+  void DeleteCurrentSubset();
+  void FillUsers();
+  void EnsureReplaceDialog();
+  std::string SubsetsFile(const std::string& name) const;
+
+  TDatabase& db_;
+  TRegistryKind kind_;
+  TRegistry* registry_ = nullptr;
+  TRegistryWindowServices services_;
+  std::vector<std::uint8_t> checked_;
+  TRegistryModel* model_ = nullptr;
+  QTableView* list_ = nullptr;
+  QComboBox* combo_ = nullptr;
+  QTextEdit* viewer_ = nullptr;
+  class TCategoryEditor* categoryEditor_ = nullptr;
+  QListWidget* users_ = nullptr;
+  QLabel* indexLabel_ = nullptr;
+  QLabel* userLabel_ = nullptr;
+  QLabel* positLabel_ = nullptr;
+  QLabel* slotLabel_ = nullptr;
+  QLabel* pathLabel_ = nullptr;
+  QPushButton* accept_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QPushButton* rename_ = nullptr;
+  QPushButton* insert_ = nullptr;
+  QMenu* popup_ = nullptr;
+  QAction* previousSubset_ = nullptr;
+  QAction* nextSubset_ = nullptr;
+  QAction* deleteSubset_ = nullptr;
+  QDialog* replaceDialog_ = nullptr;
+  QLineEdit* replaceFind_ = nullptr;
+  QLineEdit* replaceWith_ = nullptr;
+  QCheckBox* replaceCase_ = nullptr;
+  std::int32_t usersIndex_ = 0;
+  std::int32_t shownMember_ = 0;
+  int savedSubset_ = 0;
+  bool ranked_ = false;
+  bool linkActive_ = false;
+  bool closeAfterReplace_ = false;
+  bool locating_ = false;
+  TLinkRequest link_;
+  std::string searchText_;
+  TFindOptions searchOptions_ = frDown;
+};
+
+}  // namespace qv

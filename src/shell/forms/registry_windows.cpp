@@ -1,0 +1,224 @@
+// The registry windows of the running program.
+#include "shell/forms/registry_windows.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+#include <array>
+
+#include "browsing/forms/browser_window.h"
+#include "collection/database.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/reporting.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry.h"
+#include "shell/forms/browser_windows.h"
+#include "shell/forms/main_form.h"
+
+namespace qv {
+
+namespace {
+
+struct TRegistryWindows {
+  TQVMain* main = nullptr;
+  std::array<QPointer<TRegistryForm>, 18> forms;
+  QPointer<TRegistryForm> active;
+};
+
+TRegistryWindows& State() {
+  static TRegistryWindows state;
+  return state;
+}
+
+TDatabase* Database() {
+  TQVMain* main = State().main;
+  if (!main || !main->Shell().HasDatabase() || !main->Shell().Database().CollectionOpen()) return nullptr;
+  return &main->Shell().Database();
+}
+
+TRegistryWindowServices Services() {
+  TRegistryWindowServices s;
+  s.browseFile = [](const std::string& file, const std::string& caption) {
+    TBrowser* browser = OpenSubsetBrowser(file);
+    if (browser) browser->setWindowTitle(QString::fromStdString(caption));
+    return browser != nullptr;
+  };
+  s.goToElement = [](std::int32_t element) {
+    if (State().main) State().main->GoToElement(element);
+  };
+  s.openAt = [](TRegistryKind kind, const std::string& name) {
+    if (TRegistryForm* form = OpenRegistryWindow(kind)) form->LocateName(name);
+  };
+  s.chooseExportFile = [](const std::string& folder, const std::string& proposed) {
+    TQVMain* main = State().main;
+    return main && main->chooseTextFile ? main->chooseTextFile(folder, proposed, true) : std::string();
+  };
+  s.insertMember = [](TRegistryKind kind, std::int32_t member) {
+    TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+    if (!w || w->DisplayedElement() == 0) return false;
+    const std::uint8_t n = w->CurrentComponent();
+    if (n == 0) {
+      ReportError("Links cannot be associated with component #0");
+      return false;
+    }
+    w->Components().LinkMemberToComponent(n, kind, member);
+    return true;
+  };
+  s.requestTemplate = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    TRegistryForm* templates = OpenRegistryWindow(rkTemplate);
+    if (!templates) return;
+    TLinkRequest request;
+    request.code = code;
+    request.initialMember = initial;
+    request.accept = std::move(answer);
+    templates->RequestMember(request);
+  };
+  return s;
+}
+
+// The requester's displayed element must still be the one it asked for.
+void CheckLinkingElement(TElWind& w, std::int32_t expected) {
+  const std::int32_t current = w.DisplayedElement();
+  if (current == expected) return;
+  TDatabase& db = w.Database();
+  ReportWarning("The linking element has changed:\r\nExpected: " + db.DescribeElement(expected) +
+                "\r\nFound:    " + db.DescribeElement(current));
+  w.GoToElement(expected);
+}
+
+}  // namespace
+
+TRegistryForm* RegistryWindow(TRegistryKind kind) {
+  return kind < State().forms.size() ? State().forms[kind].data() : nullptr;
+}
+
+TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset) {
+  TDatabase* db = Database();
+  if (db == nullptr || kind == rkNone || kind >= State().forms.size()) return nullptr;
+  if (TRegistryForm* open = RegistryWindow(kind)) {
+    open->showNormal();
+    open->raise();
+    open->activateWindow();
+    open->SetCurrentSubset(subset);
+    return open;
+  }
+  if (db->GetRegistry(kind) == nullptr) {
+    ReportWarning("The collection has no " + RegistryKindName(kind) + " registry");
+    return nullptr;
+  }
+  try {
+    auto* form = new TRegistryForm(*db, kind, Services(), State().main);
+    State().forms[kind] = form;
+    form->OpenRegistry(subset);
+    form->show();
+    form->raise();
+    form->activateWindow();
+    State().active = form;
+    return form;
+  } catch (const std::exception& e) {
+    ReportException("Cannot open registry", &e);
+    return nullptr;
+  }
+}
+
+void LinkCurrentComponent(TRegistryKind kind) {
+  TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+  if (!w || w->DisplayedElement() == 0) return;
+  const std::uint8_t n = w->CurrentComponent();
+  if (kind == rkNone) {
+    kind = n > 0 ? w->Components().GetComponentRegistryKind(n) : rkNone;
+    if (kind == rkNone) {
+      ReportWarning("The current component is not linked to a registry");
+      return;
+    }
+  }
+  TRegistryForm* form = OpenRegistryWindow(kind);
+  if (!form) return;
+  TLinkRequest request;
+  request.code = 6;
+  request.element = w->DisplayedElement();
+  request.component = n;
+  request.initialMember = n > 0 ? w->ComponentData().GetComponentMember(n, kind) : 0;
+  request.accept = [kind, request](std::int32_t member) {
+    TElWind* wnd = State().main ? State().main->ElementWindow() : nullptr;
+    if (!wnd || member == request.initialMember) return;
+    if (request.component == 0) {
+      ReportError("Links cannot be associated with component #0");
+      return;
+    }
+    CheckLinkingElement(*wnd, request.element);
+    wnd->Components().LinkMemberToComponent(request.component, kind, member);
+  };
+  form->RequestMember(request);
+}
+
+void LinkSelectedComponents(TRegistryKind kind) {
+  TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+  if (!w || w->DisplayedElement() == 0) return;
+  TRegistryForm* form = OpenRegistryWindow(kind);
+  if (!form) return;
+  TLinkRequest request;
+  request.code = 5;
+  request.element = w->DisplayedElement();
+  request.accept = [kind, request](std::int32_t member) {
+    TElWind* wnd = State().main ? State().main->ElementWindow() : nullptr;
+    if (!wnd || member == request.initialMember) return;
+    CheckLinkingElement(*wnd, request.element);
+    wnd->Components().LinkSelection(kind, member);
+  };
+  form->RequestMember(request);
+}
+
+void InstallRegistryWindows(TQVMain& main) {
+  State().main = &main;
+  using C = TMenuCommand;
+  TCommandRegistry& commands = main.Commands();
+  const std::pair<C, TRegistryKind> kinds[] = {
+      {C::RegTexts, rkText},        {C::RegLexicon, rkLexicon},     {C::RegImages, rkImage},
+      {C::RegSounds, rkSound},      {C::RegTemplates, rkTemplate},  {C::RegCategories, rkCategory},
+      {C::RegTasklists, rkTasklist}, {C::RegFont, rkFont},          {C::RegTranslation, rkTranslation},
+      {C::RegComment, rkComment},   {C::RegVideo, rkVideo},         {C::RegBinary, rkBinary},
+      {C::RegStyle, rkStyle},       {C::RegScript, rkScript},       {C::RegOle, rkOLE}};
+  for (const auto& [command, kind] : kinds) {
+    const TRegistryKind k = kind;
+    commands.SetCommand(command, [k] { OpenRegistryWindow(k); });
+  }
+  commands.SetCommand(C::SearchAndReplace, [] {
+    if (TRegistryForm* open = RegistryWindow(rkText)) open->close();
+    if (TRegistryForm* form = OpenRegistryWindow(rkText)) {
+      form->SetCloseAfterReplace(true);
+      form->ReplaceClick();
+    }
+  });
+  commands.SetCommand(C::RegistryMenuPopup, [] {
+    TRegistryForm* form = State().active.data();
+    if (!form) return;
+    form->raise();
+    form->activateWindow();
+    form->PopupMenu()->popup(form->mapToGlobal(QPoint(0, 25)));
+  });
+  main.closeRegistryWindows = [] {
+    for (auto& slot : State().forms)
+      if (slot) slot->close();
+  };
+  main.registryWindowOpen = [] {
+    for (auto& slot : State().forms)
+      if (slot) return true;
+    return false;
+  };
+  commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });
+  commands.SetCommand(C::LinkRegistryFont, [] { LinkSelectedComponents(rkFont); });
+}
+
+void RemoveRegistryWindows() {
+  for (auto& slot : State().forms)
+    if (slot) delete slot.data();
+  if (State().main) {
+    State().main->closeRegistryWindows = nullptr;
+    State().main->registryWindowOpen = nullptr;
+  }
+  State() = TRegistryWindows{};
+}
+
+}  // namespace qv

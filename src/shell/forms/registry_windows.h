@@ -1,0 +1,28 @@
+// The registry windows of the running program: one window per registry kind, opened or
+// fronted by the Search menu's registry items, the pop-up of the active registry
+// window's menu, "Search and replace" in the text registry, and the element window's
+// link commands, which open a window in link mode.
+#pragma once
+
+#include <cstdint>
+
+#include "registries/registry_records.h"
+
+namespace qv {
+
+class TQVMain;
+class TRegistryForm;
+
+void InstallRegistryWindows(TQVMain& main);
+void RemoveRegistryWindows();
+
+// Opens (or fronts) the window of the kind on the subset; nullptr when it cannot open.
+TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset = 0);
+// The open window of a kind; nullptr when none.
+TRegistryForm* RegistryWindow(TRegistryKind kind);
+// The element window's link commands: the current component (code 6) or, for fonts, the
+// selected components (code 5) get the member accepted in the window.
+void LinkCurrentComponent(TRegistryKind kind);
+void LinkSelectedComponents(TRegistryKind kind);
+
+}  // namespace qv

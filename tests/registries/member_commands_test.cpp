@@ -1,0 +1,87 @@
+// The registry window's work on a subset without the window: random picks that give up,
+// deleting unused members with the answer All, the UTF-8 codes of a name, the caption,
+// and replace-all that re-examines the index a renamed member left.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "foundation/message_boxes.h"
+#include "registries/member_commands.h"
+#include "registries/registry_kinds.h"
+#include "registry_test_support.h"
+
+namespace qv {
+namespace {
+
+class MemberCommands : public test::RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    texts = std::make_unique<TTextRegistry>(rkText, nullptr, "text");
+    host.registries[rkText] = texts.get();
+    texts->SetSubset(0);
+  }
+  void TearDown() override {
+    texts.reset();
+    RegistryTest::TearDown();
+  }
+  std::function<double()> Draws(std::deque<double> values) {
+    return [values]() mutable {
+      const double v = values.empty() ? 0.0 : values.front();
+      if (!values.empty()) values.pop_front();
+      return v;
+    };
+  }
+  std::unique_ptr<TTextRegistry> texts;
+};
+
+TEST_F(MemberCommands, RandomPickNeedsTwoMembersAndSkipsTheCurrentOne) {
+  texts->AddText(u"only");
+  EXPECT_EQ(RandomPick(*texts, 1, Draws({0.0})), 0);
+  texts->AddText(u"second");
+  // Index 1 is current: draws of it are rejected until another one comes.
+  EXPECT_EQ(RandomPick(*texts, 1, Draws({0.1, 0.2, 0.7})), 2);
+  // Every draw lands on the current member: it gives up after 80 draws.
+  int draws = 0;
+  EXPECT_EQ(RandomPick(*texts, 1, [&] { ++draws; return 0.0; }), 0);
+  EXPECT_EQ(draws, 80);
+}
+
+TEST_F(MemberCommands, DeleteUnusedWithAllDeletesEveryFollowingUnusedMember) {
+  std::int32_t used = texts->AddText(u"used");
+  texts->AddMemberUser(used, 5);
+  texts->AddText(u"one");
+  texts->AddText(u"two");
+  texts->AddText(u"three");
+  boxes.answers = {idNo, idAll};
+  EXPECT_EQ(DeleteUnusedMembers(*texts, "DeleteUnusedMembers-text"), 2);
+  EXPECT_EQ(texts->SubsetSize(0), 2);  // "used" and the member answered No
+  EXPECT_EQ(boxes.Count("ConfirmYesNoCancelAll"), 2);
+}
+
+TEST_F(MemberCommands, Utf8CodesNameEveryByte) {
+  const std::int32_t m = texts->AddText(u"a \u00e9");
+  EXPECT_EQ(Utf8CodesText(*texts, m),
+            "Name: \"a \xe9\"\r\nUTF-8 Name: \"a \xc3\xa9\"\r\n\r\nUTF-8 Codes:\r\na=97 Space=32 \xc3=195 \xa9=169");
+}
+
+TEST_F(MemberCommands, CaptionNamesTheSubsetAndItsSize) {
+  texts->AddText(u"x");
+  EXPECT_EQ(RegistryCaption(*texts), "Text Registry (1 members)");
+}
+
+TEST_F(MemberCommands, ReplaceAllReachesAMemberThatMovedIntoTheIndexJustLeft) {
+  // "cat a" becomes "x a" and moves behind "cat b", which takes index 1: that index is
+  // examined again, so both are replaced.
+  texts->AddText(u"cat a");
+  texts->AddText(u"cat b");
+  EXPECT_EQ(ReplaceInAllMembers(*texts, u"cat", u"x", frDown, 1), 2);
+  std::int32_t first = texts->GetSubsetMember(1);
+  std::int32_t second = texts->GetSubsetMember(2);
+  EXPECT_EQ(texts->GetMemberShortText(first), "x a");
+  EXPECT_EQ(texts->GetMemberShortText(second), "x b");
+  EXPECT_EQ(boxes.LastText(), "2 substitutions done");
+}
+
+}  // namespace
+}  // namespace qv

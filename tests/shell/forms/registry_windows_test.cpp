@@ -1,0 +1,355 @@
+// The registry windows opened from the main menu on a small collection: every kind opens
+// from its Search menu item; the member commands run through the window (rename with a
+// merge, delete with users, repair, find, replace, sort, subsets) and the registry files
+// show the result; the element window's link command opens a window in link mode whose
+// Accept links the member to the current component.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/category_registry.h"
+#include "registries/forms/category_editor.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/main_menu.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct RegistryWindowsTest : ::testing::Test {
+  RegistryWindowsTest() : savedLevel(Settings().level) {
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    db().SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db().OpenCollection(path, true);
+    // A new collection's texts (its title) are taken out, so the lists show the test's own.
+    texts().SetSubset(0);
+    while (texts().SubsetSize(0) > 0) texts().DeleteMember(texts().GetSubsetMember(1), false);
+    InstallRegistryWindows(form);
+  }
+  ~RegistryWindowsTest() override {
+    RemoveRegistryWindows();
+    db().CloseCollection();
+    Settings().level = savedLevel;
+  }
+  TDatabase& db() { return form.Shell().Database(); }
+  TRegistry& texts() { return *db().GetRegistry(rkText); }
+  // Adds the texts to the text registry; their member numbers.
+  std::vector<std::int32_t> AddTexts(std::initializer_list<const char16_t*> names) {
+    std::vector<std::int32_t> members;
+    for (const char16_t* name : names) members.push_back(texts().AddText(name));
+    return members;
+  }
+  std::vector<std::string> Rows(TRegistryForm* window) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < window->Model().rowCount(); ++r)
+      rows.push_back(window->Model().index(r, 0).data().toString().toStdString());
+    return rows;
+  }
+  std::string Name(std::int32_t member) {
+    std::int32_t m = member;
+    return texts().GetMemberShortText(m);
+  }
+  QAction* Item(TRegistryForm* window, const char* name) { return window->findChild<QAction*>(name); }
+  TRegistryForm* OpenTexts() {
+    form.ActionOf(TMenuCommand::RegTexts)->trigger();
+    return RegistryWindow(rkText);
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::uint8_t savedLevel;
+  TQVMain form;
+};
+
+TEST_F(RegistryWindowsTest, EveryRegistryKindOpensFromItsMenuItemWithItsCaption) {
+  const std::pair<TMenuCommand, TRegistryKind> items[] = {
+      {TMenuCommand::RegTexts, rkText},         {TMenuCommand::RegLexicon, rkLexicon},
+      {TMenuCommand::RegImages, rkImage},       {TMenuCommand::RegSounds, rkSound},
+      {TMenuCommand::RegTemplates, rkTemplate}, {TMenuCommand::RegCategories, rkCategory},
+      {TMenuCommand::RegTasklists, rkTasklist}, {TMenuCommand::RegFont, rkFont},
+      {TMenuCommand::RegComment, rkComment},    {TMenuCommand::RegVideo, rkVideo},
+      {TMenuCommand::RegBinary, rkBinary},      {TMenuCommand::RegStyle, rkStyle},
+      {TMenuCommand::RegScript, rkScript},      {TMenuCommand::RegOle, rkOLE}};
+  for (const auto& [command, kind] : items) {
+    QAction* action = form.ActionOf(command);
+    ASSERT_NE(action, nullptr) << static_cast<int>(kind);
+    action->trigger();
+    TRegistryForm* window = RegistryWindow(kind);
+    ASSERT_NE(window, nullptr) << static_cast<int>(kind);
+    const std::string caption = window->windowTitle().toStdString();
+    EXPECT_NE(caption.find(" members)"), std::string::npos) << caption;
+    // A second open fronts the same window.
+    action->trigger();
+    EXPECT_EQ(RegistryWindow(kind), window);
+  }
+  EXPECT_EQ(RegistryWindow(rkText)->windowTitle().toStdString().rfind("Text Registry (", 0), 0u);
+  EXPECT_EQ(RegistryWindow(rkCategory)->windowTitle().toStdString().rfind("Category registry (", 0), 0u);
+  EXPECT_TRUE(form.CurrentMenuState().registryWindowOpen);
+}
+
+TEST_F(RegistryWindowsTest, TypingANameMovesTheListAndTheStatusLineShowsTheMember) {
+  const auto m = AddTexts({u"cherry", u"apple", u"banana"});
+  TRegistryForm* window = OpenTexts();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"apple", "banana", "cherry"}));
+  window->LocateName("ch");
+  EXPECT_EQ(window->CurrentMember(), m[0]);
+  EXPECT_EQ(window->StatusText("IndexLabel"), QString("3."));
+  EXPECT_EQ(window->StatusText("PositLabel"), QString("Pos=%1").arg(m[0]));
+  EXPECT_EQ(window->StatusText("UserLabel"), QString("Use=0"));
+}
+
+TEST_F(RegistryWindowsTest, RenameToAnExistingNameOffersTheMergeAndMerges) {
+  const auto m = AddTexts({u"colour", u"color"});
+  std::int32_t used = m[0];
+  texts().AddMemberUser(used, 7);
+  TRegistryForm* window = OpenTexts();
+  window->GoToMember(m[0]);
+  boxes.inputs.push_back("color");
+  boxes.choices = {'M', 'O'};  // merge, keep the other member's object
+  window->findChild<QPushButton*>("Rename")->click();
+  ASSERT_GE(boxes.lastChoices.size(), 1u);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"color"}));
+  EXPECT_EQ(texts().GetReferenceCount(m[1]), 1);
+  std::int32_t merged = m[0];
+  bool wasClosed = false;
+  texts().OpenFiles(wasClosed);
+  texts().ResolveRedirection(merged, 0);
+  texts().CloseFiles(wasClosed);
+  EXPECT_EQ(merged, m[1]);
+}
+
+TEST_F(RegistryWindowsTest, DeleteAsksAboutUsersAndKeepsAUsedMemberOnNo) {
+  auto m = AddTexts({u"kept", u"gone"});
+  texts().AddMemberUser(m[0], 3);
+  TRegistryForm* window = OpenTexts();
+  window->GoToMember(m[0]);
+  boxes.answers = {idYes, idNo};  // delete this member? yes; it has users: no
+  QTest::keyClick(window->MemberList(), Qt::Key_Delete);
+  EXPECT_FALSE(texts().IsDeleted(m[0]));
+  EXPECT_NE(boxes.LastText().find("Deleted member has 1 user(s)"), std::string::npos);
+  window->GoToMember(m[1]);
+  boxes.answers = {idYes};
+  Item(window, "MIDeleteMember")->trigger();
+  EXPECT_TRUE(texts().IsDeleted(m[1]));
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(texts().SubsetSize(0), 1);
+}
+
+TEST_F(RegistryWindowsTest, RepairReindexesTheRegistry) {
+  AddTexts({u"one", u"two"});
+  TRegistryForm* window = OpenTexts();
+  boxes.answers = {idYes};
+  Item(window, "MIRecover")->trigger();
+  EXPECT_NE(boxes.LastText().find("Registry checkup complete"), std::string::npos);
+  EXPECT_EQ(window->Model().rowCount(), 2);
+}
+
+TEST_F(RegistryWindowsTest, FindNextAndFindAllWalkTheMembersThatHoldTheText) {
+  const auto m = AddTexts({u"a cat sat", u"dog", u"catalogue", u"zebra"});
+  TRegistryForm* window = OpenTexts();
+  window->ShowIndex(1);
+  boxes.inputs.push_back("cat");
+  Item(window, "MIFindNext")->trigger();
+  EXPECT_EQ(window->CurrentMember(), m[2]);  // "catalogue" follows "a cat sat"
+  Item(window, "MIFindNext")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"cat\"");
+  // Upward from the first member nothing lies before it.
+  window->ShowIndex(1);
+  window->SearchOptions() = 0;
+  Item(window, "MIFindNext")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"cat\"");
+  window->SearchOptions() = frDown;
+
+  boxes.inputs.push_back("cat");
+  Item(window, "MIFindAll")->trigger();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"a cat sat", "catalogue"}));
+  // A text in no member keeps the subset.
+  boxes.inputs.push_back("horse");
+  Item(window, "MIFindAll")->trigger();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"horse\"");
+  Item(window, "MIPreviousSubset")->trigger();
+  EXPECT_EQ(window->Model().rowCount(), 4);
+}
+
+TEST_F(RegistryWindowsTest, ReplaceAllCountsRefusesRecursionAndEmptyTexts) {
+  AddTexts({u"cat one", u"two cat", u"cat cat", u"bird"});
+  TRegistryForm* window = OpenTexts();
+  window->ShowIndex(1);
+  window->ReplaceAll(u"cat", u"Cats", frDown);
+  EXPECT_EQ(boxes.LastText(), "Cannot run Replace All on infinitely recursive replacements");
+  window->ReplaceAll(u"", u"x", frDown);
+  EXPECT_EQ(boxes.LastText(), "Cannot replace an empty text");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"bird", "cat cat", "cat one", "two cat"}));
+
+  // Through the dialog.
+  window->findChild<QAction*>("MIReplace")->trigger();
+  QDialog* dialog = window->ReplaceDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QLineEdit*>("FindText")->setText("cat");
+  dialog->findChild<QLineEdit*>("ReplaceText")->setText("dog");
+  window->ShowIndex(1);
+  dialog->findChild<QPushButton*>("ReplaceAllButton")->click();
+  EXPECT_EQ(boxes.LastText(), "4 substitutions done");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"bird", "dog dog", "dog one", "two dog"}));
+}
+
+TEST_F(RegistryWindowsTest, CheckedMembersExtractToASubsetAndSortingRanksByUse) {
+  auto m = AddTexts({u"alpha", u"beta", u"gamma"});
+  texts().AddMemberUser(m[2], 1);
+  texts().AddMemberUser(m[2], 2);
+  texts().AddMemberUser(m[1], 3);
+  TRegistryForm* window = OpenTexts();
+  // Nothing checked: the view stays.
+  Item(window, "MISelectedSubset")->trigger();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  window->Model().setData(window->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  window->Model().setData(window->Model().index(2, 0), Qt::Checked, Qt::CheckStateRole);
+  Item(window, "MISelectedSubset")->trigger();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"alpha", "gamma"}));
+  EXPECT_EQ(window->Model().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  Item(window, "MIPreviousSubset")->trigger();
+
+  Item(window, "MISort")->trigger();
+  EXPECT_TRUE(window->Ranked());
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+  // Leaving the ranked subset deletes it.
+  Item(window, "MIPreviousSubset")->trigger();
+  EXPECT_FALSE(window->Ranked());
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  // The second sort offers the old result.
+  boxes.answers = {idYes};
+  Item(window, "MISort")->trigger();
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNo").back(), "Use old sort result?");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+}
+
+TEST_F(RegistryWindowsTest, LastSubsetRefusesEverySelectingCommand) {
+  AddTexts({u"a", u"b"});
+  TRegistryForm* window = OpenTexts();
+  for (int k = 1; k <= 5; ++k) {
+    window->SelectAll(true);
+    Item(window, "MISelectedSubset")->trigger();
+  }
+  EXPECT_EQ(texts().CurrentSubsetNo(), 5);
+  window->SelectAll(true);
+  Item(window, "MISelectedSubset")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Last registry subset in use");
+}
+
+TEST_F(RegistryWindowsTest, SearchAndReplaceOpensTheTextWindowThatClosesWithTheDialog) {
+  AddTexts({u"x"});
+  form.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
+  TRegistryForm* window = RegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->ReplaceDialog(), nullptr);
+  EXPECT_TRUE(window->ReplaceDialog()->isVisible());
+  window->ReplaceDialog()->findChild<QPushButton*>("CancelButton")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(RegistryWindowsTest, AcceptInLinkModeHandsTheMemberToTheRequesterAndCloses) {
+  const auto m = AddTexts({u"first", u"second"});
+  TRegistryForm* window = OpenTexts();
+  std::int32_t received = 0;
+  TLinkRequest request;
+  request.code = 6;
+  request.initialMember = m[0];
+  request.accept = [&](std::int32_t member) { received = member; };
+  window->RequestMember(request);
+  EXPECT_EQ(window->CurrentMember(), m[0]);
+  window->GoToMember(m[1]);
+  window->findChild<QPushButton*>("Accept")->click();
+  EXPECT_EQ(received, m[1]);
+  EXPECT_FALSE(window->InLinkMode());
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
+  TRegistryForm* window = OpenTexts();
+  boxes.inputs.push_back("new text");
+  window->findChild<QPushButton*>("Add")->click();
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"new text"}));
+  EXPECT_EQ(window->windowTitle(), QString("Text Registry (1 members)"));
+}
+
+TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAcceptedInTheTemplateWindow) {
+  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  TRegistryForm* window = RegistryWindow(rkCategory);
+  ASSERT_NE(window, nullptr);
+  TCategoryEditor* editor = window->CategoryEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->Member(), 0);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  auto stored = [&] {
+    std::int32_t n = editor->Member();
+    TCategoryRecord record{};
+    categories->ReadCategory(n, record);
+    return record;
+  };
+  // The typed value leaves the edit: what is stored and what the edit shows then.
+  auto type = [&](const char* name, const char* text) {
+    auto* edit = editor->findChild<QLineEdit*>(name);
+    edit->setText(text);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+    return edit->text().toStdString();
+  };
+  struct TCase {
+    const char* edit;
+    const char* typed;
+    const char* shown;
+  };
+  const TCase cases[] = {{"ForgettingEdit", "1", "3"},        {"ForgettingEdit", "25", "20"},
+                         {"ForgettingEdit", "abc", "Default"}, {"OrdinalEdit", "-5", "0"},
+                         {"OrdinalEdit", "2000000", "1000000"}, {"OrdinalEdit", "7.5", "7.5"},
+                         {"OrdinalEdit", "letters", "7.5"}};
+  for (const auto& c : cases) EXPECT_EQ(type(c.edit, c.typed), c.shown) << c.edit << " " << c.typed;
+  EXPECT_EQ(stored().ForgettingIndex, 0);
+  EXPECT_DOUBLE_EQ(stored().Ordinal, 7.5);
+
+  // Auto-Apply through its three states: checked 2, grayed 1, unchecked 0.
+  auto* autoApply = editor->findChild<QCheckBox*>("AutoApply");
+  std::vector<int> written;
+  while (stored().AutoApply != 0) autoApply->click();
+  for (int i = 0; i < 3; ++i) {
+    autoApply->click();
+    written.push_back(stored().AutoApply);
+  }
+  EXPECT_EQ(written, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(autoApply->checkState(), Qt::Unchecked);
+
+  // The template comes from the template registry window in link mode.
+  auto* templates = db().GetRegistry(rkTemplate);
+  const std::int32_t chosen = templates->AddText(u"Chosen template");
+  editor->findChild<QPushButton*>("TopicTemplateButton")->click();
+  TRegistryForm* templateWindow = RegistryWindow(rkTemplate);
+  ASSERT_NE(templateWindow, nullptr);
+  ASSERT_TRUE(templateWindow->InLinkMode());
+  templateWindow->Refresh("Chosen template");
+  templateWindow->GoToMember(chosen);
+  templateWindow->AcceptClick();
+  EXPECT_EQ(stored().TopicTemplate, chosen);
+}
+
+}  // namespace
+}  // namespace qv
