@@ -46,7 +46,7 @@ std::unique_ptr<QTableView> OpenList(qv::TRegistryModel& model) {
   view->resize(400, 600);
   view->show();
   view->setCurrentIndex(model.index(0, 0));
-  view->viewport()->repaint();
+  benchmark::DoNotOptimize(view->viewport()->grab());
   return view;
 }
 
@@ -69,7 +69,8 @@ void BM_ScrollToAnyRow(benchmark::State& state) {
     const QModelIndex at = model.index(row(random), 0);
     view->setCurrentIndex(at);
     view->scrollTo(at, QAbstractItemView::PositionAtTop);
-    view->viewport()->repaint();
+    // Rendering the page reads the texts of every row it shows.
+    benchmark::DoNotOptimize(view->viewport()->grab());
   }
 }
 

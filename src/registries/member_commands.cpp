@@ -282,9 +282,11 @@ bool SortRegistry(TDatabase& db, TRegistry& registry, int mode) {
         progress.Box().ShowDone(i);
         if (progress.Box().Break()) return false;
       }
-      if (registry.IsDeleted(i)) continue;
+      // One read of the record tells a deleted member and, for frequency, the key.
+      TRegistryMember record;
+      if (!registry.GetMemberRecord(i, record) || record.TextPos == 0) continue;
       members.AddElement(i, true);
-      keys.AddElement(MemberSortKey(db, registry, i, mode), true);
+      keys.AddElement(mode == smFrequency ? record.UseCount : MemberSortKey(db, registry, i, mode), true);
     }
     progress.Box().ShowText("Sorting");
     members.SortQueue(keys);
