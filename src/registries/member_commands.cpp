@@ -454,3 +454,12 @@ std::optional<double> CategoryOrdinal(const std::string& text) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+TTwinRegistries* PhoneticPairOf(TDatabase& db) {
+  auto* source = dynamic_cast<TOneTwinRegistry*>(db.GetRegistry(rkPhoneticSource));
+  return source ? source->Pair() : nullptr;
+}
+
+}  // namespace qv

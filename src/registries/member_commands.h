@@ -84,3 +84,11 @@ std::uint8_t CategoryForgettingIndex(const std::string& text);
 std::optional<double> CategoryOrdinal(const std::string& text);
 
 }  // namespace qv
+
+namespace qv {
+
+class TTwinRegistries;
+// The collection's phonetic pair (through its source registry); nullptr when none.
+TTwinRegistries* PhoneticPairOf(TDatabase& db);
+
+}  // namespace qv

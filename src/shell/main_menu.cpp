@@ -329,7 +329,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text");
   add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text");
   add(C::EditAll, 2, "&Edit all", "", "Edit all texts").Default();
-  add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation");
+  add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation", kAvailable);
   add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection", kAvailable)
       .Name("MIApplyFilter")
       .ShownEnabled(Full);
@@ -375,8 +375,8 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::MenuOtherRegistries, 1, "&Other registries", "", "The other registries", kAvailable).Shown(AtProfessional);
   add(C::RegFont, 2, "&Font", "", "The font registry", kAvailable).Name("MIRegFont");
   add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry", kAvailable).Name("MIRegTranslation");
-  add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word");
-  add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound");
+  add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word", kAvailable);
+  add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound", kAvailable);
   add(C::RegComment, 2, "&Comment", "", "The comment registry", kAvailable).Name("MIRegComment");
   add(C::RegVideo, 2, "&Video", "", "The video registry", kAvailable).Name("MIRegVideo");
   add(C::RegBinary, 2, "&Binary", "", "The binary file registry", kAvailable).Name("MIRegBinary");

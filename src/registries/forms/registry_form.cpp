@@ -37,6 +37,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/forms/category_editor.h"
+#include "registries/forms/pronunciation_dialogs.h"
 #include "registries/member_commands.h"
 #include "registries/member_files.h"
 #include "registries/member_selections.h"
@@ -245,8 +246,7 @@ void TRegistryForm::BuildWindow() {
                    [this] { InsertClick(); });
   buttons->addStretch(1);
   layout->addLayout(buttons);
-  const bool addable = kind_ == rkText || kind_ == rkLexicon || kind_ == rkStyle || kind_ == rkTemplate ||
-                       kind_ == rkComment || kind_ == rkOLE || KindHasMemberFiles(kind_);
+  const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
   add_->setEnabled(Full() && addable);
   rename_->setEnabled(Full());
   insert_->setEnabled(Full() && services_.insertMember &&
@@ -294,6 +294,8 @@ void TRegistryForm::BuildMenu() {
   edit->setObjectName("MIEditMenu");
   AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); });
   AddItem(edit, "MIUTF8codes", "UTF-8 codes", "", [this] { Utf8CodesClick(); });
+  const bool overwritable = kind_ == rkText || (kind_ >= rkImage && kind_ <= rkBinary) || kind_ == rkOLE;
+  if (overwritable && Full()) AddItem(edit, "MIOverwrite", "&Overwrite file", "", [this] { OverwriteFileClick(); });
   QMenu* search = popup_->addMenu("&Search and replace");
   search->setObjectName("MISearch");
   AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
@@ -306,6 +308,10 @@ void TRegistryForm::BuildMenu() {
   }
   QMenu* tools = popup_->addMenu("&Tools");
   tools->setObjectName("MITools");
+  if ((kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkBinary) && Full())
+    AddItem(tools, "MIImportFile", "&Import files", "", [this] { ImportFilesClick(); });
+  if (kind_ == rkText || KindHasMemberFiles(kind_))
+    AddItem(tools, "MIExportFile", "Export file", "", [this] { ExportFileClick(); });
   AddItem(tools, "MIExportText", "Export as text", "", [this] { ExportTextClick(); });
   AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
@@ -656,7 +662,13 @@ void TRegistryForm::AddClick() {
   std::string name;
   try {
     if (KindHasMemberFiles(kind_)) {
-      ReportWarning("Use Import files to add members to this registry");
+      name = ImportFiles();
+    } else if (kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) {
+      std::string word, transcription;
+      if (TTwinRegistries* pair = PhoneticPairOf(db_))
+        AskNewPronunciation(*pair, services_.selectedText ? services_.selectedText() : std::string(),
+                            services_.phoneticFont ? services_.phoneticFont() : QString(), this, word, transcription);
+      name = kind_ == rkPhoneticSource ? word : transcription;
     } else if (kind_ != rkTranslation) {
       std::string text;
       if (MessageBoxes().InputQuery("Add member", "Name:", text) && !Trim(text).empty()) {
@@ -669,6 +681,69 @@ void TRegistryForm::AddClick() {
   }
   registry_->SetSubset(remembered);
   if (!name.empty()) Refresh(name);
+}
+
+std::string TRegistryForm::ImportFiles() {
+  if (!services_.chooseImportFiles) return {};
+  const std::vector<std::string> files = services_.chooseImportFiles(GetImportFolder(db_, *registry_));
+  std::string name;
+  for (const std::string& file : files) {
+    try {
+      std::int32_t member = ImportRegistryFile(db_, *registry_, file, "", false, true, 0);
+      if (member == 0) throw std::runtime_error("Nothing imported");
+      name = registry_->GetMemberShortText(member);
+    } catch (const std::exception& e) {
+      ReportException("Error importing " + file, &e);
+    }
+  }
+  return name;
+}
+
+void TRegistryForm::ImportFilesClick() {
+  if (!Full()) return;
+  const std::string name = ImportFiles();
+  if (!name.empty()) Refresh(name);
+  raise();
+}
+
+void TRegistryForm::ExportFileClick() {
+  try {
+    std::int32_t member = CurrentMember();
+    std::string path;
+    GetMemberFile(db_, *registry_, member, stSearch, path, false);
+    if (path.empty()) {
+      ReportWarning("No file associated with the selected entry");
+      return;
+    }
+    if (!FileFound(path)) {
+      ReportWarning("File not found:\r\n" + path);
+      return;
+    }
+    std::string proposed = registry_->GetMemberShortText(member);
+    for (char& c : proposed)
+      if (c == '.' || c == ':' || c == '\r' || c == '\n') c = '_';
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!extension.empty()) proposed += extension;
+    if (!services_.chooseMemberFile) return;
+    const std::string target = services_.chooseMemberFile(proposed, false);
+    if (target.empty() || (FileFound(target) && !ConfirmOverwrite(target))) return;
+    if (!CopyOneFile(path, target)) throw std::runtime_error("The copy failed");
+    MessageBoxes().MsgDialogInformation("Object saved as:\r\n" + target);
+  } catch (const std::exception& e) {
+    ReportException("Cannot export registry file", &e);
+  }
+}
+
+void TRegistryForm::OverwriteFileClick() {
+  if (!Full() || NoMemberSelected() || !services_.chooseMemberFile) return;
+  std::int32_t member = CurrentMember();
+  std::string path;
+  GetMemberFile(db_, *registry_, member, stPrimary, path, false);
+  const std::string file = services_.chooseMemberFile(std::filesystem::path(path).filename().string(), true);
+  if (file.empty()) return;
+  ReplaceMemberFile(db_, *registry_, member, file);
+  shownMember_ = -1;
+  ShowCurrent();
 }
 
 void TRegistryForm::RenameClick() {

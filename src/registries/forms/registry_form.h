@@ -82,6 +82,15 @@ struct TRegistryWindowServices {
   // Opens the template registry in link mode with the request code and starting member;
   // the accepted member goes to `answer`.
   std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestTemplate;
+  // Chooses files to import, starting in the folder (none chosen: empty).
+  std::function<std::vector<std::string>(const std::string& folder)> chooseImportFiles;
+  // Chooses a file for the kind: to write (the proposed name; it need not exist) or an
+  // existing one to read; "" cancels.
+  std::function<std::string(const std::string& proposed, bool mustExist)> chooseMemberFile;
+  // The element window's selected text (the word a new pronunciation starts with).
+  std::function<std::string()> selectedText;
+  // The phonetic transcription font's family.
+  std::function<QString()> phoneticFont;
 };
 
 class TRegistryForm final : public QWidget {
@@ -140,6 +149,11 @@ class TRegistryForm final : public QWidget {
   void CopyPathClick();
   void PathClick();
   void AddPredefinedClick();
+  // Member files.
+  void ImportFilesClick();
+  void ExportFileClick();
+  void OverwriteFileClick();
+  TRegistryWindowServices& Services() { return services_; }
   // Find and replace.
   void FindAllClick();
   void FindNextClick();
@@ -187,6 +201,8 @@ class TRegistryForm final : public QWidget {
   void DeleteCurrentSubset();
   void FillUsers();
   void EnsureReplaceDialog();
+  // Imports chosen files as new members; the short text of the last one.
+  std::string ImportFiles();
   std::string SubsetsFile(const std::string& name) const;
 
   TDatabase& db_;

@@ -1,17 +1,25 @@
 // The registry windows of the running program.
 #include "shell/forms/registry_windows.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
 #include <array>
 
 #include "browsing/forms/browser_window.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
+#include "foundation/cp1252.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "foundation/reporting.h"
+#include "registries/forms/pronunciation_dialogs.h"
 #include "registries/forms/registry_form.h"
+#include "registries/member_commands.h"
 #include "registries/registry.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
@@ -35,6 +43,16 @@ TDatabase* Database() {
   TQVMain* main = State().main;
   if (!main || !main->Shell().HasDatabase() || !main->Shell().Database().CollectionOpen()) return nullptr;
   return &main->Shell().Database();
+}
+
+// The selected text of the focused edit (the element window's text components).
+std::string SelectedText() {
+  QWidget* focus = QApplication::focusWidget();
+  QString text;
+  if (auto* edit = qobject_cast<QTextEdit*>(focus)) text = edit->textCursor().selectedText();
+  else if (auto* line = qobject_cast<QLineEdit*>(focus)) text = line->selectedText();
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) text = plain->textCursor().selectedText();
+  return Utf8ToCp1252(text.toStdString());
 }
 
 TRegistryWindowServices Services() {
@@ -74,6 +92,23 @@ TRegistryWindowServices Services() {
     request.accept = std::move(answer);
     templates->RequestMember(request);
   };
+  s.chooseImportFiles = [](const std::string& folder) {
+    std::vector<std::string> files;
+    for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), "Import files",
+                                                          QString::fromStdString(folder), "All files (*)"))
+      files.push_back(f.toStdString());
+    return files;
+  };
+  s.chooseMemberFile = [](const std::string& proposed, bool mustExist) {
+    QWidget* owner = QApplication::activeWindow();
+    const QString name = QString::fromStdString(proposed);
+    return (mustExist ? QFileDialog::getOpenFileName(owner, "Open", name, "All files (*)")
+                      : QFileDialog::getSaveFileName(owner, "Save as", name, "All files (*)", nullptr,
+                                                     QFileDialog::DontConfirmOverwrite))
+        .toStdString();
+  };
+  s.selectedText = [] { return SelectedText(); };
+  s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
   return s;
 }
 
@@ -179,7 +214,8 @@ void InstallRegistryWindows(TQVMain& main) {
       {C::RegSounds, rkSound},      {C::RegTemplates, rkTemplate},  {C::RegCategories, rkCategory},
       {C::RegTasklists, rkTasklist}, {C::RegFont, rkFont},          {C::RegTranslation, rkTranslation},
       {C::RegComment, rkComment},   {C::RegVideo, rkVideo},         {C::RegBinary, rkBinary},
-      {C::RegStyle, rkStyle},       {C::RegScript, rkScript},       {C::RegOle, rkOLE}};
+      {C::RegStyle, rkStyle},       {C::RegScript, rkScript},       {C::RegOle, rkOLE},
+      {C::RegPronunciationByWord, rkPhoneticSource}, {C::RegPronunciationBySound, rkPhoneticTranscription}};
   for (const auto& [command, kind] : kinds) {
     const TRegistryKind k = kind;
     commands.SetCommand(command, [k] { OpenRegistryWindow(k); });
@@ -207,6 +243,17 @@ void InstallRegistryWindows(TQVMain& main) {
       if (slot) return true;
     return false;
   };
+  commands.SetCommand(C::AddPronunciation, [] {
+    TDatabase* db = Database();
+    TTwinRegistries* pair = db ? PhoneticPairOf(*db) : nullptr;
+    if (!pair) {
+      ReportWarning("No phonetic registry found");
+      return;
+    }
+    std::string word, transcription;
+    AskNewPronunciation(*pair, SelectedText(), QString::fromStdString(CollectionOptions().phoneticTranscriptionFont),
+                        State().main, word, transcription);
+  });
   commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });
   commands.SetCommand(C::LinkRegistryFont, [] { LinkSelectedComponents(rkFont); });
 }

@@ -351,5 +351,38 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   EXPECT_EQ(stored().TopicTemplate, chosen);
 }
 
+TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwriteWithAnotherFormat) {
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* window = RegistryWindow(rkImage);
+  ASSERT_NE(window, nullptr);
+  const std::string picture = home.File("photo.jpg");
+  const std::string jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
+  test::WriteBytes(picture, jpeg);
+  window->Services().chooseImportFiles = [&](const std::string&) { return std::vector<std::string>{picture}; };
+  boxes.inputs.push_back("a.b: c");  // the member's unique name
+  Item(window, "MIImportFile")->trigger();
+  ASSERT_EQ(window->Model().rowCount(), 1) << boxes.LastText();
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::int32_t member = window->CurrentMember();
+  ASSERT_NE(member, 0);
+
+  std::string proposed;
+  const std::string target = home.File("exported.jpg");
+  window->Services().chooseMemberFile = [&](const std::string& name, bool) {
+    proposed = name;
+    return target;
+  };
+  Item(window, "MIExportFile")->trigger();
+  EXPECT_EQ(proposed, "a_b_ c.jpg");
+  EXPECT_EQ(test::ReadBytes(target), jpeg);
+  EXPECT_EQ(boxes.LastText(), "Object saved as:\r\n" + target);
+
+  const std::string png = home.File("other.png");
+  test::WriteBytes(png, std::string("\x89PNG\r\n\x1A\npng", 11));
+  window->Services().chooseMemberFile = [&](const std::string&, bool mustExist) { return mustExist ? png : ""; };
+  Item(window, "MIOverwrite")->trigger();
+  EXPECT_EQ(images.GetMemberFormat(member), 5);  // PNG
+}
+
 }  // namespace
 }  // namespace qv
