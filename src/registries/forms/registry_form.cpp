@@ -277,7 +277,10 @@ void TRegistryForm::BuildMenu() {
   AddItem(view, "MIGoTo", "&Go to element", "", [this] { GoToUserClick(); });
   if (kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
     AddItem(view, "MIBrowseCurrent", "&Browse current", "Ctrl+B", [this] { BrowseCurrent(); });
-    if (kind_ != rkLexicon) AddItem(view, "MIBrowseAll", "Browse &all", "", [this] { BrowseSubsetUsers(); });
+    if (kind_ != rkLexicon) {
+      AddItem(view, "MIBrowseSelected", "&Browse selected", "Ctrl+Shift+B", [this] { BrowseSelectedClick(); });
+      AddItem(view, "MIBrowseAll", "Browse &all", "", [this] { BrowseSubsetUsers(); });
+    }
   }
   AddItem(view, "MIRandomPick", "&Random pick", "F11", [this] { RandomPickClick(); });
   AddItem(view, "MISelectPosition", "Go to position", "Ctrl+G", [this] { SelectPositionClick(); });
@@ -329,6 +332,8 @@ void TRegistryForm::BuildMenu() {
   AddItem(selection, "MISelectedSubset", "&Extract to subset", "Ctrl+Shift+Return", [this] { ExtractClick(); });
   AddItem(selection, "MISelectAllMembers", "&Select all", "", [this] { SelectAll(true); });
   AddItem(selection, "MIUnslectAll", "&Unselect all", "", [this] { SelectAll(false); });
+  AddItem(selection, "MIMatchToSubset", "&Match to subset", "", [this] { MatchToSubsetClick(); });
+  AddItem(selection, "MISelectBySizeRange", "Size range", "", [this] { SizeRangeClick(); });
   if (kind_ == rkText || kind_ == rkImage) {
     QMenu* format = selection->addMenu("Select format");
     format->setObjectName("Selectformat1");
@@ -625,6 +630,10 @@ std::string TRegistryForm::SubsetsFile(const std::string& name) const {
 }
 
 void TRegistryForm::BrowseCurrent() {
+  if (std::find(checked_.begin(), checked_.end(), 1) != checked_.end()) {
+    BrowseSelectedClick();
+    return;
+  }
   if (NoMemberSelected() || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) return;
   const std::string file = SubsetsFile(registry_->BaseName() + ".sub");
   TQueue users;
@@ -1095,6 +1104,44 @@ void TRegistryForm::SelectFormatClick(TRegistryKind kind, std::uint8_t format) {
   registry_->FreeSubset(k);
   SelectFormatMembers(*registry_, k, format);
   SetCurrentSubset(k);
+}
+
+void TRegistryForm::SizeRangeClick() {
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  unsigned low = 0;
+  unsigned high = 100000000;
+  if (!InputIntRange(low, high, 0, 100000000)) return;
+  try {
+    registry_->FreeSubset(k);
+    SelectMembersBySize(db_, *registry_, low, high, k);
+    SetCurrentSubset(k);
+  } catch (const std::exception&) {
+    ReportError("Cannot select size range");
+  }
+}
+
+void TRegistryForm::MatchToSubsetClick() {
+  int k = 0;
+  if (!TargetSubset(k) || !services_.chooseSubsetFile) return;
+  const std::string file = services_.chooseSubsetFile();
+  if (file.empty()) return;
+  try {
+    registry_->FreeSubset(k);
+    registry_->SelectMembersUsedBy(file, k);
+    SetCurrentSubset(k);
+  } catch (const std::exception&) {
+    ReportError("Cannot match registry to subset");
+  }
+}
+
+void TRegistryForm::BrowseSelectedClick() {
+  // The checked members become the next subset, whose users are browsed.
+  int k = 0;
+  if (!TargetSubset(k) || ExtractCheckedMembers(*registry_, checked_, k) == 0) return;
+  std::fill(checked_.begin(), checked_.end(), 0);
+  SetCurrentSubset(k);
+  BrowseSubsetUsers();
 }
 
 // ---- Events -------------------------------------------------------------------------------------

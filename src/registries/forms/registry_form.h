@@ -89,6 +89,8 @@ struct TRegistryWindowServices {
   std::function<std::string(const std::string& proposed, bool mustExist)> chooseMemberFile;
   // The element window's selected text (the word a new pronunciation starts with).
   std::function<std::string()> selectedText;
+  // Chooses a subset file of elements ("" cancels).
+  std::function<std::string()> chooseSubsetFile;
   // The phonetic transcription font's family.
   std::function<QString()> phoneticFont;
 };
@@ -174,6 +176,9 @@ class TRegistryForm final : public QWidget {
   void DeleteSubsetClick();
   void SortClick(int mode);
   void SelectFormatClick(TRegistryKind kind, std::uint8_t format);
+  void SizeRangeClick();
+  void MatchToSubsetClick();
+  void BrowseSelectedClick();
   bool Ranked() const { return ranked_; }
   std::vector<std::uint8_t>& Selection() { return checked_; }
 

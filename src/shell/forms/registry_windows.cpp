@@ -11,6 +11,7 @@
 #include <array>
 
 #include "browsing/forms/browser_window.h"
+#include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
@@ -108,6 +109,13 @@ TRegistryWindowServices Services() {
         .toStdString();
   };
   s.selectedText = [] { return SelectedText(); };
+  s.chooseSubsetFile = [] {
+    std::string folder;
+    if (TDatabase* db = Database()) GetSubsetsFolder(*db, folder);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), "Subset file", QString::fromStdString(folder),
+                                        "Subset files (*.sub *.SUB)")
+        .toStdString();
+  };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
   return s;
 }

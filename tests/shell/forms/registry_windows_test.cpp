@@ -29,6 +29,13 @@
 namespace qv {
 namespace {
 
+// Raw little-endian 32-bit numbers, as subset files hold them.
+std::string Int32s(std::initializer_list<std::int32_t> values) {
+  std::string bytes;
+  for (std::int32_t v : values) bytes.append(reinterpret_cast<const char*>(&v), 4);
+  return bytes;
+}
+
 struct RegistryWindowsTest : ::testing::Test {
   RegistryWindowsTest() : savedLevel(Settings().level) {
     SetAccessMode(amFull);
@@ -382,6 +389,33 @@ TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwrite
   window->Services().chooseMemberFile = [&](const std::string&, bool mustExist) { return mustExist ? png : ""; };
   Item(window, "MIOverwrite")->trigger();
   EXPECT_EQ(images.GetMemberFormat(member), 5);  // PNG
+}
+
+TEST_F(RegistryWindowsTest, BrowseCurrentWritesTheUsersAndMatchToSubsetKeepsMembersUsedThere) {
+  const std::int32_t first = db().AddElement(0, 1, etItem, 0);
+  const std::int32_t second = db().AddElement(0, 1, etItem, 0);
+  auto m = AddTexts({u"shared", u"single"});
+  texts().AddMemberUser(m[0], first);
+  texts().AddMemberUser(m[0], second);
+  texts().AddMemberUser(m[1], second);
+  TRegistryForm* window = OpenTexts();
+  std::string browsed, caption;
+  window->Services().browseFile = [&](const std::string& file, const std::string& title) {
+    browsed = file;
+    caption = title;
+    return false;
+  };
+  window->GoToMember(m[0]);
+  Item(window, "MIBrowseCurrent")->trigger();
+  EXPECT_EQ(test::ReadBytes(browsed), Int32s({first, second}));
+  EXPECT_EQ(caption, "2 users of Text Registry (2 members)");
+
+  const std::string subset = home.File("one.sub");
+  test::WriteBytes(subset, Int32s({first}));
+  window->Services().chooseSubsetFile = [&] { return subset; };
+  Item(window, "MIMatchToSubset")->trigger();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"shared"}));
 }
 
 }  // namespace
