@@ -16,20 +16,13 @@
 #include "foundation/strings.h"
 #include "registries/registry_host.h"
 #include "registries/registry_kinds.h"
+#include "registry_generator.h"
 
 namespace {
 
 constexpr int kMembers = 1000000;
 
-class TBenchHost : public qv::TRegistryHost {
- public:
-  explicit TBenchHost(std::string folder) : folder_(std::move(folder)) {}
-  bool CollectionExists() override { return true; }
-  std::string CollectionFolder() override { return folder_; }
-
- private:
-  std::string folder_;
-};
+using qv::bench::TBenchHost;
 
 // Distinct names of mixed case in random order.
 std::vector<std::u16string> MakeNames() {

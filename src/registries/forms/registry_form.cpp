@@ -42,6 +42,7 @@
 #include "registries/member_files.h"
 #include "registries/member_selections.h"
 #include "registries/registry.h"
+#include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
 
@@ -58,16 +59,6 @@ bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
 }
 
-// Opens the registry's files for a scope.
-class TFiles {
- public:
-  explicit TFiles(TRegistry& registry) : registry_(registry) { registry_.OpenFiles(wasClosed_); }
-  ~TFiles() { registry_.CloseFiles(wasClosed_); }
-
- private:
-  TRegistry& registry_;
-  bool wasClosed_ = false;
-};
 
 }  // namespace
 
@@ -361,7 +352,7 @@ void TRegistryForm::BuildMenu() {
 }
 
 void TRegistryForm::OpenRegistry(int subset) {
-  TFiles files(*registry_);
+  registry_detail::TFilesBracket files(*registry_);
   SetCurrentSubset(subset);
   if (model_->rowCount() > 0) ShowIndex(1);
 }
@@ -427,7 +418,7 @@ void TRegistryForm::LocateName(const std::string& text) {
   if (model_->rowCount() == 0 || ranked_) return;
   std::int32_t index = 1;
   {
-    TFiles files(*registry_);
+    registry_detail::TFilesBracket files(*registry_);
     registry_->SearchSubset(text, index);
   }
   locating_ = true;
@@ -761,7 +752,7 @@ void TRegistryForm::RenameClick() {
   if (registry_->AskRenameMember(member, true)) {
     std::int32_t m = member;
     {
-      TFiles files(*registry_);
+      registry_detail::TFilesBracket files(*registry_);
       registry_->ResolveRedirection(m, 0);
     }
     Refresh(registry_->GetMemberShortText(m));
