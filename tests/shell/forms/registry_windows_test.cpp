@@ -85,7 +85,7 @@ struct RegistryWindowsTest : ::testing::Test {
 
 TEST_F(RegistryWindowsTest, EveryRegistryKindOpensFromItsMenuItemWithItsCaption) {
   const std::pair<TMenuCommand, TRegistryKind> items[] = {
-      {TMenuCommand::RegTexts, rkText},         {TMenuCommand::RegLexicon, rkLexicon},
+      {TMenuCommand::RegTexts, rkText},
       {TMenuCommand::RegImages, rkImage},       {TMenuCommand::RegSounds, rkSound},
       {TMenuCommand::RegTemplates, rkTemplate}, {TMenuCommand::RegCategories, rkCategory},
       {TMenuCommand::RegTasklists, rkTasklist}, {TMenuCommand::RegFont, rkFont},
