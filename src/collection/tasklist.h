@@ -16,9 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "collection/database.h"
 #include "foundation/binary_records.h"
@@ -99,6 +101,40 @@ class TTasklist {
   // The element of the task at the head of the order list; 0 for an empty list.
   std::int32_t GetFirstTask();
 
+  // ---- Priorities, edits from text, import, export (tasklist_tools.cpp) ----------------------
+
+  // The task's record with its deadline fields fitted to its deadline type.
+  bool ReadTaskFields(std::int32_t task, TTaskRecord& record);
+  // The task's priority; a priority of 0 counts as the highest.
+  double TaskPriorityAt(std::int32_t task);
+  // Sorts the order list by priority, highest first, and saves it.
+  void SortByPriority();
+  // Sorts, then the element of the first task; 0 for an empty list.
+  std::int32_t TopTaskElement();
+  // Edits from a typed text (a number, "," read as "."); true when something was written.
+  // A new value keeps the stored deadline fields; a new priority scales the value.
+  bool SetTaskValue(std::int32_t task, const std::string& text);
+  bool SetTaskTime(std::int32_t task, const std::string& text);
+  bool SetTaskPriority(std::int32_t task, const std::string& text);
+
+  // Export detail of the HTML form.
+  enum TExportDetail : std::uint8_t { edDescriptions = 0, edPriorities = 1, edFull = 2 };
+  // Writes the list in order to the file (an existing one is first copied to ".bak"): a
+  // line per task (priority, value, time, description), or an HTML page with the detail.
+  bool ExportTasklist(const std::string& file, bool html, TExportDetail detail);
+  // Creates a task element for a description read from an import; its task number or 0.
+  using TNewTaskFromText = std::function<std::int32_t(const std::u16string& description, double value, double time)>;
+  // Reads the lines "priority value time description" of the file (".txt" tried when it
+  // is missing): a description of a task of this list replaces its value and time and
+  // clears its deadline, any other becomes a new task through `newTask`. False when the
+  // file cannot be read.
+  bool ImportText(const std::string& file, const TNewTaskFromText& newTask, std::int32_t& processed,
+                  std::int32_t& created);
+  // Compares every task with its element's own task data and deletes the tasks that do
+  // not match (a deleted element, another tasklist, another task number), reporting each
+  // to the report file "taskrecov". The number of tasks deleted.
+  std::int32_t Verify();
+
  private:
   bool ReadRecord(std::int32_t task, TTaskRecord& record);
   bool WriteRecord(std::int32_t task, const TTaskRecord& record);
@@ -108,6 +144,11 @@ class TTasklist {
   std::unique_ptr<TQueue> order_;
   TRecordFile file_{sizeof(TTaskRecord)};
 };
+
+// One line of a tasklist text, "priority value time description": the first token is
+// skipped, the second is the value and the third the time (0 when unreadable); the
+// description is the rest of the line trimmed, or the longest token when nothing is left.
+void ReadTaskLine(std::string_view line, double& value, double& time, std::string& description);
 
 // A tasklist opened for one operation: the current tasklist's object or a temporary one.
 class TTasklistUse {

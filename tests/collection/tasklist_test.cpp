@@ -5,9 +5,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "collection/collection_options.h"
+#include "collection/task_priority.h"
 #include "collection/tasklist.h"
+#include "foundation/message_boxes.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/queue.h"
 
@@ -142,6 +147,135 @@ TEST_F(TasklistTest, OrderListSurvivesTheObject) {
   TTasklist reopened(db, home.File("study/tasks/Order"));
   EXPECT_EQ(reopened.Order().Count(), 2);
   EXPECT_EQ(reopened.GetFirstTask(), two);
+}
+
+
+// Four tasks of the sample list: plain 2/1, value 0 (the highest priority), a Post-Date
+// deadline not reached yet (priority 0: the lowest) and plain 9/1.
+class TasklistPriorityTest : public TasklistTest {
+ public:
+  void SetUp() override {
+    TasklistTest::SetUp();
+    const std::u16string names[] = {u"Plain two", u"Free", u"Later", u"Plain nine"};
+    const double values[] = {2, 0, 5, 9};
+    for (int i = 0; i < 4; ++i) {
+      Element(names[i]);
+      elements[i] = last;
+      List().AddTask(last, names[i], values[i], 1);
+    }
+    WriteTaskFields(List(), 3, kDeadlinePostDate, 5, 1, std::floor(Now()) + 30, 0);
+  }
+  std::vector<std::int32_t> Order() {
+    std::vector<std::int32_t> tasks;
+    for (int i = 1; i <= List().Order().Count(); ++i) tasks.push_back(List().Order().GetElement(i));
+    return tasks;
+  }
+  std::int32_t elements[4] = {};
+};
+
+TEST_F(TasklistPriorityTest, SortingPutsValueZeroFirstAndAPostDateTaskBeforeItsDateLast) {
+  EXPECT_DOUBLE_EQ(List().TaskPriorityAt(2), kMaxTaskPriority);
+  EXPECT_DOUBLE_EQ(List().TaskPriorityAt(3), kMaxTaskPriority) << "a priority of 0 counts as the highest";
+  List().SortByPriority();
+  EXPECT_EQ(Order(), (std::vector<std::int32_t>{2, 4, 1, 3}));
+  EXPECT_EQ(test::ReadBytes(PtrFile()), Int32s({2, 4, 1, 3})) << "the sorted order is saved";
+  EXPECT_EQ(List().TopTaskElement(), elements[1]);
+}
+
+TEST_F(TasklistPriorityTest, EditsFromTextReachTheRecord) {
+  struct Case {
+    const char* field;
+    std::int32_t task;
+    std::string text;
+    bool changed;
+    double value, time;
+  };
+  // Task 3: value 5, time 1, a Post-Date deadline in 30 days whose priority is 0 until then.
+  const Case cases[] = {
+      {"value", 1, "4,5", true, 4.5, 1},        // "," read as "."
+      {"value", 1, "4.5", false, 4.5, 1},       // unchanged: nothing written
+      {"value", 1, "many", false, 4.5, 1},      // unreadable: nothing written
+      {"time", 1, "3", true, 4.5, 3},
+      {"priority", 1, "3", true, 9, 3},         // 1.5 -> 3 doubles the value
+      {"value", 3, "8", true, 8, 1},            // the deadline stays (checked below)
+  };
+  for (const Case& c : cases) {
+    const std::string field = c.field;
+    const bool changed = field == "value"  ? List().SetTaskValue(c.task, c.text)
+                         : field == "time" ? List().SetTaskTime(c.task, c.text)
+                                           : List().SetTaskPriority(c.task, c.text);
+    EXPECT_EQ(changed, c.changed) << field << " " << c.text;
+    TTaskRecord record{};
+    ASSERT_TRUE(List().ReadTask(c.task, record));
+    EXPECT_DOUBLE_EQ(record.Value, c.value) << field << " " << c.text;
+    EXPECT_DOUBLE_EQ(record.Time, c.time) << field << " " << c.text;
+  }
+  TTaskRecord later{};
+  ASSERT_TRUE(List().ReadTask(3, later));
+  EXPECT_EQ(later.DeadlineType, kDeadlinePostDate);
+  EXPECT_DOUBLE_EQ(later.Deadline, std::floor(Now()) + 30);
+  EXPECT_NEAR(db.GetOrdinal(elements[0]), 3, 1e-9) << "the element's ordinal follows the priority";
+}
+
+TEST_F(TasklistPriorityTest, AnExportedListImportsBackWithoutDuplicates) {
+  List().SortByPriority();
+  const std::string file = home.File("export.txt");
+  ASSERT_TRUE(List().ExportTasklist(file, false, TTasklist::edDescriptions));
+  const std::string text = test::ReadBytes(file);
+  EXPECT_NE(text.find("     9.000        9.0       1.00    Plain nine\r\n"), std::string::npos) << text;
+  // The file is edited: a value changes and a new line appears.
+  std::string edited = text;
+  edited.replace(edited.find("9.0       1.00    Plain nine"), 28, "7.0       2.00    Plain nine");
+  edited += "\r\n  1  3  0.5  Brand new task\r\n";
+  test::WriteBytes(file, edited);
+  std::vector<std::u16string> made;
+  std::int32_t processed = 0, created = 0;
+  const auto newTask = [&](const std::u16string& description, double value, double time) {
+    made.push_back(description);
+    EXPECT_DOUBLE_EQ(value, 3);
+    EXPECT_DOUBLE_EQ(time, 0.5);
+    return 99;
+  };
+  ASSERT_TRUE(List().ImportText(home.File("export"), newTask, processed, created)) << "\".txt\" is tried";
+  EXPECT_EQ(processed, 6);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(made, std::vector<std::u16string>{u"Brand new task"});
+  EXPECT_EQ(List().RecordCount(), 4);
+  TTaskRecord nine{};
+  ASSERT_TRUE(List().ReadTask(4, nine));
+  EXPECT_DOUBLE_EQ(nine.Value, 7);
+  EXPECT_DOUBLE_EQ(nine.Time, 2);
+  TTaskRecord later{};
+  ASSERT_TRUE(List().ReadTask(3, later));
+  EXPECT_EQ(later.DeadlineType, kDeadlineNone) << "an imported line clears the deadline";
+  EXPECT_DOUBLE_EQ(later.Deadline, 0);
+  // A second export keeps the first as ".bak"; a missing file is reported.
+  ASSERT_TRUE(List().ExportTasklist(file, true, TTasklist::edFull));
+  EXPECT_EQ(test::ReadBytes(home.File("export.bak")), edited);
+  const std::string html = test::ReadBytes(file);
+  EXPECT_NE(html.find("<title>Quelvaron Tasklist: Tasks</title>"), std::string::npos);
+  EXPECT_NE(html.find("(4 tasks)"), std::string::npos);
+  EXPECT_NE(html.find("<font size=\"4\" color=\"#FF00FF\">7.0</font>/<font size=\"4\" color=\"#0000FF\">2.00</font>=</b>"),
+            std::string::npos)
+      << html;
+  EXPECT_FALSE(List().ImportText(home.File("missing"), newTask, processed, created));
+  EXPECT_EQ(boxes.Texts().back(), "File not found: \r\n" + home.File("missing"));
+}
+
+TEST_F(TasklistPriorityTest, VerifyDeletesTasksTheirElementsDoNotName) {
+  // Task 1's element is deleted; task 2's element names task 4; tasks 3 and 4 are sound.
+  db.SetElementTask(elements[0], 1, CollectionOptions().currentTasklist);
+  db.SetElementTask(elements[1], 4, CollectionOptions().currentTasklist);
+  db.SetElementTask(elements[2], 3, CollectionOptions().currentTasklist);
+  db.SetElementTask(elements[3], 4, CollectionOptions().currentTasklist);
+  db.DeleteElement(elements[0]);
+  List().Order().AddElement(1, false);
+  boxes.answers.assign(10, idYes);
+  EXPECT_EQ(List().Verify(), 2);
+  EXPECT_EQ(Order(), (std::vector<std::int32_t>{3, 4}));
+  TTaskRecord gone{};
+  ASSERT_TRUE(List().ReadTask(2, gone));
+  EXPECT_EQ(gone.Element, 0);
 }
 
 }  // namespace
