@@ -495,6 +495,9 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::ToolsMercy, 1, "&Mercy", "Ctrl+Y", "Reschedule outstanding repetitions in a selected period of time",
       kAvailable)
       .Name("MIMercy");
+  add(C::ToolsTasklist, 1, "Tasklist", "F4", "The task manager of the current tasklist", kAvailable)
+      .Name("MITasklist")
+      .Shown(AtProfessional);
   add(C::MenuToolsStatistics, 1, "&Statistics", "", "Statistics and analysis of the learning process", kAvailable)
       .Name("MIStatistics")
       .Shown(AtProfessional);

@@ -141,7 +141,7 @@ enum class TMenuCommand : std::uint16_t {
   Escape, RepeatAutoplay, TestRepetitionCycle, PopupMenu, ShowReference, DeHtmlize, DownloadImages,
   Spellcheck, ZoomingOptions, GsWebSearch,
   // Tools.
-  ToolsWorkload, ToolsMercy, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
+  ToolsWorkload, ToolsMercy, ToolsTasklist, MenuToolsStatistics, StatisticsWindow, ElementDataWindow, AnalysisWindow, Simulation, StatisticsReport,
   ToolsPlan, ToolsTimeline,
   // View: the browsers.
   ViewAll, ViewOutstanding, ViewPriorityQueue, ViewMemorized, ViewPending, ViewDismissed, ViewTopics, ViewItems,

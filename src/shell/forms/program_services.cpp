@@ -51,6 +51,7 @@
 #include "scheduling/postpone_dialog.h"
 #include "shell/forms/mercy_windows.h"
 #include "shell/forms/plan_sleep_windows.h"
+#include "shell/forms/task_windows.h"
 #include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
 #include "shell/forms/learning_windows.h"
@@ -674,6 +675,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallPostponeWindows(main);
   InstallMercyWindows(main);
   InstallPlanSleepWindows(main);
+  InstallTaskWindows(main);
   InstallBrowserWindows(main);
   InstallRegistryWindows(main);
 

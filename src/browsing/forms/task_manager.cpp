@@ -1,0 +1,473 @@
+#include "browsing/forms/task_manager.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cmath>
+
+#include "collection/collection_days.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/task_priority.h"
+#include "collection/tasklist.h"
+#include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/forms/combo_handling.h"
+#include "foundation/forms/window_placement_qt.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/registry.h"
+#include "statistics/element_parameters.h"
+
+namespace qv {
+
+namespace {
+
+const char* const kHeaders[] = {"No", "Priority", "Value", "Time", "Description", "Deadline"};
+const int kWidths[] = {52, 83, 65, 65, 300, 75};
+
+QString Number(double value) { return QString::fromStdString(FormatFloat("0.##", value)); }
+
+QString PriorityText(double priority) { return priority >= 599999 ? QStringLiteral("max") : Number(priority); }
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget* parent)
+    : QDialog(parent), db_(db), services_(std::move(services)) {
+  setObjectName(QStringLiteral("TaskManager"));
+  setWindowTitle(QStringLiteral("Tasklist"));
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  combo_ = new QComboBox(this);
+  combo_->setObjectName(QStringLiteral("TaskCombo"));
+  combo_->setEditable(true);
+  combo_->setInsertPolicy(QComboBox::NoInsert);
+  combo_->setFixedWidth(150);
+  for (const TRegistryChoice& c : RegistryChoices(db_, rkTasklist)) {
+    combo_->addItem(QString::fromStdU16String(c.name), c.member);
+  }
+  const int current = combo_->findData(CollectionOptions().currentTasklist);
+  combo_->setCurrentIndex(current);
+  if (current >= 0) combo_->setProperty("comboTag", CollectionOptions().currentTasklist);
+  InstallComboHandling(combo_, {[this](int number, bool) {
+                                  std::int32_t list = number;
+                                  if (list > 0 && list != CollectionOptions().currentTasklist) {
+                                    db_.CheckCurrentTasklist(list, true);
+                                  }
+                                  RefreshGrid(0, false);
+                                },
+                                [this] { grid_->setFocus(); }, [this] { grid_->setFocus(); }});
+  bar->addWidget(combo_);
+  auto button = [&](const char* name, const char* caption, void (TTaskManager::*slot)()) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, slot);
+    bar->addWidget(b);
+    return b;
+  };
+  button("GoToButton", "&Jump", &TTaskManager::GoTo);
+  button("AddButton", "&Add task", &TTaskManager::AddTask);
+  button("Delete", "&Delete task", &TTaskManager::DeleteTask);
+  button("SortButton", "&Sort tasks", &TTaskManager::Sort);
+  button("Find", "&Find task", &TTaskManager::Find);
+  button("ExportButton", "&Export", &TTaskManager::ExportHtml);
+  auto* home = new QPushButton(QStringLiteral("Home"), this);
+  home->setObjectName(QStringLiteral("HomeButton"));
+  connect(home, &QPushButton::clicked, this, [this] {
+    if (grid_->rowCount() > 1) grid_->setCurrentCell(1, grid_->currentColumn());
+  });
+  bar->addWidget(home);
+  auto* end = new QPushButton(QStringLiteral("End"), this);
+  end->setObjectName(QStringLiteral("EndButton"));
+  connect(end, &QPushButton::clicked, this, [this] {
+    if (grid_->rowCount() > 1) grid_->setCurrentCell(grid_->rowCount() - 1, grid_->currentColumn());
+  });
+  bar->addWidget(end);
+  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  close->setObjectName(QStringLiteral("OK"));
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  bar->addWidget(close);
+  bar->addStretch();
+  layout->addLayout(bar);
+
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName(QStringLiteral("StringGrid1"));
+  grid_->setColumnCount(6);
+  grid_->verticalHeader()->hide();
+  grid_->horizontalHeader()->setSectionsMovable(true);
+  for (int c = 0; c < 6; ++c) {
+    grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kHeaders[c])));
+    grid_->setColumnWidth(c, kWidths[c]);
+  }
+  grid_->verticalHeader()->setDefaultSectionSize(std::abs(QFontMetrics(font()).height()) + 7);
+  grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(grid_, &QTableWidget::cellChanged, this, &TTaskManager::CellChanged);
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { EditParameters(); });
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { FitDescription(); });
+  layout->addWidget(grid_);
+
+  auto command = [this](const char* name, const char* caption, const char* keys, auto slot) {
+    auto* a = new QAction(QString::fromLatin1(caption), this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (*keys) a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, slot);
+    grid_->addAction(a);
+    addAction(a);
+  };
+  command("MIView", "&View", "Ctrl+Return", [this] { View(); });
+  command("MIGoTo", "&Go to", "Ctrl+Shift+Return", [this] { GoTo(); });
+  command("MIDismiss", "&Dismiss task", "Ctrl+D", [this] { Dismiss(); });
+  command("MIEditParameters", "&Parameters", "Ctrl+Shift+P", [this] { EditParameters(); });
+  command("MIAddTask", "&Add task", "Ctrl+Alt+A", [this] { AddTask(); });
+  // Del while a cell is edited stays with the cell editor, which claims the key.
+  command("MIDelete", "&Delete task", "Del", [this] { DeleteTask(); });
+  command("MISort", "&Sort tasks", "Ctrl+S", [this] { Sort(); });
+  command("MIFind", "&Find task", "Ctrl+F", [this] { Find(); });
+  command("MIFindNext", "Find &next", "F3", [this] { FindNext(); });
+  command("MISelectTasklist", "Select &tasklist", "Ctrl+Alt+T", [this] {
+    combo_->setFocus();
+    combo_->showPopup();
+  });
+  command("MIRandomJump", "&Random jump", "F11", [this] { RandomJump(); });
+  command("MISelectedRow", "Go to &row", "Ctrl+G", [this] { SelectRow(); });
+  command("MIOpenInBrowser", "Open in &browser", "Ctrl+Shift+B", [this] { OpenInBrowser(); });
+  command("MIExportAsHTML", "Export as &HTML", "", [this] { Export(true); });
+  command("MIExportAsText", "Export as &text", "", [this] { Export(false); });
+  command("MIImportText", "&Import text", "", [this] { ImportText(); });
+  command("MIVerify", "&Verify tasklist", "", [this] { Verify(); });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+    if (row != previous && row >= 1 && services_.addToHistory) services_.addToHistory(ElementOfRow(row));
+  });
+  resize(720, 420);
+}
+
+TTasklist* TTaskManager::List() const { return db_.CurrentTasklist(); }
+
+int TTaskManager::ColumnOf(const QString& header) const {
+  for (int c = 0; c < grid_->columnCount(); ++c) {
+    if (grid_->horizontalHeaderItem(c)->text() == header) return c;
+  }
+  return -1;
+}
+
+std::int32_t TTaskManager::TaskOfRow(int row) const {
+  if (row < 1 || row >= grid_->rowCount()) return 0;
+  const QTableWidgetItem* item = grid_->item(row, ColumnOf(QStringLiteral("No")));
+  return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+std::int32_t TTaskManager::CurrentTask() const { return TaskOfRow(grid_->currentRow()); }
+
+std::int32_t TTaskManager::ElementOfRow(int row) const {
+  const std::int32_t task = TaskOfRow(row);
+  TTaskRecord record{};
+  if (task == 0 || !List() || !List()->ReadTask(task, record)) return 0;
+  return record.Element;
+}
+
+std::int32_t TTaskManager::NextRowTask() const {
+  const int row = grid_->currentRow();
+  if (row + 1 < grid_->rowCount()) return TaskOfRow(row + 1);
+  return TaskOfRow(row - 1);
+}
+
+void TTaskManager::FillRow(int row, std::int32_t task) {
+  TTasklist& list = *List();
+  TTaskRecord record{};
+  list.ReadTaskFields(task, record);
+  auto set = [&](const char* header, const QString& text) {
+    const int column = ColumnOf(QString::fromLatin1(header));
+    auto* item = grid_->item(row, column);
+    if (!item) {
+      item = new QTableWidgetItem;
+      grid_->setItem(row, column, item);
+    }
+    item->setText(text);
+    return item;
+  };
+  set("No", QString::number(row))->setData(Qt::UserRole, task);
+  grid_->item(row, ColumnOf(QStringLiteral("No")))->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  set("Priority", PriorityText(list.TaskPriorityAt(task)));
+  set("Value", record.Value <= 0.001 ? QStringLiteral("N/A") : Number(record.Value));
+  set("Time", Number(record.Time));
+  set("Description", QString::fromStdU16String(list.GetTaskDescription(task)));
+  const TDateTime date = record.Deadline != 0 ? record.Deadline : record.HalfTime;
+  set("Deadline", date == 0 ? QStringLiteral("-") : QString::fromStdString(FormatDateTime("c", date)))
+      ->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+void TTaskManager::RefreshGrid(std::int32_t task, bool force) {
+  TTasklist* list = List();
+  if (!list) return;
+  const std::string name = FileNameOf(list->BaseName());
+  if (!force && name == shownName_) return;
+  filling_ = true;
+  const bool opened = list->OpenFile();
+  const int count = list->Order().Count();
+  if (count == 0) {
+    grid_->setRowCount(1);
+    grid_->clearContents();
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setStyleSheet(QStringLiteral("QTableWidget { background: palette(button); }"));
+    list->CloseFile(opened);
+    shownName_ = name;
+    filling_ = false;
+    return;
+  }
+  grid_->setStyleSheet(QString());
+  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  list->SortByPriority();
+  grid_->setRowCount(count + 1);
+  // Row 0 stands for the fixed header row of the list.
+  for (int c = 0; c < grid_->columnCount(); ++c) {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::NoItemFlags);
+    grid_->setItem(0, c, item);
+  }
+  grid_->setRowHidden(0, true);
+  int selected = 1;
+  for (int row = 1; row <= count; ++row) {
+    const std::int32_t t = list->Order().GetElement(row);
+    FillRow(row, t);
+    if (t == task) selected = row;
+  }
+  list->CloseFile(opened);
+  grid_->setCurrentCell(selected, ColumnOf(QStringLiteral("Value")));
+  shownName_ = name;
+  setWindowTitle(QStringLiteral("Tasklist: %1 (%2 tasks) [%3]")
+                     .arg(QString::fromStdString(name))
+                     .arg(count)
+                     .arg(QString::fromStdString(list->BaseName())));
+  grid_->setFocus();
+  filling_ = false;
+}
+
+void TTaskManager::CellChanged(int row, int column) {
+  if (filling_ || !List()) return;
+  const std::int32_t task = TaskOfRow(row);
+  if (task == 0) return;
+  const QString header = grid_->horizontalHeaderItem(column)->text();
+  const std::string text = WideToCp1252(grid_->item(row, column)->text().toStdU16String());
+  TTasklist& list = *List();
+  bool changed = false;
+  if (header == QLatin1String("Priority")) changed = list.SetTaskPriority(task, text);
+  else if (header == QLatin1String("Value")) changed = list.SetTaskValue(task, text);
+  else if (header == QLatin1String("Time")) changed = list.SetTaskTime(task, text);
+  else if (header == QLatin1String("Description")) {
+    list.SetTaskDescription(task, grid_->item(row, column)->text().toStdU16String());
+  }
+  // The row shows what was stored: an unreadable number goes back to the stored one.
+  if (header != QLatin1String("Description") || changed) {
+    filling_ = true;
+    FillRow(row, task);
+    filling_ = false;
+  }
+}
+
+void TTaskManager::View() {
+  const std::int32_t element = ElementOfRow(grid_->currentRow());
+  if (element > 0 && services_.viewElement) services_.viewElement(element);
+}
+
+void TTaskManager::GoTo() {
+  View();
+  accept();
+}
+
+void TTaskManager::Dismiss() {
+  const std::int32_t element = ElementOfRow(grid_->currentRow());
+  if (element <= 0 || !services_.dismissTask) return;
+  View();
+  const std::int32_t next = NextRowTask();
+  if (services_.dismissTask(element)) RefreshGrid(next, true);
+}
+
+void TTaskManager::EditParameters() {
+  const std::int32_t task = CurrentTask();
+  const std::int32_t element = ElementOfRow(grid_->currentRow());
+  if (element <= 0 || !services_.editParameters) return;
+  View();
+  services_.editParameters(element);
+  RefreshGrid(task, true);
+}
+
+void TTaskManager::AddTask() {
+  if (!services_.addTask) return;
+  const std::int32_t previous = CurrentTask();
+  const std::int32_t task = services_.addTask();
+  RefreshGrid(task > 0 ? task : previous, true);
+}
+
+void TTaskManager::DeleteTask() {
+  TTasklist* list = List();
+  const std::int32_t task = CurrentTask();
+  if (!list || task == 0 || list->Order().Count() == 0) return;
+  const std::string description = WideToCp1252(list->GetTaskDescription(task));
+  if (AskYesNoCancel("Delete task?\r\nTask: \"" + description + "\"") != idYes) return;
+  const std::int32_t next = NextRowTask();
+  const std::int32_t element = ElementOfRow(grid_->currentRow());
+  if (element > 0 && services_.removeElement) services_.removeElement(element);
+  if (List() && List()->Order().Contains(task)) {
+    ReportError("Deleted task is absent from the current tasklist: " + description);
+    List()->DeleteTask(task);
+  }
+  RefreshGrid(next, true);
+}
+
+void TTaskManager::Sort() {
+  if (!List() || List()->Order().Count() < 2) return;
+  RefreshGrid(CurrentTask(), true);
+}
+
+bool TTaskManager::FindText(const QString& text) {
+  lastSearch_ = text;
+  const int column = ColumnOf(QStringLiteral("Description"));
+  for (int row = grid_->currentRow() + 1; row < grid_->rowCount(); ++row) {
+    const QTableWidgetItem* item = grid_->item(row, column);
+    if (row >= 1 && item && item->text().contains(text, Qt::CaseInsensitive)) {
+      grid_->setCurrentCell(row, column);
+      return true;
+    }
+  }
+  MessageBoxes().MsgDialogInformation("Text not found: " + WideToCp1252(text.toStdU16String()));
+  return false;
+}
+
+void TTaskManager::Find() {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(this, QStringLiteral("Find task"), QStringLiteral("Text"), QLineEdit::Normal, lastSearch_, &ok);
+  if (ok && !text.isEmpty()) FindText(text);
+}
+
+void TTaskManager::FindNext() {
+  if (lastSearch_.isEmpty()) Find();
+  else FindText(lastSearch_);
+}
+
+void TTaskManager::RandomJump() {
+  const int rows = grid_->rowCount() - 1;
+  if (rows < 2) return;
+  int row = grid_->currentRow();
+  while (row == grid_->currentRow()) row = 1 + RandomSource().Random(rows);
+  grid_->setCurrentCell(row, grid_->currentColumn());
+  grid_->scrollToItem(grid_->item(row, grid_->currentColumn()), QAbstractItemView::PositionAtTop);
+}
+
+void TTaskManager::SelectRow() {
+  if (grid_->rowCount() < 2) return;
+  bool ok = false;
+  const int row = QInputDialog::getInt(this, QStringLiteral("Tasklist"), QStringLiteral("Input the row"),
+                                       std::max(1, grid_->currentRow()), 1, grid_->rowCount() - 1, 1, &ok);
+  if (ok) grid_->setCurrentCell(row, grid_->currentColumn());
+}
+
+void TTaskManager::OpenInBrowser() {
+  TTasklist* list = List();
+  std::string folder;
+  if (!list || !GetSubsetsFolder(db_, folder)) return;
+  TQueue elements;
+  for (int i = 1; i <= list->Order().Count(); ++i) {
+    TTaskRecord record{};
+    if (list->ReadTask(list->Order().GetElement(i), record) && record.Element > 0) {
+      elements.AddElement(record.Element, true);
+    }
+  }
+  const std::string file = folder + "/tasklist.sub";
+  elements.SaveToFile(file);
+  if (services_.openSubsetBrowser) services_.openSubsetBrowser(file);
+  accept();
+}
+
+void TTaskManager::Export(bool html) {
+  TTasklist* list = List();
+  std::string folder;
+  if (!list) return;
+  GetReportsFolder(db_, folder);
+  const QString proposal = QString::fromStdString(folder + "/" + FileNameOf(list->BaseName()) + (html ? ".htm" : ".txt"));
+  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export tasklist"), proposal);
+  if (file.isEmpty()) return;
+  TTasklist::TExportDetail detail = TTasklist::edDescriptions;
+  if (html) {
+    const char choice = ChoicesCentered("Export options", {{'D', "&Descriptions only"},
+                                                           {'P', "&Priorities and description"},
+                                                           {'F', "&Full priority information"}});
+    if (choice == 0) return;
+    detail = choice == 'F' ? TTasklist::edFull : choice == 'P' ? TTasklist::edPriorities : TTasklist::edDescriptions;
+  }
+  if (list->ExportTasklist(file.toStdString(), html, detail) && html && services_.openFile) {
+    services_.openFile(file.toStdString());
+  }
+}
+
+void TTaskManager::ImportText() {
+  TTasklist* list = List();
+  if (!list) return;
+  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Import tasklist"),
+                                                    QString::fromStdString(list->BaseName() + ".txt"));
+  if (file.isEmpty()) return;
+  std::int32_t processed = 0, created = 0;
+  list->ImportText(file.toStdString(), services_.addTaskFromText, processed, created);
+  RefreshGrid(CurrentTask(), true);
+  MessageBoxes().MsgDialogInformation("Tasks processed: " + std::to_string(processed) + "\r\n" + "New tasks: " + std::to_string(created));
+}
+
+void TTaskManager::Verify() {
+  if (!List()) return;
+  List()->Verify();
+  RefreshGrid(CurrentTask(), true);
+}
+
+void TTaskManager::FitDescription() {
+  const int description = ColumnOf(QStringLiteral("Description"));
+  int others = 0;
+  for (int c = 0; c < grid_->columnCount(); ++c) {
+    if (c != description) others += grid_->columnWidth(c);
+  }
+  const int width = grid_->viewport()->width() - others - 40;
+  if (width > 200) grid_->setColumnWidth(description, width);
+}
+
+void TTaskManager::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  FitDescription();
+}
+
+void TTaskManager::closeEvent(QCloseEvent* e) {
+  SaveWindowPlacement(this, "Tasks");
+  QDialog::closeEvent(e);
+}
+
+void OpenTaskManager(TDatabase& db, const TTaskManagerServices& services, std::int32_t task, QWidget* parent) {
+  const std::int32_t before = CollectionOptions().currentTasklist;
+  TTaskManager manager(db, services, parent);
+  RestoreWindow(&manager, "Tasks");
+  manager.RefreshGrid(task, true);
+  manager.exec();
+  SaveWindowPlacement(&manager, "Tasks");
+  // A tasklist chosen in the box stays current for the window only.
+  if (CollectionOptions().currentTasklist != before) {
+    std::int32_t list = before;
+    db.CheckCurrentTasklist(list, true);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,185 @@
+// The task manager, offscreen: the grid shows the current tasklist sorted by priority, and
+// every edit made in it (cells, delete, import) is read back from the tasklist's files.
+#include <QApplication>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browsing/forms/task_manager.h"
+#include "collection/collection_options.h"
+#include "collection/element_data_fixture.h"
+#include "collection/tasklist.h"
+#include "foundation/message_boxes.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class TaskManagerTest : public test::ElementDataTest {
+ public:
+  TTasklist& List() { return *db.CurrentTasklist(); }
+  // Task n's record as it is on disk.
+  TTaskRecord OnDisk(std::int32_t task) {
+    const std::string bytes = test::ReadBytes(home.File("study/tasks/Tasks.dat"));
+    TTaskRecord record{};
+    if (bytes.size() >= static_cast<std::size_t>(task) * 57) std::memcpy(&record, bytes.data() + (task - 1) * 57, 57);
+    return record;
+  }
+  std::vector<std::int32_t> OrderOnDisk() {
+    const std::string bytes = test::ReadBytes(home.File("study/tasks/Tasks.ptr"));
+    std::vector<std::int32_t> tasks(bytes.size() / 4);
+    std::memcpy(tasks.data(), bytes.data(), tasks.size() * 4);
+    return tasks;
+  }
+  std::int32_t AddTask(const std::u16string& name, double value, double time) {
+    const std::int32_t n = Add(1, etTask);
+    const std::int32_t task = List().AddTask(n, name, value, time);
+    db.SetElementTask(n, task, CollectionOptions().currentTasklist);
+    return task;
+  }
+  // The grid's row of the task (0 none).
+  int RowOf(std::int32_t task) {
+    for (int row = 1; row < manager->Grid()->rowCount(); ++row) {
+      if (manager->Grid()->item(row, 0)->data(Qt::UserRole).toInt() == task) return row;
+    }
+    return 0;
+  }
+  QString Cell(std::int32_t task, int column) { return manager->Grid()->item(RowOf(task), column)->text(); }
+  void Type(std::int32_t task, int column, const QString& text) {
+    manager->Grid()->item(RowOf(task), column)->setText(text);
+  }
+  void Open() {
+    services.removeElement = [this](std::int32_t n) {
+      removed.push_back(n);
+      db.DeleteElement(n);
+    };
+    manager = std::make_unique<TTaskManager>(db, services);
+    manager->RefreshGrid(0, true);
+  }
+  TTaskManagerServices services;
+  std::unique_ptr<TTaskManager> manager;
+  std::vector<std::int32_t> removed;
+};
+
+enum { kNo, kPriority, kValue, kTime, kDescription, kDeadline };
+
+TEST_F(TaskManagerTest, AnEmptyListShowsOneRowWithoutEditing) {
+  Open();
+  EXPECT_EQ(manager->Grid()->rowCount(), 1);
+  EXPECT_EQ(manager->Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(manager->windowTitle(), QStringLiteral("Tasklist"));
+  manager->RandomJump();
+  manager->DeleteTask();
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
+TEST_F(TaskManagerTest, EditsInTheGridReachTheTasklistFiles) {
+  const std::int32_t low = AddTask(u"Low", 1, 2);
+  const std::int32_t high = AddTask(u"High", 8, 1);
+  const std::int32_t middle = AddTask(u"Middle", 3, 1);
+  Open();
+  EXPECT_EQ(manager->Grid()->rowCount(), 4);
+  EXPECT_EQ(RowOf(high), 1);
+  EXPECT_EQ(RowOf(middle), 2);
+  EXPECT_EQ(RowOf(low), 3);
+  EXPECT_EQ(OrderOnDisk(), (std::vector<std::int32_t>{high, middle, low})) << "opening sorts the list";
+  EXPECT_TRUE(manager->windowTitle().startsWith(QStringLiteral("Tasklist: Tasks (3 tasks) [")));
+  EXPECT_EQ(manager->Grid()->currentColumn(), kValue);
+  EXPECT_EQ(Cell(low, kPriority), QStringLiteral("0.5"));
+  EXPECT_EQ(Cell(low, kDeadline), QStringLiteral("-"));
+
+  // Value: the record on disk takes it and the row's priority follows.
+  Type(low, kValue, QStringLiteral("5"));
+  EXPECT_DOUBLE_EQ(OnDisk(low).Value, 5);
+  EXPECT_EQ(Cell(low, kPriority), QStringLiteral("2.5"));
+  // Time.
+  Type(low, kTime, QStringLiteral("4"));
+  EXPECT_DOUBLE_EQ(OnDisk(low).Time, 4);
+  EXPECT_EQ(Cell(low, kPriority), QStringLiteral("1.25"));
+  // Priority scales the value: 1.25 -> 2.5 doubles it.
+  Type(low, kPriority, QStringLiteral("2.5"));
+  EXPECT_DOUBLE_EQ(OnDisk(low).Value, 10);
+  EXPECT_EQ(Cell(low, kValue), QStringLiteral("10"));
+  // An unreadable number writes nothing and the cell shows the stored value again.
+  Type(low, kValue, QStringLiteral("lots"));
+  EXPECT_DOUBLE_EQ(OnDisk(low).Value, 10);
+  EXPECT_EQ(Cell(low, kValue), QStringLiteral("10"));
+  // Description: the text registry member and the element's title.
+  Type(middle, kDescription, QStringLiteral("Middle renamed"));
+  EXPECT_EQ(Text(rkText, OnDisk(middle).Description), u"Middle renamed");
+  EXPECT_EQ(db.GetTitleText(OnDisk(middle).Element), u"Middle renamed");
+
+  // Sort puts the task with the new priority in its place.
+  manager->Grid()->setCurrentCell(RowOf(low), kValue);
+  manager->Sort();
+  EXPECT_EQ(OrderOnDisk(), (std::vector<std::int32_t>{high, middle, low}));
+  EXPECT_EQ(manager->CurrentTask(), low) << "the sorted grid keeps the task selected";
+
+  // Find: from the row after the current one, ignoring case.
+  manager->Grid()->setCurrentCell(1, kValue);
+  EXPECT_TRUE(manager->FindText(QStringLiteral("RENAMED")));
+  EXPECT_EQ(manager->CurrentTask(), middle);
+  EXPECT_EQ(manager->Grid()->currentColumn(), kDescription);
+  EXPECT_FALSE(manager->FindText(QStringLiteral("renamed")));
+  EXPECT_EQ(boxes.Texts().back(), "Text not found: renamed");
+
+  // Delete asks, removes the task element, and the task leaves the list and its record.
+  const std::int32_t highElement = OnDisk(high).Element;
+  manager->Grid()->setCurrentCell(RowOf(high), kValue);
+  boxes.answers = {idNo};
+  manager->DeleteTask();
+  EXPECT_EQ(OrderOnDisk().size(), 3u) << "No keeps the task";
+  boxes.answers = {idYes, idYes};
+  manager->DeleteTask();
+  EXPECT_EQ(std::find(boxes.Texts().begin(), boxes.Texts().end(), "Delete task?\r\nTask: \"High\"") != boxes.Texts().end(),
+            true);
+  EXPECT_EQ(removed, std::vector<std::int32_t>{highElement});
+  EXPECT_EQ(OrderOnDisk(), (std::vector<std::int32_t>{middle, low}));
+  EXPECT_EQ(OnDisk(high).Element, 0);
+  EXPECT_EQ(OnDisk(high).Description, 0);
+  EXPECT_EQ(manager->Grid()->rowCount(), 3);
+  EXPECT_EQ(manager->CurrentTask(), middle) << "the next row's task is selected";
+}
+
+TEST_F(TaskManagerTest, RandomJumpNeverStaysOnTheCurrentRow) {
+  AddTask(u"One", 1, 1);
+  Open();
+  manager->RandomJump();
+  EXPECT_EQ(manager->Grid()->currentRow(), 1) << "one task: nothing to jump to";
+  AddTask(u"Two", 2, 1);
+  AddTask(u"Three", 3, 1);
+  manager->RefreshGrid(0, true);
+  Randomize(7);
+  for (int i = 0; i < 20; ++i) {
+    const int before = manager->Grid()->currentRow();
+    manager->RandomJump();
+    EXPECT_NE(manager->Grid()->currentRow(), before);
+    EXPECT_GE(manager->Grid()->currentRow(), 1);
+  }
+}
+
+TEST_F(TaskManagerTest, ImportedTextAddsNewTasksThroughTheElementWindow) {
+  const std::int32_t kept = AddTask(u"Kept", 1, 1);
+  services.addTaskFromText = [this](const std::u16string& description, double value, double time) {
+    return AddTask(description, value, time);
+  };
+  Open();
+  const std::string file = home.File("import.txt");
+  test::WriteBytes(file, "1 4 2 Kept\r\n2 6 1.5 Fresh task\r\n");
+  std::int32_t processed = 0, created = 0;
+  ASSERT_TRUE(List().ImportText(file, services.addTaskFromText, processed, created));
+  manager->RefreshGrid(kept, true);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(manager->Grid()->rowCount(), 3);
+  EXPECT_DOUBLE_EQ(OnDisk(kept).Value, 4);
+  EXPECT_DOUBLE_EQ(OnDisk(2).Value, 6);
+  EXPECT_EQ(Cell(2, kDescription), QStringLiteral("Fresh task"));
+}
+
+}  // namespace
+}  // namespace qv
