@@ -40,6 +40,8 @@ struct TLeechWindow {
   // The element window's Reschedule command and its element parameters dialog.
   std::function<void()> reschedule;
   std::function<void()> editParameters;
+  // Saves the window layout under a new name; the layout keeps the dialog's position.
+  std::function<void()> saveLayout;
 };
 
 // Colours as 0xRRGGBB.

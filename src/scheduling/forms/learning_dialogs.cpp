@@ -371,6 +371,15 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   actions->addWidget(reschedule, 1, 1);
   actions->addWidget(params, 1, 2);
   layout->addLayout(actions);
+  if (window_.saveLayout) {
+    QPushButton* save = AddButton("SaveLayout", QStringLiteral("Save layout"),
+                                  QStringLiteral("Save the current layout (incl. Leech Alert)"));
+    layout->addWidget(save);
+    connect(save, &QPushButton::clicked, this, [this] {
+      LeechManagerState().position = {x(), y()};
+      window_.saveLayout();
+    });
+  }
 
   autoPostpone_ = new QCheckBox(QStringLiteral("Auto-postpone"), this);
   autoPostpone_->setObjectName(QStringLiteral("AutoPostponeBox"));

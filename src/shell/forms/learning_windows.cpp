@@ -19,6 +19,8 @@
 #include "scheduling/priority_dialog.h"
 #include "browsing/branch_learning.h"
 #include "browsing/forms/contents_window.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 #include "statistics/forms/element_parameters_dlg.h"
@@ -63,6 +65,9 @@ TLeechWindow LeechWindowOf(TProgramMainForm* m) {
   };
   w.editParameters = [m] {
     if (TElWind* e = m->ElWind()) e->EditElementParameters();
+  };
+  w.saveLayout = [m] {
+    if (TMainFrame* frame = m->Frame()) frame->SaveLayoutAs(false);
   };
   return w;
 }

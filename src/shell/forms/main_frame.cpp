@@ -43,6 +43,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "shell/forms/options_dialog.h"
+#include "scheduling/leech_manager.h"
 #include "shell/forms/program_services.h"
 #include "shell/forms/statistics_windows.h"
 #include "shell/forms/status_bar.h"
@@ -113,6 +114,12 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     if (name == "Time") return frame_.TimeBar();
     return main_.Toolbars() ? main_.Toolbars()->ToolbarByName(ToQString(name)) : nullptr;
   }
+
+  TWindowRect LeechManagerPlace() override {
+    const TDialogPosition& p = LeechManagerState().position;
+    return {p.left, p.top, 0, 0};
+  }
+  void SetLeechManagerPlace(const TWindowRect& r) override { LeechManagerState().position = {r.left, r.top}; }
 
   TWindowRect Screen() override {
     const QScreen* screen = QGuiApplication::primaryScreen();

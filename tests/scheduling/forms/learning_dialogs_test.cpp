@@ -72,6 +72,30 @@ TEST_F(SchedulingDialogsTest, ShowAnswerEnablesTheGradesAndContinueCommitsAGrade
   EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade4", "learn"}));
 }
 
+TEST_F(SchedulingDialogsTest, SaveLayoutRemembersTheDialogsPlaceAndLeavesItOpen) {
+  TLeechAlert alert(db, leech);
+  TLeechWindow window = Window();
+  int saved = 0;
+  TDialogPosition placeWhenSaved;
+  window.saveLayout = [&] {
+    ++saved;
+    placeWhenSaved = LeechManagerState().position;
+  };
+  TLeechManagerDlg dialog(alert, window);
+  dialog.show();
+  dialog.move(123, 77);
+  dialog.Button("SaveLayout")->click();
+  EXPECT_EQ(saved, 1);
+  // The layout saved by the hook reads the place the dialog has now.
+  EXPECT_EQ(placeWhenSaved.left, dialog.x());
+  EXPECT_EQ(placeWhenSaved.top, dialog.y());
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(calls.empty());
+  // Without a layout to save (no main window), the button is not offered.
+  TLeechManagerDlg bare(alert, Window());
+  EXPECT_EQ(bare.Button("SaveLayout"), nullptr);
+}
+
 TEST_F(SchedulingDialogsTest, AutoForgetCheckedSwitchesTheCollectionToMode2) {
   TLeechAlert alert(db, leech);
   TLeechManagerDlg dialog(alert, Window());
