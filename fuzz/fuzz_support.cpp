@@ -283,6 +283,16 @@ void TFuzzCollection::Make() {
   }
 }
 
+std::filesystem::path TFuzzCollection::OpenWithInputFile(TDatabase& db, const std::string& name,
+                                                         std::string_view bytes) {
+  Restore();
+  const std::filesystem::path file = ScratchFolder() / name;
+  WriteFile(file, bytes);
+  std::string path = KnoPath().string();
+  db.OpenCollection(path, false);
+  return db.CollectionOpen() ? file : std::filesystem::path();
+}
+
 void TFuzzCollection::Restore() {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(FuzzHome(), ec)) fs::remove_all(entry.path(), ec);

@@ -57,6 +57,10 @@ class TFuzzCollection {
   // may not have grown by more than the input and a margin: a length read from disk
   // never makes the program write without bound.
   void RunWithFile(const std::string& relative, std::string_view bytes);
+  // Restores the collection, writes `bytes` to the scratch file `name` (an import's
+  // input) and opens the collection in `db`. The scratch file's path; "" when the
+  // collection did not open.
+  std::filesystem::path OpenWithInputFile(TDatabase& db, const std::string& name, std::string_view bytes);
   // The files of the made collection whose relative name passes the filter.
   std::vector<std::string> FilesWhere(const std::function<bool(const std::string&)>& pick) const;
   // Runs with the input over the file chosen by its first byte among `candidates`.

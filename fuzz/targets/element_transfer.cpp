@@ -22,14 +22,9 @@ QV_FUZZ_TARGET(element_transfer) {
     QV_FUZZ_CHECK(element.lines.size() <= input.size(), "more lines than bytes");
   }
 
-  TFuzzCollection& collection = TFuzzCollection::Instance();
-  collection.Restore();
-  const std::filesystem::path file = ScratchFolder() / "transfer.txt";
-  WriteFile(file, input);
   qv::TDatabase db;
-  std::string path = collection.KnoPath().string();
-  db.OpenCollection(path, false);
-  if (!db.CollectionOpen()) return 0;
+  const std::filesystem::path file = TFuzzCollection::Instance().OpenWithInputFile(db, "transfer.txt", input);
+  if (file.empty()) return 0;
   const std::int32_t before = db.GetElementCount();
   qv::TTransferCounts counts;
   qv::ImportCollectionText(db, file.string(), qv::timText, 1, counts);

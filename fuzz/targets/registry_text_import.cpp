@@ -11,14 +11,9 @@
 QV_FUZZ_TARGET(registry_text_import) {
   using namespace qv::fuzz;
   const std::string input(Bytes(data, size));
-  TFuzzCollection& collection = TFuzzCollection::Instance();
-  collection.Restore();
-  const std::filesystem::path file = ScratchFolder() / "texts.txt";
-  WriteFile(file, input);
   qv::TDatabase db;
-  std::string path = collection.KnoPath().string();
-  db.OpenCollection(path, false);
-  if (!db.CollectionOpen()) return 0;
+  const std::filesystem::path file = TFuzzCollection::Instance().OpenWithInputFile(db, "texts.txt", input);
+  if (file.empty()) return 0;
   qv::TRegistry* texts = db.GetRegistry(qv::rkText);
   const std::int32_t members = texts ? texts->GetMemberCount() : 0;
   qv::TRegistryTextCounts counts;

@@ -15,14 +15,9 @@ QV_FUZZ_TARGET(xml_import) {
        at = input.find("<QuelvaronElement", at + 1))
     ++nodes;
 
-  TFuzzCollection& collection = TFuzzCollection::Instance();
-  collection.Restore();
-  const std::filesystem::path file = ScratchFolder() / "import.xml";
-  WriteFile(file, input);
   qv::TDatabase db;
-  std::string path = collection.KnoPath().string();
-  db.OpenCollection(path, false);
-  if (!db.CollectionOpen()) return 0;
+  const std::filesystem::path file = TFuzzCollection::Instance().OpenWithInputFile(db, "import.xml", input);
+  if (file.empty()) return 0;
   const std::int32_t before = db.GetElementCount();
   qv::TXmlImportCounts counts;
   qv::ImportXmlCollection(db, file.string(), false, qv::xtuAll, 1, counts);
