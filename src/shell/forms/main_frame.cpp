@@ -382,6 +382,7 @@ void TMainFrame::BuildTimeBar() {
   timeBar_->setObjectName("TimeBar");
   timeBar_->setFont(main_.font());
   AddStopwatchItems(timeBar_);
+  AddAlarmItems(timeBar_);
   AddMemoryLabel(timeBar_);
   timeBar_->hide();
 }
@@ -408,6 +409,39 @@ void TMainFrame::AddStopwatchItems(QToolBar* bar) {
   timerDisplay_->setStyleSheet("QLabel { color: lime; background: black; padding: 2px 4px; }");
   timerDisplay_->setText(ToQString(stopwatch_.DisplayText()));
   bar->addWidget(timerDisplay_);
+}
+
+void TMainFrame::AddAlarmItems(QToolBar* bar) {
+  auto* set = new QToolButton(bar);
+  set->setObjectName("SetAlarmButton");
+  set->setText("Alarm");
+  set->setToolTip("Set the alarm timer");
+  // The alarm asks its minutes when the message comes; the button does not stay down.
+  QObject::connect(set, &QToolButton::clicked, [this, set] {
+    set->setDown(false);
+    main_.PostMessage(UM_SETALARM);
+  });
+  bar->addWidget(set);
+  auto* reset = new QToolButton(bar);
+  reset->setObjectName("ResetAlarmButton");
+  reset->setText("Stop alarm");
+  reset->setToolTip("Stop the alarm timer");
+  QObject::connect(reset, &QToolButton::clicked, [this] { main_.PostMessage(UM_RESETALARM); });
+  bar->addWidget(reset);
+  alarmDisplay_ = new QLabel(bar);
+  alarmDisplay_->setObjectName("AlarmDisplay");
+  alarmDisplay_->setToolTip("Alarm timer");
+  ShowAlarm("", false);
+  bar->addWidget(alarmDisplay_);
+  main_.showAlarmDisplay = [this](const std::string& text, bool armed) { ShowAlarm(text, armed); };
+}
+
+void TMainFrame::ShowAlarm(const std::string& text, bool armed) {
+  if (!alarmDisplay_) return;
+  // Yellow while an alarm is armed, white otherwise.
+  alarmDisplay_->setStyleSheet(armed ? "QLabel { background: yellow; color: black; padding: 2px 4px; }"
+                                     : "QLabel { background: white; color: black; padding: 2px 4px; }");
+  alarmDisplay_->setText(ToQString(text));
 }
 
 void TMainFrame::AddMemoryLabel(QToolBar* bar) {

@@ -54,6 +54,10 @@ class TMainFrame {
   class TProgramLayoutWindows;
   class TProgramOptionsWindows;
   void BuildTimeBar();
+  // The alarm's two buttons and the panel with the time left (the alarm itself lives in
+  // the plan's code and reaches the panel through the main window's hook).
+  void AddAlarmItems(QToolBar* bar);
+  void ShowAlarm(const std::string& text, bool armed);
   // The stopwatch's button, its reset and its display.
   void AddStopwatchItems(QToolBar* bar);
   // The memory display, the last item of the time toolbar.
@@ -64,6 +68,7 @@ class TMainFrame {
   QPointer<TStatBar> statBar_;
   QPointer<TBack> back_;
   QPointer<QToolBar> timeBar_;
+  QPointer<QLabel> alarmDisplay_;
   QPointer<QToolButton> timerButton_;
   QPointer<QLabel> timerDisplay_;
   QPointer<QLabel> memoryLabel_;
