@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "collection/database.h"
+#include "collection/use_statistics.h"
 #include "foundation/clock.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -44,5 +45,13 @@ void RecreateUseTimeStatistics(TDatabase& db, const std::string& path) {
     ReportException("Error recreating past use time statistics", &e);
   }
 }
+
+void TTimelineServices::UpdateActivityBlock(TDateTime moment) { qv::UpdateActivityBlock(moment); }
+void TTimelineServices::LoadTimeline(const std::string& path) { qv::LoadTimeline(path); }
+void TTimelineServices::SaveTimeline(const std::string& path) { qv::CloseTimeline(path); }
+void TTimelineServices::RecreateUseTimeStatistics(TDatabase& db) {
+  qv::RecreateUseTimeStatistics(db, StatisticsSeriesPath(db, "time"));
+}
+double TTimelineServices::GetTodayUseTime(TDatabase&) { return qv::GetTodayUseTime(); }
 
 }  // namespace qv

@@ -151,16 +151,9 @@ TEST_F(TimelineComputationTest, UseTimeOfADay) {
 }
 
 // The collection's use-time hooks as the program installs them.
-class TUseTimeServices final : public TDatabaseServices {
+class TUseTimeServices final : public TTimelineServices {
  public:
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
-  void UpdateActivityBlock(TDateTime moment) override { qv::UpdateActivityBlock(moment); }
-  void LoadTimeline(const std::string& path) override { qv::LoadTimeline(path); }
-  void SaveTimeline(const std::string& path) override { qv::CloseTimeline(path); }
-  void RecreateUseTimeStatistics(TDatabase& db) override {
-    qv::RecreateUseTimeStatistics(db, StatisticsSeriesPath(db, "time"));
-  }
-  double GetTodayUseTime(TDatabase&) override { return qv::GetTodayUseTime(); }
 };
 
 TEST_F(TimelineComputationTest, ADayOfLearningFillsTheTimeSeries) {

@@ -235,7 +235,7 @@ namespace {
 TElWind* ElWindOf(TProgramMainForm& main) { return main.ElWind(); }
 
 // What the collection asks of the windows.
-class TProgramDatabaseServices final : public TDatabaseServices {
+class TProgramDatabaseServices final : public TTimelineServices {
  public:
   explicit TProgramDatabaseServices(TProgramMainForm& main) : main_(main) {}
 
@@ -246,16 +246,6 @@ class TProgramDatabaseServices final : public TDatabaseServices {
     if (!SubsetBatchFlag()) main_.PostElementUpdate(n);
   }
   void RefreshStatistics(TDatabase&) override { main_.RefreshStatistics(); }
-  // The program's one activity timeline, kept by the open collection.
-  void UpdateActivityBlock(TDateTime moment) override { qv::UpdateActivityBlock(moment); }
-  void LoadTimeline(const std::string& path) override { qv::LoadTimeline(path); }
-  // The current block is filed first; the file is written only when the timeline changed.
-  void SaveTimeline(const std::string& path) override { qv::CloseTimeline(path); }
-  // The "time" series from the timeline.
-  void RecreateUseTimeStatistics(TDatabase& db) override {
-    qv::RecreateUseTimeStatistics(db, StatisticsSeriesPath(db, "time"));
-  }
-  double GetTodayUseTime(TDatabase&) override { return qv::GetTodayUseTime(); }
   void SetApplicationTitle(TDatabase&, const std::string& title, const std::string& statisticsTitle) override {
     const QString text = ToQString(title);
     // While hidden the main window keeps the title a second program looks for.

@@ -26,6 +26,14 @@ std::int32_t CurrentListTask(TDatabase& db, std::int32_t element) {
   return tasklist == CollectionOptions().currentTasklist ? task : 0;
 }
 
+// A new task element appended by the element window, put into the current tasklist
+// when it is not there yet; 0 when none was made.
+std::int32_t AppendTaskElement(TElWind& w, TDatabase& db) {
+  const std::int32_t n = w.AppendElement(etTask, 1, false, true);
+  if (n != 0 && CurrentListTask(db, n) == 0) db.AddElementToTasklist(n, CollectionOptions().currentTasklist);
+  return n;
+}
+
 }  // namespace
 
 TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
@@ -51,11 +59,9 @@ TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
   };
   s.addTask = [m]() -> std::int32_t {
     TElWind* w = m->ElWind();
-    if (!w) return 0;
-    TDatabase& db = m->Shell().Database();
-    const std::int32_t n = w->AppendElement(etTask, 1, false, true);
+    const std::int32_t n = w ? AppendTaskElement(*w, m->Shell().Database()) : 0;
     if (n == 0) return 0;
-    if (CurrentListTask(db, n) == 0) db.AddElementToTasklist(n, CollectionOptions().currentTasklist);
+    TDatabase& db = m->Shell().Database();
     if (!w->EditElementParameters()) {
       w->RemoveElement(n, false);
       return 0;
@@ -67,11 +73,9 @@ TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
   };
   s.addTaskFromText = [m](const std::u16string& description, double value, double time) -> std::int32_t {
     TElWind* w = m->ElWind();
-    if (!w) return 0;
-    TDatabase& db = m->Shell().Database();
-    const std::int32_t n = w->AppendElement(etTask, 1, false, true);
+    const std::int32_t n = w ? AppendTaskElement(*w, m->Shell().Database()) : 0;
     if (n == 0) return 0;
-    if (CurrentListTask(db, n) == 0) db.AddElementToTasklist(n, CollectionOptions().currentTasklist);
+    TDatabase& db = m->Shell().Database();
     const std::int32_t task = CurrentListTask(db, n);
     TTasklist* list = db.CurrentTasklist();
     if (task == 0 || !list) return 0;
