@@ -206,6 +206,22 @@ bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool c
   return text != original;
 }
 
+bool FilterAndReportString(const TReplaceFilter& filter, std::string& text, bool cutToEnd, std::int32_t& count,
+                           TProgressBox* box) {
+  try {
+    const std::string old = text;
+    std::string comments;
+    if (!ApplyFilterToString(filter, text, cutToEnd, comments)) return false;
+    if (box) box->ShowText(old);
+    WriteReportLine("Replacing: " + old + "\r\n   with: " + text);
+    ++count;
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error filtering string: " + text, &e);
+    return false;
+  }
+}
+
 std::string ModifiedMembersText(std::int32_t count) {
   if (count == 0) return "Nothing changed";
   return IntToStr(count) + " registry member" + (count == 1 ? " has" : "s have") + " been modified";

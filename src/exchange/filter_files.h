@@ -61,6 +61,12 @@ bool LoadFilterFile(const std::string& file);
 // removes the rest of the text.
 bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool cutToEnd, std::string& comments);
 
+// Applies the filter to one text of an export; a change is shown on the progress box,
+// written to the report file ("Replacing: " old, "   with: " new) and counted. True when
+// the text changed; a failure reports "Error filtering string: " and the text.
+bool FilterAndReportString(const TReplaceFilter& filter, std::string& text, bool cutToEnd, std::int32_t& count,
+                           TProgressBox* box = nullptr);
+
 // Filters the title and the text components of every element that is not deleted;
 // changed member texts are stored, collected comments added to the elements' comments.
 // The number of members changed; the changes are written to the report file as

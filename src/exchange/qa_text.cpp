@@ -8,6 +8,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "exchange/filter_files.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
@@ -322,14 +323,21 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
 }
 
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
-              const std::string& file) {
+              const std::string& file, const TReplaceFilter* filter, std::int32_t* replaced) {
   std::string out;
+  std::int32_t count = 0;
   for (int i = 1; i <= list.Count(); ++i) {
     const std::int32_t n = list.GetElement(i);
     if (n <= 0 || n > db.GetElementCount() || db.IsDeleted(n)) continue;
-    if (titles) out += "\r\n" + QATextLine("T: ", WideToCp1252(db.GetTitleText(n)));
-    const std::vector<std::string> lines = ComponentsToTexts(db, n, mode, allowHtml, ids);
+    if (titles) {
+      std::string title = WideToCp1252(db.GetTitleText(n));
+      if (filter) FilterAndReportString(*filter, title, false, count);
+      out += "\r\n" + QATextLine("T: ", title);
+    }
+    std::vector<std::string> lines = ComponentsToTexts(db, n, mode, allowHtml, ids);
     if (lines.empty()) continue;
+    if (filter)
+      for (std::string& line : lines) FilterAndReportString(*filter, line, false, count);
     for (const std::string& line : lines) {
       // Only the text after the prefix is trimmed; the prefix keeps its blank.
       const bool prefixed = mode == 0 || line.rfind("E: ", 0) == 0;
@@ -338,6 +346,7 @@ bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHt
     }
     out += "\r\n";
   }
+  if (replaced) *replaced = count;
   return WriteStringToTextFile(file, out);
 }
 

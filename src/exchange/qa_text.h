@@ -16,6 +16,8 @@
 
 namespace qv {
 
+struct TReplaceFilter;
+
 class TDatabase;
 class TComponentData;
 class TQueue;
@@ -103,8 +105,10 @@ void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allow
                          std::string& answer);
 // Writes the lines of the listed elements to the file (with the titles when asked),
 // each element's lines followed by an empty line. False when the file cannot be written.
+// With a filter every line (and title) is filtered first, each change reported and
+// counted in `replaced`.
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
-              const std::string& file);
+              const std::string& file, const TReplaceFilter* filter = nullptr, std::int32_t* replaced = nullptr);
 
 }  // namespace qv
 

@@ -7,7 +7,9 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "exchange/filter_files.h"
 #include "foundation/access_mode.h"
+#include "foundation/report_file.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
@@ -179,6 +181,17 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   again[1].Normalize();
   EXPECT_EQ(again[1].question, "Largest planet");
   EXPECT_EQ(again[1].answers[0], "Jupiter");
+  // Through a filter: every line and title is filtered, each change reported and counted.
+  TReplaceFilter filter;
+  ReadFilterText(filter, "[REPLACE]\r\nParis 'the City of Light'\r\nFrance Gaul\r\n");
+  ASSERT_TRUE(OpenReportFile("ApplyFilterReport", false));
+  std::int32_t replaced = 0;
+  ASSERT_TRUE(ExportQA(db_, list, 0, false, true, false, out, &filter, &replaced));
+  CloseReportFile(false);
+  EXPECT_EQ(test::ReadBytes(out).substr(0, 66),
+            "\r\nT: Capital of Gaul\r\nQ: Capital of Gaul\r\nA: the City of Light\r\n\r\n")
+      << test::ReadBytes(out);
+  EXPECT_EQ(replaced, 3);  // the title, the question and the answer
   // All texts in one line, separated by a line of underscores written with code 2.
   ASSERT_TRUE(ExportQA(db_, list, 1, false, false, false, out));
   EXPECT_NE(test::ReadBytes(out).find("Largest planet\x02" + std::string(30, '_') + "\x02Jupiter"), std::string::npos)

@@ -6,7 +6,12 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/forms/qa_import_dialog.h"
+#include "exchange/filter_files.h"
 #include "exchange/qa_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/report_file.h"
+#include "foundation/reporting.h"
+#include "platform/program_folder.h"
 #include "foundation/pickers.h"
 #include "foundation/queue.h"
 #include "foundation/system_info.h"
@@ -30,18 +35,53 @@ void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile&
   dialog.exec();
 }
 
+namespace {
+
+// Clears the loaded filter and loads the one the export uses: the default filter when the
+// user keeps it, else a filter file chosen now. False when cancelled or not loaded.
+bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
+  // The filter last loaded is the collection's default filter.
+  std::string file = LoadedFilter().name;
+  LoadedFilter() = TReplaceFilter{};
+  if (!file.empty()) {
+    const int answer = AskYesNoCancel("Use the default filter\r\n" + file);
+    if (answer == idCancel) return false;
+    if (answer == idNo) file.clear();
+  }
+  if (file.empty() || !std::filesystem::exists(file)) {
+    const std::string folder = (std::filesystem::path(ProgramFolder()) / "filters").string();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    file = chooseFile(folder, "*.flt", false);
+    if (file.empty()) return false;
+  }
+  return LoadFilterFile(file);
+}
+
+}  // namespace
+
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
-  // "Use export filter" is not offered: the export filters are not built.
-  const std::string options = SelectFromChecklist("Question&&Answer export options:", "Hti",
-                                                  {"Allow HTML", "Export branch titles", "Export element IDs"});
-  if (options.empty()) return;
+  const std::string options = SelectFromChecklist("Question&&Answer export options:", "Hfti",
+                                                  {"Allow HTML", "Use export filter", "Export branch titles",
+                                                   "Export element IDs"});
+  if (options.size() < 4) return;
+  const bool filtered = options[1] == 'F';
+  if (filtered && !PrepareExportFilter(chooseFile)) return;
   std::string file = chooseFile(TransferFolderOf(db), "Q&A_" + std::filesystem::path(db.CollectionPath()).filename().string(), true);
   if (file.empty()) return;
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
   TQueue list;
   for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
     if (!db.IsDeleted(n)) list.AddElement(n, false);
-  if (ExportQA(db, list, 0, options[0] == 'H', options[1] == 'T', options[2] == 'I', file)) ShellOpen(file);
+  if (filtered) OpenReportFile("ApplyFilterReport", false);
+  std::int32_t replaced = 0;
+  const bool written = ExportQA(db, list, 0, options[0] == 'H', options[2] == 'T', options[3] == 'I', file,
+                                filtered ? &LoadedFilter() : nullptr, &replaced);
+  if (filtered) {
+    CloseReportFile(false);
+    if (replaced > 0) MessageBoxes().MsgDialogInformation("Strings replaced: " + std::to_string(replaced));
+  }
+  if (written) ShellOpen(file);
 }
 
 }  // namespace qv
