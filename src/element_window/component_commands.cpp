@@ -16,11 +16,14 @@
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
+#include "element_window/element_players.h"
 #include "element_window/element_window.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/font_registry.h"
+#include "registries/member_files.h"
 #include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
@@ -460,12 +463,28 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
   if (!FullAccess() || !ValidComponent(w, n)) return 0;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   auto& choose = ComponentCommandWindows().chooseImportFile;
-  if ((t != ctText && t != ctRTF && t != ctHTML) || !choose) return 0;
+  const bool object = t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctOLE;
+  if ((t != ctText && t != ctRTF && t != ctHTML && !object) || !choose) return 0;
+  // A playing sound or video lets go of its file while another is imported.
+  const bool media = t == ctSound || t == ctVideo;
+  const bool playing = media && w.Players().IsBusy(n);
+  if (media) w.Players().StopPlayer(n);
   const std::string file = choose(t);
   if (file.empty()) return 0;
   std::int32_t member = 0;
   RunReportedStep("Cannot import " + file, [&] {
     TDatabase& db = w.Database();
+    if (object) {
+      const TRegistryKind kind = ComponentRegistryKind(t);
+      TRegistry* registry = db.GetRegistry(kind);
+      if (registry == nullptr) throw std::runtime_error("No registry for the component");
+      // A bitmap picture may become a JPEG first.
+      member = ImportRegistryFile(db, *registry, file, "", t == ctImage, true, 0);
+      if (member != 0 && member != w.ComponentData().GetComponentMember(n, kind))
+        w.Components().LinkRegistryMember(n, member, kind);
+      if (playing && member != 0) w.Players().PlayComponent(n, false);
+      return;
+    }
     TRegistry* texts = db.GetRegistry(rkText);
     if (texts == nullptr) throw std::runtime_error("No text registry");
     TRegistryFilesScope scope(texts);
@@ -753,23 +772,45 @@ void ToggleTemplateFlag(TElWind& w, std::uint8_t flag) {
   ShowStored(w);
 }
 
-void SaveAsTemplateClick(TElWind& w) {
+std::int32_t SaveAsTemplateClick(TElWind& w) {
   const std::int32_t n = w.DisplayedElement();
   TTemplateRegistry* templates = Templates(w);
-  if (n == 0 || templates == nullptr || !FullAccess()) return;
+  if (n == 0 || templates == nullptr || !FullAccess()) return 0;
   std::string name = WideToUtf8(w.Caption());
-  if (!MessageBoxes().InputQuery("Save as template", "Template name", name)) return;
+  if (!MessageBoxes().InputQuery("Save as template", "Template name", name)) return 0;
   name = Trim(name);
-  if (name.empty()) return;
+  if (name.empty()) return 0;
+  std::int32_t member = 0;
   RunReportedStep("Error saving named template", [&] {
     w.SaveElement();
     TRegistryFilesScope scope(templates);
-    const std::int32_t member = templates->AddTemplate(name, n, false, w.ComponentData());
+    member = templates->AddTemplate(name, n, false, w.ComponentData());
     if (member == 0) return;
     // The element now shows the template it was saved as.
     w.Database().SetTemplate(n, member);
     w.SetHeldTemplate(n, member);
     ShowStored(w);
+  });
+  return member;
+}
+
+void SaveAsDefaultTemplate(TElWind& w) {
+  if (!FullAccess()) return;
+  const std::int32_t member = SaveAsTemplateClick(w);
+  if (member == 0) return;
+  RunReportedStep("Error saving the default template", [&] {
+    auto* categories = dynamic_cast<TCategoryRegistry*>(w.Database().GetRegistry(rkCategory));
+    if (categories == nullptr) return;
+    std::int32_t category = CollectionOptions().currentCategory;
+    TCategoryRecord record{};
+    categories->ReadCategory(category, record);
+    if (category == 0) return;
+    switch (w.Database().GetElementType(w.DisplayedElement())) {
+      case etItem: record.ItemTemplate = member; break;
+      case etTask: record.TaskTemplate = member; break;
+      default: record.TopicTemplate = member; break;
+    }
+    categories->WriteCategory(category, record);
   });
 }
 

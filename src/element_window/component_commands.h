@@ -167,8 +167,12 @@ void ImposeTemplateData(TElWind& w);
 void SetSourceView(TElWind& w, bool on);
 // Switches one bit of the template-flags byte and shows the element with the new merge.
 void ToggleTemplateFlag(TElWind& w, std::uint8_t flag);
-// "&Save as template": asks the name; the element's components become a template member.
-void SaveAsTemplateClick(TElWind& w);
+// "&Save as template": asks the name; the element's components become a template member
+// (its number; 0 when cancelled).
+std::int32_t SaveAsTemplateClick(TElWind& w);
+// "Save as &default" (Ctrl+Alt+M): the element saved as a template, which becomes the
+// current category's template for elements of its type.
+void SaveAsDefaultTemplate(TElWind& w);
 
 // ---- The component ClipBox ---------------------------------------------------------------------------
 

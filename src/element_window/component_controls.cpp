@@ -17,6 +17,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
+#include "element_window/ole_objects.h"
 #include "element_window/html_view.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
@@ -185,6 +186,7 @@ void TComponentWindows::LoadComponentContent(int n) {
           control->SetFont(GetComponentFont(n));
           control->SetAlignment(Data().GetAlignment(n));
           control->SetTransparent(Data().GetTransparent(n));
+          control->SetPlayerPanel(Data().GetPanel(n));
         }
         break;
       case ctImage:
@@ -202,7 +204,14 @@ void TComponentWindows::LoadComponentContent(int n) {
         }
         break;
       case ctVideo:
+        if (TComponentControl* control = Control(n)) control->SetPlayerPanel(Data().GetPanel(n));
+        break;
       case ctOLE:
+        if (TComponentControl* control = Control(n)) {
+          std::string path, name;
+          GetComponentFile(n, false, path, name);
+          control->SetText(OleObjectCaption(name, path));
+        }
         break;
       case ctDownLine:
       case ctUpLine:
@@ -537,7 +546,7 @@ void TComponentWindows::ReloadControlMember(int n, std::int32_t member, bool for
     control->SetFont(GetComponentFont(n));
   // A new picture (or the same with other margins) is shown; a new sound or video file is
   // opened by the next play.
-  if (kind == rkImage && type == ctImage) LoadComponentContent(n);
+  if ((kind == rkImage && type == ctImage) || (kind == rkOLE && type == ctOLE)) LoadComponentContent(n);
   if ((kind == rkSound && type == ctSound) || (kind == rkVideo && type == ctVideo))
     if (TMediaPlayer* player = control->MediaPlayer()) player->Close();
 }
@@ -798,7 +807,8 @@ void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string&
     TDatabase& db = data.Collection();
     const std::uint8_t type = data.GetComponentType(n);
     const bool textType = type == ctText || type == ctRTF || type == ctHTML;
-    if (!textType && type != ctImage && type != ctSound && type != ctVideo && type != ctScript && type != ctBinary)
+    if (!textType && type != ctImage && type != ctSound && type != ctVideo && type != ctScript && type != ctBinary &&
+        type != ctOLE)
       return;
     TRegistry* registry = textType ? TextRegistry(data) : data.GetComponentRegistry(n);
     std::int32_t member = textType ? data.GetTextMember(n) : data.GetComponentMember(n, ComponentRegistryKind(type));

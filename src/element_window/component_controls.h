@@ -131,6 +131,8 @@ class TComponentControl {
   // Sound and video: the component's player; nullptr for other types and when no player
   // could be made.
   virtual TMediaPlayer* MediaPlayer() const { return nullptr; }
+  // Sound and video: the panel under the player (kPanelNone .. kPanelSlider).
+  virtual void SetPlayerPanel(std::uint8_t panel) {}
 
   // HTML views: the settings, then a document from a file or a text (an empty text is
   // an empty document).

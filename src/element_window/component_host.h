@@ -154,6 +154,9 @@ class TComponentHost {
   // A click on a sound, video or program component plays or opens it; a script starts
   // or stops.
   virtual void ActivateComponent(int n) {}
+  // An OLE component entered the editing state: its object is offered to its program
+  // (later, through the window's messages).
+  virtual void RequestOleActivation(int n) {}
   // A mouse move over a component in a presentation state (picture hints, translation on
   // mouse move).
   virtual void PresentationMouseMove(int n, int x, int y) {}

@@ -184,6 +184,7 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     // An HTML view is edited in place exactly in the editing state.
     if (data.GetComponentType(n) == ctHTML)
       if (TComponentControl* view = Control(n)) view->SetHtmlEditing(state == 0 && !data.GetReadOnly(n));
+    if (data.GetComponentType(n) == ctOLE && state == 0 && data.GetOLEMember(n) > 0) host_.RequestOleActivation(n);
   } catch (const std::exception& e) {
     ReportException("Error setting the state of component #" + std::to_string(n), &e);
   }

@@ -196,6 +196,8 @@ std::string TElementScripts::DrawFrame(int n, const std::string& name) {
   if (MemberFile(window_.Database(), *images, member, 0, path) != 0) return "File does not exist\r\n" + path;
   if (n > 0) {
     if (TComponentControl* control = window_.Components().Control(n)) control->LoadPictureFile(path);
+  } else if (drawBackgroundFrame) {
+    drawBackgroundFrame(path);
   }
   return {};
 }

@@ -33,6 +33,8 @@ class TElementScripts final : public TScriptHost {
   std::function<void(int)> setAccessMode;
   std::function<void(bool)> showStatusBar;
   std::function<void()> showTips;
+  // FRAME BACKGROUND: draws the picture file onto the element window's background.
+  std::function<void(const std::string& path)> drawBackgroundFrame;
 
   // ---- Operations ------------------------------------------------------------------------
   // Loads the script of the filespace slot for the component (0: from a link); false

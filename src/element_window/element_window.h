@@ -78,6 +78,16 @@ constexpr std::int8_t kNoGradeGiven = 6;
 
 // What the element window asks of the other windows and of the main form. Each hook left
 // empty does nothing (a query answers false), so the core runs without those windows.
+// The main form's commands that the element window starts.
+enum class TMainFormCommand : std::uint8_t {
+  WarriorLayout,      // F5
+  SaveDefaultLayout,  // Ctrl+Shift+F5
+  FindTexts,          // Ctrl+S
+  FindElements,       // Ctrl+F
+  ReopenCollection,   // Ctrl+O
+  Mercy,              // Ctrl+Y
+};
+
 struct TElWindServices {
   // The element data window: shows the element; clears its repetition column; shows a
   // topic's previewed review (the record and the new interval).
@@ -166,6 +176,8 @@ struct TElWindServices {
   std::function<void()> selectReadPoint;
   // The main form's Plan command.
   std::function<void()> showPlan;
+  // Main-form commands that keys of an edited HTML view reach.
+  std::function<void(TMainFormCommand)> mainCommand;
   // The View source and Filter commands of the current component, and Done.
   std::function<void()> viewSource;
   std::function<void()> filterSource;
@@ -264,6 +276,7 @@ class TElWind : public TComponentHost {
   void ShowComponentMenu(int n, int x, int y) override;
   // A script component's click runs or stops its script; other players start.
   void ActivateComponent(int n) override;
+  void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
   // The multiple-choice test, then the hit test and the drag-and-match exercise.
   bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
 

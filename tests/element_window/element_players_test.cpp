@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "element_window/element_scripts.h"
+#include "element_window/media_extract.h"
+#include "element_window/player_panels.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/script_interpreter.h"
 #include "registries/member_files.h"
@@ -218,6 +221,154 @@ TEST_F(ElementPlayers, AScriptWaitsAtPlayUntilTheSoundEnds) {
   EXPECT_TRUE(window->Players().IsBusy(1));
   Player(1).Reach();
   EXPECT_FALSE(script.WaitingForPlayer());
+}
+
+TEST_F(ElementPlayers, ExtractSectionHoldsTheFileAloneAndStoresWhatTheDialogGives) {
+  const std::int32_t n = AddSounds({{Sound("bell.wav"), 0}}, false);
+  window->GoToElement(n);
+  TElementPlayers& players = window->Players();
+  players.SetExtraction(1, 100, 300);
+  struct {
+    bool ok;
+    std::pair<std::int32_t, std::int32_t> stored;
+  } const cases[] = {{true, {250, 750}}, {false, {100, 300}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ok);
+    const std::string playerFile = Player(1).FileName();
+    std::string dialogFile;
+    bool openWhileShown = true;
+    std::pair<std::int32_t, std::int32_t> given;
+    ExtractSection(*window, 1, [&](const std::string& file, bool video, std::int32_t& start, std::int32_t& end) {
+      dialogFile = file;
+      openWhileShown = players.HasOpenPlayer(1);
+      EXPECT_TRUE(window->DeactivationLocked());
+      EXPECT_FALSE(video);
+      given = {start, end};
+      start = 250;
+      end = 750;
+      return c.ok;
+    });
+    EXPECT_FALSE(dialogFile.empty());
+    EXPECT_EQ(dialogFile, playerFile);
+    EXPECT_FALSE(openWhileShown);  // the dialog's own player holds the file
+    EXPECT_EQ(given, (std::pair<std::int32_t, std::int32_t>{100, 300}));
+    EXPECT_TRUE(players.HasOpenPlayer(1));
+    std::int32_t start = 0, end = 0;
+    players.GetExtraction(1, start, end);
+    EXPECT_EQ(std::pair(start, end), c.stored);
+    EXPECT_EQ(Player(1).end, c.stored.second);  // applied to the next play
+    players.SetExtraction(1, 100, 300);
+  }
+  // Without an open player nothing happens.
+  players.ClosePlayers();
+  bool shown = false;
+  ExtractSection(*window, 1, [&](const std::string&, bool, std::int32_t&, std::int32_t&) { return shown = true; });
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(ElementPlayers, PanelsAreStoredPerComponentAndTheSliderStopRestsAtTheExtractStart) {
+  const std::int32_t n = AddSounds({{Sound("bell.wav"), 0}}, false);
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.NewComponent(2, ctVideo);
+    data.SetPanel(1, kPanelNone);
+    data.SetPanel(2, kPanelNone);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  TComponentData& data = window->ComponentData();
+  struct {
+    int component;
+    std::uint8_t panel;
+    std::uint8_t stored;
+  } const cases[] = {{1, kPanelRecorder, kPanelRecorder},
+                     {1, kPanelSlider, kPanelSlider},
+                     {2, kPanelRecorder, kPanelNone},  // a video has no recorder
+                     {2, kPanelButtons, kPanelButtons}};
+  for (const auto& c : cases) {
+    SetPlayerPanel(*window, c.component, c.panel);
+    EXPECT_EQ(data.GetPanel(c.component), c.stored) << c.component << " " << int(c.panel);
+  }
+  window->SaveElement();
+  const std::uint8_t modified = window->ModifiedFlags();
+  SetPlayerPanel(*window, 1, kPanelSlider);  // no change, no modification
+  EXPECT_EQ(window->ModifiedFlags(), modified);
+
+  window->Players().SetExtraction(1, 400, 900);
+  PlayerPanelCommand(*window, 1, TPanelCommand::SliderPlay);
+  EXPECT_TRUE(Player(1).IsPlaying());
+  EXPECT_EQ(PlayerMode(*window, 1), pmPlaying);
+  PlayerPanelCommand(*window, 1, TPanelCommand::SliderStop);
+  EXPECT_FALSE(Player(1).IsPlaying());
+  EXPECT_EQ(Player(1).Position(), 400);
+  PlayerPanelCommand(*window, 1, TPanelCommand::Seek, 650);
+  EXPECT_EQ(Player(1).Position(), 650);
+  PlayerPanelCommand(*window, 1, TPanelCommand::Back);
+  EXPECT_EQ(Player(1).Position(), 550);
+}
+
+TEST(PlayerPanels, RecorderButtonsFitTheWindow) {
+  struct {
+    int width, height, panelWidth;
+    int count, buttonWidth, buttonHeight, left;
+    bool original;
+  } const cases[] = {
+      {105, 60, 105, 4, 26, 26, 0, true},  // 4 x 26 = 104, one pixel left over
+      {200, 60, 200, 4, 50, 26, 0, true},
+      {79, 60, 79, 3, 26, 26, 0, false},
+      {53, 60, 53, 2, 26, 26, 0, false},
+      {52, 60, 40, 2, 20, 26, 6, false},  // too narrow: the panel is shared
+      {120, 20, 120, 4, 30, 18, 0, true},  // a low window has lower buttons
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TRecorderLayout r = RecorderLayout(c.width, c.height, c.panelWidth);
+    EXPECT_EQ(r.Count(), c.count);
+    EXPECT_EQ(r.buttonWidth, c.buttonWidth);
+    EXPECT_EQ(r.buttonHeight, c.buttonHeight);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.originalPlay, c.original);
+    EXPECT_EQ(r.panelHeight, c.buttonHeight + 1);
+  }
+}
+
+TEST(PlayerPanels, ButtonsFollowTheDeviceAndTheSliderSpansTheExtract) {
+  EXPECT_EQ(EnabledPlayerButtons(false, pmStopped), 0);
+  EXPECT_EQ(EnabledPlayerButtons(true, pmNotReady), 0);
+  EXPECT_EQ(EnabledPlayerButtons(true, pmPlaying), pbPause | pbStop | pbNext | pbPrevious | pbStep | pbBack);
+  EXPECT_EQ(EnabledPlayerButtons(true, pmPaused), pbPlay | pbNext | pbPrevious | pbStep | pbBack | pbRecord);
+  EXPECT_FALSE(SliderPlayEnabled(pmSeeking));
+  EXPECT_TRUE(SliderPlayEnabled(pmStopped));
+  const TSliderRange whole = SliderRange(0, 0, 9000);
+  EXPECT_EQ(std::tuple(whole.minimum, whole.maximum, whole.tick), std::tuple(0, 9000, 1000));
+  const TSliderRange part = SliderRange(100, 1000, 9000);
+  EXPECT_EQ(std::tuple(part.minimum, part.maximum, part.tick), std::tuple(100, 1000, 100));
+}
+
+TEST(PlayerPanels, TheRecordingIsNamedByTheElementsLastFiveDigits) {
+  const std::pair<std::int32_t, const char*> cases[] = {{1234567, "34567.wav"}, {12, "12.wav"}, {100001, "00001.wav"}};
+  for (const auto& [element, name] : cases) EXPECT_EQ(UserRecordingName(element), name);
+}
+
+TEST(ExtractDialog, PositionFieldsKeepWhatWasReadBeforeAWrongCharacter) {
+  struct {
+    const char* text;
+    bool whole;
+    std::int32_t value;
+  } const cases[] = {{"1500", true, 1500}, {" 42", true, 42}, {"12x4", false, 12}, {"abc", false, 0},
+                     {"", false, 0},       {"99999999999", false, 999999999}};
+  for (const auto& c : cases) {
+    std::int32_t value = -1;
+    EXPECT_EQ(ReadPositionField(c.text, value), c.whole) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  EXPECT_EQ(ExtractTimeText(1500), "Time: 1.5 sec.");
+  EXPECT_EQ(ExtractTimeText(0), "Time: 0 sec.");
+  EXPECT_EQ(ExtractScrollMaximum(40000), 32000);
+  EXPECT_EQ(ExtractScrollMaximum(5000), 5000);
 }
 
 }  // namespace

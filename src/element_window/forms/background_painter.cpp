@@ -3,14 +3,17 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
 #include "element_window/element_background.h"
+#include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/image_zoom.h"
+#include "element_window/ole_objects.h"
 #include "foundation/forms/image_files_qt.h"
 #include "registries/component_data.h"
 
@@ -38,13 +41,32 @@ class TBackgroundPainter final : public QObject {
       picture_ = QImage();
       if (!file.empty() && !ShowWholeImageFile(picture_, file)) picture_ = QImage();
     }
+    QPainter painter(paintBox_);
+    PaintBackground(painter);
+    // A script's animation frame stands on top, until another element is shown.
+    if (frameElement_ != 0 && frameElement_ == w.DisplayedElement() && !frame_.isNull())
+      painter.drawImage(QPoint(0, 0), frame_);
+  }
+
+ public:
+  // FRAME BACKGROUND: the frame is drawn at once and stays for the displayed element.
+  void DrawFrame(const std::string& path) {
+    QImage frame;
+    if (!ShowWholeImageFile(frame, path)) return;
+    frame_ = frame;
+    frameElement_ = form_.Core().DisplayedElement();
+    paintBox_->update();
+  }
+
+ private:
+  void PaintBackground(QPainter& painter) {
+    TElWind& w = form_.Core();
     if (picture_.isNull()) return;
     std::uint8_t style = w.ComponentData().Parameters().BackgroundStyle;
     const std::uint8_t stored = style;
     const auto places = BackgroundPlaces(style, picture_.width(), picture_.height(), paintBox_->width(),
                                          paintBox_->height());
     if (style != stored) SetBackgroundStyle(w, style);
-    QPainter painter(paintBox_);
     for (const TPicturePlace& p : places) painter.drawImage(QRect(p.left, p.top, p.width, p.height), picture_);
   }
 
@@ -52,6 +74,8 @@ class TBackgroundPainter final : public QObject {
   QWidget* paintBox_;
   std::string file_;
   QImage picture_;
+  QImage frame_;
+  std::int32_t frameElement_ = 0;
 };
 
 }  // namespace
@@ -59,9 +83,14 @@ class TBackgroundPainter final : public QObject {
 void InstallMediaWindows(TElWindForm& form) {
   TElWind* core = &form.Core();
   core->ImageZoom().permanentCut = [core](int n) { PermanentCut(*core, n); };
+  core->Services().activateOle = [core](int n) { return ActivateOleObject(*core, n); };
   QWidget* paintBox = form.PaintBox();
   if (paintBox == nullptr) return;
-  paintBox->installEventFilter(new TBackgroundPainter(form, paintBox));
+  auto* painter = new TBackgroundPainter(form, paintBox);
+  paintBox->installEventFilter(painter);
+  core->Scripts().drawBackgroundFrame = [painter = QPointer<TBackgroundPainter>(painter)](const std::string& path) {
+    if (painter) painter->DrawFrame(path);
+  };
 }
 
 }  // namespace qv

@@ -349,7 +349,7 @@ bool TQtImageControl::HasPicture() const { return widget_ && !View()->Picture().
 
 // ---- Sound and video ---------------------------------------------------------------------------------------
 
-TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent)
+TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent, const TPlayerPanelHooks* panelHooks)
     : TQtComponentControl(type, new QWidget(parent)), player_(MakeMediaPlayer(type == ctVideo)) {
   auto* layout = new QVBoxLayout(widget_);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -373,6 +373,8 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent)
     row->addStretch(1);
   }
   layout->addLayout(row);
+  panels_ = new TPlayerPanels(type == ctVideo, player_.get(), panelHooks, widget_);
+  layout->addWidget(panels_);
   QObject::connect(playButton_, &QToolButton::clicked, [this] {
     if (player_ && player_->IsPlaying())
       Stop();
@@ -397,6 +399,15 @@ TQtPlayerControl::~TQtPlayerControl() {
     player_->SetOnEnd({});
     player_->Close();
   }
+}
+
+void TQtPlayerControl::SetTag(int n) {
+  TQtComponentControl::SetTag(n);
+  if (panels_) panels_->SetTag(n);
+}
+
+void TQtPlayerControl::SetPlayerPanel(std::uint8_t panel) {
+  if (panels_) panels_->SetPanel(panel);
 }
 
 void TQtPlayerControl::SetText(const std::u16string& text) {
@@ -1059,7 +1070,9 @@ std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std
     case ctSpell: control = std::make_unique<TQtSpellControl>(parent); break;
     case ctImage: control = std::make_unique<TQtImageControl>(parent); break;
     case ctSound:
-    case ctVideo: control = std::make_unique<TQtPlayerControl>(type, parent); break;
+    case ctVideo:
+      control = std::make_unique<TQtPlayerControl>(type, parent, events_ ? &events_->playerPanel : nullptr);
+      break;
     case ctEllipse:
     case ctRect:
     case ctRRect:
@@ -1076,7 +1089,14 @@ std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std
   widget->setObjectName(QString("Component%1").arg(n));
   if (events_ && events_->mouseFilter) {
     widget->installEventFilter(events_->mouseFilter);
-    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(events_->mouseFilter);
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+      // The player's panel works its buttons itself: a press there is not a click on the
+      // component (which would start the play).
+      bool onPanel = false;
+      for (QWidget* w = child; w != nullptr && w != widget; w = w->parentWidget())
+        onPanel = onPanel || w->objectName() == QLatin1String("PlayerPanels");
+      if (!onPanel) child->installEventFilter(events_->mouseFilter);
+    }
   }
   return control;
 }

@@ -19,6 +19,7 @@
 
 #include "element_window/component_controls.h"
 #include "element_window/media_player.h"
+#include "element_window/forms/player_panel_qt.h"
 #include "foundation/rtf.h"
 
 class QLabel;
@@ -184,8 +185,13 @@ class TQtImageControl final : public TQtComponentControl {
 // Sound and video: a player with its label (sound) or picture (video) and a play button.
 class TQtPlayerControl final : public TQtComponentControl {
  public:
-  TQtPlayerControl(std::uint8_t type, QWidget* parent);
+  // `panelHooks` answers the commands of the panel under the player (none: the panel's
+  // buttons do nothing).
+  TQtPlayerControl(std::uint8_t type, QWidget* parent, const TPlayerPanelHooks* panelHooks = nullptr);
   ~TQtPlayerControl() override;
+  void SetTag(int n) override;
+  void SetPlayerPanel(std::uint8_t panel) override;
+  TPlayerPanels* Panels() const { return panels_; }
   void SetText(const std::u16string& text) override;
   // Opens the file in the component's player; false when there is no player or the
   // file cannot be opened.
@@ -203,6 +209,7 @@ class TQtPlayerControl final : public TQtComponentControl {
   std::unique_ptr<TMediaPlayer> player_;
   QLabel* label_ = nullptr;
   QToolButton* playButton_ = nullptr;
+  TPlayerPanels* panels_ = nullptr;
 };
 
 // Ellipses, rectangles, rounded rectangles and the two diagonal lines, painted.
@@ -343,6 +350,8 @@ struct TQtComponentEvents {
   // A link followed in an HTML view; true when it was an internal link (the view then
   // does not navigate).
   std::function<bool(const std::string&)> internalLink;
+  // The commands of the panels under sound and video players.
+  TPlayerPanelHooks playerPanel;
 };
 
 // The editor window: a frame just outside the component's rectangle. In dragging state a

@@ -164,7 +164,8 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
                        t == ctOLE;
   AddItem(file, "MIDeleteFile", QStringLiteral("Delete file"), "", [core] { core->Components().MIDeleteFileClick(); },
           hasFile);
-  if (t == ctText || t == ctRTF || t == ctHTML)
+  if (t == ctText || t == ctRTF || t == ctHTML || t == ctImage || t == ctSound || t == ctVideo || t == ctScript ||
+      t == ctBinary || t == ctOLE)
     AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
             AccessMode() == amFull);
   AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); },
@@ -217,6 +218,8 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   templates->setEnabled(displayed && full);
   const TTemplateMenuState s = displayed ? UpdateTemplateMenu(*core) : TTemplateMenuState{};
   AddItem(templates, "MISaveAsTemplate", QStringLiteral("&Save as template"), "", [core] { SaveAsTemplateClick(*core); });
+  AddItem(templates, "MISaveAsDefault", QStringLiteral("Save as &default"), "Ctrl+Alt+M",
+          [core] { SaveAsDefaultTemplate(*core); });
   AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "", [core] { UseTemplateClick(*core, 1); });
   AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
           [core] { UseTemplateClick(*core, 0); });
@@ -412,9 +415,14 @@ void InstallComponentCommandWindows() {
     return QFileDialog::getSaveFileName(DialogParent(), QStringLiteral("Save file"), Q(proposed)).toStdString();
   };
   w.chooseImportFile = [](std::uint8_t type) {
-    const QString filter = type == ctRTF    ? QStringLiteral("Rich text (*.rtf)")
-                           : type == ctHTML ? QStringLiteral("HTML files (*.htm *.html)")
-                                            : QStringLiteral("Text files (*.txt)");
+    const QString filter = type == ctRTF     ? QStringLiteral("Rich text (*.rtf)")
+                           : type == ctHTML  ? QStringLiteral("HTML files (*.htm *.html)")
+                           : type == ctText  ? QStringLiteral("Text files (*.txt)")
+                           : type == ctImage ? QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)")
+                           : type == ctSound ? QStringLiteral("Sounds (*.wav *.mp3 *.ogg *.flac);;All files (*)")
+                           : type == ctVideo ? QStringLiteral("Videos (*.avi *.mp4 *.mkv *.webm *.mpg);;All files (*)")
+                           : type == ctScript ? QStringLiteral("Scripts (*.scr *.txt)")
+                                              : QStringLiteral("All files (*)");
     return QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Import file"), QString(), filter).toStdString();
   };
   w.alignDialog = AlignDialog;

@@ -1,5 +1,6 @@
 // The element window on the screen.
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/media_menu.h"
 
 #include "element_window/forms/background_painter.h"
 #include "element_window/forms/component_menu.h"
@@ -114,6 +115,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   events_.mouseFilter = this;
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
+  events_.playerPanel = PlayerPanelHooks(*this);
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
   previousFactory_ = InstallComponentControlFactory(factory_.get());
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
@@ -32,11 +33,31 @@ bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event) {
     view->SetHtmlContentPasted();
     return false;
   }
-  if (k == Qt::Key_F5 && (ctrl || ctrlShift)) {
+  // The main form's commands run after the key has been handled here.
+  auto later = [&services](TMainFormCommand command) {
+    if (!services.mainCommand) return true;
+    QTimer::singleShot(0, qApp, [run = services.mainCommand, command] { run(command); });
+    return true;
+  };
+  if (k == Qt::Key_F5) {
     core.SaveEditors();
-    if (ctrl && services.applyDefaultLayout) services.applyDefaultLayout();
+    if (ctrl) {
+      if (services.applyDefaultLayout) services.applyDefaultLayout();
+    } else if (ctrlShift) {
+      later(TMainFormCommand::SaveDefaultLayout);
+    } else if (modifiers == Qt::NoModifier) {
+      later(TMainFormCommand::WarriorLayout);
+    }
     form.PostMessage(UM_ESCAPE, 0, core.DisplayedElement());
     return true;
+  }
+  if (k == Qt::Key_S && ctrl) return later(TMainFormCommand::FindTexts);
+  if (k == Qt::Key_F && ctrl) return later(TMainFormCommand::FindElements);
+  if (k == Qt::Key_Y && ctrl) return later(TMainFormCommand::Mercy);
+  if (k == Qt::Key_O && ctrl) {
+    // The element is shown, not edited, while the collection is reopened.
+    core.SetElementMode(2);
+    return later(TMainFormCommand::ReopenCollection);
   }
   if (k == Qt::Key_P && ctrl && services.showPlan) {
     services.showPlan();

@@ -9,7 +9,14 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
+#include "element_window/forms/extract_dialog.h"
+#include "element_window/forms/image_scaler.h"
+#include "element_window/media_extract.h"
+#include "element_window/ole_objects.h"
+#include "element_window/player_panels.h"
+#include "element_window/text_commands.h"
 #include "element_window/image_zoom.h"
+#include "collection/collection_days.h"
 #include "collection/filespace.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
@@ -132,6 +139,45 @@ void PermanentCut(TElWind& w, int n) {
   }
 }
 
+void CompressImage(TElWind& w, int n) {
+  std::string temp;
+  try {
+    TComponentData& data = w.ComponentData();
+    if (AccessMode() != amFull || n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
+    if (data.GetImageMember(n) <= 0) return;
+    std::string folder;
+    if (!GetTempFolder(w.Database(), folder)) return;
+    temp = JoinPath(folder, "Quelvaron-" + std::to_string(w.DisplayedElement()) + ".jpg");
+    for (;;) {
+      std::string file, name;
+      w.Components().GetComponentFile(n, false, file, name);
+      const int kb = static_cast<int>(FileSizeOf(file) / 1000);
+      // A picture under a kilobyte has nothing to give.
+      if (kb < 1) return;
+      int limit = kb;
+      if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, std::min(kb, 1000))) return;
+      if (!ConvertImageComponent(w, n, 2, false)) return;
+      w.Components().GetComponentFile(n, false, file, name);
+      std::int32_t bytes = limit * 1000, width = 0, height = 0;
+      ShrinkPicture(file, temp, bytes, width, height);
+      TComponentControl* control = w.Components().Control(n);
+      if (control) control->LoadPictureFile(temp);
+      const int answer = ConfirmReplacePicture(file, temp);
+      if (answer == idYes) {
+        if (!CopyOneFile(temp, file)) throw std::runtime_error("Cannot write " + file);
+        w.Components().ReloadComponent(n);
+      } else {
+        w.Components().ReloadComponent(n);
+      }
+      RemoveFile(temp);
+      if (answer != idCancel) return;
+    }
+  } catch (const std::exception& e) {
+    if (!temp.empty()) RemoveFile(temp);
+    ReportException("Error compressing a picture", &e);
+  }
+}
+
 void ProcessImage(TElWind& w) {
   const int n = w.CurrentComponent();
   if (n < 1 || n > w.ComponentData().ComponentCount() || w.ComponentData().GetComponentType(n) != ctImage) return;
@@ -139,6 +185,8 @@ void ProcessImage(TElWind& w) {
                                                                        {'Z', "&Zoom"},
                                                                        {'P', "&Cut"},
                                                                        {'U', "&Unzoom"},
+                                                                       {'O', "Com&press"},
+                                                                       {'S', "&Scale"},
                                                                        {'C', "Cancel"}});
   w.SetDefaultFocus();
   switch (choice) {
@@ -146,6 +194,8 @@ void ProcessImage(TElWind& w) {
     case 'Z': w.ImageZoom().Start(true); break;
     case 'P': PermanentCut(w, n); break;
     case 'U': w.ImageZoom().Unzoom(n); break;
+    case 'O': CompressImage(w, n); break;
+    case 'S': ScaleImage(w, n); break;
     default: break;
   }
 }
@@ -171,6 +221,10 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     AddItem(image, "MIZoom", QStringLiteral("&Zoom"), "", [core] { core->ImageZoom().Start(true); });
     AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] { core->ImageZoom().Unzoom(n); });
     AddItem(image, "MICut", QStringLiteral("&Cut"), "", [core, n] { PermanentCut(*core, n); }, full);
+    AddItem(image, "MICompress", QStringLiteral("Com&press"), "", [core, n] { CompressImage(*core, n); },
+            full && data.GetImageMember(n) > 0);
+    AddItem(image, "MIScale", QStringLiteral("&Scale"), "", [core, n] { ScaleImage(*core, n); },
+            full && data.GetImageMember(n) > 0);
     AddItem(image, "MIProcess", QStringLiteral("Process"), "Ctrl+Shift+F8", [core] { ProcessImage(*core); });
     QMenu* display = AddSubmenu(image, "MIImageDisplay", QStringLiteral("&Display"));
     const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
@@ -202,14 +256,59 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
       });
     }
   }
+  if (t == ctOLE) {
+    AddItem(menu, "MIInsertOLEObject", QStringLiteral("Insert OLE object"), "", [core] { InsertOleObject(*core); },
+            full && core->DisplayedElement() != 0);
+    AddItem(menu, "MIOLEProperties", QStringLiteral("OLE properties"), "", [core] { ShowOleProperties(*core); },
+            core->DisplayedElement() != 0);
+  }
   if (t == ctSound || t == ctVideo) {
     QMenu* media = AddSubmenu(menu, "MISoundAndVideo", t == ctSound ? QStringLiteral("&Sound") : QStringLiteral("&Video"));
+    const std::uint8_t current = data.GetPanel(n);
+    const std::pair<const char*, std::pair<const char*, std::uint8_t>> panels[] = {
+        {"MINoPanel", {"&None", kPanelNone}}, {"MIButtonsPanel", {"&Buttons", kPanelButtons}},
+        {"MISliderPanel", {"&Slider", kPanelSlider}}, {"MIRecorderPanel", {"&Recorder", kPanelRecorder}}};
+    for (const auto& [objectName, item] : panels) {
+      const std::uint8_t p = item.second;
+      QAction* a = AddItem(media, objectName, QString::fromLatin1(item.first), "", [core, n, p] {
+        SetPlayerPanel(*core, n, p);
+      }, full && (p != kPanelRecorder || t == ctSound));
+      a->setCheckable(true);
+      a->setChecked(current == p);
+    }
+    media->addSeparator();
+    AddItem(media, "MIExtract", QStringLiteral("&Extract section"), "",
+            [core, n] { ExtractSection(*core, n, &RunExtracter); }, core->Players().HasOpenPlayer(n));
+    AddItem(media, "MIResetExtract", QStringLiteral("Reset extract"), "", [core, n] { core->Players().ResetExtract(n); });
     QAction* continuous = AddItem(media, "MIContinuousPlay", QStringLiteral("Continuous"), "",
                                [core, n] { core->Players().ToggleContinuous(n); });
     continuous->setCheckable(true);
     continuous->setChecked(data.GetContinuous(n));
-    AddItem(media, "MIResetExtract", QStringLiteral("Reset extract"), "", [core, n] { core->Players().ResetExtract(n); });
   }
+}
+
+TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form) {
+  // The hooks are made with the form, before its element window: they look it up when used.
+  TElWindForm* f = &form;
+  TPlayerPanelHooks hooks;
+  hooks.command = [f](int n, TPanelCommand command, std::int64_t value) {
+    PlayerPanelCommand(f->Core(), n, command, value);
+  };
+  hooks.sliderRange = [f](int n) {
+    TElementPlayers& players = f->Core().Players();
+    std::int32_t start = 0, end = 0;
+    players.GetExtraction(n, start, end);
+    const TMediaPlayer* player = players.GetPlayer(n);
+    return SliderRange(start, end, player != nullptr && player->IsOpen() ? player->Length() : 0);
+  };
+  hooks.recordingFile = [f] {
+    return f->Core().DisplayedElement() != 0 ? UserRecordingFile(f->Core()) : std::string();
+  };
+  hooks.deleteRecording = [f] {
+    if (f->Core().DisplayedElement() != 0) DeleteUserRecording(f->Core());
+  };
+  hooks.stopPlayers = [f] { f->Core().Players().StopOtherPlayers(0); };
+  return hooks;
 }
 
 void ImportBackgroundFile(TElWind& w) {
@@ -223,6 +322,18 @@ void ImportBackgroundFile(TElWind& w) {
   if (member > 0) SetBackgroundImage(w, w.ComponentData().Parameters().BackgroundImage, member);
 }
 
+void LinkBackgroundImage(TElWind& w) {
+  auto& request = TextCommandWindows().requestMember;
+  if (!request || w.DisplayedElement() == 0) return;
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  request(rkImage, [window, element](std::int32_t member) {
+    // The element may have changed while the registry window was open.
+    if (member <= 0 || window->DisplayedElement() != element) return;
+    SetBackgroundImage(*window, window->ComponentData().Parameters().BackgroundImage, member);
+  });
+}
+
 void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   TElWind* core = &form.Core();
   const bool displayed = core->DisplayedElement() != 0;
@@ -230,6 +341,9 @@ void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   background->setEnabled(displayed);
   AddItem(background, "MIImportBackground", QStringLiteral("&Import file"), "", [core] { ImportBackgroundFile(*core); },
        AccessMode() == amFull);
+  // The image registry window picks the member, when the program offers it.
+  if (TextCommandWindows().requestMember)
+    AddItem(background, "MILinkBackground", QStringLiteral("&Link from registry"), "", [core] { LinkBackgroundImage(*core); });
   QMenu* arrangement = AddSubmenu(background, "MIArrangement", QStringLiteral("&Arrangement"));
   const std::pair<const char*, std::pair<const char*, std::uint8_t>> styles[] = {
       {"MITopLeft", {"Top-&left", kBackgroundTopLeft}}, {"MICenter", {"&Center", kBackgroundCenter}},

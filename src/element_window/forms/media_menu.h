@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "element_window/forms/player_panel_qt.h"
+
 class QMenu;
 
 namespace qv {
@@ -15,6 +17,11 @@ class TElWindForm;
 
 // The items of component n's menu for its type (images, sounds and videos).
 void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n);
+// "&Link from registry" of the background menu: the image registry window picks the
+// element's background.
+void LinkBackgroundImage(TElWind& w);
+// What the panels under the element's players ask of the window.
+TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form);
 // "A&utoPlay" and "Repeat Autoplay" of the element menu.
 void AddMediaElementItems(TElWindForm& form, QMenu* menu);
 
@@ -30,6 +37,9 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask);
 // "&Cut": the member's file becomes the part of the picture now shown (after the user
 // agrees); the component is unzoomed.
 void PermanentCut(TElWind& w, int n);
+// "Com&press": asks for the largest size acceptable (kB) and offers the picture, made a
+// JPEG, shrunk under it; Cancel of the offer asks for another size.
+void CompressImage(TElWind& w, int n);
 // "Process": asks which zoom or trim command to run on the current image component.
 void ProcessImage(TElWind& w);
 // The picture of image component n becomes the program's background (or about)

@@ -22,6 +22,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/history_text.h"
+#include "element_window/component_commands.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
 #include "foundation/queue.h"
@@ -532,6 +533,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::PriorityDialog, [](TElWind& w) { w.MIModifyPriorityClick(); });
   onElement(C::ElementParameters, [](TElWind& w) { w.MIEditParamtersClick(); });
   onElement(C::FilterRtf, [](TElWind& w) { w.FilterSource(); });
+  onElement(C::SaveAsDefaultTemplate, [](TElWind& w) { SaveAsDefaultTemplate(w); });
   InstallComponentCommands(*this, *toolbars_);
 }
 

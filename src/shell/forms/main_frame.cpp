@@ -2,6 +2,8 @@
 // options.
 #include "shell/forms/main_frame.h"
 
+#include "element_window/element_scripts.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
@@ -323,6 +325,12 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     s.newestLayoutName = [this] { return layouts_->PeekLayoutName(); };
     s.saveLayout = [this](const std::string& name) { layouts_->SaveLayout(name, false); };
     s.applyLayout = [this](const std::string& name) { layouts_->RestoreLayout(name); };
+    // The element scripts' STATUS: the choice becomes the status bar's wanted state.
+    form->Core().Scripts().showStatusBar = [this, core = &form->Core()](bool on) {
+      if (statBar_) statBar_->SetStatusBar(on);
+      main_.RefreshMenus();
+      core->BringWindowToFront();
+    };
   }
   main.refreshElementViews = [this](std::int32_t n) {
     if (TContents* contents = main_.ContentsWindow()) contents->RefreshElementNode(n, true);
@@ -372,6 +380,7 @@ TMainFrame::~TMainFrame() {
     s.newestLayoutName = nullptr;
     s.saveLayout = nullptr;
     s.applyLayout = nullptr;
+    form->Core().Scripts().showStatusBar = nullptr;
   }
   delete back_.data();
   delete statBar_.data();

@@ -599,6 +599,17 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       if (c) c->RestoreToFront(true);
     };
     s.applyDefaultLayout = [m] { m->ApplyDefaultLayout(); };
+    s.mainCommand = [m](TMainFormCommand command) {
+      static const std::pair<TMainFormCommand, TMenuCommand> kCommands[] = {
+          {TMainFormCommand::WarriorLayout, TMenuCommand::WarriorLayout},
+          {TMainFormCommand::SaveDefaultLayout, TMenuCommand::SaveDefaultLayout},
+          {TMainFormCommand::FindTexts, TMenuCommand::FindTexts},
+          {TMainFormCommand::FindElements, TMenuCommand::FindElements},
+          {TMainFormCommand::ReopenCollection, TMenuCommand::ReopenCollection},
+          {TMainFormCommand::Mercy, TMenuCommand::ToolsMercy}};
+      for (const auto& [from, to] : kCommands)
+        if (from == command) m->Commands().Run(to);
+    };
     // The ancestors window follows the element window.
     TAncestorsServices a;
     a.goToElement = [m](std::int32_t n) {

@@ -20,6 +20,7 @@
 
 #include "collection/collection_options.h"
 #include "element_window/component_commands.h"
+#include "element_window/text_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
@@ -264,10 +265,31 @@ void TToolbarDock::BuildFormat() {
              [](TElWind& w) { SetFontSize(w, 1); });
   AddCommand(bar, "FontDownButton", QStringLiteral("A-"), QStringLiteral("Smaller font (Ctrl+[)"),
              [](TElWind& w) { SetFontSize(w, -1); });
+  AddCommand(bar, "Subscript", QStringLiteral("x₂"), QStringLiteral("Subscript"),
+             [](TElWind& w) { SetScript(w, false); });
+  AddCommand(bar, "SuperScript", QStringLiteral("x²"), QStringLiteral("Superscript"),
+             [](TElWind& w) { SetScript(w, true); });
+  AddCommand(bar, "AlignLeft", QStringLiteral("Left"), QStringLiteral("Align left"),
+             [](TElWind& w) { SetAlignment(w, 0); });
+  AddCommand(bar, "AlignCenter", QStringLiteral("Centre"), QStringLiteral("Centre"),
+             [](TElWind& w) { SetAlignment(w, 2); });
+  AddCommand(bar, "AlignRight", QStringLiteral("Right"), QStringLiteral("Align right"),
+             [](TElWind& w) { SetAlignment(w, 1); });
+  AddCommand(bar, "Bullets", QStringLiteral("•"), QStringLiteral("Bullets"),
+             [](TElWind& w) { ToggleBullets(w, w.CurrentComponent()); });
+  AddCommand(bar, "Numbers", QStringLiteral("1."), QStringLiteral("Numbering"),
+             [](TElWind& w) { ToggleNumbering(w, w.CurrentComponent()); });
+  AddCommand(bar, "Outdent", QStringLiteral("⇤"), QStringLiteral("Decrease indent"),
+             [](TElWind& w) { IndentText(w, w.CurrentComponent(), false); });
+  AddCommand(bar, "Indent", QStringLiteral("⇥"), QStringLiteral("Increase indent"),
+             [](TElWind& w) { IndentText(w, w.CurrentComponent(), true); });
   AddCommand(bar, "ColorButton", QStringLiteral("Colour"), QStringLiteral("Colour of the component or the element"),
              [](TElWind& w) { MICompColorClick(w); });
   AddCommand(bar, "AlignmentButton1", QStringLiteral("Align"), QStringLiteral("Alignment and size"),
              [](TElWind& w) { OpenAlignDialog(w); }, false);
+  AddCommand(bar, "SaveTemplateButton", QStringLiteral("Save template"),
+             QStringLiteral("Save as the default template of the category"), [](TElWind& w) { SaveAsDefaultTemplate(w); },
+             false);
   AddCommand(bar, "LoadTemplateButton", QStringLiteral("Template"), QStringLiteral("Apply a template"), [](TElWind& w) {
     if (AccessMode() == amFull) UseTemplateClick(w, 1);
   });

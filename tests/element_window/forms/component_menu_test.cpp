@@ -17,6 +17,7 @@
 #include "element_window/forms/element_window_form_fixture.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "registries/category_registry.h"
 #include "registries/component_geometry.h"
 
 namespace qv {
@@ -257,6 +258,26 @@ TEST_F(ComponentMenuTest, AlignmentAndOrderRearrangeTheComponents) {
   ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>&, std::vector<int>&) { return false; };
   Element("ComponentOrder1");
   EXPECT_EQ(TStored(db, n).data.GetTextMember(1), third);
+}
+
+TEST_F(ComponentMenuTest, SaveAsDefaultMakesTheTemplateTheCategorysForTheElementsType) {
+  const std::int32_t n = AddElementOf({ctText, ctRect});
+  Core().GoToElement(n);
+  const TElementType type = db.GetElementType(n);
+  // Cancelling the name saves nothing.
+  Element("MISaveAsDefault");
+  EXPECT_EQ(db.GetTemplate(n), 0);
+  boxes.inputs = {"Default look"};
+  Element("MISaveAsDefault");
+  const std::int32_t member = db.GetTemplate(n);
+  ASSERT_NE(member, 0);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+  ASSERT_NE(categories, nullptr);
+  std::int32_t category = CollectionOptions().currentCategory;
+  TCategoryRecord record{};
+  categories->ReadCategory(category, record);
+  const std::int32_t stored = type == etItem ? record.ItemTemplate : type == etTask ? record.TaskTemplate : record.TopicTemplate;
+  EXPECT_EQ(stored, member);
 }
 
 TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {

@@ -9,13 +9,21 @@
 #include <cmath>
 #include <filesystem>
 
+#include "collection/collection_days.h"
 #include "collection/collection_options.h"
+#include "foundation/file_ops.h"
+#include "element_window/forms/media_menu.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
+#include "element_window/element_scripts.h"
 #include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/extract_dialog.h"
+#include "element_window/forms/image_scaler.h"
+#include "element_window/script_interpreter.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
 #include "registries/member_files.h"
+#include "registries/component_data.h"
 
 namespace qv::test {
 namespace {
@@ -210,6 +218,192 @@ TEST_F(MediaComponents, GradeFeedbackPlaysTheSuccessAndFailureSounds) {
   EXPECT_TRUE(player->IsOpen());
   EXPECT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
   CollectionOptions() = TCollectionOptions{};
+}
+
+TEST_F(MediaComponents, TheExtractDialogTestsResetsAndReadsItsSection) {
+  const std::string file = home.File("tone.wav");
+  WriteBytes(file, ToneWav());
+  {
+    // No stored section: showing the dialog plays nothing. (A video: its clock runs
+    // without a sound device.)
+    TExtracter dialog(VideoFixture(), true, 0, 0);
+    dialog.show();
+    QTest::qWait(300);
+    EXPECT_FALSE(dialog.Player()->IsPlaying());
+    QMediaPlayer* qt = QtPlayer(dialog.Player());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qt->duration() > 0; }, 3000));
+    // Reset shows the length in the end field; Test then plays the whole file.
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("End_")->text().toLongLong(), qt->duration());
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("Start")->text(), "0");
+    EXPECT_LE(dialog.findChild<QScrollBar*>("ScrollBar1")->maximum(), 32000);
+    dialog.findChild<QLineEdit*>("Start")->setText("200");
+    dialog.findChild<QLineEdit*>("End_")->setText("500");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("TestButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitForState(dialog.Player(), QMediaPlayer::PlayingState));
+    // The section ends the play at its end, long before the file's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Player()->IsPlaying(); }, 3000));
+    EXPECT_LT(dialog.Player()->Position(), 900);
+    EXPECT_EQ(std::pair(dialog.StartPosition(), dialog.EndPosition()), std::pair(200, 500));
+    // A wrong number is reported; OK keeps what was read before the wrong character.
+    dialog.findChild<QLineEdit*>("Start")->setText("12x4");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("OK"), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Wrong starting position"}));
+    EXPECT_EQ(dialog.StartPosition(), 12);
+  }
+  boxes.shown.clear();
+  // The command on a sound of an element: the section given with OK is stored.
+  const std::int32_t sound = ImportFile(rkSound, file);
+  const std::int32_t n = AddMediaElement({{ctSound, sound}});
+  Core().GoToElement(n);
+  Settle();
+  ASSERT_TRUE(Core().Players().HasOpenPlayer(1));
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  QAction* extract = menu->findChild<QAction*>("MIExtract");
+  ASSERT_NE(extract, nullptr);
+  EXPECT_TRUE(extract->isEnabled());
+  bool shown = false;
+  QTimer::singleShot(200, [&] {
+    auto* dialog = dynamic_cast<TExtracter*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = true;
+    dialog->findChild<QLineEdit*>("Start")->setText("100");
+    dialog->findChild<QLineEdit*>("End_")->setText("700");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("OK"), Qt::LeftButton);
+  });
+  extract->trigger();
+  EXPECT_TRUE(shown);
+  std::int32_t start = 0, end = 0;
+  Core().Players().GetExtraction(1, start, end);
+  EXPECT_EQ(std::pair(start, end), std::pair(100, 700));
+  EXPECT_TRUE(Core().Players().HasOpenPlayer(1));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav());
+  const std::int32_t n = AddMediaElement({{ctSound, sound}});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* component = form->ComponentWidget(1);
+  ASSERT_NE(component, nullptr);
+  auto panel = [&](const char* name) { return component->findChild<QWidget*>(name); };
+  auto button = [&](const char* name) { return component->findChild<QToolButton*>(name); };
+  // Each choice of the sound menu shows its panel alone.
+  const std::pair<const char*, const char*> choices[] = {
+      {"MISliderPanel", "SliderPanel"}, {"MIButtonsPanel", "ButtonsPanel"}, {"MIRecorderPanel", "RecorderPanel"}};
+  for (const auto& [item, shownPanel] : choices) {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* action = menu->findChild<QAction*>(item);
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+    for (const char* name : {"SliderPanel", "ButtonsPanel", "RecorderPanel"})
+      EXPECT_EQ(panel(name)->isVisible(), std::string(name) == shownPanel) << item << " " << name;
+  }
+  EXPECT_EQ(Core().ComponentData().GetPanel(1), kPanelRecorder);
+  // The recorder on a component 180 wide shows all four buttons.
+  EXPECT_TRUE(button("OPlay")->isVisible());
+  EXPECT_TRUE(button("UCancel")->isVisible());
+
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  menu->findChild<QAction*>("MISliderPanel")->trigger();
+  Core().Players().SetExtraction(1, 300, 0);
+  QTest::mouseClick(button("SliderPlay"), Qt::LeftButton);
+  TMediaPlayer* player = Core().Players().GetPlayer(1);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  // A press on the panel is the panel's: it does not start the component again.
+  EXPECT_FALSE(button("SliderPlay")->isEnabled());
+  QTest::mouseClick(button("SliderPause"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PausedState));
+  QTest::mouseClick(button("SliderStop"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 300; }, 2000)) << player->Position();
+  EXPECT_TRUE(button("SliderPlay")->isEnabled());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+TEST_F(MediaComponents, AScriptFrameIsDrawnOnTheBackground) {
+  QImage frame(40, 30, QImage::Format_RGB32);
+  frame.fill(QColor(200, 30, 40));
+  const std::string bmp = home.File("flame.bmp");
+  ASSERT_TRUE(frame.save(QString::fromStdString(bmp)));
+  ASSERT_GT(ImportFile(rkImage, bmp), 0);
+  const std::int32_t n = AddMediaElement({});
+  Core().GoToElement(n);
+  Settle();
+  Core().Scripts().Interpreter().ExecuteCommand("FRAME BACKGROUND flame");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const QImage shot = form->PaintBox()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(10, 10), QColor(200, 30, 40));
+  EXPECT_NE(shot.pixelColor(100, 100), QColor(200, 30, 40));
+}
+
+TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
+  // Noise does not compress: the PNG is far above the limit.
+  QImage noise(400, 300, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  const std::string png = home.File("noise.png");
+  ASSERT_TRUE(noise.save(QString::fromStdString(png)));
+  const std::int32_t picture = ImportFile(rkImage, png);
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
+  Core().GoToElement(n);
+  Settle();
+  // Cancel of the first offer asks for another size; Yes replaces the picture.
+  boxes.inputs = {"60", "30"};
+  boxes.answers = {idCancel, idYes};
+  CompressImage(Core(), 1);
+  std::string file, name;
+  Core().Components().GetComponentFile(1, false, file, name);
+  EXPECT_EQ(fs::path(file).extension(), ".jpg");
+  EXPECT_LE(FileSizeOf(file), 30000u);
+  EXPECT_EQ(db.GetRegistry(rkImage)->GetMemberFormat(picture), 2);
+  EXPECT_EQ(boxes.Count("InputQuery"), 2);
+  std::string folder;
+  ASSERT_TRUE(GetTempFolder(db, folder));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / ("Quelvaron-" + std::to_string(n) + ".jpg")));
+}
+
+TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());  // 160 x 120
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
+  Core().GoToElement(n);
+  Settle();
+  bool shown = false;
+  QTimer::singleShot(200, [&] {
+    auto* dialog = dynamic_cast<TImgScaler*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = true;
+    dialog->Bar("ScaleBar")->setValue(50);
+    // A left margin that would cross the right one goes back to 0.
+    dialog->Bar("RightBar")->setValue(50);
+    dialog->Bar("LeftBar")->setValue(49);
+    EXPECT_EQ(dialog->Bar("LeftBar")->value(), 0);
+    dialog->Bar("LeftBar")->setValue(25);
+    EXPECT_TRUE(dialog->findChild<QLabel*>("Size")->text().startsWith("Size: "));
+    // The component shows the preview; Original switches back and forth.
+    QTest::mouseClick(dialog->findChild<QPushButton*>("Original"), Qt::LeftButton);
+    EXPECT_EQ(dialog->findChild<QPushButton*>("Original")->text(), "Scaled");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("OK"), Qt::LeftButton);
+  });
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  QAction* scale = menu->findChild<QAction*>("MIScale");
+  ASSERT_NE(scale, nullptr);
+  scale->trigger();
+  EXPECT_TRUE(shown);
+  std::string file, name;
+  Core().Components().GetComponentFile(1, false, file, name);
+  QImage result;
+  ASSERT_TRUE(result.load(QString::fromStdString(file))) << file;
+  // Half of 160 x 120 is 80 x 60; from 25 % to 50 % of the width stays.
+  EXPECT_EQ(result.size(), QSize(20, 60));
+  EXPECT_EQ(fs::path(file).extension(), ".jpg");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
 }  // namespace

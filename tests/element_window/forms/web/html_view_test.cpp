@@ -115,6 +115,26 @@ TEST_F(HtmlView, KeysOfAnEditedView) {
   EXPECT_NE(Plain(1).find(u"one"), std::u16string::npos) << "Enter replaced the selection";
 }
 
+TEST_F(HtmlView, KeysOfAnEditedViewReachTheMainFormsCommands) {
+  NewItemWithQuestion("one two");
+  TQtHtmlControl* view = View(1);
+  ASSERT_TRUE(view->HtmlEditing());
+  std::vector<TMainFormCommand> run;
+  Core().Services().mainCommand = [&](TMainFormCommand command) { run.push_back(command); };
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_S, Qt::ControlModifier}, {Qt::Key_F, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}};
+  for (const auto& [key, modifiers] : keys) QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  Settle();
+  EXPECT_EQ(run, (std::vector<TMainFormCommand>{TMainFormCommand::FindTexts, TMainFormCommand::FindElements,
+                                               TMainFormCommand::Mercy}));
+  EXPECT_TRUE(view->HtmlEditing());
+  // Ctrl+O shows the element before the collection is reopened.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(run.back(), TMainFormCommand::ReopenCollection);
+  EXPECT_EQ(Core().ElementMode(), 2);
+}
+
 TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {
   NewItemWithQuestion("x");
   TQtHtmlControl* view = View(1);

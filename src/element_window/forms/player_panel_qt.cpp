@@ -1,0 +1,283 @@
+#include "element_window/forms/player_panel_qt.h"
+
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QHBoxLayout>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPanelHooks* hooks, QWidget* parent)
+    : QWidget(parent), video_(video), player_(player), hooks_(hooks) {
+  setObjectName("PlayerPanels");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  buttonsPanel_ = new QWidget(this);
+  buttonsPanel_->setObjectName("ButtonsPanel");
+  auto* buttons = new QHBoxLayout(buttonsPanel_);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(0);
+  struct TDeviceButton {
+    const char* name;
+    TPanelCommand command;
+    QStyle::StandardPixmap icon;
+    bool sound;  // shown on a sound's panel too
+  };
+  const TDeviceButton deviceButtons[] = {
+      {"Play", TPanelCommand::Play, QStyle::SP_MediaPlay, true},
+      {"Pause", TPanelCommand::Pause, QStyle::SP_MediaPause, false},
+      {"Stop", TPanelCommand::Stop, QStyle::SP_MediaStop, true},
+      {"Next", TPanelCommand::Next, QStyle::SP_MediaSkipForward, false},
+      {"Previous", TPanelCommand::Previous, QStyle::SP_MediaSkipBackward, true},
+      {"Step", TPanelCommand::Step, QStyle::SP_MediaSeekForward, false},
+      {"Back", TPanelCommand::Back, QStyle::SP_MediaSeekBackward, false}};
+  for (const TDeviceButton& d : deviceButtons) {
+    QToolButton* b = Button(buttonsPanel_, d.name, QString::fromLatin1(d.name));
+    b->setIcon(style()->standardIcon(d.icon));
+    b->setVisible(video_ || d.sound);
+    const TPanelCommand command = d.command;
+    connect(b, &QToolButton::clicked, this, [this, command] { Command(command); });
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  layout->addWidget(buttonsPanel_);
+
+  sliderPanel_ = new QWidget(this);
+  sliderPanel_->setObjectName("SliderPanel");
+  auto* slider = new QHBoxLayout(sliderPanel_);
+  slider->setContentsMargins(0, 0, 0, 0);
+  slider->setSpacing(0);
+  QToolButton* play = Button(sliderPanel_, "SliderPlay", QStringLiteral("Play the sound or video"));
+  play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  connect(play, &QToolButton::clicked, this, [this] { Command(TPanelCommand::SliderPlay); });
+  QToolButton* pause = Button(sliderPanel_, "SliderPause", QStringLiteral("Pause playing sound or video"));
+  pause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  connect(pause, &QToolButton::clicked, this, [this] { Command(TPanelCommand::SliderPause); });
+  QToolButton* stop = Button(sliderPanel_, "SliderStop", QStringLiteral("Stop playing and rewind to the beginning"));
+  stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  connect(stop, &QToolButton::clicked, this, [this] { Command(TPanelCommand::SliderStop); });
+  for (QToolButton* b : {play, pause, stop}) slider->addWidget(b);
+  trackBar_ = new QSlider(Qt::Horizontal, sliderPanel_);
+  trackBar_->setObjectName("TrackBar");
+  trackBar_->setTickPosition(QSlider::TicksBelow);
+  connect(trackBar_, &QSlider::valueChanged, this, [this](int value) {
+    // Only a move by the user seeks; the timer's own moves are locked out.
+    if (!lock_ && player_ && player_->IsOpen()) Command(TPanelCommand::Seek, value);
+  });
+  slider->addWidget(trackBar_, 1);
+  layout->addWidget(sliderPanel_);
+
+  if (!video_) {
+    recorderPanel_ = new QWidget(this);
+    recorderPanel_->setObjectName("RecorderPanel");
+    originalPlay_ = Button(recorderPanel_, "OPlay", QStringLiteral("Play the original sound associated with the sound component"));
+    originalPlay_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    userPlay_ = Button(recorderPanel_, "UPlay", QStringLiteral("Play the sound recorded by the user (for comparison with the original sound)"));
+    userPlay_->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    record_ = Button(recorderPanel_, "URecord", QStringLiteral("Record sound for comparison with the original recording"));
+    record_->setText(QStringLiteral("\u25CF"));
+    record_->setCheckable(true);
+    cancel_ = Button(recorderPanel_, "UCancel", QStringLiteral("Delete recorded file (if any)"));
+    cancel_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    connect(originalPlay_, &QToolButton::clicked, this, [this] {
+      if (Recording()) StopRecording();
+      if (userSound_) userSound_->Close();
+      Command(TPanelCommand::OriginalPlay);
+    });
+    connect(userPlay_, &QToolButton::clicked, this, &TPlayerPanels::UserPlayClick);
+    connect(record_, &QToolButton::clicked, this, &TPlayerPanels::RecordClick);
+    connect(cancel_, &QToolButton::clicked, this, &TPlayerPanels::CancelClick);
+    layout->addWidget(recorderPanel_);
+  }
+
+  timer_ = new QTimer(this);
+  timer_->setInterval(300);
+  connect(timer_, &QTimer::timeout, this, &TPlayerPanels::TimerTick);
+  SetPanel(0);
+}
+
+TPlayerPanels::~TPlayerPanels() {
+  if (recorder_) recorder_->stop();
+  if (userSound_) userSound_->Close();
+}
+
+QToolButton* TPlayerPanels::Button(QWidget* parent, const char* name, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(hint);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(28, 28);
+  return b;
+}
+
+void TPlayerPanels::Command(TPanelCommand command, std::int64_t value) {
+  if (hooks_ && hooks_->command) hooks_->command(tag_, command, value);
+  if (command == TPanelCommand::SliderPlay || command == TPanelCommand::Play || command == TPanelCommand::SliderStop)
+    SetSliderRange();
+  UpdateButtons();
+}
+
+void TPlayerPanels::SetPanel(std::uint8_t panel) {
+  panel_ = panel;
+  LayOutRecorder(panel == kPanelRecorder && recorderPanel_ != nullptr);
+  buttonsPanel_->setVisible(panel == kPanelButtons);
+  sliderPanel_->setVisible(panel == kPanelSlider);
+  const bool anyPanel = panel == kPanelButtons || panel == kPanelSlider || (panel == kPanelRecorder && recorderPanel_);
+  setVisible(anyPanel);
+  if (panel == kPanelSlider || panel == kPanelButtons) {
+    SetSliderRange();
+    timer_->start();
+  } else {
+    timer_->stop();
+  }
+  UpdateButtons();
+}
+
+void TPlayerPanels::UpdateButtons() {
+  const bool open = player_ && player_->IsOpen();
+  const std::uint8_t mode = !open ? pmNotReady : player_->IsPlaying() ? pmPlaying : pmStopped;
+  const std::uint8_t enabled = EnabledPlayerButtons(open, mode);
+  const std::pair<const char*, std::uint8_t> bits[] = {{"Play", pbPlay}, {"Pause", pbPause},       {"Stop", pbStop},
+                                                       {"Next", pbNext}, {"Previous", pbPrevious}, {"Step", pbStep},
+                                                       {"Back", pbBack}};
+  for (const auto& [name, bit] : bits)
+    if (auto* b = buttonsPanel_->findChild<QToolButton*>(QString::fromLatin1(name))) b->setEnabled((enabled & bit) != 0);
+  const bool play = SliderPlayEnabled(mode);
+  sliderPanel_->findChild<QToolButton*>("SliderPlay")->setEnabled(play);
+  sliderPanel_->findChild<QToolButton*>("SliderPause")->setEnabled(!play);
+  sliderPanel_->findChild<QToolButton*>("SliderStop")->setEnabled(!play);
+}
+
+void TPlayerPanels::SetSliderRange() {
+  if (!hooks_ || !hooks_->sliderRange || !player_ || !player_->IsOpen()) return;
+  const TSliderRange range = hooks_->sliderRange(tag_);
+  lock_ = true;
+  trackBar_->setRange(static_cast<int>(range.minimum), static_cast<int>(std::max(range.minimum, range.maximum)));
+  trackBar_->setTickInterval(static_cast<int>(std::max<std::int64_t>(range.tick, 1)));
+  lock_ = false;
+}
+
+void TPlayerPanels::TimerTick() {
+  UpdateButtons();
+  if (panel_ != kPanelSlider || !player_ || !player_->IsOpen()) return;
+  // The length is known only once the device has read the file.
+  if (trackBar_->maximum() <= trackBar_->minimum()) SetSliderRange();
+  lock_ = true;
+  trackBar_->setValue(static_cast<int>(player_->Position()));
+  lock_ = false;
+}
+
+void TPlayerPanels::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (recorderPanel_) LayOutRecorder(recorderPanel_->isVisibleTo(this) || panel_ == kPanelRecorder);
+}
+
+void TPlayerPanels::LayOutRecorder(bool visible) {
+  if (recorderPanel_ == nullptr) return;
+  originalPlay_->hide();
+  cancel_->hide();
+  if (!visible) {
+    recorderPanel_->hide();
+    return;
+  }
+  const QWidget* form = parentWidget() ? parentWidget() : this;
+  const TRecorderLayout r = RecorderLayout(form->width(), form->height(), recorderPanel_->width());
+  int x = r.left;
+  for (const auto& [button, shown] : {std::pair{originalPlay_, r.originalPlay}, std::pair{userPlay_, r.userPlay},
+                                      std::pair{record_, r.record}, std::pair{cancel_, r.cancel}}) {
+    if (!shown) continue;
+    button->setFixedSize(std::max(r.buttonWidth, 1), std::max(r.buttonHeight, 1));
+    button->move(x, 0);
+    button->show();
+    x += r.buttonWidth;
+  }
+  recorderPanel_->setFixedHeight(std::max(r.panelHeight, 1));
+  recorderPanel_->show();
+}
+
+bool TPlayerPanels::Recording() const {
+  return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
+}
+
+void TPlayerPanels::RecordClick(bool down) {
+  try {
+    if (AccessMode() == amRead) {
+      record_->setChecked(false);
+      return;
+    }
+    if (!down) {
+      StopRecording();
+      return;
+    }
+    if (userSound_) userSound_->Close();
+    const std::string file = hooks_ && hooks_->recordingFile ? hooks_->recordingFile() : std::string();
+    if (file.empty()) {
+      record_->setChecked(false);
+      return;
+    }
+    if (QMediaDevices::audioInputs().isEmpty()) {
+      record_->setChecked(false);
+      ReportError("Error recording user sound\r\nNo sound input device");
+      return;
+    }
+    session_ = std::make_unique<QMediaCaptureSession>();
+    input_ = std::make_unique<QAudioInput>();
+    recorder_ = std::make_unique<QMediaRecorder>();
+    session_->setAudioInput(input_.get());
+    session_->setRecorder(recorder_.get());
+    QMediaFormat format(QMediaFormat::Wave);
+    format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
+    recorder_->setMediaFormat(format);
+    recorder_->setOutputLocation(QUrl::fromLocalFile(ToQString(file)));
+    connect(recorder_.get(), &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString& text) {
+      record_->setChecked(false);
+      ReportError(FromQString(text));
+    });
+    recorder_->record();
+  } catch (const std::exception& e) {
+    record_->setChecked(false);
+    ReportException("Error recording user sound", &e);
+  }
+}
+
+void TPlayerPanels::StopRecording() {
+  if (recorder_) recorder_->stop();
+  if (record_) record_->setChecked(false);
+}
+
+void TPlayerPanels::UserPlayClick() {
+  if (Recording()) StopRecording();
+  const std::string file = hooks_ && hooks_->recordingFile ? hooks_->recordingFile() : std::string();
+  if (file.empty() || !FileFound(file)) return;
+  if (hooks_->stopPlayers) hooks_->stopPlayers();
+  if (!userSound_) userSound_ = MakeMediaPlayer(false);
+  if (!userSound_) return;
+  userSound_->Close();
+  if (userSound_->Open(file)) userSound_->Play(true);
+}
+
+void TPlayerPanels::CancelClick() {
+  if (Recording()) StopRecording();
+  if (userSound_) userSound_->Close();
+  if (hooks_ && hooks_->deleteRecording) hooks_->deleteRecording();
+}
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+#include "element_window/ole_objects.h"
+
+#include <filesystem>
+
+#include "element_window/component_commands.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/dates.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+namespace {
+
+bool IsOle(TElWind& w, int n) {
+  TComponentData& data = w.ComponentData();
+  return n >= 1 && n <= data.ComponentCount() && data.GetComponentType(n) == ctOLE;
+}
+
+std::string ObjectFile(TElWind& w, int n, std::string& name) {
+  std::string path;
+  w.Components().GetComponentFile(n, false, path, name);
+  return path;
+}
+
+}  // namespace
+
+std::u16string OleObjectCaption(const std::string& name, const std::string& file) {
+  if (file.empty()) return u"OLE object (empty)";
+  return Utf8ToWide("OLE object: " + (name.empty() ? std::string("?") : name) + "\r\n" +
+                    std::filesystem::path(file).filename().string());
+}
+
+bool ActivateOleObject(TElWind& w, int n) {
+  if (!IsOle(w, n)) return false;
+  std::string name;
+  const std::string file = ObjectFile(w, n, name);
+  if (file.empty() || !FileFound(file)) return false;
+  if (AskYesNo("Open the object in its own program?\r\n" + file) != idYes) return true;
+  const int code = Desktop().OpenDocument(file);
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), file);
+  return true;
+}
+
+void InsertOleObject(TElWind& w) {
+  const int n = w.CurrentComponent();
+  if (!IsOle(w, n) || AccessMode() != amFull) return;
+  try {
+    if (ImportFileIntoComponent(w, n) == 0) return;
+    w.Components().SetComponentState(n, 0);
+  } catch (const std::exception& e) {
+    ReportException("OLE Error in Quelvaron", &e);
+  }
+}
+
+void ShowOleProperties(TElWind& w) {
+  const int n = w.CurrentComponent();
+  if (!IsOle(w, n)) return;
+  try {
+    std::string name;
+    const std::string file = ObjectFile(w, n, name);
+    if (file.empty() || !FileFound(file)) {
+      ReportWarning("No object associated");
+      return;
+    }
+    MessageBoxes().MsgDialogInformation("Object: " + name + "\r\nFile: " + file +
+                                        "\r\nSize: " + FormatByteSize(FileSizeOf(file)));
+  } catch (const std::exception& e) {
+    ReportException("Cannot view properties", &e);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+// OLE components on this platform: the object is a file kept as the component's OLE
+// registry member. The component shows the object's name and file; entering the editing
+// state offers to open the file in its own program (after a question, since the file may
+// be of any kind); the program edits the file in place, so nothing is saved back here.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+class TElWind;
+
+// What the component shows: the member's name and file name, or that it is empty.
+std::u16string OleObjectCaption(const std::string& name, const std::string& file);
+// UM_ACTIVATEOLE: asks and opens the object's file with the desktop's handler. False
+// when the component holds no object file (the caller reports the failure).
+bool ActivateOleObject(TElWind& w, int n);
+// "Insert OLE object": a file becomes the object of the current OLE component, which is
+// then put into the editing state (where its program is offered).
+void InsertOleObject(TElWind& w);
+// "OLE properties": the object's name, file and size; "No object associated" without.
+void ShowOleProperties(TElWind& w);
+
+}  // namespace qv

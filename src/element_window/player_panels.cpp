@@ -1,0 +1,154 @@
+#include "element_window/player_panels.h"
+
+#include <algorithm>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "element_window/element_players.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/reporting.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+TRecorderLayout RecorderLayout(int width, int height, int panelWidth) {
+  TRecorderLayout layout;
+  layout.buttonHeight = std::min(26, height - 2);
+  int total = 0;
+  if (width > 104) {
+    layout.originalPlay = layout.cancel = true;
+    layout.buttonWidth = width / 4;
+  } else if (width > 78) {
+    layout.cancel = true;
+    layout.buttonWidth = width / 3;
+  } else if (width > 52) {
+    layout.buttonWidth = width / 2;
+  } else {
+    // Too narrow: two buttons share the panel.
+    layout.buttonWidth = panelWidth / 2;
+    total = panelWidth;
+  }
+  if (total == 0) total = layout.buttonWidth * layout.Count();
+  layout.left = (width - total) / 2;
+  layout.panelHeight = layout.buttonHeight + 1;
+  return layout;
+}
+
+std::uint8_t EnabledPlayerButtons(bool open, std::uint8_t mode) {
+  if (!open || mode == pmNotReady) return 0;
+  if (mode == pmPlaying || mode == pmSeeking) return pbPause | pbStop | pbNext | pbPrevious | pbStep | pbBack;
+  return pbPlay | pbNext | pbPrevious | pbStep | pbBack | pbRecord;
+}
+
+bool SliderPlayEnabled(std::uint8_t mode) { return mode != pmPlaying && mode != pmSeeking; }
+
+TSliderRange SliderRange(std::int32_t start, std::int32_t end, std::int64_t length) {
+  TSliderRange range;
+  range.minimum = start;
+  range.maximum = end != 0 ? end : length;
+  range.tick = (range.maximum - range.minimum) / 9;
+  return range;
+}
+
+std::string UserRecordingName(std::int32_t element) {
+  std::string digits = std::to_string(element);
+  if (digits.size() > 5) digits = digits.substr(digits.size() - 5);
+  return digits + ".wav";
+}
+
+void SetPlayerPanel(TElWind& w, int n, std::uint8_t panel) {
+  try {
+    TComponentData& data = w.ComponentData();
+    if (n < 1 || n > data.ComponentCount()) return;
+    const std::uint8_t type = data.GetComponentType(n);
+    if (type != ctSound && type != ctVideo) return;
+    if (panel == kPanelRecorder && type != ctSound) return;
+    if (data.GetPanel(n) != panel) {
+      data.SetPanel(n, panel);
+      w.SetModified(kModifiedOwn);
+    }
+    if (TComponentControl* control = w.Components().Control(n)) control->SetPlayerPanel(panel);
+  } catch (const std::exception& e) {
+    ReportException("Error setting player panel", &e);
+  }
+}
+
+
+namespace {
+
+// How far "Step" and "Back" move a player.
+constexpr std::int64_t kPlayerStepMs = 100;
+
+}  // namespace
+
+void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t value) {
+  TElementPlayers& players = w.Players();
+  TMediaPlayer* player = players.GetPlayer(n);
+  if (player == nullptr) return;
+  switch (command) {
+    case TPanelCommand::Play:
+      // The extract holds for one play only: it is applied before each.
+      if (!players.PreparePlayer(n, false)) return;
+      player->Play(false);
+      break;
+    case TPanelCommand::Pause:
+    case TPanelCommand::SliderPause:
+      players.PausePlayer(n);
+      break;
+    case TPanelCommand::Stop:
+      players.StopPlayer(n);
+      break;
+    case TPanelCommand::Next:
+      if (player->IsOpen()) player->SetPosition(player->Length());
+      break;
+    case TPanelCommand::Previous:
+      if (player->IsOpen()) player->SetPosition(0);
+      break;
+    case TPanelCommand::Step:
+      if (player->IsOpen()) player->SetPosition(std::min(player->Position() + kPlayerStepMs, player->Length()));
+      break;
+    case TPanelCommand::Back:
+      if (player->IsOpen()) player->SetPosition(std::max<std::int64_t>(player->Position() - kPlayerStepMs, 0));
+      break;
+    case TPanelCommand::SliderPlay:
+      players.PlayComponent(n, false);
+      break;
+    case TPanelCommand::SliderStop:
+      // The device ends stopped at the start of the extract.
+      players.PlayComponent(n, true);
+      players.StopPlayer(n);
+      players.SetPlayerExtraction(n);
+      break;
+    case TPanelCommand::Seek:
+      if (player->IsOpen()) player->SetPosition(value);
+      break;
+    case TPanelCommand::OriginalPlay:
+      players.PlayComponent(n, true);
+      break;
+  }
+}
+
+std::uint8_t PlayerMode(TElWind& w, int n) {
+  const TMediaPlayer* player = w.Players().GetPlayer(n);
+  if (player == nullptr || !player->IsOpen()) return pmNotReady;
+  return player->IsPlaying() ? pmPlaying : pmStopped;
+}
+
+std::string UserRecordingFile(TElWind& w) {
+  std::string folder;
+  if (!GetTempFolder(w.Database(), folder)) return {};
+  return JoinPath(folder, UserRecordingName(w.DisplayedElement()));
+}
+
+void DeleteUserRecording(TElWind& w) {
+  std::string folder;
+  if (!GetTempFolder(w.Database(), folder)) return;
+  const std::string file = UserRecordingFile(w);
+  if (!RemoveFile(file) && FileFound(file)) ReportError("Cannot delete " + file);
+  DeleteIfEmpty(folder);
+}
+
+}  // namespace qv

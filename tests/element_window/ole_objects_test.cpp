@@ -1,0 +1,118 @@
+// OLE components as files opened in their own programs, and files imported into the
+// components that hold registry objects.
+#include "element_window/ole_objects.h"
+
+#include <gtest/gtest.h>
+
+#include "element_window/component_commands.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window_fixture.h"
+#include "foundation/desktop.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+
+namespace qv::test {
+namespace {
+
+class TOpenedDocuments final : public TDesktop {
+ public:
+  int OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return kShellSuccess;
+  }
+  std::vector<std::string> opened;
+};
+
+class OleObjects : public ElementWindowTest {
+ public:
+  void SetUp() override {
+    ElementWindowTest::SetUp();
+    previousDesktop_ = InstallDesktop(&desktop);
+  }
+  void TearDown() override {
+    ComponentCommandWindows().chooseImportFile = nullptr;
+    InstallDesktop(previousDesktop_);
+    ElementWindowTest::TearDown();
+  }
+  std::int32_t ElementOf(std::uint8_t type) {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, type);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+  // Imports the file into component 1 through "&Import file".
+  std::int32_t Import(const std::string& name, const std::string& bytes) {
+    const std::string file = home.File(name);
+    WriteBytes(file, bytes);
+    ComponentCommandWindows().chooseImportFile = [file](std::uint8_t) { return file; };
+    boxes.inputs.push_back(name);
+    return ImportFileIntoComponent(*window, 1);
+  }
+  TOpenedDocuments desktop;
+
+ private:
+  TDesktop* previousDesktop_ = nullptr;
+};
+
+TEST_F(OleObjects, AnImportedObjectIsOfferedToItsProgramWhenEdited) {
+  const std::int32_t n = ElementOf(ctOLE);
+  window->GoToElement(n);
+  ShowOleProperties(*window);  // nothing in it yet
+  EXPECT_EQ(boxes.LastText(), "No object associated");
+  const std::int32_t member = Import("sheet.ods", "PK\x03\x04 a spreadsheet");
+  ASSERT_GT(member, 0) << boxes.LastText();
+  EXPECT_EQ(window->ComponentData().GetOLEMember(1), member);
+  EXPECT_NE(window->Components().Control(1)->Text().find(u"sheet"), std::u16string::npos);
+
+  // Entering the editing state asks (later, by a message); No opens nothing. (The
+  // windows install this hook.)
+  window->Services().activateOle = [this](int k) { return ActivateOleObject(*window, k); };
+  view.posts.clear();
+  window->Components().SetComponentState(1, 0);
+  ASSERT_TRUE(view.Posted(UM_ACTIVATEOLE, n));
+  boxes.answers = {idNo};
+  window->HandleMessage(UM_ACTIVATEOLE, 1, n);
+  EXPECT_TRUE(desktop.opened.empty());
+  boxes.answers = {idYes};
+  window->HandleMessage(UM_ACTIVATEOLE, 1, n);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  std::string file, name;
+  window->Components().GetComponentFile(1, false, file, name);
+  EXPECT_EQ(desktop.opened[0], file);
+  EXPECT_EQ(ReadBytes(file), "PK\x03\x04 a spreadsheet");
+  // An empty component is never offered.
+  const std::int32_t empty = ElementOf(ctOLE);
+  window->GoToElement(empty);
+  view.posts.clear();
+  window->Components().SetComponentState(1, 0);
+  EXPECT_FALSE(view.Posted(UM_ACTIVATEOLE, empty));
+}
+
+TEST_F(OleObjects, ImportFileLinksPicturesSoundsAndBinariesToTheirComponents) {
+  struct {
+    std::uint8_t type;
+    const char* name;
+    TRegistryKind kind;
+  } const cases[] = {{ctImage, "dot.gif", rkImage}, {ctSound, "bell.wav", rkSound}, {ctBinary, "notes.pdf", rkBinary}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = ElementOf(c.type);
+    window->GoToElement(n);
+    const std::int32_t member = Import(c.name, c.type == ctImage ? std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
+                                                               : std::string("RIFF....WAVEfmt some bytes"));
+    ASSERT_GT(member, 0) << boxes.LastText();
+    EXPECT_EQ(window->ComponentData().GetComponentMember(1, c.kind), member);
+    window->SaveElement();
+    TComponentData stored(db);
+    ASSERT_TRUE(stored.LoadElement(n));
+    EXPECT_EQ(stored.GetComponentMember(1, c.kind), member);
+    stored.DisposeComponents();
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
