@@ -8,6 +8,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/titles.h"
 #include "exchange/filter_files.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
@@ -150,6 +151,23 @@ bool LoadLayout(std::int32_t element, TComponentData& data) {
   return data.LoadElement(element) && data.ComponentCount() > 0;
 }
 
+// Loads the components of the template member; false when it has none.
+bool LoadTemplateLayout(TDatabase& db, std::int32_t member, TComponentData& data) {
+  TRegistry* templates = db.GetRegistry(rkTemplate);
+  if (member <= 0 || templates == nullptr || member > templates->GetMemberCount() || templates->IsDeleted(member))
+    return false;
+  TRegistryFilesScope scope(templates);
+  std::int32_t position = templates->GetFilespaceSlot(member);
+  if (position <= 0) return false;
+  data.LoadComponentData(0, "", position);
+  return position != -1 && data.ComponentCount() > 0;
+}
+
+// The layout of the choice: the template chosen from the registry, else the element.
+bool LoadChosenLayout(TDatabase& db, std::int32_t templateMember, std::int32_t element, TComponentData& data) {
+  return templateMember > 0 ? LoadTemplateLayout(db, templateMember, data) : LoadLayout(element, data);
+}
+
 void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t element, const std::string& text,
                       bool utf8) {
   TRegistry* texts = db.GetRegistry(rkText);
@@ -176,24 +194,30 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
     TComponentData data(db);
     TDisposeOnExit dispose(data);
     int question = choices.questionComponent;
+    std::int32_t templateMember = 0;
     if (texts.count < 2) {
       int answer = choices.answerComponent;
-      if (choices.qaChoice != 0 && (!LoadLayout(choices.qaLayout, data) || !CheckQATemplate(data, question, answer)))
+      if (choices.qaChoice != 0 &&
+          (!LoadChosenLayout(db, choices.qaTemplate, choices.qaLayout, data) || !CheckQATemplate(data, question, answer)))
         data.DisposeComponents();
       if (data.ComponentCount() == 0) {
         SetStandardLayout(data, 13);  // question and answer, the answer shown with the answer only
         question = 1;
         answer = 2;
+      } else if (choices.qaChoice == 1) {
+        templateMember = choices.qaTemplate;
       }
       SetComponentText(db, data, answer, n, texts.answers[0], choices.utf8Texts);
     } else {
       const int count = texts.count;
       int choiceCount = 0;
-      if (choices.mctChoice != 0) LoadLayout(choices.mctLayout, data);
+      if (choices.mctChoice != 0) LoadChosenLayout(db, choices.mctTemplate, choices.mctLayout, data);
       if (data.ComponentCount() == 0 || !CheckMCTTemplate(data, question, choiceCount) || choiceCount < count) {
         data.DisposeComponents();
         MakeMultipleChoiceLayout(data, count);
         question = 1;
+      } else if (choices.mctChoice == 1) {
+        templateMember = choices.mctTemplate;
       }
       const int r = RandomSource().Random(count);
       std::swap(texts.answers[0], texts.answers[static_cast<std::size_t>(r)]);
@@ -207,6 +231,7 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
     data.SetElementNumber(n);
     data.SetModified();
     data.Save(n);
+    if (templateMember > 0) db.SetTemplate(n, templateMember);
     db.SetTitleText(n, choices.utf8Texts ? Utf8ToWide(HtmlToTextUtf8(texts.question))
                                           : Cp1252ToWide(HtmlToText(texts.question)));
   } catch (const std::exception& e) {

@@ -78,6 +78,10 @@ struct TQAImportChoices {
   std::uint8_t mctChoice = 0;
   std::int32_t qaLayout = 0;  // the element whose components lay out new items (0 none)
   std::int32_t mctLayout = 0;
+  // The template-registry members chosen as layouts ("Choose from template registry");
+  // the items made from one get it as their template.
+  std::int32_t qaTemplate = 0;
+  std::int32_t mctTemplate = 0;
   int questionComponent = 1;
   int answerComponent = 2;
   bool decodeUtf8 = true;

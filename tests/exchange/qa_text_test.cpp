@@ -16,6 +16,7 @@
 #include "registries/category_registry.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "registries/template_registry.h"
 #include "registries/templates.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
@@ -196,6 +197,48 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   ASSERT_TRUE(ExportQA(db_, list, 1, false, false, false, out));
   EXPECT_NE(test::ReadBytes(out).find("Largest planet\x02" + std::string(30, '_') + "\x02Jupiter"), std::string::npos)
       << test::ReadBytes(out);
+}
+
+TEST_F(QATextCollectionTest, ItemsFromAChosenTemplateTakeItsLayoutAndBecomeItsUsers) {
+  // A template made from an item of the default layout.
+  TItemTexts sample;
+  sample.question = "Q";
+  sample.answers[0] = "A";
+  sample.count = 1;
+  const std::int32_t model = AddQAItem(db_, 1, sample, TQAImportChoices{});
+  ASSERT_NE(model, 0);
+  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
+  ASSERT_NE(templates, nullptr);
+  std::int32_t member = 0;
+  {
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(model));
+    member = templates->AddTemplate("Q&A look", model, false, data);
+  }
+  ASSERT_GT(member, 0);
+
+  const std::string file = home_.File("set.txt");
+  test::WriteBytes(file, "Q: Capital of Italy\r\nA: Rome\r\n");
+  struct {
+    std::int32_t chosen;
+    std::int32_t expected;  // the new item's template
+  } const cases[] = {{member, member}, {0, 0}};  // never picked: the default layout, no template
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::int32_t before = db_.GetElementCount();
+    TQAImportChoices choices;
+    choices.qaChoice = 1;
+    choices.qaTemplate = c.chosen;
+    ASSERT_EQ(ImportQAText(db_, file, choices), 1);
+    const std::vector<std::int32_t> items = NewItems(before);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(db_.GetTemplate(items[0]), c.expected);
+    const auto texts = Components(items[0]);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].first, "Capital of Italy");
+    EXPECT_EQ(texts[1].first, "Rome");
+  }
 }
 
 }  // namespace

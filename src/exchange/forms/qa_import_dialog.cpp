@@ -5,13 +5,18 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "collection/database.h"
+#include "collection/titles.h"
 #include "exchange/qa_text.h"
+#include "foundation/strings.h"
+#include "registries/registry.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -31,8 +36,6 @@ QButtonGroup* ChoiceGroup(QWidget* parent, QVBoxLayout* layout, const char* name
     group->addButton(radio, i);
   }
   group->button(0)->setChecked(true);
-  // Picking a template from the template registry's window is not offered here.
-  group->button(1)->setEnabled(false);
   layout->addWidget(box);
   return group;
 }
@@ -76,7 +79,57 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
     if (!chosen.empty()) edit_->setText(QString::fromLocal8Bit(chosen.c_str()));
   });
   connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
+  connect(qaGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (id == 1) PickTemplate(1);
+  });
+  connect(mctGroup_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (id == 1) PickTemplate(2);
+  });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TImportTXTDlg::PickTemplate(int kind) {
+  TRegistry* templates = db_.GetRegistry(rkTemplate);
+  std::vector<std::string> names;
+  std::vector<std::int32_t> members;
+  if (templates != nullptr) {
+    TRegistryFilesScope scope(templates);
+    for (std::int32_t m = 1; m <= templates->GetMemberCount(); ++m) {
+      if (templates->IsDeleted(m)) continue;
+      std::int32_t k = m;
+      names.push_back(WideToUtf8(templates->GetMemberText(k)));
+      members.push_back(m);
+    }
+  }
+  int index = -1;
+  bool chosen = false;
+  if (chooseTemplate) {
+    chosen = chooseTemplate(kind, names, index);
+  } else if (!names.empty()) {
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    bool ok = false;
+    const QString picked = QInputDialog::getItem(this, QStringLiteral("Template Registry"), QStringLiteral("Template"),
+                                                 items, 0, false, &ok);
+    index = ok ? static_cast<int>(items.indexOf(picked)) : -1;
+    chosen = ok;
+  }
+  QButtonGroup* group = kind == 1 ? qaGroup_ : mctGroup_;
+  if (!chosen || index < 0 || index >= static_cast<int>(members.size())) {
+    // Nothing picked: the choice stays where it was before.
+    if ((kind == 1 ? qaTemplate_ : mctTemplate_) == 0) group->button(0)->setChecked(true);
+    return;
+  }
+  SetImportTemplate(members[static_cast<std::size_t>(index)], kind, names[static_cast<std::size_t>(index)]);
+}
+
+void TImportTXTDlg::SetImportTemplate(std::int32_t member, int kind, const std::string& name) {
+  (kind == 1 ? qaTemplate_ : mctTemplate_) = member;
+  QAbstractButton* item = (kind == 1 ? qaGroup_ : mctGroup_)->button(1);
+  item->setText(QString::fromStdString(name));
+  item->setChecked(true);
+  raise();
+  activateWindow();
 }
 
 void TImportTXTDlg::Accept() {
@@ -89,6 +142,8 @@ void TImportTXTDlg::Accept() {
     choices.qaChoice = static_cast<std::uint8_t>(qaGroup_->checkedId());
     choices.mctChoice = static_cast<std::uint8_t>(mctGroup_->checkedId());
     choices.decodeUtf8 = decode_->isChecked();
+    choices.qaTemplate = choices.qaChoice == 1 ? qaTemplate_ : 0;
+    choices.mctTemplate = choices.mctChoice == 1 ? mctTemplate_ : 0;
     ResolveLayoutChoices(db_, current_, choices);
     added_ = ImportQAText(db_, file, choices);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,6 +23,13 @@ class TImportTXTDlg final : public QDialog {
   // element as template"); `chooseFile` asks for an existing text file ("" cancelled).
   TImportTXTDlg(TDatabase& db, std::int32_t current, const std::string& file,
                 std::function<std::string()> chooseFile, QWidget* parent = nullptr);
+  // "Choose from template registry": picks a template member for the kind (1 Q&A, 2
+  // multiple choice), given the names of the registry's members; false when cancelled.
+  // Without one, a list of the template registry's names is shown.
+  std::function<bool(int kind, const std::vector<std::string>& names, int& index)> chooseTemplate;
+  // The template chosen for the kind, and its name shown as the second item of the
+  // kind's group (the registry window's answer).
+  void SetImportTemplate(std::int32_t member, int kind, const std::string& name);
   // The items added by the last OK.
   int Added() const { return added_; }
   void Accept();
@@ -32,6 +40,9 @@ class TImportTXTDlg final : public QDialog {
   std::function<std::string()> chooseFile_;
   QButtonGroup* qaGroup_;
   QButtonGroup* mctGroup_;
+  std::int32_t qaTemplate_ = 0;
+  std::int32_t mctTemplate_ = 0;
+  void PickTemplate(int kind);
   QLineEdit* edit_;
   QCheckBox* decode_;
   int added_ = 0;

@@ -1,0 +1,102 @@
+// "Import Text" with a template picked from the template registry: the picked name shows
+// in its group, and the imported items take the template.
+#include "exchange/forms/qa_import_dialog.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "exchange/qa_text.h"
+#include "foundation/access_mode.h"
+#include "foundation/random_source.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/template_registry.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+class QAImportDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    InstallRandomSource(&random_);
+    services_.Install();
+    db_.SetSilentCreate(true);
+    std::string path = home_.File("study.Kno");
+    db_.OpenCollection(path, false);
+    ASSERT_TRUE(db_.CollectionOpen());
+  }
+  void TearDown() override {
+    db_.CloseCollection();
+    services_.Restore();
+    InstallRandomSource(nullptr);
+  }
+  QRadioButton* Item(TImportTXTDlg& dialog, const char* group, int index) {
+    auto* box = dialog.findChild<QGroupBox*>(group);
+    return box ? box->findChildren<QRadioButton*>().value(index) : nullptr;
+  }
+
+  test::TTempHome home_;
+  test::TRecordingBoxes boxes_;
+  TDatabase db_;
+  test::TZeroRandom random_;
+  test::TCollectionServicesInstall services_{db_};
+};
+
+TEST_F(QAImportDialog, ATemplatePickedFromTheRegistryLaysOutTheItems) {
+  TItemTexts sample;
+  sample.question = "Q";
+  sample.answers[0] = "A";
+  sample.count = 1;
+  const std::int32_t model = AddQAItem(db_, 1, sample, TQAImportChoices{});
+  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
+  ASSERT_NE(templates, nullptr);
+  std::int32_t member = 0;
+  {
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(model));
+    member = templates->AddTemplate("Vocabulary", model, false, data);
+  }
+  ASSERT_GT(member, 0);
+  const std::string file = home_.File("words.txt");
+  test::WriteBytes(file, "Q: dog\r\nA: Hund\r\n");
+
+  TImportTXTDlg dialog(db_, 0, file, nullptr);
+  // Cancelling the pick leaves "Create default" chosen.
+  dialog.chooseTemplate = [](int, const std::vector<std::string>&, int&) { return false; };
+  QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
+  EXPECT_TRUE(Item(dialog, "QAChoiceGroup", 0)->isChecked());
+  int askedKind = 0;
+  dialog.chooseTemplate = [&](int kind, const std::vector<std::string>& names, int& index) {
+    askedKind = kind;
+    for (index = 0; index < static_cast<int>(names.size()); ++index)
+      if (names[static_cast<std::size_t>(index)] == "Vocabulary") return true;
+    return false;
+  };
+  QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
+  EXPECT_EQ(askedKind, 1);
+  EXPECT_TRUE(Item(dialog, "QAChoiceGroup", 1)->isChecked());
+  EXPECT_EQ(Item(dialog, "QAChoiceGroup", 1)->text(), "Vocabulary");
+  const std::int32_t before = db_.GetElementCount();
+  QTest::mouseClick(dialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  EXPECT_EQ(dialog.Added(), 1);
+  ASSERT_EQ(db_.GetElementCount(), before + 1);
+  EXPECT_EQ(db_.GetTemplate(before + 1), member);
+}
+
+}  // namespace
+}  // namespace qv
