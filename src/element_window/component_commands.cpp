@@ -687,12 +687,7 @@ void UseTemplateClick(TElWind& w, int mode) {
   std::vector<std::int32_t> members;
   {
     TRegistryFilesScope scope(templates);
-    for (std::int32_t m = 1; m <= templates->GetMemberCount(); ++m) {
-      if (templates->IsDeleted(m)) continue;
-      std::int32_t k = m;
-      names.push_back(WideToUtf8(templates->GetMemberText(k)));
-      members.push_back(m);
-    }
+    templates->ListTemplates(names, members);
   }
   const char* caption = mode == 0 ? "Replace with template" : mode == 3 ? "Add template" : "Apply template";
   int index = -1;

@@ -8,6 +8,7 @@
 #include "foundation/access_mode.h"
 #include "collection/database.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/registry_internal.h"
@@ -52,6 +53,17 @@ TTemplateRegistry::TTemplateRegistry() : TRegistry(rkTemplate, "template") {}
 TTemplateRegistry::TTemplateRegistry(TDatabase& collection)
     : TRegistry(rkTemplate, "template"), collection_(&collection) {
   if (GetMemberCount() == 0 && !Rebuilding()) CreateStandardTemplates();
+}
+
+void TTemplateRegistry::ListTemplates(std::vector<std::string>& names, std::vector<std::int32_t>& members) {
+  names.clear();
+  members.clear();
+  for (std::int32_t m = 1; m <= GetMemberCount(); ++m) {
+    if (IsDeleted(m)) continue;
+    std::int32_t k = m;
+    names.push_back(WideToUtf8(GetMemberText(k)));
+    members.push_back(m);
+  }
 }
 
 std::int32_t TTemplateRegistry::MemberNamed(const std::string& name) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "registries/registry.h"
 
@@ -73,6 +74,9 @@ class TTemplateRegistry : public TRegistry {
   // `keepUnmatched`, else mode 3, which drops components the old data lacks); its
   // element, task, tasklist and category become 0; the uses move from the old data to
   // the new. The record's position; -1 on failure ("Cannot overwrite template data").
+  // The names of the templates not deleted, with their members, in member order (the
+  // registry's files open).
+  void ListTemplates(std::vector<std::string>& names, std::vector<std::int32_t>& members);
   std::int32_t ReplaceTemplateData(std::int32_t m, TComponentData& newData, bool keepUnmatched,
                                    TComponentData& oldData);
   // Releases the uses that template m's components hold.

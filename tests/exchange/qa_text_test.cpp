@@ -20,6 +20,7 @@
 #include "registries/templates.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
+#include "support/qa_templates.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -201,21 +202,7 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
 
 TEST_F(QATextCollectionTest, ItemsFromAChosenTemplateTakeItsLayoutAndBecomeItsUsers) {
   // A template made from an item of the default layout.
-  TItemTexts sample;
-  sample.question = "Q";
-  sample.answers[0] = "A";
-  sample.count = 1;
-  const std::int32_t model = AddQAItem(db_, 1, sample, TQAImportChoices{});
-  ASSERT_NE(model, 0);
-  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
-  ASSERT_NE(templates, nullptr);
-  std::int32_t member = 0;
-  {
-    TComponentData data(db_);
-    TDisposeOnExit dispose(data);
-    ASSERT_TRUE(data.LoadElement(model));
-    member = templates->AddTemplate("Q&A look", model, false, data);
-  }
+  const std::int32_t member = test::AddQATemplate(db_, "Q&A look");
   ASSERT_GT(member, 0);
 
   const std::string file = home_.File("set.txt");

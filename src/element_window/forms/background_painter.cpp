@@ -1,6 +1,9 @@
 #include "element_window/forms/background_painter.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -13,6 +16,8 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/image_zoom.h"
+#include "element_window/media_paste.h"
+#include "foundation/file_ops.h"
 #include "element_window/ole_objects.h"
 #include "foundation/forms/image_files_qt.h"
 #include "registries/component_data.h"
@@ -84,6 +89,30 @@ void InstallMediaWindows(TElWindForm& form) {
   TElWind* core = &form.Core();
   core->ImageZoom().permanentCut = [core](int n) { PermanentCut(*core, n); };
   core->Services().activateOle = [core](int n) { return ActivateOleObject(*core, n); };
+  // Ctrl+V and Shift+Ins: wave audio goes into a sound component, a picture without text
+  // into an image component; anything else to the paste installed before.
+  core->Services().pasteFromClipboard = [core, previous = core->Services().pasteFromClipboard] {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const QString wave = data == nullptr                       ? QString()
+                         : data->hasFormat("audio/wav")       ? QStringLiteral("audio/wav")
+                         : data->hasFormat("audio/x-wav")     ? QStringLiteral("audio/x-wav")
+                                                              : QString();
+    if (!wave.isEmpty()) {
+      const std::string file = PastedFileName(*core, ".wav");
+      const QByteArray bytes = data->data(wave);
+      if (!file.empty() && !bytes.isEmpty() && WriteStringToTextFile(file, bytes.toStdString()))
+        PasteSoundFile(*core, core->CurrentComponent(), file);
+      return;
+    }
+    if (data != nullptr && data->hasImage() && !data->hasText()) {
+      const QImage picture = qvariant_cast<QImage>(data->imageData());
+      const std::string file = PastedFileName(*core, ".jpg");
+      if (!picture.isNull() && !file.empty() && SaveGraphicAsJPEG(picture, file, 80))
+        PasteImageFile(*core, core->CurrentComponent(), file, picture.width());
+      return;
+    }
+    if (previous) previous();
+  };
   QWidget* paintBox = form.PaintBox();
   if (paintBox == nullptr) return;
   auto* painter = new TBackgroundPainter(form, paintBox);

@@ -16,7 +16,7 @@
 #include "collection/titles.h"
 #include "exchange/qa_text.h"
 #include "foundation/strings.h"
-#include "registries/registry.h"
+#include "registries/template_registry.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -89,17 +89,12 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
 }
 
 void TImportTXTDlg::PickTemplate(int kind) {
-  TRegistry* templates = db_.GetRegistry(rkTemplate);
+  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
   std::vector<std::string> names;
   std::vector<std::int32_t> members;
   if (templates != nullptr) {
     TRegistryFilesScope scope(templates);
-    for (std::int32_t m = 1; m <= templates->GetMemberCount(); ++m) {
-      if (templates->IsDeleted(m)) continue;
-      std::int32_t k = m;
-      names.push_back(WideToUtf8(templates->GetMemberText(k)));
-      members.push_back(m);
-    }
+    templates->ListTemplates(names, members);
   }
   int index = -1;
   bool chosen = false;

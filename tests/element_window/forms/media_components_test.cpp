@@ -2,7 +2,9 @@
 // element with a picture, a sound and a video is shown and its sound and video play (the
 // playing state read from the player); damaged media get one clear message; the grade
 // feedback plays its sound without complaint.
+#include <QClipboard>
 #include <QMediaPlayer>
+#include <QMimeData>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/extract_dialog.h"
 #include "element_window/forms/image_scaler.h"
+#include "element_window/forms/player_panel_qt.h"
+#include "element_window/player_panels.h"
 #include "element_window/script_interpreter.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
@@ -305,6 +309,17 @@ TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
   // The recorder on a component 180 wide shows all four buttons.
   EXPECT_TRUE(button("OPlay")->isVisible());
   EXPECT_TRUE(button("UCancel")->isVisible());
+  // The user's recording plays beside the original and is deleted on request.
+  const std::string recording = UserRecordingFile(Core());
+  EXPECT_EQ(fs::path(recording).filename().string(), std::to_string(n) + ".wav");
+  WriteBytes(recording, ToneWav());
+  QTest::mouseClick(button("UPlay"), Qt::LeftButton);
+  auto* panels = dynamic_cast<TPlayerPanels*>(panel("PlayerPanels"));
+  ASSERT_NE(panels, nullptr);
+  ASSERT_NE(panels->UserSound(), nullptr);
+  EXPECT_TRUE(panels->UserSound()->IsOpen());
+  QTest::mouseClick(button("UCancel"), Qt::LeftButton);
+  EXPECT_FALSE(fs::exists(recording));
 
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
   menu->findChild<QAction*>("MISliderPanel")->trigger();
@@ -404,6 +419,43 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   EXPECT_EQ(result.size(), QSize(20, 60));
   EXPECT_EQ(fs::path(file).extension(), ".jpg");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
+  const std::int32_t n = AddMediaElement({});
+  Core().GoToElement(n);
+  Settle();
+  ASSERT_TRUE(Core().Services().pasteFromClipboard);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(20, 120, 200));
+  QApplication::clipboard()->setImage(picture);
+  boxes.inputs = {"pasted picture"};
+  Core().Services().pasteFromClipboard();
+  Settle();
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1);
+  EXPECT_EQ(data.GetComponentType(1), ctImage);
+  const std::int32_t image = data.GetImageMember(1);
+  ASSERT_GT(image, 0) << boxes.LastText();
+  auto* mime = new QMimeData;
+  mime->setData("audio/wav", QByteArray::fromStdString(ToneWav()));
+  QApplication::clipboard()->setMimeData(mime);
+  boxes.inputs = {"pasted sound"};
+  Core().Services().pasteFromClipboard();
+  Settle();
+  ASSERT_EQ(data.ComponentCount(), 2);
+  EXPECT_EQ(data.GetComponentType(2), ctSound);
+  EXPECT_GT(data.GetSoundMember(2), 0);
+  // The pasted files do not stay in the temp folder.
+  std::string folder;
+  ASSERT_TRUE(GetTempFolder(db, folder));
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().rfind("pasted-", 0), std::string::npos) << entry.path();
+  Core().SaveElement();
+  TComponentData stored(db);
+  ASSERT_TRUE(stored.LoadElement(n));
+  EXPECT_EQ(stored.GetImageMember(1), image);
+  stored.DisposeComponents();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "registries/template_registry.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
+#include "support/qa_templates.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -57,20 +58,7 @@ class QAImportDialog : public ::testing::Test {
 };
 
 TEST_F(QAImportDialog, ATemplatePickedFromTheRegistryLaysOutTheItems) {
-  TItemTexts sample;
-  sample.question = "Q";
-  sample.answers[0] = "A";
-  sample.count = 1;
-  const std::int32_t model = AddQAItem(db_, 1, sample, TQAImportChoices{});
-  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
-  ASSERT_NE(templates, nullptr);
-  std::int32_t member = 0;
-  {
-    TComponentData data(db_);
-    TDisposeOnExit dispose(data);
-    ASSERT_TRUE(data.LoadElement(model));
-    member = templates->AddTemplate("Vocabulary", model, false, data);
-  }
+  const std::int32_t member = test::AddQATemplate(db_, "Vocabulary");
   ASSERT_GT(member, 0);
   const std::string file = home_.File("words.txt");
   test::WriteBytes(file, "Q: dog\r\nA: Hund\r\n");

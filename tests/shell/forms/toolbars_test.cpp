@@ -113,6 +113,13 @@ TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
   EXPECT_GT(CollectionOptions().questionFont.Size(), size);
   QTest::mouseClick(Button("ItalicButton"), Qt::LeftButton);
   EXPECT_TRUE(CollectionOptions().questionFont.style & fsItalic);
+  // The alignment buttons: left 0, centre 2, right 1.
+  for (const auto& [name, code] : {std::pair{"AlignCenter", 2}, std::pair{"AlignRight", 1}, std::pair{"AlignLeft", 0}}) {
+    QTest::mouseClick(Button(name), Qt::LeftButton);
+    EXPECT_EQ(Core().ComponentData().GetAlignment(1), code) << name;
+  }
+  for (const char* name : {"Subscript", "SuperScript", "Bullets", "Numbers", "Outdent", "Indent", "SaveTemplateButton"})
+    EXPECT_NE(Button(name), nullptr) << name;
   // Switching the Compose toolbar off takes it out of the dock and hides it; on, it floats.
   main.Commands().Run(C::ToolbarCompose);
   QToolBar* compose = dock->ToolbarByName("Compose");
