@@ -10,6 +10,7 @@
 
 #include "element_window/element_scripts.h"
 #include "element_window/media_extract.h"
+#include "element_window/player_links.h"
 #include "element_window/player_panels.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/script_interpreter.h"
@@ -369,6 +370,45 @@ TEST(ExtractDialog, PositionFieldsKeepWhatWasReadBeforeAWrongCharacter) {
   EXPECT_EQ(ExtractTimeText(0), "Time: 0 sec.");
   EXPECT_EQ(ExtractScrollMaximum(40000), 32000);
   EXPECT_EQ(ExtractScrollMaximum(5000), 5000);
+}
+
+TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheirTexts) {
+  const std::int32_t n = AddSounds({{Sound("bell.wav"), 0}}, false);
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.NewComponent(2, ctText);
+    data.NewComponent(3, ctScript);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  TComponentData& data = window->ComponentData();
+  window->StoreCurrentComponent(2);
+  // A number above the count and a word are asked again; the sound is taken.
+  boxes.inputs = {"9", "one", "1"};
+  PlayOnClickClick(*window);
+  EXPECT_EQ(data.GetClickPlay(2), 1);
+  EXPECT_EQ(PlayOnClickCaption(data.GetClickPlay(2)), "P&lay 1 On Click");
+  // The text component itself cannot be played: refused, the setting stays.
+  boxes.inputs = {"2"};
+  PlayOnClickClick(*window);
+  EXPECT_EQ(boxes.LastText(), "Component 2 cannot be played");
+  EXPECT_EQ(data.GetClickPlay(2), 1);
+  boxes.inputs = {"0"};
+  PlayOnClickClick(*window);
+  EXPECT_EQ(data.GetClickPlay(2), 0);
+  EXPECT_EQ(PlayOnClickCaption(0), "P&lay None On Click");
+
+  window->StoreCurrentComponent(3);
+  boxes.inputs = {"Start the quiz now, please"};
+  ButtonTextClick(*window, false);
+  EXPECT_EQ(data.GetPlayButtonText(3), std::string("Start the quiz now, please").substr(0, 20));
+  boxes.inputs = {"Halt"};
+  ButtonTextClick(*window, true);
+  EXPECT_EQ(data.GetStopButtonText(3), "Halt");
+  EXPECT_EQ(window->Components().Control(3)->Text(), u"Halt");  // the running look at once
 }
 
 }  // namespace

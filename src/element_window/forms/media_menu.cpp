@@ -13,6 +13,7 @@
 #include "element_window/forms/image_scaler.h"
 #include "element_window/media_extract.h"
 #include "element_window/ole_objects.h"
+#include "element_window/player_links.h"
 #include "element_window/player_panels.h"
 #include "element_window/text_commands.h"
 #include "element_window/image_zoom.h"
@@ -255,6 +256,19 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
         ConvertImageComponent(*core, n, f, true);
       });
     }
+  }
+  if (CanPlayOnClick(t)) {
+    QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
+    if (links == nullptr) links = AddSubmenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+    AddItem(links, "MIPlayOnClick", QString::fromStdString(PlayOnClickCaption(data.GetClickPlay(n))), "",
+            [core] { PlayOnClickClick(*core); }, full);
+  }
+  if (t == ctScript || t == ctBinary) {
+    QMenu* buttonText = AddSubmenu(menu, "MIButtonText", QStringLiteral("&Button text"));
+    buttonText->setEnabled(full);
+    AddItem(buttonText, "MIPlayButtonText", QStringLiteral("&Play"), "", [core] { ButtonTextClick(*core, false); });
+    AddItem(buttonText, "MIStopButtonText", QStringLiteral("&Stop"), "", [core] { ButtonTextClick(*core, true); },
+            t == ctScript);
   }
   if (t == ctOLE) {
     AddItem(menu, "MIInsertOLEObject", QStringLiteral("Insert OLE object"), "", [core] { InsertOleObject(*core); },
