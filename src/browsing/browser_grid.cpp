@@ -18,6 +18,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
+#include "scheduling/outstanding_sort.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
@@ -395,6 +396,15 @@ bool TBrowserGrid::SortByHeader(const std::string& header) {
   const bool reverse = i >= 0 && reversed_[static_cast<std::size_t>(i)];
   if (!Sort(*key, reverse)) return false;
   ReverseOf(header);  // the flag turns only when the sort ran
+  return true;
+}
+
+bool TBrowserGrid::SortForReview(const std::string& reviewFile) {
+  if (Count() == 0 || !SaveList(reviewFile)) return false;
+  SortOutstanding(db_, false, 6, 66);
+  items_->Elements().Clear(false);
+  items_->Elements().LoadFromFile(reviewFile);
+  ClearSelection();
   return true;
 }
 

@@ -78,6 +78,10 @@ class TBrowserGrid {
   void FillOut(const TBrowserParameters& parameters);
   // The list becomes the elements of the subset file (kind 17).
   void ReplaceFromFile(std::uint8_t kind, const std::string& subsetFile);
+  // Saves the list as the file, sorts the file as outstanding repetitions are sorted for
+  // review (randomization 6, topics 66 %) and takes the list back from it; the
+  // selection is cleared. False when the list could not be saved.
+  bool SortForReview(const std::string& reviewFile);
 
   // ---- Rows and cells ----
 

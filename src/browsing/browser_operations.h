@@ -24,4 +24,11 @@ std::int32_t PostponeBrowserList(TDatabase& db, TQueue& list);
 // asking the interval range; the list is saved as subsets/advance.sub. False on cancel.
 bool AdvanceBrowserList(TDatabase& db, TQueue& list, std::uint8_t kind);
 
+// Swaps the question and answer components (their texts and fonts) of every element of
+// the list that has both, after "Are you sure you want to swap all questions with
+// answers in the element set?"; an element titled with its question is then titled with
+// its answer. Only in full access; the number of elements swapped. Cancelling the
+// progress box stops after the element at hand.
+int SwapQuestionsAndAnswers(TDatabase& db, const TQueue& list);
+
 }  // namespace qv

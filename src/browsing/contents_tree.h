@@ -264,6 +264,10 @@ struct TContentsWindowServices {
   std::function<void(const std::string&)> pushLayoutName;
   std::function<std::string()> popLayoutName;
   std::function<std::string()> peekLayoutName;
+  // The element window duplicates the element it shows and then shows the duplicate.
+  std::function<void()> duplicateShown;
+  // Opens the program's find dialog for a search kind (element_search.h).
+  std::function<void(std::uint8_t)> openSearchDialog;
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "browsing/branch_operations.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/titles.h"
@@ -349,6 +350,28 @@ bool RunTextSearch(TDatabase& db) {
     return false;
   }
   return true;
+}
+
+bool SearchInBranch(TDatabase& db, std::int32_t branch) {
+  if (!RunTextSearch(db)) return false;
+  const std::string searched = ResultFileName(db, 0);
+  std::error_code ec;
+  if (!std::filesystem::exists(searched, ec)) return true;
+  const auto tmp = std::filesystem::path(searched).parent_path() / "tmp";
+  std::filesystem::create_directories(tmp, ec);
+  const std::string branchFile = BranchSubsetFile(db);
+  const std::string inBranch = (tmp / "in_branch.sub").string();
+  std::filesystem::remove(inBranch, ec);
+  if (branchFile.empty() || !SaveBranchAsSubset(db, branch, branchFile, false)) return false;
+  IntersectSubsetFiles(branchFile, searched, inBranch);
+  // An empty intersection leaves no result file, as an empty search does.
+  if (std::filesystem::exists(inBranch, ec) && std::filesystem::file_size(inBranch, ec) > 0) {
+    std::filesystem::rename(inBranch, searched, ec);
+  } else {
+    std::filesystem::remove(inBranch, ec);
+    std::filesystem::remove(searched, ec);
+  }
+  return !ec;
 }
 
 std::string NoResultsMessage() {

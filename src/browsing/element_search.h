@@ -68,6 +68,7 @@ struct TSearchState {
   int subsetIndex = 0;
   int foundCount = 0;  // members found by the last pool scan
   bool searchDown = true;  // the simple find dialog's direction
+  std::int32_t branch = 1;  // the branch of the contents window's branch search
 };
 
 // The program-wide search state.
@@ -113,6 +114,9 @@ bool SiftResults(TDatabase& db, const std::string& target);
 // An element's texts (every text-like component's text and the title) hold every must
 // phrase and no must-not phrase.
 bool ElementTextPasses(TDatabase& db, std::int32_t n);
+// The branch search: the search of the state, and then searched.sub keeps only the found
+// elements that lie in the branch (the branch's top and its descendants), in found order.
+bool SearchInBranch(TDatabase& db, std::int32_t branch);
 // The information shown when the last scan found nothing; empty when it found members.
 std::string NoResultsMessage();
 

@@ -432,6 +432,30 @@ bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::strin
 
   // Writes the learning data into element n, which goes where its status leads: the
   // schedule of repetitions for a memorized element, the pending queue otherwise.
+std::int32_t ImportedLastDay(TDatabase& db, const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
+  const std::string& text = e.lastRepetitionText;
+  if (text.empty() || Trim(text) == "0") return 0;
+  const std::int32_t day = ImportDateToDay(db, Trim(text), element);
+  if (r.Status == esMemorized && day + r.Interval <= 0)
+    r.Interval = static_cast<std::uint16_t>(std::clamp(1 - day, 1, 65535));
+  return std::clamp(day, -32768, 32767);
+}
+
+void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32_t n) {
+  if (e.historyAt == std::string::npos) return;
+  TStringList lines;
+  for (std::size_t k = e.historyAt + 1; k < e.lines.size(); ++k) {
+    if (e.lines[k].find("End RepHist #") != std::string::npos) break;
+    lines.Add(e.lines[k]);
+  }
+  TElementHistory history;
+  ElementHistoryFromStrings(db, lines, history);
+  if (history.empty()) return;
+  // The records are this element's whatever number the file gave them.
+  for (TRepetitionRecord& record : history) record.ElNo = n;
+  SaveElementHistory(db, history);
+}
+
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32_t last) {
   TItemInfo mine{};
   if (!db.ReadElementData(n, mine)) return false;
@@ -582,31 +606,10 @@ class TTextImport {
     return !box_->Break();
   }
 
-  // The last repetition as a collection day; a memorized element whose next repetition
-  // would fall before the first day gets it on the first day.
   std::int32_t LastDay(const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
-    const std::string& text = e.lastRepetitionText;
-    if (text.empty() || Trim(text) == "0") return 0;
-    const std::int32_t day = ImportDateToDay(db_, Trim(text), element);
-    if (r.Status == esMemorized && day + r.Interval <= 0)
-      r.Interval = static_cast<std::uint16_t>(std::clamp(1 - day, 1, 65535));
-    return std::clamp(day, -32768, 32767);
+    return ImportedLastDay(db_, e, r, element);
   }
-
-  void SaveHistory(const TTransferredElement& e, std::int32_t n) {
-    if (e.historyAt == std::string::npos) return;
-    TStringList lines;
-    for (std::size_t k = e.historyAt + 1; k < e.lines.size(); ++k) {
-      if (e.lines[k].find("End RepHist #") != std::string::npos) break;
-      lines.Add(e.lines[k]);
-    }
-    TElementHistory history;
-    ElementHistoryFromStrings(db_, lines, history);
-    if (history.empty()) return;
-    // The records are this element's whatever number the file gave them.
-    for (TRepetitionRecord& record : history) record.ElNo = n;
-    SaveElementHistory(db_, history);
-  }
+  void SaveHistory(const TTransferredElement& e, std::int32_t n) { SaveImportedHistory(db_, e, n); }
 
   void PrePass(std::istream& in) {
     TCollectionFilesScope files(db_);

@@ -128,6 +128,13 @@ bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::strin
 // template. A memorized element is not forgotten by a record of another status.
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo record, std::int32_t lastDay);
 
+// The last repetition of an element read from a text as a collection day (0: none); a
+// memorized element whose next repetition would fall before the first day gets its
+// interval stretched to reach it.
+std::int32_t ImportedLastDay(TDatabase& db, const TTransferredElement& e, TItemInfo& r, std::int32_t element);
+// The repetition history of an element read from a text, written as element n's.
+void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32_t n);
+
 struct TTransferCounts {
   std::int32_t imported = 0;
   std::int32_t errors = 0;

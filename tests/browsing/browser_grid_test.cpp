@@ -3,6 +3,7 @@
 // and the title search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "branch_fixture.h"
@@ -232,6 +233,30 @@ TEST_F(BrowserGridTest, TheTitleSearchFindsRowsAndMarksThemAll) {
   EXPECT_EQ(grid->FindTitle("bravo", 0, frDown | frMatchCase), 0);
   EXPECT_EQ(grid->FindAllTitles("a", 0, "Elements"), 4);  // alpha, Bravo, Charlie, Delta
   EXPECT_EQ(grid->SelectedCount(), 4);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(BrowserGridTest, SortingForReviewKeepsTheElementsAndWritesReviewSub) {
+  auto grid = Grid();
+  grid->SelectAll();
+  const Elements before = List(*grid);
+  std::string folder;
+  ASSERT_TRUE(GetSubsetsFolder(db, folder));
+  const std::string file = folder + "/review.sub";
+  ASSERT_TRUE(grid->SortForReview(file));
+  Elements after = List(*grid);
+  TQueue saved(file);
+  EXPECT_EQ(Entries(saved), after);
+  std::sort(after.begin(), after.end());
+  Elements sorted = before;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(after, sorted);
+  EXPECT_TRUE(grid->SelectedElements().empty());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "collection/collection_days.h"
 #include "collection/subset_processing.h"
 #include "foundation/queue.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_records.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 
@@ -141,6 +144,65 @@ TEST_F(BrowserOperationsTest, RandomizeRepetitionsKeepsTodaysRepetitionsOnToday)
     EXPECT_EQ(r.LastRepetition + r.Interval, db.Today()) << n;
   }
   EXPECT_EQ(db.OutstandingQueue()->Count(), 3);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(BrowserOperationsTest, SwapQAExchangesQuestionAndAnswerAndATitleThatWasTheQuestion) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  // An item with a question and an answer, titled with its question; a topic with one text.
+  auto make = [&](TElementType type, std::initializer_list<const char16_t*> parts) {
+    const std::int32_t n = Add(type, esPending);
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    int c = 0;
+    for (const char16_t* part : parts) {
+      EXPECT_TRUE(data.NewComponent(++c, ctText));
+      EXPECT_TRUE(data.SetTextMember(c, texts->AddText(part), false));
+      if (c == 1) data.SetDisplayAt(c, kShownAlways);
+      else data.MakeAnswerComponent(c);
+    }
+    data.Save(n);
+    return n;
+  };
+  const std::int32_t item = make(etItem, {u"Capital of Peru?", u"Lima"});
+  const std::int32_t topic = make(etTopic, {u"Only a text"});
+  auto members = [&](std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    std::vector<std::u16string> list;
+    for (int c = 1; c <= data.ComponentCount(); ++c) {
+      std::int32_t member = data.GetTextMember(c);
+      list.push_back(texts->GetMemberText(member));
+    }
+    return list;
+  };
+  TComponentData data(db);
+  data.LoadElement(item);
+  db.SetTitle(item, data.GetTextMember(1));
+  data.DisposeComponents();
+  std::unique_ptr<TQueue> holder;
+  TQueue* list = List({item, topic}, holder);
+
+  boxes.answers = {idNo};
+  EXPECT_EQ(SwapQuestionsAndAnswers(db, *list), 0);
+  EXPECT_EQ(members(item), (std::vector<std::u16string>{u"Capital of Peru?", u"Lima"}));
+
+  boxes.answers = {idYes};
+  EXPECT_EQ(SwapQuestionsAndAnswers(db, *list), 1);
+  EXPECT_EQ(members(item), (std::vector<std::u16string>{u"Lima", u"Capital of Peru?"}));
+  EXPECT_EQ(db.GetTitleText(item), u"Lima");
+  EXPECT_EQ(members(topic), (std::vector<std::u16string>{u"Only a text"}));
+
+  SetAccessMode(amLearn);
+  EXPECT_EQ(SwapQuestionsAndAnswers(db, *list), 0);
+  EXPECT_EQ(members(item), (std::vector<std::u16string>{u"Lima", u"Capital of Peru?"}));
 }
 
 }  // namespace

@@ -208,3 +208,28 @@ TEST_F(ElementSearchTest, SearchDefinitionsAreSavedReplacedLoadedAndDeleted) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(ElementSearchTest, TheBranchSearchKeepsTheFoundElementsOfTheBranchInFoundOrder) {
+  const auto branch = AddWithText(u"Branch", u"no word here");
+  const auto outside = AddWithText(u"Outside", u"a kestrel hovers");
+  const auto inside = AddWithText(u"Inside", u"kestrel and falcon");
+  const auto deeper = AddWithText(u"Deeper", u"the KESTREL again");
+  ASSERT_TRUE(db.MoveElement(inside, branch, 0));
+  ASSERT_TRUE(db.MoveElement(deeper, inside, 0));
+  TakeSimpleFindValues(u"kestrel", false, false);
+  ASSERT_TRUE(SearchInBranch(db, branch));
+  EXPECT_EQ(Searched(), (Elements{inside, deeper}));
+  // The whole tree finds the element outside too.
+  ASSERT_TRUE(SearchInBranch(db, 1));
+  EXPECT_EQ(Searched(), (Elements{outside, inside, deeper}));
+  // Nothing of the branch holds the text: no result file is left.
+  TakeSimpleFindValues(u"hovers", false, false);
+  ASSERT_TRUE(SearchInBranch(db, branch));
+  EXPECT_FALSE(std::filesystem::exists(ResultFileName(db, 0)));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -19,6 +19,7 @@
 #include "collection/database.h"
 #include "collection/history_text.h"
 #include "collection/repetition_history.h"
+#include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/access_mode.h"
@@ -568,6 +569,82 @@ TEST(TextSimilarity, EqualTextsAndTextsWithNothingInCommon) {
   EXPECT_DOUBLE_EQ(NGramShare("abcdef", "abc", 5), 0.0);
   EXPECT_DOUBLE_EQ(NGramShare("ab", "xabx", 5), 0.8);
   EXPECT_DOUBLE_EQ(WordShare("one two", "two three"), 0.5);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The lines of an element text from "ComponentNo=" to the history, with the collection
+// folders marked and element numbers of hyperlinks dropped (they change between
+// collections).
+std::string ComponentPart(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<C>");
+  const std::size_t from = text.find("ComponentNo=");
+  const std::size_t to = text.find("Begin RepHist #");
+  if (from == std::string::npos || to == std::string::npos) return {};
+  std::istringstream in(text.substr(from, to - from));
+  std::string kept, line;
+  while (std::getline(in, line))
+    if (line.find("Hyperlink=") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+TEST_F(ElementTextTest, ACopiedElementPastesIntoAnotherCollectionWithItsDataAndHistory) {
+  TDatabase& a = Open("a");
+  const std::int32_t item = BuildBranch(a) + 1;
+  const std::string copied = ElementClipboardText(a, item);
+  const std::string aPath = a.CollectionPath();
+  ASSERT_TRUE(IsElementText(copied));
+  EXPECT_TRUE(BeginsWithElement(copied));
+  TItemInfo original{};
+  a.ReadElementData(item, original);
+  const std::u16string title = a.GetTitleText(item);
+
+  TDatabase& b = Open("b");
+  TTransferredElement element;
+  ASSERT_TRUE(ReadElementText(copied, element));
+  const std::int32_t n = b.AddElement(0, 1, element.record.Type, 0);
+  ASSERT_TRUE(FillElementFromText(b, n, element));
+  EXPECT_EQ(b.GetTitleText(n), title);
+  TItemInfo pasted{};
+  b.ReadElementData(n, pasted);
+  EXPECT_EQ(pasted.Type, etItem);
+  EXPECT_EQ(pasted.Status, esMemorized);
+  EXPECT_EQ(pasted.Repetitions, original.Repetitions);
+  EXPECT_EQ(pasted.Interval, original.Interval);
+  EXPECT_EQ(pasted.LastRepetition, original.LastRepetition);
+  // The history now belongs to the new element.
+  TStringList history;
+  ElementHistoryToStrings(b, n, history);
+  EXPECT_EQ(history.Count(), 2);
+  const std::string again = ElementClipboardText(b, n);
+  EXPECT_NE(again.find("Begin Element #" + std::to_string(n)), std::string::npos);
+  EXPECT_EQ(ComponentPart(again, b.CollectionPath()), ComponentPart(copied, aPath));
+  EXPECT_FALSE(ComponentPart(again, b.CollectionPath()).empty());
+}
+
+TEST_F(ElementTextTest, OnlyTextsWithAllThreeMarksAreElementTexts) {
+  struct Case {
+    const char* text;
+    bool element;
+    bool beginsWithElement;
+  };
+  const Case cases[] = {
+      {"Begin Element #3\r\nParentTitle=x\r\nBegin ElementInfo #3\r\nEnd Element #3", true, true},
+      {"  \r\nBegin Element #3\r\nParentTitle=\r\nBegin ElementInfo #3\r\nEnd Element #3", true, true},
+      {"Begin Element #3\r\nBegin ElementInfo #3\r\nEnd Element #3", false, true},  // no ParentTitle=
+      {"ParentTitle=x Begin ElementInfo #3", false, false},
+      {"some text", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsElementText(c.text), c.element);
+    EXPECT_EQ(BeginsWithElement(c.text), c.beginsWithElement);
+  }
 }
 
 }  // namespace

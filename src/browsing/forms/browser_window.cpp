@@ -20,6 +20,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/learning_parameters.h"
+#include "exchange/forms/element_clipboard_qt.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
@@ -331,6 +332,7 @@ void TBrowser::BuildMenu() {
 
   QMenu* sort = menu_->addMenu("S&ort");
   for (const TSortItem& item : kSortItems) add(sort, item.caption, "", [this, key = item.key] { SortByKey(key); });
+  add(sort, "For &Review", "Ctrl+S", [this] { SortForReview(); });
   add(menu_, "Randomize", "Ctrl+Shift+F11", [this] { Randomize(); });
   add(menu_, "&Random review", "F11", [this] { RandomReview(); });
   QMenu* tools = menu_->addMenu("&Tools");
@@ -338,6 +340,14 @@ void TBrowser::BuildMenu() {
   connect(tools, &QMenu::aboutToShow, this, [this, savePending] { savePending->setEnabled(Kind() == bkPending); });
   add(tools, "Save &drill", "", [this] { SaveDrill(); });
   add(tools, "Save &repetitions", "", [this] { SaveRepetitions(); });
+  auto exportList = [this](std::uint8_t what) {
+    if (services_.exportList && GetCount() > 0) services_.exportList(grid_->Items().Elements(), what);
+  };
+  add(tools, "Export as &XML", "", [exportList] { exportList(0); });
+  add(tools, "Export &Q&&A text", "", [exportList] { exportList(1); });
+  add(tools, "Export all texts", "", [exportList] { exportList(2); });
+  add(tools, "&Export as text", "", [exportList] { exportList(3); });
+  add(tools, "Swap Q&&A", "", [this] { SwapQA(); });
   add(tools, "Repetitions &graph", "", [this] {
     if (!services_.repetitionsGraph) return;
     std::vector<std::int32_t> list;
@@ -558,6 +568,18 @@ void TBrowser::RandomReview() {
   if (row > 0) SetCurrentRow(row);
 }
 
+void TBrowser::SortForReview() {
+  std::string folder;
+  if (!GetSubsetsFolder(db_, folder)) return;
+  if (grid_->SortForReview(folder + "/review.sub")) RefreshBrowser(1);
+}
+
+void TBrowser::SwapQA() {
+  if (SwapQuestionsAndAnswers(db_, grid_->Items().Elements()) == 0 && AccessMode() != amFull) return;
+  if (services_.refreshShownElement) services_.refreshShownElement();
+  RefreshBrowser(0);
+}
+
 void TBrowser::Randomize() {
   grid_->Randomize();
   RefreshBrowser(1);
@@ -635,8 +657,20 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
       GoToCurrent();
       return true;
     }
+    // Ctrl+Ins and Ctrl+C copy the current row's element as element text.
+    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Insert || key->key() == Qt::Key_C)) {
+      const std::int32_t n = grid_->ElementAt(CurrentRow());
+      if (n > 0 && !db_.IsDeleted(n)) CopyElementToClipboard(db_, n);
+      table_->setFocus();
+      return true;
+    }
     if (key->modifiers() == Qt::NoModifier) {
       switch (key->key()) {
+        case Qt::Key_A:
+        case Qt::Key_E:
+        case Qt::Key_Q:
+          if (services_.keyToElementWindow) services_.keyToElementWindow(static_cast<char>(key->key()));
+          return true;
         case Qt::Key_Home:
           SetCurrentRow(1);
           return true;

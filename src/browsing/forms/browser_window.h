@@ -26,6 +26,7 @@ class QToolButton;
 namespace qv {
 
 class TDatabase;
+class TQueue;
 
 // What a browser asks of the other windows. Unset entries do nothing (or cancel).
 struct TBrowserServices {
@@ -57,6 +58,12 @@ struct TBrowserServices {
   std::function<void()> reloadContents;
   // The main window's browser of the outstanding elements (after a postpone moved some).
   std::function<void()> openOutstanding;
+  // A, E and Q: the element window comes to the front and takes the key as its own.
+  std::function<void(char)> keyToElementWindow;
+  // The Tools menu's exports of the list: 0 XML, 1 Q&A text, 2 all texts, 3 element text.
+  std::function<void(const TQueue&, std::uint8_t)> exportList;
+  // The element window shows its element again (after the list's components changed).
+  std::function<void()> refreshShownElement;
 };
 
 class TBrowserModel final : public QAbstractTableModel {
@@ -118,6 +125,11 @@ class TBrowser final : public QWidget {
   void UnselectBySubset(bool intersect);
   void RandomReview();
   void Randomize();
+  // "For Review" (Ctrl+S): the list saved as review.sub, sorted as outstanding
+  // repetitions are (randomization 6, topics 66 %) and shown in that order.
+  void SortForReview();
+  // "Swap Q&A" over the list.
+  void SwapQA();
   // Hands the list to learning (kind 3, 4 or 5); the browser closes when a run starts.
   void LearnList(std::uint8_t kind);
   // The list replaces the pending queue / the final-drill queue (after asking); the list

@@ -160,8 +160,7 @@ void TContents::BuildControls() {
   synch_ = AddButton(edit, "Synch", "Synch", true);
   synchPar_ = AddButton(edit, "SynchPar", "SynchPar", true);
   QToolButton* viewButton = AddButton(edit, "ViewButton", "View");
-  // The branch operations; the buttons of commands this program does not have (find,
-  // hook, the context menu, insert) are never shown.
+  // The branch search, the branch operations and the category hook.
   QToolButton* find = AddButton(edit, "FindButton", "Find");
   QToolButton* commit = AddButton(edit, "CommitButton", "Remember");
   QToolButton* reset = AddButton(edit, "ResetButton", "Forget");
@@ -173,7 +172,9 @@ void TContents::BuildControls() {
   QToolButton* contextMenu = AddButton(edit, "ToolButton2", "Menu");
   QToolButton* process = AddButton(edit, "ProcessElementsButtons", "Process");
   QToolButton* postpone = AddButton(edit, "PostponeBtn", "Postpone");
-  for (QToolButton* absent : {find, saveAsText, hook}) absent_.push_back(absent);
+  find->setToolTip("Search the texts of the selected branch (Ctrl+F)");
+  hook->setToolTip("Make the selected element the hook of the current category");
+  absent_.push_back(saveAsText);
   postpone->setToolTip("Delay repetitions");
   BuildProcessMenu(process);
   QToolButton* selectTheElement = AddButton(edit, "SelectTheElement", "Select");
@@ -221,6 +222,7 @@ void TContents::BuildControls() {
   };
   layout->addWidget(view_, 1);
   BuildPopupMenu();
+  AddFindAndCategoryItems();
 
   bottomBar_ = new QToolBar(this);
   bottomBar_->setObjectName("BottomBar");

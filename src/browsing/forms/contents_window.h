@@ -145,6 +145,29 @@ class TContents final : public QWidget {
   // counts) to the file; false on failure ("Cannot write outline to file").
   bool SaveOutline(const std::string& file, bool descendantCounts);
 
+  // ---- Find, clipboard and categories (contents_find.cpp) ----
+
+  // Selects the next title, from the focused node down or up through the expanded nodes,
+  // that holds the text (case ignored); false when none does.
+  bool FindNextTitle(const std::u16string& text, bool down);
+  // F3: the search text of the search state again, in its direction.
+  void FindNextClick();
+  // Ctrl+F: the branch search of the selected branch.
+  void SearchBranchClick();
+  // Copy: the selected element as element text on the clipboard.
+  void CopyClick();
+  // Paste: a new child of the selected element made from the clipboard's element text.
+  std::int32_t PasteClick();
+  // Ctrl+Alt+D: the element window duplicates the selected element; the duplicate is
+  // selected.
+  void DuplicateClick();
+  void MakeHookClick();
+  void MakeRootClick();
+  // Ctrl+K: the selected branch becomes a category; its hook is made visible.
+  void ConvertToCategoryClick();
+  // Adds the find, clipboard and category items to the context menu.
+  void AddFindAndCategoryItems();
+
   bool IsSecondWindow() const { return first_ != nullptr; }
   TContents* SecondWindow() const { return second_; }
   TContentsTree& Tree() { return *tree_; }

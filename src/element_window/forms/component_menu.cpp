@@ -1,6 +1,7 @@
 // The component commands on the element window's menus, their dialogs and the drops on the
 // element's canvas (component_menu.h).
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_clipboard_menu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,6 +225,8 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
           [core] { UseTemplateClick(*core, 0); });
   AddItem(templates, "MIAddTemplate", QStringLiteral("A&dd template"), "", [core] { UseTemplateClick(*core, 3); });
+  AddItem(templates, "Copytemplate1", QStringLiteral("Copy template"), "", [core] { CopyElementClick(*core); });
+  AddItem(templates, "MIPasteTemplate2", QStringLiteral("Paste template"), "", [core] { PasteTemplateClick(*core); });
   templates->addSeparator();
   AddItem(templates, "MIDetachTemplate", QStringLiteral("&Detach template"), "", [core] { DetachTemplate(*core); },
           s.hasTemplate);

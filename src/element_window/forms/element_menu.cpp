@@ -7,6 +7,7 @@
 #include "foundation/access_mode.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/text_menu.h"
 
 namespace qv {
@@ -57,6 +58,7 @@ QMenu* TElWindForm::BuildElementMenu() {
   edit->setEnabled(displayed);
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
+  AddElementClipboardItems(edit, *core);
   AddElementCommandItems(*this, menu);
   AddElementTextItems(*this, menu);
   return menu;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <filesystem>
@@ -27,7 +28,10 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "scheduling/forms/repetitions_graph_dialog.h"
+#include "shell/forms/exchange_commands.h"
 #include "shell/forms/main_form.h"
+#include "shell/forms/qa_text_commands.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -133,6 +137,34 @@ TBrowserServices Services() {
     if (TContents* contents = ContentsWindowOfMain()) contents->ReloadTree();
   };
   s.openOutstanding = [] { OpenKind(bkOutstanding); };
+  s.exportList = [](const TQueue& list, std::uint8_t what) {
+    TDatabase* db = Database();
+    TQVMain* main = State().main;
+    if (!db || !main) return;
+    auto chooseXml = [](const std::string& folder, const std::string& name, bool save) {
+      return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
+    };
+    switch (what) {
+      case 0: RunXmlExport(*db, list, "ExportBrowser.xml", chooseXml); break;
+      case 1: RunQATextExport(*db, list, 0, main->chooseTextFile); break;
+      case 2: RunQATextExport(*db, list, 1, main->chooseTextFile); break;
+      default: RunListTextExport(*db, list, main->chooseTextFile); break;
+    }
+  };
+  s.refreshShownElement = [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RefreshElement();
+  };
+  s.keyToElementWindow = [](char key) {
+    auto* main = dynamic_cast<TProgramMainForm*>(State().main);
+    TElWindForm* form = main ? main->ElementWindowForm() : nullptr;
+    TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+    if (!form || !w) return;
+    w->BringWindowToFront();
+    const auto code = static_cast<Qt::Key>(key);
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(QChar::fromLatin1(key).toLower()));
+    QApplication::sendEvent(form, &press);
+    w->SetDefaultFocus();
+  };
   s.learnList = [](std::uint8_t kind, const std::string& file, const std::string& caption) {
     TDatabase* db = Database();
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
@@ -271,6 +303,21 @@ void RepeatSearch() {
     case skBrowserFindAll:
       if (TBrowser* browser = CurrentBrowser()) browser->FindAll();
       break;
+    case skContents:
+      if (TContents* contents = ContentsWindowOfMain()) {
+        contents->RestoreToFront(false);
+        contents->FindNextClick();
+      }
+      break;
+    case skBranch:
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      if (SearchInBranch(*db, SearchState().branch)) {
+        QApplication::restoreOverrideCursor();
+        ShowUsersResult();
+      } else {
+        QApplication::restoreOverrideCursor();
+      }
+      break;
     default: break;
   }
 }
@@ -299,7 +346,7 @@ void OpenSearchDialog(std::uint8_t kind) {
     State().simpleFind = new TSimpleFindDialog(State().main);
     State().simpleFind->repeatSearch = [] { RepeatSearch(); };
   }
-  State().simpleFind->Open(kind == skBrowserFind);
+  State().simpleFind->Open(kind == skBrowserFind || kind == skContents);
 }
 
 void InstallBrowserWindows(TQVMain& main) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
@@ -150,18 +151,39 @@ void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFi
 }
 
 void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
-  std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), CollectionName(db) + ".xml", true);
+  TQueue list;
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+    if (!db.IsDeleted(n)) list.AddElement(n, false);
+  RunXmlExport(db, list, CollectionName(db) + ".xml", chooseFile);
+}
+
+void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, const TChooseExchangeFile& chooseFile) {
+  std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), name, true);
   if (file.empty()) return;
   file = fs::path(file).replace_extension(".xml").string();
   if (!ConfirmOverwrite(file)) return;
   CollectionOptions().pathTransfer = fs::path(file).parent_path().string();
-  TQueue list;
-  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
-    if (!db.IsDeleted(n)) list.AddElement(n, false);
   bool written = false;
   {
     TProgressBox box;
     written = WriteXmlCollection(db, list, file, &box);
+  }
+  if (written) ShellOpen(file);
+}
+
+void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeFile& chooseFile) {
+  std::string folder;
+  if (!GetReportsFolder(db, folder)) return;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::string file = chooseFile(folder, "ExportBrowser", true);
+  if (file.empty()) return;
+  file = WithExtension(file, ".txt");
+  if (!ConfirmOverwrite(file)) return;
+  bool written = false;
+  {
+    TProgressBox box;
+    written = ExportQueueAsText(db, list, file, TTextExportOptions{1, 1, 1, 1}, &box);
   }
   if (written) ShellOpen(file);
 }

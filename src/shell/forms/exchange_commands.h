@@ -10,6 +10,7 @@
 namespace qv {
 
 class TDatabase;
+class TQueue;
 
 // `chooseFile(folder, proposed, save)` picks a file ("" cancelled); `current` is the
 // displayed element. Each import returns true when it changed the collection (the
@@ -21,6 +22,11 @@ bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TCho
 void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile);
+// The listed elements as XML, the file proposed under the name.
+void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, const TChooseExchangeFile& chooseFile);
+// The listed elements (with their ancestors) in the element text format, into a file of
+// the collection's reports folder ("ExportBrowser" proposed), which is then opened.
+void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeFile& chooseFile);
 // Edit text > Apply filter: a filter file from the program's "filters" folder applied to
 // every element; true when a member text changed.
 bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile);

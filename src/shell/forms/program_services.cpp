@@ -540,6 +540,10 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   };
   s.popLayoutName = [m]() { return m->Frame() ? m->Frame()->Layouts().PopLayoutName() : std::string(); };
   s.peekLayoutName = [m]() { return m->Frame() ? m->Frame()->Layouts().PeekLayoutName() : std::string(); };
+  s.duplicateShown = [m] {
+    if (TElWind* w = m->ElWind()) w->MIDuplicateClick();
+  };
+  s.openSearchDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
   return s;
 }
 

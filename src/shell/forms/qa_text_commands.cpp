@@ -61,6 +61,13 @@ bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
 }  // namespace
 
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
+  TQueue list;
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+    if (!db.IsDeleted(n)) list.AddElement(n, false);
+  RunQATextExport(db, list, 0, chooseFile);
+}
+
+void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const TChooseTextFile& chooseFile) {
   const std::string options = SelectFromChecklist("Question&&Answer export options:", "Hfti",
                                                   {"Allow HTML", "Use export filter", "Export branch titles",
                                                    "Export element IDs"});
@@ -70,12 +77,9 @@ void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
   std::string file = chooseFile(TransferFolderOf(db), "Q&A_" + std::filesystem::path(db.CollectionPath()).filename().string(), true);
   if (file.empty()) return;
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
-  TQueue list;
-  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
-    if (!db.IsDeleted(n)) list.AddElement(n, false);
   if (filtered) OpenReportFile("ApplyFilterReport", false);
   std::int32_t replaced = 0;
-  const bool written = ExportQA(db, list, 0, options[0] == 'H', options[2] == 'T', options[3] == 'I', file,
+  const bool written = ExportQA(db, list, mode, options[0] == 'H', options[2] == 'T', options[3] == 'I', file,
                                 filtered ? &LoadedFilter() : nullptr, &replaced);
   if (filtered) {
     CloseReportFile(false);

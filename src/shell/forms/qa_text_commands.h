@@ -11,11 +11,14 @@ class QWidget;
 namespace qv {
 
 class TDatabase;
+class TQueue;
 
 // `chooseFile(folder, proposed, save)` picks a text file ("" cancelled); `current` is
 // the displayed element.
 using TChooseTextFile = std::function<std::string(const std::string&, const std::string&, bool)>;
 void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner);
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile);
+// The same for the listed elements; mode 0 the questions and answers, 1 all texts.
+void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const TChooseTextFile& chooseFile);
 
 }  // namespace qv

@@ -16,10 +16,17 @@
 #include <memory>
 #include <vector>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "browsing/contents_tree.h"
+#include "browsing/element_search.h"
+#include "exchange/element_clipboard.h"
+#include "registries/category_registry.h"
 #include "browsing/forms/contents_fixture.h"
 #include "browsing/forms/contents_model.h"
 #include "browsing/forms/contents_window.h"
+#include "collection/collection_options.h"
 #include "collection/records.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
@@ -267,6 +274,104 @@ TEST_F(ContentsEditingTest, SaveAsTextWritesTheOutline) {
   EXPECT_NE(text.find("\r\n  Alpha (3)\r\n    Alpha one (1)\r\n      Deep (0)\r\n    Alpha two (0)\r\n  Beta (0)"),
             std::string::npos)
       << text;
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class ContentsFindTest : public ContentsEditingTest {};
+
+TEST_F(ContentsFindTest, FindNextWalksTheExpandedTitlesInTheDialogsDirection) {
+  window->MakeVisible(deep, true);
+  window->MakeVisible(beta, true);
+  window->MakeVisible(1, true);
+  TSearchState& state = SearchState();
+  struct Case {
+    const char16_t* text;
+    bool down;
+    std::int32_t from;
+    std::int32_t expected;  // 0: not found, the selection stays
+  };
+  const Case cases[] = {
+      {u"TWO", true, 1, alphaTwo},     // case is ignored
+      {u"alpha", true, alphaOne, alphaTwo},
+      {u"alpha", false, alphaTwo, alphaOne},
+      {u"alpha", false, alpha, 0},     // nothing above
+      {u"eta", true, 1, beta},
+      {u"Nowhere", true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToCp1252(c.text));
+    TakeSimpleFindValues(c.text, false, false);
+    state.searchDown = c.down;
+    window->MakeVisible(c.from, true);
+    boxes.shown.clear();
+    Action("Findnext2")->trigger();
+    EXPECT_EQ(window->GetSelectedElement(), c.expected ? c.expected : c.from);
+    EXPECT_EQ(boxes.shown.empty(), c.expected != 0);
+  }
+}
+
+TEST_F(ContentsFindTest, SearchBranchRemembersTheBranchAndOpensTheBranchSearch) {
+  std::vector<std::uint8_t> opened;
+  TContentsWindowServices services;
+  services.openSearchDialog = [&opened](std::uint8_t kind) { opened.push_back(kind); };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->show();
+  window->MakeVisible(alphaOne, true);
+  Action("MISearchBranch")->trigger();
+  EXPECT_EQ(SearchState().branch, alphaOne);
+  Action("MIFind")->trigger();
+  window->ApplyLevel(amFull, 3);
+  QTest::mouseClick(Button("FindButton"), Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<std::uint8_t>{skBranch, skContents, skBranch}));
+}
+
+TEST_F(ContentsFindTest, CopyAndPasteMakeAChildFromTheElementText) {
+  window->MakeVisible(deep, true);
+  Action("MICopy")->trigger();
+  EXPECT_EQ(displayed, deep);
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(BeginsWithElement(copied));
+  window->MakeVisible(beta, true);
+  emit window->PopupMenu()->aboutToShow();
+  ASSERT_TRUE(Action("MIPaste")->isEnabled());
+  const std::int32_t before = db.GetElementCount();
+  Action("MIPaste")->trigger();
+  const std::int32_t pasted = db.GetElementCount();
+  ASSERT_EQ(pasted, before + 1);
+  EXPECT_EQ(db.GetParent(pasted), beta);
+  EXPECT_EQ(db.GetElementType(pasted), etItem);
+  EXPECT_EQ(db.GetTitleText(pasted), u"Deep");
+  EXPECT_EQ(window->GetSelectedElement(), pasted);
+  EXPECT_EQ(displayed, pasted);
+  EXPECT_EQ(Shown(*window, beta), (std::vector<std::int32_t>{pasted}));
+
+  // Any other text leaves Paste disabled, and a paste of it makes nothing.
+  QGuiApplication::clipboard()->setText("Deep thoughts");
+  emit window->PopupMenu()->aboutToShow();
+  EXPECT_FALSE(Action("MIPaste")->isEnabled());
+  EXPECT_EQ(window->PasteClick(), 0);
+  EXPECT_EQ(db.GetElementCount(), pasted);
+}
+
+TEST_F(ContentsFindTest, TheHookButtonAndConvertToCategoryChangeTheCategoryRecord) {
+  window->MakeVisible(alphaOne, true);
+  boxes.answers = {idYes};
+  QTest::mouseClick(Button("HookButton"), Qt::LeftButton);
+  EXPECT_EQ(CategoryCache().currentCategory.Hook, alphaOne);
+
+  window->MakeVisible(beta, true);
+  boxes.inputs = {"Beta words"};
+  Action("MIConvertToCategory")->trigger();
+  EXPECT_EQ(db.GetCategoryName(CollectionOptions().currentCategory), "Beta words");
+  EXPECT_EQ(CategoryCache().currentCategory.Root, beta);
+  EXPECT_TRUE(db.IsDismissed(beta));
+  EXPECT_EQ(window->GetSelectedElement(), beta);
 }
 
 }  // namespace

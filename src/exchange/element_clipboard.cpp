@@ -1,0 +1,116 @@
+#include "exchange/element_clipboard.h"
+
+#include <exception>
+#include <filesystem>
+#include <sstream>
+
+#include "collection/database.h"
+#include "exchange/element_text.h"
+#include "exchange/element_transfer.h"
+#include "foundation/reporting.h"
+#include "foundation/string_lists.h"
+#include "foundation/strings.h"
+#include "registries/component_copies.h"
+#include "registries/component_data.h"
+#include "registries/registry_host.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::string ElementClipboardText(TDatabase& db, std::int32_t n) {
+  try {
+    TStringList list;
+    TTextExportOptions options;
+    options.mode = 2;
+    options.components = 1;
+    options.learningData = 1;
+    options.repetitionHistory = 1;
+    TCollectionFilesScope files(db);
+    ElementToList(db, n, options, list);
+    std::string text;
+    for (const std::string& line : list.Lines()) text += line + "\r\n";
+    return text;
+  } catch (const std::exception& e) {
+    ReportException("Error converting element to text", &e);
+  }
+  return {};
+}
+
+bool IsElementText(const std::string& text) {
+  return text.find("Begin ElementInfo #") != std::string::npos && text.find("End Element #") != std::string::npos &&
+         text.find("ParentTitle=") != std::string::npos;
+}
+
+bool BeginsWithElement(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  return start != std::string::npos && text.compare(start, 15, "Begin Element #") == 0;
+}
+
+bool ReadElementText(const std::string& text, TTransferredElement& element) {
+  std::istringstream in(text);
+  std::string fault;
+  if (!ReadElementBlock(in, element, fault)) return false;
+  if (!fault.empty()) ReportError(fault);
+  return element.hasRecord || element.componentsAt != std::string::npos;
+}
+
+namespace {
+
+// Named objects the text brings keep the names it gives them, without a question each.
+class TQuietRegistries {
+ public:
+  TQuietRegistries() : was_(RegistrySwitches().Quiet) { RegistrySwitches().Quiet = true; }
+  ~TQuietRegistries() { RegistrySwitches().Quiet = was_; }
+  TQuietRegistries(const TQuietRegistries&) = delete;
+  TQuietRegistries& operator=(const TQuietRegistries&) = delete;
+
+ private:
+  bool was_;
+};
+
+}  // namespace
+
+bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask) {
+  if (e.componentsAt == std::string::npos) return false;
+  TQuietRegistries quiet;
+  TComponentReadContext context;
+  context.keepTask = keepTask;
+  context.sameCollection = e.sourcePath == db.CollectionPath();
+  // Files named by a pasted text come from the collection that wrote it or from this one,
+  // never from anywhere else on the disk.
+  std::error_code ec;
+  if (!e.sourcePath.empty() && fs::is_regular_file(e.sourcePath + ".Kno", ec)) context.fileRoots.push_back(e.sourcePath);
+  context.fileRoots.push_back(db.CollectionPath());
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  data.LoadElement(n);
+  for (int i = data.ComponentCount(); i >= 1; --i) DeleteComponent(data, i);
+  data.DisposeComponents();
+  data.SetElementNumber(n);
+  std::size_t pos = e.componentsAt;
+  LoadComponentsFromList(data, e.lines, pos, context);
+  data.SetModified();
+  data.Save(n);
+  return true;
+}
+
+bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e) {
+  try {
+    if (n < 1 || n > db.GetElementCount() || db.IsDeleted(n)) return false;
+    TCollectionFilesScope files(db);
+    if (e.hasRecord) {
+      TItemInfo r = e.record;
+      IntegrateElementData(db, n, r, ImportedLastDay(db, e, r, n));
+      SaveImportedHistory(db, e, n);
+    }
+    ReplaceComponentsFromText(db, n, e, false);
+    if (!e.title.empty()) db.SetTitleText(n, e.title);
+    return true;
+  } catch (const std::exception& ex) {
+    ReportException("Error parsing text with element data", &ex);
+  }
+  return false;
+}
+
+}  // namespace qv
