@@ -16,11 +16,14 @@
 
 #include <cstdlib>
 #include <limits>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "collection/collection_options.h"
@@ -105,6 +108,70 @@ void SetPreviousSibling(TDatabase& db, std::int32_t n, std::int32_t previous) {
   node.PreviousSibling = previous;
   Store(db, n, node);
 }
+
+// The deletion of a branch, one leaf at a time from its deepest last descendant. A
+// deleted leaf is always its parent's last child; the parent's links and counts are
+// written with it, and what the leaf took away from the counts of the parent's ancestors
+// waits in `pending` (per parent) until the branch's step ends, so that each ancestor is
+// written once a step instead of once a leaf.
+class TBranchDeletion {
+ public:
+  explicit TBranchDeletion(TDatabase& db) : db_(db) {}
+
+  // Unlinks the leaf (whose node is `node`, loaded) from its parent.
+  void UnlinkLeaf(std::int32_t x, TContentsNode node) {
+    const std::int32_t removed = 1 + Take(x);
+    node.Deleted = 1;
+    Store(db_, x, node);
+    TContentsNode parent{};
+    Load(db_, node.Parent, parent);
+    if (node.NextSibling == 0) parent.LastChild = node.PreviousSibling;
+    if (node.PreviousSibling == 0) parent.FirstChild = node.NextSibling;
+    parent.Children = std::max(0, parent.Children - 1);
+    parent.Descendants = std::max(0, parent.Descendants - removed);
+    Store(db_, node.Parent, parent);
+    pending_[node.Parent] += removed;
+    if (node.PreviousSibling != 0) SetNextSibling(db_, node.PreviousSibling, node.NextSibling);
+    if (node.NextSibling != 0) SetPreviousSibling(db_, node.NextSibling, node.PreviousSibling);
+  }
+
+  // Writes what waits into the ancestors' counts, each ancestor once.
+  void Flush() {
+    std::unordered_map<std::int32_t, std::int64_t> change;
+    for (const auto& [y, count] : pending_) {
+      TLoopWatch watch;
+      TContentsNode node{};
+      Load(db_, y, node);
+      for (std::int32_t p = node.Parent; p > 0;) {
+        if (watch.Repeated(p)) throw std::runtime_error(CircularParentMessage(p));
+        change[p] += count;
+        TContentsNode ancestor{};
+        Load(db_, p, ancestor);
+        p = ancestor.Parent;
+      }
+    }
+    pending_.clear();
+    for (const auto& [p, count] : change) {
+      TContentsNode ancestor{};
+      Load(db_, p, ancestor);
+      ancestor.Descendants = static_cast<std::int32_t>(std::max<std::int64_t>(0, ancestor.Descendants - count));
+      Store(db_, p, ancestor);
+    }
+  }
+
+ private:
+  // What waits for the element's ancestors, taken out.
+  std::int32_t Take(std::int32_t n) {
+    const auto found = pending_.find(n);
+    if (found == pending_.end()) return 0;
+    const std::int32_t count = found->second;
+    pending_.erase(found);
+    return count;
+  }
+
+  TDatabase& db_;
+  std::unordered_map<std::int32_t, std::int32_t> pending_;
+};
 
 // Why a node may not be used as the place of an added or moved element; "" when it may.
 // `sibling` asks for a place beside the node, which the root does not have.
@@ -830,8 +897,43 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
   TContentsFileScope contents(*this);
   try {
     std::int64_t deleted = 0;
+    // Elements go in steps of whole elements: each step is one store operation, so that
+    // the header, the schedule and the journal are written once a step, not once an
+    // element; a crash undoes the step at hand and keeps the elements of the steps before.
+    // The queues that save themselves after every change are saved once a step instead.
+    constexpr int kElementsPerStep = 1000;
+    std::vector<TQueue*> held;
+    for (TQueue* q : {PendingQueue(), DrillQueue(), CollectionPriorityQueue()})
+      if (q && q->IsAutoSave()) {
+        q->SetAutoSave(false);
+        held.push_back(q);
+      }
+    std::unique_ptr<TStoreOperation> step;
+    int inStep = 0;
+    TBranchDeletion branch(*this);
+    auto endStep = [&] {
+      try {
+        branch.Flush();
+      } catch (const std::exception& e) {
+        ReportException("Cannot set hierarchy element count at " + DescribeElement(n), &e);
+      }
+      for (TQueue* q : held) q->Save();
+      step.reset();
+      inStep = 0;
+    };
+    struct TRelease {
+      std::vector<TQueue*>& held;
+      std::function<void()> end;
+      ~TRelease() {
+        end();
+        for (TQueue* q : held) q->SetAutoSave(true);
+      }
+    } release{held, endStep};
     // Always the deepest last descendant: every node deleted is a leaf when it goes.
     while (true) {
+      if (inStep >= kElementsPerStep) endStep();
+      if (!step) step = std::make_unique<TStoreOperation>();
+      ++inStep;
       const std::int32_t x = GetLastDescendant(n);
       if (box) {
         if (box->Break()) break;
@@ -843,7 +945,6 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
       }
       // Each element goes whole, its node with its record: a branch cut short by a
       // cancel or a crash keeps whole elements only.
-      TStoreOperation operation;
       // A deleted node still linked as a last child would come back for ever.
       TContentsNode node{};
       Load(*this, x, node);
@@ -851,7 +952,13 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
         ReportError("Deleting hierarchy element that has already been deleted #" + Num(x) + "\r\n" + kRepairAdvice);
         break;
       }
-      DeleteNode(x);
+      if (x == n) {
+        // The branch's top goes as any node does, with every ancestor's count.
+        branch.Flush();
+        DeleteNode(x);
+      } else {
+        branch.UnlinkLeaf(x, node);
+      }
       // A node that could not be unlinked keeps its record (its failure was reported).
       Load(*this, x, node);
       if (node.Deleted == 0) break;

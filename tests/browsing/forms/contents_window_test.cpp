@@ -268,8 +268,9 @@ TEST_F(ContentsWindowTest, ButtonsOfAbsentCommandsAreNeverShown) {
     bool shown;
   } cases[] = {
       {"Learn", true},       {"Add", true},          {"Delete", true},      {"CommitButton", true},
-      {"ResetButton", true}, {"DismissButton", true}, {"Insert", true},      {"HookButton", false},
-      {"PostponeBtn", true}, {"ProcessElementsButtons", true}, {"FindButton", false}, {"ToolButton2", true},
+      {"ResetButton", true}, {"DismissButton", true}, {"Insert", true},      {"HookButton", true},
+      {"PostponeBtn", true}, {"ProcessElementsButtons", true}, {"FindButton", true}, {"ToolButton2", true},
+      {"MISave", false},
   };
   for (const Case& c : cases) {
     ASSERT_NE(Button(c.name), nullptr) << c.name;
