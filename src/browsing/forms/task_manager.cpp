@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <cmath>
 
+#include "browsing/element_search.h"
+#include "browsing/forms/find_dialog.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -337,12 +339,19 @@ void TTaskManager::Sort() {
   RefreshGrid(CurrentTask(), true);
 }
 
-bool TTaskManager::FindText(const QString& text) {
+bool TTaskManager::FindText(const QString& text, bool matchCase, bool wholeWords) {
   lastSearch_ = text;
+  lastMatchCase_ = matchCase;
+  lastWholeWords_ = wholeWords;
+  std::string wanted = text.toStdString();
+  if (!matchCase) FoldSearchBytes(wanted);
   const int column = ColumnOf(QStringLiteral("Description"));
   for (int row = grid_->currentRow() + 1; row < grid_->rowCount(); ++row) {
     const QTableWidgetItem* item = grid_->item(row, column);
-    if (row >= 1 && item && item->text().contains(text, Qt::CaseInsensitive)) {
+    if (row < 1 || !item) continue;
+    std::string description = item->text().toStdString();
+    if (!matchCase) FoldSearchBytes(description);
+    if (wholeWords ? ContainsSearchWord(wanted, description) : description.find(wanted) != std::string::npos) {
       grid_->setCurrentCell(row, column);
       return true;
     }
@@ -352,15 +361,23 @@ bool TTaskManager::FindText(const QString& text) {
 }
 
 void TTaskManager::Find() {
-  bool ok = false;
-  const QString text =
-      QInputDialog::getText(this, QStringLiteral("Find task"), QStringLiteral("Text"), QLineEdit::Normal, lastSearch_, &ok);
-  if (ok && !text.isEmpty()) FindText(text);
+  // The program's find dialog, with its match case and whole word options; the search
+  // starts when it is confirmed.
+  if (!findDialog_) {
+    findDialog_ = new TSimpleFindDialog(this);
+    findDialog_->repeatSearch = [this] {
+      const TSearchState& state = SearchState();
+      if (!state.wideSearchText.empty())
+        FindText(QString::fromStdU16String(state.wideSearchText), state.caseSensitive, state.matchWords);
+    };
+  }
+  SearchState().searchKind = skTasklist;
+  findDialog_->Open(false);
 }
 
 void TTaskManager::FindNext() {
   if (lastSearch_.isEmpty()) Find();
-  else FindText(lastSearch_);
+  else FindText(lastSearch_, lastMatchCase_, lastWholeWords_);
 }
 
 void TTaskManager::RandomJump() {

@@ -15,6 +15,7 @@ class QTableWidget;
 namespace qv {
 
 class TDatabase;
+class TSimpleFindDialog;
 class TTasklist;
 
 struct TTaskManagerServices {
@@ -70,8 +71,9 @@ class TTaskManager final : public QDialog {
   void ExportHtml() { Export(true); }
   void ImportText();
   void Verify();
-  // Finds the text in the descriptions from the row after the current one.
-  bool FindText(const QString& text);
+  // Finds the text in the descriptions from the row after the current one: ignoring case
+  // unless `matchCase`, as a whole word with `wholeWords`.
+  bool FindText(const QString& text, bool matchCase = false, bool wholeWords = false);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -93,6 +95,9 @@ class TTaskManager final : public QDialog {
   QComboBox* combo_ = nullptr;
   std::string shownName_;
   QString lastSearch_;
+  bool lastMatchCase_ = false;
+  bool lastWholeWords_ = false;
+  TSimpleFindDialog* findDialog_ = nullptr;
   bool filling_ = false;
 };
 

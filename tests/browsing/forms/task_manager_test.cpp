@@ -183,3 +183,38 @@ TEST_F(TaskManagerTest, ImportedTextAddsNewTasksThroughTheElementWindow) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(TaskManagerTest, FindHonoursMatchCaseAndWholeWordsAndF3RepeatsThem) {
+  const std::int32_t reading = AddTask(u"Reading list", 9, 1);
+  const std::int32_t read = AddTask(u"read the paper", 5, 1);
+  const std::int32_t upper = AddTask(u"READ the notes", 2, 1);
+  Open();
+  struct Case {
+    const char* text;
+    bool matchCase;
+    bool wholeWords;
+    std::int32_t expected;  // the first task found from the top; 0 none
+  };
+  const Case cases[] = {
+      {"read", false, false, reading}, {"read", true, false, read},   {"READ", true, false, upper},
+      {"read", false, true, read},     {"READ", true, true, upper},   {"Read", true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + std::string(c.matchCase ? " case" : "") + (c.wholeWords ? " words" : ""));
+    manager->Grid()->setCurrentCell(-1, -1);
+    EXPECT_EQ(manager->FindText(QString::fromLatin1(c.text), c.matchCase, c.wholeWords), c.expected != 0);
+    if (c.expected) EXPECT_EQ(manager->CurrentTask(), c.expected);
+  }
+  // F3 goes on with the same options: whole words, any case.
+  manager->Grid()->setCurrentCell(-1, -1);
+  ASSERT_TRUE(manager->FindText(QStringLiteral("read"), false, true));
+  EXPECT_EQ(manager->CurrentTask(), read);
+  manager->FindNext();
+  EXPECT_EQ(manager->CurrentTask(), upper);
+}
+
+}  // namespace
+}  // namespace qv
