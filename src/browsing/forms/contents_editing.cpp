@@ -427,23 +427,28 @@ bool TContents::SaveOutline(const std::string& file, bool descendantCounts) {
 
 // ---- The context menu ----------------------------------------------------------------------------------
 
+QAction* TContents::AddPopupItem(QMenu* menu, const char* name, const QString& caption, const char* key,
+                                 std::function<void()> run) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  if (key && *key) {
+    action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+  }
+  // The commands do nothing while the category wizard runs or no collection is open.
+  connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+    if (wizardRunning_ || !db_.CollectionOpen()) return;
+    run();
+  });
+  return action;
+}
+
 void TContents::BuildPopupMenu() {
   popupMenu_ = new QMenu(this);
   popupMenu_->setObjectName("PopupMenu1");
-  auto add = [this](QMenu* menu, const char* name, const QString& caption, const char* key, auto run) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (key && *key) {
-      action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(action);
-    }
-    connect(action, &QAction::triggered, this, [this, run] {
-      if (wizardRunning_ || !db_.CollectionOpen()) return;
-      run();
-    });
-    return action;
-  };
+  auto add = [this](QMenu* menu, const char* name, const QString& caption, const char* key,
+                    std::function<void()> run) { return AddPopupItem(menu, name, caption, key, std::move(run)); };
   auto typeOfCombo = [] { return Settings().contentsType == 1 ? etItem : etTopic; };
   auto full = [] { return AccessMode() == amFull; };
   add(popupMenu_, "MIAddElement", "Add &element", "", [=, this] {

@@ -110,20 +110,8 @@ void TContents::ConvertToCategoryClick() {
 }
 
 void TContents::AddFindAndCategoryItems() {
-  auto add = [this](QMenu* menu, const char* name, const QString& caption, const char* key, auto run) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (key && *key) {
-      action->setShortcut(QKeySequence(QString::fromLatin1(key)));
-      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(action);
-    }
-    connect(action, &QAction::triggered, this, [this, run] {
-      if (wizardRunning_ || !db_.CollectionOpen()) return;
-      run();
-    });
-    return action;
-  };
+  auto add = [this](QMenu* menu, const char* name, const QString& caption, const char* key,
+                    std::function<void()> run) { return AddPopupItem(menu, name, caption, key, std::move(run)); };
   QMenu* menu = popupMenu_;
   menu->addSeparator();
   add(menu, "MICopy", "&Copy", "", [this] { CopyClick(); });

@@ -201,6 +201,10 @@ class TContents final : public QWidget {
   void SetControlVisible(QWidget* control, bool visible);
   void SetControlEnabled(QWidget* control, bool enabled);
   void BuildPopupMenu();
+  // An item of a pop-up menu named and keyed as given, running `run` unless the category
+  // wizard runs or no collection is open.
+  QAction* AddPopupItem(QMenu* menu, const char* name, const QString& caption, const char* key,
+                        std::function<void()> run);
   void SortedSelection(std::vector<std::int32_t>& elements) const;
   bool HandleDragEvent(QEvent* event);
   // The contents window (this or the other) whose tree a drag started in; nullptr for
