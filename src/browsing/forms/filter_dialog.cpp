@@ -8,9 +8,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "foundation/access_mode.h"
+#include "foundation/dates.h"
+#include "foundation/pickers.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 
@@ -51,6 +54,14 @@ const TSetBoxDef kStatusBoxes[] = {{"MemorizedBox", "&Memorized", &TFilterEntrie
                                    {"PendingBox", "Pending", &TFilterEntries::Pending},
                                    {"DismissedBox", "&Dismissed", &TFilterEntries::Dismissed}};
 
+void PickDateInto(QLineEdit* edit) {
+  // The edit's text read as a date (today when it holds none), the picker opened on it.
+  TDateTime date = ExtractDate(edit->text().toStdString());
+  if (!GetDate(date)) return;
+  edit->setText(QString::fromStdString(FormatDateTime("mmm dd, yyyy", date)));
+  edit->setModified(true);
+}
+
 }  // namespace
 
 TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent)
@@ -67,9 +78,27 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
     c.min->setObjectName(QString(def.key) + "MinE");
     c.max->setObjectName(QString(def.key) + "MaxE");
     grid->addWidget(c.box, row, 0);
-    grid->addWidget(c.min, row, 1);
-    grid->addWidget(c.max, row, 2);
     const std::string key = def.key;
+    if (key == "LastRep" || key == "NextRep") {
+      // The date criteria: each edit box has a button that picks its date.
+      auto withButton = [this, &key](QLineEdit* edit, const char* bound) {
+        auto* box = new QHBoxLayout;
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString("Set") + bound + QString::fromStdString(key));
+        button->setText("...");
+        button->setToolTip("Pick the date");
+        connect(button, &QToolButton::clicked, this, [edit] { PickDateInto(edit); });
+        box->addWidget(edit, 1);
+        box->addWidget(button);
+        return box;
+      };
+      grid->addLayout(withButton(c.min, "Min"), row, 1);
+      grid->addLayout(withButton(c.max, "Max"), row, 2);
+    } else {
+      grid->addWidget(c.min, row, 1);
+      grid->addWidget(c.max, row, 2);
+    }
     connect(c.box, &QCheckBox::clicked, this, [this, key] {
       // Clicking a box shows its criterion from the record, or clears it.
       ReadDialog();

@@ -21,6 +21,8 @@
 #include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
 #include "browsing/forms/filter_dialog.h"
+#include "foundation/dates.h"
+#include "foundation/pickers.h"
 #include "browsing/forms/find_dialog.h"
 #include "collection/database.h"
 #include "collection/element_filter.h"
@@ -172,6 +174,29 @@ TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
   EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Filtered elements (3 elements)"));
   EXPECT_FALSE(CurrentFilter().UseInt);
   EXPECT_TRUE(std::filesystem::exists(home.File("study/filter.ini")));
+}
+
+TEST_F(BrowserWindowsTest, TheDateButtonsOfTheFilterPickTheDateOfTheEditBox) {
+  TElementFilter dialog(db(), 0, nullptr);
+  dialog.Box("LastRepBox")->click();
+  QLineEdit* min = dialog.Edit("LastRepMinE");
+  min->setText("Mar 17, 2004");
+  TDateTime shown = 0;
+  boxes.pickInterval = [&shown](TIntervalPicker& picker) {
+    shown = picker.Date();
+    picker.TakeDate(picker.Date() + 3);
+    return true;
+  };
+  dialog.findChild<QToolButton*>("SetMinLastRep")->click();
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd", shown), "2004-03-17");
+  EXPECT_EQ(min->text(), QString("Mar 20, 2004"));
+  EXPECT_TRUE(min->isModified());
+  // Cancel leaves the box as it was.
+  boxes.pickInterval = nullptr;
+  dialog.findChild<QToolButton*>("SetMaxNextRep")->click();
+  EXPECT_TRUE(dialog.Edit("NextRepMaxE")->text().isEmpty());
+  EXPECT_NE(dialog.findChild<QToolButton*>("SetMaxLastRep"), nullptr);
+  EXPECT_NE(dialog.findChild<QToolButton*>("SetMinNextRep"), nullptr);
 }
 
 TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
