@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -197,6 +199,20 @@ TEST_F(BrowserWindowsTest, TheDateButtonsOfTheFilterPickTheDateOfTheEditBox) {
   EXPECT_TRUE(dialog.Edit("NextRepMaxE")->text().isEmpty());
   EXPECT_NE(dialog.findChild<QToolButton*>("SetMaxLastRep"), nullptr);
   EXPECT_NE(dialog.findChild<QToolButton*>("SetMinNextRep"), nullptr);
+}
+
+TEST_F(BrowserWindowsTest, CtrlCAndCtrlInsCopyTheCurrentRowsElementAsElementText) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  browser->SetCurrentRow(1);
+  const std::int32_t element = browser->Grid().ElementAt(1);
+  for (Qt::Key key : {Qt::Key_C, Qt::Key_Insert}) {
+    QGuiApplication::clipboard()->setText("nothing");
+    QTest::keyClick(browser->Table(), key, Qt::ControlModifier);
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(text.rfind("Begin Element #" + std::to_string(element) + "\r\n", 0), 0u) << key;
+  }
 }
 
 TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
