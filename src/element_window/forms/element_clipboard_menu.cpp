@@ -63,6 +63,18 @@ void PasteTemplateClick(TElWind& w) {
   }
 }
 
+void InstallElementClipboard(TElWind& w) {
+  TElWind* core = &w;
+  core->Services().pasteFromClipboard = [core, previous = core->Services().pasteFromClipboard] {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && IsElementText(clipboard->text().toStdString())) {
+      PasteElementClick(*core);
+      return;
+    }
+    if (previous) previous();
+  };
+}
+
 void AddElementClipboardItems(QMenu* edit, TElWind& w) {
   TElWind* core = &w;
   const bool displayed = w.DisplayedElement() != 0;

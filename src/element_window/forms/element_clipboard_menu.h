@@ -12,6 +12,9 @@ class TElWind;
 void CopyElementClick(TElWind& w);
 void PasteElementClick(TElWind& w);
 void PasteTemplateClick(TElWind& w);
+// The element window's paste (Ctrl+V) makes a new element of an element text on the
+// clipboard; anything else goes to the paste installed before.
+void InstallElementClipboard(TElWind& w);
 // Adds "&Copy element", "Paste element" and "Paste template" to the Edit menu.
 void AddElementClipboardItems(QMenu* edit, TElWind& w);
 

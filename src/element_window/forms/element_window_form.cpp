@@ -1,5 +1,6 @@
 // The element window on the screen.
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/media_menu.h"
 
 #include "element_window/forms/background_painter.h"
@@ -122,6 +123,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
   core_ = std::make_unique<TElWind>(db, *this);
+  InstallElementClipboard(*core_);
   InstallMediaWindows(*this);
   // Entering another element closes the title editor without saving.
   core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };

@@ -1,0 +1,82 @@
+// The element window's Copy element, its paste of an element text (Ctrl+V and Paste
+// element) and Paste template, on the screen: what reaches the clipboard, the new element
+// and the displayed element's components on disk.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include "element_window/forms/element_clipboard_menu.h"
+#include "element_window/forms/element_window_form_fixture.h"
+#include "exchange/element_clipboard.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+
+namespace qv::test {
+namespace {
+
+class ElementClipboardTest : public ElementWindowFormTest {
+ public:
+  std::vector<std::u16string> Texts(std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    std::vector<std::u16string> texts;
+    for (int c = 1; c <= data.ComponentCount(); ++c) {
+      std::int32_t member = data.GetTextMember(c);
+      texts.push_back(db.GetRegistry(rkText)->GetMemberText(member));
+    }
+    return texts;
+  }
+};
+
+TEST_F(ElementClipboardTest, CopyAndPasteMakeANewElementWithTheSameTexts) {
+  const std::int32_t item = AddPlacedItem(u"Capital of Chile?", u"Santiago");
+  db.SetTitleText(item, u"Chile");
+  Core().GoToElement(item);
+  Settle();
+  CopyElementClick(Core());
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  ASSERT_TRUE(IsElementText(copied));
+  EXPECT_EQ(copied.rfind("Begin Element #" + std::to_string(item), 0), 0u);
+
+  // Ctrl+V reaches the paste through the element window's clipboard service.
+  const std::int32_t before = db.GetElementCount();
+  ASSERT_TRUE(Core().Services().pasteFromClipboard);
+  Core().Services().pasteFromClipboard();
+  Settle();
+  const std::int32_t pasted = Core().DisplayedElement();
+  ASSERT_GT(pasted, before);
+  EXPECT_EQ(db.GetElementType(pasted), etItem);
+  EXPECT_EQ(db.GetTitleText(pasted), u"Chile");
+  EXPECT_EQ(Texts(pasted), (std::vector<std::u16string>{u"Capital of Chile?", u"Santiago"}));
+
+  // A plain text makes no element.
+  QGuiApplication::clipboard()->setText("Santiago de Chile");
+  const std::int32_t count = db.GetElementCount();
+  PasteElementClick(Core());
+  EXPECT_EQ(db.GetElementCount(), count);
+}
+
+TEST_F(ElementClipboardTest, PasteTemplateReplacesTheComponentsAfterTheQuestion) {
+  const std::int32_t source = AddPlacedItem(u"Capital of Peru?", u"Lima");
+  const std::int32_t target = AddPlacedItem(u"Old question", u"Old answer");
+  Core().GoToElement(source);
+  Settle();
+  CopyElementClick(Core());
+  Core().GoToElement(target);
+  Settle();
+  boxes.answers = {idNo};
+  PasteTemplateClick(Core());
+  EXPECT_EQ(Texts(target), (std::vector<std::u16string>{u"Old question", u"Old answer"}));
+  EXPECT_EQ(boxes.LastText(), "Overwrite components?");
+  boxes.answers = {idYes};
+  PasteTemplateClick(Core());
+  Settle();
+  EXPECT_EQ(Texts(target), (std::vector<std::u16string>{u"Capital of Peru?", u"Lima"}));
+  EXPECT_EQ(Core().DisplayedElement(), target);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 2);
+}
+
+}  // namespace
+}  // namespace qv::test
