@@ -244,6 +244,9 @@ struct TRepetitionPreview {
 };
 
 class TDatabase {
+  // The repair swaps the collection's registries with the ones it rebuilt.
+  friend class TRDatabase;
+
  public:
   TDatabase();
   virtual ~TDatabase();

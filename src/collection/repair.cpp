@@ -15,6 +15,8 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
 
 namespace qv {
 
@@ -33,7 +35,8 @@ TRepairOptions& RepairOptions() {
 void PresetRepairOptions(bool afterUpgrade) {
   TRepairOptions& o = RepairOptions();
   o.basic = true;
-  o.history = afterUpgrade;
+  o.lexicon = o.registries = o.translation = o.history = afterUpgrade;
+  o.filespace = o.tasklists = false;
 }
 
 TRDatabase::TRDatabase() = default;
@@ -128,8 +131,29 @@ std::int64_t TRDatabase::EstimateWork() {
   treeWeight_ = elementCount_ / 2;
   scheduleWeight_ = elementCount_ / 100;
   std::int64_t total = 0;
-  if (RepairOptions().basic) total += n + n / 2 + n / 100;
-  if (RepairOptions().history) total += 70 * n;
+  const TRepairOptions& o = RepairOptions();
+  try {
+    if (o.basic) total += n + n / 2 + n / 100;
+    const auto members = [this](std::initializer_list<std::uint8_t> kinds) {
+      std::int64_t m = 0;
+      for (const std::uint8_t kind : kinds)
+        if (TRegistry* registry = GetRegistry(kind)) m += registry->GetMemberCount();
+      return m;
+    };
+    if (o.registries) {
+      std::int64_t m = members({rkText, rkFont, rkOLE, rkTasklist, rkCategory, rkImage, rkSound, rkVideo, rkScript,
+                                rkStyle, rkBinary, rkTemplate});
+      if (o.translation) m += members({rkTranslation});
+      total += 28 * m + 400 * n;
+    }
+    if (o.filespace)
+      total += 10 * members({rkText, rkOLE, rkImage, rkSound, rkVideo, rkScript, rkStyle, rkBinary}) +
+               5 * std::int64_t{Header().SlotCounter};
+    if (o.lexicon) total += 400 * members({rkText});
+    if (o.history) total += 70 * n;
+  } catch (const std::exception&) {
+    ReportError("Error estimating time of the recovery");
+  }
   return total;
 }
 
@@ -158,6 +182,9 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
     if (o.basic && !cancelled_) VerifyPriorityQueue();
     if (o.basic && !cancelled_) RecoverSchedule();
     if (o.basic && !cancelled_) VerifyDistributions();
+    if (o.registries && !cancelled_) RecoverRegistries();
+    if (o.filespace && !cancelled_) RecoverFilespace();
+    if (o.lexicon && !cancelled_) RebuildLexicon();
     if (!cancelled_) ReportFilespaceChange();
     if (o.history && !cancelled_) {
       bool historyCancelled = false;
@@ -169,10 +196,19 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
     box.FlushReport();
     if (o.basic && cancelled_) RestoreDistributions();
     if (!cancelled_) VerifyLastDay();
+    if ((o.filespace || o.registries) && !cancelled_) RemoveEmptyDirectories();
   } catch (const std::exception& e) {
     ReportError("Error recovering " + CollectionPath() + "\r\n" + e.what());
     cancelled_ = true;
   }
+  if (rebuilt_) {
+    // A failure inside the registry phase: the collection gets its own registries back.
+    FreeRebuiltRegistries();
+    rebuilt_.reset();
+  }
+  RegistrySwitches().SaveSubsets = true;
+  textMarks_.clear();
+  emptyElements_ = 0;
   flags_.clear();
   flags_.shrink_to_fit();
   itemsPerDay_.clear();

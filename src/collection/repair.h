@@ -19,19 +19,29 @@
 
 namespace qv {
 
+class TComponentData;
 class TProgressBox;
 class TQueue;
+class TRegistry;
 
 // The options of the "Repair Options" dialog, program-wide. The phases not listed are
 // not offered by the program.
 struct TRepairOptions {
-  bool basic = true;     // element records, tree, queues, schedule, distributions
-  bool history = false;  // the repetition history check and rebuild
-  bool backup = false;   // keep the copy made before the repair
+  bool basic = true;         // element records, tree, queues, schedule, distributions
+  bool registries = false;   // rebuild the registries and the component file, compare them
+  bool tasklists = false;    // check the tasks of task elements while registering them
+  bool filespace = false;    // the filespace: slots, member files, empty-slot list
+  bool lexicon = false;      // build the lexicon anew from the texts
+  bool translation = false;  // rebuild the translation registry, list missing translations
+  bool history = false;      // the repetition history check and rebuild
+  bool backup = false;       // keep the copy made before the repair
 };
 TRepairOptions& RepairOptions();
-// The dialog's presets: the basic checkup always; the history check after an upgrade.
+// The dialog's presets: the basic checkup always; lexicon, registries, translation and
+// history after an upgrade; filespace and tasklists off.
 void PresetRepairOptions(bool afterUpgrade);
+
+struct TRebuiltRegistries;
 
 // The element flags of the repair.
 enum TRepairFlag : std::int32_t {
@@ -86,6 +96,60 @@ class TRDatabase final : public TDatabase {
   void AddOrphans();
   void AttachOrphan(std::int32_t p, std::int32_t n);
   void AddRecoveryElement();
+
+  // ---- Registries: rebuild, comparison, lexicon (repair_registries.cpp) ----
+  void RecoverRegistries();
+  void RebuildRegistries();
+  void RebuildRegistry(TRegistry& old, TRegistry& rebuilt);
+  void TransferTextFormat(std::int32_t i, TRegistry& old, std::int32_t slotData, std::int32_t slot, TRegistry& rebuilt);
+  void CompareRegistries();
+  void CompareRegistry(TRegistry& rebuilt, TRegistry& old);
+  void CompareUserLists(TRegistry& rebuilt, std::int32_t i, const TQueue& oldUsers, const TQueue& newUsers);
+  void RebuildLexicon();
+  void ReportRegistrySize(const std::string& name, std::int64_t reported, bool asProblem, std::int64_t found);
+  // The second registry set, beside the collection's own ("R"-prefixed files).
+  void DeleteRebuiltRegistryFiles();
+  void CreateRebuiltRegistries();
+  void FreeRebuiltRegistries();
+  void SwapRegistrySets();
+  // 1 installs the rebuilt set in the collection, 0 the collection's own.
+  void SelectRegistrySet(bool rebuilt);
+  void CopyRebuiltRegistries();
+  bool RebuiltSetActive() const { return rebuiltActive_; }
+  // The collection's own registry of the kind, also while the rebuilt set is installed.
+  TRegistry* OwnRegistry(std::uint8_t kind);
+
+  // ---- Component registration into the rebuilt registries (repair_components.cpp) ----
+  void RegisterAllComponents();
+  void RegisterComponents(std::int32_t n, TComponentData& own, TComponentData& merged);
+  void MarkFormattedTexts(std::int32_t n, const TComponentData& data);
+  void CheckEmptyElement(std::int32_t n, TItemInfo& record);
+  void VerifyTaskReferences(std::int32_t n, TItemInfo& record, TComponentData& own);
+  void VerifyElementCategory(std::int32_t n, TComponentData& own);
+  void TransferTemplates();
+  void ReplaceComponentFile();
+  std::int32_t EmptyElements() const { return emptyElements_; }
+
+  // ---- Filespace (repair_filespace.cpp) ----
+  void RecoverFilespace();
+  void VerifyAllFilespace();
+  void VerifyRegistryFilespace(TRegistry& registry);
+  // One slot of the slot map: the kind and member using it and where its file was
+  // found (0 nowhere, 1 primary, 2 secondary only, 3 both).
+  struct TSlotRecord {
+    std::uint8_t kind = 0;
+    std::int32_t member = 0;
+    std::uint8_t where = 0;
+  };
+  void MakeSlotRecord(TSlotRecord& record, TRegistry& registry, std::int32_t i);
+  bool IsSlotUsed(std::int32_t slot);
+  void ClaimSlot(TRegistry& registry, std::int32_t i, std::int32_t slot);
+  void ClaimMissingSlot(TRegistry& registry, std::int32_t i, std::int32_t slot);
+  void ResolveSlotConflict(std::int32_t slot, TSlotRecord record);
+  void InspectSlots();
+  void MoveStrayFiles(const std::string& basePath);
+  void VerifyEmptySlots();
+  void RemoveEmptyDirectories();
 
   // ---- Priority queue, schedule and distributions ----
   void SaveDistributions();
@@ -146,6 +210,16 @@ class TRDatabase final : public TDatabase {
   static_assert(sizeof(TSavedDistributions) == 242);
   // The header's values that the element check rebuilds, as they were.
   DataRecord keptHeader_{};
+  // The registry phase: the second set, which set is installed, marks of texts whose
+  // formatting may go (1 per text member), elements found without components.
+  std::shared_ptr<TRebuiltRegistries> rebuilt_;
+  bool rebuiltActive_ = false;
+  std::vector<std::uint8_t> textMarks_;
+  std::int32_t emptyElements_ = 0;
+  // The filespace phase: the slot map (slot s at s-1) and the texts made formatless.
+  std::vector<TSlotRecord> slotMap_;
+  std::int32_t rtfCleared_ = 0;
+  std::int32_t htmlCleared_ = 0;
 };
 
 // ---- The copy made before a repair, and the marker of a repair under way ----------------

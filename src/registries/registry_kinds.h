@@ -43,6 +43,8 @@ class TTextRegistry : public TRegistry {
  public:
   TTextRegistry(TRegistryKind kind, TLexiconRegistry* lexicon, const std::string& baseName);
   TLexiconRegistry* Lexicon() const { return lexicon_; }
+  // The collection repair gives the texts a lexicon built anew.
+  void SetLexicon(TLexiconRegistry* lexicon) { lexicon_ = lexicon; }
 
  protected:
   TLexiconRegistry* FedLexicon() const override { return lexicon_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -16,12 +17,18 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/repair.h"
+#include "collection/records.h"
 #include "foundation/access_mode.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "registries/rich_members.h"
+#include "registries/twin_recovery.h"
 #include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -56,6 +63,7 @@ class RepairTest : public ::testing::Test {
     InstallRandomSource(&random_);
     SetAccessMode(amFull);
     CollectionOptions() = TCollectionOptions{};
+    RepairOptions() = TRepairOptions{};
     SetLearningStage(lsNone);
     SetLearningMode(lmNotLearning);
     path_ = home.File("study.Kno");
@@ -67,11 +75,13 @@ class RepairTest : public ::testing::Test {
     for (int i = 0; i < 3; ++i) {
       const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
       db.SetTitleText(topic, u"Topic " + Utf8ToWide(std::to_string(i)));
+      GiveText(topic, u"Topic " + Utf8ToWide(std::to_string(i)));
       topics.push_back(topic);
       db.PendingQueue()->AddElement(topic, false);
       for (int j = 0; j < 3; ++j) {
         const std::int32_t item = db.AddElement(0, topic, etItem, 0);
         db.SetTitleText(item, u"Item " + Utf8ToWide(std::to_string(i) + "." + std::to_string(j)));
+        GiveText(item, u"Item " + Utf8ToWide(std::to_string(i) + "." + std::to_string(j)));
         items.push_back(item);
         db.PendingQueue()->AddElement(item, false);
       }
@@ -98,6 +108,15 @@ class RepairTest : public ::testing::Test {
   void Open() {
     std::string path = path_;
     db.OpenCollection(path, false);
+  }
+  // One more stored Text component of the element, holding the text.
+  void GiveText(std::int32_t n, const std::u16string& text) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    data.NewComponent(data.ComponentCount() + 1, ctText);
+    data.SetTextMember(data.ComponentCount(), db.GetRegistry(rkText)->AddText(text), false);
+    data.Save(n);
+    data.DisposeComponents();
   }
   void SetDay(int day) {
     clock_.now = test::kDayOne + (day - 1);
@@ -175,6 +194,8 @@ class RepairTest : public ::testing::Test {
   std::vector<std::int32_t> topics, items;
   std::map<std::int32_t, std::u16string> titles;
   std::map<std::string, std::string> before;
+  // Elements whose titles were lost with the damage.
+  std::set<std::int32_t> unreadable;
 };
 
 TEST_F(RepairTest, UndamagedCollectionIsLeftAsItWas) {
@@ -190,7 +211,36 @@ struct TDamageCase {
   const char* name;
   std::function<void(RepairTest&)> damage;
   std::vector<const char*> reported;
+  TRepairOptions options{};
+  // The phonetic pair named "phon" is checked too, after the collection's repair.
+  bool twins = false;
+  // What the repaired collection (open) must show beyond the common checks.
+  std::function<void(RepairTest&)> after = nullptr;
 };
+
+TRepairOptions With(bool TRepairOptions::*option) {
+  TRepairOptions o;
+  o.*option = true;
+  return o;
+}
+
+// The phonetic pair of the program, made or opened while the collection is open.
+void CheckTwins(RepairTest& t, std::vector<std::string>& lines, std::int64_t* errors) {
+  std::int64_t count = 0;
+  TProgressViewFactory previous = InstallProgressViewFactory([&] { return std::make_unique<TRecordingView>(lines, 0); });
+  t.Open();
+  {
+    TTwinRegistries pair("phon");
+    test::TRecordingBoxes boxes;
+    const auto before = lines.size();
+    RecoverTwinRegistry(pair, 1);
+    for (std::size_t k = before; k < lines.size(); ++k)
+      if (lines[k].find("Cannot find") != std::string::npos) ++count;
+  }
+  t.db.CloseCollection();
+  InstallProgressViewFactory(previous);
+  if (errors) *errors += count;
+}
 
 class RepairDamageTest : public RepairTest, public ::testing::WithParamInterface<int> {};
 
@@ -277,6 +327,77 @@ const std::vector<TDamageCase>& DamageCases() {
          WriteRecords(t.Info("priority.sub"), priority);
        },
        {"Deleted Element #", "Deleted/Memorized element #"}},
+      {"registry index lost",
+       [](RepairTest& t) { std::filesystem::remove(t.home.File("study/registry/text.ptr")); },
+       {"Changed registry size"},
+       With(&TRepairOptions::registries),
+       false,
+       [](RepairTest& t) {
+         // Every title is found by its name again.
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         for (const auto& [n, title] : t.titles) {
+           std::int32_t member = 0;
+           EXPECT_TRUE(texts.FindMember(WideToUtf8(title), member)) << WideToUtf8(title);
+         }
+       }},
+      {"member file cut short",
+       [](RepairTest& t) {
+         t.Open();
+         const std::int32_t last = t.db.GetRegistry(rkText)->GetMemberCount();
+         for (std::int32_t n = 1; n <= t.db.GetElementCount(); ++n) {
+           TItemInfo record{};
+           t.db.ReadElementData(n, record);
+           if (record.Title == last) t.unreadable.insert(n);
+         }
+         t.db.CloseCollection();
+         // The last member record loses its second half.
+         const std::string mem = t.home.File("study/registry/text.mem");
+         std::filesystem::resize_file(mem, std::filesystem::file_size(mem) - 15);
+       },
+       {"Wrong title pointer", "Changed registry size"},
+       With(&TRepairOptions::registries)},
+      {"member file missing from the filespace",
+       [](RepairTest& t) {
+         t.Open();
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         const std::int32_t page = texts.AddText(u"A page");
+         ASSERT_TRUE(WriteHTMLToMember(t.db, texts, "<html><body>A page</body></html>", page));
+         t.GiveText(t.topics[2], u"A page");
+         std::string path;
+         ASSERT_EQ(MemberFile(t.db, texts, page, 0, path), 0);
+         t.db.CloseCollection();
+         std::filesystem::remove(path);
+       },
+       {"Slot files missing"},
+       With(&TRepairOptions::filespace),
+       false,
+       [](RepairTest& t) {
+         // The text without its document keeps its plain text.
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         std::int32_t page = 0;
+         ASSERT_TRUE(texts.FindMember("A page", page));
+         EXPECT_EQ(texts.GetMemberFormat(page), mfUtf8Text);
+       }},
+      {"twin registry out of step",
+       [](RepairTest& t) {
+         t.Open();
+         {
+           TTwinRegistries pair("phon");
+           pair.AddPair("read", "ri:d");
+           pair.AddPair("reed", "ri:d");
+           // The word "reed" drops out of the users of its transcription.
+           std::int32_t index = 0;
+           ASSERT_TRUE(pair.Transcription()->SearchSubset("ri:d", index));
+           std::int32_t sound = pair.Transcription()->GetSubsetMember(index);
+           ASSERT_TRUE(pair.Source()->SearchSubset("reed", index));
+           const std::int32_t word = pair.Source()->GetSubsetMember(index);
+           pair.Transcription()->RemoveMemberUser(sound, word);
+         }
+         t.db.CloseCollection();
+       },
+       {"Cannot find Phon1 #2: \"reed\" among users of Phon2 #1"},
+       TRepairOptions{},
+       true},
   };
   return cases;
 }
@@ -287,15 +408,19 @@ TEST_P(RepairDamageTest, RepairedCollectionOpensAndKeepsWhatWasReadable) {
   c.damage(*this);
   const std::int32_t readable = static_cast<std::int32_t>(ReadRecords<TItemInfo>(Info("elinfo.dat")).size());
   const auto recordsBefore = ReadRecords<TItemInfo>(Info("elinfo.dat"));
-  const auto lines = Repair();
+  RepairOptions() = c.options;
+  auto lines = Repair();
+  if (c.twins) CheckTwins(*this, lines, nullptr);
   for (const char* text : c.reported)
     EXPECT_TRUE(Names(lines, text)) << "no report of: " << text << "\n" << ::testing::PrintToString(lines);
   CheckRepaired();
+  if (c.after) c.after(*this);
   // Every element still readable keeps its title and its learning data.
   const auto after = Titles();
   const auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
   for (const auto& [n, title] : titles) {
-    if (n > readable || recordsBefore[static_cast<std::size_t>(n - 1)].Status == esDeleted) continue;
+    if (n > readable || recordsBefore[static_cast<std::size_t>(n - 1)].Status == esDeleted || unreadable.count(n))
+      continue;
     ASSERT_TRUE(after.count(n)) << "element " << n << " lost";
     EXPECT_EQ(after.at(n), title) << "title of " << n;
     const TItemInfo& was = recordsBefore[static_cast<std::size_t>(n - 1)];
@@ -309,11 +434,12 @@ TEST_P(RepairDamageTest, RepairedCollectionOpensAndKeepsWhatWasReadable) {
   // A second repair finds nothing left to mend.
   db.CloseCollection();
   std::int64_t errors = -1;
-  const auto again = Repair(0, nullptr, &errors);
+  auto again = Repair(0, nullptr, &errors);
+  if (c.twins) CheckTwins(*this, again, &errors);
   EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, RepairDamageTest, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Damage, RepairDamageTest, ::testing::Range(0, static_cast<int>(DamageCases().size())));
 
 TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
   std::string kno = test::ReadBytes(home.File("study.Kno"));

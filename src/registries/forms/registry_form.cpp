@@ -42,6 +42,7 @@
 #include "registries/member_files.h"
 #include "registries/member_selections.h"
 #include "registries/registry.h"
+#include "registries/twin_recovery.h"
 #include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
@@ -794,7 +795,12 @@ void TRegistryForm::DeleteClick() {
 
 void TRegistryForm::RecoverClick() {
   if (AskYesNoCancel("Do you want to run a registry checkup?") != idYes) return;
-  registry_->Reindex();
+  // The phonetic halves are checked as a pair; every other registry reindexes itself.
+  TTwinRegistries* twins = kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription ? PhoneticPairOf(db_) : nullptr;
+  if (twins != nullptr)
+    RecoverTwinRegistry(*twins, kind_ == rkPhoneticSource ? 1 : 2);
+  else
+    registry_->Reindex();
   Refresh(std::string());
 }
 

@@ -132,7 +132,8 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   showRecoveryDialog = [this](bool afterUpgrade) {
     TDatabase* db = OpenDatabase();
-    return ShowRecoveryDialog(this, afterUpgrade, afterUpgrade && db != nullptr && db->OldFormat());
+    return ShowRecoveryDialog(this, afterUpgrade, afterUpgrade && db != nullptr && db->OldFormat(),
+                              db != nullptr && db->CollectionOpen() && db->GetRegistry(11) != nullptr);
   };
   chooseCollectionFile = [this](const std::string& folder) {
     // Over the window the user sees (this one is parked below the screen), and large

@@ -48,6 +48,44 @@ TEST(RecoveryDialogTest, OptionsFollowTheBoxesAndAnUpgradeCannotBeCancelled) {
   EXPECT_FALSE(RepairOptions().backup);
 }
 
+TEST(RecoveryDialogTest, DetailedAndTheTranslationBoxFollowTheirRules) {
+  test::TRecordingBoxes boxes;
+  // Without a translation registry the translation box stays off, whatever the preset.
+  PresetRepairOptions(true);
+  TRecoveryDialog without(nullptr, false, false);
+  EXPECT_FALSE(without.RebuildTranslationButton()->isEnabled());
+  EXPECT_FALSE(without.RebuildTranslationButton()->isChecked());
+  EXPECT_TRUE(without.RebuildLexiconButton()->isChecked());
+  EXPECT_TRUE(without.RecoverRegistriesButton()->isChecked());
+  EXPECT_FALSE(without.CheckFilespaceButton()->isChecked());
+  EXPECT_FALSE(without.VerifyTasklistsButton()->isChecked());
+
+  PresetRepairOptions(false);
+  TRecoveryDialog menu(nullptr, false, true);
+  EXPECT_FALSE(menu.RebuildLexiconButton()->isChecked());
+  EXPECT_FALSE(menu.RecoverRegistriesButton()->isChecked());
+  // "&Detailed" checks the registry, tasklist and filespace boxes and leaves the others.
+  menu.CheckAllBtn()->click();
+  EXPECT_TRUE(menu.RecoverRegistriesButton()->isChecked());
+  EXPECT_TRUE(menu.VerifyTasklistsButton()->isChecked());
+  EXPECT_TRUE(menu.CheckFilespaceButton()->isChecked());
+  EXPECT_FALSE(menu.RebuildLexiconButton()->isChecked());
+  EXPECT_FALSE(menu.VerifyRepHistButton()->isChecked());
+  EXPECT_FALSE(menu.RebuildTranslationButton()->isChecked());
+  // The translation is verified only while the registries are rebuilt.
+  EXPECT_TRUE(menu.RebuildTranslationButton()->isEnabled());
+  menu.RebuildTranslationButton()->setChecked(true);
+  menu.RecoverRegistriesButton()->setChecked(false);
+  EXPECT_FALSE(menu.RebuildTranslationButton()->isEnabled());
+  EXPECT_FALSE(menu.RebuildTranslationButton()->isChecked());
+  menu.RecoverRegistriesButton()->setChecked(true);
+  menu.RebuildTranslationButton()->setChecked(true);
+  menu.OKBtnClick();
+  const TRepairOptions& o = RepairOptions();
+  EXPECT_TRUE(o.registries && o.tasklists && o.filespace && o.translation);
+  EXPECT_FALSE(o.lexicon || o.history);
+}
+
 class TQuietDesktop final : public TDesktop {
  public:
   int OpenDocument(const std::string& path) override {

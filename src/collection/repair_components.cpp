@@ -1,0 +1,279 @@
+// The middle of the registry phase of the repair: while the rebuilt registries are
+// installed, every element that is not deleted becomes a user of its title, template and
+// every member its components refer to; its task and category references are checked,
+// its components go into a new component file, and the templates' components follow.
+#include <exception>
+
+#include "collection/collection_parts.h"
+#include "collection/repair.h"
+#include "foundation/file_ops.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
+#include "foundation/settings.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_copies.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "registries/template_registry.h"
+
+namespace qv {
+
+namespace {
+
+std::string Num(long long n) { return std::to_string(n); }
+
+const char* const kNewComponentFile = "info/newcomp.dat";
+
+bool IsFormattedText(std::uint8_t type) { return type == ctRTF || type == ctHTML; }
+
+}  // namespace
+
+void TRDatabase::RegisterAllComponents() {
+  try {
+    RemoveFile(CollectionFile(kNewComponentFile));
+    const bool saving = RegistrySwitches().SaveSubsets;
+    RegistrySwitches().SaveSubsets = false;
+    TComponentData own(*this);
+    TComponentData templateData(*this);
+    TComponentData merged(*this);
+    for (std::int32_t n = 1; n <= elementCount_; ++n) {
+      progressPosition_ += 400;
+      if (n % 80 == 0) {
+        ShowPosition();
+        ShowText("Registering components at element #" + Num(n) + " of " + Num(elementCount_));
+      }
+      if (IsDeleted(n)) continue;
+      MergeComponentData(n, own, templateData, merged);
+      if (Settings().removeFormatting) MarkFormattedTexts(n, merged);
+      RegisterComponents(n, own, merged);
+      own.DisposeComponents();
+      templateData.DisposeComponents();
+      merged.DisposeComponents();
+    }
+    RegistrySwitches().SaveSubsets = saving;
+  } catch (const std::exception&) {
+    ReportError("Error registering components");
+    cancelled_ = true;
+  }
+}
+
+void TRDatabase::MarkFormattedTexts(std::int32_t n, const TComponentData& data) {
+  try {
+    for (int c = 1; c <= data.ComponentCount(); ++c) {
+      if (!IsFormattedText(data.GetComponentType(c))) continue;
+      const std::int32_t text = data.GetTextMember(c);
+      if (text >= 1 && text <= static_cast<std::int32_t>(textMarks_.size()))
+        textMarks_[static_cast<std::size_t>(text - 1)] = 0;
+    }
+  } catch (const std::exception&) {
+    ReportError("Cannot test text formatting " + DescribeElement(n));
+  }
+}
+
+void TRDatabase::RegisterComponents(std::int32_t n, TComponentData& own, TComponentData& merged) {
+  (void)merged;
+  try {
+    TItemInfo record{};
+    ReadElementData(n, record);
+    bool changed = false;
+    if (record.Title > 0) {
+      TRegistry* texts = GetRegistry(rkText);
+      if (record.Title > texts->GetMemberCount() || texts->IsDeleted(record.Title)) {
+        // The title's member was lost with the end of the member file.
+        ReportProblem("Invalid title reference at " + DescribeElement(n) + "\r\n   " + "Text #" +
+                      Num(record.Title));
+        record.Title = 0;
+        changed = true;
+      } else {
+        std::int32_t title = record.Title;
+        texts->AddMemberUser(title, n);
+        if (title != record.Title) {
+          record.Title = title;
+          changed = true;
+        }
+      }
+    }
+    if (record.Template > 0) {
+      TRegistry* templates = GetRegistry(rkTemplate);
+      std::int32_t t = record.Template;
+      if (t <= templates->GetMemberCount()) templates->AddMemberUser(t, n);
+      if (t != record.Template) {
+        if (box_ != nullptr)
+          box_->ReportMessage("Warning: Template redirected at " + DescribeElement(n) + "\r\n   " + "From: " +
+                                  Num(record.Template) + "\r\n   " + "To: " + Num(t),
+                              false);
+        record.Template = t;
+        changed = true;
+      }
+    }
+    if (record.ComponentLength > 0) {
+      VerifyTaskReferences(n, record, own);
+      VerifyElementCategory(n, own);
+      if (!Settings().removeFormatting) MarkFormattedTexts(n, own);
+      if (record.ComponentPosition >= 0) {
+        if (own.ComponentCount() == 0) CheckEmptyElement(n, record);
+        own.SetElementNumber(n);
+        RegisterUsers(own);
+      }
+      std::uint16_t allotment = 0;
+      std::int32_t position = -1;
+      if (own.SaveToBuffer(n, CollectionFile(kNewComponentFile), allotment, position)) {
+        record.ComponentPosition = position;
+        record.ComponentLength = allotment;
+      }
+      WriteElementData(n, record);
+    } else {
+      record.ComponentPosition = -1;
+      WriteElementData(n, record);
+      CheckEmptyElement(n, record);
+    }
+    if (changed && record.ComponentLength == 0) WriteElementData(n, record);
+  } catch (const std::exception&) {
+    ReportError("Cannot register components for " + DescribeElement(n));
+  }
+}
+
+void TRDatabase::CheckEmptyElement(std::int32_t n, TItemInfo& record) {
+  if (record.Status != esPending && record.Status != esMemorized) return;
+  ++emptyElements_;
+  if (record.Comment == 0) {
+    ReportWarning("Warning! Dismissing empty element:\r\n   " + DescribeElement(n));
+    WriteElementData(n, record);
+    DismissElement(n);
+    ReadElementData(n, record);
+  } else if (emptyElements_ <= 10) {
+    ReportWarning("Warning! Empty element #" + Num(n) + " (" + Num(emptyElements_) + ")");
+  } else if (emptyElements_ == 11) {
+    ReportWarning("Warning! Only first 10 empty elements have been listed");
+  }
+}
+
+void TRDatabase::VerifyTaskReferences(std::int32_t n, TItemInfo& record, TComponentData& own) {
+  try {
+    TElementParameters p = own.Parameters();
+    const auto lines = [&] {
+      return "\r\n   " + DescribeElement(n) + "\r\n   " + "Tasklist #" + Num(p.Tasklist) + ": " +
+             GetTasklistName(p.Tasklist) + "\r\n   " + "TaskNo #" + Num(p.Task) + ": " +
+             WideToUtf8(GetTaskDescription(p.Tasklist, p.Task));
+    };
+    bool changed = false;
+    bool dismiss = false;
+    if (record.Type == etTask) {
+      if (p.Task != 0 && p.Tasklist == 0) {
+        ReportProblem("No tasklist reference it task element #" + Num(n));
+        record.Type = etTopic;
+        p.Task = 0;
+        changed = true;
+      } else if (p.Task != 0 && RepairOptions().tasklists) {
+        if (!TaskExists(p.Tasklist, p.Task)) {
+          ReportProblem("Dismissing taskless element" + lines());
+          dismiss = true;
+          record.Type = etTopic;
+          p.Task = 0;
+          p.Tasklist = 0;
+          changed = true;
+        } else if (!EnsureTaskListed(p.Tasklist, p.Task)) {
+          ReportProblem("Task not listed with the tasklist" + lines());
+        }
+      } else if (p.Task == 0) {
+        ReportProblem("No task reference in task element #" + Num(n));
+        record.Type = etTopic;
+        p.Tasklist = 0;
+        changed = true;
+      }
+    } else if (p.Task != 0 || p.Tasklist != 0) {
+      ReportProblem("Non-task element includes task references" + lines());
+      p.Task = 0;
+      p.Tasklist = 0;
+      changed = true;
+    }
+    if (!changed) return;
+    own.SetParameters(p);
+    WriteElementData(n, record);
+    if (dismiss && record.Status != esDismissed) {
+      DismissElement(n);
+      ReadElementData(n, record);
+    }
+  } catch (const std::exception&) {
+    ReportError("Error verifying task reference compatibility");
+  }
+}
+
+void TRDatabase::VerifyElementCategory(std::int32_t n, TComponentData& own) {
+  TElementParameters p = own.Parameters();
+  if (p.Category == 0) return;
+  // The category records belong to the collection's own registry.
+  auto* categories = static_cast<TCategoryRegistry*>(OwnRegistry(rkCategory));
+  std::string member;
+  try {
+    member = categories->DescribeMember(p.Category);
+    if (categories->ContainsElement(n, p.Category)) return;
+    ReportWarning("Element does not belong to the indicated category\r\n   " + DescribeElement(n) + "\r\n   " + member);
+    p.Category = 0;
+    own.SetParameters(p);
+  } catch (const std::exception&) {
+    ReportError("Error verifying category\r\n   " + DescribeElement(n) + "\r\n   " + member);
+  }
+}
+
+void TRDatabase::TransferTemplates() {
+  ShowText("Transferring templates");
+  TRegistry* templates = GetRegistry(rkTemplate);
+  if (templates == nullptr) return;
+  TComponentData data(*this);
+  const std::int32_t count = templates->GetMemberCount();
+  for (std::int32_t m = 1; m <= count; ++m) {
+    if (templates->IsDeleted(m)) continue;
+    std::int32_t slot = templates->GetFilespaceSlot(m);
+    if (slot <= 0) {
+      templates->SetSlotData(m, 0);
+      continue;
+    }
+    try {
+      data.DisposeComponents();
+      data.LoadComponentData(0, "", slot);
+      TElementParameters p = data.Parameters();
+      if (p.Category != 0) {
+        ReportProblem("Non-zero category number in a template\r\n   " +
+                      GetRegistry(rkCategory)->DescribeMember(p.Category) + "\r\n   " + templates->DescribeMember(m));
+        p.Category = 0;
+      }
+      if (p.Task != 0) {
+        ReportProblem("Non-zero task reference in a template\r\n   " +
+                      GetRegistry(rkTasklist)->DescribeMember(p.Tasklist) + "\r\n   " + "Task #" + Num(p.Task));
+        p.Task = 0;
+      }
+      if (p.Tasklist != 0) {
+        ReportProblem("Non-zero tasklist reference in a template\r\n   " +
+                      GetRegistry(rkTasklist)->DescribeMember(p.Tasklist));
+        p.Tasklist = 0;
+      }
+      data.SetParameters(p);
+      data.SetElementNumber(0);
+      RegisterUsers(data);
+      std::uint16_t allotment = 0;
+      std::int32_t position = -1;
+      if (data.SaveToBuffer(0, CollectionFile(kNewComponentFile), allotment, position)) {
+        templates->SetFilespaceSlot(m, position);
+        templates->SetSlotData(m, allotment);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Cannot transfer template " + templates->DescribeMember(m), &e);
+    }
+  }
+  data.DisposeComponents();
+}
+
+void TRDatabase::ReplaceComponentFile() {
+  const std::string fresh = CollectionFile(kNewComponentFile);
+  try {
+    if (FileFound(fresh)) CopyOneFile(fresh, CollectionFile("info/compon.dat"));
+    RemoveFile(fresh);
+  } catch (const std::exception& e) {
+    ReportException("Cannot replace compon.dat", &e);
+  }
+}
+
+}  // namespace qv
