@@ -709,7 +709,7 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
         make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, true),
         make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
-        make("ActFindWord", "Find word", "", "Search", C::RegLexicon, false),
+        make("ActFindWord", "Find word", "", "Search", C::RegLexicon, true),
         make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, true),
         make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, true),
         make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, false),

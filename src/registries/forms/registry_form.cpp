@@ -43,6 +43,7 @@
 #include "registries/member_selections.h"
 #include "registries/registry.h"
 #include "registries/twin_recovery.h"
+#include "registries/word_users.h"
 #include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
@@ -169,6 +170,7 @@ void TRegistryForm::BuildWindow() {
   });
   connect(list_, &QAbstractItemView::doubleClicked, this, [this] {
     if (accept_->isEnabled()) AcceptClick();
+    else if (kind_ == rkLexicon) BrowseCurrent();
     else ListUsers();
   });
 
@@ -190,7 +192,15 @@ void TRegistryForm::BuildWindow() {
   }
   users_ = new QListWidget(right);
   users_->setObjectName("ElementListBox");
-  connect(users_, &QListWidget::itemDoubleClicked, this, [this] { GoToUserClick(); });
+  connect(users_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (kind_ == rkLexicon)
+      ViewLexiconUser(users_->currentRow());
+    else
+      GoToUserClick();
+  });
+  connect(users_, &QListWidget::currentRowChanged, this, [this] {
+    if (kind_ == rkLexicon) ShowSelectedUserText();
+  });
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
   layout->addWidget(split, 1);
@@ -307,6 +317,7 @@ void TRegistryForm::BuildMenu() {
     AddItem(tools, "MIImportFile", "&Import files", "", [this] { ImportFilesClick(); });
   if (kind_ == rkText || KindHasMemberFiles(kind_))
     AddItem(tools, "MIExportFile", "Export file", "", [this] { ExportFileClick(); });
+  if (Full()) AddItem(tools, "MIImportText", "Import text", "", [this] { ImportTextClick(); });
   AddItem(tools, "MIExportText", "Export as text", "", [this] { ExportTextClick(); });
   AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
@@ -495,6 +506,11 @@ void TRegistryForm::ShowCurrent() {
       found = GetMemberFile(db_, *registry_, f, stSearch, path, false) == 0;
     }
     viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+    if (kind_ == rkLexicon) {
+      // The first text that holds the word.
+      bool single = false;
+      ShowTextMember(registry_->GetFirstUser(member, single));
+    }
     if (categoryEditor_) categoryEditor_->Load(member);
     ShowStatus(member, path);
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
@@ -593,6 +609,35 @@ void TRegistryForm::ListUsers() {
   AddToHistory(registry_->GetMemberShortText(m));
 }
 
+void TRegistryForm::ShowTextMember(std::int32_t textMember) {
+  TRegistry* texts = db_.GetRegistry(rkText);
+  if (texts == nullptr || textMember <= 0 || textMember > texts->GetMemberCount()) return;
+  std::int32_t m = textMember;
+  viewer_->setPlainText(QString::fromStdU16String(texts->GetMemberText(m)));
+}
+
+void TRegistryForm::ShowSelectedUserText() {
+  if (users_->count() == 0) return;
+  const int row = std::max(users_->currentRow(), 0);
+  ShowTextMember(users_->item(row)->data(Qt::UserRole).toInt());
+}
+
+void TRegistryForm::ViewLexiconUser(int row) {
+  try {
+    if (row < 0 || row >= users_->count()) return;
+    TRegistry* texts = db_.GetRegistry(rkText);
+    std::int32_t text = users_->item(row)->data(Qt::UserRole).toInt();
+    if (texts == nullptr || texts->IsDeleted(text)) {
+      ReportWarning("This text has been deleted");
+      return;
+    }
+    const std::string name = texts->GetMemberShortText(text);
+    if (services_.openAt) services_.openAt(rkText, name);
+  } catch (const std::exception&) {
+    ReportError("Cannot view text at index #" + std::to_string(row));
+  }
+}
+
 void TRegistryForm::GoToUserClick() {
   if (NoMemberSelected()) return;
   if (usersIndex_ != CurrentIndex()) {
@@ -629,7 +674,12 @@ void TRegistryForm::BrowseCurrent() {
   if (NoMemberSelected() || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) return;
   const std::string file = SubsetsFile(registry_->BaseName() + ".sub");
   TQueue users;
-  registry_->GetNoOfUser(CurrentMember(), users, true);
+  if (kind_ == rkLexicon) {
+    // The elements whose texts hold the word.
+    if (TRegistry* texts = db_.GetRegistry(rkText)) CollectWordUsers(*registry_, *texts, CurrentMember(), users);
+  } else {
+    registry_->GetNoOfUser(CurrentMember(), users, true);
+  }
   const bool truncated = users.Count() >= TRegistry::MaxUsers();
   if (users.Count() == 0) {
     std::error_code ec;
@@ -852,6 +902,13 @@ void TRegistryForm::ExportTextClick() {
   const std::string file = services_.chooseExportFile(folder, registry_->BaseName() + ".txt");
   if (file.empty()) return;
   if (registry_->WriteTextFile(file)) ShellOpenFile(file);
+}
+
+void TRegistryForm::ImportTextClick() {
+  if (!Full() || !services_.importText) return;
+  std::string folder;
+  GetReportsFolder(db_, folder);
+  if (services_.importText(*registry_, folder)) Refresh(std::string());
 }
 
 void TRegistryForm::SizeStatisticsClick() {

@@ -93,6 +93,9 @@ struct TRegistryWindowServices {
   std::function<std::string()> chooseSubsetFile;
   // The phonetic transcription font's family.
   std::function<QString()> phoneticFont;
+  // Reads a registry text file chosen in the folder back into the registry (the texts
+  // of the members its records name); false when nothing was imported.
+  std::function<bool(TRegistry& registry, const std::string& folder)> importText;
 };
 
 class TRegistryForm final : public QWidget {
@@ -145,6 +148,12 @@ class TRegistryForm final : public QWidget {
   void BrowseCurrent();
   void BrowseSubsetUsers();
   void GoToUserClick();
+  // Tools : Import text: a text file written by Export as text read back.
+  void ImportTextClick();
+  // The lexicon window: the text of the highlighted user in the viewer; a user opened
+  // in the text registry window.
+  void ShowSelectedUserText();
+  void ViewLexiconUser(int row);
   void InsertClick();
   void ExportTextClick();
   void SizeStatisticsClick();
@@ -195,6 +204,8 @@ class TRegistryForm final : public QWidget {
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& key,
                    const std::function<void()>& run);
   void ShowCurrent();
+  // The text registry's member in the viewer (the lexicon window shows texts).
+  void ShowTextMember(std::int32_t textMember);
   void ShowStatus(std::int32_t member, const std::string& path);
   void UpdateCaption();
   void UpdateSubsetButtons();

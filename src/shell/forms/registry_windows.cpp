@@ -17,6 +17,8 @@
 #include "foundation/cp1252.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "exchange/registry_text_import.h"
+#include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/forms/registry_form.h"
@@ -117,6 +119,15 @@ TRegistryWindowServices Services() {
         .toStdString();
   };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
+  s.importText = [](TRegistry& registry, const std::string& folder) {
+    TQVMain* main = State().main;
+    const std::string file =
+        main && main->chooseTextFile ? main->chooseTextFile(folder, registry.BaseName() + ".txt", false) : std::string();
+    if (file.empty()) return false;
+    TRegistryTextCounts counts;
+    TCurrentProgress progress("Importing registry text", 0);
+    return ImportRegistryTexts(registry, file, counts, &progress.Box());
+  };
   return s;
 }
 

@@ -8,10 +8,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -20,6 +24,7 @@
 #include "registries/forms/category_editor.h"
 #include "registries/forms/registry_form.h"
 #include "registries/registry.h"
+#include "registries/registry_host.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/main_menu.h"
@@ -83,9 +88,60 @@ struct RegistryWindowsTest : ::testing::Test {
   TQVMain form;
 };
 
+TEST_F(RegistryWindowsTest, TheLexiconShowsTheTextsOfAWordAndBrowsesTheElementsUsingThem) {
+  const std::int32_t a = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t b = db().AddElement(0, 1, etTopic, 0);
+  RegistrySwitches().FeedLexicon = true;
+  texts().FindOrAddText(u"green apples", a);
+  texts().FindOrAddText(u"red apples", b);
+  texts().FindOrAddText(u"red pears", b);
+  RegistrySwitches().FeedLexicon = false;
+  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  TRegistryForm* window = RegistryWindow(rkLexicon);
+  ASSERT_NE(window, nullptr);
+  window->LocateName("apples");
+  auto* viewer = window->findChild<QTextEdit*>("MemberEdit");
+  ASSERT_NE(viewer, nullptr);
+  // The word shows a text that holds it; a highlighted user shows its own.
+  EXPECT_TRUE(viewer->toPlainText().endsWith(" apples")) << viewer->toPlainText().toStdString();
+  window->ListUsers();
+  auto* users = window->findChild<QListWidget*>("ElementListBox");
+  ASSERT_EQ(users->count(), 2);
+  EXPECT_EQ(viewer->toPlainText(), QString("green apples"));
+  users->setCurrentRow(1);
+  EXPECT_EQ(viewer->toPlainText(), QString("red apples"));
+  // Double-clicking the word browses the elements whose texts hold it.
+  std::string browsed;
+  window->Services().browseFile = [&](const std::string& file, const std::string&) {
+    browsed = test::ReadBytes(file);
+    return false;
+  };
+  auto* list = window->findChild<QTableView*>("MemberListBox");
+  emit list->doubleClicked(list->currentIndex());
+  EXPECT_EQ(browsed, Int32s({a, b}));
+}
+
+TEST_F(RegistryWindowsTest, ImportTextReadsBackAnEditedExport) {
+  const auto members = AddTexts({u"colour", u"flavour"});
+  TRegistryForm* window = OpenTexts();
+  ASSERT_NE(window, nullptr);
+  const std::string file = home.File("study/reports/text.txt");
+  std::filesystem::create_directories(home.File("study/reports"));
+  ASSERT_TRUE(texts().WriteTextFile(file));
+  std::string bytes = test::ReadBytes(file);
+  bytes.replace(bytes.find("flavour"), 7, "flavor");
+  test::WriteBytes(file, bytes);
+  form.chooseTextFile = [&](const std::string&, const std::string&, bool) { return file; };
+  ASSERT_NE(Item(window, "MIImportText"), nullptr);
+  Item(window, "MIImportText")->trigger();
+  EXPECT_EQ(Name(members[0]), "colour");
+  EXPECT_EQ(Name(members[1]), "flavor");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"colour", "flavor"}));
+}
+
 TEST_F(RegistryWindowsTest, EveryRegistryKindOpensFromItsMenuItemWithItsCaption) {
   const std::pair<TMenuCommand, TRegistryKind> items[] = {
-      {TMenuCommand::RegTexts, rkText},
+      {TMenuCommand::RegTexts, rkText},         {TMenuCommand::RegLexicon, rkLexicon},
       {TMenuCommand::RegImages, rkImage},       {TMenuCommand::RegSounds, rkSound},
       {TMenuCommand::RegTemplates, rkTemplate}, {TMenuCommand::RegCategories, rkCategory},
       {TMenuCommand::RegTasklists, rkTasklist}, {TMenuCommand::RegFont, rkFont},
