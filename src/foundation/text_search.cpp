@@ -102,6 +102,28 @@ std::uint16_t FindStringInText(std::string_view search, std::string_view text, T
   }
 }
 
+std::string FoldSearchText(std::string_view search) {
+  const auto& up = UpperTable();
+  std::string folded(search);
+  for (char& c : folded) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
+  return folded;
+}
+
+bool MayContainFolded(std::string_view text, std::string_view folded) {
+  if (folded.empty()) return true;
+  if (text.size() < folded.size()) return false;
+  const auto& up = UpperTable();
+  const auto first = static_cast<unsigned char>(folded[0]);
+  const std::size_t last = text.size() - folded.size();
+  for (std::size_t p = 0; p <= last; ++p) {
+    if (up[static_cast<unsigned char>(text[p])] != first) continue;
+    std::size_t k = 1;
+    while (k < folded.size() && up[static_cast<unsigned char>(text[p + k])] == static_cast<unsigned char>(folded[k])) ++k;
+    if (k == folded.size()) return true;
+  }
+  return false;
+}
+
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,
                     std::int64_t& selLength) {
   if (search.empty() || text.empty()) return false;

@@ -24,6 +24,11 @@ std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t selStart, st
 // that a word at the very start counts as a whole word. A position beyond 65,535 is
 // reported ("Error searching for a string") and gives 0.
 std::uint16_t FindStringInText(std::string_view search, std::string_view text, TFindOptions options);
+// The search text in the letter case every search compares in (Windows-1252 upper case).
+std::string FoldSearchText(std::string_view search);
+// Whether the text holds the folded search text in any letter case: a quick test that
+// every hit of FindStringInText passes (whatever its options), for scans of many texts.
+bool MayContainFolded(std::string_view text, std::string_view folded);
 // The search of an edit control: from the selection (start, length) on; a hit becomes
 // the selection. False for an empty text or search text, or when nothing is found.
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,

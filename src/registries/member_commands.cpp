@@ -92,9 +92,15 @@ std::int32_t FindNextMember(TRegistry& registry, const std::string& utf8Text, TF
     const int step = down ? 1 : -1;
     const std::int64_t total = down ? size - start : start - 1;
     std::unique_ptr<TScopedProgress> progress;
+    // Texts without the search text in any letter case are passed over quickly.
+    const std::string folded = FoldSearchText(utf8Text);
+    std::string text;
     for (std::int32_t i = start + step; i >= 1 && i <= size; i += step) {
       const std::int32_t member = registry.GetSubsetMember(i);
-      if (member != 0 && FindStringInText(utf8Text, RawText(registry, member), options) > 0) return i;
+      if (member != 0) {
+        text = RawText(registry, member);
+        if (MayContainFolded(text, folded) && FindStringInText(utf8Text, text, options) > 0) return i;
+      }
       if ((i - start) % 40 == 0) {
         if (!progress) progress = std::make_unique<TScopedProgress>("Searching for " + Quoted(utf8Text), total);
         progress->Box().ShowDone(std::abs(i - start));

@@ -337,6 +337,9 @@ void TRegistryForm::BuildMenu() {
   AddItem(selection, "MIUnslectAll", "&Unselect all", "", [this] { SelectAll(false); });
   AddItem(selection, "MIMatchToSubset", "&Match to subset", "", [this] { MatchToSubsetClick(); });
   AddItem(selection, "MISelectBySizeRange", "Size range", "", [this] { SizeRangeClick(); });
+  if (kind_ == rkText && db_.GetRegistry(rkTranslation) != nullptr)
+    AddItem(selection, "MISelectUntranslated", "Select untranslated", "", [this] { SelectUntranslatedClick(); })
+        ->setStatusTip("Select all text entries that have not been translated");
   if (kind_ == rkText || kind_ == rkImage) {
     QMenu* format = selection->addMenu("Select format");
     format->setObjectName("Selectformat1");
@@ -1172,6 +1175,25 @@ void TRegistryForm::SizeRangeClick() {
     SetCurrentSubset(k);
   } catch (const std::exception&) {
     ReportError("Cannot select size range");
+  }
+}
+
+void TRegistryForm::SelectUntranslatedClick() {
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  try {
+    registry_->FreeSubset(k);
+    const std::string target = registry_->SubsetFileName(k);
+    const std::string kept = RemoveExtension(target) + ".UNT";
+    if (FileFound(kept) && AskYesNo("Use old selection?") == idYes) {
+      combo_->setEditText(QString());
+      CopyOneFile(kept, target);
+    } else {
+      SelectUntranslatedMembers(*registry_, k);
+    }
+    SetCurrentSubset(k);
+  } catch (const std::exception&) {
+    ReportError("Cannot match registry to subset");
   }
 }
 

@@ -186,6 +186,9 @@ class TRegistryForm final : public QWidget {
   void SortClick(int mode);
   void SelectFormatClick(TRegistryKind kind, std::uint8_t format);
   void SizeRangeClick();
+  // The text members without a translation become the next subset (the last such
+  // selection reused when the user asks).
+  void SelectUntranslatedClick();
   void MatchToSubsetClick();
   void BrowseSelectedClick();
   bool Ranked() const { return ranked_; }

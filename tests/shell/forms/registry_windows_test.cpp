@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
@@ -25,6 +26,7 @@
 #include "registries/forms/registry_form.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/main_menu.h"
@@ -119,6 +121,21 @@ TEST_F(RegistryWindowsTest, TheLexiconShowsTheTextsOfAWordAndBrowsesTheElementsU
   auto* list = window->findChild<QTableView*>("MemberListBox");
   emit list->doubleClicked(list->currentIndex());
   EXPECT_EQ(browsed, Int32s({a, b}));
+}
+
+TEST_F(RegistryWindowsTest, SelectUntranslatedShowsTheTextsWithoutATranslation) {
+  AddTexts({u"cat", u"dog", u"mouse"});
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "german";
+  db().CreateTranslationRegistry();
+  ASSERT_NE(db().GetRegistry(rkTranslation), nullptr);
+  ReplaceTranslation(texts(), u"dog", "Hund");
+  TRegistryForm* window = OpenTexts();
+  ASSERT_NE(Item(window, "MISelectUntranslated"), nullptr);
+  Item(window, "MISelectUntranslated")->trigger();
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"cat", "mouse"}));
+  window->close();
+  CollectionOptions().systemTranslation = savedTranslation;
 }
 
 TEST_F(RegistryWindowsTest, ImportTextReadsBackAnEditedExport) {
