@@ -246,6 +246,9 @@ void TRegistryForm::BuildWindow() {
   rename_ = button("Rename", "&Rename", "Rename the currently selected registry member (F6)", [this] { RenameClick(); });
   insert_ = button("Insert", "&Insert", "Create a new component linked to the currently selected member",
                    [this] { InsertClick(); });
+  button("SwitchRegistry", "T&win", "Switch to the twin registry", [this] { SwitchRegistryClick(); })
+      ->setEnabled(kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || kind_ == rkPhoneticSource ||
+                   kind_ == rkPhoneticTranscription);
   buttons->addStretch(1);
   layout->addLayout(buttons);
   const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
@@ -860,6 +863,45 @@ void TRegistryForm::RecoverClick() {
 void TRegistryForm::DeleteUnusedClick() {
   DeleteUnusedMembers(*registry_, "DeleteUnusedMembers-" + registry_->BaseName());
   Refresh(std::string());
+}
+
+void TRegistryForm::SwitchRegistryClick() {
+  if (!services_.openAt) return;
+  const std::int32_t member = CurrentMember();
+  std::int32_t m = member;
+  const std::string name = member > 0 ? registry_->GetMemberShortText(m) : std::string();
+  TTwinRegistries* pair = PhoneticPairOf(db_);
+  switch (kind_) {
+    case rkText:
+      if (db_.GetRegistry(rkTranslation) == nullptr) {
+        ReportWarning("No translation registry found");
+        return;
+      }
+      services_.openAt(rkTranslation, member > 0 ? GetTranslationText(member) : std::string());
+      break;
+    case rkLexicon:
+      if (pair == nullptr) {
+        ReportWarning("No phonetic registry found");
+        return;
+      }
+      services_.openAt(rkPhoneticSource, name);
+      break;
+    case rkTranslation: {
+      TRegistry* texts = db_.GetRegistry(rkText);
+      std::int32_t t = member;
+      services_.openAt(rkText, texts && member > 0 && member <= texts->GetMemberCount() ? texts->GetMemberShortText(t)
+                                                                                         : std::string());
+      break;
+    }
+    case rkPhoneticSource:
+      if (pair) services_.openAt(rkPhoneticTranscription, member > 0 ? pair->GetTranscriptionOf(member) : "");
+      break;
+    case rkPhoneticTranscription:
+      if (pair) services_.openAt(rkPhoneticSource, member > 0 ? pair->GetSourceOf(member) : "");
+      break;
+    default:
+      break;
+  }
 }
 
 void TRegistryForm::RandomPickClick() {

@@ -150,6 +150,9 @@ class TRegistryForm final : public QWidget {
   void GoToUserClick();
   // Tools : Import text: a text file written by Export as text read back.
   void ImportTextClick();
+  // The twin registry's window at the current member's partner: texts and their
+  // translations, the lexicon and the phonetic words, words and their transcriptions.
+  void SwitchRegistryClick();
   // The lexicon window: the text of the highlighted user in the viewer; a user opened
   // in the text registry window.
   void ShowSelectedUserText();

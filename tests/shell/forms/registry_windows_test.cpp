@@ -134,6 +134,17 @@ TEST_F(RegistryWindowsTest, SelectUntranslatedShowsTheTextsWithoutATranslation) 
   ASSERT_NE(Item(window, "MISelectUntranslated"), nullptr);
   Item(window, "MISelectUntranslated")->trigger();
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"cat", "mouse"}));
+  // The twin of a text is its translation, and back.
+  window->SetCurrentSubset(0);
+  window->LocateName("dog");
+  window->findChild<QPushButton*>("SwitchRegistry")->click();
+  TRegistryForm* translations = RegistryWindow(rkTranslation);
+  ASSERT_NE(translations, nullptr);
+  std::int32_t shown = translations->CurrentMember();
+  EXPECT_EQ(db().GetRegistry(rkTranslation)->GetMemberShortText(shown), "Hund");
+  translations->findChild<QPushButton*>("SwitchRegistry")->click();
+  EXPECT_EQ(Name(RegistryWindow(rkText)->CurrentMember()), "dog");
+  translations->close();
   window->close();
   CollectionOptions().systemTranslation = savedTranslation;
 }
