@@ -42,8 +42,20 @@ TCategoryEditor::TCategoryEditor(TDatabase& db, QWidget* parent) : QWidget(paren
   template_ = edit("TemplateEdit", "Select default template in the category", false);
   ordinal_ = edit("OrdinalEdit", "Select the default category ordinal", false);
   forgetting_ = edit("ForgettingEdit", "Select the default forgetting index in the category", false);
-  form->addRow("Root:", root_);
-  form->addRow("Hook:", hook_);
+  auto branchRow = [&](const char* label, QLineEdit* box, const char* name, const char* caption, int code) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(box, 1);
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setToolTip(box->toolTip());
+    connect(b, &QPushButton::clicked, this, [this, code] {
+      if (requestBranch && member_ != 0) requestBranch(code, code == 23 ? record_.Root : record_.Hook);
+    });
+    row->addWidget(b);
+    form->addRow(label, row);
+  };
+  branchRow("Root:", root_, "RootButton", "Root", 23);
+  branchRow("Hook:", hook_, "HookButton", "Hook", 24);
   auto* templates = new QHBoxLayout;
   templates->addWidget(template_, 1);
   auto button = [&](const char* name, const char* caption, const char* hint, int code) {
@@ -114,6 +126,25 @@ void TCategoryEditor::SetTemplate(std::int32_t member, int code) {
   else return;
   Write();
   ShowCategory();
+}
+
+void TCategoryEditor::SetBranch(std::int32_t element, int code) {
+  try {
+    if (code == 23)
+      record_.Root = element;
+    else if (code == 24)
+      record_.Hook = element;
+    else
+      return;
+    Write();
+    ShowCategory();
+    if (QWidget* top = window()) {
+      top->raise();
+      top->activateWindow();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot select a new branch into a category", &e);
+  }
 }
 
 void TCategoryEditor::ForgettingIndexExit() {

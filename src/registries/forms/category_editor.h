@@ -34,6 +34,11 @@ class TCategoryEditor final : public QWidget {
   // Asks the template registry window for a member (code, starting member); the answer
   // comes through SetTemplate. Installed by the registry window.
   std::function<void(int code, std::int32_t initial)> requestTemplate;
+  // The contents window's answer: 23 the root, 24 the hook.
+  void SetBranch(std::int32_t element, int code);
+  // Asks the contents window for a branch (code, starting element); the answer comes
+  // through SetBranch. Installed by the registry window.
+  std::function<void(int code, std::int32_t initial)> requestBranch;
 
  private:
   void Write();

@@ -189,6 +189,13 @@ void TRegistryForm::BuildWindow() {
         if (editor) editor->SetTemplate(member, code);
       });
     };
+    categoryEditor_->requestBranch = [this](int code, std::int32_t initial) {
+      if (!services_.requestBranch) return;
+      QPointer<TCategoryEditor> editor = categoryEditor_;
+      services_.requestBranch(initial, [editor, code](std::int32_t element) {
+        if (editor) editor->SetBranch(element, code);
+      });
+    };
   }
   users_ = new QListWidget(right);
   users_->setObjectName("ElementListBox");

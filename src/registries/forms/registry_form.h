@@ -96,6 +96,9 @@ struct TRegistryWindowServices {
   // Reads a registry text file chosen in the folder back into the registry (the texts
   // of the members its records name); false when nothing was imported.
   std::function<bool(TRegistry& registry, const std::string& folder)> importText;
+  // Picks a branch in the contents window, starting at the element; the answer is
+  // called with the accepted element.
+  std::function<void(std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
 };
 
 class TRegistryForm final : public QWidget {

@@ -17,6 +17,7 @@
 #include "foundation/cp1252.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/text_commands.h"
 #include "exchange/registry_text_import.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
@@ -119,6 +120,9 @@ TRegistryWindowServices Services() {
         .toStdString();
   };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
+  s.requestBranch = [](std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    if (TextCommandWindows().pickElement) TextCommandWindows().pickElement(0, initial, std::move(answer));
+  };
   s.importText = [](TRegistry& registry, const std::string& folder) {
     TQVMain* main = State().main;
     const std::string file =

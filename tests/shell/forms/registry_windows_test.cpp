@@ -440,6 +440,24 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   templateWindow->GoToMember(chosen);
   templateWindow->AcceptClick();
   EXPECT_EQ(stored().TopicTemplate, chosen);
+
+  // Root and Hook are picked in the contents window, starting at the present ones.
+  const std::int32_t branch = db().AddElement(0, 1, etTopic, 0);
+  db().SetTitleText(branch, u"Branch");
+  const TCategoryRecord was = stored();
+  std::int32_t asked = -1;
+  window->Services().requestBranch = [&](std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    asked = initial;
+    answer(branch);
+  };
+  editor->findChild<QPushButton*>("HookButton")->click();
+  EXPECT_EQ(asked, was.Hook);
+  EXPECT_EQ(stored().Hook, branch);
+  EXPECT_EQ(stored().Root, was.Root);
+  EXPECT_EQ(editor->findChild<QLineEdit*>("HookEdit")->text(), QString("Branch"));
+  editor->findChild<QPushButton*>("RootButton")->click();
+  EXPECT_EQ(asked, was.Root);
+  EXPECT_EQ(stored().Root, branch);
 }
 
 TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwriteWithAnotherFormat) {
