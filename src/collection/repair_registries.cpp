@@ -7,6 +7,7 @@
 
 #include "collection/collection_parts.h"
 #include "collection/repair.h"
+#include "collection/titles.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
@@ -65,19 +66,6 @@ void ForEachPair(TCollectionParts& p, TRebuiltRegistries& r, bool translation, F
 }
 
 bool WithTranslation(TCollectionParts& p) { return RepairOptions().translation && p.translation != nullptr; }
-
-// Opens the registry's files for the span of a scope.
-class TOpenRegistry {
- public:
-  explicit TOpenRegistry(TRegistry& registry) : registry_(registry) { registry_.OpenFiles(opened_); }
-  ~TOpenRegistry() { registry_.CloseFiles(opened_); }
-  TOpenRegistry(const TOpenRegistry&) = delete;
-  TOpenRegistry& operator=(const TOpenRegistry&) = delete;
-
- private:
-  TRegistry& registry_;
-  bool opened_ = false;
-};
 
 const char* const kRegistryExtensions[] = {".ptr", ".reg", ".mem", ".inf", ".iti", ".lst", ".dat", ".rtf"};
 
@@ -239,8 +227,8 @@ void TRDatabase::RebuildRegistries() {
 
 void TRDatabase::RebuildRegistry(TRegistry& old, TRegistry& rebuilt) {
   if (cancelled_) return;
-  TOpenRegistry openOld(old);
-  TOpenRegistry openNew(rebuilt);
+  TRegistryFilesScope openOld(&old);
+  TRegistryFilesScope openNew(&rebuilt);
   old.SetSubset(0);
   rebuilt.SetSubset(0);
   const std::int32_t n = old.GetMemberCount();
@@ -349,8 +337,8 @@ void TRDatabase::CompareRegistries() {
 void TRDatabase::CompareRegistry(TRegistry& rebuilt, TRegistry& old) {
   const std::string name = old.BaseName();
   try {
-    TOpenRegistry openOld(old);
-    TOpenRegistry openNew(rebuilt);
+    TRegistryFilesScope openOld(&old);
+    TRegistryFilesScope openNew(&rebuilt);
     ShowText("Verifying " + name + " registry");
     const std::string kindName = RegistryKindName(old.Kind());
     const bool silent = IsSilentKind(old.Kind());
@@ -454,8 +442,8 @@ void TRDatabase::RebuildLexicon() {
     TRegistry& lexicon = *p.lexicon;
     const std::int32_t count = texts.GetMemberCount();
     ShowText("Building new lexicon: " + std::to_string(count) + " texts");
-    TOpenRegistry openTexts(texts);
-    TOpenRegistry openLexicon(lexicon);
+    TRegistryFilesScope openTexts(&texts);
+    TRegistryFilesScope openLexicon(&lexicon);
     lexicon.SetSubset(0);
     for (std::int32_t m = 1; m <= count; ++m) {
       progressPosition_ += 400;

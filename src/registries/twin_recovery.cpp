@@ -8,6 +8,7 @@
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
 #include "registries/registry.h"
+#include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
 
 namespace qv {
@@ -15,67 +16,55 @@ namespace qv {
 void CheckTwinAssociations(TProgressBox& box, TRegistry& a, TRegistry& b, std::int32_t offset) {
   TQueue associations;
   TQueue users;
-  bool closeA = false;
-  bool closeB = false;
-  a.OpenFiles(closeA);
-  b.OpenFiles(closeB);
-  try {
-    const std::int32_t count = a.GetMemberCount();
-    for (std::int32_t i = 1; i <= count; ++i) {
-      if (i % 10 == 0) {
-        box.ShowDone(offset + i);
-        if (box.Break()) break;
-      }
-      if (a.IsDeleted(i)) continue;
-      a.GetNoOfUser(i, associations, false);
-      const std::int32_t partner = a.GetFilespaceSlot(i);
-      if (partner != 0)
-        associations.AddElement(partner, true);
-      else
-        box.ReportMessage("Warning! No association for " + a.DescribeMember(i), false);
-      for (int k = 1; k <= associations.Count(); ++k) {
-        std::int32_t g = associations.GetElement(k);
-        if (g <= 0 || g > b.GetMemberCount()) continue;
-        b.GetNoOfUser(g, users, false);
-        if (users.Contains(i)) continue;
-        const std::string described = b.DescribeMember(g);
-        b.AddMemberUser(g, i);
-        box.ReportMessage("Cannot find " + a.DescribeMember(i) + " among users of " + described, true);
-      }
+  registry_detail::TFilesBracket openA(a);
+  registry_detail::TFilesBracket openB(b);
+  const std::int32_t count = a.GetMemberCount();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (i % 10 == 0) {
+      box.ShowDone(offset + i);
+      if (box.Break()) break;
     }
-  } catch (...) {
-    b.CloseFiles(closeB);
-    a.CloseFiles(closeA);
-    throw;
+    if (a.IsDeleted(i)) continue;
+    a.GetNoOfUser(i, associations, false);
+    const std::int32_t partner = a.GetFilespaceSlot(i);
+    if (partner != 0)
+      associations.AddElement(partner, true);
+    else
+      box.ReportMessage("Warning! No association for " + a.DescribeMember(i), false);
+    for (int k = 1; k <= associations.Count(); ++k) {
+      std::int32_t g = associations.GetElement(k);
+      if (g <= 0 || g > b.GetMemberCount()) continue;
+      b.GetNoOfUser(g, users, false);
+      if (users.Contains(i)) continue;
+      const std::string described = b.DescribeMember(g);
+      b.AddMemberUser(g, i);
+      box.ReportMessage("Cannot find " + a.DescribeMember(i) + " among users of " + described, true);
+    }
   }
-  b.CloseFiles(closeB);
-  a.CloseFiles(closeA);
 }
 
 void RecoverTwinRegistry(TTwinRegistries& twins, std::uint8_t direction) {
   TRegistry* source = twins.Source();
   TRegistry* transcription = twins.Transcription();
   if (source == nullptr || transcription == nullptr) return;
-  TProgressReceiver* previous = CurrentProgressBox();
-  TProgressBox box;
-  SetCurrentProgressBox(&box);
   // The checkup runs also when no report is written.
   OpenReportFile("rectwin", true);
-  try {
-    box.Start("Recovering twin registry",
-              std::int64_t{source->GetMemberCount()} + transcription->GetMemberCount());
-    if (direction == 1) {
-      CheckTwinAssociations(box, *source, *transcription, 0);
-      CheckTwinAssociations(box, *transcription, *source, source->GetMemberCount());
-    } else {
-      CheckTwinAssociations(box, *transcription, *source, 0);
-      CheckTwinAssociations(box, *source, *transcription, transcription->GetMemberCount());
+  {
+    TCurrentProgress progress("Recovering twin registry",
+                              std::int64_t{source->GetMemberCount()} + transcription->GetMemberCount());
+    TProgressBox& box = progress.Box();
+    try {
+      if (direction == 1) {
+        CheckTwinAssociations(box, *source, *transcription, 0);
+        CheckTwinAssociations(box, *transcription, *source, source->GetMemberCount());
+      } else {
+        CheckTwinAssociations(box, *transcription, *source, 0);
+        CheckTwinAssociations(box, *source, *transcription, transcription->GetMemberCount());
+      }
+    } catch (const std::exception&) {
+      ReportError("Error recovering twin registry");
     }
-  } catch (const std::exception&) {
-    ReportError("Error recovering twin registry");
   }
-  box.Finish();
-  SetCurrentProgressBox(previous);
   CloseReportFile(true);
 }
 
