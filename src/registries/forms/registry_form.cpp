@@ -26,6 +26,7 @@
 #include <filesystem>
 
 #include "collection/collection_days.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "foundation/access_mode.h"
@@ -45,6 +46,7 @@
 #include "registries/twin_recovery.h"
 #include "registries/word_users.h"
 #include "registries/registry_internal.h"
+#include "registries/category_registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
 
@@ -836,6 +838,7 @@ void TRegistryForm::DeleteClick() {
       ReportWarning("Cannot delete the last member");
       return;
     }
+    if ((kind_ == rkCategory || kind_ == rkTasklist) && !ReleaseCurrentChoice(member)) return;
     if (AskYesNo("Do you want to delete this member:\r\n" + registry_->DescribeMember(member)) != idYes) return;
     std::int32_t m = member;
     const std::string name = registry_->GetMemberShortText(m);
@@ -854,6 +857,32 @@ void TRegistryForm::DeleteClick() {
   } catch (const std::exception& e) {
     ReportException("Error delting current member", &e);
   }
+}
+
+bool TRegistryForm::ReleaseCurrentChoice(std::int32_t member) {
+  const bool tasklist = kind_ == rkTasklist;
+  const std::string word = tasklist ? "tasklist" : "category";
+  auto current = [&] {
+    return tasklist ? CollectionOptions().currentTasklist : CollectionOptions().currentCategory;
+  };
+  if (member != current()) return true;
+  // Another member becomes current first: the first one left.
+  std::int32_t other = 0;
+  for (std::int32_t n = 1; n <= registry_->GetMemberCount() && other == 0; ++n)
+    if (n != member && !registry_->IsDeleted(n)) other = n;
+  if (other == 0) {
+    ReportWarning("Cannot change " + word + "! Only one " + word + " available");
+  } else if (tasklist) {
+    db_.CheckCurrentTasklist(other, true);
+  } else if (auto* categories = dynamic_cast<TCategoryRegistry*>(registry_)) {
+    TCategoryRecord record{};
+    categories->ReadCategory(other, record);
+    CollectionOptions().currentCategory = other;
+    CategoryCache().currentCategory = record;
+  }
+  if (member != current()) return true;
+  ReportWarning("Cannot delete current " + word);
+  return false;
 }
 
 void TRegistryForm::RecoverClick() {

@@ -156,6 +156,9 @@ class TRegistryForm final : public QWidget {
   // The twin registry's window at the current member's partner: texts and their
   // translations, the lexicon and the phonetic words, words and their transcriptions.
   void SwitchRegistryClick();
+  // Before the current category or tasklist is deleted another one becomes current;
+  // false (with a warning) when none can.
+  bool ReleaseCurrentChoice(std::int32_t member);
   // The lexicon window: the text of the highlighted user in the viewer; a user opened
   // in the text registry window.
   void ShowSelectedUserText();

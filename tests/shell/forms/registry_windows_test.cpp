@@ -242,6 +242,33 @@ TEST_F(RegistryWindowsTest, DeleteAsksAboutUsersAndKeepsAUsedMemberOnNo) {
   EXPECT_EQ(texts().SubsetSize(0), 1);
 }
 
+TEST_F(RegistryWindowsTest, TheCurrentCategoryGoesOnlyAfterAnotherBecomesCurrent) {
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(categories, nullptr);
+  std::int32_t first = CollectionOptions().currentCategory;
+  ASSERT_FALSE(categories->IsDeleted(first));
+  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  TRegistryForm* window = RegistryWindow(rkCategory);
+  ASSERT_NE(window, nullptr);
+  // The only category is never deleted.
+  window->GoToMember(first);
+  boxes.answers = {idYes};
+  Item(window, "MIDeleteMember")->trigger();
+  EXPECT_FALSE(categories->IsDeleted(first));
+  // With a second one, that one becomes current and the first goes.
+  TCategoryRecord record{};
+  categories->ReadCategory(first, record);
+  const std::int32_t second = categories->AddCategory(record, "Second", false);
+  ASSERT_NE(second, 0);
+  window->Refresh(std::string());
+  first = CollectionOptions().currentCategory;
+  window->GoToMember(first);
+  boxes.answers = {idYes, idYes};
+  Item(window, "MIDeleteMember")->trigger();
+  EXPECT_EQ(CollectionOptions().currentCategory, second);
+  EXPECT_TRUE(categories->IsDeleted(first));
+}
+
 TEST_F(RegistryWindowsTest, RepairReindexesTheRegistry) {
   AddTexts({u"one", u"two"});
   TRegistryForm* window = OpenTexts();
