@@ -16,6 +16,8 @@ PACKAGES=(
   # images, XML, spelling
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpugixml-dev
   libhunspell-dev hunspell-en-us
+  # mail import: mailboxes and message files
+  libgmime-3.0-dev
   # a display for end-to-end tests and screenshots
   xvfb xauth xdotool
 )

@@ -36,18 +36,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The registries ask the user nothing while a template is merged into element data.
-class TQuietRegistries {
- public:
-  TQuietRegistries() : previous_(RegistrySwitches().Quiet) { RegistrySwitches().Quiet = true; }
-  ~TQuietRegistries() { RegistrySwitches().Quiet = previous_; }
-  TQuietRegistries(const TQuietRegistries&) = delete;
-  TQuietRegistries& operator=(const TQuietRegistries&) = delete;
-
- private:
-  bool previous_;
-};
-
 TRegistry& RequireRegistry(TDatabase& db, TRegistryKind kind) {
   TRegistry* registry = db.GetRegistry(kind);
   if (!registry) throw std::runtime_error("No " + RegistryKindName(kind) + " registry");

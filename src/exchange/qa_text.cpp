@@ -9,6 +9,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/titles.h"
+#include "exchange/category_hook.h"
 #include "exchange/filter_files.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
@@ -246,10 +247,7 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
     const std::string bytes = ReadTextFile(file);
     std::vector<TQASkippedLine> skipped;
     const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
-    std::int32_t category = CollectionOptions().currentCategory;
-    TCategoryRecord& record = CategoryCache().currentCategory;
-    if (category > 0) db.UpdateCategoryRecord(category, record);
-    const std::int32_t hook = category > 0 ? record.Hook : 1;
+    const std::int32_t hook = CurrentCategoryHook(db);
     for (const TItemTexts& item : items)
       if (AddQAItem(db, hook, item, choices) != 0) ++added;
     if (!skipped.empty()) {

@@ -98,6 +98,19 @@ struct TRegistrySwitches {
 
 TRegistrySwitches& RegistrySwitches();
 
+// The registries ask the user nothing while the object lives (bulk work: a template
+// merged into element data, imported files and pictures).
+class TQuietRegistries {
+ public:
+  TQuietRegistries() : previous_(RegistrySwitches().Quiet) { RegistrySwitches().Quiet = true; }
+  ~TQuietRegistries() { RegistrySwitches().Quiet = previous_; }
+  TQuietRegistries(const TQuietRegistries&) = delete;
+  TQuietRegistries& operator=(const TQuietRegistries&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // A name read from settings that becomes part of a file name (the translation and the
 // phonetic registries): not empty, no path separators, not "." or "..", no control
 // characters. An unsafe name is reported, naming what it was meant for, and refused.

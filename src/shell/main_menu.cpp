@@ -202,7 +202,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::MergeCollection, 1, "&Merge collection", "", "Merge the collection into another one", kAvailable).Shown(FromMiddle);
 
   add(C::MenuImport, 1, "&Import", "", "Import material into the collection", kAvailable).ShownEnabled(FullAtProfessional);
-  add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files");
+  add(C::ImportFilesAndFolders, 2, "Files and folders", "", "Import a folder of files", kAvailable);
   add(C::ImportQAText, 2, "Q&&A text", "", "Import questions and answers from a text file", kAvailable);
   add(C::ImportQAXml, 2, "&Q&&A XML", "", "Import questions and answers from an XML file", kAvailable);
   add(C::MenuImportLearning, 2, "&Learning process", "", "Import the learning process", kAvailable)
@@ -219,7 +219,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::MenuExport, 1, "&Export", "", "Export the collection", kAvailable).ShownEnabled(FullAtProfessional);
   add(C::ExportQAText, 2, "&Q&&A text", "", "Export questions and answers as text", kAvailable).Name("MIExportQAText");
   add(C::ExportXml, 2, "As &XML", "", "Export the collection as XML", kAvailable);
-  add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages").Name("MIExportHTML");
+  add(C::ExportHtml, 2, "&HTML", "", "Export the collection as HTML pages", kAvailable).Name("MIExportHTML");
   add(C::ExportLearningProcess, 2, "&Learning process", "", "Export the learning process", kAvailable)
       .Name("MIExportLearning")
       .Enabled(HasMemorized);
@@ -233,7 +233,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files", kAvailable)
       .Name("MIFileTools")
       .ShownEnabled(FullFromMiddle);
-  add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML");
+  add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML", kAvailable);
   add(C::ViewReport, 2, "&View report", "", "View a report of the collection").Shown(AtProfessional);
   add(C::ViewFaqs, 2, "&View FAQs", "", "View the file of frequently asked questions").Name("MIViewFAQs");
   add(C::ResetCollection, 2, "&Reset collection", "", "Return the collection to the state before learning", kAvailable)
@@ -290,9 +290,9 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::AddNewTask, 1, "Add a new task", "", "Add a task to the current tasklist")
       .Action("ActAddTask")
       .Shown(AtProfessional);
-  add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element");
-  add(C::ImportWebPages, 1, "Import &web pages", "Shift+F8", "Import web pages open in the browser");
-  add(C::ImportMail, 1, "Import mail", "Shift+F4", "Import mail messages");
+  add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element", kAvailable);
+  add(C::ImportWebPages, 1, "Import &web pages", "Shift+F8", "Import web pages open in the browser", kAvailable);
+  add(C::ImportMail, 1, "Import mail", "Shift+F4", "Import mail messages", kAvailable);
   add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category", kAvailable);
   add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item", kAvailable).Name("MICategoryItem");
   add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note", kAvailable).Name("MICategoryNote").Shown(FromMiddle);

@@ -1,12 +1,15 @@
 // A fresh collection in a temporary program folder for the exchange tests, open for the
-// life of the object, with message boxes recorded and the random source fixed.
+// life of the object, with message boxes and the desktop recorded and the random source
+// fixed.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/desktop.h"
 #include "foundation/random_source.h"
 #include "registries/category_registry.h"
 #include "support/collection_services.h"
@@ -16,12 +19,27 @@
 
 namespace qv::test {
 
+// Records the files and addresses the code asks the desktop to open.
+class TRecordingDesktop final : public TDesktop {
+ public:
+  int OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return kShellSuccess;
+  }
+  int OpenAddress(const std::string& url) override {
+    opened.push_back(url);
+    return kShellSuccess;
+  }
+  std::vector<std::string> opened;
+};
+
 struct TExchangeCollection {
   TExchangeCollection() {
     SetAccessMode(amFull);
     CollectionOptions() = TCollectionOptions{};
     CategoryCache() = TCategoryCache{};
     InstallRandomSource(&random);
+    previousDesktop = InstallDesktop(&desktop);
     services.Install();
     std::string path = home.File("study.Kno");
     db.SetSilentCreate(true);
@@ -31,6 +49,7 @@ struct TExchangeCollection {
     db.CloseCollection();
     services.Restore();
     InstallRandomSource(nullptr);
+    InstallDesktop(previousDesktop);
   }
   TExchangeCollection(const TExchangeCollection&) = delete;
   TExchangeCollection& operator=(const TExchangeCollection&) = delete;
@@ -38,6 +57,8 @@ struct TExchangeCollection {
   TTempHome home;
   TRecordingBoxes boxes;
   TZeroRandom random;
+  TRecordingDesktop desktop;
+  TDesktop* previousDesktop = nullptr;
   TDatabase db;
   TCollectionServicesInstall services{db};
 };

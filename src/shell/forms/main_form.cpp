@@ -404,6 +404,7 @@ void TQVMain::InstallCommands() {
     if (TDatabase* db = OpenDatabase()) RunQATextExport(*db, chooseTextFile);
   });
   InstallExchangeCommands();
+  InstallWebCommands();
   commands_.SetCommand(C::AllStages, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::OutstandingMaterial, [this] { StartLearningFromMenu(1); });
   commands_.SetCommand(C::NewMaterial, [this] { StartLearningFromMenu(2); });

@@ -167,6 +167,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void InstallCommands();
   void InstallElementCommands();
   void InstallExchangeCommands();
+  // Web pages, mail, folders and the HTML export (web_commands.cpp).
+  void InstallWebCommands();
   // The registry commands of the menus (registry_commands.cpp).
   void InstallRegistryCommands();
   // The File menu's operations on whole collections (collection_file_commands.cpp).

@@ -1,0 +1,295 @@
+// "Import Mail" (see mail_import_dialog.h).
+#include "exchange/forms/mail_import_dialog.h"
+
+#include <QFileDialog>
+#include <functional>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "collection/database.h"
+#include "exchange/category_hook.h"
+#include "exchange/mail_import.h"
+#include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+QString Q(const std::string& ansi) { return QString::fromStdU16String(Cp1252ToWide(ansi)); }
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* caption) {
+  auto* l = new QLabel(QString::fromLatin1(caption), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+}  // namespace
+
+TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
+  setObjectName(QStringLiteral("ImportMailDlg"));
+  setWindowTitle(QStringLiteral("Import Mail"));
+  if (parent != nullptr) setFont(parent->font());
+  auto* layout = new QVBoxLayout(this);
+  auto* folders = new QGridLayout;
+  importFolder_ = new QLineEdit(this);
+  importFolder_->setObjectName(QStringLiteral("ImportFolder"));
+  importFolder_->setReadOnly(true);
+  archiveFolder_ = new QLineEdit(this);
+  archiveFolder_->setObjectName(QStringLiteral("ArchiveFolder"));
+  archiveFolder_->setReadOnly(true);
+  auto* pickInbox = Button(this, "PickInbox", "Pick Folder");
+  auto* pickArchive = Button(this, "PickArchive", "Pick Archive");
+  folders->addWidget(importFolder_, 0, 0);
+  folders->addWidget(pickInbox, 0, 1);
+  folders->addWidget(archiveFolder_, 1, 0);
+  folders->addWidget(pickArchive, 1, 1);
+  layout->addLayout(folders);
+
+  auto* lists = new QHBoxLayout;
+  auto column = [this, lists](const char* listName, const char* sortName, const char* hint) {
+    auto* box = new QVBoxLayout;
+    auto* sort = new QToolButton(this);
+    sort->setObjectName(QString::fromLatin1(sortName));
+    sort->setText(QStringLiteral("Sort"));
+    auto* list = new QListWidget(this);
+    list->setObjectName(QString::fromLatin1(listName));
+    list->setToolTip(QString::fromLatin1(hint));
+    box->addWidget(sort);
+    box->addWidget(list, 1);
+    lists->addLayout(box, 1);
+    connect(sort, &QToolButton::clicked, list, [list] { list->sortItems(); });
+    return list;
+  };
+  senders_ = column("Senders", "SortSenders", "The list of mail senders");
+  subjects_ = column("Subjects", "SortSubjects", "The list of mail subjects");
+  layout->addLayout(lists, 1);
+  fromLabel_ = Label(this, "FromLabel", "From:");
+  from_ = Label(this, "From", "From:");
+  to_ = Label(this, "To_", "To");
+  sent_ = Label(this, "Sent", "Sent:");
+  subject_ = Label(this, "Subject", "Subject:");
+  for (QLabel* l : {fromLabel_, from_, to_, sent_, subject_}) layout->addWidget(l);
+  preview_ = new QPlainTextEdit(this);
+  preview_->setObjectName(QStringLiteral("Preview"));
+  preview_->setReadOnly(true);
+  layout->addWidget(preview_, 1);
+  auto* buttons = new QHBoxLayout;
+  auto* insert = Button(this, "Import", "Insert");
+  insert->setToolTip(QStringLiteral("Add only the selected e-mail to Quelvaron"));
+  auto* all = Button(this, "ImportAll", "&Import All");
+  all->setDefault(true);
+  auto* toArchive = Button(this, "ToArchive", "Archive");
+  auto* remove = Button(this, "Delete", "Delete");
+  auto* close = Button(this, "CloseButton", "Close");
+  for (QPushButton* b : {insert, all, toArchive, remove, close}) buttons->addWidget(b);
+  layout->addLayout(buttons);
+
+  connect(pickInbox, &QPushButton::clicked, this, [this] { PickFolder(false); });
+  connect(pickArchive, &QPushButton::clicked, this, [this] { PickFolder(true); });
+  for (QListWidget* list : {senders_, subjects_}) {
+    connect(list, &QListWidget::itemClicked, this, [this, list] { ShowSelectedMail(list); });
+    connect(list, &QListWidget::currentRowChanged, this, [this, list] {
+      if (!loading_) ShowSelectedMail(list);
+    });
+  }
+  connect(insert, &QPushButton::clicked, this, &TImportMailDlg::ImportClick);
+  connect(all, &QPushButton::clicked, this, &TImportMailDlg::ImportAllClick);
+  connect(toArchive, &QPushButton::clicked, this, &TImportMailDlg::ToArchiveClick);
+  connect(remove, &QPushButton::clicked, this, &TImportMailDlg::DeleteClick);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  chooseFolder = [this](const std::string& start) {
+    return QFileDialog::getOpenFileName(this, QString(), QString::fromLocal8Bit(start.c_str()))
+        .toLocal8Bit()
+        .toStdString();
+  };
+
+  folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
+  archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));
+  importFolder_->setText(QString::fromLocal8Bit(folder_->Name().c_str()));
+  archiveFolder_->setText(QString::fromLocal8Bit(archive_->Name().c_str()));
+}
+
+TImportMailDlg::~TImportMailDlg() = default;
+
+void TImportMailDlg::LoadMailList() {
+  if (loading_) return;
+  loading_ = true;
+  senders_->clear();
+  subjects_->clear();
+  std::string error;
+  if (!folder_->Load(error)) {
+    ReportException("Error loading mail from the default Outlook folder", error);
+  } else {
+    for (int i = 0; i < folder_->Count(); ++i) {
+      const TMailEntry& e = folder_->Entries()[static_cast<std::size_t>(i)];
+      if (!e.readable) {
+        const int answer = MessageBoxes().MsgDialogYesNo("Error importing mail item #" + std::to_string(i + 1) +
+                                                         "\r\n" + e.error + "\r\nSubject: " + e.subject +
+                                                         "\r\nContinue?");
+        if (answer == idYes) continue;
+        break;
+      }
+      auto* s = new QListWidgetItem(Q(e.sender), senders_);
+      s->setData(Qt::UserRole, i + 1);
+      auto* t = new QListWidgetItem(Q(e.subject), subjects_);
+      t->setData(Qt::UserRole, i + 1);
+    }
+  }
+  loading_ = false;
+  if (senders_->count() > 0) senders_->setCurrentRow(0);
+  ShowSelectedMail(senders_);
+  senders_->setFocus();
+}
+
+int TImportMailDlg::SelectedIndex() const {
+  const QListWidget* list = subjects_->hasFocus() ? subjects_ : senders_;
+  const QListWidgetItem* item = list->currentItem();
+  return item != nullptr ? item->data(Qt::UserRole).toInt() - 1 : -1;
+}
+
+void TImportMailDlg::ShowSelectedMail(QListWidget* list) {
+  fromLabel_->setText(QStringLiteral("From: (%1)").arg(list->count()));
+  const QListWidgetItem* item = list->currentItem();
+  const int index = item != nullptr ? item->data(Qt::UserRole).toInt() : 0;
+  QListWidget* other = list == senders_ ? subjects_ : senders_;
+  for (int r = 0; r < other->count(); ++r)
+    if (other->item(r)->data(Qt::UserRole).toInt() == index) {
+      const bool was = loading_;
+      loading_ = true;
+      other->setCurrentRow(r);
+      loading_ = was;
+    }
+  TMailMessage mail;
+  std::string error;
+  if (index == 0 || index > folder_->Count()) {
+    from_->setText(QStringLiteral("From:"));
+    to_->setText(QStringLiteral("To:"));
+    sent_->setText(QStringLiteral("Sent:"));
+    subject_->setText(QStringLiteral("Subject:"));
+    preview_->clear();
+    return;
+  }
+  if (!folder_->Parse(index - 1, mail, error)) {
+    from_->setText(QStringLiteral("From: Unknown"));
+    to_->setText(QStringLiteral("To: Unknown"));
+    sent_->clear();
+    subject_->setText(QStringLiteral("Subject: Error!"));
+    preview_->setPlainText(QStringLiteral("Error!"));
+    return;
+  }
+  from_->setText(Q("From: " + mail.senderName));
+  to_->setText(Q("To: " + mail.toText));
+  sent_->setText(Q("Sent: " + FormatDateTime("mmm dd, yyyy", mail.received)));
+  subject_->setText(Q("Subject: " + WideToCp1252(ShortenString(Cp1252ToWide(mail.subject), 60))));
+  preview_->setPlainText(Q(HtmlToText(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
+}
+
+void TImportMailDlg::DropSelectedMail() {
+  QListWidget* list = subjects_->hasFocus() ? subjects_ : senders_;
+  const int row = list->currentRow();
+  LoadMailList();
+  if (list->count() > 0) list->setCurrentRow(std::min(row, list->count() - 1));
+  ShowSelectedMail(list);
+}
+
+void TImportMailDlg::ImportClick() {
+  const int i = SelectedIndex();
+  if (i < 0) return;
+  TIntervalPicker picker(1, 1, 400);
+  if (!MessageBoxes().PickInterval(picker)) return;
+  TMailMessage mail;
+  std::string error;
+  if (!folder_->Parse(i, mail, error)) {
+    ReportError("Error extracting mail item\r\n" + error);
+    return;
+  }
+  ImportMail(db_, CurrentCategoryHook(db_), mail);
+  // The mail stays in its folder; it only leaves the lists.
+  QListWidget* list = subjects_->hasFocus() ? subjects_ : senders_;
+  const int row = list->currentRow();
+  for (QListWidget* l : {senders_, subjects_})
+    for (int r = l->count() - 1; r >= 0; --r)
+      if (l->item(r)->data(Qt::UserRole).toInt() == i + 1) delete l->takeItem(r);
+  if (list->count() > 0) list->setCurrentRow(std::min(row, list->count() - 1));
+  ShowSelectedMail(list);
+}
+
+void TImportMailDlg::ImportAllClick() {
+  const int listed = senders_->count();
+  std::string error;
+  TMailFolder now(folder_->Path());
+  now.Load(error);
+  // New or removed mail since the lists were loaded: load them again first.
+  if (subjects_->count() != listed || now.Count() != folder_->Count()) {
+    ReportWarning("Inbox mail count is different from the loaded mail count");
+    LoadMailList();
+    return;
+  }
+  const int imported = ImportAllMail(db_, *folder_);
+  if (imported > 0) {
+    folder_->Load(error);
+    ArchiveAllMail(*folder_, *archive_, imported);
+  }
+  LoadMailList();
+}
+
+void TImportMailDlg::MoveSelected(TMailFolder& target) {
+  const int i = SelectedIndex();
+  if (i < 0) return;
+  std::string error;
+  if (!folder_->MoveTo(i, target, error)) {
+    ReportError("Cannot move the mail\r\n" + error);
+    return;
+  }
+  DropSelectedMail();
+}
+
+void TImportMailDlg::ToArchiveClick() { MoveSelected(*archive_); }
+
+void TImportMailDlg::DeleteClick() {
+  TMailFolder deleted(db_.CollectionPath() + "/mail/Deleted Items");
+  MoveSelected(deleted);
+}
+
+void TImportMailDlg::PickFolder(bool archive) {
+  const std::string start = archive ? archive_->Path() : folder_->Path();
+  const std::string chosen = chooseFolder ? chooseFolder(start) : std::string();
+  if (chosen.empty()) return;
+  if (archive) {
+    archive_ = std::make_unique<TMailFolder>(chosen);
+    archiveFolder_->setText(QString::fromLocal8Bit(archive_->Name().c_str()));
+  } else {
+    folder_ = std::make_unique<TMailFolder>(chosen);
+    importFolder_->setText(QString::fromLocal8Bit(folder_->Name().c_str()));
+  }
+  SaveMailFolderPaths(db_, folder_->Path(), archive_->Path());
+  if (!archive) LoadMailList();
+}
+
+void ShowImportMailDialog(TDatabase& db, QWidget* owner) {
+  TImportMailDlg dialog(db, owner);
+  dialog.LoadMailList();
+  dialog.exec();
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// "Import Mail": the mails of the import folder listed by sender and by subject, the
+// selected mail's header and text, and the commands that insert it, import all, move it
+// to the archive or delete it (to "Deleted Items").
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace qv {
+
+class TDatabase;
+class TMailFolder;
+
+class TImportMailDlg final : public QDialog {
+  Q_OBJECT
+ public:
+  TImportMailDlg(TDatabase& db, QWidget* parent = nullptr);
+  ~TImportMailDlg() override;
+
+  // Fills both lists from the import folder (asking about mails without a sender).
+  void LoadMailList();
+  // Shows the mail of the list's current line.
+  void ShowSelectedMail(QListWidget* list);
+  // "Insert": the selected mail under the current category's hook.
+  void ImportClick();
+  void ImportAllClick();
+  void ToArchiveClick();
+  void DeleteClick();
+  void PickFolder(bool archive);
+  // The folder chooser (replaceable by tests): a mailbox file or a mail folder, "" when
+  // cancelled.
+  std::function<std::string(const std::string& start)> chooseFolder;
+
+ private:
+  int SelectedIndex() const;
+  void DropSelectedMail();
+  void MoveSelected(TMailFolder& target);
+
+  TDatabase& db_;
+  std::unique_ptr<TMailFolder> folder_;
+  std::unique_ptr<TMailFolder> archive_;
+  QListWidget* senders_;
+  QListWidget* subjects_;
+  QLabel* from_;
+  QLabel* to_;
+  QLabel* sent_;
+  QLabel* subject_;
+  QLabel* fromLabel_;
+  QPlainTextEdit* preview_;
+  QLineEdit* importFolder_;
+  QLineEdit* archiveFolder_;
+  bool loading_ = false;
+};
+
+// Shows the dialog modally for the open collection.
+void ShowImportMailDialog(TDatabase& db, QWidget* owner);
+
+}  // namespace qv

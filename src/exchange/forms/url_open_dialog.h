@@ -1,0 +1,29 @@
+// "Web link available": the web links of the displayed element, ticked ones opened in
+// the desktop's browser.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QListWidget;
+
+namespace qv {
+
+class TURLOpenDlg final : public QDialog {
+  Q_OBJECT
+ public:
+  TURLOpenDlg(const std::vector<std::string>& links, QWidget* parent = nullptr);
+  // Opens every ticked address (600 ms after the first, 50 ms after each later one) and
+  // closes the dialog; nothing for an empty list.
+  void OpenURLsClick();
+
+ private:
+  QListWidget* list_;
+};
+
+// The links of component n (0: all components) of the element, shown modally.
+void ShowURLOpenDialog(class TDatabase& db, std::int32_t element, int component, QWidget* owner);
+
+}  // namespace qv

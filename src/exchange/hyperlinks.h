@@ -1,0 +1,20 @@
+// The web links of the displayed element: the "href" of every link ("a" tag) in its HTML
+// components, in component order and document order; internal links (to elements of the
+// collection) and empty addresses are left out, repeated addresses stay.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class TDatabase;
+
+// The "href" values of the "a" tags of one HTML text, entities "&amp;" decoded.
+std::vector<std::string> LinksOfHtml(std::string_view html);
+// The links of component n (1..100) of the element, or of all its components for 0.
+std::vector<std::string> ListHyperlinks(TDatabase& db, std::int32_t element, int component);
+
+}  // namespace qv

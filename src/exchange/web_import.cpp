@@ -1,0 +1,489 @@
+// The web page import (see web_import.h).
+#include "exchange/web_import.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "exchange/category_hook.h"
+#include "foundation/code_filters.h"
+#include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/html_text.h"
+#include "foundation/image_files.h"
+#include "foundation/message_boxes.h"
+#include "foundation/queue.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/component_geometry.h"
+#include "registries/component_texts.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
+#include "registries/rich_members.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxImages = 1000;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of an attribute inside a tag's text (after its name), "" when absent.
+std::string Attribute(std::string_view tag, std::string_view name) {
+  std::size_t h = 0;
+  while ((h = FindTextFrom(tag, name, h)) != std::string_view::npos) {
+    const bool starts = h > 0 && IsBlank(tag[h - 1]);
+    std::size_t p = h + name.size();
+    h = p;
+    if (!starts) continue;
+    while (p < tag.size() && IsBlank(tag[p])) ++p;
+    if (p >= tag.size() || tag[p] != '=') continue;
+    ++p;
+    while (p < tag.size() && IsBlank(tag[p])) ++p;
+    if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+      const std::size_t end = tag.find(tag[p], p + 1);
+      return std::string(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
+    }
+    std::size_t end = p;
+    while (end < tag.size() && !IsBlank(tag[end]) && tag[end] != '>' && tag[end] != '/') ++end;
+    return std::string(tag.substr(p, end - p));
+  }
+  return {};
+}
+
+std::string Decoded(const std::string& text) { return HtmlToText(text); }
+
+std::string Now(std::string_view format) { return FormatDateTime(format, qv::Now()); }
+
+std::string Link(const std::string& address) { return "<a href=\"" + address + "\">" + address + "</a>"; }
+
+// The smallest grid of columns and rows that holds n cells, columns grown first.
+void GridFor(int n, int& columns, int& rows) {
+  columns = 1;
+  rows = 1;
+  while (columns * rows < n) {
+    if (columns <= rows) ++columns;
+    else ++rows;
+  }
+}
+
+std::string FileUrlPath(const std::string& address) {
+  if (UpperCase(address.substr(0, 8)) != "FILE:///") return {};
+  return address.substr(7);
+}
+
+// Pictures of documents placed into one element's components.
+class TPictureImport {
+ public:
+  TPictureImport(TWebImportRun& run, TComponentData& data) : run_(run), data_(data) {}
+
+  // The picture's file in the collection's temp folder; "" when it could not be had.
+  std::string Retrieve(const TWebDocument& doc, const TWebImage& image, int k) {
+    std::string ext = AddressExtension(image.source);
+    if (ext.empty() || ext.size() > 5) ext = "JPG";
+    const std::string temp = run_.db.CollectionPath() + "/temp";
+    CreateDirectoryPath(temp);
+    std::string target = temp + "/ImageDownload-" + std::to_string(run_.displayed) + "-" + std::to_string(k) + "." +
+                         LowerCase(ext);
+    RemoveFile(target);
+    std::string local = FileUrlPath(image.source);
+    if (!local.empty()) {
+      std::error_code ec;
+      local = fs::weakly_canonical(local, ec).string();
+      // A page's own files only: a path outside the page's folder is not taken.
+      std::string folder = ParentDirectory(FileUrlPath(doc.address));
+      folder = folder.empty() ? folder : fs::weakly_canonical(folder, ec).string();
+      if (folder.empty() || !IsSameOrAncestorPath(folder, local, false) || !FileFound(local)) return {};
+      if (!CopyOneFile(local, target)) return {};
+    } else if (run_.fetcher == nullptr || !run_.fetcher->FetchToFile(image.source, target) || !FileFound(target)) {
+      return {};
+    }
+    if (FileSizeOf(target) == 0) {
+      RemoveFile(target);
+      return {};
+    }
+    DetectFileFormat(target);
+    return target;
+  }
+
+  // Adds the file as an image component at the area's next grid cell; its member.
+  std::int32_t AddImage(const std::string& file, const std::string& caption) {
+    TRegistry* images = run_.db.GetRegistry(rkImage);
+    if (images == nullptr) return 0;
+    TQuietRegistries quiet;
+    const std::int32_t member = AddObject(run_.db, *images, file, caption, true, data_.ElementNumber());
+    RemoveFile(file);
+    const int c = data_.ComponentCount() + 1;
+    if (member <= 0 || !data_.NewComponent(c, ctImage)) return 0;
+    data_.SetImageMember(c, member);
+    placed_.push_back(c);
+    return member;
+  }
+
+  // Tiles the added pictures over the area (percent of the component area).
+  void Tile(int left, int top, int width, int height) {
+    const int n = static_cast<int>(placed_.size());
+    if (n == 0) return;
+    int columns = 1, rows = 1;
+    GridFor(n, columns, rows);
+    const int w = width / columns, h = height / rows;
+    for (int i = 0; i < n; ++i)
+      PlaceComponentPercent(data_, placed_[static_cast<std::size_t>(i)], left + (i % columns) * w,
+                            top + (i / columns) * h, std::max(1, w - 1), std::max(1, h - 1));
+  }
+
+  int Added() const { return static_cast<int>(placed_.size()); }
+
+ private:
+  TWebImportRun& run_;
+  TComponentData& data_;
+  std::vector<int> placed_;
+};
+
+std::int32_t NewTopic(TDatabase& db, std::int32_t parent) {
+  const std::int32_t n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
+  if (n == 0) throw std::runtime_error("No element was added");
+  if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+  return n;
+}
+
+void SetTitle(TDatabase& db, std::int32_t n, const std::string& title) {
+  if (!title.empty()) db.SetTitleText(n, Cp1252ToWide(WideToCp1252(OneLineWideText(Cp1252ToWide(title)))));
+}
+
+void Tomorrow(TDatabase& db, std::int32_t n) { db.RescheduleElement(n, db.Today() + 1); }
+
+// The element's component data with component 1 an HTML component holding the text.
+void WriteHtmlComponent(TComponentData& data, const std::string& html, int widthPercent) {
+  if (data.ComponentCount() == 0 || data.GetComponentType(1) != ctHTML) {
+    data.DisposeComponents();
+    data.NewComponent(1, ctHTML);
+  }
+  PlaceComponentPercent(data, 1, 1, 2, widthPercent, 93);
+  SetComponentText(data, 1, Cp1252ToWide(html));
+}
+
+// The pictures of one document into the element; with `text` the page text stays in
+// component 1 at the left fifth, else component 1 holds the caption list.
+void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& doc, bool text) {
+  TComponentData data(run.db);
+  TDisposeOnExit dispose(data);
+  data.LoadElement(n);
+  data.SetElementNumber(n);
+  TPictureImport pictures(run, data);
+  const std::size_t count = doc.images.size();
+  std::string caption = "<b>Date</b>: <font size=\"2\">" + Now("mmm dd, yyyy, ddd, hh:nn") + "</font><p>" +
+                        "<b>Source</b>: <font size=\"1\">" + Link(doc.address) + "</font><p>";
+  if (count > 1) caption += "Pictures: <ol>";
+  std::string firstCaption;
+  bool lastFound = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const TWebImage& image = doc.images[k];
+    const std::string name = PictureCaption(image);
+    if (name.empty()) continue;
+    const std::string file = pictures.Retrieve(doc, image, static_cast<int>(k));
+    lastFound = !file.empty();
+    if (file.empty()) {
+      caption += "<li>File could not be retrieved: " + image.source;
+      continue;
+    }
+    if (count > 1) caption += "<li>";
+    caption += "<b>Name</b>: " + name + "<br>" + "<b>Size</b>: " + FormatByteSize(FileSizeOf(file));
+    pictures.AddImage(file, name);
+    if (firstCaption.empty()) firstCaption = name;
+  }
+  if (count > 1) caption += "</ol>";
+  // Component 1 (made by AddWebElement) holds the caption list when the page's text
+  // was not imported or the last picture could not be had.
+  if (!text || !lastFound)
+    SetComponentText(data, 1, Cp1252ToWide(text ? GetComponentHTML(data, 1) + "<p>" + caption : caption));
+  // The page keeps the left fifth; the pictures share the rest.
+  if (data.ComponentCount() >= 1) PlaceComponentPercent(data, 1, 1, 2, 19, 93);
+  int columns = 1, rows = 1;
+  const int added = data.ComponentCount() - 1;
+  GridFor(std::max(1, added), columns, rows);
+  const int w = 78 / columns, h = 93 / rows;
+  for (int i = 0; i < added; ++i)
+    PlaceComponentPercent(data, i + 2, 21 + (i % columns) * w, 2 + (i / columns) * h, std::max(1, w - 1),
+                          std::max(1, h - 1));
+  data.SetModified();
+  data.Save(n);
+  SetTitle(run.db, n, !doc.title.empty() ? doc.title : firstCaption);
+}
+
+void ImportLinks(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
+  const bool live = run.mode == wmLiveLinks;
+  for (const TWebDocument& doc : docs) {
+    try {
+      const std::int32_t n = AddWebElement(run.db, run.group, live ? LiveLinkHtml(doc) : LinkHtml(doc));
+      if (n == 0) continue;
+      if (live) {
+        TComponentData data(run.db);
+        TDisposeOnExit dispose(data);
+        if (data.LoadElement(n)) {
+          data.SetReadOnly(1, true);
+          data.SetModified();
+          data.Save(n);
+        }
+      }
+      SetTitle(run.db, n, (live ? "Live: " : "Link: ") + WebLinkName(doc));
+      run.created.push_back(n);
+    } catch (const std::exception& e) {
+      ReportException("Error importing a link\r\n" + WebListLine(doc), &e);
+    }
+  }
+}
+
+void ImportLinkPage(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
+  if (docs.empty()) return;
+  const std::string name = docs.front().title;
+  std::string html = "Quelvaron Link List: <b>" + name + "</b><br>" + "<small>(imported: " +
+                     Now("mmm dd, yyyy, hh:nn") + ")</small><ol>";
+  for (const TWebDocument& doc : docs) html += "<li>" + doc.title + ":<br>" + Link(doc.address) + "</li>\r\n";
+  html += "\r\n</ol>";
+  // The list goes where new articles go: under the current category's hook.
+  const std::int32_t n = AddWebElement(run.db, CurrentCategoryHook(run.db), html);
+  if (n == 0) return;
+  SetTitle(run.db, n, "Link list: " + name);
+  run.created.push_back(n);
+}
+
+void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
+  const bool text = run.mode != wmImagesOnly;
+  const bool pictures = run.mode != wmPages;
+  for (const TWebDocument& doc : docs) {
+    try {
+      if (!text && doc.images.empty()) continue;
+      std::string html;
+      if (text) {
+        if (FindTextFrom(doc.bodyHtml, "<FRAME") != std::string::npos) {
+          html = HtmlToText(doc.bodyHtml);
+          MessageBoxes().MsgDialogInformation(
+              "Frameset articles are best imported manually\r\nYou can also import a single frame by first "
+              "clicking on it\r\nArticle: \"" + doc.title + "\"");
+          if (html.empty()) continue;
+          html = WideToCp1252(EscapeHtmlText(Cp1252ToWide(html)));
+        } else {
+          // The page's scripts, frames, buttons and comments never reach the element.
+          html = FilterHTMLCode(doc.bodyHtml, THtmlFilterOptions{"BYISC"});
+        }
+      }
+      const std::int32_t n = AddWebElement(run.db, run.group, html);
+      if (n == 0) continue;
+      SetTitle(run.db, n, doc.title);
+      if (pictures) ImportPagePictures(run, n, doc, text);
+      run.created.push_back(n);
+    } catch (const std::exception& e) {
+      ReportException("Error importing web document\r\n" + WebListLine(doc), &e);
+    }
+  }
+}
+
+void ImportPicturePage(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
+  const bool intoDisplayed = run.intoDisplayed && run.displayed > 0;
+  const double x = intoDisplayed ? 0.5 : 0.6;
+  std::int32_t n = intoDisplayed ? run.displayed : AddWebElement(run.db, run.group, std::string());
+  if (n == 0) return;
+  TComponentData data(run.db);
+  TDisposeOnExit dispose(data);
+  data.LoadElement(n);
+  data.SetElementNumber(n);
+  const int existing = data.ComponentCount();
+  DownScale(data, x);
+  TPictureImport pictures(run, data);
+  std::string html;
+  if (!intoDisplayed)
+    html = "<b>Picture import<p>Date</b>: <font size=\"2\">" + Now("mmm dd, yyyy, ddd, hh:nn") + "</font><p>" + "<ol>";
+  std::uint64_t total = 0;
+  for (const TWebDocument& doc : docs) {
+    if (doc.images.empty()) continue;
+    html += "<li><b>Document</b>:" + Link(doc.address) + "<ul>";
+    for (std::size_t k = 0; k < doc.images.size(); ++k) {
+      const TWebImage& image = doc.images[k];
+      const std::string name = PictureCaption(image);
+      const std::string file = pictures.Retrieve(doc, image, static_cast<int>(k));
+      const std::uint64_t size = file.empty() ? 0 : FileSizeOf(file);
+      total += size;
+      if (!intoDisplayed) html += "<li><b>Image</b>: " + name + "<br>" + "<b>Size</b>: " + FormatByteSize(size) + "</li>";
+      if (!file.empty()) pictures.AddImage(file, name);
+    }
+    if (!intoDisplayed) html += "</ul></li>";
+  }
+  const int left = static_cast<int>((1 - x) * 100) + 1;
+  pictures.Tile(left, 2, 98 - left, 93);
+  html += "</ol><p><b>Total size:</b> " + FormatByteSize(total);
+  if (!intoDisplayed && existing >= 1) {
+    SetComponentText(data, 1, Cp1252ToWide(html));
+    SetTitle(run.db, n, GetComponentPlainText(data, 1));
+  }
+  data.SetModified();
+  data.Save(n);
+  if (!intoDisplayed) run.created.push_back(n);
+}
+
+}  // namespace
+
+TWebDocument ReadWebDocument(std::string_view bytes, const std::string& address) {
+  TWebDocument doc;
+  doc.address = address;
+  std::u16string wide;
+  std::string text = DecodeUtf8(bytes, wide) ? WideToHtmlEntities(wide) : WideToHtmlEntities(Cp1252ToWide(bytes));
+  std::string base = address;
+  if (const std::size_t b = FindTextFrom(text, "<base"); b != std::string::npos) {
+    const std::size_t close = text.find('>', b);
+    const std::string href = Attribute(std::string_view(text).substr(b + 5, close == std::string::npos ? std::string::npos : close - b - 5), "href");
+    if (!href.empty()) base = ResolveAddress(address, href);
+  }
+  if (const std::size_t t = FindTextFrom(text, "<title"); t != std::string::npos) {
+    const std::size_t open = text.find('>', t);
+    const std::size_t close = open == std::string::npos ? std::string::npos : FindTextFrom(text, "</title", open);
+    if (close != std::string::npos) doc.title = Decoded(text.substr(open + 1, close - open - 1));
+  }
+  std::size_t from = FindTextFrom(text, "<body");
+  std::size_t to = from == std::string::npos ? std::string::npos : FindTextFrom(text, "</body", from);
+  if (from == std::string::npos) {
+    doc.bodyHtml = text;
+  } else {
+    const std::size_t end = to == std::string::npos ? text.size() : std::min(text.size(), text.find('>', to) + 1);
+    doc.bodyHtml = text.substr(from, end - from);
+  }
+  std::size_t at = 0;
+  while (doc.images.size() < kMaxImages && (at = FindTextFrom(doc.bodyHtml, "<img", at)) != std::string::npos) {
+    at += 4;
+    if (at >= doc.bodyHtml.size() || !IsBlank(doc.bodyHtml[at])) continue;
+    const std::size_t close = doc.bodyHtml.find('>', at);
+    const std::string_view tag =
+        std::string_view(doc.bodyHtml).substr(at, close == std::string::npos ? std::string::npos : close - at);
+    const std::string src = Attribute(tag, "src");
+    if (src.empty()) continue;
+    doc.images.push_back({ResolveAddress(base, Decoded(src)), Decoded(Attribute(tag, "alt")),
+                          Decoded(Attribute(tag, "title"))});
+  }
+  return doc;
+}
+
+std::string ResolveAddress(const std::string& base, const std::string& relative) {
+  std::string rel = relative;
+  while (!rel.empty() && IsBlank(rel.front())) rel.erase(0, 1);
+  while (!rel.empty() && IsBlank(rel.back())) rel.pop_back();
+  const std::size_t colon = rel.find(':');
+  const std::size_t slash = rel.find('/');
+  if (colon != std::string::npos && colon > 0 && (slash == std::string::npos || colon < slash)) return rel;
+  const std::size_t scheme = base.find("://");
+  if (scheme == std::string::npos) return rel;
+  if (rel.rfind("//", 0) == 0) return base.substr(0, scheme + 1) + rel;
+  const std::size_t hostEnd = base.find('/', scheme + 3);
+  const std::string origin = hostEnd == std::string::npos ? base : base.substr(0, hostEnd);
+  std::string path = hostEnd == std::string::npos ? "/" : base.substr(hostEnd);
+  const std::size_t cut = path.find_first_of("?#");
+  const std::string query = cut == std::string::npos ? std::string() : path.substr(cut);
+  if (cut != std::string::npos) path.erase(cut);
+  if (rel.empty()) return origin + path + query;
+  if (rel[0] == '#') return origin + path + (query.rfind('#', 0) == 0 || query.empty() ? "" : query.substr(0, query.find('#'))) + rel;
+  if (rel[0] == '?') return origin + path + rel;
+  std::string merged = rel[0] == '/' ? rel : path.substr(0, path.rfind('/') + 1) + rel;
+  std::string tail;
+  if (const std::size_t q = merged.find_first_of("?#"); q != std::string::npos) {
+    tail = merged.substr(q);
+    merged.erase(q);
+  }
+  std::vector<std::string> segments;
+  std::size_t start = 1;
+  while (start <= merged.size()) {
+    std::size_t end = merged.find('/', start);
+    if (end == std::string::npos) end = merged.size();
+    const std::string segment = merged.substr(start, end - start);
+    const bool last = end == merged.size();
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.push_back("");
+    } else if (segment == ".") {
+      if (last) segments.push_back("");
+    } else {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& s : segments) out += "/" + s;
+  if (out.empty()) out = "/";
+  return origin + out + tail;
+}
+
+std::string WebListLine(const TWebDocument& doc) {
+  return WideToCp1252(ShortenString(Cp1252ToWide(doc.title), 40)) + " (" + doc.address + ")";
+}
+
+std::string PictureCaption(const TWebImage& image) {
+  if (!image.alt.empty()) return image.alt;
+  if (!image.title.empty()) return image.title;
+  std::string name = image.source.substr(0, image.source.find_first_of("?#"));
+  name = name.substr(name.find_last_of('/') + 1);
+  return name;
+}
+
+std::string WebLinkName(const TWebDocument& doc) { return (doc.title.empty() ? doc.address : doc.title) + ":"; }
+
+std::string LinkHtml(const TWebDocument& doc) { return WebLinkName(doc) + "<p>\r\n" + Link(doc.address); }
+
+std::string LiveLinkHtml(const TWebDocument& doc) {
+  return "<center><p><p>\r\nLoading a live web page: <br>\r\nName: " + WebLinkName(doc) + "<br>\r\nAddress: " +
+         Link(doc.address) + "\r\n</center>\r\n<script language=\"JavaScript\">\r\nwindow.onload=NewURL;\r\n" +
+         "function NewURL() { window.location.href=\"" + doc.address + "\"; }\r\n</script>";
+}
+
+std::int32_t AddWebElement(TDatabase& db, std::int32_t parent, const std::string& html) {
+  const std::int32_t n = NewTopic(db, parent);
+  db.CommitElement(n, 0, false);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  data.SetElementNumber(n);
+  data.ResetParameters(true);
+  WriteHtmlComponent(data, html, 97);
+  data.SetModified();
+  data.Save(n);
+  Tomorrow(db, n);
+  return n;
+}
+
+std::vector<std::int32_t> RunWebImport(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
+  run.created.clear();
+  if (run.mode == wmPageOfImages && run.intoDisplayed) {
+    run.group = 1;
+  } else {
+    run.group = NewTopic(run.db, CurrentCategoryHook(run.db));
+    run.db.DismissElement(run.group);
+    run.db.SetTitleText(run.group, Cp1252ToWide("Web Import (" + Now("mmm dd, yyyy, ddd, hh:nn") + ")"));
+    run.db.DismissElement(run.group);
+  }
+  switch (run.mode) {
+    case wmLinks:
+    case wmLiveLinks:
+      ImportLinks(run, docs);
+      break;
+    case wmLinkPage:
+      ImportLinkPage(run, docs);
+      break;
+    case wmPages:
+    case wmPagesWithImages:
+    case wmImagesOnly:
+      ImportPages(run, docs);
+      break;
+    case wmPageOfImages:
+      ImportPicturePage(run, docs);
+      break;
+    default:
+      break;
+  }
+  return run.created;
+}
+
+}  // namespace qv

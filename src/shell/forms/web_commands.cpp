@@ -1,0 +1,58 @@
+// The main menu's commands that bring the outside in and publish out: Export > HTML,
+// Tools > View as HTML, Import > Files and folders, Import mail,
+// Open web links, Import web pages.
+#include "exchange/folder_import.h"
+#include "exchange/forms/html_export_dialog.h"
+#include "exchange/forms/mail_import_dialog.h"
+#include "exchange/forms/url_open_dialog.h"
+#include "exchange/forms/web_import_dialog.h"
+#include "foundation/file_choosing.h"
+#include "element_window/element_window.h"
+#include "shell/forms/main_form.h"
+#include "shell/program_shell.h"
+
+namespace qv {
+
+void TQVMain::InstallWebCommands() {
+  using C = TMenuCommand;
+  commands_.SetCommand(C::ExportHtml, [this] {
+    if (TDatabase* db = OpenDatabase()) ShowHTMLExportDialog(*db, 1, this);
+  });
+  // Import > Files and folders; the collection is reopened so that every window shows
+  // the new branch.
+  commands_.SetCommand(C::ImportFilesAndFolders, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr) return;
+    std::string folder = LastImportedFolder();
+    if (!ChooseFolder(folder)) return;
+    if (ImportFolder(*db, folder) == 0) return;
+    std::string path = db->KnoPath();
+    shell_->SwitchCollection(path, false);
+  });
+  commands_.SetCommand(C::ImportMail, [this] {
+    if (TDatabase* db = OpenDatabase()) ShowImportMailDialog(*db, this);
+    if (elwind_) elwind_->SetDefaultFocus();
+  });
+  commands_.SetCommand(C::OpenWebLinks, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr || elwind_ == nullptr) return;
+    ShowURLOpenDialog(*db, elwind_->DisplayedElement(), 0, this);
+    elwind_->SetDefaultFocus();
+  });
+  // Import web pages: the element window shows the new elements when the collection
+  // is reopened.
+  commands_.SetCommand(C::ImportWebPages, [this] {
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr) return;
+    ShowWebImportDialog(*db, elwind_ ? elwind_->DisplayedElement() : 0, this);
+    if (elwind_) {
+      elwind_->RefreshElement();
+      elwind_->SetDefaultFocus();
+    }
+  });
+  commands_.SetCommand(C::ViewAsHtml, [this] {
+    if (TDatabase* db = OpenDatabase()) ViewCollectionAsHtml(*db, this);
+  });
+}
+
+}  // namespace qv

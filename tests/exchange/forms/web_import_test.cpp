@@ -1,0 +1,203 @@
+// The web page import against a local HTTP server that the test starts: a page with
+// relative links and pictures, a redirect, a missing page, a server that never answers,
+// a page too large to take; then the modes that make elements from the fetched pages.
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "../exchange_collection.h"
+#include "exchange/forms/web_import_dialog.h"
+#include "exchange/forms/web_page_loader.h"
+#include "exchange/web_import.h"
+#include "foundation/cp1252.h"
+#include "registries/component_data.h"
+#include "registries/component_texts.h"
+
+namespace qv {
+namespace {
+
+const QByteArray kPng("\x89PNG\r\n\x1a\n" "0000IHDR picture", 24);
+const QByteArray kGif("GIF89a tiny picture");
+
+// Answers each request by its path; "/hang" never answers, "/huge" streams without end.
+class TLocalServer : public QObject {
+ public:
+  TLocalServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Answer(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+  }
+  int requests = 0;
+
+ private:
+  void Send(QTcpSocket* s, const QByteArray& status, const QByteArray& type, const QByteArray& body,
+            const QByteArray& extra = {}) {
+    s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
+             QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body);
+    s->flush();
+    s->disconnectFromHost();
+  }
+  void Answer(QTcpSocket* s) {
+    const QByteArray request = s->readAll();
+    if (!request.startsWith("GET ")) return;
+    ++requests;
+    const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
+    if (path == "/docs/page.html") {
+      Send(s, "200 OK", "text/html; charset=utf-8",
+           "<html><head><title>Caf\xc3\xa9 page</title></head><body><h1>Hello</h1>"
+           "<p>See <a href=\"../other.html#top\">other</a>.</p><script>alert(1)</script>"
+           "<img src=\"img/a.png\" alt=\"Alpha\"><img src='/b.gif'><img src=\"/gone.png\" alt=\"Gone\">"
+           "</body></html>");
+    } else if (path == "/docs/img/a.png") {
+      Send(s, "200 OK", "image/png", kPng);
+    } else if (path == "/b.gif") {
+      Send(s, "200 OK", "image/gif", kGif);
+    } else if (path == "/moved") {
+      Send(s, "302 Found", "text/plain", "", "Location: /docs/page.html\r\n");
+    } else if (path == "/hang") {
+      // Never answers.
+    } else if (path == "/huge") {
+      s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+      QObject::connect(s, &QTcpSocket::bytesWritten, s, [s] {
+        if (s->bytesToWrite() < (1 << 20)) s->write(QByteArray(1 << 20, 'x'));
+      });
+      s->write(QByteArray(1 << 20, 'x'));
+    } else {
+      Send(s, "404 Not Found", "text/html", "<html><body>missing</body></html>");
+    }
+  }
+  QTcpServer server_;
+};
+
+TEST(WebPageLoader, PagesRedirectsMissingSilentAndOversizedServers) {
+  TLocalServer server;
+  TWebPageLoader loader;
+  // Small limits keep the test short: 5 MB and one second of silence.
+  loader.SetLimits(5ll << 20, 1000);
+
+  TWebDocument doc;
+  std::string error;
+  ASSERT_TRUE(loader.LoadDocument(server.Url("/docs/page.html"), doc, error)) << error;
+  EXPECT_EQ(doc.title, "Caf\xe9 page");
+  ASSERT_EQ(doc.images.size(), 3u);
+  EXPECT_EQ(doc.images[0].source, server.Url("/docs/img/a.png"));
+  EXPECT_EQ(doc.images[1].source, server.Url("/b.gif"));
+
+  // A redirect is followed; the page keeps the address it came from.
+  ASSERT_TRUE(loader.LoadDocument(server.Url("/moved"), doc, error)) << error;
+  EXPECT_EQ(doc.address, server.Url("/docs/page.html"));
+
+  struct {
+    const char* path;
+    const char* message;
+  } const failures[] = {
+      {"/missing", "The server answered 404 Not Found"},
+      {"/hang", "The server did not answer in time"},
+      {"/huge", "The page is larger than 5 MB and is not imported"},
+  };
+  for (const auto& f : failures) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(loader.LoadDocument(server.Url(f.path), doc, error)) << f.path;
+    EXPECT_EQ(error, f.message) << f.path;
+    EXPECT_LT(timer.elapsed(), 20000) << f.path;
+  }
+  EXPECT_FALSE(loader.LoadDocument("ftp://example.org/x", doc, error));
+}
+
+TEST(WebImport, ModesMakeLinksPagesAndPictures) {
+  test::TExchangeCollection c;
+  TLocalServer server;
+  TWebPageLoader loader;
+  loader.SetLimits(5ll << 20, 2000);
+  TWebDocument page;
+  std::string error;
+  ASSERT_TRUE(loader.LoadDocument(server.Url("/docs/page.html"), page, error)) << error;
+  TWebDocument untitled = page;
+  untitled.title.clear();
+
+  // Links: a page without a title is named by its address.
+  TWebImportRun links{c.db, wmLinks, &loader};
+  const std::vector<std::int32_t> made = RunWebImport(links, {page, untitled});
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(WideToCp1252(c.db.GetTitleText(made[0])), "Link: Caf\xe9 page:");
+  EXPECT_EQ(WideToCp1252(c.db.GetTitleText(made[1])), "Link: " + page.address + ":");
+  EXPECT_EQ(c.db.GetParent(made[0]), links.group);
+  EXPECT_EQ(WideToCp1252(c.db.GetTitleText(links.group)).rfind("Web Import (", 0), 0u);
+  EXPECT_EQ(c.db.GetElementStatus(made[0]), esMemorized);
+
+  // Pages with pictures: the page text (its script filtered out) and the two pictures
+  // that could be had; the third is listed as not retrieved.
+  TWebImportRun pages{c.db, wmPagesWithImages, &loader, 0};
+  const std::vector<std::int32_t> withPictures = RunWebImport(pages, {page});
+  ASSERT_EQ(withPictures.size(), 1u);
+  TComponentData data(c.db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(withPictures[0]));
+  ASSERT_EQ(data.ComponentCount(), 3);
+  EXPECT_EQ(data.GetComponentType(1), ctHTML);
+  EXPECT_EQ(data.GetComponentType(2), ctImage);
+  EXPECT_EQ(data.GetComponentType(3), ctImage);
+  const std::string html = GetComponentHTML(data, 1);
+  EXPECT_NE(html.find("<h1>Hello</h1>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("alert(1)"), std::string::npos) << html;
+  EXPECT_NE(html.find("File could not be retrieved: " + server.Url("/gone.png")), std::string::npos) << html;
+  EXPECT_EQ(WideToCp1252(c.db.GetTitleText(withPictures[0])), "Caf\xe9 page");
+
+  // Pictures only: a page without pictures makes no element.
+  TWebDocument bare = page;
+  bare.images.clear();
+  TWebImportRun images{c.db, wmImagesOnly, &loader};
+  EXPECT_EQ(RunWebImport(images, {bare, page}).size(), 1u);
+
+  // A page of images into the displayed element adds the pictures there and makes no
+  // group topic.
+  const std::int32_t count = c.db.GetElementCount();
+  TWebImportRun into{c.db, wmPageOfImages, &loader, made[0], true};
+  EXPECT_TRUE(RunWebImport(into, {page}).empty());
+  EXPECT_EQ(c.db.GetElementCount(), count);
+  ASSERT_TRUE(data.LoadElement(made[0]));
+  EXPECT_EQ(data.ComponentCount(), 3);
+}
+
+TEST(WebImport, TheDialogListsOpenedPagesAndImportsTheTickedOnes) {
+  test::TExchangeCollection c;
+  TLocalServer server;
+  TWebPageLoader loader;
+  loader.SetLimits(5ll << 20, 2000);
+  OpenWebDocuments().clear();
+  TURLsDlg dialog(c.db, 0, loader);
+  EXPECT_EQ(dialog.windowTitle(), "No browser documents found");
+  c.boxes.answers.clear();
+  EXPECT_FALSE(dialog.OpenPage(server.Url("/missing")));
+  EXPECT_NE(c.boxes.LastText().find("404"), std::string::npos);
+  ASSERT_TRUE(dialog.OpenPage(server.Url("/docs/page.html")));
+  ASSERT_TRUE(dialog.OpenPage(server.Url("/moved")));
+  EXPECT_EQ(dialog.windowTitle(), "2 web articles available");
+  auto* list = dialog.findChild<QListWidget*>("ListBox1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "Caf\u00e9 page (" + server.Url("/docs/page.html") + ")");
+  // Nothing ticked: the user is told.
+  dialog.ImportURLsClick();
+  EXPECT_EQ(c.boxes.LastText(), "Select pages to import first");
+  list->item(1)->setCheckState(Qt::Checked);
+  dialog.findChild<QCheckBox*>("CloseBox")->setChecked(true);
+  dialog.ImportURLsClick();
+  ASSERT_EQ(dialog.Created().size(), 1u);
+  // The imported page was closed; the other stays open.
+  EXPECT_EQ(OpenWebDocuments().size(), 1u);
+  OpenWebDocuments().clear();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,215 @@
+// The mail import: a mailbox shaped like real mail (multipart, attachments, encoded
+// headers, an attached mail, broken MIME, a mail without a sender) listed, imported as
+// topics with their attachments in registries, and mails moved to the archive.
+#include "exchange/mail_import.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "exchange_collection.h"
+#include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/component_texts.h"
+#include "registries/registry.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Five mails; the third has no sender.
+const char* const kMailbox =
+    "From alice@example.org Mon Mar  3 10:00:00 2025\n"
+    "From: =?UTF-8?B?QWxpY2Ugw4F2aWxh?= <alice@example.org>\n"
+    "To: Bob <bob@example.org>, carol@example.org\n"
+    "Reply-To: replies@example.org\n"
+    "Subject: =?UTF-8?Q?Caf=C3=A9_notes_=E2=82=AC?=\n"
+    "Date: Mon, 03 Mar 2025 10:00:00 +0000\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n"
+    "\n"
+    "--outer\n"
+    "Content-Type: multipart/alternative; boundary=\"inner\"\n"
+    "\n"
+    "--inner\n"
+    "Content-Type: text/plain; charset=utf-8\n"
+    "\n"
+    "plain version\n"
+    "--inner\n"
+    "Content-Type: text/html; charset=utf-8\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "<p>HTML <b>version</b> caf=C3=A9</p>\n"
+    "--inner--\n"
+    "--outer\n"
+    "Content-Type: image/png\n"
+    "Content-Disposition: attachment; filename=\"../../map.png\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "iVBORw0KGgpQTkc=\n"
+    "--outer\n"
+    "Content-Type: message/rfc822\n"
+    "\n"
+    "From: inner@example.org\n"
+    "Subject: forwarded\n"
+    "\n"
+    "inner body\n"
+    "--outer--\n"
+    "\n"
+    "From bob@example.org Tue Mar  4 09:00:00 2025\n"
+    "From: bob@example.org\n"
+    "Subject: RE: lunch\n"
+    "Date: Tue, 04 Mar 2025 09:00:00 +0000\n"
+    "\n"
+    "line one\n"
+    ">From the kitchen\n"
+    "line three\n"
+    "\n"
+    "From nobody Wed Mar  5 09:00:00 2025\n"
+    "Subject: no sender here\n"
+    "\n"
+    "orphan\n"
+    "\n"
+    "From dave@example.org Thu Mar  6 09:00:00 2025\n"
+    "From: Dave <dave@example.org>\n"
+    "Subject: broken mime\n"
+    "Content-Type: multipart/mixed; boundary=\"never-closed\"\n"
+    "\n"
+    "--never-closed\n"
+    "Content-Type: text/plain\n"
+    "\n"
+    "text before the end\n"
+    "\n"
+    "From eve@example.org Fri Mar  7 09:00:00 2025\n"
+    "From: Eve <eve@example.org>\n"
+    "Subject: FW: last\n"
+    "\n"
+    "bye\n";
+
+class MailImportTest : public ::testing::Test {
+ protected:
+  test::TExchangeCollection c;
+  TDatabase& db = c.db;
+  std::string inbox = c.home.File("mail/Inbox");
+
+  void SetUp() override {
+    fs::create_directories(fs::path(inbox).parent_path());
+    std::ofstream(inbox, std::ios::binary) << kMailbox;
+  }
+};
+
+TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarked) {
+  TMailFolder folder(inbox);
+  std::string error;
+  ASSERT_TRUE(folder.Load(error)) << error;
+  ASSERT_EQ(folder.Count(), 5);
+  const auto& e = folder.Entries();
+  EXPECT_EQ(e[0].sender, "Alice \xC1vila");
+  EXPECT_EQ(e[0].subject, "Caf\xE9 notes \x80");
+  EXPECT_EQ(e[1].subject, "lunch");
+  EXPECT_FALSE(e[2].readable);
+  EXPECT_EQ(e[2].error, "Sender name not readable");
+  EXPECT_TRUE(e[3].readable);
+  EXPECT_EQ(e[4].subject, "last");
+
+  TMailMessage mail;
+  ASSERT_TRUE(folder.Parse(0, mail, error)) << error;
+  EXPECT_EQ(mail.replyAddress, "replies@example.org");
+  EXPECT_EQ(mail.firstRecipient, "bob@example.org");
+  EXPECT_NE(mail.htmlBody.find("<b>version</b> caf&#233;"), std::string::npos) << mail.htmlBody;
+  ASSERT_EQ(mail.attachments.size(), 2u);
+  EXPECT_EQ(mail.attachments[0].bytes, std::string("\x89PNG\r\n\x1a\nPNG"));
+  EXPECT_TRUE(mail.attachments[1].isMessage);
+  EXPECT_NE(mail.attachments[1].bytes.find("inner body"), std::string::npos);
+
+  const std::string header = MailHeaderHtml(mail);
+  EXPECT_NE(header.find("<b>From:</b> Alice &#193;vila [mailto:replies@example.org]<br>"), std::string::npos);
+  EXPECT_NE(header.find("<strong>Caf&#233; notes &#8364;</strong>"), std::string::npos);
+  EXPECT_EQ(MailTitle(mail), "Alice \xC1vila (Caf\xE9 notes \x80)");
+
+  // A plain mail keeps its lines; the quoted "From " line stays a line of the body.
+  ASSERT_TRUE(folder.Parse(1, mail, error));
+  EXPECT_EQ(MailBodyHtml(mail), "line one<br>&gt;From the kitchen<br>line three<br>");
+}
+
+TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail) {
+  TMailFolder folder(inbox);
+  std::string error;
+  ASSERT_TRUE(folder.Load(error));
+  c.boxes.answers = {idYes};
+  const std::int32_t before = db.GetElementCount();
+  EXPECT_EQ(ImportAllMail(db, folder), 4);
+  // The group topic and four mails.
+  EXPECT_EQ(db.GetElementCount(), before + 5);
+  // The broken mail is reported in the report file, which is opened for the user.
+  ASSERT_EQ(c.desktop.opened.size(), 1u);
+  const std::string report = ReadTextFile(c.desktop.opened[0]);
+  EXPECT_NE(report.find("Error importing mail item #3\r\nSender name not readable"), std::string::npos) << report;
+  const std::int32_t group = before + 1;
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(group)).rfind("Mail from \"Inbox\" (", 0), 0u);
+  const std::int32_t first = db.GetFirstChild(group);
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(first)), "Alice \xC1vila (Caf\xE9 notes \x80)");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(first));
+  ASSERT_EQ(data.ComponentCount(), 3);
+  EXPECT_EQ(data.GetComponentType(1), ctHTML);
+  EXPECT_EQ(data.GetComponentType(2), ctImage);
+  EXPECT_EQ(data.GetComponentType(3), ctBinary);
+  const std::string html = GetComponentHTML(data, 1);
+  // The attachment's name lost its folders; the attached mail is named after the element.
+  EXPECT_NE(html.find("[map.png]</a>"), std::string::npos) << html;
+  EXPECT_NE(html.find("[OLE-Mail-Item (" + std::to_string(first) + ").msg]</a>"), std::string::npos);
+  EXPECT_NE(html.find("QuelvaronSlotFile=("), std::string::npos);
+  EXPECT_NE(html.find("<p><p>HTML <b>version</b>"), std::string::npos);
+  EXPECT_FALSE(FileFound(c.home.File("map.png")));
+
+  // New mail arrived (more mail than imported): nothing is archived.
+  TMailFolder archive(c.home.File("mail/Archive"));
+  EXPECT_EQ(ArchiveAllMail(folder, archive, 4), 0);
+  EXPECT_NE(c.boxes.LastText().find("Warning! Some mail NOT imported!"), std::string::npos);
+  EXPECT_EQ(folder.Count(), 5);
+}
+
+TEST_F(MailImportTest, MovingMailsRewritesBothMailboxesWhole) {
+  TMailFolder folder(inbox);
+  TMailFolder archive(c.home.File("mail/Archive"));
+  std::string error;
+  ASSERT_TRUE(folder.Load(error));
+  ASSERT_TRUE(archive.Load(error));
+  EXPECT_EQ(archive.Count(), 0);
+  ASSERT_TRUE(folder.MoveTo(1, archive, error)) << error;
+  EXPECT_EQ(folder.Count(), 4);
+  ASSERT_EQ(archive.Count(), 1);
+  EXPECT_EQ(archive.Entries()[0].subject, "lunch");
+  TMailMessage mail;
+  ASSERT_TRUE(archive.Parse(0, mail, error));
+  EXPECT_EQ(MailBodyHtml(mail), "line one<br>&gt;From the kitchen<br>line three<br>");
+  EXPECT_EQ(folder.Entries()[1].subject, "no sender here");
+  ASSERT_TRUE(folder.Remove(0, error));
+  EXPECT_EQ(folder.Entries()[0].subject, "no sender here");
+
+  // Archiving all once every mail was taken moves the rest.
+  EXPECT_EQ(ArchiveAllMail(folder, archive, folder.Count()), 3);
+  EXPECT_EQ(folder.Count(), 0);
+  EXPECT_EQ(archive.Count(), 4);
+  // A folder of message files (Maildir) reads each file as one mail.
+  const std::string maildir = c.home.File("Maildir");
+  fs::create_directories(maildir + "/cur");
+  fs::create_directories(maildir + "/new");
+  std::ofstream(maildir + "/new/1.eml") << "From: x@example.org\nSubject: one\n\nbody\n";
+  TMailFolder dir(maildir);
+  ASSERT_TRUE(dir.Load(error));
+  ASSERT_EQ(dir.Count(), 1);
+  EXPECT_EQ(dir.Entries()[0].sender, "x@example.org");
+  ASSERT_TRUE(dir.MoveTo(0, archive, error));
+  EXPECT_EQ(dir.Count(), 0);
+  EXPECT_EQ(archive.Count(), 5);
+}
+
+}  // namespace
+}  // namespace qv
