@@ -227,7 +227,7 @@ void FillFileMenu(TTableBuilder& add) {
       .Name("MIExportRepetitionHistory");
   add(C::ExportAsText, 2, "As text", "", "Export the collection as text", kAvailable);
   add(C::ExportSubsetAsText, 2, "&Subset as text", "", "Transfer a subset to another collection as text", kAvailable);
-  add(C::ExportTranslation, 2, "&Translation", "", "Export a translation").Name("MIExportTranslation");
+  add(C::ExportTranslation, 2, "&Translation", "", "Export a translation", kAvailable).Name("MIExportTranslation");
   add(C::ExportLexicon, 2, "Lex&icon", "", "Export the lexicon", kAvailable);
 
   add(C::MenuFileTools, 1, "&Tools", "", "Tools working on the collection files", kAvailable)

@@ -1,10 +1,11 @@
 // The main menu's commands that bring the outside in and publish out: Export > HTML,
 // Tools > View as HTML, Import > Files and folders, Import mail,
-// Open web links, Import web pages.
+// Open web links, Import web pages, Export > Translation.
 #include "exchange/folder_import.h"
 #include "exchange/forms/html_export_dialog.h"
 #include "exchange/forms/mail_import_dialog.h"
 #include "exchange/forms/url_open_dialog.h"
+#include "exchange/forms/translation_export_dialog.h"
 #include "exchange/forms/web_import_dialog.h"
 #include "foundation/file_choosing.h"
 #include "element_window/element_window.h"
@@ -49,6 +50,9 @@ void TQVMain::InstallWebCommands() {
       elwind_->RefreshElement();
       elwind_->SetDefaultFocus();
     }
+  });
+  commands_.SetCommand(C::ExportTranslation, [this] {
+    if (TDatabase* db = OpenDatabase()) ShowTranslationExportDialog(*db, this);
   });
   commands_.SetCommand(C::ViewAsHtml, [this] {
     if (TDatabase* db = OpenDatabase()) ViewCollectionAsHtml(*db, this);
