@@ -17,6 +17,31 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
+bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value) {
+  value.clear();
+  std::size_t h = 0;
+  while ((h = FindTextFrom(tag, name, h)) != std::string_view::npos) {
+    const bool starts = h > 0 && IsBlank(tag[h - 1]);
+    std::size_t p = h + name.size();
+    h = p;
+    if (!starts) continue;
+    while (p < tag.size() && IsBlank(tag[p])) ++p;
+    if (p >= tag.size() || tag[p] != '=') continue;
+    ++p;
+    while (p < tag.size() && IsBlank(tag[p])) ++p;
+    if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+      const std::size_t end = tag.find(tag[p], p + 1);
+      value = std::string(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
+      return true;
+    }
+    std::size_t end = p;
+    while (end < tag.size() && !IsBlank(tag[end]) && tag[end] != '>') ++end;
+    value = std::string(tag.substr(p, end - p));
+    return true;
+  }
+  return false;
+}
+
 std::vector<std::string> LinksOfHtml(std::string_view html) {
   std::vector<std::string> links;
   std::size_t at = 0;
@@ -26,29 +51,10 @@ std::vector<std::string> LinksOfHtml(std::string_view html) {
     if (name >= html.size() || !IsBlank(html[name])) continue;
     const std::size_t close = html.find('>', name);
     const std::string_view tag = html.substr(name, close == std::string_view::npos ? html.size() - name : close - name);
-    std::size_t h = 0;
-    while ((h = FindTextFrom(tag, "href", h)) != std::string_view::npos) {
-      const bool starts = h > 0 && IsBlank(tag[h - 1]);
-      std::size_t p = h + 4;
-      h = p;
-      if (!starts) continue;
-      while (p < tag.size() && IsBlank(tag[p])) ++p;
-      if (p >= tag.size() || tag[p] != '=') continue;
-      ++p;
-      while (p < tag.size() && IsBlank(tag[p])) ++p;
-      std::string value;
-      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-        const char quote = tag[p];
-        const std::size_t end = tag.find(quote, p + 1);
-        value = std::string(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
-      } else {
-        std::size_t end = p;
-        while (end < tag.size() && !IsBlank(tag[end])) ++end;
-        value = std::string(tag.substr(p, end - p));
-      }
+    std::string value;
+    if (HtmlTagAttribute(tag, "href", value)) {
       for (std::size_t amp; (amp = value.find("&amp;")) != std::string::npos;) value.replace(amp, 5, "&");
       links.push_back(value);
-      break;
     }
     if (close == std::string_view::npos) break;
     at = close;

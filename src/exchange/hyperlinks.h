@@ -12,6 +12,10 @@ namespace qv {
 
 class TDatabase;
 
+// The value of an attribute in the text of a tag (after its name): quoted or up to a
+// blank, "/" or ">". The attribute's name must follow a blank; false when the tag has
+// no such attribute.
+bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value);
 // The "href" values of the "a" tags of one HTML text, entities "&amp;" decoded.
 std::vector<std::string> LinksOfHtml(std::string_view html);
 // The links of component n (1..100) of the element, or of all its components for 0.

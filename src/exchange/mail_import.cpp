@@ -199,16 +199,6 @@ bool IsMaildir(const std::string& path) {
   return DirectoryFound(path + "/cur") || DirectoryFound(path + "/new");
 }
 
-// The smallest grid of columns and rows that holds n cells, columns grown first.
-void GridFor(int n, int& columns, int& rows) {
-  columns = 1;
-  rows = 1;
-  while (columns * rows < n) {
-    if (columns <= rows) ++columns;
-    else ++rows;
-  }
-}
-
 }  // namespace
 
 bool ParseMailMessage(std::string_view bytes, TMailMessage& mail, std::string& error) {
@@ -440,8 +430,7 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
       // Component 1 keeps the left half; the attachments share the right half.
       PlaceComponentPercent(data, 1, 1, 2, 48, 93);
       int columns = 1, rows = 1;
-      GridFor(count, columns, rows);
-      const int cellW = 48 / columns, cellH = 93 / rows;
+      TileGrid(static_cast<std::uint16_t>(count), columns, rows);
       const std::string temp = db.CollectionPath() + "/temp";
       CreateDirectoryPath(temp);
       for (int k = 1; k <= count; ++k) {
@@ -469,9 +458,9 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
             header += Escaped(shown);
           const int c = data.ComponentCount() + 1;
           if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
-            const int cell = k - 1;
-            PlaceComponentPercent(data, c, 50 + (cell % columns) * cellW, 2 + (cell / columns) * cellH, cellW - 1,
-                                  cellH - 1);
+            int left = 0, top = 0, width = 0, height = 0;
+            TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
+            PlaceComponentPercent(data, c, left, top, width, height);
             data.SetComponentMember(c, member, kind);
           }
         } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/category_hook.h"
+#include "exchange/hyperlinks.h"
 #include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
@@ -36,27 +37,10 @@ constexpr std::size_t kMaxImages = 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The value of an attribute inside a tag's text (after its name), "" when absent.
 std::string Attribute(std::string_view tag, std::string_view name) {
-  std::size_t h = 0;
-  while ((h = FindTextFrom(tag, name, h)) != std::string_view::npos) {
-    const bool starts = h > 0 && IsBlank(tag[h - 1]);
-    std::size_t p = h + name.size();
-    h = p;
-    if (!starts) continue;
-    while (p < tag.size() && IsBlank(tag[p])) ++p;
-    if (p >= tag.size() || tag[p] != '=') continue;
-    ++p;
-    while (p < tag.size() && IsBlank(tag[p])) ++p;
-    if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-      const std::size_t end = tag.find(tag[p], p + 1);
-      return std::string(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
-    }
-    std::size_t end = p;
-    while (end < tag.size() && !IsBlank(tag[end]) && tag[end] != '>' && tag[end] != '/') ++end;
-    return std::string(tag.substr(p, end - p));
-  }
-  return {};
+  std::string value;
+  HtmlTagAttribute(tag, name, value);
+  return value;
 }
 
 std::string Decoded(const std::string& text) { return HtmlToText(text); }
@@ -64,16 +48,6 @@ std::string Decoded(const std::string& text) { return HtmlToText(text); }
 std::string Now(std::string_view format) { return FormatDateTime(format, qv::Now()); }
 
 std::string Link(const std::string& address) { return "<a href=\"" + address + "\">" + address + "</a>"; }
-
-// The smallest grid of columns and rows that holds n cells, columns grown first.
-void GridFor(int n, int& columns, int& rows) {
-  columns = 1;
-  rows = 1;
-  while (columns * rows < n) {
-    if (columns <= rows) ++columns;
-    else ++rows;
-  }
-}
 
 std::string FileUrlPath(const std::string& address) {
   if (UpperCase(address.substr(0, 8)) != "FILE:///") return {};
@@ -133,11 +107,12 @@ class TPictureImport {
     const int n = static_cast<int>(placed_.size());
     if (n == 0) return;
     int columns = 1, rows = 1;
-    GridFor(n, columns, rows);
-    const int w = width / columns, h = height / rows;
-    for (int i = 0; i < n; ++i)
-      PlaceComponentPercent(data_, placed_[static_cast<std::size_t>(i)], left + (i % columns) * w,
-                            top + (i / columns) * h, std::max(1, w - 1), std::max(1, h - 1));
+    TileGrid(static_cast<std::uint16_t>(n), columns, rows);
+    for (int i = 0; i < n; ++i) {
+      int l = 0, t = 0, w = 0, h = 0;
+      TileCell(i + 1, columns, rows, left, top, width, height, l, t, w, h);
+      PlaceComponentPercent(data_, placed_[static_cast<std::size_t>(i)], l, t, w, h);
+    }
   }
 
   int Added() const { return static_cast<int>(placed_.size()); }
@@ -207,13 +182,7 @@ void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& 
     SetComponentText(data, 1, Cp1252ToWide(text ? GetComponentHTML(data, 1) + "<p>" + caption : caption));
   // The page keeps the left fifth; the pictures share the rest.
   if (data.ComponentCount() >= 1) PlaceComponentPercent(data, 1, 1, 2, 19, 93);
-  int columns = 1, rows = 1;
-  const int added = data.ComponentCount() - 1;
-  GridFor(std::max(1, added), columns, rows);
-  const int w = 78 / columns, h = 93 / rows;
-  for (int i = 0; i < added; ++i)
-    PlaceComponentPercent(data, i + 2, 21 + (i % columns) * w, 2 + (i / columns) * h, std::max(1, w - 1),
-                          std::max(1, h - 1));
+  pictures.Tile(21, 2, 78, 93);
   data.SetModified();
   data.Save(n);
   SetTitle(run.db, n, !doc.title.empty() ? doc.title : firstCaption);
