@@ -130,7 +130,8 @@ bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::st
   try {
     const std::int32_t n = db.AddElement(run.category, folderElement, etTopic, 0);
     if (n == 0) throw std::runtime_error("No element was added");
-    if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+    // The element is memorized below with its first interval: it never waits in the
+    // pending queue, whose whole file would otherwise be written twice per file.
     const std::string name = fs::path(path).filename().string();
     db.SetTitleText(n, Cp1252ToWide("New: " + name));
     TRegistryKind kind = KindOf(path);

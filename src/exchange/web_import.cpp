@@ -410,7 +410,9 @@ std::string LiveLinkHtml(const TWebDocument& doc) {
 }
 
 std::int32_t AddWebElement(TDatabase& db, std::int32_t parent, const std::string& html) {
-  const std::int32_t n = NewTopic(db, parent);
+  // Memorized at once: the element never waits in the pending queue.
+  const std::int32_t n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
+  if (n == 0) throw std::runtime_error("No element was added");
   db.CommitElement(n, 0, false);
   TComponentData data(db);
   TDisposeOnExit dispose(data);
