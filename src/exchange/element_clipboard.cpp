@@ -55,22 +55,6 @@ bool ReadElementText(const std::string& text, TTransferredElement& element) {
   return element.hasRecord || element.componentsAt != std::string::npos;
 }
 
-namespace {
-
-// Named objects the text brings keep the names it gives them, without a question each.
-class TQuietRegistries {
- public:
-  TQuietRegistries() : was_(RegistrySwitches().Quiet) { RegistrySwitches().Quiet = true; }
-  ~TQuietRegistries() { RegistrySwitches().Quiet = was_; }
-  TQuietRegistries(const TQuietRegistries&) = delete;
-  TQuietRegistries& operator=(const TQuietRegistries&) = delete;
-
- private:
-  bool was_;
-};
-
-}  // namespace
-
 bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask) {
   if (e.componentsAt == std::string::npos) return false;
   TQuietRegistries quiet;
