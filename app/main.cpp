@@ -23,6 +23,9 @@
 #include "foundation/forms/system_metrics_qt.h"
 #include "foundation/forms/window_boxes.h"
 #include "foundation/reporting.h"
+#include "plan_sleep/activity_timeline.h"
+#include "plan_sleep/forms/sleep_form.h"
+#include "plan_sleep/timeline_standalone.h"
 #include "platform/forms/single_instance_qt.h"
 #include "shell/forms/program_services.h"
 #include "foundation/settings.h"
@@ -119,6 +122,18 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   return rc;
 }
 
+// The sleep-log program: the timeline window alone, on the file named by the argument (a
+// timeline file opened from the desktop) or the one it used last.
+int RunSleepLog(const QApplication& app, const std::string& programPath) {
+  qv::StartSleepLog(programPath);
+  const QStringList arguments = app.arguments().mid(1);
+  if (!arguments.isEmpty()) qv::Timeline().SleepDataPath = arguments.first().toLocal8Bit().toStdString();
+  qv::LoadTimeline(qv::Timeline().SleepDataPath);
+  qv::ShowSleepSchedule(nullptr);
+  qv::EndSleepLog();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +154,8 @@ int main(int argc, char** argv) {
   qv::InstallQtMediaPlayers();
   qv::InstallWindowMessageBoxes();
   qv::InstallProgressWindows();
+
+  if (argc > 0 && qv::IsSleepLogProgram(argv[0])) return RunSleepLog(app, argv[0]);
 
   // Before any window: a program hidden in the tray is asked to come back instead.
   qv::TQtSingleInstance instance;

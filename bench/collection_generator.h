@@ -2,13 +2,18 @@
 // items, some of the items memorized with a consistent schedule, workload and header,
 // the rest pending. The collection is created and opened once the ordinary way (so that
 // every file, folder and registry a collection has is there), then its record files and
-// queues are written directly, whole, with the record layouts of the collection.
+// queues are written directly, whole, with the record layouts of the collection. The
+// header's counts, burden, averages and distributions describe the memorized elements
+// written, so that operations that move an element between categories find it counted.
 //
 // Header-only, so that every benchmark program can include it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +33,7 @@
 #include "foundation/real48.h"
 #include "platform/program_folder.h"
 #include "registries/registry.h"
+#include "scheduling/optimization_record.h"
 
 namespace qv::bench {
 
@@ -74,6 +80,27 @@ namespace detail {
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::string failure;
   if (!ReplaceWholeFile(path, bytes, failure)) throw std::runtime_error("Cannot write " + path + ": " + failure);
+}
+
+// The interval of the k-th memorized item: the items are spread evenly over the first 12
+// interval categories (1, 2, 3-4, 5-8, ... 1025-2048 days), so that no category of the
+// header's interval distribution holds more than 65535 of them below 2.3 million items.
+inline std::uint16_t SpreadInterval(std::int32_t k) {
+  const int category = 1 + k % 12;
+  if (category == 1) return 1;
+  const std::int32_t low = (1 << (category - 2)) + 1;
+  const std::int32_t high = 1 << (category - 1);
+  return static_cast<std::uint16_t>(low + (k / 12) % (high - low + 1));
+}
+
+// Adds one to category `category` (1-based) of a packed header distribution, keeping the
+// highest count a category can hold, as the collection's repair does.
+inline void CountIn(DataRecord& header, std::size_t offset, int category) {
+  auto* slot = reinterpret_cast<unsigned char*>(&header) + offset + 2 * (category - 1);
+  std::uint16_t count = 0;
+  std::memcpy(&count, slot, sizeof count);
+  if (count < 65535) ++count;
+  std::memcpy(slot, &count, sizeof count);
 }
 
 inline std::string Values(const std::vector<std::int32_t>& values) {
@@ -126,6 +153,7 @@ inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const
   std::vector<std::int32_t> priority;
   std::vector<TWorkloadRecord> workload;
   double itemBurden = 0;
+  double sumLast = 0, sumRepetitions = 0, sumInterval = 0, sumAFactor = 0, sumForgettingIndex = 0;
 
   for (std::int32_t k = 1; k <= n; ++k) {
     const std::int64_t first = firstChildOf(k);
@@ -168,7 +196,7 @@ inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const
         record.FirstGrade = 4;
         record.Repetitions = 2;
         record.LastRepetition = static_cast<std::int16_t>(1 + k % options.age);
-        record.Interval = static_cast<std::uint16_t>(1 + k % 200);
+        record.Interval = detail::SpreadInterval(k);
         record.UFactor = 2000;
         const std::int32_t next = record.LastRepetition + record.Interval;
         schedule[static_cast<std::size_t>(k) - 1] = next;
@@ -176,6 +204,15 @@ inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const
         ++workload[static_cast<std::size_t>(next) - 1].Items;
         itemBurden += 1.0 / record.Interval;
         ++made.memorized;
+        sumLast += record.LastRepetition;
+        sumRepetitions += record.Repetitions;
+        sumInterval += record.Interval;
+        sumAFactor += record.AFactor / 1000.0;
+        sumForgettingIndex += record.ForgettingIndex;
+        detail::CountIn(header, offsetof(DataRecord, ItemAFactorDistribution), ItemAFactorCategory(record.AFactor / 1000.0));
+        detail::CountIn(header, offsetof(DataRecord, ItemIntervalDistribution), ComputeIntervalCategory(record.Interval));
+        detail::CountIn(header, offsetof(DataRecord, ItemRepetitionsDistribution), std::min<int>(record.Repetitions, 20));
+        detail::CountIn(header, offsetof(DataRecord, ItemLapsesDistribution), std::min<int>(record.Lapses, 14) + 1);
       } else {
         record.Status = esPending;
         pending.push_back(k);
@@ -200,6 +237,14 @@ inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const
   header.Memorized = made.memorized;
   header.MemorizedItems = made.memorized;
   header.ItemBurden = Real48FromDouble(itemBurden).value_or(Real48{});
+  if (made.memorized > 0) {
+    const double m = made.memorized;
+    header.AverageLastRepetition = Real48FromDouble(sumLast / m).value_or(Real48{});
+    header.AverageRepetitions = Real48FromDouble(sumRepetitions / m).value_or(Real48{});
+    header.AverageInterval = Real48FromDouble(sumInterval / m).value_or(Real48{});
+    header.AverageAFactor = Real48FromDouble(sumAFactor / m).value_or(Real48{});
+    header.AverageForgettingIndex = Real48FromDouble(sumForgettingIndex / m).value_or(Real48{});
+  }
   std::string headerBytes;
   AppendRecord(headerBytes, header);
   detail::WriteFile(knoPath, headerBytes);

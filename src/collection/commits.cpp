@@ -121,6 +121,7 @@ void TCommitServices::ClearRepetitionData() {}
 void TCommitServices::StopLearning(bool) {}
 void TCommitServices::SetElementMode(std::uint8_t) {}
 std::int32_t TCommitServices::DisplayedElement() { return 0; }
+void TCommitServices::RefreshElement() {}
 void TCommitServices::UpdateContentsCaption() {}
 void TCommitServices::RefreshBrowsers() {}
 

@@ -28,6 +28,8 @@ class TCommitServices {
   virtual void StopLearning(bool freeBranch);
   virtual void SetElementMode(std::uint8_t mode);
   virtual std::int32_t DisplayedElement();
+  // The element window saves what is being edited and shows its element again.
+  virtual void RefreshElement();
   // The contents window's caption and the open browsers show the collection afresh.
   virtual void UpdateContentsCaption();
   virtual void RefreshBrowsers();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -71,6 +72,7 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
 
 bool TRecordFile::Close() {
   if (fd_ < 0) return true;
+  FlushBatch();
   const int result = ::close(fd_);
   fd_ = -1;
   return result == 0 ? true : FailErrno();
@@ -81,6 +83,7 @@ std::int64_t TRecordFile::RecordCount() {
     Fail("File not open");
     return -1;
   }
+  if (batching_) return static_cast<std::int64_t>(dirty_.size());
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     FailErrno();
@@ -89,11 +92,66 @@ std::int64_t TRecordFile::RecordCount() {
   return static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(recordSize_);
 }
 
+bool TRecordFile::BeginBatch() {
+  if (fd_ < 0 || batching_) return batching_;
+  const std::int64_t count = RecordCount();
+  if (count < 0) return false;
+  image_.assign(static_cast<std::size_t>(count) * recordSize_, '\0');
+  std::size_t done = 0;
+  while (done < image_.size()) {
+    const ssize_t n = ::pread(fd_, image_.data() + done, image_.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      image_.clear();
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  dirty_.assign(static_cast<std::size_t>(count), false);
+  batching_ = true;
+  return true;
+}
+
+bool TRecordFile::FlushBatch() {
+  if (!batching_) return true;
+  batching_ = false;
+  // Changed records closer than this many unchanged bytes go out as one range.
+  constexpr std::size_t kGap = 64 * 1024;
+  constexpr std::size_t kMaxRange = 4 * 1024 * 1024;
+  const std::size_t gapRecords = std::max<std::size_t>(1, kGap / recordSize_);
+  const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
+  bool ok = true;
+  const std::size_t count = dirty_.size();
+  for (std::size_t i = 0; i < count && ok;) {
+    if (!dirty_[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j)
+      if (dirty_[j]) last = j;
+    const std::size_t bytes = (last - i + 1) * recordSize_;
+    if (!StoreWriteAt(path_, fd_, image_.data() + i * recordSize_, bytes, static_cast<std::int64_t>(i * recordSize_)))
+      ok = FailErrno();
+    i = last + 1;
+  }
+  image_.clear();
+  image_.shrink_to_fit();
+  dirty_.clear();
+  dirty_.shrink_to_fit();
+  return ok;
+}
+
 bool TRecordFile::Read(std::int64_t index, void* record) {
   if (fd_ < 0) return Fail("File not open");
   if (index < 0) return Fail("Negative seek offset");
   if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
     return Fail("Read beyond end of file");
+  if (batching_) {
+    if (index >= static_cast<std::int64_t>(dirty_.size())) return Fail("Read beyond end of file");
+    std::memcpy(record, image_.data() + static_cast<std::size_t>(index) * recordSize_, recordSize_);
+    return true;
+  }
   const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
   auto* bytes = static_cast<char*>(record);
   std::size_t done = 0;
@@ -113,11 +171,34 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
   const std::int64_t count = RecordCount();
   if (count < 0) return false;
   if (index > count) return Fail("Write beyond end of file");
+  if (batching_) {
+    if (index == count) {
+      image_.append(recordSize_, '\0');
+      dirty_.push_back(false);
+    }
+    std::memcpy(image_.data() + static_cast<std::size_t>(index) * recordSize_, record, recordSize_);
+    dirty_[static_cast<std::size_t>(index)] = true;
+    return true;
+  }
   // Every record written goes through the collection's journal, so that an operation
   // that writes several records and files is undone whole when it was cut short.
   if (!StoreWriteAt(path_, fd_, record, recordSize_, index * static_cast<std::int64_t>(recordSize_)))
     return FailErrno();
   return true;
+}
+
+TRecordBatch::TRecordBatch(TDatabase& db) : db_(db) {
+  db_.OpenElementFile(elementOpened_);
+  db_.OpenWorkloadFile(workloadOpened_);
+  db_.ElementFile().BeginBatch();
+  db_.WorkloadFile().BeginBatch();
+}
+
+TRecordBatch::~TRecordBatch() {
+  if (!db_.ElementFile().FlushBatch()) ReportError("Cannot write item information");
+  if (!db_.WorkloadFile().FlushBatch()) ReportError("Cannot write the workload file");
+  db_.CloseWorkloadFile(workloadOpened_);
+  db_.CloseElementFile(elementOpened_);
 }
 
 // ---- TDatabase: names, header --------------------------------------------------------------------

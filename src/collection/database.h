@@ -75,6 +75,16 @@ class TRecordFile {
   }
   const std::string& LastError() const { return error_; }
 
+  // Batched writing, for an operation that rewrites records all over the file: the file
+  // is read into memory once, reads and writes go to that copy, and FlushBatch writes
+  // the changed records back in few large journaled writes (neighbouring changes and the
+  // unchanged records between them as one range). Nothing reaches the file before the
+  // flush, so the caller flushes inside the same store operation; Close flushes too.
+  // False when the file cannot be read (writing then goes on record by record).
+  bool BeginBatch();
+  bool FlushBatch();
+  bool Batching() const { return batching_; }
+
  private:
   bool Fail(const std::string& error);
   bool FailErrno();
@@ -83,6 +93,25 @@ class TRecordFile {
   int fd_ = -1;
   std::string path_;
   std::string error_;
+  // The batch: the file's records in memory and which of them changed.
+  bool batching_ = false;
+  std::string image_;
+  std::vector<bool> dirty_;
+};
+
+// Batched writing of the element and workload files for the life of the object (see
+// TRecordFile::BeginBatch); the files stay open. Made inside a store operation.
+class TRecordBatch {
+ public:
+  explicit TRecordBatch(TDatabase& db);
+  ~TRecordBatch();
+  TRecordBatch(const TRecordBatch&) = delete;
+  TRecordBatch& operator=(const TRecordBatch&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool elementOpened_ = false;
+  bool workloadOpened_ = false;
 };
 
 // What the collection asks of the parts of the program that are built on top of it: the
@@ -944,6 +973,13 @@ class TDatabase {
   // the two merged.
   void MergeComponentData(std::int32_t n, TComponentData& own, TComponentData& templateData,
                           TComponentData& merged);
+  // The question and answer of element n as HTML, from its own and its template's
+  // components; both empty for an element beyond the collection, deleted or without
+  // components (question_answer.cpp).
+  void GetQuestionAndAnswer(std::int32_t n, std::u16string& question, std::u16string& answer);
+  // Writes the two texts into element n's question and answer components and saves them;
+  // the element window, when it shows n, saves its edits first and shows the new texts.
+  void SetQuestionAndAnswer(std::int32_t n, const std::u16string& question, const std::u16string& answer);
   // Replaces a template reference that is missing or deleted by the standard template of
   // the number (or by 0), adding a line to the report; true when it added one.
   bool CheckTemplateName(std::int32_t& templateMember, std::int32_t standard, std::string& report,

@@ -326,10 +326,10 @@ class TXmlImport {
   std::string Describe(std::int32_t n) { return "#" + IntToStr(n) + ": " + WideToUtf8(db_.GetTitleText(n)); }
 
   void TextsOf(std::int32_t n, std::string& question, std::string& answer) {
-    TComponentData own(db_), templ(db_), merged(db_);
-    TDisposeOnExit a(own), b(templ), c(merged);
-    db_.MergeComponentData(n, own, templ, merged);
-    QuestionAndAnswerOf(db_, merged, true, true, question, answer);
+    std::u16string q, a;
+    db_.GetQuestionAndAnswer(n, q, a);
+    question = WideToUtf8(q);
+    answer = WideToUtf8(a);
   }
 
   std::int32_t AddElement(std::int32_t parent, bool isItem, const std::string& title, pugi::xml_node learningData,
@@ -570,19 +570,6 @@ class TXmlImport {
     return false;
   }
 
-  void UpdateItemTexts(std::int32_t n, const std::string& question, const std::string& answer) {
-    TRegistry* texts = db_.GetRegistry(rkText);
-    if (!texts) return;
-    TComponentData data(db_);
-    TDisposeOnExit dispose(data);
-    if (!data.LoadElement(n)) return;
-    const int q = data.FindQuestionComponent();
-    const int a = data.FindAnswerComponent();
-    if (q > 0) data.SetTextMember(q, texts->FindOrAddText(Utf8ToWide(question), n), false);
-    if (a > 0) data.SetTextMember(a, texts->FindOrAddText(Utf8ToWide(answer), n), false);
-    data.Save(n);
-  }
-
   void ApplyTextUpdate(std::int32_t n, const std::string& report, const std::string& question, double similarity,
                        bool taken, const std::string& answer) {
     if (report.empty()) return;
@@ -607,7 +594,7 @@ class TXmlImport {
       }
     }
     if (update) {
-      UpdateItemTexts(n, question, answer);
+      db_.SetQuestionAndAnswer(n, Utf8ToWide(question), Utf8ToWide(answer));
       ++counts_.texts;
       Report("TEXT UPDATED {" + IntToStr(counts_.texts) + "}\r\n" + report, false);
       return;

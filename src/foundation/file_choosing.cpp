@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
@@ -124,6 +125,11 @@ std::string ChooseCollectionFile(const std::string& folder, const std::string& m
   std::string path = existing ? ChooseExistingFile(folder, mask, fkCollection) : ChooseFileName(folder, mask, fkCollection);
   ForceCollectionExtension(path);
   return path;
+}
+
+std::string FileDateTimeText(const std::string& path) {
+  TDateTime stamp = 0;
+  return FileDateTime(path, stamp) ? FormatDateTime("c", stamp) : std::string("Unknown");
 }
 
 bool ChooseFolder(std::string& folder) {

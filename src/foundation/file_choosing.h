@@ -64,6 +64,9 @@ std::string ChooseExistingFile(const std::string& folder, const std::string& mas
 std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
 // A collection file in the folder (an existing one when `existing`), with ".Kno" forced.
 std::string ChooseCollectionFile(const std::string& folder, const std::string& mask, bool existing);
+// The file's time stamp as the date and time in the short form ("c"); "Unknown" when the
+// file is not found.
+std::string FileDateTimeText(const std::string& path);
 // A missing folder is offered to be made ("Path does not exist. Create?"): No goes on at
 // its parent, Cancel gives false. Then the folder dialog; true with the chosen folder.
 bool ChooseFolder(std::string& folder);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/current_path.h"
+#include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
@@ -106,6 +107,13 @@ void CloseReportFile(bool openIt) {
     return;
   }
   if (openIt) ShellOpenFile(path);
+}
+
+bool OpenReportFromFolder(const std::string& folder) {
+  const std::string file = ChooseExistingFile(folder, "*.txt", fkText);
+  if (file.empty()) return false;
+  ShellOpenFile(file);
+  return true;
 }
 
 }  // namespace qv

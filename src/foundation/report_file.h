@@ -22,5 +22,8 @@ void FlushReportFile();
 // Writes the closing line, closes the file and leaves report mode; with `openIt` the
 // report is then opened with the desktop's handler. Outside report mode nothing happens.
 void CloseReportFile(bool openIt);
+// Lets the user choose an existing "*.txt" report in the folder and opens the chosen one
+// with the desktop's handler; false when nothing was chosen.
+bool OpenReportFromFolder(const std::string& folder);
 
 }  // namespace qv

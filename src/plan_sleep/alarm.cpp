@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "collection/registry_file_choice.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
@@ -141,6 +142,16 @@ std::string StopAlarmCaption(TDateTime now, TDateTime alarmTime) {
   if (alarmTime == 0) return "Stop";
   return "&Stop: " + FormatDateTime("hh:nn:ss", now) + "->" + FormatDateTime("hh:nn:ss", alarmTime) + " (" +
          FormatDateTime("hh:nn:ss", alarmTime - now) + ")";
+}
+
+bool ChooseAlarmSound(TDatabase& db) {
+  std::string& file = Settings().alarmFile;
+  if (file.empty()) file = DefaultPathForKind(db, 5);
+  const std::string chosen = ChooseRegistryFile(db, file, 5, true);
+  if (chosen.empty()) return false;
+  file = chosen;
+  if (!SettingsReadOnly()) SettingsFile().WriteString("Alarm", "File", file);
+  return true;
 }
 
 }  // namespace qv

@@ -78,6 +78,12 @@ class TAlarm {
 
 // The program's alarm.
 TAlarm& ProgramAlarm();
+
+class TDatabase;
+// Choose MP3: the alarm's sound file chosen among the collection's sound files, starting
+// at the current one (at the collection's sound folder when none is set); the folder of
+// the chosen file becomes the collection's sound folder. False when cancelled.
+bool ChooseAlarmSound(TDatabase& db);
 // The desktop's sounds tried when the chosen alarm sound is missing.
 std::vector<std::string>& AlarmFallbackSounds();
 

@@ -46,12 +46,16 @@ void FindQuestionAndAnswer(const TComponentData& data, int& question, int& answe
   }
 }
 
-std::string LineBreaksAsHtml(const std::string& text) {
-  std::string html;
+// Line breaks (CR LF, CR or LF) become "<br>"; for 8-bit and wide texts alike.
+template <typename String>
+String LineBreaksAsHtml(const String& text) {
+  using Char = typename String::value_type;
+  const Char br[] = {'<', 'b', 'r', '>', 0};
+  String html;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      html += "<br>";
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == Char('\r') || text[i] == Char('\n')) {
+      html += br;
+      if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n')) ++i;
     } else {
       html += text[i];
     }
@@ -153,12 +157,36 @@ void ExtractQuestionAndAnswer(TComponentData& data, bool asHtml, std::string& qu
 }
 
 void SetQuestionAndAnswer(TComponentData& data, const std::string& question, const std::string& answer) {
+  SetQuestionAndAnswer(data, Cp1252ToWide(question), Cp1252ToWide(answer));
+}
+
+void ExtractQuestionAndAnswer(TComponentData& data, std::u16string& question, std::u16string& answer) {
+  question.clear();
+  answer.clear();
+  // A plain member keeps its wide text; an HTML member's document is read in the code page.
+  const auto htmlOf = [&data](int k) -> std::u16string {
+    if (k == 0) return {};
+    if (!HtmlMemberFile(data, data.GetTextMember(k)).empty()) return Cp1252ToWide(QuestionOrAnswerText(data, k, true));
+    const std::u16string text = GetComponentText(data, k);
+    return HasHtmlMarkup(WideToCp1252(text)) ? text : LineBreaksAsHtml(text);
+  };
+  try {
+    int q = 0, a = 0;
+    FindQuestionAndAnswer(data, q, a);
+    question = htmlOf(q);
+    answer = htmlOf(a);
+  } catch (const std::exception& e) {
+    ReportException("Error extracting question and answer", &e);
+  }
+}
+
+void SetQuestionAndAnswer(TComponentData& data, const std::u16string& question, const std::u16string& answer) {
   try {
     if (data.ComponentCount() == 0) return;
     int q = 0, a = 0;
     FindQuestionAndAnswer(data, q, a);
-    if (q != 0) SetComponentText(data, q, Cp1252ToWide(question));
-    if (a != 0) SetComponentText(data, a, Cp1252ToWide(answer));
+    if (q != 0) SetComponentText(data, q, question);
+    if (a != 0) SetComponentText(data, a, answer);
   } catch (const std::exception& e) {
     ReportException("Error setting question and answer", &e);
   }

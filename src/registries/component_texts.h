@@ -34,6 +34,11 @@ std::string ExtractElementTexts(TComponentData& data);
 void ExtractQuestionAndAnswer(TComponentData& data, bool asHtml, std::string& question, std::string& answer);
 // Writes the two texts where ExtractQuestionAndAnswer reads them.
 void SetQuestionAndAnswer(TComponentData& data, const std::string& question, const std::string& answer);
+// The same two in wide text, so that no character outside the code page is lost: the
+// question and answer as HTML (an HTML member's document read in the code page), and
+// the two texts written back.
+void ExtractQuestionAndAnswer(TComponentData& data, std::u16string& question, std::u16string& answer);
+void SetQuestionAndAnswer(TComponentData& data, const std::u16string& question, const std::u16string& answer);
 // "Q: "/"A: " lines (both texts needed) or, with `allTexts`, the element's texts as one
 // entry; with `withNumber` an "E: " line with the element number goes first when there
 // are lines.

@@ -173,9 +173,9 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   // header are written together, or undone together after a kill.
   TStoreOperation operation;
   {
-    // The files stay open and the outstanding queues are rebuilt once, at the end.
-    TElementFileScope elementFile(db);
-    TWorkloadFileScope workloadFile(db);
+    // The records are written back in few large writes and the outstanding queues are
+    // rebuilt once, at the end.
+    TRecordBatch records(db);
     TOutstandingBatch batch(db);
     const bool bulk = BulkUpdateFlag();
     SetBulkUpdateFlag(true);

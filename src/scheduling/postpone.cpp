@@ -508,7 +508,11 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
       // One operation on the stores for the whole run: written together, or undone
       // together after a kill.
       TStoreOperation operation;
-      TRunFiles files(db);
+      // A real run writes the records back in few large writes at its end.
+      std::optional<TRunFiles> files;
+      std::optional<TRecordBatch> records;
+      if (w.SimulateOnly) files.emplace(db);
+      else records.emplace(db);
       std::optional<TOutstandingBatch> batch;
       if (!w.SimulateOnly) batch.emplace(db);
       BranchPostponeList().clear();

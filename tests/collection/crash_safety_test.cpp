@@ -256,6 +256,72 @@ TEST_F(CrashSafetyTest, KilledAtEachStoreWriteTheCollectionReopensInAgreement) {
   EXPECT_EQ(done, kills);
 }
 
+TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRecords) {
+  // Every item memorized on day 1, then all of them rescheduled in one batch of record
+  // writes on day 30: a kill at any store write leaves the collection in agreement, with
+  // either every old interval or every new one.
+  SetDay(1);
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  std::vector<std::int32_t> items;
+  for (std::int32_t n = 2; n <= db.GetElementCount(); ++n)
+    if (db.GetElementStatus(n) == esPending) {
+      db.CommitElement(n, -1, false);
+      items.push_back(n);
+    }
+  ASSERT_GE(items.size(), 10u);
+  db.CloseCollection();
+  SetDay(30);
+  const auto intervals = [&] {
+    std::vector<int> values;
+    Open();
+    for (std::int32_t n : items) {
+      TItemInfo r{};
+      db.ReadElementData(n, r);
+      values.push_back(r.Interval);
+      values.push_back(r.LastRepetition);
+    }
+    db.CloseCollection();
+    return values;
+  };
+  const std::vector<int> before = intervals();
+  bool finished = false;
+  for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 200; ++boundary) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      test::TRecordingBoxes childBoxes;
+      Open();
+      if (!db.CollectionOpen()) ::_exit(2);
+      InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
+        if (first == 0) first = at;
+        if (at - first + 1 == boundary) ::raise(SIGKILL);
+      });
+      {
+        TStoreOperation operation;
+        TRecordBatch batch(db);
+        for (std::int32_t n : items) db.RescheduleElement(n, 45);
+      }
+      InstallStoreWriteProbe(nullptr);
+      db.CloseCollection();
+      ::_exit(childBoxes.shown.empty() ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    finished = WIFEXITED(status);
+    if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+    CheckReopened("store write " + std::to_string(boundary));
+    const std::vector<int> now = intervals();
+    if (finished) {
+      EXPECT_GT(boundary, 2) << "the batch passed fewer store writes than expected";
+      for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(now[2 * i], 45 - before[2 * i + 1]) << "item #" << items[i];
+    } else {
+      EXPECT_EQ(now, before) << "killed at store write " << boundary;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
 TEST_F(CrashSafetyTest, ARecordLeftWithoutATreeNodeIsDeletedAtOpenAndAddingGoesOn) {
   // What an addition killed between its record and its tree node left before the
   // journal was kept: one record more than there are nodes.

@@ -124,11 +124,13 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
   p.showDialog = [this, postReset, postSet] {
     QWidget* last = QApplication::activeWindow();
     dialog_ = new TAlarmDlg(postReset, postSet);
-    dialog_->show();
+    const bool hidden = inTray && inTray();
+    if (!hidden) dialog_->show();
     dialog_->EnableButtons();
-    if (last) {
+    if (last && !hidden) {
       last->raise();
     }
+    if (hidden && balloon) balloon(QStringLiteral("Alarm"), QStringLiteral("Alarm!"));
   };
   p.freeDialog = [this] {
     if (!dialog_) return;
@@ -144,6 +146,16 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
   p.beep = [] { QApplication::beep(); };
   p.postReset = postReset;
   p.showDisplay = std::move(showDisplay);
+}
+
+void TAlarmDevices::TrayChanged(bool nowInTray) {
+  if (!dialog_) return;
+  if (nowInTray) {
+    dialog_->hide();
+  } else {
+    dialog_->show();
+    dialog_->raise();
+  }
 }
 
 TAlarmDevices::~TAlarmDevices() {

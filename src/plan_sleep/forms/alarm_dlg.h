@@ -52,6 +52,13 @@ class TAlarmDevices final : public QObject {
   ~TAlarmDevices() override;
 
   TAlarmDlg* Dialog() const { return dialog_.data(); }
+  // While the program sits in the tray the alarm window stays hidden and the tray icon's
+  // balloon tells that the alarm rings; `inTray` tells where the program is, `balloon`
+  // shows the balloon (title, text).
+  std::function<bool()> inTray;
+  std::function<void(const QString& title, const QString& text)> balloon;
+  // The program went into the tray (the alarm window hides) or came back (it shows again).
+  void TrayChanged(bool nowInTray);
   QTimer* PlanTimer() const { return planTimer_; }
 
  private:

@@ -214,13 +214,7 @@ void TPlanDlg::BuildWindow() {
     if (!SettingsReadOnly()) SettingsFile().WriteBool("Schedule", "AutoAlarm", on);
   });
   item(alarm, "MIChooseMP3", "Choose MP3", "", "Choose a sound file to play at alarm", [this] {
-    const std::string start = Settings().alarmFile.empty() ? std::string() : ParentDirectory(Settings().alarmFile);
-    const QString file = QFileDialog::getOpenFileName(this, "Choose MP3", ToQString(start),
-                                                      "Sound files (*.mp3 *.wav *.ogg *.oga *.flac);;All files (*)");
-    if (!file.isEmpty()) {
-      Settings().alarmFile = FromQString(file);
-      if (!SettingsReadOnly()) SettingsFile().WriteString("Alarm", "File", Settings().alarmFile);
-    }
+    if (chooseAlarmSound) chooseAlarmSound();
   });
 
   QMenu* tools = menu_->addMenu("&Tools");

@@ -45,6 +45,8 @@ class TPlanDlg final : public QWidget {
   // What the window asks of the program: the alarm switched off (posted), and what
   // follows its closing.
   std::function<void()> postAlarmReset;
+  // Choose MP3: the alarm's sound chosen among the open collection's sound files.
+  std::function<void()> chooseAlarmSound;
   std::function<void()> onClosed;
   // The main window's undocked toolbars are hidden while the window is active and shown
   // again when it closes.

@@ -27,6 +27,7 @@
 #include "foundation/strings.h"
 #include "plan_sleep/activity_timeline.h"
 #include "plan_sleep/circadian.h"
+#include "plan_sleep/timeline_standalone.h"
 #include "plan_sleep/use_time.h"
 #include "platform/program_folder.h"
 
@@ -36,8 +37,6 @@ namespace {
 
 constexpr int kLeft = 20;
 constexpr int kTop = 15;
-
-std::string SleepFolder() { return JoinPath(ProgramFolder(), "sleep"); }
 
 std::string DayDate(int day, const char* format) {
   return FormatDateTime(format, TimelineTimeToDateTime(static_cast<double>(day)));
@@ -211,6 +210,12 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
     log_->update();
   });
   resize(900, 640);
+  // The sleep-log program restores the window it left.
+  if (SleepLogMode()) {
+    const TSleepLogSettings& stored = SleepLogSettings();
+    if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    else if (stored.width > 0 && stored.height > 0) resize(stored.width, stored.height);
+  }
 }
 
 void TSleepForm::Layout() {
@@ -236,7 +241,10 @@ void TSleepForm::showEvent(QShowEvent* e) {
   trace_->setChecked(false);
   CancelAdding();
   SetScrollRange();
-  ShowLastPage();
+  topDay_ = 0;
+  if (SleepLogMode() && SleepLogSettings().topDay > 0)
+    SetTopDay(std::max(SleepLogSettings().topDay, Timeline().FirstDay));
+  if (topDay_ == 0) ShowLastPage();
 }
 
 int TSleepForm::DayAtY(int y) const {
@@ -465,13 +473,19 @@ void TSleepForm::PaintDistribution(QPainter& painter) {
   }
 }
 
-void TSleepForm::SaveIfModified() {
-  if (!Timeline().TimelineModified || AccessMode() == amRead) return;
+bool TSleepForm::SaveIfModified() {
+  if (!Timeline().TimelineModified || AccessMode() == amRead) return true;
+  if (SleepLogMode()) {
+    const int answer = AskYesNoCancel("Save sleep data\r\nFile=" + Timeline().SleepDataPath);
+    if (answer == idCancel) return false;
+    if (answer != idYes) return true;
+  }
   SaveTimeline(Timeline().SleepDataPath);
+  return true;
 }
 
 void TSleepForm::NewFile() {
-  SaveIfModified();
+  if (!SaveIfModified()) return;
   TTimelineState& state = Timeline();
   state.SleepDataPath = "noname.tim";
   setWindowTitle("Sleep schedule [noname.tim]");
@@ -485,7 +499,7 @@ void TSleepForm::NewFile() {
 }
 
 void TSleepForm::OpenFile() {
-  SaveIfModified();
+  if (!SaveIfModified()) return;
   MakeDirectory(SleepFolder(), false, false);
   const std::string path = chooseOpenFile ? chooseOpenFile(SleepFolder()) : std::string();
   if (path.empty()) return;
@@ -555,7 +569,17 @@ void TSleepForm::reject() {
     QApplication::beep();
     CancelAdding();
   }
-  SaveIfModified();
+  if (SleepLogMode()) {
+    TSleepLogSettings& stored = SleepLogSettings();
+    stored.maximized = isMaximized();
+    if (!stored.maximized && !isMinimized()) {
+      stored.width = width();
+      stored.height = height();
+    }
+    stored.topDay = topDay_;
+    SaveSleepLogSettings();
+  }
+  if (!SaveIfModified()) return;
   QDialog::reject();
 }
 

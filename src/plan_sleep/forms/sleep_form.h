@@ -57,7 +57,8 @@ class TSleepForm final : public QDialog {
   void PaintLog(class QPainter& painter);
   void PaintDistribution(class QPainter& painter);
   void SetScrollRange();
-  void SaveIfModified();
+  // The save question: false when the user cancelled (the command stops).
+  bool SaveIfModified();
   void NewFile();
   void OpenFile();
   void SaveFile();

@@ -1,9 +1,12 @@
 // The File menu's commands on whole collections: new, reopen from the known collections,
 // copy, delete, merge, transfer of a subset, the file tools (reset, semi-copy, move,
 // rename, quick backup, garbage) and properties.
+#include "collection/collection_days.h"
 #include "collection/database.h"
+#include "foundation/report_file.h"
+#include "registries/collection_preview.h"
 #include "element_window/element_window.h"
-#include "foundation/forms/file_chooser_dialog.h"
+#include "foundation/forms/file_browser.h"
 #include "shell/collection_files.h"
 #include "shell/forms/collection_chooser.h"
 #include "shell/forms/main_form.h"
@@ -40,7 +43,19 @@ void TQVMain::InstallCollectionFileCommands() {
   using C = TMenuCommand;
   fileWindows_ = std::make_unique<TMainFileWindows>(*this);
   files_ = std::make_unique<TCollectionFiles>(*shell_, fileWindows_.get());
-  fileChooser_ = std::make_unique<TDialogFileChooser>(this);
+  fileChooser_ = std::make_unique<TFileBrowserChooser>(this);
+  // The file browser previews collection files, deletes a whole collection through the
+  // collection's own deletion and keeps away from the open collection's folders.
+  TFileBrowserCollections& collections = FileBrowserCollections();
+  collections.preview = [this](const std::string& path, bool& usable) {
+    const TCollectionPreview preview = CollectionPreview(shell_->Database(), path);
+    usable = !preview.problem;
+    return preview.text;
+  };
+  collections.deleteCollection = [this](const std::string& path) { return files_->DeleteCollection(path, true); };
+  collections.openCollectionFolder = [this] {
+    return shell_->Database().CollectionOpen() ? shell_->Database().CollectionPath() : std::string();
+  };
   InstallTargetDialog(shell_->Database(), this);
   auto open = [this] { return shell_->Database().CollectionOpen(); };
   commands_.SetCommand(C::NewCollection, [this] {
@@ -67,6 +82,10 @@ void TQVMain::InstallCollectionFileCommands() {
   commands_.SetCommand(C::QuickBackup, [this] { files_->QuickBackup(); });
   commands_.SetCommand(C::Garbage, [this] { files_->Garbage(); });
   commands_.SetCommand(C::Properties, [this] { files_->Properties(); });
+  commands_.SetCommand(C::ViewReport, [this, open] {
+    std::string folder;
+    if (open() && GetReportsFolder(shell_->Database(), folder)) OpenReportFromFolder(folder);
+  });
 }
 
 }  // namespace qv

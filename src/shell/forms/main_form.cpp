@@ -2,7 +2,7 @@
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
 
-#include "foundation/forms/file_chooser_dialog.h"
+#include "foundation/forms/file_browser.h"
 #include "shell/collection_files.h"
 
 #include <QApplication>
@@ -772,6 +772,11 @@ void TQVMain::MIHideQuelvaronClick() {
   if (elementWindow_) elementWindow_->hide();
   tray_->show();
   inTray_ = true;
+  if (trayChanged) trayChanged(true);
+}
+
+void TQVMain::ShowTrayBalloon(const QString& title, const QString& text) {
+  if (inTray_ && tray_) tray_->showMessage(title, text);
 }
 
 void TQVMain::LeaveTray() {
@@ -788,6 +793,7 @@ void TQVMain::LeaveTray() {
   if (elementWindow_) elementWindow_->show();
   tray_->hide();
   inTray_ = false;
+  if (trayChanged) trayChanged(false);
 }
 
 // ---- Activation --------------------------------------------------------------------------------

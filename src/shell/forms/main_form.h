@@ -30,7 +30,7 @@ namespace qv {
 class TElWind;
 class TCollectionFileWindows;
 class TCollectionFiles;
-class TDialogFileChooser;
+class TFileBrowserChooser;
 
 // A posted message of the main window: the message number and its two values.
 class TMainMessageEvent : public QEvent {
@@ -104,6 +104,11 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // time toolbar's alarm display (installed by the alarm).
   std::function<void(TMainMessage message)> alarmMessages;
   std::function<void(const std::string& text, bool armed)> showAlarmDisplay;
+  // The program went into the tray (true) or came back from it (installed by the alarm,
+  // whose window hides in the tray).
+  std::function<void(bool inTray)> trayChanged;
+  // The tray icon's balloon with the title and text.
+  void ShowTrayBalloon(const QString& title, const QString& text);
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 
@@ -203,7 +208,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   bool deactivationLockSet_ = false;
   std::unique_ptr<TCollectionFileWindows> fileWindows_;
   std::unique_ptr<TCollectionFiles> files_;
-  std::unique_ptr<TDialogFileChooser> fileChooser_;
+  std::unique_ptr<TFileBrowserChooser> fileChooser_;
 };
 
 }  // namespace qv

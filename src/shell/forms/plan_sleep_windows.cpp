@@ -32,6 +32,9 @@ void OpenPlanWindow(TProgramMainForm& main) {
   auto* plan = new TPlanDlg(&main);
   TProgramMainForm* m = &main;
   plan->postAlarmReset = [m] { m->PostMessage(UM_RESETALARM); };
+  plan->chooseAlarmSound = [m] {
+    if (m->Shell().HasDatabase() && m->Shell().Database().CollectionOpen()) ChooseAlarmSound(m->Shell().Database());
+  };
   plan->onClosed = [m] {
     if (TElWind* elwind = m->ElWind()) elwind->SetDefaultFocus();
   };
@@ -64,6 +67,11 @@ void InstallPlanSleepWindows(TProgramMainForm& main) {
                                                   [m](const std::string& text, bool armed) {
                                                     if (m->showAlarmDisplay) m->showAlarmDisplay(text, armed);
                                                   });
+  gAlarmDevices->inTray = [m] { return m->InTray(); };
+  gAlarmDevices->balloon = [m](const QString& title, const QString& text) { m->ShowTrayBalloon(title, text); };
+  main.trayChanged = [](bool inTray) {
+    if (gAlarmDevices) gAlarmDevices->TrayChanged(inTray);
+  };
   main.alarmMessages = [](TMainMessage message) {
     if (message == UM_RESETALARM) ProgramAlarm().HandleResetRequest();
     else if (message == UM_SETALARM) ProgramAlarm().HandleSetRequest();

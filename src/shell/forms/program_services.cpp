@@ -299,6 +299,9 @@ class TProgramCommitServices final : public TCommitServices {
     TElWind* elwind = ElWindOf(main_);
     return elwind ? elwind->DisplayedElement() : 0;
   }
+  void RefreshElement() override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->RefreshElement();
+  }
   void UpdateContentsCaption() override {
     if (TContents* contents = main_.ContentsWindow()) contents->UpdateCaption();
   }

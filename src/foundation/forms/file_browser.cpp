@@ -1,0 +1,566 @@
+// The program's own file browser (file_browser.h).
+#include "foundation/forms/file_browser.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <exception>
+
+#include "foundation/dates.h"
+#include "foundation/file_browser_names.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "platform/program_folder.h"
+
+namespace qv {
+
+namespace {
+
+// Paths are the file system's bytes, not texts.
+QString QPath(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
+std::string Path(const QString& path) { return path.toLocal8Bit().toStdString(); }
+
+TFileBrowser* gInstance = nullptr;
+
+std::string WithSlash(const std::string& folder) { return folder.empty() || folder.back() == '/' ? folder : folder + "/"; }
+
+}  // namespace
+
+TFileBrowserCollections& FileBrowserCollections() {
+  static TFileBrowserCollections collections;
+  return collections;
+}
+
+TFileBrowser* TFileBrowser::Instance() { return gInstance; }
+
+TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialog(owner), request_(request) {
+  gInstance = this;
+  setObjectName("FBrowser");
+  setWindowTitle(ToQString(FileKindTitle(request.kind)));
+  setSizeGripEnabled(true);
+  defaultExtension_ = ExtractExtension(request.name);
+  BuildWindow();
+  resize(782, 590);
+  // The start folder: the folder given, else its folder, else the collections' folder.
+  std::string start = request.startFolder;
+  if (!DirectoryFound(start)) start = ParentDirectory(start);
+  if (!DirectoryFound(start)) start = JoinPath(ProgramFolder(), "systems");
+  if (!DirectoryFound(start)) start = QDir::homePath().toStdString();
+  mask_ = Path(MaskOfFilter());
+  SetFolder(start);
+  if (!request.name.empty()) nameEdit_->setText(QPath(request.name));
+  nameEdit_->selectAll();
+  if (request.mustExist) fileBox_->setFocus();
+  else nameEdit_->setFocus();
+}
+
+TFileBrowser::~TFileBrowser() {
+  ClosePlayer();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+void TFileBrowser::BuildWindow() {
+  auto* layout = new QVBoxLayout(this);
+  auto* options = new QHBoxLayout;
+  previewBox_ = new QCheckBox(" &Preview", this);
+  previewBox_->setObjectName("PreviewBox");
+  previewBox_->setChecked(true);
+  stretchChk_ = new QCheckBox("&Stretch", this);
+  stretchChk_->setObjectName("StretchChk");
+  stretchChk_->setChecked(true);
+  hiddenBox_ = new QCheckBox("&Hidden", this);
+  hiddenBox_->setObjectName("HiddenBox");
+  options->addWidget(previewBox_);
+  options->addWidget(stretchChk_);
+  options->addWidget(hiddenBox_);
+  options->addStretch();
+  layout->addLayout(options);
+
+  auto* splitter = new QSplitter(this);
+  dirBox_ = new QListWidget(splitter);
+  dirBox_->setObjectName("DirBox");
+  fileBox_ = new QListWidget(splitter);
+  fileBox_->setObjectName("FileBox");
+  fileBox_->setSelectionMode(request_.multiple ? QAbstractItemView::ExtendedSelection
+                                               : QAbstractItemView::SingleSelection);
+  auto* pane = new QWidget(splitter);
+  pane->setObjectName("ScrollBox1");
+  auto* paneLayout = new QVBoxLayout(pane);
+  paneLayout->setContentsMargins(0, 0, 0, 0);
+  richEdit_ = new QTextEdit(pane);
+  richEdit_->setObjectName("RichEdit1");
+  richEdit_->setReadOnly(true);
+  image_ = new QLabel(pane);
+  image_->setObjectName("Image1");
+  image_->setAlignment(Qt::AlignCenter);
+  image_->setMinimumSize(1, 1);
+  video_ = new QVideoWidget(pane);
+  video_->setObjectName("VideoPane");
+  mediaPanel_ = new QWidget(pane);
+  mediaPanel_->setObjectName("MediaPanel");
+  auto* media = new QHBoxLayout(mediaPanel_);
+  playBtn_ = new QPushButton("Play", mediaPanel_);
+  playBtn_->setObjectName("PlayBtn");
+  playBtn_->setToolTip("Click here to play sound");
+  stopBtn_ = new QPushButton("Stop", mediaPanel_);
+  stopBtn_->setObjectName("StopBtn");
+  stopBtn_->setToolTip("Click here to stop sound");
+  media->addWidget(playBtn_);
+  media->addWidget(stopBtn_);
+  paneLayout->addWidget(richEdit_, 1);
+  paneLayout->addWidget(image_, 1);
+  paneLayout->addWidget(video_, 1);
+  paneLayout->addWidget(mediaPanel_);
+  splitter->setStretchFactor(0, 31);
+  splitter->setStretchFactor(1, 35);
+  splitter->setStretchFactor(2, 34);
+  layout->addWidget(splitter, 1);
+
+  auto* bottom = new QHBoxLayout;
+  auto* fields = new QVBoxLayout;
+  nameEdit_ = new QLineEdit("*.*", this);
+  nameEdit_->setObjectName("FileNameEdit");
+  nameEdit_->setToolTip("Enter file name and press Enter");
+  filterBox_ = new QComboBox(this);
+  filterBox_->setObjectName("FilterBox");
+  filterBox_->setToolTip("File type filter");
+  const std::string filter = FileFilterForKind(request_.kind);
+  const std::size_t bar = filter.find('|');
+  filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
+  filterBox_->addItem("Any file (*.*)", "*.*");
+  fields->addWidget(nameEdit_);
+  fields->addWidget(filterBox_);
+  bottom->addLayout(fields, 1);
+  auto* buttons = new QVBoxLayout;
+  ok_ = new QPushButton("&OK", this);
+  ok_->setObjectName("OK");
+  ok_->setDefault(true);
+  auto* cancel = new QPushButton("&Cancel", this);
+  cancel->setObjectName("Cancel");
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel);
+  bottom->addLayout(buttons);
+  layout->addLayout(bottom);
+  status_ = new QLabel(this);
+  status_->setObjectName("StatusBar");
+  layout->addWidget(status_);
+  HidePreview();
+
+  connect(ok_, &QPushButton::clicked, this, &TFileBrowser::accept);
+  connect(cancel, &QPushButton::clicked, this, &TFileBrowser::reject);
+  connect(dirBox_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    const std::string name = Path(item->text());
+    SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+  });
+  connect(fileBox_, &QListWidget::currentRowChanged, this, [this] {
+    SelectCurrentFile();
+    ShowSelectionStatus();
+  });
+  connect(fileBox_, &QListWidget::itemSelectionChanged, this, [this] { ShowSelectionStatus(); });
+  connect(fileBox_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (ok_->isEnabled()) accept();
+  });
+  connect(filterBox_, &QComboBox::currentIndexChanged, this, [this] {
+    mask_ = Path(MaskOfFilter());
+    FillLists();
+  });
+  connect(hiddenBox_, &QCheckBox::toggled, this, [this] { FillLists(); });
+  connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) {
+      SelectCurrentFile();
+    } else {
+      HidePreview();
+      stretchChk_->setEnabled(false);
+    }
+  });
+  connect(stretchChk_, &QCheckBox::toggled, this, [this] { ShowPreview(currentFile_); });
+  connect(playBtn_, &QPushButton::clicked, this, [this] {
+    if (player_) player_->play();
+  });
+  connect(stopBtn_, &QPushButton::clicked, this, [this] {
+    if (player_) player_->stop();
+  });
+  fileBox_->installEventFilter(this);
+  dirBox_->installEventFilter(this);
+
+  // The pop-up menu of the file list and its keys.
+  fileBox_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto action = [this](const char* name, const char* caption, const QKeySequence& key, std::function<void()> run) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, std::move(run));
+    fileBox_->addAction(a);
+    addAction(a);
+  };
+  action("MIPreview", "&Preview", Qt::Key_F5, [this] {
+    if (!currentFile_.empty()) LoadTextPreview(currentFile_, kFullPreviewLimit);
+  });
+  action("MIView", "&View", Qt::Key_F3, [this] {
+    if (!currentFile_.empty()) ShellOpenFile(currentFile_);
+  });
+  action("Edit1", "&Edit...", Qt::Key_F9, [this] {
+    if (!currentFile_.empty()) ShellEditFile(currentFile_);
+  });
+  action("MIRename", "&Rename", Qt::Key_F6, [this] { RenameCurrentFile(); });
+}
+
+QString TFileBrowser::MaskOfFilter() const { return filterBox_->currentData().toString(); }
+
+void TFileBrowser::SetFolder(const std::string& folder) {
+  try {
+    if (!DirectoryFound(folder)) return;
+    folder_ = folder.size() > 1 ? RemoveTrailingBackslash(folder) : folder;
+    FillLists();
+    if (!request_.name.empty() && request_.name.find_first_of("*?") == std::string::npos)
+      nameEdit_->setText(QPath(request_.name));
+    if (fileBox_->count() > 0) {
+      fileBox_->setCurrentRow(0);
+      SelectCurrentFile();
+    } else {
+      currentFile_.clear();
+      HidePreview();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error changing directory", &e);
+  }
+}
+
+void TFileBrowser::FillLists() {
+  const QDir::Filters hidden = hiddenBox_->isChecked() ? QDir::Hidden | QDir::System : QDir::Filters();
+  QDir dir(QPath(folder_));
+  dirBox_->clear();
+  if (!IsRootPath(folder_)) dirBox_->addItem("..");
+  dirBox_->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | hidden, QDir::Name | QDir::IgnoreCase));
+  QStringList masks;
+  for (const QString& m : QString::fromStdString(mask_).split(';', Qt::SkipEmptyParts))
+    masks << (m == "*.*" ? QStringLiteral("*") : m);
+  dir.setNameFilters(masks);
+  fileBox_->clear();
+  fileBox_->addItems(dir.entryList(QDir::Files | hidden, QDir::Name | QDir::IgnoreCase));
+  setWindowTitle(ToQString(FileKindTitle(request_.kind)) + " [" + QPath(folder_) + "]");
+}
+
+void TFileBrowser::SelectCurrentFile() {
+  try {
+    if (fileBox_->count() == 0) {
+      currentFile_.clear();
+      HidePreview();
+      return;
+    }
+    if (fileBox_->currentRow() < 0) fileBox_->setCurrentRow(0);
+    currentFile_ = WithSlash(folder_) + Path(fileBox_->currentItem()->text());
+    status_->setText(ToQString(BrowserFileStatus(currentFile_)));
+    ShowPreview(currentFile_);
+  } catch (const std::exception& e) {
+    ReportException("Error viewing current file", &e);
+  }
+}
+
+void TFileBrowser::HidePreview() {
+  richEdit_->hide();
+  image_->hide();
+  image_->clear();
+  video_->hide();
+  ClosePlayer();
+}
+
+void TFileBrowser::ClosePlayer() {
+  if (player_) player_->stop();
+  player_.reset();
+  audio_.reset();
+  mediaPanel_->hide();
+}
+
+void TFileBrowser::ShowPreview(const std::string& path) {
+  try {
+    HidePreview();
+    ok_->setEnabled(true);
+    if (path.empty() || !FileFound(path)) return;
+    if (request_.mustExist && !request_.multiple) nameEdit_->setText(QPath(path.substr(path.find_last_of('/') + 1)));
+    if (!previewBox_->isChecked()) return;
+    const TFileKind kind = FileKindFromExtension(path);
+    stretchChk_->setEnabled(kind == fkGraphic);
+    previewKind_ = kind;
+    switch (kind) {
+      case fkCollection: {
+        bool usable = true;
+        const auto& preview = FileBrowserCollections().preview;
+        richEdit_->setPlainText(ToQString(preview ? preview(path, usable) : std::string()));
+        richEdit_->show();
+        ok_->setEnabled(usable);
+        break;
+      }
+      case fkText: LoadTextPreview(path, kAutomaticPreviewLimit); break;
+      case fkGraphic: {
+        QImageReader reader(QPath(path));
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+          ReportError("Could not load file:\r\n" + path);
+          break;
+        }
+        QPixmap shown = QPixmap::fromImage(picture);
+        if (stretchChk_->isChecked())
+          shown = shown.scaled(image_->parentWidget()->size() * 0.95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image_->setPixmap(shown);
+        image_->show();
+        status_->setText(ToQString(BrowserFileStatus(path, picture.width(), picture.height())));
+        break;
+      }
+      case fkSound:
+      case fkVideo: {
+        player_ = std::make_unique<QMediaPlayer>();
+        audio_ = std::make_unique<QAudioOutput>();
+        player_->setAudioOutput(audio_.get());
+        if (kind == fkVideo) {
+          player_->setVideoOutput(video_);
+          video_->show();
+        }
+        connect(player_.get(), &QMediaPlayer::errorOccurred, this,
+                [](QMediaPlayer::Error, const QString& text) { ReportError(FromQString(text)); });
+        player_->setSource(QUrl::fromLocalFile(QPath(path)));
+        mediaPanel_->show();
+        player_->play();
+        break;
+      }
+      default: break;
+    }
+    setWindowTitle(QPath(path));
+  } catch (const std::exception& e) {
+    ReportError("Error viewing file:\r\n" + path);
+  }
+}
+
+void TFileBrowser::LoadTextPreview(const std::string& path, std::uint64_t limit) {
+  richEdit_->clear();
+  const std::uint64_t size = FileFound(path) ? static_cast<std::uint64_t>(QFileInfo(QPath(path)).size()) : 0;
+  if (size <= limit) {
+    const std::string text = ReadTextFile(path);
+    const QString shown = QString::fromLocal8Bit(text.c_str(), static_cast<qsizetype>(text.size()));
+    if (UpperCase(ExtractExtension(path)) == "RTF") richEdit_->setPlainText(shown);
+    else richEdit_->setPlainText(shown);
+  } else {
+    richEdit_->setPlainText(ToQString(TooLargeToPreviewText(path, size, limit)));
+  }
+  richEdit_->moveCursor(QTextCursor::Start);
+  image_->hide();
+  richEdit_->show();
+}
+
+void TFileBrowser::ShowSelectionStatus() {
+  if (!request_.multiple) return;
+  const QList<QListWidgetItem*> selected = fileBox_->selectedItems();
+  if (selected.size() < 2) return;
+  std::uint64_t total = 0;
+  for (const QListWidgetItem* item : selected)
+    total += static_cast<std::uint64_t>(QFileInfo(QPath(WithSlash(folder_) + Path(item->text()))).size());
+  setWindowTitle("Import " + QString::number(selected.size()) + " selected files");
+  status_->setText(" Selected: " + QString::number(selected.size()) + " files, " + ToQString(FormatByteSize(total)));
+}
+
+bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
+  try {
+    if (UpperCase(path).find(".KNO") != std::string::npos) {
+      const auto& remove = FileBrowserCollections().deleteCollection;
+      const bool deleted = remove && remove(path);
+      if (deleted) {
+        FillLists();
+        raise();
+      }
+      return deleted;
+    }
+    if (UpperCase(path).find(".HTM") != std::string::npos && HtmlFilesFolderFound(path))
+      if (DeleteDirectoryTree(HtmlFilesFolder(path), true)) FillLists();
+    if (!ConfirmDeleteReadOnly(path)) return false;
+    if (ask && AskYesNo("Delete file:\r\n" + path) != idYes) return false;
+    if (!RemoveFile(path)) {
+      ReportError("Cannot delete " + path);
+      return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    ReportError("Error deleting file: " + path);
+  }
+  return false;
+}
+
+void TFileBrowser::DeleteSelectedFiles() {
+  const QList<QListWidgetItem*> selected = fileBox_->selectedItems();
+  const int row = fileBox_->currentRow();
+  if (selected.size() < 2) {
+    if (row < 0) return;
+    const std::string path = WithSlash(folder_) + Path(fileBox_->item(row)->text());
+    if (DeleteFileGuarded(path, true)) {
+      FillLists();
+      fileBox_->setCurrentRow(std::min(row, fileBox_->count() - 1));
+    }
+  } else {
+    if (AskYesNoCancelDefaultNo("Delete " + std::to_string(selected.size()) + " selected files?") != idYes) return;
+    std::vector<std::string> paths;
+    for (int k = fileBox_->count() - 1; k >= 0; --k)
+      if (fileBox_->item(k)->isSelected()) paths.push_back(WithSlash(folder_) + Path(fileBox_->item(k)->text()));
+    for (const std::string& path : paths)
+      if (!DeleteFileGuarded(path, false) && AskYesNo("Continue deleting?") != idYes) break;
+    FillLists();
+    if (fileBox_->count() > 0) fileBox_->setCurrentRow(std::min(std::max(row, 0), fileBox_->count() - 1));
+  }
+  SelectCurrentFile();
+}
+
+void TFileBrowser::DeleteHighlightedFolder() {
+  QListWidgetItem* item = dirBox_->currentItem();
+  if (!item || item->text() == "..") return;
+  const std::string folder = JoinPath(folder_, Path(item->text()));
+  const auto& open = FileBrowserCollections().openCollectionFolder;
+  const std::string collection = open ? open() : std::string();
+  if (!collection.empty() && PathsOverlap(folder, collection)) {
+    ReportWarning("Cannot delete directories of the current collection\r\n   Collection=" + collection + ".Kno" +
+                  "\r\n   Directory=" + folder);
+    return;
+  }
+  const int row = dirBox_->currentRow();
+  if (DeleteDirectoryTree(folder, true)) FillLists();
+  dirBox_->setCurrentRow(std::min(row, dirBox_->count() - 1));
+}
+
+void TFileBrowser::RenameCurrentFile() {
+  if (currentFile_.empty()) return;
+  const std::string bare = currentFile_.substr(currentFile_.find_last_of('/') + 1);
+  bool ok = false;
+  const QString name = QInputDialog::getText(this, "Change filename", "New name:", QLineEdit::Normal, QPath(bare), &ok);
+  if (!ok || name.isEmpty()) return;
+  const std::string target = WithSlash(folder_) + Path(name);
+  if (!IsValidFileName(Path(name)) || std::rename(currentFile_.c_str(), target.c_str()) != 0) {
+    ReportError("Cannot rename to: " + target);
+    return;
+  }
+  const int row = fileBox_->currentRow();
+  FillLists();
+  fileBox_->setCurrentRow(std::min(row, fileBox_->count() - 1));
+}
+
+void TFileBrowser::accept() {
+  try {
+    resultName_.clear();
+    // OK on the folder list opens the highlighted folder.
+    if (dirBox_->hasFocus() && dirBox_->currentItem()) {
+      const std::string name = Path(dirBox_->currentItem()->text());
+      SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+      return;
+    }
+    TBrowserNameRequest name;
+    name.folder = folder_;
+    name.typed = Path(nameEdit_->text());
+    name.kind = request_.kind;
+    name.mustExist = request_.mustExist;
+    name.multiple = request_.multiple;
+    name.defaultExtension = defaultExtension_;
+    const TBrowserNameOutcome out = DecideBrowserName(name);
+    switch (out.action) {
+      case TBrowserNameOutcome::kUp: SetFolder(ParentDirectory(folder_)); return;
+      case TBrowserNameOutcome::kFolder:
+        SetFolder(out.folder);
+        if (out.clearName) nameEdit_->clear();
+        nameEdit_->setFocus();
+        nameEdit_->selectAll();
+        return;
+      case TBrowserNameOutcome::kMask:
+        if (!out.folder.empty() && out.folder != folder_) SetFolder(out.folder);
+        mask_ = out.mask;
+        FillLists();
+        return;
+      case TBrowserNameOutcome::kStay: nameEdit_->setFocus(); return;
+      case TBrowserNameOutcome::kClose: break;
+    }
+    resultName_ = out.result;
+    if (request_.multiple) {
+      resultList_.clear();
+      for (int k = 0; k < fileBox_->count(); ++k)
+        if (fileBox_->item(k)->isSelected()) resultList_.push_back(WithSlash(folder_) + Path(fileBox_->item(k)->text()));
+      // A name typed without selecting anything is the one file chosen.
+      if (resultList_.empty() && FileFound(WithSlash(folder_) + name.typed))
+        resultList_.push_back(WithSlash(folder_) + name.typed);
+      if (resultList_.empty()) return;
+    }
+    QDialog::accept();
+  } catch (const std::exception& e) {
+    ReportException("Error processing filename", &e);
+  }
+}
+
+void TFileBrowser::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !ok_->isEnabled()) return;
+  QDialog::keyPressEvent(e);
+}
+
+bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+    if (watched == fileBox_) {
+      DeleteSelectedFiles();
+      return true;
+    }
+    if (watched == dirBox_) {
+      DeleteHighlightedFolder();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+// ---- The program's file choice -------------------------------------------------------------------
+
+TFileBrowserChooser::TFileBrowserChooser(QWidget* owner) : owner_(owner) { previous_ = InstallFileChooser(this); }
+
+TFileBrowserChooser::~TFileBrowserChooser() { InstallFileChooser(previous_); }
+
+QWidget* TFileBrowserChooser::Owner() const {
+  QWidget* active = QApplication::activeWindow();
+  return active ? active : owner_.data();
+}
+
+std::string TFileBrowserChooser::ChooseFile(const TFileRequest& request, std::vector<std::string>* list) {
+  TFileBrowser browser(Owner(), request);
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int result = browser.exec();
+  QApplication::restoreOverrideCursor();
+  if (result != QDialog::Accepted) return "";
+  if (list) *list = browser.ResultList();
+  return browser.ResultName();
+}
+
+bool TFileBrowserChooser::BrowseFolder(std::string& folder) {
+  QWidget* owner = Owner();
+  QFileDialog dialog(owner, "Choose folder", QPath(folder));
+  dialog.setObjectName("FolderBrowser");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  folder = Path(dialog.selectedFiles().front());
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,122 @@
+// The program's own file browser ("FBrowser"): a folder list, a file list with multiple
+// selection, the name box and the filter box, and beside them a preview of the
+// highlighted file (collection summaries, texts, pictures, sounds and videos). Files are
+// opened (F3), edited (F9), renamed (F6), previewed in full (F5) and deleted (Delete,
+// guarding the open collection); OK works out the result from the name box
+// (file_browser_names.h). TFileBrowserChooser makes it the program's file choice.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/file_choosing.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMediaPlayer;
+class QAudioOutput;
+class QPushButton;
+class QScrollArea;
+class QTextEdit;
+class QVideoWidget;
+
+namespace qv {
+
+// What the browser asks of the collection: the summary of a collection file (and whether
+// it can be chosen), the deletion of a whole collection, the open collection's folder.
+struct TFileBrowserCollections {
+  std::function<std::string(const std::string& path, bool& usable)> preview;
+  std::function<bool(const std::string& path)> deleteCollection;
+  std::function<std::string()> openCollectionFolder;
+};
+TFileBrowserCollections& FileBrowserCollections();
+
+class TFileBrowser final : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFileBrowser(QWidget* owner, const TFileRequest& request);
+  ~TFileBrowser() override;
+
+  std::string ResultName() const { return resultName_; }
+  const std::vector<std::string>& ResultList() const { return resultList_; }
+  std::string CurrentFolder() const { return folder_; }
+  std::string CurrentFile() const { return currentFile_; }
+  // The open browser, nullptr when none.
+  static TFileBrowser* Instance();
+
+  // Shows the folder (its subfolders and the files that match the mask).
+  void SetFolder(const std::string& folder);
+  void SelectCurrentFile();
+  void ShowPreview(const std::string& path);
+  void LoadTextPreview(const std::string& path, std::uint64_t limit);
+  // Deletes the file after the question (a collection through the collection's own
+  // deletion); true when it went.
+  bool DeleteFileGuarded(const std::string& path, bool ask);
+  void DeleteHighlightedFolder();
+  void RenameCurrentFile();
+
+ protected:
+  void accept() override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildWindow();
+  void FillLists();
+  void HidePreview();
+  void ClosePlayer();
+  void DeleteSelectedFiles();
+  void ShowSelectionStatus();
+  QString MaskOfFilter() const;
+
+  TFileRequest request_;
+  std::string folder_;
+  std::string mask_;
+  std::string currentFile_;
+  std::string resultName_;
+  std::vector<std::string> resultList_;
+  std::string defaultExtension_;
+  TFileKind previewKind_ = 255;
+  QComboBox* filterBox_ = nullptr;
+  QListWidget* dirBox_ = nullptr;
+  QListWidget* fileBox_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;
+  QCheckBox* previewBox_ = nullptr;
+  QCheckBox* stretchChk_ = nullptr;
+  QCheckBox* hiddenBox_ = nullptr;
+  QTextEdit* richEdit_ = nullptr;
+  QLabel* image_ = nullptr;
+  QWidget* mediaPanel_ = nullptr;
+  QPushButton* playBtn_ = nullptr;
+  QPushButton* stopBtn_ = nullptr;
+  QVideoWidget* video_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+};
+
+// The program's file choice: files in the file browser, folders in the desktop's folder
+// dialog. Installs itself for its life.
+class TFileBrowserChooser final : public TFileChooser {
+ public:
+  explicit TFileBrowserChooser(QWidget* owner);
+  ~TFileBrowserChooser() override;
+  std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override;
+  bool BrowseFolder(std::string& folder) override;
+
+ private:
+  QWidget* Owner() const;
+  QPointer<QWidget> owner_;
+  TFileChooser* previous_ = nullptr;
+};
+
+}  // namespace qv
