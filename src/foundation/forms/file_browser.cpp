@@ -74,6 +74,8 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   nameEdit_->selectAll();
   if (request.mustExist) fileBox_->setFocus();
   else nameEdit_->setFocus();
+  // The caption names the kind of file chosen until another file is previewed.
+  setWindowTitle(ToQString(FileKindTitle(request.kind)));
 }
 
 TFileBrowser::~TFileBrowser() {
@@ -261,7 +263,6 @@ void TFileBrowser::FillLists() {
   dir.setNameFilters(masks);
   fileBox_->clear();
   fileBox_->addItems(dir.entryList(QDir::Files | hidden, QDir::Name | QDir::IgnoreCase));
-  setWindowTitle(ToQString(FileKindTitle(request_.kind)) + " [" + QPath(folder_) + "]");
 }
 
 void TFileBrowser::SelectCurrentFile() {
