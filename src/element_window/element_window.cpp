@@ -245,6 +245,19 @@ void TElWind::StoreElement() {
   view_.SetHourglass(false);
 }
 
+void TElWind::StoreAndReleaseElement() {
+  StoreElement();
+  if (displayed_ == 0) return;
+  try {
+    components_->DestroyComponents();
+    componentData_->ResetParameters(true);
+  } catch (...) {
+    ReportError("Error destroying components");
+  }
+  displayed_ = 0;
+  SetCaption(u"");
+}
+
 void TElWind::SaveElement() {
   if (AccessMode() != amFull || displayed_ == 0) return;
   const std::int32_t n = displayed_;

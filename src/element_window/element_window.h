@@ -376,6 +376,10 @@ class TElWind : public TComponentHost {
   void ActivateElement(bool newElement);
   // Saves the displayed element before it is left.
   void StoreElement();
+  // Stores the displayed element and lets it go: the window shows no element, so that
+  // the next collection's element of the same number is entered afresh and the number
+  // is not taken into that collection's history.
+  void StoreAndReleaseElement();
   // Writes the window's component data back, by the modified flags (full access only).
   void SaveElement() override;
   // Saves and shows the displayed element again, keeping the learning state and mode.

@@ -53,6 +53,30 @@ TEST_F(NavigationTest, TreeMovesFollowTheKnowledgeTree) {
   }
 }
 
+TEST_F(NavigationTest, AnotherCollectionsElementOfTheSameNumberIsEnteredAfresh) {
+  // Element 2 of "study" shown, then the collection switched to "other", whose element 2
+  // has another title: the window shows the new one, and "other"'s history does not get
+  // the number of the element shown in "study".
+  const std::int32_t shown = AddTopic();
+  db.SetTitleText(shown, u"In study");
+  window->GoToElement(shown);
+  ASSERT_EQ(window->DisplayedElement(), shown);
+  window->StoreAndReleaseElement();
+  EXPECT_EQ(window->DisplayedElement(), 0);
+  db.CloseCollection();
+  std::string other = home.File("other.Kno");
+  db.SetSilentCreate(true);
+  db.OpenCollection(other, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t same = AddTopic();
+  ASSERT_EQ(same, shown);
+  db.SetTitleText(same, u"In other");
+  window->GoToElement(same);
+  EXPECT_EQ(window->DisplayedElement(), same);
+  EXPECT_NE(view.caption.find(u"In other"), std::u16string::npos) << std::string(view.caption.begin(), view.caption.end());
+  EXPECT_TRUE(Back().empty()) << (Back().empty() ? 0 : Back().front());
+}
+
 TEST_F(NavigationTest, BackAndForwardSkipDeletedElementsAndRecordNothing) {
   const std::int32_t a = AddTopic();
   const std::int32_t b = AddTopic();

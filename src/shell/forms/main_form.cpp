@@ -856,7 +856,7 @@ void TQVMain::CommitPendingRepetition() {
 }
 
 void TQVMain::StoreAndReleaseElement() {
-  if (elwind_ != nullptr) elwind_->StoreElement();
+  if (elwind_ != nullptr) elwind_->StoreAndReleaseElement();
 }
 
 void TQVMain::LockDeactivation() {
