@@ -93,9 +93,11 @@ std::u16string GetComponentText(TComponentData& data, int n) {
 void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   TRegistry* texts = Texts(data);
   if (!InRange(data, n) || !texts) return;
-  const std::string bytes = WideToCp1252(text);
+  std::string bytes = WideToCp1252(text);
   std::int32_t member = 0;
   if (HasHtmlMarkup(bytes)) {
+    // The document is stored in the code page: characters it lacks go in as references.
+    if (Cp1252ToWide(bytes) != text) bytes = WideToHtmlEntities(text);
     // The member is named by the document's plain text and holds the document as its file.
     member = texts->FindOrAddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))), data.ElementNumber());
     if (member > 0 && !WriteHTMLToMember(data.Collection(), *texts, bytes, member)) return;

@@ -521,6 +521,39 @@ TEST_F(ElementTextTest, LearningDoneElsewhereIsMergedIntoTheElement) {
   EXPECT_EQ(history.Count(), 3);
 }
 
+TEST_F(ElementTextTest, AnXmlTextUpdateReachesTheElementsQuestionAndAnswer) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::int32_t item = branch + 1;
+  std::u16string question, answer;
+  a.GetQuestionAndAnswer(item, question, answer);
+  ASSERT_FALSE(question.empty());
+  TQueue list;
+  list.AddElement(item, false);
+  const std::string file = home_.File("texts.xml");
+  ASSERT_TRUE(WriteXmlCollection(a, list, file));
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(file.c_str()));
+  pugi::xml_node node = doc.select_node("//Answer").node();
+  // A letter outside the code page survives the way in and out.
+  const std::string changed = std::string(node.child_value()) + " \xC5\x81\xC3\xB3" "d\xC5\xBA";
+  node.text().set(changed.c_str());
+  ASSERT_TRUE(doc.save_file(file.c_str()));
+  TXmlImportCounts counts;
+  ASSERT_TRUE(ImportXmlCollection(a, file, true, xtuAll, 1, counts));
+  EXPECT_EQ(counts.texts, 1);
+  std::u16string newQuestion, newAnswer;
+  a.GetQuestionAndAnswer(item, newQuestion, newAnswer);
+  // The question, an HTML text now, keeps every letter (those the code page lacks as
+  // character references).
+  EXPECT_EQ(newQuestion.find(u'?'), std::u16string::npos) << WideToUtf8(newQuestion);
+  EXPECT_NE(newQuestion.find(u"second line"), std::u16string::npos);
+  EXPECT_EQ(WideToUtf8(newAnswer), changed);
+  // Nothing for an element beyond the collection.
+  a.GetQuestionAndAnswer(a.GetElementCount() + 1, newQuestion, newAnswer);
+  EXPECT_TRUE(newQuestion.empty() && newAnswer.empty());
+}
+
 TEST_F(ElementTextTest, DamagedXmlLeavesTheCollectionAlone) {
   TDatabase& db = Open("x");
   Use(db);
