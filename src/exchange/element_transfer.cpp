@@ -511,6 +511,12 @@ class TTextImport {
     if (box_) {
       box_->Start("Importing from " + file_, text ? size * 6 : size);
       box_->ShowText("Collecting elements");
+      const std::string secondary = db_.SecondaryStorageFolder();
+      if (text && LeaveFilesAtSecondaryStorage() && !secondary.empty() && secondary != db_.PrimaryStorageFolder())
+        box_->ReportMessage("Warning! This collection is already using secondary storage!\r\nFiles derived from other "
+                            "storages will be incorporated in primary storage\r\nPrimary storage: " +
+                                db_.PrimaryStorageFolder() + "\r\nSecondary storage: " + secondary,
+                            false);
       if (text && db_.Header().Memorized > 0)
         box_->ReportMessage("Warning! Target collection contains memorized items.\r\nThis will result in the first day "
                             "of learning discrepancy",
@@ -672,6 +678,7 @@ class TTextImport {
     TComponentReadContext context;
     context.elementMap = &map_;
     context.fileRoots.push_back(fs::absolute(file_).parent_path().string());
+    context.inPlace = LeaveFilesAtSecondaryStorage();
     std::int64_t imported = 0;
     while (NextElement(in, e)) {
       if (!Progress(++imported, "Imported: ")) break;
@@ -792,6 +799,25 @@ bool ImportCollectionText(TDatabase& db, const std::string& file, TTextImportMod
                           TTransferCounts& counts, TProgressBox* box) {
   TTextImport import(db, file, mode, defaultParent, counts, box);
   return import.Run();
+}
+
+bool& LeaveFilesAtSecondaryStorage() {
+  static bool leave = false;
+  return leave;
+}
+
+bool AskIntegrateFiles() {
+  try {
+    const int answer = AskYesNoCancel(
+        "Do you want to integrate all files with the target file system?\r\nYes: all files will be incorporated in the "
+        "new collection\r\nNo: files will be left at secondary storage (if possible)");
+    if (answer == idCancel) return false;
+    LeaveFilesAtSecondaryStorage() = answer == idNo;
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error selecting filespace import mode", &e);
+  }
+  return false;
 }
 
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,

@@ -155,6 +155,13 @@ enum TTextImportMode : std::uint8_t { timText = 1, timTransfer = 2, timLearning 
 // in steps of whole elements. False when the file cannot be read or the header refused.
 bool ImportCollectionText(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
                           TTransferCounts& counts, TProgressBox* box = nullptr);
+// Whether the files named by an imported text are left where they lie, at the storage
+// they came from (linked), instead of being copied into the collection. Chosen by
+// AskIntegrateFiles; kept for the run of the program, cleared at first.
+bool& LeaveFilesAtSecondaryStorage();
+// "Do you want to integrate all files with the target file system?": Yes copies the
+// files (the flag cleared), No leaves them (set); false on Cancel.
+bool AskIntegrateFiles();
 // The transfer's import (mode 2).
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
                         TProgressBox* box = nullptr);

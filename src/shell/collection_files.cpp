@@ -455,6 +455,7 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
   if (AskYesNoCancel("Do you want to transfer elements?\r\nSource collection: " + source + "\r\nScope: " + scope +
                      "\r\nDestination: " + destination) != idYes)
     return;
+  if (!AskIntegrateFiles()) return;
   std::string temp;
   if (!GetTempFolder(db, temp)) return;
   transferFile_ = JoinPath(temp, "transfer.txt");

@@ -551,6 +551,12 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   ASSERT_FALSE(dialog.empty()) << "the transfer was not confirmed first";
   Focus(dialog);
   Keys("Return");  // Yes
+  // Integrate the files into the destination: Yes.
+  std::this_thread::sleep_for(1000ms);
+  dialog = WaitForWindow("^Question$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "the transfer did not ask how to place the files";
+  Focus(dialog);
+  Keys("Return");  // Yes
   EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh/temp/transfer.txt"); }, 10s));
   EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/Fresh"; }, 10s))
       << "the destination was not opened in place of the source\n" << settings();

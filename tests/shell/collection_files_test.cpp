@@ -10,6 +10,8 @@
 #include <map>
 
 #include "collection/commits.h"
+#include "collection/history_text.h"
+#include "registries/member_files.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -250,7 +252,7 @@ TEST_F(CollectionFilesTest, CopyThatFailsPartWayLeavesTheSourceWholeAndNoHalfCop
   EXPECT_FALSE(fs::exists(home.File("Moved.Kno")));
 }
 
-TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsAndLearningDataIntoTheDestination) {
+TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsMediaLearningDataAndHistoryIntoTheDestination) {
   Open("Target");
   shell.CloseCurrentCollection();
   Open("Merged");
@@ -266,14 +268,26 @@ TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsAndLearningDataIntoThe
     data.SetTextMember(1, db().GetRegistry(rkText)->AddText(u"Capital of France?\r\nIn one word"), true);
     data.NewComponent(2, ctText);
     data.SetTextMember(2, db().GetRegistry(rkText)->AddText(u"Paris"), true);
+    // A sound, whose file lives in the source collection.
+    WriteFile(home.File("bell.wav"), std::string(300, 'w'));
+    boxes.inputs = {"bell"};  // the member's name
+    const std::int32_t sound = ImportObject(db(), *db().GetRegistry(rkSound), home.File("bell.wav"), "bell", true);
+    ASSERT_GT(sound, 0) << boxes.LastText();
+    data.NewComponent(3, ctSound);
+    data.SetSoundMember(3, sound);
     data.Save(item);
   }
+  fs::remove(home.File("bell.wav"));
   ASSERT_TRUE(db().CommitElement(item, 7, false));
   TItemInfo memorized{};
   db().ReadElementData(item, memorized);
+  TStringList sourceHistory;
+  ElementHistoryToStrings(db(), item, sourceHistory);
+  ASSERT_GT(sourceHistory.Count(), 0);
 
   chooser.files = {home.File("Target.Kno")};
-  boxes.answers = {idYes};
+  // Transfer: Yes; integrate the files into the destination: Yes.
+  boxes.answers = {idYes, idYes};
   files.TransferElements(0, 1);
   ASSERT_EQ(OpenBase(), home.File("Target"));
   files.AfterTransfer();
@@ -304,11 +318,21 @@ TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsAndLearningDataIntoThe
   TComponentData data(db());
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(n));
-  ASSERT_EQ(data.ComponentCount(), 2);
+  ASSERT_EQ(data.ComponentCount(), 3);
   std::int32_t q = data.GetTextMember(1), a = data.GetTextMember(2);
   EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(q), u"Capital of France?\r\nIn one word");
   EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(a), u"Paris");
   EXPECT_EQ(db().Header().Memorized, 1);
+  // The sound's file was copied into the destination's own files.
+  std::string soundFile;
+  std::int32_t soundMember = data.GetSoundMember(3);
+  ASSERT_EQ(GetMemberFile(db(), *db().GetRegistry(rkSound), soundMember, fmSearch, soundFile, false), mfsFound);
+  EXPECT_EQ(soundFile.rfind(home.File("Target") + "/", 0), 0u) << soundFile;
+  EXPECT_EQ(fs::file_size(soundFile), 300u);
+  // And the repetition history came along, line for line.
+  TStringList history;
+  ElementHistoryToStrings(db(), n, history);
+  EXPECT_EQ(history.Count(), sourceHistory.Count());
 }
 
 TEST_F(CollectionFilesTest, RenameMovesTheFilesAfterTwoQuestionsAndOpensTheNewName) {
