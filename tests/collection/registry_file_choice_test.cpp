@@ -11,29 +11,13 @@
 #include "foundation/access_mode.h"
 #include "foundation/file_choosing.h"
 #include "support/recording_boxes.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
 
-// Answers each choice with the next scripted path and keeps the requests.
-class TScriptedChooser final : public TFileChooser {
- public:
-  TScriptedChooser() { previous_ = InstallFileChooser(this); }
-  ~TScriptedChooser() override { InstallFileChooser(previous_); }
-  std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override {
-    requests.push_back(request);
-    std::string answer = answers.empty() ? std::string() : answers.front();
-    if (!answers.empty()) answers.erase(answers.begin());
-    if (list && !answer.empty()) list->push_back(answer);
-    return answer;
-  }
-  std::vector<TFileRequest> requests;
-  std::vector<std::string> answers;
-
- private:
-  TFileChooser* previous_ = nullptr;
-};
+using test::TScriptedChooser;
 
 class RegistryFileChoiceTest : public ::testing::Test {
  protected:
@@ -54,7 +38,7 @@ class RegistryFileChoiceTest : public ::testing::Test {
 TEST_F(RegistryFileChoiceTest, AnImageChoiceStartsInTheImageFolderAndRemembersWhereItEnded) {
   TScriptedChooser chooser;
   // No image folder stored: the collection's folder.
-  chooser.answers = {"/pictures/cat.png", ""};
+  chooser.files = {"/pictures/cat.png", ""};
   EXPECT_EQ(ChooseRegistryFile(db, "", 4, true), "/pictures/cat.png");
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_EQ(chooser.requests[0].startFolder, db.CollectionPath());
@@ -66,7 +50,7 @@ TEST_F(RegistryFileChoiceTest, AnImageChoiceStartsInTheImageFolderAndRemembersWh
   EXPECT_EQ(chooser.requests[1].startFolder, "/pictures");
   EXPECT_EQ(CollectionOptions().pathImage, "/pictures");
   // A path given starts in its own folder, with its name shown.
-  chooser.answers = {"/music/bell.mp3"};
+  chooser.files = {"/music/bell.mp3"};
   EXPECT_EQ(ChooseRegistryFile(db, "/sounds/old.wav", 5, true), "/music/bell.mp3");
   EXPECT_EQ(chooser.requests[2].startFolder, "/sounds");
   EXPECT_EQ(chooser.requests[2].name, "/sounds/old.wav");
@@ -89,7 +73,7 @@ TEST_F(RegistryFileChoiceTest, SeveralFilesNeedAList) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "ReturnList=nil at GetMultiFiles");
   std::vector<std::string> list;
-  chooser.answers = {"/texts/a.txt"};
+  chooser.files = {"/texts/a.txt"};
   EXPECT_TRUE(GetMultiFiles(db, "/texts", 1, &list));
   EXPECT_EQ(list, std::vector<std::string>{"/texts/a.txt"});
   EXPECT_TRUE(chooser.requests[0].multiple);

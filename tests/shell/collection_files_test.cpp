@@ -20,6 +20,7 @@
 #include "shell/known_collections.h"
 #include "shell_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/scripted_chooser.h"
 
 namespace qv {
 namespace {
@@ -27,30 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// Answers every file choice with the next scripted path ("" cancels); records the requests.
-class TScriptedChooser final : public TFileChooser {
- public:
-  TScriptedChooser() { previous_ = InstallFileChooser(this); }
-  ~TScriptedChooser() override { InstallFileChooser(previous_); }
-  std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override {
-    requests.push_back(request);
-    if (files.empty()) return "";
-    std::string f = files.front();
-    files.pop_front();
-    return f;
-  }
-  bool BrowseFolder(std::string& folder) override {
-    if (folders.empty()) return false;
-    folder = folders.front();
-    folders.pop_front();
-    return true;
-  }
-  std::deque<std::string> files, folders;
-  std::vector<TFileRequest> requests;
-
- private:
-  TFileChooser* previous_ = nullptr;
-};
+using test::TScriptedChooser;
 
 // Every file under the folder with its bytes, for comparing a tree before and after.
 std::map<std::string, std::string> Snapshot(const std::string& base) {

@@ -63,6 +63,8 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   defaultExtension_ = ExtractExtension(request.name);
   BuildWindow();
   resize(782, 590);
+  // In the middle of the screen the user works on (the main window may be parked off it).
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
   // The start folder: the folder given, else its folder, else the collections' folder.
   std::string start = request.startFolder;
   if (!DirectoryFound(start)) start = ParentDirectory(start);

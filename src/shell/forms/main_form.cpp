@@ -7,12 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <algorithm>
 #include <exception>
@@ -37,6 +35,7 @@
 #include "shell/collection_repair.h"
 #include "shell/forms/recovery_dialog.h"
 #include "foundation/file_choosing.h"
+#include "foundation/folders.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/qa_text_commands.h"
 
@@ -135,27 +134,12 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
     return ShowRecoveryDialog(this, afterUpgrade, afterUpgrade && db != nullptr && db->OldFormat(),
                               db != nullptr && db->CollectionOpen() && db->GetRegistry(11) != nullptr);
   };
-  chooseCollectionFile = [this](const std::string& folder) {
-    // Over the window the user sees (this one is parked below the screen), and large
-    // enough for the names, sizes and dates of its list.
-    QWidget* owner = QApplication::activeWindow();
-    if (owner == nullptr || owner == this) owner = elementWindow_ && elementWindow_->isVisible() ? elementWindow_.data() : this;
-    QFileDialog dialog(owner, "Open collection", ToQ(folder), "Collections (*.kno *.Kno *.KNO)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (const QScreen* screen = owner->screen()) {
-      const QRect area = screen->availableGeometry();
-      dialog.resize(std::min(900, area.width() * 4 / 5), std::min(560, area.height() * 4 / 5));
-      dialog.move(area.center() - dialog.rect().center());
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
-    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
-  };
-  chooseTextFile = [this](const std::string& folder, const std::string& proposed, bool save) {
-    const QString start = ToQ(proposed.empty() ? folder : folder + "/" + proposed);
-    const QString chosen = save ? QFileDialog::getSaveFileName(this, "Export", start, "Text files (*.txt)")
-                                : QFileDialog::getOpenFileName(this, "Import", start, "Text files (*.txt)");
-    return chosen.toLocal8Bit().toStdString();
+  // Collections and texts are chosen in the program's file browser.
+  chooseCollectionFile = [](const std::string& folder) { return ChooseCollectionFile(folder, "*.kno", true); };
+  chooseTextFile = [](const std::string& folder, const std::string& proposed, bool save) {
+    if (save) return ChooseFileName(folder, proposed.empty() ? std::string("*.txt") : proposed, fkText);
+    MakeDirectory(folder, false, false);
+    return ChooseExistingFile(folder, "*.txt", fkText);
   };
   shell_ = std::make_unique<TProgramShell>(this);
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
