@@ -183,6 +183,11 @@ void TFileBrowser::BuildWindow() {
     ShowSelectionStatus();
   });
   connect(fileBox_, &QListWidget::itemSelectionChanged, this, [this] { ShowSelectionStatus(); });
+  // A click puts the file's name into the name box, so that OK (or the double click) takes it.
+  connect(fileBox_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    SelectCurrentFile();
+    nameEdit_->setText(item->text());
+  });
   connect(fileBox_, &QListWidget::itemDoubleClicked, this, [this] {
     if (ok_->isEnabled()) accept();
   });

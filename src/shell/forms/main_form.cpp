@@ -35,6 +35,7 @@
 #include "shell/collection_repair.h"
 #include "shell/forms/recovery_dialog.h"
 #include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/qa_text_commands.h"
@@ -338,7 +339,7 @@ void TQVMain::InstallCommands() {
   using C = TMenuCommand;
   commands_.SetCommand(C::OpenCollection, [this] {
     std::string folder;
-    if (TDatabase* db = OpenDatabase()) folder = std::filesystem::path(db->CollectionPath()).parent_path().parent_path();
+    if (TDatabase* db = OpenDatabase()) folder = ParentDirectory(db->CollectionPath());
     std::string path = chooseCollectionFile(folder);
     if (!path.empty()) shell_->SwitchCollection(path, true);
   });
