@@ -1,0 +1,108 @@
+// The program's file browser as a user drives it: the lists, the text preview and its
+// limit, OK on a typed name, and the guard of the open collection's folders.
+#include "foundation/forms/file_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/message_boxes.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+void Write(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'a'); }
+
+void ClickOk(QDialog& browser) { QTest::mouseClick(browser.findChild<QPushButton*>("OK"), Qt::LeftButton); }
+
+QStringList Rows(QListWidget* list) {
+  QStringList rows;
+  for (int k = 0; k < list->count(); ++k) rows << list->item(k)->text();
+  return rows;
+}
+
+TEST(FileBrowser, ListsPreviewsAndChoosesATypedName) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs/inner"));
+  Write(home.File("docs/small.txt"), 10);
+  Write(home.File("docs/big.txt"), 80000);
+  Write(home.File("docs/song.mp3"), 10);
+  TFileRequest request{home.File("docs"), "*.txt", fkText, true, false};
+  TFileBrowser browser(nullptr, request);
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* folders = browser.findChild<QListWidget*>("DirBox");
+  auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(files && folders && preview && name);
+  EXPECT_EQ(Rows(files), (QStringList{"big.txt", "small.txt"}));  // the filter's masks only
+  EXPECT_EQ(Rows(folders), (QStringList{"..", "inner"}));
+  // The first file is highlighted and previewed: above the limit, the warning.
+  EXPECT_TRUE(preview->toPlainText().startsWith("Warning! File too large to preview!")) << preview->toPlainText().toStdString();
+  // F5 (the pop-up menu's Preview) loads it whole.
+  auto* full = browser.findChild<QAction*>("MIPreview");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->shortcut(), QKeySequence(Qt::Key_F5));
+  full->trigger();
+  EXPECT_EQ(preview->toPlainText().size(), 80000);
+  files->setCurrentRow(1);
+  EXPECT_EQ(preview->toPlainText(), QString(10, 'a'));
+  // OK on a typed name without its extension: the existing file with the caller's.
+  name->setText("small");
+  ClickOk(browser);
+  EXPECT_EQ(browser.result(), QDialog::Accepted);
+  EXPECT_EQ(browser.ResultName(), home.File("docs/small.txt"));
+}
+
+TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("a/b"));
+  Write(home.File("a/b/x.mp3"), 5);
+  TFileRequest request{home.File("a"), "", fkBinary, true, false};
+  TFileBrowser browser(nullptr, request);
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  name->setText("b");
+  ClickOk(browser);
+  EXPECT_NE(browser.result(), QDialog::Accepted);
+  EXPECT_EQ(browser.CurrentFolder(), home.File("a/b"));
+  EXPECT_EQ(Rows(files), QStringList{"x.mp3"});
+  name->setText("*.txt");
+  ClickOk(browser);
+  EXPECT_EQ(files->count(), 0);
+  name->setText("..");
+  ClickOk(browser);
+  EXPECT_EQ(browser.CurrentFolder(), home.File("a"));
+}
+
+TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("systems/study/info"));
+  FileBrowserCollections().openCollectionFolder = [&] { return home.File("systems/study"); };
+  TFileRequest request{home.File("systems"), "", fkCollection, true, false};
+  TFileBrowser browser(nullptr, request);
+  auto* folders = browser.findChild<QListWidget*>("DirBox");
+  ASSERT_EQ(Rows(folders), (QStringList{"..", "study"}));
+  folders->setCurrentRow(1);
+  browser.DeleteHighlightedFolder();
+  FileBrowserCollections().openCollectionFolder = nullptr;
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text.rfind("Cannot delete directories of the current collection", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(home.File("systems/study/info")));
+}
+
+}  // namespace
+}  // namespace qv
