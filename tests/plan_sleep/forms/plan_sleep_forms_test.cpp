@@ -22,6 +22,7 @@
 #include "plan_sleep/forms/alarm_dlg.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "plan_sleep/forms/sleep_form.h"
+#include "plan_sleep/timeline_standalone.h"
 #include "plan_sleep/plan.h"
 #include "platform/ini_file.h"
 #include "support/fixed_sources.h"
@@ -127,6 +128,60 @@ TEST_F(PlanSleepFormsTest, AnAlarmAMinuteAheadShowsTheAlarmWindowOnce) {
   EXPECT_EQ(devices.Dialog(), nullptr);
   EXPECT_EQ(ProgramAlarm().AlarmTime(), 0);
   Settings().alarmFile.clear();
+}
+
+TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShowsOnTheWayBack) {
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  const std::string sound = home.File("ring.wav");
+  test::WriteBytes(sound, "RIFF");
+  Settings().alarmFile = sound;
+  TAlarmDevices devices([] {}, [] {}, {});
+  bool inTray = true;
+  QStringList balloons;
+  devices.inTray = [&inTray] { return inTray; };
+  devices.balloon = [&balloons](const QString& title, const QString& text) { balloons << title + ": " + text; };
+  ProgramAlarm().RaiseAlarm();
+  ASSERT_NE(devices.Dialog(), nullptr);
+  EXPECT_FALSE(devices.Dialog()->isVisible()) << "the alarm window showed while the program sat in the tray";
+  EXPECT_EQ(balloons, QStringList{"Alarm: Alarm!"});
+  // Leaving the tray shows it; going back hides it again.
+  inTray = false;
+  devices.TrayChanged(false);
+  EXPECT_TRUE(devices.Dialog()->isVisible());
+  devices.TrayChanged(true);
+  EXPECT_FALSE(devices.Dialog()->isVisible());
+  ProgramAlarm().HandleResetRequest();
+  EXPECT_EQ(devices.Dialog(), nullptr);
+  Settings().alarmFile.clear();
+}
+
+TEST_F(PlanSleepFormsTest, TheSleepLogAsksBeforeItDropsChangesAndCancelKeepsItsWindow) {
+  StartSleepLog(home.File("noctilog"));
+  Timeline().FirstDay = TimelineDay(clock.now);
+  Timeline().Timeline.resize(Timeline().FirstDay);
+  Timeline().SleepDataPath = home.File("sleep/mine.tim");
+  {
+    TSleepForm form;
+    form.show();
+    QApplication::processEvents();
+    form.SetTopDay(Timeline().FirstDay);
+    const int y = 15 + form.RowHeight() / 2;
+    form.PressAt(form.XOfHour(1), y);
+    form.PressAt(form.XOfHour(7), y);
+    ASSERT_TRUE(Timeline().TimelineModified);
+    boxes.answers.push_back(idCancel);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(boxes.LastText(), "Save sleep data\r\nFile=" + home.File("sleep/mine.tim"));
+    EXPECT_FALSE(std::filesystem::exists(home.File("sleep/mine.tim")));
+    boxes.answers.push_back(idYes);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(std::filesystem::exists(home.File("sleep/mine.tim")));
+  }
+  // Its window's settings went to the program's ini file.
+  const std::string ini = test::ReadBytes(home.File("noctilog.ini"));
+  EXPECT_NE(ini.find("Sleep data=" + home.File("sleep/mine.tim")), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Top day="), std::string::npos) << ini;
+  EndSleepLog();
 }
 
 TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
