@@ -188,6 +188,31 @@ bool ConfirmChangeDefaultProgram(const std::string& registeredPath) {
   }
 }
 
+std::string SleepLogDesktopEntryPath() { return DataHome() + "/applications/noctilog.desktop"; }
+
+void RegisterSleepLogProgram(const std::string& program) {
+  try {
+    if (program.empty() || program.find_first_of("\r\n") != std::string::npos) return;
+    const std::string entry = std::string("[Desktop Entry]\n") +
+                              "Type=Application\n"
+                              "Name=Noctilog\n"
+                              "Exec=" + ExecArgument(program) + " %f\n" +
+                              "MimeType=" + kTimelineMimeType + ";\n" +
+                              "Terminal=false\n" + kDesktopMarker + "\n";
+    const std::string package = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + kMimeMarker + "\n" +
+                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                "  <mime-type type=\"" + kTimelineMimeType + "\">\n" +
+                                "    <comment>Noctilog</comment>\n"
+                                "    <glob pattern=\"*.tim\"/>\n"
+                                "  </mime-type>\n"
+                                "</mime-info>\n";
+    WriteIfChanged(SleepLogDesktopEntryPath(), entry, kDesktopMarker);
+    WriteIfChanged(DataHome() + "/mime/packages/noctilog.xml", package, kMimeMarker);
+  } catch (...) {
+    // The registration is a convenience: the sleep log runs without it.
+  }
+}
+
 void RegisterAsDefaultProgram() {
   try {
     const std::string exe = ProgramExecutablePath();

@@ -30,4 +30,13 @@ void RegisterAsDefaultProgram();
 // else the user is asked.
 bool ConfirmChangeDefaultProgram(const std::string& registeredPath);
 
+// The MIME type of timeline files (*.tim).
+inline constexpr const char* kTimelineMimeType = "application/x-noctilog-timeline";
+// The sleep-log program as the handler of timeline files: the desktop entry
+// "noctilog.desktop" that opens a file with `program` (the path it was started by, which
+// carries its name) and the MIME package "noctilog.xml". Written as the files above, only
+// when changed and ours; failures are ignored.
+void RegisterSleepLogProgram(const std::string& program);
+std::string SleepLogDesktopEntryPath();
+
 }  // namespace qv

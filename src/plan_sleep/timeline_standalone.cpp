@@ -2,9 +2,11 @@
 #include "plan_sleep/timeline_standalone.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/program_registration.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "plan_sleep/activity_timeline.h"
@@ -52,6 +54,10 @@ void StartSleepLog(const std::string& programPath) {
   s.width = std::clamp(ini.ReadInteger("State", "Width", 0), 0, 2000);
   s.height = std::clamp(ini.ReadInteger("State", "Height", 0), 0, 1600);
   s.topDay = std::clamp(ini.ReadInteger("State", "Top day", 0), 0, 65535);
+  // Timeline files open in the sleep log from the desktop.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::absolute(programPath, ec);
+  if (!ec) RegisterSleepLogProgram(program.string());
 }
 
 void SaveSleepLogSettings() {

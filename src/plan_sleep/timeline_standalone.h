@@ -29,7 +29,8 @@ TSleepLogSettings& SleepLogSettings();
 // Start-up of the sleep-log program: the mode is set, the program folder's "sleep" folder
 // made, the user name (default: the computer name, "-" and the login name) and the
 // timeline file (default: the user name + ".tim" in the sleep folder) read into the
-// timeline store, and the window's settings read.
+// timeline store, the window's settings read, and the sleep log registered with the
+// desktop as the handler of timeline files (failures ignored).
 void StartSleepLog(const std::string& programPath);
 // The window's settings written back, then the timeline file and the user name.
 void SaveSleepLogSettings();

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "plan_sleep/activity_timeline.h"
+#include "foundation/program_registration.h"
 #include "platform/ini_file.h"
 #include "support/temp_home.h"
 
@@ -24,6 +26,11 @@ TEST(SleepLog, OnlyAProgramNamedNoctilogRunsAsTheSleepLog) {
 
 TEST(SleepLog, SettingsComeBackFromTheProgramsIniFile) {
   test::TTempHome home;
+  // The desktop's registrations go into the test's folder.
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string previous = before ? before : "";
+  const std::string xdg = home.File("xdg");
+  setenv("XDG_DATA_HOME", xdg.c_str(), 1);
   StartSleepLog("/usr/bin/noctilog");
   EXPECT_TRUE(SleepLogMode());
   EXPECT_TRUE(std::filesystem::is_directory(home.File("sleep")));
@@ -33,6 +40,10 @@ TEST(SleepLog, SettingsComeBackFromTheProgramsIniFile) {
   const std::string user = Timeline().SleepUserName;
   EXPECT_EQ(Timeline().SleepDataPath, home.File("sleep/" + user + ".tim"));
   EXPECT_EQ(SleepLogSettings().topDay, 0);
+  // Timeline files open in it from the desktop.
+  const std::string entry = test::ReadBytes(SleepLogDesktopEntryPath());
+  EXPECT_NE(entry.find("Exec=\"/usr/bin/noctilog\" %f"), std::string::npos) << entry;
+  EXPECT_NE(test::ReadBytes(xdg + "/mime/packages/noctilog.xml").find("<glob pattern=\"*.tim\"/>"), std::string::npos);
 
   SleepLogSettings().width = 700;
   SleepLogSettings().height = 500;
@@ -53,6 +64,8 @@ TEST(SleepLog, SettingsComeBackFromTheProgramsIniFile) {
   EXPECT_EQ(Timeline().SleepDataPath, home.File("sleep/other.tim"));
   EXPECT_EQ(Timeline().SleepUserName, "Ann");
   EndSleepLog();
+  if (before) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -156,6 +157,10 @@ TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShows
 }
 
 TEST_F(PlanSleepFormsTest, TheSleepLogAsksBeforeItDropsChangesAndCancelKeepsItsWindow) {
+  // The desktop's registrations go into the test's folder.
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string previous = before ? before : "";
+  setenv("XDG_DATA_HOME", home.File("xdg").c_str(), 1);
   StartSleepLog(home.File("noctilog"));
   Timeline().FirstDay = TimelineDay(clock.now);
   Timeline().Timeline.resize(Timeline().FirstDay);
@@ -182,6 +187,8 @@ TEST_F(PlanSleepFormsTest, TheSleepLogAsksBeforeItDropsChangesAndCancelKeepsItsW
   EXPECT_NE(ini.find("Sleep data=" + home.File("sleep/mine.tim")), std::string::npos) << ini;
   EXPECT_NE(ini.find("Top day="), std::string::npos) << ini;
   EndSleepLog();
+  if (before) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
