@@ -34,6 +34,7 @@
 #include "registries/registry_file.h"
 #include "registries/lexicon.h"
 #include "registries/member_files.h"
+#include "registries/rich_members.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
@@ -47,6 +48,7 @@ namespace {
 void UninstallCollectionServices(TCollectionParts& p) {
   if (!p.hostInstalled) return;
   InstallRegistryHost(p.previousHost);
+  SetDocumentCollection(nullptr);
   InstallCategoryServices(p.previousCategoryServices);
   InstallTaskHooks(p.previousTaskHooks);
   InstallTemplateServices(p.previousTemplateServices);
@@ -428,6 +430,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     SetOpenCollectionPath(KnoPath());
     p.host = std::make_unique<TCollectionRegistryHost>(*this);
     p.previousHost = InstallRegistryHost(p.host.get());
+    SetDocumentCollection(this);
     p.categoryServices = std::make_unique<TCollectionCategoryServices>(*this);
     p.previousCategoryServices = InstallCategoryServices(p.categoryServices.get());
     p.taskHooks = std::make_unique<TCollectionTaskHooks>();

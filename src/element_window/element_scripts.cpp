@@ -19,6 +19,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/font_registry.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 
@@ -303,26 +304,12 @@ std::string ScriptFileText(const std::string& memo) {
 }
 
 bool SaveScriptMember(TDatabase& db, std::int32_t member, const std::string& memo) {
-  try {
-    TRegistry* scripts = db.GetRegistry(rkScript);
-    if (scripts == nullptr || member <= 0) throw std::runtime_error("No script member");
-    std::int32_t slot = scripts->GetFilespaceSlot(member);
-    if (slot <= 0) {
-      slot = db.AllocateSlot(true);
-      if (slot <= 0) throw std::runtime_error("No filespace slot");
-      scripts->SetFilespaceSlot(member, slot);
-    }
-    if (!db.MakeSlotFolder(slot)) throw std::runtime_error("Cannot make the folder of slot " + IntToStr(slot));
-    const std::string path = db.GetSlotPath(slot, "scr", 0);
-    if (scripts->IsDeleted(member)) {
-      ReportError("Overwriting deleted script\r\n" + path);
-      return false;
-    }
-    return WriteStringToTextFile(path, ScriptFileText(memo));
-  } catch (const std::exception& e) {
-    ReportException("Cannot save the script", &e);
+  TRegistry* scripts = db.GetRegistry(rkScript);
+  if (scripts == nullptr || member <= 0) {
+    ReportError("Cannot save the script");
     return false;
   }
+  return SaveScript(db, *scripts, SplitLines(memo), member, false);
 }
 
 std::int32_t AddScriptMember(TDatabase& db, const std::string& name) {

@@ -6,6 +6,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
 #include "foundation/strings.h"
+#include "foundation/text_search.h"
 
 namespace qv {
 
@@ -33,9 +34,43 @@ bool IsSkippedDestination(std::string_view word) {
       "headerf",    "footerl",   "footerr",   "footerf",  "object",    "listtable",         "listoverridetable",
       "rsidtbl",    "generator", "themedata", "datastore", "latentstyles", "xmlnstbl",      "mmathPr",
       "fldinst",    "filetbl",   "revtbl",    "nonshppict", "shpinst",  "footnote",          "annotation",
-      "bkmkstart",  "bkmkend",   "pgdsctbl",  "colorschememapping", "userprops", "xe", "tc", "template"};
+      "bkmkstart",  "bkmkend",   "pgdsctbl",  "colorschememapping", "userprops", "xe", "tc", "template",
+      // The text of a list paragraph's bullet or number: the paragraph's list flag stands
+      // for it.
+      "pntext", "listtext"};
   return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
 }
+
+// The code page of a font's character set (\fcharset); 0 for the document's own code
+// page (ANSI, default and symbol sets, and sets we do not know).
+int CharsetCodePage(long charset) {
+  switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return 0;
+  }
+}
+
+struct TFontEntry {
+  int number = 0;
+  std::string name;
+  int codePage = 0;  // 0 = the document's code page
+};
 
 class TRtfReader {
  public:
@@ -62,6 +97,7 @@ class TRtfReader {
         PutByte(static_cast<unsigned char>(c));
       }
     }
+    FlushBytes();
     if (doc_.paragraphs.back().runs.empty()) doc_.paragraphs.pop_back();
     return std::move(doc_);
   }
@@ -71,6 +107,7 @@ class TRtfReader {
   bool Skipping() const { return states_.back().dest == TDest::Skip; }
 
   void OpenGroup() {
+    FlushBytes();
     pendingSkips_ = 0;
     if (overflow_ > 0 || states_.size() >= kMaxDepth) {
       ++overflow_;
@@ -80,6 +117,7 @@ class TRtfReader {
   }
 
   void CloseGroup() {
+    FlushBytes();
     pendingSkips_ = 0;
     if (overflow_ > 0) {
       --overflow_;
@@ -91,11 +129,16 @@ class TRtfReader {
 
   // A character of the text: one of a \u character's stand-ins, or the text itself.
   void Put(char16_t c) {
+    FlushBytes();
     if (pendingSkips_ > 0) {
       --pendingSkips_;
       return;
     }
     if (Skipping()) return;
+    PutChar(c);
+  }
+
+  void PutChar(char16_t c) {
     // Control characters other than tabs and line feeds are not text.
     if (c < 0x20 && c != u'\t' && c != u'\n') return;
     switch (State().dest) {
@@ -115,22 +158,57 @@ class TRtfReader {
     }
     TRtfParagraph& paragraph = doc_.paragraphs.back();
     paragraph.alignment = State().alignment;
+    paragraph.bullet = bullet_;
     TRtfRun format = CurrentFormat();
     if (paragraph.runs.empty() || !paragraph.runs.back().SameFormat(format)) paragraph.runs.push_back(std::move(format));
     paragraph.runs.back().text.push_back(c);
   }
 
+  // A byte of text in the code page of the current font. Bytes of other code pages than
+  // Windows-1252 gather until something else comes, so that a double-byte character
+  // (given as two \' bytes or a \' byte and a letter) decodes as one.
   void PutByte(unsigned char byte) {
-    if (byte < 0x80) Put(static_cast<char16_t>(byte));
-    else Put(Cp1252ToUnicode(byte));
+    if (pendingSkips_ > 0) {
+      FlushBytes();
+      --pendingSkips_;
+      return;
+    }
+    if (Skipping()) return;
+    const int codePage = CodePage();
+    if (codePage == 1252 || codePage == 0) {
+      FlushBytes();
+      PutChar(byte < 0x80 ? static_cast<char16_t>(byte) : Cp1252ToUnicode(byte));
+      return;
+    }
+    if (codePage != bytesCodePage_) FlushBytes();
+    bytesCodePage_ = codePage;
+    bytes_.push_back(static_cast<char>(byte));
   }
+
+  void FlushBytes() {
+    if (bytes_.empty()) return;
+    std::u16string text = decoder_.Decode(bytes_, bytesCodePage_);
+    // A code page this system cannot read: its bytes read as Windows-1252.
+    if (text.empty()) text = Cp1252ToWide(bytes_);
+    bytes_.clear();
+    for (char16_t c : text) PutChar(c);
+  }
+
+  int CodePage() const {
+    if (State().dest == TDest::FontTable) return fontCodePage_ > 0 ? fontCodePage_ : ansiCodePage_;
+    const int font = State().font >= 0 ? State().font : defaultFont_;
+    for (const TFontEntry& entry : fonts_)
+      if (entry.number == font) return entry.codePage > 0 ? entry.codePage : ansiCodePage_;
+    return ansiCodePage_;
+  }
+  const TState& State() const { return states_.back(); }
 
   TRtfRun CurrentFormat() const {
     const TState& s = states_.back();
     TRtfRun run;
     if (s.font >= 0 && s.font != defaultFont_) {
-      for (const auto& [number, name] : fonts_)
-        if (number == s.font) run.font = name;
+      for (const TFontEntry& entry : fonts_)
+        if (entry.number == s.font) run.font = entry.name;
     }
     run.halfPoints = s.halfPoints;
     run.bold = s.bold;
@@ -151,14 +229,16 @@ class TRtfReader {
     std::string name = WideToCp1252(fontName_);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (fonts_.size() < 4096) fonts_.emplace_back(fontNumber_, name);
+    if (fonts_.size() < 4096) fonts_.push_back({fontNumber_, name, fontCodePage_});
     fontNumber_ = -1;
+    fontCodePage_ = 0;
     fontName_.clear();
   }
 
   void EndParagraph() {
     if (Skipping() || State().dest != TDest::Text) return;
     doc_.paragraphs.back().alignment = State().alignment;
+    doc_.paragraphs.back().bullet = bullet_;
     if (doc_.paragraphs.size() < 1000000) doc_.paragraphs.emplace_back();
   }
 
@@ -166,6 +246,7 @@ class TRtfReader {
     const std::size_t n = rtf_.size();
     if (i_ >= n) return;
     const char next = rtf_[i_];
+    if (next != '\'') FlushBytes();
     const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
     if (!letter) {
       ++i_;
@@ -268,10 +349,23 @@ class TRtfReader {
     else if (word == "rdblquote") Put(u'\u201D');
     else if (word == "uc") s.uc = std::clamp(value, 0, 16);
     else if (word == "deff") defaultFont_ = value;
+    else if (word == "ansicpg") {
+      if (value > 0 && value <= 65535) ansiCodePage_ = value;
+    } else if (word == "mac") ansiCodePage_ = 10000;
+    else if (word == "pc") ansiCodePage_ = 437;
+    else if (word == "pca") ansiCodePage_ = 850;
+    else if (word == "fcharset" && s.dest == TDest::FontTable) fontCodePage_ = CharsetCodePage(value);
+    else if (word == "cpg" && s.dest == TDest::FontTable) {
+      if (value > 0 && value <= 65535) fontCodePage_ = value;
+    } else if (word == "pnlvlblt" || word == "pnlvlbody" || word == "pnlvl") bullet_ = true;
+    else if (word == "ls") {
+      if (!Skipping() && value > 0) bullet_ = true;
+    }
     else if (word == "f") {
       if (s.dest == TDest::FontTable) {
         FinishFontName();
         fontNumber_ = value;
+        fontCodePage_ = 0;
       } else {
         s.font = value;
       }
@@ -288,7 +382,10 @@ class TRtfReader {
       s.halfPoints = 24;
       s.bold = s.italic = s.underline = s.strike = false;
       s.color = s.background = 0;
-    } else if (word == "pard") s.alignment = TRtfAlignment::Left;
+    } else if (word == "pard") {
+      s.alignment = TRtfAlignment::Left;
+      if (!Skipping()) bullet_ = false;
+    }
     else if (word == "ql") s.alignment = TRtfAlignment::Left;
     else if (word == "qc") s.alignment = TRtfAlignment::Center;
     else if (word == "qr") s.alignment = TRtfAlignment::Right;
@@ -307,9 +404,15 @@ class TRtfReader {
   std::size_t overflow_ = 0;
   int pendingSkips_ = 0;
   TRtfDocument doc_;
-  std::vector<std::pair<int, std::string>> fonts_;
+  std::vector<TFontEntry> fonts_;
   int defaultFont_ = 0;
   int fontNumber_ = -1;
+  int fontCodePage_ = 0;
+  int ansiCodePage_ = 1252;
+  bool bullet_ = false;
+  std::string bytes_;
+  int bytesCodePage_ = 0;
+  TCodePageDecoder decoder_;
   std::u16string fontName_;
   std::vector<std::int32_t> colors_;
   int red_ = 0, green_ = 0, blue_ = 0;
@@ -385,6 +488,7 @@ std::string WriteRtf(const TRtfDocument& document) {
     const TRtfParagraph& paragraph = document.paragraphs[p];
     if (p > 0) body += "\\par\r\n";
     body += "\\pard\\plain";
+    if (paragraph.bullet) body += "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\'95}}\\fi-360\\li360";
     switch (paragraph.alignment) {
       case TRtfAlignment::Center: body += "\\qc"; break;
       case TRtfAlignment::Right: body += "\\qr"; break;
@@ -429,6 +533,45 @@ std::string WriteRtf(const TRtfDocument& document) {
   return rtf;
 }
 
+int ReplaceInRtfDocument(TRtfDocument& document, std::u16string_view find, std::u16string_view replacement,
+                         TFindOptions options) {
+  int count = 0;
+  for (TRtfParagraph& paragraph : document.paragraphs) {
+    std::u16string plain;
+    std::vector<std::size_t> owner;  // the run of each character
+    for (std::size_t r = 0; r < paragraph.runs.size(); ++r) {
+      plain += paragraph.runs[r].text;
+      owner.insert(owner.end(), paragraph.runs[r].text.size(), r);
+    }
+    const std::vector<std::size_t> hits = FindAllInText(plain, find, options);
+    if (hits.empty()) continue;
+    count += static_cast<int>(hits.size());
+    // The replacement takes the format of the first character it replaces.
+    std::vector<TRtfRun> runs;
+    const auto put = [&](char16_t c, std::size_t r) {
+      const TRtfRun& format = paragraph.runs[r];
+      if (runs.empty() || !runs.back().SameFormat(format)) {
+        runs.push_back(format);
+        runs.back().text.clear();
+      }
+      runs.back().text.push_back(c);
+    };
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < plain.size();) {
+      if (next < hits.size() && hits[next] == k) {
+        for (char16_t c : replacement) put(c, owner[k]);
+        k += find.size();
+        ++next;
+      } else {
+        put(plain[k], owner[k]);
+        ++k;
+      }
+    }
+    paragraph.runs = std::move(runs);
+  }
+  return count;
+}
+
 std::string PlainTextToRtf(std::u16string_view text) {
   TRtfDocument document;
   document.paragraphs.emplace_back();
@@ -449,8 +592,13 @@ std::string PlainTextToRtf(std::u16string_view text) {
 std::string RtfToHtml(std::string_view rtf) {
   const TRtfDocument document = ReadRtf(rtf);
   std::string html;
+  bool inList = false;
   for (const TRtfParagraph& paragraph : document.paragraphs) {
-    html += "<P";
+    if (paragraph.bullet != inList) {
+      html += paragraph.bullet ? "<UL>\r\n" : "</UL>\r\n";
+      inList = paragraph.bullet;
+    }
+    html += inList ? "<LI" : "<P";
     switch (paragraph.alignment) {
       case TRtfAlignment::Center: html += " align=center"; break;
       case TRtfAlignment::Right: html += " align=right"; break;
@@ -482,8 +630,9 @@ std::string RtfToHtml(std::string_view rtf) {
       WideReplaceAllEx(text, u"\t", u"&#9;", 0);
       html += open + WideToHtmlEntities(text) + close;
     }
-    html += "</P>\r\n";
+    html += inList ? "</LI>\r\n" : "</P>\r\n";
   }
+  if (inList) html += "</UL>\r\n";
   return html;
 }
 

@@ -1,6 +1,7 @@
 // Our RTF reader and writer. The reader turns an RTF document (as word processors write
-// it: font and colour tables, \ansicpg, \uc/\u, \pard\plain, ignorable "\*" groups,
-// fields, pictures) into paragraphs of formatted runs; the writer writes such a document
+// it: font and colour tables, the code pages of \ansicpg, \fcharset and \cpg with their
+// double-byte characters, \uc/\u, \pard\plain, ignorable "\*" groups, bulleted and
+// numbered paragraphs, fields, pictures) into paragraphs of formatted runs; the writer writes such a document
 // back. The reader never throws, never reads past its input, bounds the group depth and
 // ends on any input; what it does not understand it skips.
 #pragma once
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "foundation/strings.h"
 
 namespace qv {
 
@@ -36,6 +39,9 @@ enum class TRtfAlignment : std::uint8_t { Left, Center, Right, Justify };
 struct TRtfParagraph {
   std::vector<TRtfRun> runs;
   TRtfAlignment alignment = TRtfAlignment::Left;
+  // A list paragraph. Numbered paragraphs read as bulleted ones: a text control knows
+  // only bullets.
+  bool bullet = false;
   bool operator==(const TRtfParagraph&) const = default;
 };
 
@@ -53,10 +59,16 @@ TRtfDocument ReadRtf(std::string_view rtf);
 std::string WriteRtf(const TRtfDocument& document);
 // The plain text of an RTF document, paragraphs separated by line feeds.
 std::u16string RtfToPlainText(std::string_view rtf);
+// Replaces every occurrence of `find` in the paragraphs' texts (the find dialog's match
+// case and whole word options; a hit may run across formats and takes the format of its
+// first character); the number replaced.
+int ReplaceInRtfDocument(TRtfDocument& document, std::u16string_view find, std::u16string_view replacement,
+                         TFindOptions options);
 // A plain text as an RTF document (line feeds start paragraphs).
 std::string PlainTextToRtf(std::u16string_view text);
 // The document as an HTML body fragment (paragraphs as <P>, formats as B/I/U/STRIKE and
-// FONT/SPAN), characters beyond ASCII as numeric references.
+// FONT/SPAN, bulleted paragraphs as a UL list), characters beyond ASCII as numeric
+// references.
 std::string RtfToHtml(std::string_view rtf);
 
 }  // namespace qv

@@ -777,33 +777,45 @@ std::string WideToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string AnsiToWideCodePage(std::string_view text, int codePage) {
-  text = text.substr(0, std::min<std::size_t>(text.size(), 10000));
+namespace {
+
+std::string IconvCodePageName(int codePage) {
+  if (codePage == 65001) return "UTF-8";
+  if (codePage == 20127) return "ASCII";
+  if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
+  if (codePage == 20866) return "KOI8-R";
+  if (codePage == 21866) return "KOI8-U";
+  if (codePage == 54936) return "GB18030";
+  if (codePage == 51932) return "EUC-JP";
+  if (codePage == 949) return "UHC";
+  if (codePage == 950) return "BIG5";
+  if (codePage == 936) return "GBK";
+  if (codePage == 1361) return "JOHAB";
+  if (codePage == 10000) return "MACINTOSH";
+  return "CP" + std::to_string(codePage);
+}
+
+}  // namespace
+
+TCodePageDecoder::~TCodePageDecoder() {
+  if (handle_) iconv_close(static_cast<iconv_t>(handle_));
+}
+
+bool TCodePageDecoder::Open(int codePage) {
+  if (codePage == codePage_) return handle_ != nullptr;
+  if (handle_) iconv_close(static_cast<iconv_t>(handle_));
+  handle_ = nullptr;
+  codePage_ = codePage;
+  iconv_t cd = iconv_open("UTF-16LE", IconvCodePageName(codePage).c_str());
+  if (cd != reinterpret_cast<iconv_t>(-1)) handle_ = cd;
+  return handle_ != nullptr;
+}
+
+std::u16string TCodePageDecoder::Decode(std::string_view text, int codePage) {
   if (codePage == 0 || codePage == 1252) return Cp1252ToWide(text);
-  std::string name;
-  if (codePage == 65001) {
-    name = "UTF-8";
-  } else if (codePage == 20127) {
-    name = "ASCII";
-  } else if (codePage >= 28591 && codePage <= 28606) {
-    name = "ISO-8859-" + std::to_string(codePage - 28590);
-  } else if (codePage == 20866) {
-    name = "KOI8-R";
-  } else if (codePage == 21866) {
-    name = "KOI8-U";
-  } else if (codePage == 54936) {
-    name = "GB18030";
-  } else if (codePage == 51932) {
-    name = "EUC-JP";
-  } else if (codePage == 949) {
-    name = "UHC";
-  } else if (codePage == 950) {
-    name = "BIG5";
-  } else {
-    name = "CP" + std::to_string(codePage);
-  }
-  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  if (!Open(codePage)) return {};
+  iconv_t cd = static_cast<iconv_t>(handle_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for stateful code pages
   std::u16string wide;
   std::string in(text);
   char* inPtr = in.data();
@@ -826,8 +838,19 @@ std::u16string AnsiToWideCodePage(std::string_view text, int codePage) {
     ++inPtr;
     --inLeft;
   }
-  iconv_close(cd);
+  // Code pages that combine characters (1255, 1258) hold the last one back until the end.
+  char* outPtr = buffer.data();
+  std::size_t outLeft = buffer.size();
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  const std::size_t produced = buffer.size() - outLeft;
+  for (std::size_t k = 0; k + 1 < produced; k += 2)
+    wide += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]) | (static_cast<unsigned char>(buffer[k + 1]) << 8));
   return wide;
+}
+
+std::u16string AnsiToWideCodePage(std::string_view text, int codePage) {
+  TCodePageDecoder decoder;
+  return decoder.Decode(text.substr(0, std::min<std::size_t>(text.size(), 10000)), codePage);
 }
 
 std::string ExtractMailAddress(std::string_view text) {

@@ -192,6 +192,23 @@ std::string FormatFloat(std::string_view format, double value);
 // Decodes UTF-8; a text that is not valid UTF-8 (or an empty text) is read as Windows-1252.
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
+// Reads 8-bit texts in a Windows code page (0 = the program's code page, 1252; 65001
+// UTF-8; the double-byte code pages 932, 936, 949 and 950 included). The decoder keeps
+// its last code page's converter open, so that many short texts decode quickly. A byte
+// the code page cannot read becomes U+FFFD; an unknown code page gives an empty text.
+class TCodePageDecoder {
+ public:
+  TCodePageDecoder() = default;
+  TCodePageDecoder(const TCodePageDecoder&) = delete;
+  TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
+  ~TCodePageDecoder();
+  std::u16string Decode(std::string_view text, int codePage);
+
+ private:
+  bool Open(int codePage);
+  int codePage_ = -1;
+  void* handle_ = nullptr;
+};
 // Reads at most the first 10,000 bytes of `text` in the Windows code page `codePage`
 // (0 = the program's code page, 1252); an unknown code page gives an empty text.
 std::u16string AnsiToWideCodePage(std::string_view text, int codePage);

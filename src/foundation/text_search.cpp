@@ -134,12 +134,9 @@ bool FindTextInText(std::string_view text, std::string_view search, TFindOptions
   return true;
 }
 
-bool ReplaceAllInText(std::u16string& text, std::u16string_view find, std::u16string_view replacement,
-                      TFindOptions options) {
-  if (find.empty()) return false;
-  std::u16string out;
-  std::size_t from = 0;
-  bool replaced = false;
+std::vector<std::size_t> FindAllInText(std::u16string_view text, std::u16string_view find, TFindOptions options) {
+  std::vector<std::size_t> hits;
+  if (find.empty()) return hits;
   const bool matchCase = (options & frMatchCase) != 0;
   const auto same = [&](char16_t a, char16_t b) {
     if (matchCase) return a == b;
@@ -149,21 +146,31 @@ bool ReplaceAllInText(std::u16string& text, std::u16string_view find, std::u16st
   const auto isWord = [&](std::size_t k) {
     return k < text.size() && (text[k] >= 127 || IsWordCharacter(static_cast<char>(text[k])));
   };
-  for (std::size_t p = from; p + find.size() <= text.size();) {
+  for (std::size_t p = 0; p + find.size() <= text.size();) {
     std::size_t k = 0;
     while (k < find.size() && same(text[p + k], find[k])) ++k;
     const bool whole = (options & frWholeWord) == 0 || ((p == 0 || !isWord(p - 1)) && !isWord(p + find.size()));
     if (k == find.size() && whole) {
-      out.append(text, from, p - from);
-      out.append(replacement);
+      hits.push_back(p);
       p += find.size();
-      from = p;
-      replaced = true;
     } else {
       ++p;
     }
   }
-  if (!replaced) return false;
+  return hits;
+}
+
+bool ReplaceAllInText(std::u16string& text, std::u16string_view find, std::u16string_view replacement,
+                      TFindOptions options) {
+  const std::vector<std::size_t> hits = FindAllInText(text, find, options);
+  if (hits.empty()) return false;
+  std::u16string out;
+  std::size_t from = 0;
+  for (std::size_t p : hits) {
+    out.append(text, from, p - from);
+    out.append(replacement);
+    from = p + find.size();
+  }
   out.append(text, from, std::u16string::npos);
   text.swap(out);
   return true;

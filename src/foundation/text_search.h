@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/strings.h"
 
@@ -33,6 +34,8 @@ bool MayContainFolded(std::string_view text, std::string_view folded);
 // the selection. False for an empty text or search text, or when nothing is found.
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,
                     std::int64_t& selLength);
+// The positions of every occurrence from the start, none overlapping another.
+std::vector<std::size_t> FindAllInText(std::u16string_view text, std::u16string_view find, TFindOptions options);
 // Replaces every occurrence from the start; the search goes on after each replacement.
 // True when anything was replaced.
 bool ReplaceAllInText(std::u16string& text, std::u16string_view find, std::u16string_view replacement,

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "collection/collection_days.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "foundation/cp1252.h"
@@ -168,6 +169,45 @@ int GetMemberFile(TDatabase& db, TRegistry& registry, std::int32_t& member, std:
     if (!FileFound(path)) status = mfsMissing;
   }
   return status;
+}
+
+bool SaveScript(TDatabase& db, TRegistry& registry, const std::vector<std::string>& lines, std::int32_t& member,
+                bool isNew) {
+  try {
+    std::string text;
+    for (const std::string& line : lines) {
+      const std::size_t first = line.find_first_not_of(' ');
+      if (first != std::string::npos) text += line.substr(first) + "\r\n";
+    }
+    if (isNew) {
+      std::string name = "New " + registry.GetMemberShortText(member);
+      if (!AskUniqueName(registry, name, true)) return false;
+      const std::int32_t slot = db.AllocateSlot(true);
+      if (slot <= 0) throw std::runtime_error("No filespace slot");
+      const std::int32_t added = registry.AddMemberWithSlot(name, slot);
+      if (added <= 0) throw std::runtime_error("Cannot add " + name);
+      member = added;
+    } else if (member > 0 && !registry.IsDeleted(member) && registry.GetFilespaceSlot(member) <= 0) {
+      // A script member without a slot gets one for its file.
+      const std::int32_t slot = db.AllocateSlot(true);
+      if (slot <= 0) throw std::runtime_error("No filespace slot");
+      registry.SetFilespaceSlot(member, slot);
+    }
+    if (member <= 0) throw std::runtime_error("No script member");
+    std::string path;
+    std::int32_t m = member;
+    const int status = FindMemberFile(db, registry, m, fmWrite, path, false);
+    if (status == mfsDeleted) {
+      ReportError("Overwriting deleted script\r\n" + path);
+      return false;
+    }
+    if (status != mfsFound && status != mfsMissing) throw std::runtime_error("The script has no file");
+    if (!WriteStringToTextFile(path, text)) throw std::runtime_error("Cannot write " + path);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot save the script", &e);
+    return false;
+  }
 }
 
 bool CreateLinkFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& target) {
@@ -445,10 +485,22 @@ std::int64_t RegistrySecondaryFilesSize(TDatabase& db, TRegistry& registry) {
 
 namespace {
 
-// The folders files were last imported from, per collection and registry kind.
-std::map<std::pair<std::string, int>, std::string>& ImportFolders() {
-  static std::map<std::pair<std::string, int>, std::string> folders;
-  return folders;
+// The default folder of a registry kind (where its files were last imported from): the
+// [Path] option of text, image, sound, video, script, style, binary and OLE files;
+// nullptr for the other kinds.
+std::string* DefaultPathOption(TRegistryKind kind) {
+  TCollectionOptions& o = CollectionOptions();
+  switch (kind) {
+    case rkText: return &o.pathText;
+    case rkImage: return &o.pathImage;
+    case rkSound: return &o.pathSound;
+    case rkVideo: return &o.pathVideo;
+    case rkScript: return &o.pathScript;
+    case rkStyle: return &o.pathStyle;
+    case rkBinary: return &o.pathBinary;
+    case rkOLE: return &o.pathOLE;
+    default: return nullptr;
+  }
 }
 
 bool ImportsFiles(TRegistryKind kind) {
@@ -555,14 +607,21 @@ bool ContentMatchesExtension(TRegistryKind kind, const std::string& file, std::u
 
 }  // namespace
 
+// The import folders are the collection's default folders per kind ([Path] of
+// collection.ini), so that they are kept from one session to the next.
 std::string GetImportFolder(TDatabase& db, TRegistry& registry) {
-  const auto it = ImportFolders().find({db.CollectionPath(), registry.Kind()});
-  return it == ImportFolders().end() ? std::string() : it->second;
+  const std::string* folder = DefaultPathOption(registry.Kind());
+  if (folder == nullptr || folder->empty()) return db.CollectionPath();
+  std::string path = *folder;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
 }
 
 void RememberImportFolder(TDatabase& db, TRegistry& registry, const std::string& file) {
   if (InsideTempFolder(db, file)) return;
-  ImportFolders()[{db.CollectionPath(), registry.Kind()}] = ParentDirectory(file);
+  std::string* folder = DefaultPathOption(registry.Kind());
+  const std::string parent = ParentDirectory(file);
+  if (folder != nullptr && !parent.empty()) *folder = parent;
 }
 
 bool CheckImportFile(TDatabase& db, TRegistry& registry, const std::string& file) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "registries/registry_records.h"
 
@@ -50,6 +51,14 @@ int FindMemberFile(TDatabase& db, TRegistry& registry, std::int32_t& member, std
 // missing). Member 0 gives status 2 and an empty path.
 int GetMemberFile(TDatabase& db, TRegistry& registry, std::int32_t& member, std::uint8_t mode, std::string& path,
                   bool clear);
+
+// Saves the lines as a script member's file (one command per line, leading blanks
+// removed, empty lines dropped). With `isNew`, a new member named "New " + the given
+// member's short text (made unique after asking) with a slot of its own takes the
+// script, and `member` becomes it. False when cancelled, for a deleted member
+// ("Overwriting deleted script") and on a failure ("Cannot save the script").
+bool SaveScript(TDatabase& db, TRegistry& registry, const std::vector<std::string>& lines, std::int32_t& member,
+                bool isNew);
 
 // Writes the member's <base>.lnk holding the target path.
 bool CreateLinkFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& target);

@@ -16,6 +16,7 @@
 #include "registries/name_order.h"
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
+#include "registries/rich_members.h"
 #include "registries/unique_names.h"
 
 namespace qv {
@@ -293,6 +294,15 @@ int TRegistry::ReplaceInMember(std::int32_t n, const std::u16string& text, std::
       // A text the Windows code page cannot hold is stored in its UTF-8 form.
       const std::string narrow = WideToCp1252(changed);
       RenameMember(n, Cp1252ToWide(narrow) == changed ? narrow : WideToUtf8(changed), true);
+      // Members of the text registry's class carry documents: an RTF member's document and
+      // an HTML member's file get the same replacement.
+      if (kind_ == rkText || kind_ == rkComment) {
+        try {
+          ReplaceInMemberDocument(*this, n, search, replacement, options);
+        } catch (const std::exception& e) {
+          ReportException("Error on text registry replace", &e);
+        }
+      }
     }
     return count;
   } catch (const std::exception& e) {

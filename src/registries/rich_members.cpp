@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <stdexcept>
 
 #include "collection/collection_days.h"
@@ -19,6 +20,7 @@
 #include "foundation/strings.h"
 #include "foundation/stylesheets.h"
 #include "foundation/system_info.h"
+#include "foundation/text_search.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 
@@ -343,6 +345,43 @@ void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member) 
   registry.SetFilespaceSlot(member, 0);
   registry.SetSlotData(member, 0);
   registry.SetMemberFormat(member, mfUtf8Text);
+}
+
+// ---- Replacing inside documents -------------------------------------------------------------
+
+void ReplaceInRichMember(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& find,
+                         const std::u16string& replacement, std::uint16_t options) {
+  const std::uint8_t format = registry.GetMemberFormat(member);
+  if (format == mfRtf) {
+    try {
+      const std::string rtf = ReadMemberRTF(registry, member);
+      if (rtf.empty()) return;
+      TRtfDocument document = ReadRtf(rtf);
+      if (ReplaceInRtfDocument(document, find, replacement, options) > 0)
+        IntegrateRTFText(db, registry, member, WriteRtf(document), false);
+    } catch (const std::exception& e) {
+      ReportException("Error on RTF replacement\r\n" + registry.DescribeMember(member), &e);
+    }
+  } else if (format == mfHtml) {
+    try {
+      std::string path;
+      if (MemberFile(db, registry, member, stSearch, path) == 0)
+        HtmlReplaceInFile(path, WideToUtf8(find), WideToUtf8(replacement), options);
+    } catch (const std::exception& e) {
+      ReportException("Error at HTML replacement\r\n" + registry.DescribeMember(member), &e);
+    }
+  }
+}
+
+namespace {
+TDatabase* gDocumentCollection = nullptr;
+}
+
+void SetDocumentCollection(TDatabase* db) { gDocumentCollection = db; }
+
+void ReplaceInMemberDocument(TRegistry& registry, std::int32_t member, const std::u16string& find,
+                             const std::u16string& replacement, std::uint16_t options) {
+  if (gDocumentCollection) ReplaceInRichMember(*gDocumentCollection, registry, member, find, replacement, options);
 }
 
 // ---- Stylesheets -----------------------------------------------------------------------------------

@@ -65,6 +65,18 @@ bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member);
 // An HTML member becomes a UTF-8 text member; its file goes and its slot is freed.
 void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member);
 
+// The text registry's replacement inside the member's document: an RTF member's document
+// in the pool and an HTML member's file (outside the tags) get the same replacement as
+// its text (`options`: the find dialog's match case and whole word).
+void ReplaceInRichMember(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& find,
+                         const std::u16string& replacement, std::uint16_t options);
+// The collection whose registries' replacements reach their documents (the open one; set
+// while it is open, nullptr otherwise).
+void SetDocumentCollection(TDatabase* db);
+// ReplaceInRichMember on the collection set; nothing without one.
+void ReplaceInMemberDocument(TRegistry& registry, std::int32_t member, const std::u16string& find,
+                             const std::u16string& replacement, std::uint16_t options);
+
 // ---- Stylesheets -------------------------------------------------------------------------------
 
 // The stylesheet file of a style member (the default stylesheet for 0, for member 1 of

@@ -126,6 +126,64 @@ TEST(Rtf, FormattedTextSurvivesTheRoundTrip) {
     EXPECT_EQ(RtfToPlainText(PlainTextToRtf(text)), text);
 }
 
+// Bytes given in \' form are read in the code page of their font's character set, else
+// in the document's \ansicpg; double-byte characters may come as two \' bytes or as a
+// \' byte and a letter.
+TEST(Rtf, CodePagesOfTheDocumentAndItsFonts) {
+  struct {
+    const char* rtf;
+    std::u16string text;
+  } const cases[] = {
+      // The document's code page alone.
+      {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}", u"\u041f\u0440\u0438\u0432\u0435\u0442"},
+      {"{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2}", u"\u03b1\u03b2"},
+      // A font's character set wins over the document's code page; the default font too.
+      {"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset238 Arial CE;}}"
+       "caf\\'e9 {\\f1 \\'b9\\'e6}}",
+       u"caf\u00e9 \u0105\u0107"},
+      {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 Times;}}\\'c4\\'e0}", u"\u0414\u0430"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f3\\cpg1255 David;}}\\f3 \\'f9\\'ec\\'e5\\'ed}", u"\u05e9\u05dc\u05d5\u05dd"},
+      // Double-byte: Shift-JIS as two \' bytes, and with a letter as second byte.
+      {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\'7b}", u"\u65e5\u672c"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 Gothic;}}\\f0 \\'83e\\'83X\\'83g}", u"\u30c6\u30b9\u30c8"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0\\'ce\\'c4}", u"\u4e2d\u6587"},
+      // A \u character with its stand-in bytes of a double-byte code page.
+      {"{\\rtf1\\ansi\\ansicpg936\\uc2 \\u20013\\'d6\\'d0x}", u"\u4e2dx"},
+      // A lead byte cut off by the end of a group reads as one replacement character.
+      {"{\\rtf1\\ansi\\ansicpg932 {\\'93}a}", u"\ufffda"},
+      // Code pages this system does not know read as Windows-1252.
+      {"{\\rtf1\\ansi\\ansicpg99999 \\'e9}", u"\u00e9"},
+      {"{\\rtf1\\mac \\'8e}", u"\u00e9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    EXPECT_EQ(RtfToPlainText(c.rtf), c.text);
+  }
+}
+
+// Bulleted and numbered paragraphs, as older word processors (\pn) and newer ones (\ls
+// with a \listtext) write them, are list paragraphs; the bullet's own text is not text.
+TEST(Rtf, ListParagraphs) {
+  const char* const rtf =
+      "{\\rtf1\\ansi{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\'b7;}}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+      "\\pard First\\par"
+      "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 old bullet\\par"
+      "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}numbered\\par"
+      "\\pard{\\listtext\\pard\\plain \\'b7\\tab}\\ls1\\qc new bullet\\par"
+      "\\pard Last}";
+  const TRtfDocument doc = ReadRtf(rtf);
+  ASSERT_EQ(doc.paragraphs.size(), 5u);
+  EXPECT_EQ(doc.PlainText(), u"First\nold bullet\nnumbered\nnew bullet\nLast");
+  const bool bullets[] = {false, true, true, true, false};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(doc.paragraphs[k].bullet, bullets[k]) << k;
+  EXPECT_EQ(doc.paragraphs[3].alignment, TRtfAlignment::Center);
+  EXPECT_EQ(ReadRtf(WriteRtf(doc)), doc);
+  EXPECT_EQ(RtfToHtml(WriteRtf(doc)),
+            "<P>First</P>\r\n<UL>\r\n<LI>old bullet</LI>\r\n<LI>numbered</LI>\r\n<LI align=center>new bullet</LI>\r\n"
+            "</UL>\r\n<P>Last</P>\r\n");
+}
+
 TEST(Rtf, HtmlOfADocument) {
   EXPECT_EQ(RtfToHtml("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\qc{\\b\\cf1 A<B}\\par\\pard x & \\u233?}"),
             "<P align=center><SPAN style=\"color: #FF0000\"><B>A&lt;B</B></SPAN></P>\r\n<P>x &amp; &#233;</P>\r\n");

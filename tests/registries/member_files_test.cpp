@@ -8,6 +8,8 @@
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
+#include "collection/collection_options.h"
+#include "collection/collection_days.h"
 #include "foundation/file_ops.h"
 #include "registries/registry_host.h"
 #include "registries/rich_members.h"
@@ -184,6 +186,57 @@ TEST_F(MemberFiles, EveryFileKindGoesToItsRegistryInItsWay) {
   RunBinaryMember(db, binaries, tool);
   EXPECT_FALSE(IsSafe(binaries, tool));
   EXPECT_NE(boxes.LastText().find("This binary file has not been verified as secure:"), std::string::npos);
+}
+
+// The folder of the last import of each kind is where the next file choice starts, in
+// this session and the next; files from the collection's temp folder do not count.
+TEST_F(MemberFiles, ImportFoldersAreKeptBetweenSessions) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;  // no name questions
+  EXPECT_EQ(GetImportFolder(db, images), db.CollectionPath());
+  const std::string picture = Outside("pictures/p.gif", "GIF89a");
+  ASSERT_GT(ImportRegistryFile(db, images, picture, "", false, true, 0), 0);
+  const std::string folder = fs::path(picture).parent_path().string();
+  EXPECT_EQ(GetImportFolder(db, images), folder);
+  EXPECT_EQ(GetImportFolder(db, Registry(rkSound)), db.CollectionPath());  // each kind its own
+  std::string temp;
+  GetTempFolder(db, temp);
+  const std::string tempFile = temp + "/t.gif";
+  std::ofstream(tempFile, std::ios::binary) << "GIF89a";
+  ASSERT_GT(ImportRegistryFile(db, images, tempFile, "", false, true, 0), 0);
+  EXPECT_EQ(GetImportFolder(db, images), folder);
+  RegistrySwitches().Quiet = false;
+
+  std::string path = home.File("study.Kno");
+  db.CloseCollection();
+  CollectionOptions() = TCollectionOptions{};
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(GetImportFolder(db, Registry(rkImage)), folder);
+}
+
+// A script is saved one command a line, without leading blanks or empty lines; as a new
+// member it is named after the old one; a deleted member's script is not overwritten.
+TEST_F(MemberFiles, ScriptsAreSavedAsTheirMembersFiles) {
+  TRegistry& scripts = Registry(rkScript);
+  std::int32_t member = scripts.AddMemberWithSlot("Greeting", db.AllocateSlot(true));
+  ASSERT_GT(member, 0);
+  const std::vector<std::string> lines = {"  Show 1", "", "   ", "Wait 2  "};
+  ASSERT_TRUE(SaveScript(db, scripts, lines, member, false));
+  EXPECT_EQ(ReadTextFile(SlotFile(scripts, member)), "Show 1\r\nWait 2  \r\n");
+
+  const std::int32_t old = member;
+  boxes.inputs = {"New Greeting"};
+  ASSERT_TRUE(SaveScript(db, scripts, {"Hide 1"}, member, true));
+  EXPECT_NE(member, old);
+  EXPECT_EQ(scripts.GetMemberShortText(member), "New Greeting");
+  EXPECT_EQ(ReadTextFile(SlotFile(scripts, member)), "Hide 1\r\n");
+  EXPECT_EQ(ReadTextFile(SlotFile(scripts, old)), "Show 1\r\nWait 2  \r\n");
+
+  scripts.DeleteMember(old, false);
+  std::int32_t deleted = old;
+  EXPECT_FALSE(SaveScript(db, scripts, {"Show 2"}, deleted, false));
+  EXPECT_NE(boxes.LastText().find("Overwriting deleted script"), std::string::npos);
 }
 
 // Files that cannot be imported give a clear message and leave the registry and the

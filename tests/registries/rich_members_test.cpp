@@ -10,6 +10,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
 #include "foundation/stylesheets.h"
+#include "registries/member_commands.h"
 
 namespace qv {
 namespace {
@@ -134,6 +135,32 @@ TEST_F(RichMembers, AnRtfMemberIsUpgradedToHtml) {
   EXPECT_EQ(Texts().GetFilespaceSlot(member), 0);
   EXPECT_EQ(GetTextMemberHTML(db, member), "");
   EXPECT_EQ(Text(rkText, member), u"Bold words");
+}
+
+// A replacement in a text member's text reaches its RTF document (across formats, the
+// formats kept) and its HTML file (outside the tags), so that the member shows the new
+// text wherever it is shown.
+TEST_F(RichMembers, ReplacingAMemberTextReachesItsDocument) {
+  const char* const rtf = "{\\rtf1\\ansi {\\b The ca}t sat. {\\i CAT}\\par}";
+  const std::int32_t rich = Texts().AddText(u"The cat sat. CAT");
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), rich, rtf, false));
+  ASSERT_GT(ReplaceInOneMember(Texts(), rich, u"cat", u"dog", 0), 0);
+  std::int32_t m = rich;
+  EXPECT_EQ(Texts().GetMemberText(m), u"The dog sat. dog");
+  const TRtfDocument doc = ReadRtf(ReadMemberRTF(Texts(), rich));
+  EXPECT_EQ(doc.PlainText(), u"The dog sat. dog");
+  ASSERT_GE(doc.paragraphs[0].runs.size(), 3u);
+  EXPECT_EQ(doc.paragraphs[0].runs[0].text, u"The dog");  // the hit began in bold
+  EXPECT_TRUE(doc.paragraphs[0].runs[0].bold);
+  EXPECT_TRUE(doc.paragraphs[0].runs.back().italic);
+
+  const std::int32_t page = Texts().AddText(u"a cat page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<P class=cat>a <B>cat</B> page</P>", page));
+  ASSERT_GT(ReplaceInOneMember(Texts(), page, u"cat", u"dog", frMatchCase), 0);
+  EXPECT_EQ(GetTextMemberHTML(db, page), "<P class=cat>a <B>dog</B> page</P>");
+  // Match case: nothing in either document when the text does not match.
+  EXPECT_EQ(ReplaceInOneMember(Texts(), page, u"DOG", u"x", frMatchCase), 0);
+  EXPECT_EQ(GetTextMemberHTML(db, page), "<P class=cat>a <B>dog</B> page</P>");
 }
 
 TEST_F(RichMembers, FilesFolderReferences) {
