@@ -32,7 +32,8 @@ enum class TComponentCursor : std::uint8_t {
   HandPoint,  // a hyperlink
 };
 
-// The HTML view's editing commands on its selection.
+// The HTML view's editing commands on its selection (an RTF control takes the alignment,
+// bullet and numbering commands).
 enum class THtmlCommand : std::uint8_t {
   Undo,
   Paste,

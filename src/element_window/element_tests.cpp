@@ -6,6 +6,7 @@
 #include "element_window/element_scripts.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
+#include "element_window/translation.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -38,7 +39,13 @@ void TElWind::ActivateComponent(int n) {
 }
 
 bool TElWind::TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) {
-  if (button != mbLeft || displayed_ == 0) return false;
+  if (displayed_ == 0) return false;
+  if (components_->GetComponentState(n) > emDragging) {
+    if (translation_->MiddleClickTranslate(button, n)) return true;
+    const std::uint8_t type = componentData_->GetComponentType(n);
+    if ((type == ctText || type == ctSound) && IsShowingAlternative(n)) translation_->RestoreComponentText(n, true);
+  }
+  if (button != mbLeft) return false;
   if (imageZoom_->TakeClick(n, x, y, shift)) return true;
   if (EvaluateMCTest(n)) return true;
   return MouseDownTest(n, componentData_->GetComponentType(n), y, x);

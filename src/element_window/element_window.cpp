@@ -15,6 +15,7 @@
 #include "element_window/element_players.h"
 #include "element_window/image_zoom.h"
 #include "element_window/element_scripts.h"
+#include "element_window/translation.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"
@@ -54,6 +55,7 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view)
   InstallScripts();
   players_ = std::make_unique<TElementPlayers>(*this);
   imageZoom_ = std::make_unique<TImageZoom>(*this);
+  translation_ = std::make_unique<TElementTranslation>(*this, view_);
 }
 
 TElWind::~TElWind() {

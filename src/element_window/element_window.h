@@ -34,6 +34,7 @@ class THistory;
 class TElementScripts;
 class TElementPlayers;
 class TImageZoom;
+class TElementTranslation;
 
 // The element modes, and the display states of components.
 enum TElementMode : std::uint8_t {
@@ -277,8 +278,20 @@ class TElWind : public TComponentHost {
   // A script component's click runs or stops its script; other players start.
   void ActivateComponent(int n) override;
   void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
-  // The multiple-choice test, then the hit test and the drag-and-match exercise.
+  // The middle-click translation, then the multiple-choice test, the hit test and the
+  // drag-and-match exercise.
   bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
+
+  // ---- Translations and transcriptions (translation.cpp) ------------------------------------
+
+  TElementTranslation& Translation() { return *translation_; }
+  bool IsShowingAlternative(int n) const override;
+  void ClearAlternative(int n) override;
+  void HideTranslationWindow() override;
+  // Translation or transcription on mouse move.
+  void PresentationMouseMove(int n, int x, int y) override;
+  // Ctrl+click on a Text, Spell or RTF component opens the translation editor.
+  void CtrlClickComponent(int n) override;
 
   // ---- Scripts and tests (element_tests.cpp) -------------------------------------------------
 
@@ -665,6 +678,7 @@ class TElWind : public TComponentHost {
   // After the scripts: the players take over the start of sound and video components.
   std::unique_ptr<TElementPlayers> players_;
   std::unique_ptr<TImageZoom> imageZoom_;
+  std::unique_ptr<TElementTranslation> translation_;
   void ScriptsElementChanged();
   TItemOptimizationData outcome_{};
   TStopWatch repetitionWatch_;

@@ -15,8 +15,10 @@
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/text_search.h"
 #include "foundation/unit_conversion.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
@@ -434,6 +436,47 @@ void DecodeUtf8Click(TElWind& w) {
   }
 }
 
+void UnicodeConversionClick(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0) return;
+  if (TypeOf(w, n) != ctHTML) {
+    Inform("Unicode conversions are only possible in HTML components");
+    return;
+  }
+  try {
+    int codePage = 1252;
+    if (!GetIntValue("Provide Code Page for Unicode conversions", codePage, 37, 65001)) return;
+    const std::u16string text = w.GetComponentText(n);
+    std::u16string decoded;
+    if (!DecodeUtf8(Ansi(text), decoded)) decoded = text;
+    // An unknown code page reads nothing: that candidate is the text itself.
+    const auto read = [codePage](const std::u16string& t) {
+      std::u16string wide = AnsiToWideCodePage(Ansi(t), codePage);
+      return wide.empty() ? t : wide;
+    };
+    const std::vector<std::pair<char, std::u16string>> candidates = {
+        {'N', text}, {'U', read(text)}, {'D', decoded}, {'B', read(decoded)}};
+    const char* const labels[] = {"No change: ", "Unicode: ", "Decoded UTF-8: ", "Both conversions: "};
+    std::vector<TChoice> choices;
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+      choices.push_back({candidates[k].first, labels[k] + Ansi(Shortened(candidates[k].second))});
+    const char chosen = MessageBoxes().Choices("Choose the correct conversion:", choices);
+    const auto it = std::find_if(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.first == chosen; });
+    if (it == candidates.end()) return;
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(it->second)) +
+                 "\r\n") != idYes)
+      return;
+    ToEditing(w, n);
+    TComponentControl* view = w.Components().Control(n);
+    if (!view) return;
+    view->HtmlCommand(THtmlCommand::SelectAll);
+    view->HtmlCommand(THtmlCommand::PasteHtml, it->second);
+    w.SetComponentState(n, emPresentation);
+  } catch (const std::exception& e) {
+    ReportException("Cannot convert to Unicode", &e);
+  }
+}
+
 void EncodeUtf8Click(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
@@ -472,7 +515,13 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
       return;
     }
     if (!CheckFormatted(w, n, "aligned")) return;
-    if (t == ctHTML) {
+    if (t == ctRTF) {
+      ToEditing(w, n);
+      if (TComponentControl* control = w.Components().Control(n))
+        control->HtmlCommand(code == 0 ? THtmlCommand::AlignLeft
+                             : code == 1 ? THtmlCommand::AlignRight
+                                         : THtmlCommand::AlignCenter);
+    } else if (t == ctHTML) {
       TComponentControl* view = SelectionControl(w, n);
       if (!view) return;
       const THtmlCommand command =
@@ -522,15 +571,13 @@ void ToggleFullHtml(TElWind& w) {
 void ToggleBullets(TElWind& w, int n) {
   if (n == 0 || !CheckFormatted(w, n, "bulleted")) return;
   ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n))
-    if (TypeOf(w, n) == ctHTML) control->HtmlCommand(THtmlCommand::Bullets);
+  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Bullets);
 }
 
 void ToggleNumbering(TElWind& w, int n) {
   if (n == 0 || !CheckFormatted(w, n, "numbered")) return;
   ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n))
-    if (TypeOf(w, n) == ctHTML) control->HtmlCommand(THtmlCommand::Numbering);
+  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Numbering);
 }
 
 void IndentText(TElWind& w, int n, bool indent) {
@@ -739,8 +786,14 @@ void SpellCheckComponent(TElWind& w, int n) {
     std::u16string text = html ? control->HtmlPlainText() : control->Text();
     TSpellAnswer last = TSpellAnswer::Ignore;
     int shift = 0;  // the change of length by the replacements so far
+    // The progress box shows how far the check has come and takes a cancel between words.
+    TProgressBox progress;
+    progress.Start("Spell-checking", static_cast<std::int64_t>(text.size()));
     for (const auto& [start, length] : SpellingWords(text)) {
+      progress.ShowDone(start);
+      if (progress.Break()) break;
       const std::u16string word = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+      progress.ShowText(Ansi(word));
       if (engine->Correct(word)) continue;
       if (html) {
         if (!control->FindNextHtmlText(word)) continue;
@@ -759,6 +812,7 @@ void SpellCheckComponent(TElWind& w, int n) {
       }
     }
     SelectText(w, n, 0, 0);
+    progress.Finish();
     if (last != TSpellAnswer::Cancel) Inform("Spelling check complete");
     w.SetComponentState(n, emPresentation);
   } catch (const std::exception& e) {
@@ -820,18 +874,19 @@ void SearchClick(TElWind& w) {
     if (!control) return;
     if (t == ctHTML && !lastSearch.empty() && control->FindNextHtmlText(lastSearch)) return;
     std::u16string text = lastSearch;
-    if (!windows.askSearchText || !windows.askSearchText(text) || text.empty()) return;
+    static std::uint16_t lastOptions = frDown;
+    std::uint16_t options = lastOptions;
+    if (!windows.askSearchText || !windows.askSearchText(text, options, t != ctHTML) || text.empty()) return;
     lastSearch = text;
     bool found = false;
     if (t == ctHTML) {
       found = control->HighlightHtmlText(text, false) && control->FindNextHtmlText(text);
     } else {
+      lastOptions = options;
       int start = 0, length = 0;
       control->TextSelection(start, length);
-      const std::u16string upper = ConvertCase(control->Text(), 0);
-      const std::size_t at = upper.find(ConvertCase(text, 0), static_cast<std::size_t>(start + length));
-      found = at != std::u16string::npos;
-      if (found) control->SetTextSelection(static_cast<int>(at), static_cast<int>(text.size()));
+      found = FindNextInText(control->Text(), text, options, start, length);
+      if (found) control->SetTextSelection(start, length);
     }
     if (!found)
       Inform("Search string not found: \"" + Ansi(text) + "\"\r\n\r\n" + DescribeForSearch(w, n) + "\r\n" +
@@ -839,6 +894,25 @@ void SearchClick(TElWind& w) {
   } catch (const std::exception& e) {
     ReportException("Error searching text", &e);
   }
+}
+
+bool FindNextInText(const std::u16string& text, const std::u16string& find, std::uint16_t options, int& selStart,
+                    int& selLength) {
+  const std::vector<std::size_t> hits = FindAllInText(text, find, options);
+  const std::size_t start = static_cast<std::size_t>(std::max(selStart, 0));
+  const std::size_t end = start + static_cast<std::size_t>(std::max(selLength, 0));
+  std::size_t at = std::u16string::npos;
+  if (options & frDown) {
+    const auto it = std::lower_bound(hits.begin(), hits.end(), end);
+    if (it != hits.end()) at = *it;
+  } else {
+    for (std::size_t hit : hits)
+      if (hit < start) at = hit;
+  }
+  if (at == std::u16string::npos) return false;
+  selStart = static_cast<int>(at);
+  selLength = static_cast<int>(find.size());
+  return true;
 }
 
 // ---- Hyperlinks -------------------------------------------------------------------------------------------
@@ -907,20 +981,46 @@ void InsertElementLinkClick(TElWind& w) {
   });
 }
 
-void LinkToTextRegistryClick(TElWind& w) {
+namespace {
+
+// The registry window of the kind asks for a member; the anchor made of the accepted
+// member goes into the current component (the element shown again when it changed).
+void RequestRegistryLink(TElWind& w, std::uint8_t kind,
+                         std::function<std::u16string(TElWind&, std::int32_t)> address) {
   const int n = Current(w);
   const std::int32_t element = w.DisplayedElement();
   auto& request = TextCommandWindows().requestMember;
   if (!request || n == 0) return;
   TElWind* window = &w;
-  request(rkText, [window, n, element](std::int32_t member) {
+  request(kind, [window, n, element, address](std::int32_t member) {
     TElWind& w = *window;
     if (w.DisplayedElement() != element) {
       Inform("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) + "\r\n" +
              "Found:    " + w.Database().DescribeElement(w.DisplayedElement()));
       w.GoToElement(element);
     }
-    InsertHyperlink(w, n, u"QuelvaronRegistryMember=(" + Wide(std::to_string(member)) + u",text)");
+    const std::u16string target = address(w, member);
+    if (!target.empty()) InsertHyperlink(w, n, target);
+  });
+}
+
+}  // namespace
+
+void LinkToTextRegistryClick(TElWind& w) {
+  RequestRegistryLink(w, rkText, [](TElWind&, std::int32_t member) {
+    return u"QuelvaronRegistryMember=(" + Wide(std::to_string(member)) + u",text)";
+  });
+}
+
+void LinkToRegistryScriptClick(TElWind& w) {
+  RequestRegistryLink(w, rkScript, [](TElWind& w, std::int32_t member) -> std::u16string {
+    TRegistry* scripts = w.Database().GetRegistry(rkScript);
+    const std::int32_t slot = scripts ? scripts->GetFilespaceSlot(member) : 0;
+    if (slot <= 0) {
+      ReportError("This script has no file");
+      return {};
+    }
+    return u"QuelvaronSlotFile=(" + Wide(std::to_string(slot)) + u")";
   });
 }
 

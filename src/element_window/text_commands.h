@@ -54,8 +54,10 @@ struct TTextCommandWindows {
   std::function<void(int n)> editScript;
   // An HTML file to link to; "" when cancelled.
   std::function<std::string()> chooseHtmlFile;
-  // The text search dialog on the text last searched; false when cancelled.
-  std::function<bool(std::u16string& text)> askSearchText;
+  // The text search dialog on the text last searched and its options (frDown,
+  // frMatchCase, frWholeWord; `withOptions` false for an HTML view, which finds every
+  // occurrence); false when cancelled.
+  std::function<bool(std::u16string& text, std::uint16_t& options, bool withOptions)> askSearchText;
   // The spell pad's answer: shown under component n's control with the colours (font,
   // background), or hidden; whether it is shown now.
   std::function<void(int n, const std::u16string& text, std::int32_t color, std::int32_t background)> showSpellResult;
@@ -108,6 +110,14 @@ void PlainTextClick(TElWind& w);
 void DeHtmlize(TElWind& w);
 void DecodeUtf8Click(TElWind& w);
 void EncodeUtf8Click(TElWind& w);
+// The next occurrence of `find` in the text after the selection (frDown) or before it,
+// with match case and whole word from the options; false when there is none, else the
+// selection becomes the hit.
+bool FindNextInText(const std::u16string& text, const std::u16string& find, std::uint16_t options, int& selStart,
+                    int& selLength);
+// Text > Convert > Unicode (HTML components): the text read in a chosen code page, decoded
+// from UTF-8, or both, as the user picks, pasted over the whole document.
+void UnicodeConversionClick(TElWind& w);
 
 // ---- Layout of the text ---------------------------------------------------------------------
 
@@ -177,6 +187,9 @@ void LinkToUrlClick(TElWind& w);
 void LinkToElementNoClick(TElWind& w);
 void InsertElementLinkClick(TElWind& w);
 void LinkToTextRegistryClick(TElWind& w);
+// Insert HTML link > Registry script: the registry window of scripts asks for a member;
+// the link opens the script member's file (its filespace slot).
+void LinkToRegistryScriptClick(TElWind& w);
 void LinkToHtmlFileClick(TElWind& w);
 void HyperlinkClick(TElWind& w);
 void HyperlinkNumberClick(TElWind& w);

@@ -750,6 +750,13 @@ bool TComponentData::IsContentLoaded(int n) const {
 void TComponentData::SetContentLoaded(int n, bool on) {
   if (TComponentSlot* slot = SlotAt(n)) slot->contentLoaded = on ? 1 : 0;
 }
+bool TComponentData::IsShowingAlternative(int n) const {
+  const TComponentSlot* slot = SlotAt(n);
+  return slot != nullptr && slot->showingAlternative != 0;
+}
+void TComponentData::SetShowingAlternative(int n, bool on) {
+  if (TComponentSlot* slot = SlotAt(n)) slot->showingAlternative = on ? 1 : 0;
+}
 bool TComponentData::IsEditorShown(int n) const {
   const TComponentSlot* slot = SlotAt(n);
   return slot != nullptr && slot->editorShown != 0;

@@ -367,7 +367,7 @@ struct TComponentSlot {
   std::uint8_t hasEditor = 0;
   std::uint8_t contentLoaded = 0;
   std::uint8_t editorShown = 0;
-  std::uint8_t spare = 0;
+  std::uint8_t showingAlternative = 0;  // the control shows a translation or transcription
   std::uint8_t sourceNumber = 0;  // the component last merged into this one
   std::uint8_t tExtMark = 0;      // the last merge found no source for it
   std::uint8_t sExtMark = 0;      // the last merge appended it from the source
@@ -496,6 +496,8 @@ class TComponentData {
   void SetHasEditor(int n, bool on);
   bool IsContentLoaded(int n) const;
   void SetContentLoaded(int n, bool on);
+  bool IsShowingAlternative(int n) const;
+  void SetShowingAlternative(int n, bool on);
   bool IsEditorShown(int n) const;
   void SetEditorShown(int n, bool on);
   bool GetTExtMark(int n) const;

@@ -7,6 +7,7 @@
 
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
+#include "foundation/progress_box.h"
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
 #include "registries/registry_kinds.h"
@@ -46,6 +47,22 @@ class TextCommands : public ElementWindowTest {
   void ShowItem(const std::u16string& question) {
     window->GoToElement(AddItem(question, u"answer"));
     ASSERT_NE(window->DisplayedElement(), 0);
+  }
+
+  // Shows a new item with components of the types holding the texts ("" no text).
+  void ShowComponents(const std::vector<std::pair<std::uint8_t, std::u16string>>& components) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    int k = 0;
+    for (const auto& [type, text] : components) {
+      data.NewComponent(++k, type);
+      if (!text.empty()) data.SetTextMember(k, Texts().AddText(text), false);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    window->NewElement(n, emPresentation, 0);
   }
 
   std::u16string clipboard;
@@ -144,6 +161,37 @@ TEST_F(TextCommands, CancelStopsTheSpellCheckWithoutTheFinalMessage) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(boxes.Count("MsgDialogInformation"), 0);
   EXPECT_EQ(Stored(1), u"Frist wrod");
+}
+
+// The progress box shows the check under way; a cancel there stops the check with the
+// final message and no further questions.
+TEST_F(TextCommands, CancelInTheProgressBoxStopsTheSpellCheckWithTheFinalMessage) {
+  struct TView final : TProgressView {
+    std::vector<std::string>* texts;
+    int* polls;
+    explicit TView(std::vector<std::string>* t, int* p) : texts(t), polls(p) {}
+    void SetCaption(const std::string& caption) override { texts->push_back("caption " + caption); }
+    void SetMessage(const std::string& text) override { texts->push_back(text); }
+    bool PollCancel() override { return ++*polls > 2; }
+  };
+  std::vector<std::string> shown;
+  int polls = 0;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&] { return std::make_unique<TView>(&shown, &polls); });
+  ShowItem(u"Frist wrod thrid fourht");
+  int asked = 0;
+  TextCommandWindows().spellDialog = [&](TSpellQuery&) {
+    ++asked;
+    return TSpellAnswer::Ignore;
+  };
+  SpellCheckComponent(*window, 1);
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(boxes.LastText(), "Spelling check complete");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "caption Spell-checking");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), " wrod"), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), " thrid"), shown.end());
 }
 
 TEST_F(TextCommands, AMissingDictionaryGetsAClearMessage) {
@@ -248,6 +296,113 @@ TEST_F(TextCommands, EnterInTheSpellPadGradesAndShowsTheAnswer) {
   EXPECT_EQ(shown.size(), 2u);
   // Not a spell pad: the key is not taken.
   EXPECT_FALSE(SpellPadEnter(*window, 1));
+}
+
+// Alignment, bullets and numbering put an RTF component into editing and reach its
+// control; a plain text component refuses bullets with a message.
+TEST_F(TextCommands, ParagraphCommandsReachAnRtfComponent) {
+  ShowComponents({{ctRTF, u"rich"}, {ctText, u"plain"}});
+  window->StoreCurrentComponent(1);
+  SetAlignment(*window, 2);
+  ToggleBullets(*window, 1);
+  ToggleNumbering(*window, 1);
+  EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+  EXPECT_EQ(Control(1)->htmlCommands,
+            (std::vector<std::pair<THtmlCommand, std::u16string>>{
+                {THtmlCommand::AlignCenter, u""}, {THtmlCommand::Bullets, u""}, {THtmlCommand::Numbering, u""}}));
+  EXPECT_TRUE(window->ModifiedFlags() & 2);
+  ToggleBullets(*window, 2);
+  EXPECT_EQ(boxes.LastText(), "This component type does not support bulleted text");
+  EXPECT_TRUE(Control(2)->htmlCommands.empty());
+}
+
+// Links to a text member and to a registry script: the registry window asks for the
+// member (here a fake), and the anchor goes into the HTML text.
+TEST_F(TextCommands, RegistryLinksPointAtTheMemberOrTheScriptsFile) {
+  ShowComponents({{ctHTML, u""}});
+  window->StoreCurrentComponent(1);
+  TRegistry& scripts = *db.GetRegistry(rkScript);
+  const std::int32_t script = scripts.AddMemberWithSlot("my script", 7);
+  ASSERT_GT(script, 0);
+  std::vector<std::uint8_t> kinds;
+  TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
+    kinds.push_back(kind);
+    accepted(kind == rkScript ? script : 42);
+  };
+  LinkToTextRegistryClick(*window);
+  LinkToRegistryScriptClick(*window);
+  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{rkText, rkScript}));
+  const auto& commands = Control(1)->htmlCommands;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_NE(commands[0].second.find(u"QuelvaronRegistryMember=(42,text)"), std::u16string::npos);
+  EXPECT_NE(commands[1].second.find(u"QuelvaronSlotFile=(7)"), std::u16string::npos);
+}
+
+// Unicode conversion of an HTML text: the user picks one of the four readings and it is
+// pasted over the whole document; other component types are refused with a message.
+TEST_F(TextCommands, UnicodeConversionPastesTheChosenReading) {
+  struct {
+    char choice;
+    int answer;
+    std::u16string pasted;  // "" nothing pasted
+  } const cases[] = {
+      {'U', idYes, u"\u041f\u0440\u0438"},
+      {'N', idYes, u"\u00cf\u00f0\u00e8"},
+      {'U', idNo, u""},
+      {0, idYes, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.choice));
+    // Windows-1251 bytes taken for Windows-1252 ("Pri" in Cyrillic letters).
+    ShowComponents({{ctHTML, u"\u00cf\u00f0\u00e8"}, {ctText, u"plain"}});
+    window->StoreCurrentComponent(1);
+    boxes.inputs = {"1251"};
+    boxes.choices = {c.choice};
+    boxes.answers = {c.answer};
+    UnicodeConversionClick(*window);
+    const auto& commands = Control(1)->htmlCommands;
+    if (c.pasted.empty()) {
+      EXPECT_TRUE(commands.empty());
+    } else {
+      ASSERT_EQ(commands.size(), 2u);
+      EXPECT_EQ(commands[0].first, THtmlCommand::SelectAll);
+      EXPECT_EQ(commands[1], std::make_pair(THtmlCommand::PasteHtml, c.pasted));
+    }
+  }
+  window->StoreCurrentComponent(2);
+  UnicodeConversionClick(*window);
+  EXPECT_EQ(boxes.LastText(), "Unicode conversions are only possible in HTML components");
+}
+
+// The text search of Text and RTF components: from the selection down or up, with match
+// case and whole word.
+TEST(TextSearch, FindNextFollowsTheDialogsOptions) {
+  const std::u16string text = u"Cat concat cat CAT";
+  struct {
+    std::uint16_t options;
+    int selStart, selLength;
+    int found;  // -1 none
+  } const cases[] = {
+      {frDown, 0, 0, 0},
+      {frDown, 0, 3, 7},
+      {frDown | frWholeWord, 0, 3, 11},
+      {frDown | frMatchCase, 0, 3, 7},
+      {frDown | frMatchCase | frWholeWord, 0, 3, 11},
+      {frDown | frMatchCase | frWholeWord, 11, 3, -1},
+      {0, 15, 3, 11},
+      {frWholeWord, 11, 3, 0},
+      {frMatchCase, 11, 0, 7},
+      {0, 0, 3, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options << " " << c.selStart);
+    int start = c.selStart, length = c.selLength;
+    EXPECT_EQ(FindNextInText(text, u"cat", c.options, start, length), c.found >= 0);
+    if (c.found >= 0) {
+      EXPECT_EQ(start, c.found);
+      EXPECT_EQ(length, 3);
+    }
+  }
 }
 
 TEST_F(TextCommands, CopiedTextsEndWithTheElementLine) {

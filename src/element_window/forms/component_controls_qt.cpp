@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTextList>
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEngineSettings>
@@ -47,6 +48,7 @@ namespace qv {
 void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf) {
   document.clear();
   QTextCursor cursor(&document);
+  QTextList* list = nullptr;  // the list of the paragraphs just above, while they are bulleted
   for (std::size_t p = 0; p < rtf.paragraphs.size(); ++p) {
     const TRtfParagraph& paragraph = rtf.paragraphs[p];
     if (p > 0) cursor.insertBlock();
@@ -58,6 +60,9 @@ void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf) {
       default: block.setAlignment(Qt::AlignLeft); break;
     }
     cursor.setBlockFormat(block);
+    if (!paragraph.bullet) list = nullptr;
+    else if (list) list->add(cursor.block());
+    else list = cursor.createList(QTextListFormat::ListDisc);
     for (const TRtfRun& run : paragraph.runs) {
       QTextCharFormat format;
       if (!run.font.empty()) format.setFontFamilies({QString::fromStdU16String(Cp1252ToWide(run.font))});
@@ -85,6 +90,7 @@ TRtfDocument ReadTextDocument(const QTextDocument& document) {
     if (alignment & Qt::AlignHCenter) paragraph.alignment = TRtfAlignment::Center;
     else if (alignment & Qt::AlignRight) paragraph.alignment = TRtfAlignment::Right;
     else if (alignment & Qt::AlignJustify) paragraph.alignment = TRtfAlignment::Justify;
+    paragraph.bullet = block.textList() != nullptr;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
@@ -555,6 +561,41 @@ void TQtRichControl::SetSelectionFont(const TFont& font) {
   const QColor color = ToQColor(font.Color(), Edit()->palette());
   if (color.isValid()) format.setForeground(color);
   Edit()->setCurrentCharFormat(format);
+}
+
+// The paragraph commands of the text commands: the alignment of the selected paragraphs,
+// and bullets switched on or off for them (numbering too gives bullets).
+void TQtRichControl::HtmlCommand(THtmlCommand command, const std::u16string&) {
+  if (!widget_) return;
+  QTextEdit* edit = Edit();
+  switch (command) {
+    case THtmlCommand::AlignLeft: edit->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+    case THtmlCommand::AlignRight: edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+    case THtmlCommand::AlignCenter: edit->setAlignment(Qt::AlignHCenter); break;
+    case THtmlCommand::Bullets:
+    case THtmlCommand::Numbering: {
+      QTextCursor cursor = edit->textCursor();
+      if (cursor.currentList()) {
+        const QTextBlock last = edit->document()->findBlock(cursor.selectionEnd());
+        cursor.beginEditBlock();
+        for (QTextBlock block = edit->document()->findBlock(cursor.selectionStart()); block.isValid();
+             block = block.next()) {
+          if (QTextList* own = block.textList()) own->remove(block);
+          QTextCursor at(block);
+          QTextBlockFormat format = block.blockFormat();
+          format.setIndent(0);
+          at.setBlockFormat(format);
+          if (block == last) break;
+        }
+        cursor.endEditBlock();
+      } else {
+        cursor.createList(QTextListFormat::ListDisc);
+      }
+      break;
+    }
+    default: return;
+  }
+  edit->document()->setModified(true);
 }
 
 void TQtRichControl::SetReadOnly(bool on) {

@@ -238,6 +238,7 @@ class TQtRichControl final : public TQtComponentControl {
   void SetRichText(const std::string& rtf) override;
   void SetSelectionFont(const TFont& font) override;
   void SetReadOnly(bool on) override;
+  void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
   QTextEdit* Edit() const;
   void TextSelection(int& start, int& length) const override;
   void SetTextSelection(int start, int length) override;

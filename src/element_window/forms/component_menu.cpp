@@ -1,7 +1,10 @@
 // The component commands on the element window's menus, their dialogs and the drops on the
 // element's canvas (component_menu.h).
 #include "element_window/forms/component_menu.h"
+#include "collection/database.h"
 #include "element_window/forms/element_clipboard_menu.h"
+#include "element_window/translation.h"
+#include "registries/registry_kinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -210,6 +213,10 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
     AddItem(components, "MIDeleteAll", QStringLiteral("Delete components"), "",
             [core] { core->Components().MIDeleteAllClick(); }, count > 0);
   AddItem(components, "MIElColor", QStringLiteral("Color"), "", [core] { EditElementColor(*core); }, full);
+  AddItem(components, "MITranslateAll", QStringLiteral("Translate all"), "Alt+U",
+          [core] { core->Translation().TranslateAll(); }, core->Database().GetRegistry(rkTranslation) != nullptr);
+  AddItem(components, "MITransliterateAll", QStringLiteral("Transliterate all"), "Alt+Y",
+          [core] { core->Translation().TransliterateAll(); }, core->Database().PhoneticPair() != nullptr);
   QAction* scaled =
       AddItem(components, "MIScaleable", QStringLiteral("Scaled"), "", [core] { MIScaleableClick(*core); }, full);
   scaled->setCheckable(true);

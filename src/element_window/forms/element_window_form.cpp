@@ -8,6 +8,7 @@
 #include "element_window/forms/title_editor.h"
 
 #include <QApplication>
+#include <tuple>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include "element_window/forms/element_tests_qt.h"
 #include "element_window/forms/html_view_keys.h"
 #include "element_window/forms/text_menu.h"
+#include "element_window/translation.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
@@ -195,8 +197,21 @@ void TElWindForm::BuildNavigationBar() {
     on(add(m.id, m.name, m.caption, QString()), [move](TElWind& w) { w.NavigationButtonClick(move); });
   }
   navigationBar_->addSeparator();
-  add(B::InstantTranslation, "InstantTranslation", "Translate", QString())->setCheckable(true);
-  add(B::InstantTranscription, "InstantTranscription", "Transcribe", QString())->setCheckable(true);
+  for (auto [id, name, caption, hint] :
+       {std::tuple{B::InstantTranslation, "InstantTranslation", "Translate",
+                   "Translate texts when mouse is moved over the component (Alt+U)"},
+        std::tuple{B::InstantTranscription, "InstantTranscription", "Transcribe",
+                   "Replace texts with phonetic transcription when the mouse is moved over the component (Alt+Y)"}}) {
+    QToolButton* button = add(id, name, caption, hint);
+    button->setCheckable(true);
+    const bool translation = id == B::InstantTranslation;
+    connect(button, &QToolButton::clicked, this, [this, translation](bool down) {
+      Run([&] {
+        if (translation) core_->Translation().InstantTranslationClick(down);
+        else core_->Translation().InstantTranscriptionClick(down);
+      });
+    });
+  }
   QToolButton* synch = add(B::SynchButton, "SynchButton", "Synch", "Synchronize Contents with Element");
   synch->setCheckable(true);
   synch->setChecked(true);
@@ -209,8 +224,7 @@ void TElWindForm::BuildNavigationBar() {
   add(B::FindBtn, "FindBtn", "Find", QString());
   // Buttons whose commands this window does not have yet stay hidden: a button that
   // does nothing is not offered.
-  for (B id : {B::SearchButton, B::InstantTranslation, B::InstantTranscription, B::Hyperlink, B::ExtractButton,
-               B::ClozeButton, B::MailButton, B::FindBtn}) {
+  for (B id : {B::SearchButton, B::Hyperlink, B::ExtractButton, B::ClozeButton, B::MailButton, B::FindBtn}) {
     withoutCommand_.insert(id);
     if (auto it = navigationActions_.find(id); it != navigationActions_.end() && it->second) it->second->setVisible(false);
   }

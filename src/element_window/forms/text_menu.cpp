@@ -1,13 +1,15 @@
 // The text commands on the element window's menus and keys (text_menu.h).
 #include "element_window/forms/text_menu.h"
+#include "element_window/forms/translation_dialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 
 #include "collection/collection_options.h"
@@ -25,6 +28,7 @@
 #include "element_window/forms/script_editor.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
+#include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
 #include "registries/component_data.h"
 
@@ -102,6 +106,7 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   dehtml->setVisible(html);
   AddItem(convert, "MIDecodeUTF8", QStringLiteral("Decode UTF-8"), "", [core] { DecodeUtf8Click(*core); });
   AddItem(convert, "MIEncodeUTF8", QStringLiteral("Encode UTF-8"), "", [core] { EncodeUtf8Click(*core); });
+  AddItem(convert, "MIUnicode", QStringLiteral("Unicode"), "", [core] { UnicodeConversionClick(*core); });
 
   QMenu* alignment = Submenu(text, "MIAlignmentMenu", QStringLiteral("Alignment"));
   alignment->setEnabled(t == ctText || t == ctSound || t == ctRTF || html);
@@ -194,6 +199,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   if (ports.requestMember)
     AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
             [core] { LinkToTextRegistryClick(*core); });
+  if (ports.requestMember)
+    AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
+            [core] { LinkToRegistryScriptClick(*core); });
   AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); });
 }
 
@@ -302,16 +310,65 @@ class TSpellPadFilter final : public QObject {
 
 }  // namespace
 
+TTextSearchDlg::TTextSearchDlg(QWidget* parent, bool withOptions) : QDialog(parent) {
+  setObjectName("TextSearchDlg");
+  setWindowTitle(QStringLiteral("Find"));
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
+  findEdit_ = new QLineEdit(this);
+  findEdit_->setObjectName("FindEdit");
+  grid->addWidget(findEdit_, 0, 1, 1, 2);
+  matchCase_ = new QCheckBox(QStringLiteral("Match &case"), this);
+  matchCase_->setObjectName("MatchCase");
+  wholeWord_ = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+  wholeWord_->setObjectName("WholeWord");
+  up_ = new QRadioButton(QStringLiteral("&Up"), this);
+  up_->setObjectName("Up");
+  down_ = new QRadioButton(QStringLiteral("&Down"), this);
+  down_->setObjectName("Down");
+  grid->addWidget(matchCase_, 1, 0, 1, 2);
+  grid->addWidget(wholeWord_, 2, 0, 1, 2);
+  grid->addWidget(up_, 1, 2);
+  grid->addWidget(down_, 2, 2);
+  for (QWidget* option : std::initializer_list<QWidget*>{matchCase_, wholeWord_, up_, down_})
+    option->setVisible(withOptions);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* find = buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
+  find->setObjectName("FindNext");
+  find->setDefault(true);
+  buttons->addButton(QDialogButtonBox::Cancel);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  grid->addWidget(buttons, 3, 0, 1, 3);
+}
+
+bool TTextSearchDlg::Ask(std::u16string& text, std::uint16_t& options) {
+  findEdit_->setText(QString::fromStdU16String(text));
+  findEdit_->selectAll();
+  matchCase_->setChecked(options & frMatchCase);
+  wholeWord_->setChecked(options & frWholeWord);
+  (options & frDown ? down_ : up_)->setChecked(true);
+  if (exec() != QDialog::Accepted) return false;
+  text = findEdit_->text().toStdU16String();
+  options = static_cast<std::uint16_t>((matchCase_->isChecked() ? frMatchCase : 0) |
+                                       (wholeWord_->isChecked() ? frWholeWord : 0) | (down_->isChecked() ? frDown : 0));
+  return true;
+}
+
+void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command) {
+  auto* action = new QAction(&window);
+  action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
+  action->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(action, &QAction::triggered, action, std::move(command));
+  window.addAction(action);
+}
+
 void InstallTextCommands(TElWindForm& form) {
   TElWind* core = &form.Core();
   QWidget* window = &form;
   // The keys of the component menu's text commands.
   const auto key = [&form](const char* sequence, std::function<void()> command) {
-    auto* action = new QAction(&form);
-    action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
-    action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, action, std::move(command));
-    form.addAction(action);
+    AddWindowKey(form, sequence, std::move(command));
   };
   key("Ctrl+Alt+Z", [core] { ChangeCase(*core, 2); });
   key("Ctrl+Shift+F12", [core] { PlainTextClick(*core); });
@@ -333,6 +390,7 @@ void InstallTextCommands(TElWindForm& form) {
       HyperlinkClick(*core);
   });
   core->Services().viewSource = [core] { ViewSource(*core); };
+  InstallTranslationWindows(form);
   core->Services().copyComponent = [core] { CopyComponentText(*core); };
   QApplication::instance()->installEventFilter(new TSpellPadFilter(form));
 
@@ -356,17 +414,25 @@ void InstallTextCommands(TElWindForm& form) {
                                         QStringLiteral("HTML files (*.htm *.html);;All files (*)"))
         .toStdString();
   };
-  w.askSearchText = [window](std::u16string& text) {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(window, QStringLiteral("Find"), QStringLiteral("Find what:"),
-                                                 QLineEdit::Normal, QString::fromStdU16String(text), &ok);
-    if (ok) text = answer.toStdU16String();
-    return ok;
+  w.askSearchText = [window](std::u16string& text, std::uint16_t& options, bool withOptions) {
+    TTextSearchDlg dialog(window, withOptions);
+    return dialog.Ask(text, options);
   };
   const auto spellResult = [formPointer] { return formPointer->findChild<QPlainTextEdit*>(QStringLiteral("SpellResult")); };
-  w.showSpellResult = [spellResult](int, const std::u16string& text, std::int32_t color, std::int32_t background) {
+  w.showSpellResult = [spellResult, formPointer](int n, const std::u16string& text, std::int32_t color,
+                                                 std::int32_t background) {
     QPlainTextEdit* result = spellResult();
     if (!result) return;
+    // The answer shows just under the spell pad: at its left plus an average character,
+    // one pixel below it, as wide and high as the pad, in the pad's font.
+    if (QWidget* pad = formPointer->ComponentWidget(n); pad && pad->parentWidget()) {
+      if (result->parentWidget() != pad->parentWidget()) result->setParent(pad->parentWidget());
+      result->setFont(pad->font());
+      result->setMaximumHeight(QWIDGETSIZE_MAX);
+      const int indent = QFontMetrics(QApplication::font()).averageCharWidth();
+      result->setGeometry(pad->x() + indent, pad->y() + pad->height() + 1, pad->width(), pad->height());
+      result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     const auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
     QPalette palette = result->palette();
     if (color >= 0) palette.setColor(QPalette::Text, rgb(color));

@@ -2,12 +2,18 @@
 // submenu (case, conversions, alignment, Full HTML, Paste HTML, units, spell check),
 // its Copy/Cut/Paste, Links and Insert HTML link submenus, View source and Copy path of
 // its File submenu, Search; the element menu's Copy submenu; the spelling dialog and the
-// spell pad's answer under the window.
+// spell pad's answer under the pad.
 #pragma once
 
 #include <QDialog>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QCheckBox;
 class QLineEdit;
+class QRadioButton;
 class QListWidget;
 class QMenu;
 
@@ -23,6 +29,25 @@ void AddElementTextItems(TElWindForm& form, QMenu* menu);
 // The keys of the text commands, the clipboard and the dialogs for the window's core, and
 // the spell pads' Enter.
 void InstallTextCommands(TElWindForm& form);
+// A key of the window (shortcut within the window) that runs the command.
+void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command);
+
+// The text search dialog ("Find"): the text and, for texts and RTF, match case, whole
+// word and the direction.
+class TTextSearchDlg final : public QDialog {
+ public:
+  TTextSearchDlg(QWidget* parent, bool withOptions);
+  // Shows the text and options (frDown, frMatchCase, frWholeWord); false when cancelled,
+  // else the text and options chosen.
+  bool Ask(std::u16string& text, std::uint16_t& options);
+
+ private:
+  QLineEdit* findEdit_;
+  QCheckBox* matchCase_;
+  QCheckBox* wholeWord_;
+  QRadioButton* up_;
+  QRadioButton* down_;
+};
 
 // The spelling dialog ("Spelling"): the word, the suggestions, the replacement.
 class TSpellDlg final : public QDialog {

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest/QtTest>
@@ -113,6 +116,42 @@ TEST_F(ComponentControlsQt, TextsShowWhatTheyAreGivenAndReportEdits) {
   static_cast<QTextEdit*>(rich->Widget())->setPlainText("Changed {x}");
   rich->SetModified(true);
   EXPECT_EQ(RtfToPlainText(rich->RichText()), u"Changed {x}");
+}
+
+// Alignment and bullets of the text commands reach the selected paragraphs of an RTF
+// control and come back in the RTF it gives; a second Bullets takes them off again.
+TEST_F(ComponentControlsQt, RtfParagraphsTakeAlignmentAndBullets) {
+  auto rich = Make(ctRTF);
+  rich->SetRichText("{\\rtf1\\ansi\\ansicpg1251 \\'c0\\par two\\par three}");
+  EXPECT_EQ(rich->Text(), u"\u0410\ntwo\nthree");
+  auto* edit = static_cast<QTextEdit*>(rich->Widget());
+  QTextCursor cursor(edit->document()->findBlockByNumber(1));
+  cursor.setPosition(edit->document()->findBlockByNumber(2).position() + 1, QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+  rich->HtmlCommand(THtmlCommand::AlignCenter);
+  rich->HtmlCommand(THtmlCommand::Bullets);
+  EXPECT_TRUE(rich->IsModified());
+  TRtfDocument doc = ReadRtf(rich->RichText());
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_EQ(doc.PlainText(), u"\u0410\ntwo\nthree");
+  EXPECT_EQ(doc.paragraphs[0].alignment, TRtfAlignment::Left);
+  EXPECT_FALSE(doc.paragraphs[0].bullet);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(doc.paragraphs[k].alignment, TRtfAlignment::Center);
+    EXPECT_TRUE(doc.paragraphs[k].bullet);
+  }
+  // Loaded again, the list is still a list; Numbering on it takes the bullets off.
+  rich->SetRichText(rich->RichText());
+  cursor = QTextCursor(edit->document()->findBlockByNumber(1));
+  cursor.setPosition(edit->document()->findBlockByNumber(2).position(), QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+  rich->HtmlCommand(THtmlCommand::Numbering);
+  rich->HtmlCommand(THtmlCommand::AlignRight);
+  doc = ReadRtf(rich->RichText());
+  ASSERT_EQ(doc.paragraphs.size(), 3u);
+  EXPECT_FALSE(doc.paragraphs[1].bullet);
+  EXPECT_FALSE(doc.paragraphs[2].bullet);
+  EXPECT_EQ(doc.paragraphs[1].alignment, TRtfAlignment::Right);
 }
 
 TEST_F(ComponentControlsQt, ShapesAndLinesArePaintedInTheirColours) {

@@ -1,0 +1,222 @@
+// The translation editor and the window parts of translations on mouse move.
+#include "element_window/forms/translation_dialog.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHideEvent>
+#include <QResizeEvent>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include "collection/collection_options.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/forms/text_menu.h"
+#include "element_window/translation.h"
+#include "foundation/access_mode.h"
+#include "foundation/reporting.h"
+
+namespace qv {
+
+namespace {
+
+// "None" becomes "None", "ENGLISH" "English": the caption of the editor.
+QString TranslationCaption() {
+  QString name = QString::fromStdString(CollectionOptions().systemTranslation).toLower();
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name;
+}
+
+class TTranslationDlg final : public QWidget {
+ public:
+  TTranslationDlg() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName("TranslationDlg");
+    setWindowTitle(TranslationCaption());
+    textMemo_ = new QPlainTextEdit(this);
+    textMemo_->setObjectName("TextMemo");
+    translationMemo_ = new QPlainTextEdit(this);
+    translationMemo_->setObjectName("TranslationMemo");
+    for (QPlainTextEdit* memo : {textMemo_, translationMemo_}) {
+      memo->installEventFilter(this);
+      memo->setTabChangesFocus(false);
+    }
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setObjectName("Close1");
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    auto* hide = new QAction(QStringLiteral("Hide"), this);
+    hide->setObjectName("Hide1");
+    hide->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
+    for (QAction* action : {close, hide}) {
+      action->setShortcutContext(Qt::WindowShortcut);
+      connect(action, &QAction::triggered, this, &QWidget::hide);
+      addAction(action);
+    }
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    ApplyAccessMode();
+  }
+
+  void Prepare(TElWind& core, const TTranslationEditorRequest& request) {
+    core_ = &core;
+    component_ = request.component;
+    componentWidth_ = request.width;
+    componentHeight_ = request.height;
+    ApplyAccessMode();
+    textMemo_->setPlainText(QString::fromStdU16String(request.text));
+    translationMemo_->setPlainText(QString::fromStdU16String(request.translation));
+    textMemo_->document()->setModified(false);
+    translationMemo_->document()->setModified(false);
+    if (request.translation == u"?") translationMemo_->selectAll();
+    PlaceWindow(request);
+    show();
+    raise();
+    activateWindow();
+    translationMemo_->setFocus();
+  }
+
+  // The element window goes: the editor is freed without saving into it.
+  void Detach() { core_ = nullptr; }
+
+  void ApplyAccessMode() {
+    const bool full = AccessMode() == amFull;
+    textMemo_->setEnabled(full);
+    translationMemo_->setEnabled(full);
+  }
+
+ protected:
+  void hideEvent(QHideEvent* event) override {
+    SaveTranslation();
+    QWidget::hideEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    // Closing hides: the one editor of the program stays for the next use.
+    event->ignore();
+    hide();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (arranging_) return;
+    arranging_ = true;
+    const TTranslationMemoPlaces m =
+        ArrangeTranslationMemos(width(), height(), componentWidth_ > 0 ? componentWidth_ : width(),
+                                componentHeight_ > 0 ? componentHeight_ : height());
+    textMemo_->setGeometry(m.textLeft, m.textTop, m.textWidth, m.textHeight);
+    translationMemo_->setGeometry(m.translationLeft, m.translationTop, m.translationWidth, m.translationHeight);
+    arranging_ = false;
+  }
+  // Tab, Page Up and Page Down move to the other memo.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Tab && key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Backtab) return false;
+    (watched == textMemo_ ? translationMemo_ : textMemo_)->setFocus();
+    return true;
+  }
+
+ private:
+  void PlaceWindow(const TTranslationEditorRequest& request) {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(request.left, request.top));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const TTranslationWindowPlace place =
+        PlaceTranslationWindow(request.left - area.left(), request.top - area.top(), std::max(request.width, 40),
+                               std::max(request.height, 20), frame, frame, caption, area.width(), area.height());
+    resize(place.width - 2 * frame - 2, place.height - caption - 2 * frame - 2);
+    move(area.left() + std::max(place.left, 0), area.top() + std::max(place.top, 0));
+  }
+
+  void SaveTranslation() {
+    if (!core_) return;
+    const bool textModified = textMemo_->document()->isModified();
+    const bool translationModified = translationMemo_->document()->isModified();
+    textMemo_->document()->setModified(false);
+    translationMemo_->document()->setModified(false);
+    try {
+      core_->Translation().SaveTranslation(component_, textModified, translationModified,
+                                           textMemo_->toPlainText().toStdU16String(),
+                                           translationMemo_->toPlainText().toStdU16String());
+    } catch (const std::exception& e) {
+      ReportException("Cannot save translation", &e);
+    }
+  }
+
+  QPlainTextEdit* textMemo_ = nullptr;
+  QPlainTextEdit* translationMemo_ = nullptr;
+  TElWind* core_ = nullptr;
+  int component_ = 0;
+  int componentWidth_ = 0, componentHeight_ = 0;
+  bool arranging_ = false;
+};
+
+QPointer<TTranslationDlg>& Editor() {
+  static QPointer<TTranslationDlg> editor;
+  return editor;
+}
+
+}  // namespace
+
+QWidget* TranslationEditor() { return Editor().data(); }
+
+void InstallTranslationWindows(TElWindForm& form) {
+  TElWind* core = &form.Core();
+  TElWindForm* window = &form;
+  auto* timer = new QTimer(&form);
+  timer->setSingleShot(true);
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, &form, [core] { core->Translation().UntranslateAll(false); });
+  core->Services().enableUntranslate = [timer] { timer->start(); };
+
+  TTranslationWindows& ports = TranslationWindows();
+  ports.mouseOverComponent = [window](int n) {
+    QWidget* widget = window->ComponentWidget(n);
+    return widget && widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(QCursor::pos()));
+  };
+  ports.componentScreenRect = [window](int n, int& left, int& top, int& width, int& height) {
+    QWidget* widget = window->ComponentWidget(n);
+    if (!widget) return false;
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    left = at.x();
+    top = at.y();
+    width = widget->width();
+    height = widget->height();
+    return true;
+  };
+  ports.showEditor = [core](const TTranslationEditorRequest& request) {
+    QPointer<TTranslationDlg>& editor = Editor();
+    if (!editor) editor = new TTranslationDlg();
+    editor->Prepare(*core, request);
+  };
+  ports.hideEditor = [] {
+    if (TTranslationDlg* editor = Editor().data(); editor && editor->isVisible()) editor->hide();
+  };
+
+  AddWindowKey(form, "Alt+U", [core] { core->Translation().TranslateAll(); });
+  AddWindowKey(form, "Alt+Y", [core] { core->Translation().TransliterateAll(); });
+
+  QObject::connect(&form, &QObject::destroyed, [] {
+    TTranslationWindows& p = TranslationWindows();
+    p.mouseOverComponent = nullptr;
+    p.componentScreenRect = nullptr;
+    p.showEditor = nullptr;
+    p.hideEditor = nullptr;
+    if (TTranslationDlg* editor = Editor().data()) {
+      editor->Detach();
+      delete editor;
+    }
+  });
+}
+
+}  // namespace qv

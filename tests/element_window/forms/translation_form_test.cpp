@@ -1,0 +1,106 @@
+// The element window on the screen: the spell pad's answer shown under the pad, the
+// navigation bar's translation switch, Translate all on its key, and the translation
+// editor opened by Ctrl+click and saved when it hides.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/translation_dialog.h"
+#include "registries/registry_kinds.h"
+
+namespace qv::test {
+namespace {
+
+class TranslationForm : public ElementWindowFormTest {
+ public:
+  // An item with one component of the type at (20, 20), 300 by 40, holding the text.
+  std::int32_t AddPlaced(std::uint8_t type, const std::u16string& text) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, type);
+    data.SetTextMember(1, Texts().AddText(text), false);
+    SetComponentRect(data, 1, 20, 20, 300, 40);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+};
+
+TEST_F(TranslationForm, TheSpellPadsAnswerShowsUnderThePad) {
+  Core().GoToElement(AddPlaced(ctSpell, u"Paris"));
+  Settle();
+  auto* pad = qobject_cast<QLineEdit*>(form->ComponentWidget(1));
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(pad->isVisible());
+  pad->setFocus();
+  QTest::keyClicks(pad, "paris");
+  QTest::keyClick(pad, Qt::Key_Return);
+  Settle();
+  auto* result = form->findChild<QPlainTextEdit*>("SpellResult");
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(result->isVisible());
+  EXPECT_EQ(result->toPlainText(), "Paris");
+  EXPECT_EQ(result->parentWidget(), pad->parentWidget());
+  EXPECT_EQ(result->y(), pad->y() + pad->height() + 1);
+  EXPECT_GT(result->x(), pad->x());
+  EXPECT_EQ(result->width(), pad->width());
+  // A second Enter hides it.
+  QTest::keyClick(pad, Qt::Key_Return);
+  Settle();
+  EXPECT_FALSE(result->isVisible());
+}
+
+TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  ASSERT_NE(ReplaceTranslation(Texts(), u"house", "maison"), 0);
+  Core().GoToElement(AddPlaced(ctText, u"house"));
+  Settle();
+  Core().UpdateTranslationButtons();
+  auto* label = qobject_cast<QLabel*>(form->ComponentWidget(1));
+  ASSERT_NE(label, nullptr);
+
+  // The switch is offered and sets the option.
+  auto* instant = form->findChild<QToolButton*>("InstantTranslation");
+  ASSERT_NE(instant, nullptr);
+  ASSERT_TRUE(instant->isVisibleTo(form.get()));
+  ASSERT_TRUE(instant->isEnabled());
+  QTest::mouseClick(instant, Qt::LeftButton);
+  EXPECT_TRUE(CollectionOptions().translationOnMouseMove);
+  QTest::mouseClick(instant, Qt::LeftButton);
+  EXPECT_FALSE(CollectionOptions().translationOnMouseMove);
+
+  // Alt+U translates all texts and takes them back.
+  QTest::keyClick(form.get(), Qt::Key_U, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(label->text(), "maison");
+  QTest::keyClick(form.get(), Qt::Key_U, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(label->text(), "house");
+
+  // Ctrl+click: the editor shows the text and its translation; what is typed is stored
+  // when it hides.
+  Core().CtrlClickComponent(1);
+  Settle();
+  QWidget* editor = TranslationEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->windowTitle(), "French");
+  auto* text = editor->findChild<QPlainTextEdit*>("TextMemo");
+  auto* translation = editor->findChild<QPlainTextEdit*>("TranslationMemo");
+  ASSERT_TRUE(text && translation);
+  EXPECT_EQ(text->toPlainText(), "house");
+  EXPECT_EQ(translation->toPlainText(), "maison");
+  translation->selectAll();
+  translation->setFocus();
+  QTest::keyClicks(translation, "la maison");
+  editor->hide();
+  Settle();
+  EXPECT_EQ(GetTranslationText(Core().ComponentData().GetTextMember(1)), "la maison");
+}
+
+}  // namespace
+}  // namespace qv::test
