@@ -10,6 +10,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
+#include "element_window/translation.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/desktop.h"
@@ -206,6 +207,14 @@ std::string TElementScripts::DrawFrame(int n, const std::string& name) {
 void TElementScripts::GoToElement(std::int32_t element) { view_.Post(UM_GOTOELEMENT, element); }
 
 void TElementScripts::HideComponent(int n) { window_.Components().HideComponent(n); }
+
+void TElementScripts::Translate(int n) {
+  try {
+    if (window_.Database().GetRegistry(rkTranslation)) window_.Translation().TranslateComponent(n, true);
+  } catch (const std::exception& e) {
+    ReportException("Error translating a text component within script", &e);
+  }
+}
 
 void TElementScripts::ShowComponent(int n) {
   if (TComponentControl* control = window_.Components().Control(n)) {

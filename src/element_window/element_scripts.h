@@ -70,6 +70,8 @@ class TElementScripts final : public TScriptHost {
   void HideComponent(int n) override;
   void ShowComponent(int n) override;
   void ToggleComponent(int n) override;
+  // TRANSLATE: the component's translation in place of its text (forced).
+  void Translate(int n) override;
   void MoveComponent(int n, int x, int y) override;
   void StartLearning() override;
   void SetLevel(int level) override;

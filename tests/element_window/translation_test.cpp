@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "element_window/component_windows.h"
+#include "element_window/element_scripts.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
@@ -189,6 +190,19 @@ TEST_F(Translations, MiddleClickAndTranslateAllSwitchBetweenTextAndTranslation) 
   // Editing state is no display state.
   window->SetComponentState(1, emEditing);
   EXPECT_FALSE(t.TranslateComponent(1, true));
+}
+
+// A multiple-choice component keeps its text on mouse move; the script's TRANSLATE
+// shows the translation all the same.
+TEST_F(Translations, AScriptTranslatesWhatTheMouseMoveLeavesAlone) {
+  Translate(u"yes", u"oui");
+  ShowItem(u"yes", u"");
+  window->ComponentData().SetMCTMark(1, 2);
+  CollectionOptions().translationOnMouseMove = true;
+  window->Translation().MouseMove(1);
+  EXPECT_EQ(Control(1)->text, u"yes");
+  window->Scripts().Translate(1);
+  EXPECT_EQ(Control(1)->text, u"oui");
 }
 
 TEST_F(Translations, TranscriptionRunsInBatchesAndStopsAtAnotherElement) {
