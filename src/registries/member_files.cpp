@@ -368,6 +368,99 @@ std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std:
   }
 }
 
+void CheckMemberSlot(TDatabase& db, TRegistry& registry, std::int32_t member, std::int32_t& slot) {
+  if (!registry.HasMemberFiles() || slot == 0) return;
+  TRegistryMember record;
+  if (!registry.GetMemberRecord(member, record)) return;
+  if (registry.Kind() == rkText && record.Format != mfHtml) return;
+  const std::string description = registry.DescribeMember(member);
+  const bool repairing = RegistryHost().RepairRunning();
+  std::int32_t newSlot = slot;
+  // 2. A slot beyond the filespace.
+  if (slot > db.Header().SlotCounter) {
+    std::string found;
+    std::int32_t m = member;
+    const bool exists = FindMemberFile(db, registry, m, fmSearch, found, false) == mfsFound;
+    db.ReportProblem("Slot beyond file space\r\nExtending the filespace to " + Num(slot) + " slots\r\nFilespace=" +
+                     Num(db.Header().SlotCounter) + "\r\nSlot=" + Num(slot));
+    if (exists) db.Header().SlotCounter = slot;
+    else newSlot = db.AllocateSlot(true);
+  }
+  // 3. Several files at the slot.
+  const std::string primaryBase = db.GetSlotPath(slot, "", stPrimary);
+  const std::string secondaryBase = db.GetSlotPath(slot, "", stSecondary);
+  if (ObjectFiles(primaryBase).size() > 1 && newSlot == slot) newSlot = db.AllocateSlot(true);
+  if (secondaryBase != primaryBase && ObjectFiles(secondaryBase).size() > 1 && !FileFound(secondaryBase + ".par"))
+    ReportWarning("Warning! Stray files at secondary filespace\r\n   " + secondaryBase +
+                  "\r\n   No change to secondary storage is made during recovery!");
+  // 4. The file in primary storage, and in either storage.
+  std::string path;
+  std::int32_t m = member;
+  int status = FindMemberFile(db, registry, m, fmPrimary, path, false);
+  if (status == mfsFound) CheckFileSize(registry, member, path);
+  if (secondaryBase != primaryBase) {
+    std::string searched;
+    m = member;
+    const int found = FindMemberFile(db, registry, m, fmSearch, searched, false);
+    if (found == mfsFound && searched != path) CheckFileSize(registry, member, searched);
+    if (status != mfsFound) {
+      status = found;
+      path = searched;
+    }
+  }
+  if (status == mfsFound && HasExtension(path, "LNK")) {
+    std::ifstream link(path);
+    std::string target;
+    if (link && std::getline(link, target)) {
+      while (!target.empty() && (target.back() == '\r' || target.back() == '\n')) target.pop_back();
+      if (!FileFound(target))
+        ReportWarning("Warning! Linked file not found\r\n   Linked from: " + path + "\r\n   To: " + target + "\r\n   " +
+                      description);
+    }
+  }
+  // 5. By the status.
+  switch (status) {
+    case mfsDeleted:
+      if (repairing) {
+        db.ReportProblem("Resetting filespace pointer of the deleted registry member\r\n   Position=" + Num(member) +
+                         "\r\n   Path=" + db.GetSlotPath(slot, "", stSearch));
+        newSlot = 0;
+      }
+      break;
+    case mfsMissing:
+    case mfsNoFile: {
+      std::string text;
+      if (status == mfsNoFile) {
+        text = "Undefined filespace slot #" + Num(slot);
+      } else if (repairing) {
+        text = "Resetting a missing filespace slot #" + Num(slot);
+        newSlot = 0;
+      } else {
+        text = "Missing filespace slot #" + Num(slot);
+      }
+      db.ReportProblem(text + " at:\r\n   " + path + "\r\n   " + description);
+      break;
+    }
+    case mfsNoSlot:
+      ReportWarning("Warning! No object associated with registry member\r\n   " + description);
+      newSlot = 0;
+      break;
+    default:
+      break;
+  }
+  // 6. A found file moves to the member's new slot.
+  if (status == mfsFound && newSlot != slot && newSlot != 0 && slot != 0 && !HasExtension(path, "LNK")) {
+    const bool fromSecondary = path.rfind(primaryBase, 0) != 0;
+    if (db.CopyToFilespace(path, newSlot)) {
+      if (!fromSecondary) RemoveFile(path);
+      db.ReportProblem("Stray files at filespace slot #" + Num(slot) + "\r\n" + (fromSecondary ? "Copying" : "Moving") +
+                       description + "\r\nFrom: " + path + "\r\nTo: " +
+                       db.GetSlotPath(newSlot, ExtractExtension(path), stPrimary));
+    }
+  }
+  slot = newSlot;
+}
+
 void CheckFileSize(TRegistry& registry, std::int32_t member, const std::string& path) {
   if (!FileFound(path)) return;
   const std::uint64_t size = FileSizeOf(path);

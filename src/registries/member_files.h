@@ -86,6 +86,13 @@ bool WriteMemberFile(TDatabase& db, TRegistry& registry, const std::string& text
 std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std::string& name);
 // Warns about a file of 1 to 3 bytes and reports an empty one.
 void CheckFileSize(TRegistry& registry, std::int32_t member, const std::string& path);
+// The collection repair's check of one member's slot (`slot` in: the member's slot, out:
+// the slot it is to have): a slot beyond the filespace is allocated anew or the filespace
+// grows to it; a slot shared by several files gives the member a new slot, its file moved
+// there; files are size-checked; a deleted member (while a repair runs) and a missing file
+// lose the slot; what is found goes to the collection's problem report. Kinds without
+// files, slot 0 and text members other than HTML are left alone.
+void CheckMemberSlot(TDatabase& db, TRegistry& registry, std::int32_t member, std::int32_t& slot);
 
 // ---- Statistics ------------------------------------------------------------------------------------
 

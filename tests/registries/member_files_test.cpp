@@ -239,6 +239,50 @@ TEST_F(MemberFiles, ScriptsAreSavedAsTheirMembersFiles) {
   EXPECT_NE(boxes.LastText().find("Overwriting deleted script"), std::string::npos);
 }
 
+// The repair's check of a member's slot: a slot shared by two files gives the member a
+// new slot with its file; a missing file is reported; a slot beyond the filespace is
+// replaced by a new one when it holds no file.
+TEST_F(MemberFiles, TheRepairsSlotCheckMovesStrayFilesAndReportsMissingOnes) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t picture = ImportRegistryFile(db, images, Outside("a.gif", "GIF89a"), "", false, true, 0);
+  const std::int32_t lost = ImportRegistryFile(db, images, Outside("b.gif", "GIF89a"), "", false, true, 0);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(picture, 0);
+  ASSERT_GT(lost, 0);
+  const std::string file = SlotFile(images, picture);
+  const std::string stray = RemoveExtension(file) + ".txt";
+  std::ofstream(stray) << "stray";
+
+  std::int32_t slot = images.GetFilespaceSlot(picture);
+  const std::int32_t old = slot;
+  CheckMemberSlot(db, images, picture, slot);
+  ASSERT_NE(slot, old);
+  ASSERT_GT(slot, 0);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::exists(stray));
+  EXPECT_EQ(ReadTextFile(db.GetSlotPath(slot, "gif", stPrimary)), "GIF89a");
+  EXPECT_NE(boxes.LastText().find("Stray files at filespace slot #" + std::to_string(old)), std::string::npos);
+
+  fs::remove(SlotFile(images, lost));
+  slot = images.GetFilespaceSlot(lost);
+  const std::int32_t lostSlot = slot;
+  CheckMemberSlot(db, images, lost, slot);
+  EXPECT_EQ(slot, lostSlot);  // outside a repair the slot stays
+  EXPECT_EQ(boxes.LastText().rfind("Missing filespace slot #" + std::to_string(lostSlot) + " at:", 0), 0u);
+
+  const std::int32_t beyond = db.Header().SlotCounter + 50;
+  images.SetFilespaceSlot(lost, beyond);
+  slot = beyond;
+  CheckMemberSlot(db, images, lost, slot);
+  EXPECT_LE(slot, db.Header().SlotCounter);
+  EXPECT_NE(slot, beyond);
+  bool reported = false;
+  for (const std::string& text : boxes.Texts())
+    if (text.rfind("Slot beyond file space", 0) == 0) reported = true;
+  EXPECT_TRUE(reported);
+}
+
 // Files that cannot be imported give a clear message and leave the registry and the
 // filespace as they were.
 TEST_F(MemberFiles, BadFilesAreRefusedWithAMessageAndNothingHalfWritten) {
