@@ -9,8 +9,10 @@
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "exchange/article_cleanup.h"
 #include "foundation/access_mode.h"
 #include "foundation/code_filters.h"
+#include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -142,6 +144,19 @@ void TElWind::FilterRTFComponent(int n) {
 void TElWind::FilterHTMLComponent(int n) {
   try {
     const std::uint8_t state = ComponentData().GetDisplayState(n);
+    // An encyclopedia article gets its own clean-up when the user wants it.
+    if (GetComponentText(n).find(Cp1252ToWide(std::string(kEncyclopediaMark))) != std::u16string::npos &&
+        AskYesNo("Apply Wikipedia filter?") == idYes) {
+      TComponentControl* view = components_->Control(n);
+      if (!view) return;
+      const std::string cleaned = CleanWikipediaArticleHTML(view->HtmlText(true));
+      components_->SetComponentState(n, emEditing);
+      view->LoadHtmlText(Cp1252ToWide(cleaned));
+      view->SetModified(true);
+      components_->SaveEditors();
+      components_->SetComponentState(n, state);
+      return;
+    }
     if (!ChooseHTMLFilterOptions()) {
       SetDefaultFocus();
       return;

@@ -82,6 +82,26 @@ TEST_F(TextFiltering, AnHtmlComponentIsFilteredInItsFile) {
   EXPECT_EQ(HtmlOf(member), "<p>a b<script>x()</script></p><ul><li>c <span class=tablelabel>|</span> </ul>");
 }
 
+// An encyclopedia article is offered its own clean-up; No goes on to the filter options.
+TEST_F(TextFiltering, AnEncyclopediaArticleIsCleanedOnYes) {
+  const std::int32_t member = Texts().AddText(u"Cat From Wikipedia, the free encyclopedia The cat");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<h1 class=firstHeading>Cat</h1><p>The cat</p>", member));
+  AddItem(ctHTML, member);
+  window->StoreCurrentComponent(1);
+  auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(view, nullptr);
+  view->text = u"<h1 class=firstHeading>Cat</h1><H3 id=siteSub>From Wikipedia, the free encyclopedia</H3><p>The cat</p>";
+  boxes.answers = {idNo};
+  window->FilterSource();
+  EXPECT_EQ(boxes.checklistLines.size(), 1u);  // the filter options, cancelled
+  boxes.answers = {idYes};
+  window->FilterSource();
+  EXPECT_EQ(boxes.checklistLines.size(), 1u);
+  const std::u16string shown = view->text;
+  EXPECT_EQ(shown.rfind(u"<b><font size=\"5\">Cat</font></b><p><p>", 0), 0u);
+  EXPECT_EQ(shown.find(u"From Wikipedia"), std::u16string::npos);
+}
+
 TEST_F(TextFiltering, TextsOfOtherFormatsAreNotFiltered) {
   const std::int32_t member = Texts().AddText(u"plain");
   AddItem(ctRTF, member);
