@@ -344,6 +344,9 @@ class TElWind : public TComponentHost {
   void NewStyle();
   void EditStyle();
   void DefaultStyle();
+  // Link style: the style registry window asks for a member, which becomes the current
+  // HTML component's style.
+  void LinkStyle();
   // Opens the stylesheet editor on the style member, then shows the element again.
   void EditStylesheet(std::int32_t member);
 

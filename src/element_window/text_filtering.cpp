@@ -9,6 +9,7 @@
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/text_commands.h"
 #include "exchange/article_cleanup.h"
 #include "foundation/access_mode.h"
 #include "foundation/code_filters.h"
@@ -246,6 +247,18 @@ void TElWind::EditStyle() {
 void TElWind::DefaultStyle() {
   if (currentComponent_ != 0) SetComponentStyle(currentComponent_, 0);
   RefreshElement();
+}
+
+void TElWind::LinkStyle() {
+  const int n = currentComponent_;
+  auto& request = TextCommandWindows().requestMember;
+  if (!request || n == 0 || ComponentData().GetComponentType(n) != ctHTML) return;
+  const std::int32_t element = displayed_;
+  request(rkStyle, [this, n, element](std::int32_t member) {
+    if (displayed_ != element) GoToElement(element);
+    components_->LinkMemberToComponent(n, rkStyle, member);
+    RefreshElement();
+  });
 }
 
 void TElWind::EditStylesheet(std::int32_t member) {

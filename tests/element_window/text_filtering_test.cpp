@@ -5,6 +5,7 @@
 #include "collection/collection_days.h"
 #include "collection/filespace.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/text_commands.h"
 #include "foundation/code_filters.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
@@ -100,6 +101,29 @@ TEST_F(TextFiltering, AnEncyclopediaArticleIsCleanedOnYes) {
   const std::u16string shown = view->text;
   EXPECT_EQ(shown.rfind(u"<b><font size=\"5\">Cat</font></b><p><p>", 0), 0u);
   EXPECT_EQ(shown.find(u"From Wikipedia"), std::u16string::npos);
+}
+
+// Link style: the member the style registry window gives becomes the component's style.
+TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
+  const std::int32_t n = AddItem(ctHTML, Texts().AddText(u"styled"));
+  window->StoreCurrentComponent(1);
+  boxes.inputs = {"Light"};
+  window->NewStyle();
+  const std::int32_t light = window->GetComponentStyle(1);
+  boxes.answers = {idNo};  // the unused style member stays
+  window->DefaultStyle();
+  ASSERT_EQ(window->GetComponentStyle(1), 0);
+  const TTextCommandWindows saved = TextCommandWindows();
+  std::vector<std::uint8_t> kinds;
+  TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
+    kinds.push_back(kind);
+    accepted(light);
+  };
+  window->LinkStyle();
+  TextCommandWindows() = saved;
+  EXPECT_EQ(kinds, std::vector<std::uint8_t>{rkStyle});
+  EXPECT_EQ(window->DisplayedElement(), n);
+  EXPECT_EQ(window->GetComponentStyle(1), light);
 }
 
 TEST_F(TextFiltering, TextsOfOtherFormatsAreNotFiltered) {

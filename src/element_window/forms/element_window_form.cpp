@@ -30,6 +30,7 @@
 #include "element_window/forms/element_tests_qt.h"
 #include "element_window/forms/html_view_keys.h"
 #include "element_window/forms/text_menu.h"
+#include "element_window/text_commands.h"
 #include "element_window/translation.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
@@ -860,6 +861,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   addStyle("&New style", "MINewStyle", &TElWind::NewStyle);
   addStyle("&Edit style", "MIEditStyle", &TElWind::EditStyle);
   addStyle("&Default style", "MIDefaultStyle", &TElWind::DefaultStyle);
+  if (TextCommandWindows().requestMember) addStyle("&Link style", "MILinkStyle", &TElWind::LinkStyle);
   QAction* rename = menu->addAction(QStringLiteral("Rename member\t") + QKeySequence(Qt::ALT | Qt::Key_R).toString(QKeySequence::NativeText));
   rename->setObjectName(QStringLiteral("MIRenameMember"));
   rename->setEnabled(full && ComponentRegistryKind(type) != rkNone);
