@@ -123,6 +123,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     StoreElement();
     sourceView_ = false;
     displayed_ = n;
+    referenceText_.clear();
     if (n == 0) {
       // Nothing follows the deleted element: the window shows no element at all.
       components_->DestroyComponents();

@@ -233,6 +233,10 @@ class TElWind : public TComponentHost {
   // Seconds of the last question shown, at most a minute.
   double LastRepetitionTime() const { return lastRepetitionTime_; }
   bool SynchButtonDown() const { return synchButton_; }
+  // The HTML reference text of the last extract (reading.h); cleared when another element
+  // is displayed.
+  const std::string& ReferenceText() const { return referenceText_; }
+  void SetReferenceText(const std::string& text) { referenceText_ = text; }
   void SetSynchButton(bool down) { synchButton_ = down; }
 
   // ---- The component host ----------------------------------------------------------------------
@@ -704,6 +708,7 @@ class TElWind : public TComponentHost {
   bool sourceView_ = false;
   bool linkCursor_ = false;
   bool synchButton_ = true;
+  std::string referenceText_;
 };
 
 }  // namespace qv

@@ -107,6 +107,17 @@ int TDesktop::RunProgram(const std::string& program, const std::vector<std::stri
   return Spawn(program, arguments, folder, false);
 }
 
+int TDesktop::SendMail(const std::string& address, const std::string& subject, const std::string& body,
+                       const std::vector<std::string>& attachments) {
+  std::vector<std::string> arguments = {"--utf8", "--subject", subject, "--body", body};
+  for (const std::string& file : attachments) {
+    arguments.push_back("--attach");
+    arguments.push_back(file);
+  }
+  if (!address.empty()) arguments.push_back(address);
+  return Spawn("xdg-email", arguments, "", true);
+}
+
 TDesktop& Desktop() { return installed ? *installed : FallbackDesktop(); }
 
 TDesktop* InstallDesktop(TDesktop* desktop) {

@@ -32,6 +32,10 @@ class TDesktop {
   // Starts the program with the arguments in the folder ("" for the current one).
   virtual int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder);
+  // Hands a mail to the desktop's mail program (xdg-email) with the subject, body and
+  // attached files; the address may be empty (the user fills it in there).
+  virtual int SendMail(const std::string& address, const std::string& subject, const std::string& body,
+                       const std::vector<std::string>& attachments);
 };
 
 TDesktop& Desktop();

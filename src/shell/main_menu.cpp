@@ -576,9 +576,9 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component", kAvailable);
   add(C::ComponentOrder, 2, "Component order", "Ctrl+Shift+O", "The order of the components", kAvailable);
   add(C::ComponentHyperlink, 2, "Hyperlink", "", "Make a hyperlink").Name("MIEsComponentHyperlink");
-  add(C::SetReadPoint, 2, "Set read-point", "Ctrl+F7", "Set the read-point");
-  add(C::ClearReadPoint, 2, "Clear read-point", "Ctrl+Shift+F7", "Clear the read-point");
-  add(C::GoToReadPoint, 2, "Go to read-point", "Alt+F7", "Go to the read-point");
+  add(C::SetReadPoint, 2, "Set read-point", "Ctrl+F7", "Set the read-point", kAvailable);
+  add(C::ClearReadPoint, 2, "Clear read-point", "Ctrl+Shift+F7", "Clear the read-point", kAvailable);
+  add(C::GoToReadPoint, 2, "Go to read-point", "Alt+F7", "Go to the read-point", kAvailable);
   add(C::ComponentViewSource, 2, "View source", "", "View the source").Name("MIEsViewSource");
   add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file", kAvailable);
   add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component");
@@ -598,12 +598,12 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::ParentElement, 2, "Parent element", "Ctrl+Alt+Up", "The parent element", kAvailable);
   add(C::EsPostpone, 1, "Postpone", "Ctrl+Alt+P", "Postpone the branch", kAvailable).Name("MIEsPostpone");
   add(C::EsLearnBranch, 1, "Learn", "Ctrl+Alt+L", "Learn the branch", kAvailable).Name("MIEsLearn");
-  add(C::Extract, 1, "Extract", "Alt+X", "Extract the selection");
-  add(C::ScheduleExtract, 1, "Schedule Extract", "Shift+Alt+X", "Extract the selection and schedule it");
-  add(C::Cloze, 1, "Cloze", "Alt+Z", "Make a cloze of the selection");
-  add(C::Reference, 1, "Reference", "Alt+Q", "Mark the selection as a reference");
+  add(C::Extract, 1, "Extract", "Alt+X", "Extract the selection", kAvailable);
+  add(C::ScheduleExtract, 1, "Schedule Extract", "Shift+Alt+X", "Extract the selection and schedule it", kAvailable);
+  add(C::Cloze, 1, "Cloze", "Alt+Z", "Make a cloze of the selection", kAvailable);
+  add(C::Reference, 1, "Reference", "Alt+Q", "Mark the selection as a reference", kAvailable);
   add(C::Capitalize, 1, "Capitalize", "Ctrl+Alt+Z", "Capitalize the selection");
-  add(C::EMail, 1, "EMail", "Ctrl+Shift+E", "Mail the element");
+  add(C::EMail, 1, "EMail", "Ctrl+Shift+E", "Mail the element", kAvailable);
 
   add(C::MenuGlobalShortcuts, 0, "GlobalShortcuts", "", "Keys of the program", kAvailable)
       .Name("GlobalShortcuts")
@@ -636,7 +636,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::IncreasePriority, 2, "Increase priority", "Ctrl+Shift+Up", "Raise the element's priority", kAvailable);
   add(C::DecreasePriority, 2, "Decrease priority", "Ctrl+Shift+Down", "Lower the element's priority", kAvailable);
   add(C::ForceRepetition, 2, "Force repetition", "Ctrl+Shift+R", "Repeat the element now", kAvailable);
-  add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done");
+  add(C::Done, 2, "Done", "Ctrl+Shift+Enter", "The element is done", kAvailable);
   add(C::RepetitionHistory, 2, "Repetition history", "Ctrl+Shift+H", "The element's repetition history", kAvailable)
       .Name("Repetitionhistory2")
       .ShownEnabled(Full);
@@ -656,7 +656,7 @@ void FillShortcutMenus(TTableBuilder& add) {
       kAvailable)
       .Name("MITestRepetition");
   add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu", kAvailable);
-  add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference");
+  add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference", kAvailable);
   add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting");
   add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text");
   add(C::Spellcheck, 1, "Spellcheck", "F7", "Check the spelling");

@@ -8,6 +8,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
+#include "element_window/forms/reading_menu.h"
 #include "element_window/forms/text_menu.h"
 
 namespace qv {
@@ -61,6 +62,7 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddElementClipboardItems(edit, *core);
   AddElementCommandItems(*this, menu);
   AddElementTextItems(*this, menu);
+  AddElementReadingItems(*this, menu, learning, edit);
   return menu;
 }
 

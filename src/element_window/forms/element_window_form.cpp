@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,9 +30,12 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_tests_qt.h"
 #include "element_window/forms/html_view_keys.h"
+#include "element_window/forms/reading_menu.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/text_commands.h"
 #include "element_window/translation.h"
+#include "element_window/reading.h"
+#include "element_window/references.h"
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
@@ -143,6 +147,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   };
   InstallElementTests(*this);
   InstallTextCommands(*this);
+  InstallReadingCommands(*this);
 }
 
 TElWindForm::~TElWindForm() {
@@ -217,15 +222,18 @@ void TElWindForm::BuildNavigationBar() {
   synch->setCheckable(true);
   synch->setChecked(true);
   connect(synch, &QToolButton::clicked, this, [this](bool down) { Run([&] { core_->SynchButtonClick(down); }); });
-  add(B::Hyperlink, "HyperlinkBtn", "Source", QString())->setEnabled(false);
+  on(add(B::Hyperlink, "HyperlinkBtn", "Source", QString()), [](TElWind& w) {
+    GoToSourceArticle(w, (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
+                             (Qt::ControlModifier | Qt::ShiftModifier));
+  });
   on(add(B::PasteArticle, "PasteArticle", "Paste article", QString()), [](TElWind& w) { w.PasteArticleClick(); });
-  add(B::ExtractButton, "ExtractButton", "Extract", QString());
-  add(B::ClozeButton, "ClozeButton", "Cloze", QString());
-  add(B::MailButton, "MailButton", "Mail", QString());
+  on(add(B::ExtractButton, "ExtractButton", "Extract", QString()), [](TElWind& w) { ExtractSelection(w, 0, true, false); });
+  on(add(B::ClozeButton, "ClozeButton", "Cloze", QString()), [](TElWind& w) { ClozeSelection(w, true, false); });
+  on(add(B::MailButton, "MailButton", "Mail", QString()), [](TElWind& w) { SendElementMail(w, 0); });
   add(B::FindBtn, "FindBtn", "Find", QString());
   // Buttons whose commands this window does not have yet stay hidden: a button that
   // does nothing is not offered.
-  for (B id : {B::SearchButton, B::Hyperlink, B::ExtractButton, B::ClozeButton, B::MailButton, B::FindBtn}) {
+  for (B id : {B::SearchButton, B::FindBtn}) {
     withoutCommand_.insert(id);
     if (auto it = navigationActions_.find(id); it != navigationActions_.end() && it->second) it->second->setVisible(false);
   }
@@ -872,6 +880,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   AddTestMenuItems(*this, menu, n);
   AddComponentCommandItems(*this, menu, n);
   AddTextCommandItems(*this, menu, n);
+  AddReadingItems(*this, menu, n);
   return menu;
 }
 

@@ -23,6 +23,8 @@
 #include "element_window/component_commands.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
+#include "element_window/reading.h"
+#include "element_window/references.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "scheduling/forms/sim_dialog.h"
@@ -503,6 +505,18 @@ void TQVMain::InstallElementCommands() {
   onElement(C::DragLeft, [](TElWind& w) { w.DragLeftClick(); });
   onElement(C::DragRight, [](TElWind& w) { w.DragRightClick(); });
   onElement(C::Duplicate, [](TElWind& w) { w.MIDuplicateClick(); });
+  // Incremental reading and references.
+  onElement(C::Extract, [](TElWind& w) { ExtractSelection(w, 0, true, false); });
+  onElement(C::ScheduleExtract, [](TElWind& w) { ExtractSelection(w, 0, true, true); });
+  onElement(C::Cloze, [](TElWind& w) { ClozeSelection(w, true, false); });
+  onElement(C::SetReadPoint, [](TElWind& w) { SetReadPoint(w); });
+  onElement(C::GoToReadPoint, [](TElWind& w) { GoToReadPoint(w); });
+  onElement(C::ClearReadPoint, [](TElWind& w) { ClearReadPointClick(w); });
+  onElement(C::Done, [](TElWind& w) { DoneClick(w); });
+  onElement(C::Reference, [](TElWind& w) { SelectReferenceClick(w); });
+  onElement(C::ShowReference, [](TElWind& w) { ShowReferenceClick(w); });
+  onElement(C::EMail, [](TElWind& w) { SendElementMail(w, 2); });
+  ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   onElement(C::Swap, [](TElWind& w) { w.MISwapClick(); });
   onElement(C::GsNextComponent, [](TElWind& w) { w.Tab1Click(); });
   onElement(C::Memorize, [](TElWind& w) { w.MIRememberClick(); });

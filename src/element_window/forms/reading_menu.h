@@ -1,0 +1,21 @@
+// The incremental-reading and reference commands on the element window's menus: the
+// component menu's Reading, Reference and Split submenus and Decompose; the element
+// menu's Done, Locate extracts, Dismember, E-mail and Type items; the navigation bar's
+// Extract, Cloze, Mail and source-link buttons and the window's reading messages.
+#pragma once
+
+class QMenu;
+
+namespace qv {
+
+class TElWindForm;
+
+// Adds the reading commands to the component menu of component n.
+void AddReadingItems(TElWindForm& form, QMenu* menu, int n);
+// Adds the element menu's reading items: into its Learning and Edit submenus and its own
+// E-mail and Type submenus.
+void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMenu* edit);
+// The window's Done message and read-point jump.
+void InstallReadingCommands(TElWindForm& form);
+
+}  // namespace qv

@@ -1,0 +1,904 @@
+// Incremental reading in the element window (reading.h).
+#include "element_window/reading.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "collection/collection_days.h"
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/tasklist.h"
+#include "element_window/element_command_windows.h"
+#include "element_window/element_window.h"
+#include "element_window/references.h"
+#include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/progress_box.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "foundation/reporting.h"
+#include "foundation/fonts.h"
+#include "foundation/strings.h"
+#include "registries/component_copies.h"
+#include "registries/component_geometry.h"
+#include "registries/component_data.h"
+#include "registries/component_texts.h"
+#include "registries/registry_kinds.h"
+#include "scheduling/priority_queue.h"
+#include "scheduling/retention_records.h"
+#include "scheduling/topic_intervals.h"
+
+namespace qv {
+
+namespace {
+
+void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
+
+std::uint8_t TypeOf(TElWind& w, int n) {
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+}
+bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
+int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
+
+std::u16string Wide(const std::string& s) { return Cp1252ToWide(s); }
+std::string Ansi(const std::u16string& s) { return WideToCp1252(s); }
+
+// HTML held by the text registry: characters outside the code page as references.
+std::u16string StorableHtml(const std::u16string& html) { return Wide(WideToHtmlEntities(html)); }
+
+// The plain text of a component's stored text.
+std::u16string PlainOf(const std::u16string& text) {
+  const std::string bytes = Ansi(text);
+  return HasHtmlMarkup(bytes) ? Wide(HtmlToText(bytes)) : text;
+}
+
+// The first line of the text, at most 200 characters: the title of a new child.
+std::u16string TitleFrom(const std::u16string& plain) {
+  const std::size_t begin = plain.find_first_not_of(u" \t\r\n");
+  if (begin == std::u16string::npos) return {};
+  const std::size_t end = plain.find_first_of(u"\r\n", begin);
+  return ShortenString(plain.substr(begin, end == std::u16string::npos ? end : end - begin), 200);
+}
+
+bool IsBlank(const std::u16string& text) {
+  return text.find_first_not_of(u" \t\r\n\u00a0") == std::u16string::npos;
+}
+
+// Restores the window's element mode when a command ends.
+class TElementModeScope {
+ public:
+  explicit TElementModeScope(TElWind& w) : w_(w), mode_(w.ElementMode()) {}
+  ~TElementModeScope() {
+    if (w_.DisplayedElement() != 0 && w_.ElementMode() != mode_) w_.SetElementMode(mode_);
+  }
+  TElementModeScope(const TElementModeScope&) = delete;
+  TElementModeScope& operator=(const TElementModeScope&) = delete;
+
+ private:
+  TElWind& w_;
+  std::uint8_t mode_;
+};
+
+// A new element of the type appended as the parent's last child, with the parent's
+// category and a copy of its components and parameters; titled "Child: " + caption.
+std::int32_t MakeChild(TElWind& w, TElementType type) {
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  w.SaveElement();
+  const std::int32_t category = w.ComponentData().Parameters().Category;
+  const std::int32_t child = db.AddElement(category, parent, type, 0);
+  if (child == 0) return 0;
+  db.CopyComponentData(parent, child, false);
+  db.SetTitleText(child, u"Child: " + w.Caption());
+  if (auto& added = w.CommandWindows().childAdded) added(parent, child);
+  return child;
+}
+
+// Runs `edit` on the stored component data of element n and saves it.
+template <typename Edit>
+void EditElementData(TDatabase& db, std::int32_t n, Edit edit) {
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  if (!data.LoadElement(n)) throw std::runtime_error("No component data of the new element");
+  edit(data);
+  data.Save(n);
+}
+
+// The child's title from its first text.
+void TitleChild(TDatabase& db, std::int32_t child, const std::u16string& plain) {
+  const std::u16string title = TitleFrom(plain);
+  if (!title.empty()) db.SetTitleText(child, title);
+}
+
+void TellChanged(TElWind& w, std::int32_t n) {
+  if (auto& post = w.Services().postElementUpdate) post(n);
+}
+
+// The child becomes a task of the current tasklist, worth `value`, taking `time`.
+void MakeChildTask(TDatabase& db, std::int32_t child, double value, double time) {
+  db.MakeTask(child);
+  std::int32_t tasklist = CollectionOptions().currentTasklist;
+  if (TTasklist* list = db.OpenTasklist(tasklist)) {
+    const std::int32_t task = list->AddTask(child, u"", value, time);
+    db.CloseTasklist(list);
+    if (task != 0) db.SetElementTask(child, task, tasklist);
+  }
+  db.DismissElement(child);
+}
+
+// The selection of component n, for HTML in characters of the document's text.
+bool ReadSelection(TElWind& w, int n, int& start, int& length) {
+  GetTextSelection(w, n, start, length);
+  return length > 0;
+}
+
+bool RefuseInReadAccess(const char* failure) {
+  if (AccessMode() == amFull) return false;
+  ReportError(std::string(failure) + "\r\nThe collection is open for reading only: nothing was changed");
+  return true;
+}
+
+void PaintSelection(TComponentControl& control, std::int32_t bgr) {
+  control.HtmlCommand(THtmlCommand::BackColor, HtmlColour(bgr));
+}
+
+void SetReadPointAt(TElWind& w, int n, int start, int length) {
+  TComponentData& data = w.ComponentData();
+  TElementParameters p = data.Parameters();
+  p.ReadPointComponent = static_cast<std::uint8_t>(n);
+  p.ReadPointStart = std::max(0, start);
+  p.ReadPointLength = static_cast<std::uint16_t>(std::clamp(length, 1, 65535));
+  data.SetParameters(p);
+  w.SetModified(kModifiedOwn);
+}
+
+// The answer component of the displayed element: the first component other than the
+// question that is a Spell component, or a Text, RTF or HTML component shown only as
+// answer; 0 when none.
+int FindAnswer(TComponentData& data, int question) {
+  for (int i = 1; i <= data.ComponentCount(); ++i) {
+    if (i == question) continue;
+    const std::uint8_t t = data.GetComponentType(i);
+    if (t == ctSpell || (IsReadingText(t) && data.IsAnswerComponent(i))) return i;
+  }
+  return 0;
+}
+
+// A new answer component of the type below the question, at 80 % of the window's
+// height; the question shrinks to end 10 pixels above it.
+int AddAnswerComponent(TElWind& w, TComponentData& data, int question, std::uint8_t type) {
+  const int n = data.ComponentCount() + 1;
+  if (n > 100 || !data.NewComponent(n, type)) throw std::runtime_error("Error creating new component");
+  const TComponentRect q = GetComponentRect(data, question);
+  const int h = w.PaintBoxHeight();
+  const int width = w.PaintBoxWidth();
+  const int line = static_cast<int>(0.8 * h + 0.5);
+  SetComponentRect(data, n, q.Left, line, static_cast<int>(0.5 * width + 0.5), static_cast<int>(0.15 * h + 0.5));
+  data.MakeAnswerComponent(n);
+  TComponentRect shrunk = q;
+  if (shrunk.Top + shrunk.Height + 10 > line) shrunk.Height = std::max(5, line - shrunk.Top - 10);
+  if (shrunk.Top + shrunk.Height + 10 > line) shrunk.Top = std::max(30, line - 10);
+  if (shrunk.Top != q.Top || shrunk.Height != q.Height) SetComponentRect(data, question, shrunk);
+  return n;
+}
+
+// Memorizes the new element (asking the first interval when `ask`); false when the
+// question was cancelled.
+bool MemorizeChild(TElWind& w, std::int32_t child, bool ask) {
+  std::int32_t interval = -1;
+  if (ask) {
+    std::int32_t days = 1;
+    auto& getInterval = w.CommandWindows().getInterval;
+    if (!getInterval || !getInterval(days, 1, 32767)) return false;
+    interval = days;
+  }
+  return w.Database().CommitElement(child, interval, false);
+}
+
+// Puts a child that stays pending at the end of the pending queue.
+void QueueChild(TElWind& w, std::int32_t child) {
+  if (TQueue* pending = w.Database().PendingQueue()) pending->AddElement(child, false);
+  TellChanged(w, child);
+}
+
+double Random01() { return RandomSource().RandomReal(); }
+
+}  // namespace
+
+TReadingWindows& ReadingWindows() {
+  static TReadingWindows windows;
+  return windows;
+}
+
+std::int32_t ProcessedBackground(int kind) {
+  switch (kind) {
+    case 1: return 0xE1E17B;
+    case 2: return 0xBDBDDF;
+    case 3: return 0xEFDBFF;
+    case 4: return 0x00FFFF;
+    case 5: return 0xFFFF91;
+    case 6: return 0xFFBB77;
+    case 7: return 0xC1C1FF;
+    case 8: return 0xFFFFDD;
+    default: return static_cast<std::int32_t>(0xFF000005);
+  }
+}
+
+std::u16string HtmlColour(std::int32_t bgr) {
+  if ((bgr & 0xFF000000) != 0) return u"window";
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  return Wide(text);
+}
+
+int GetEditedTextComponent(TElWind& w) {
+  try {
+    const auto qualifies = [&w](int n) {
+      const std::uint8_t t = TypeOf(w, n);
+      if (t == ctHTML) return w.Components().Control(n) != nullptr;
+      return IsReadingText(t) && w.Components().GetComponentState(n) == 0;
+    };
+    const int current = Current(w);
+    if (current != 0 && qualifies(current)) return current;
+    for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n)
+      if (qualifies(n)) return n;
+  } catch (const std::exception& e) {
+    ReportException("Cannot locate edited text", &e);
+  }
+  return 0;
+}
+
+void SetProcessedFont(TElWind& w, int n, int kind) {
+  if (kind == 0) return;
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    TComponentControl* control = w.Components().Control(n);
+    if (!control || (t != ctRTF && t != ctHTML)) return;
+    if (t == ctHTML) {
+      PaintSelection(*control, ProcessedBackground(kind));
+      return;
+    }
+    TFont font = control->Font();
+    font.name = "Arial";
+    int size = 10;
+    font.style = fsItalic;
+    std::int32_t colour = -1;
+    switch (kind) {
+      case 1: colour = 0x808000; break;
+      case 2: colour = 0x800080; size = 14; break;
+      case 3: colour = 0x000080; font.style = fsStrikeOut; size = 5; break;
+      case 4: colour = 0x0000FF; font.style = fsBold; size = 12; break;
+      case 5: colour = 0x800080; font.style = fsUnderline; break;
+      case 6: colour = 0xFF0000; font.style = 0; font.name = "Times New Roman"; break;
+      case 7: colour = 0x0000FF; font.style = fsBold; font.name = "Times New Roman"; break;
+      default: break;
+    }
+    font.SetSize(size);
+    if (colour >= 0) font.SetColor(colour);
+    control->SetSelectionFont(font);
+  } catch (const std::exception& e) {
+    ReportException("Cannot set processed font", &e);
+  }
+}
+
+// ---- Extracts -------------------------------------------------------------------------------------
+
+namespace {
+
+std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bool ask) {
+  TComponentControl* control = w.Components().Control(n);
+  if (!control) return 0;
+  int start = 0, length = 0;
+  if (!ReadSelection(w, n, start, length)) return 0;
+  const std::u16string selected = control->HtmlSelectedHtml();
+  if (IsBlank(selected)) return 0;
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  TElementModeScope modeScope(w);
+  std::int32_t child = 0;
+  try {
+    const std::string direction = control->HtmlTextDirection();
+    PaintSelection(*control, ProcessedBackground(1));
+    w.SaveEditors();
+    const std::string reference = GetReferenceText(w, n);
+    const double parentAFactor = db.GetAFactor(parent);
+    const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
+    const double p = GetPriority(parent) * 0.995;
+    SetPriority(parent, p);
+    child = MakeChild(w, kind == etTask ? etTask : etTopic);
+    if (child == 0) throw std::runtime_error("No child element");
+    std::u16string html = StorableHtml(selected);
+    if (!reference.empty()) html += Wide(ReferenceBlock(reference));
+    if (!direction.empty() && direction != "ltr") html = u"<div dir=\"" + Wide(direction) + u"\">" + html + u"</div>";
+    EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, html); });
+    const std::u16string plain = PlainOf(selected);
+    const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
+    if (kind == etTask) MakeChildTask(db, child, 10, textLength / 1000.0);
+    db.SetAFactor(child, NewExtractAFactor(textLength, parentAFactor));
+    db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
+    db.SetOrdinal(child, ordinal);
+    TitleChild(db, child, plain);
+    bool cancelled = false;
+    if (memorize) {
+      const double q = StepPriority(length, p);
+      SetPriority(child, q);
+      MemorizeChild(w, child, false);
+      if (ask) {
+        auto& editPriority = w.CommandWindows().editPriority;
+        cancelled = editPriority && !editPriority(child);
+      } else {
+        SetPriority(child, q);
+      }
+    } else {
+      if (kind == etTopic) QueueChild(w, child);
+      else TellChanged(w, child);
+    }
+    if (cancelled) {
+      db.DeleteElement(child);
+      child = 0;
+    }
+    w.SetReferenceText(reference);
+    if (cancelled) {
+      SelectText(w, n, start, length);
+      PaintSelection(*control, ProcessedBackground(3));
+    }
+    // The read-point: the last character of the passage.
+    SelectText(w, n, std::max(0, start + length - 1), 1);
+    SetReadPointAt(w, n, start + length - 1, 1);
+    w.SaveElement();
+  } catch (const std::exception& e) {
+    ReportException("Error extracting selection", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+  return child;
+}
+
+std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bool ask) {
+  int start = 0, length = 0;
+  if (!ReadSelection(w, n, start, length)) return 0;
+  TDatabase& db = w.Database();
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  TElementModeScope modeScope(w);
+  std::int32_t child = 0;
+  try {
+    w.SaveEditors();
+    std::string reference = w.ReferenceText();
+    if (reference.empty()) reference = GetReferenceText(w, n);
+    const std::u16string text = PlainOf(w.GetComponentText(n));
+    const int total = static_cast<int>(text.size());
+    if (start >= total) return 0;
+    if (start + length > total) length = total - start;
+    std::u16string passage = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    child = MakeChild(w, kind == etTask ? etTask : etTopic);
+    if (child == 0) throw std::runtime_error("No child element");
+    std::u16string stored = passage;
+    if (!reference.empty()) {
+      std::string plainReference = reference;
+      ReplaceAllEx(plainReference, "<br>", "", false);
+      stored += u"\r\n" + Wide(HtmlToText(plainReference));
+    }
+    EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, stored); });
+    if (kind == etTask) MakeChildTask(db, child, 10, total / 1000.0);
+    TitleChild(db, child, passage);
+    if (memorize) {
+      MemorizeChild(w, child, ask);
+    } else {
+      if (kind == etTopic) QueueChild(w, child);
+      else TellChanged(w, child);
+    }
+    SelectText(w, n, start, length);
+    if (TypeOf(w, n) == ctRTF) SetProcessedFont(w, n, 1);
+    SelectText(w, n, std::max(0, start + length - 1), 1);
+    SetReadPointAt(w, n, start + length - 1, 1);
+    w.SetReferenceText(reference);
+    w.SaveElement();
+  } catch (const std::exception& e) {
+    ReportException("Error extracting text selection", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+  return child;
+}
+
+}  // namespace
+
+std::int32_t ExtractSelection(TElWind& w, std::uint8_t kind, bool memorize, bool ask) {
+  try {
+    if (auto& update = w.Services().updateActivityBlock) update(Now());
+    if (w.DisplayedElement() == 0) return 0;
+    const int n = GetEditedTextComponent(w);
+    if (n == 0) return 0;
+    if (RefuseInReadAccess("Extract error")) return 0;
+    return TypeOf(w, n) == ctHTML ? ExtractHtml(w, n, kind, memorize, ask) : ExtractText(w, n, kind, memorize, ask);
+  } catch (const std::exception& e) {
+    ReportException("Extract error", &e);
+  }
+  return 0;
+}
+
+// ---- Clozes ----------------------------------------------------------------------------------------
+
+namespace {
+
+std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
+  const bool html = TypeOf(w, n) == ctHTML;
+  TComponentControl* control = w.Components().Control(n);
+  w.SaveEditors();
+  int start = 0, length = 0;
+  if (!ReadSelection(w, n, start, length)) return 0;
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  std::u16string answerText;
+  std::u16string questionText;
+  std::string direction;
+  bool fullHtml = true;
+  if (html) {
+    if (!control) return 0;
+    answerText = StorableHtml(control->HtmlSelectedHtml());
+    if (IsBlank(answerText)) return 0;
+    direction = control->HtmlTextDirection();
+    fullHtml = w.ComponentData().IsFullHTML(n);
+  } else {
+    const std::u16string text = PlainOf(w.GetComponentText(n));
+    const int total = static_cast<int>(text.size());
+    if (start >= total) return 0;
+    if (start + length > total) length = total - start;
+    answerText = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    questionText = text.substr(0, static_cast<std::size_t>(start)) + u"[...]" +
+                   text.substr(static_cast<std::size_t>(start + length));
+  }
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  TElementModeScope modeScope(w);
+  std::int32_t child = 0;
+  try {
+    if (html) {
+      // The question is the document with the passage replaced by the cloze marker; the
+      // parent's document is given back afterwards.
+      const std::string before = control->HtmlText(false);
+      control->HtmlCommand(THtmlCommand::PasteHtml, u"<span class=cloze>[...]</span>");
+      questionText = Wide(control->HtmlText(false));
+      control->LoadHtmlText(Wide(before));
+      if (questionText.find(u"[...]") == std::u16string::npos) throw std::runtime_error("The cloze marker was not placed");
+    }
+    const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
+    double p = GetPriority(parent);
+    if (html) {
+      p *= 1 - 0.12 * Random01();
+      SetPriority(parent, p);
+    }
+    const int parentAnswer = FindAnswer(w.ComponentData(), n);
+    child = MakeChild(w, etItem);
+    if (child == 0) throw std::runtime_error("No child element");
+    if (html) {
+      const double r1 = Random01(), r2 = Random01();
+      SetPriority(child, 100 - (0.001 * r2 + 1 - 0.0015 * r1) * (100 - p));
+    }
+    EditElementData(db, child, [&](TComponentData& data) {
+      int answer = parentAnswer;
+      if (answer == 0) answer = AddAnswerComponent(w, data, n, html ? ctHTML : ctRTF);
+      if (data.GetComponentType(answer) == ctHTML) {
+        data.SetFullHTML(answer, fullHtml);
+        std::u16string a = answerText;
+        if (!direction.empty() && direction != "ltr") a = u"<div dir=\"" + Wide(direction) + u"\">" + a + u"</div>";
+        SetComponentText(data, answer, a);
+      } else {
+        SetComponentText(data, answer, PlainOf(answerText));
+      }
+      SetComponentText(data, n, questionText);
+    });
+    TitleChild(db, child, PlainOf(questionText));
+    if (html) db.SetOrdinal(child, ordinal);
+    if (memorize)
+      MemorizeChild(w, child, ask);
+    else
+      QueueChild(w, child);
+    SelectText(w, n, start, length);
+    SetProcessedFont(w, n, 2);
+    SelectText(w, n, std::max(0, start + length - 1), 1);
+    w.SaveElement();
+  } catch (const std::exception& e) {
+    ReportException("Error generating cloze deletion", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+  return child;
+}
+
+}  // namespace
+
+std::int32_t ClozeSelection(TElWind& w, bool memorize, bool ask) {
+  try {
+    if (w.DisplayedElement() == 0) return 0;
+    const int n = GetEditedTextComponent(w);
+    if (n == 0) return 0;
+    if (RefuseInReadAccess("Error at cloze deletion")) return 0;
+    return Cloze(w, n, memorize, ask);
+  } catch (const std::exception& e) {
+    ReportException("Error at cloze deletion", &e);
+  }
+  return 0;
+}
+
+// ---- Read-points ---------------------------------------------------------------------------------
+
+void SetReadPoint(TElWind& w) {
+  try {
+    const int n = Current(w);
+    const std::uint8_t t = TypeOf(w, n);
+    if (t != ctRTF && t != ctHTML && t != ctText) return;
+    int start = 0, length = 0;
+    GetTextSelection(w, n, start, length);
+    if (length == 0) {
+      length = 1;
+      if (start > 0) --start;
+    }
+    SetReadPointAt(w, n, start, length);
+  } catch (const std::exception& e) {
+    ReportException("Error setting read-point", &e);
+  }
+}
+
+void GoToReadPoint(TElWind& w) {
+  try {
+    const TElementParameters& p = w.ComponentData().Parameters();
+    const int n = p.ReadPointComponent;
+    if (n == 0 || n > w.ComponentData().ComponentCount()) return;
+    TComponentControl* control = w.Components().Control(n);
+    if (!control || !control->IsVisible()) return;
+    SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
+    w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    control->SetFocus();
+  } catch (const std::exception& e) {
+    ReportException("Error selecting the read-point", &e);
+  }
+}
+
+void ClearReadPointClick(TElWind& w) {
+  const int n = Current(w);
+  if (!IsReadingText(TypeOf(w, n))) return;
+  TComponentData& data = w.ComponentData();
+  TElementParameters p = data.Parameters();
+  p.ReadPointComponent = 0;
+  p.ReadPointStart = 0;
+  p.ReadPointLength = 0;
+  p.ReadPointScrollTop = 0;
+  data.SetParameters(p);
+  w.SetModified(kModifiedOwn);
+  w.SetComponentState(n, 2);
+  w.SetDefaultFocus();
+}
+
+void IgnoreTextClick(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  if (t != ctRTF && t != ctHTML) return;
+  SetProcessedFont(w, n, 3);
+  SetReadPoint(w);
+}
+
+// ---- Whole articles --------------------------------------------------------------------------------
+
+std::vector<std::string> SplitAtMarks(const std::string& html) {
+  std::vector<std::string> portions;
+  const std::string_view mark = kSplitMark;
+  std::size_t from = 0;
+  while (from <= html.size()) {
+    const std::size_t at = FindTextFrom(html, mark, from);
+    const std::size_t end = at == std::string::npos ? html.size() : at;
+    std::string portion = html.substr(from, end - from);
+    if (!Trim(portion).empty()) portions.push_back(std::move(portion));
+    if (at == std::string::npos) break;
+    from = at + mark.size();
+  }
+  return portions;
+}
+
+std::vector<std::string> ParseEnumeration(const std::string& html) {
+  const std::size_t open = html.find('{');
+  if (open == std::string::npos) return {};
+  const std::size_t close = html.find('}', open + 1);
+  if (close == std::string::npos) return {};
+  const std::string head = html.substr(0, open);
+  const std::string inner = html.substr(open + 1, close - open - 1);
+  const std::string tail = html.substr(close + 1);
+  std::vector<std::string> alternatives;
+  std::string piece;
+  bool inTag = false;
+  for (char c : inner) {
+    if (c == '<') inTag = true;
+    if (c == '>') inTag = false;
+    if (c == '/' && !inTag) {
+      alternatives.push_back(piece);
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (alternatives.empty()) return {};
+  alternatives.push_back(piece);
+  std::vector<std::string> texts;
+  texts.reserve(alternatives.size());
+  for (const std::string& a : alternatives) texts.push_back(head + a + tail);
+  return texts;
+}
+
+std::string WithoutProcessedText(const std::string& html) {
+  return RemoveAllBetween(html, "<FONT class=extract", "<FONT", "</FONT>");
+}
+
+void InsertSplitMark(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML || AccessMode() != amFull) return;
+  SetSelectedText(w, n, Wide(kSplitMark));
+}
+
+void SplitArticle(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML || w.DisplayedElement() == 0) return;
+  if (RefuseInReadAccess("Cannot split article")) return;
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  TElementModeScope modeScope(w);
+  try {
+    w.SaveEditors();
+    const std::string html = GetComponentHTML(w.ComponentData(), n);
+    const std::string reference = GetReferenceText(w, n);
+    for (const std::string& portion : SplitAtMarks(html)) {
+      try {
+        const double parentAFactor = db.GetAFactor(parent);
+        const double ordinal =
+            ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
+        const double p = GetPriority(parent) * 0.995;
+        SetPriority(parent, p);
+        const std::int32_t child = MakeChild(w, etTopic);
+        if (child == 0) throw std::runtime_error("No child element");
+        std::string text = portion;
+        if (!reference.empty()) text += ReferenceBlock(reference);
+        EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, Wide(text)); });
+        const std::u16string plain = Wide(HtmlToText(portion));
+        const std::int32_t length = static_cast<std::int32_t>(plain.size());
+        db.SetAFactor(child, NewExtractAFactor(length, parentAFactor));
+        db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
+        db.SetOrdinal(child, ordinal);
+        TitleChild(db, child, plain);
+        const double q = StepPriority(length, p);
+        SetPriority(child, q);
+        db.CommitElement(child, -1, false);
+        SetPriority(child, q);
+        w.SetReferenceText(reference);
+      } catch (const std::exception& e) {
+        ReportException("Error extracting selection", &e);
+        break;
+      }
+    }
+    // The whole text is marked as extracted; the read-point goes.
+    if (TComponentControl* control = w.Components().Control(n)) {
+      control->HtmlCommand(THtmlCommand::SelectAll);
+      PaintSelection(*control, ProcessedBackground(1));
+    }
+    w.SaveEditors();
+    TElementParameters p = w.ComponentData().Parameters();
+    p.ReadPointComponent = 0;
+    p.ReadPointStart = 0;
+    p.ReadPointLength = 0;
+    w.ComponentData().SetParameters(p);
+    w.SetModified(kModifiedOwn);
+    w.SaveElement();
+  } catch (const std::exception& e) {
+    ReportException("Cannot split article", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+}
+
+void Decompose(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  TComponentData& data = w.ComponentData();
+  int n = 0;
+  for (int i = 1; i <= data.ComponentCount() && n == 0; ++i)
+    if (data.GetComponentType(i) == ctHTML) n = i;
+  if (n == 0) {
+    Inform("Only HTML clozes can be decomposed");
+    return;
+  }
+  w.SaveEditors();
+  const std::vector<std::string> texts = ParseEnumeration(GetComponentHTML(data, n));
+  if (texts.empty()) {
+    Inform("This text does not include any well-formed enumeration!\r\nExample enumeration:\r\n"
+           "{water/beer/juice} helps avoid kidney stones");
+    return;
+  }
+  if (RefuseInReadAccess("Error generating cloze deletion")) return;
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  const TElementType type = w.GetElementType();
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  TElementModeScope modeScope(w);
+  try {
+    const double p = GetPriority(parent);
+    int made = 0;
+    for (const std::string& text : texts) {
+      if (++made > 255) break;
+      const std::int32_t child = MakeChild(w, type);
+      if (child == 0) throw std::runtime_error("No child element");
+      SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
+      EditElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
+      TitleChild(db, child, Wide(HtmlToText(text)));
+      db.CommitElement(child, -1, false);
+    }
+    if (TComponentControl* control = w.Components().Control(n)) {
+      control->HtmlCommand(THtmlCommand::SelectAll);
+      PaintSelection(*control, ProcessedBackground(1));
+    }
+    w.SaveEditors();
+    w.SaveElement();
+    w.SetElementTitle(u"Decomposed: " + w.Caption());
+  } catch (const std::exception& e) {
+    ReportException("Error generating cloze deletion", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+}
+
+void Dismember(TElWind& w) {
+  if (w.DisplayedElement() == 0 || AccessMode() != amFull) return;
+  TComponentData& data = w.ComponentData();
+  const int count = data.ComponentCount();
+  if (count < 2) {
+    Inform("You need at least two components to generate elements");
+    return;
+  }
+  w.SaveEditors();
+  std::string letters;
+  std::vector<std::string> captions;
+  for (int i = 1; i <= count && i <= 26; ++i) {
+    letters += static_cast<char>('a' + i - 1);
+    captions.push_back(data.DescribeComponent(i) + ": " + data.GetRegisteredName(i, false));
+  }
+  const std::string chosen = SelectFromChecklist("Choose components to propagate to all child elements", letters, captions);
+  if (chosen.empty()) return;
+  TDatabase& db = w.Database();
+  const std::int32_t parent = w.DisplayedElement();
+  const TElementType type = w.GetElementType();
+  bool locked = false;
+  w.LockWindowUpdates(true, locked);
+  try {
+    const double p = GetPriority(parent);
+    const auto checked = [&chosen](int i) {
+      return i <= static_cast<int>(chosen.size()) && chosen[static_cast<std::size_t>(i - 1)] >= 'A' &&
+             chosen[static_cast<std::size_t>(i - 1)] <= 'Z';
+    };
+    for (int i = 1; i <= count; ++i) {
+      if (checked(i)) continue;
+      const std::int32_t child = MakeChild(w, type);
+      if (child == 0) throw std::runtime_error("No child element");
+      SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
+      std::u16string title;
+      EditElementData(db, child, [&](TComponentData& d) {
+        for (int k = d.ComponentCount(); k >= 1; --k)
+          if (k != i && !checked(k)) DeleteComponent(d, k);
+        for (int k = 1; k <= d.ComponentCount() && title.empty(); ++k)
+          if (IsReadingText(d.GetComponentType(k))) title = PlainOf(GetComponentText(d, k));
+      });
+      TitleChild(db, child, title);
+      db.CommitElement(child, -1, false);
+    }
+    w.SetElementTitle(u"Dismembered: " + w.Caption());
+  } catch (const std::exception& e) {
+    ReportException("Error dismembering multi-component element", &e);
+  }
+  w.RestoreWindowUpdates(locked);
+  w.DismissDisplayed();
+}
+
+void DeleteProcessedText(TElWind& w, int n) {
+  if (AccessMode() != amFull || TypeOf(w, n) != ctHTML) return;
+  w.SetComponentState(n, 2);
+  const std::string html = GetComponentHTML(w.ComponentData(), n);
+  const std::string cleaned = WithoutProcessedText(html);
+  if (cleaned == html) return;
+  SetComponentText(w.ComponentData(), n, Wide(cleaned));
+  w.SetModified(kModifiedOwn);
+  w.Components().ReloadComponent(n);
+}
+
+void ExecuteDone(TElWind& w, const std::string& options) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0 || AccessMode() == amRead) return;
+  try {
+    if (auto& update = w.Services().updateActivityBlock) update(Now());
+    TDatabase& db = w.Database();
+    if (options.find('R') != std::string::npos) {
+      db.DeleteElementHistory(n);
+    } else {
+      TItemInfo record{};
+      if (db.ReadElementData(n, record)) {
+        std::int32_t head = record.HistoryHead;
+        const double aFactor = record.AFactor / 1000.0;
+        RecordRepetition(db, n, static_cast<std::uint8_t>(std::min(255, record.Repetitions + 1)), record.Lapses, true,
+                         head, record.UFactor / 1000.0, 10, aFactor, 255, db.Today(), record.Interval);
+        if (db.ReadElementData(n, record)) {
+          record.HistoryHead = head;
+          db.WriteElementData(n, record);
+        }
+      }
+    }
+    if (options.find('D') != std::string::npos) {
+      w.SaveEditors();
+      for (int i = w.ComponentData().ComponentCount(); i >= 1; --i) DeleteProcessedText(w, i);
+      w.SaveElement();
+      w.SetDefaultFocus();
+      return;
+    }
+    if (db.GetChildrenCount(n) > 0) {
+      w.ImposeTemplate();
+      TComponentData& data = w.ComponentData();
+      for (int i = data.ComponentCount(); i >= 1; --i) DeleteComponent(data, i);
+      w.SetModified(kModifiedOwn | kModifiedDetached);
+      w.SaveElement();
+      w.RefreshElement();
+      w.DismissDisplayed();
+    } else {
+      w.DeleteCurrentElement();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error executing Done", &e);
+  }
+}
+
+void DoneClick(TElWind& w) {
+  if (w.DisplayedElement() == 0 || AccessMode() == amRead) return;
+  const std::string options =
+      SelectFromChecklist("Select options:", "dr", {"Delete only processed texts", "Erase repetition history"});
+  if (options.empty()) return;
+  ExecuteDone(w, options);
+}
+
+std::string LocateExtracts(TElWind& w) {
+  const std::int32_t shown = w.DisplayedElement();
+  if (shown == 0) return {};
+  try {
+    TDatabase& db = w.Database();
+    std::int32_t source = w.ComponentData().Parameters().Hyperlink;
+    if (source == 0) source = shown;
+    std::string folder;
+    if (!GetSubsetsFolder(db, folder)) throw std::runtime_error("No subsets folder");
+    const std::string path = folder + "/extracts.sub";
+    TQueue queue;
+    queue.AddElement(source, false);
+    const std::int32_t count = db.GetElementCount();
+    TProgressBox box;
+    box.Start("Generating browser", count);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      if (i % 200 == 0) {
+        box.ShowDone(i);
+        box.ShowCount("Found", queue.Count());
+        if (box.Break()) break;
+      }
+      if (i == source || db.IsDeleted(i)) continue;
+      if (db.GetReference(i) == source) queue.AddElement(i, false);
+    }
+    box.Finish();
+    queue.SaveToFile(path);
+    return path;
+  } catch (const std::exception& e) {
+    ReportException("Cannot find all extract of the source article", &e);
+  }
+  return {};
+}
+
+void LocateExtractsClick(TElWind& w) {
+  const std::string file = LocateExtracts(w);
+  if (!file.empty() && ReadingWindows().openSubsetBrowser) ReadingWindows().openSubsetBrowser(file);
+}
+
+}  // namespace qv

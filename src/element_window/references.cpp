@@ -1,0 +1,561 @@
+// References, citations and mail of the element window (references.h).
+#include "element_window/references.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/desktop.h"
+#include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "foundation/version.h"
+#include "registries/component_data.h"
+#include "registries/component_texts.h"
+#include "registries/registry_kinds.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
+
+std::string TrimBlanks(const std::string& text) { return TrimChars(text, " \t\r\n"); }
+
+// Removes every part in square brackets and in angle brackets.
+std::string WithoutBrackets(const std::string& text) {
+  std::string out;
+  int square = 0, angle = 0;
+  for (char c : text) {
+    if (c == '[') ++square;
+    else if (c == ']' && square > 0) --square;
+    else if (c == '<') ++angle;
+    else if (c == '>' && angle > 0) --angle;
+    else if (square == 0 && angle == 0) out += c;
+  }
+  return TrimBlanks(out);
+}
+
+// The address after "[mailto:" up to "]" or a blank, or after "Reply-To: <" up to ">".
+std::string AddressIn(const std::string& text) {
+  std::string address;
+  std::size_t at = FindTextFrom(text, "[MAILTO:");
+  if (at != std::string::npos) {
+    at += 8;
+    std::size_t end = at;
+    while (end < text.size() && text[end] != ']' && text[end] != ' ') ++end;
+    address = text.substr(at, end - at);
+  }
+  at = FindTextFrom(text, "Reply-To: <");
+  if (at != std::string::npos) {
+    at += 11;
+    const std::size_t end = text.find('>', at);
+    if (end != std::string::npos) address = text.substr(at, end - at);
+  }
+  return TrimBlanks(address);
+}
+
+// The value of `tag` in the text, else in the member's text.
+std::string TagIn(const std::string& text, const std::string& member, const std::string& tag) {
+  std::string value = GetTagValue(text, tag);
+  if (value.empty()) value = GetTagValue(member, tag);
+  return value;
+}
+
+// The text after `opener` up to `closer` (exact case, the first occurrence), trimmed.
+std::string Between(const std::string& text, const std::string& opener, const std::string& closer) {
+  const std::size_t at = text.find(opener);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + opener.size();
+  const std::size_t end = text.find(closer, from);
+  return TrimBlanks(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+}
+
+std::string TitleOf(TDatabase& db, std::int32_t n) {
+  return StripReferenceTags(WideToCp1252(db.GetTitleText(n)));
+}
+
+// The first year 1900..1999 or 2000..2098 in the text.
+std::string FirstYear(const std::string& text) {
+  for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
+    if (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))) continue;
+    bool digits = true;
+    for (std::size_t k = 0; k < 4; ++k) digits = digits && std::isdigit(static_cast<unsigned char>(text[i + k]));
+    if (!digits || (i + 4 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 4])))) continue;
+    const int year = std::stoi(text.substr(i, 4));
+    if (year >= 1900 && year <= 2098) return text.substr(i, 4);
+  }
+  return {};
+}
+
+int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
+
+std::uint8_t TypeOf(TElWind& w, int n) {
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+}
+
+bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
+
+// The component's text as stored: the HTML of an HTML component, else its text.
+std::string StoredText(TElWind& w, int n) {
+  if (TypeOf(w, n) == ctHTML) return GetComponentHTML(w.ComponentData(), n);
+  return WideToCp1252(w.GetComponentText(n));
+}
+
+}  // namespace
+
+void ClearReference(TReference& reference) { reference = TReference{}; }
+
+bool IsMailText(const std::string& text) {
+  const std::string up = UpperCase(text);
+  const auto has = [&](const char* s) { return up.find(s) != std::string::npos; };
+  return has("FROM:") && (has("TO:") || has("SUBJECT:")) && (has("SENT:") || has("DATE:"));
+}
+
+std::string GetTagValue(const std::string& text, const std::string& tag) {
+  try {
+    const std::size_t at = text.find(tag);
+    if (at == std::string::npos || tag.empty()) return {};
+    std::string rest = text.substr(at + tag.size());
+    ReplaceAllEx(rest, "<br>", kCrLf, false);
+    ReplaceAllEx(rest, "<p>", kCrLf, false);
+    std::size_t first = rest.find_first_not_of(" \r\n");
+    rest = first == std::string::npos ? std::string() : rest.substr(first);
+    const std::size_t end = rest.find_first_of("\r\n");
+    if (end != std::string::npos) rest.resize(end);
+    std::string value;
+    if (tag == "#Image:") {
+      const std::string img = ExtractImgTag(rest);
+      const std::size_t src = FindTextFrom(img, "src=");
+      value = src == std::string::npos ? std::string() : TrimChars(img.substr(src + 4), " \"'>");
+    } else {
+      value = ShortenAnsiString(HtmlToText(rest), 300);
+    }
+    return TrimBlanks(value);
+  } catch (const std::exception& e) {
+    ReportException("Error extracting reference tag", &e);
+    return {};
+  }
+}
+
+std::string StripReferenceTags(const std::string& text) {
+  std::string out = text;
+  for (const char* tag : {"#Title:", "#Author:", "#Date:", "#Source:", "#Link:", "#E-mail:"})
+    ReplaceAllEx(out, tag, "", false);
+  return ShortenAnsiString(out, 300);
+}
+
+std::string ReferenceSender(const TReference& r) {
+  for (const std::string* s : {&r.From, &r.Author, &r.FromEmail, &r.AuthorEmail}) {
+    if (s->empty()) continue;
+    const std::string bare = WithoutBrackets(*s);
+    return bare.empty() ? TrimBlanks(*s) : bare;
+  }
+  return {};
+}
+
+void ParseReferences(TReference& r, const std::string& text, const std::string& member,
+                     const std::string& defaultTitle, std::int32_t element, std::int32_t article) {
+  ClearReference(r);
+  const bool mail = IsMailText(member.empty() ? text : member);
+  const auto tag = [&](const char* t) { return TagIn(text, member, t); };
+  if (mail) r.From = tag("From:");
+  if (r.From.empty()) r.From = tag("#From:");
+  if (r.From.empty()) r.From = tag("#Author:");
+  if (r.From.empty()) r.From = tag("Reply-To:");
+  r.Author = tag("#Author:");
+  if (r.Author.empty()) r.Author = r.From;
+  if (mail && r.Author.empty()) r.Author = tag("From:");
+  if (r.Author.empty()) r.Author = Between(text, "From: \"", "\"");
+  r.FromEmail = ExtractMailAddress(r.From);
+  r.From = TrimBlanks(r.From);
+  if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "[mailto:", "]");
+  if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "Reply-To: <", ">");
+  r.AuthorEmail = AddressIn(r.Author);
+  r.Author = WithoutBrackets(r.Author);
+  if (r.AuthorEmail.empty()) r.AuthorEmail = tag("#E-mail:");
+  r.To = tag("#To:");
+  if (mail) {
+    const std::string to = tag("To:");
+    if (!to.empty()) r.To = to;
+  }
+  r.To = TrimBlanks(r.To);
+  r.ToEmail = AddressIn(r.To);
+  r.To = WithoutBrackets(r.To);
+  if (r.ToEmail.empty() && r.To.find('@') != std::string::npos) r.ToEmail = r.To;
+  if (r.To.empty()) r.To = r.ToEmail;
+  r.Date = tag("#Date:");
+  if (mail && r.Date.empty()) r.Date = tag("Sent:");
+  if (mail && r.Date.empty()) r.Date = tag("Date:");
+  if (mail) r.CC = tag("Cc:");
+  if (r.From.empty() && r.FromEmail.find('@') == std::string::npos) GuessEmailAddress(r.From, r.FromEmail);
+  r.Title = StripReferenceTags(tag("#Title:"));
+  if (mail && r.Title.empty()) r.Title = StripReferenceTags(tag("Subject:"));
+  if (r.Title.empty()) r.Title = defaultTitle;
+  r.Source = tag("#Source:");
+  r.Link = tag("#Link:");
+  if (text.find("#Image") != std::string::npos || member.find("#Image:") != std::string::npos)
+    r.Image = GetTagValue(member.empty() ? text : member, "#Image:");
+  r.Element = element;
+  r.Article = article;
+  r.From = ReferenceSender(r);
+}
+
+std::string FormatReferences(const TReference& r, int mode, TDatabase* db) {
+  std::string out;
+  try {
+    const auto line = [&out](const std::string& s) { out += s + kCrLf; };
+    if (!r.Title.empty()) line((mode == 0 ? "#Title: " : "#Subject: ") + r.Title);
+    std::string sender = r.From != r.FromEmail ? r.From : r.Author;
+    if (!r.FromEmail.empty()) sender += " [mailto:" + r.FromEmail + "]";
+    std::string author = r.Author;
+    if (!r.AuthorEmail.empty())
+      author += " [mailto:" + r.AuthorEmail + "]";
+    else if (!r.FromEmail.empty() && r.Author == r.From)
+      author += " [mailto:" + r.FromEmail + "]";
+    const std::string first = mode == 0 ? author : sender;
+    const std::string second = mode == 0 ? sender : author;
+    const std::string who = TrimBlanks(first).empty() ? second : first;
+    if (!TrimBlanks(who).empty()) line("#Author: " + TrimBlanks(who));
+    if (!r.To.empty()) line("#To: " + r.To + (r.ToEmail.empty() ? "" : " [mailto:" + r.ToEmail + "]"));
+    if (!r.CC.empty()) line("#CC: " + r.CC);
+    if (!r.Date.empty()) line("#Date: " + r.Date);
+    if (!r.Source.empty()) line("#Source: " + r.Source);
+    if (!r.Link.empty())
+      line(mode == 0 ? "#Link: <a href=\"" + r.Link + "\">" + r.Link + "</a>" : "#Link: " + r.Link);
+    if (mode == 0 && !r.AuthorEmail.empty())
+      line("#E-mail: <a href=\"mailto:" + r.AuthorEmail + "\">" + r.AuthorEmail + "</a>");
+    if (r.Element != 0 && !out.empty() && db != nullptr && db->ElementExists(r.Element)) {
+      const std::string n = std::to_string(r.Element);
+      const std::string label = r.FromEmail.empty() ? "#Element: " : "#Message: ";
+      const bool article = r.Article != 0 && r.Article != r.Element && db->ElementExists(r.Article);
+      const std::string a = std::to_string(r.Article);
+      if (mode == 0) {
+        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + TitleOf(*db, r.Element));
+        if (article)
+          line("#Article: <a href=\"QuelvaronElementNo=(" + a + ")\">" + a + "</a>: " + TitleOf(*db, r.Article));
+      } else {
+        line(label + "#" + n + " of " + db->CollectionName() + ".Kno");
+        if (article) line("#Article: #" + a + ": " + TitleOf(*db, r.Article));
+      }
+    }
+    if (mode == 0 && !r.Image.empty()) line("#Image: <br>" + r.Image);
+    if (mode == 1 && !out.empty()) {
+      line("#Generated: " + FormatDateTime("dddddd, tt", Now()));
+      line("#Software: " + GetVersionText());
+      out = kCrLf + CharString(50, '=') + kCrLf + out;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error formatting references", &e);
+  }
+  return out;
+}
+
+std::string FormatCitation(const TReference& r, bool html) {
+  try {
+    const std::string year = FirstYear(r.Date);
+    std::string text = r.Author + (year.empty() ? " " : " (" + year + ") ");
+    text += html && !r.Link.empty() ? "<a href=\"" + r.Link + "\">" + r.Title + "</a>" : r.Title;
+    if (!r.Source.empty()) text += html ? ". <i>" + r.Source + "</i>." : ". " + r.Source + ".";
+    return text;
+  } catch (const std::exception& e) {
+    ReportException("Error formatting citation", &e);
+    return {};
+  }
+}
+
+std::string ReferenceHtmlText(const TReference& reference, TDatabase* db) {
+  std::string text = FormatReferences(reference, 0, db);
+  ReplaceAll(text, "\n", "");
+  ReplaceAll(text, "\r", "<br>\r\n");
+  return text;
+}
+
+std::string ReferenceBlock(const std::string& referenceText) {
+  return "<p>" + std::string(kReferenceOpener) + "<FONT class=reference>" + referenceText + "</FONT>" +
+         std::string(kReferenceCloser);
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+std::string GetReferenceText(TElWind& w, int n) {
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (!IsReadingText(t) && t != ctSpell) return {};
+    const std::string text = StoredText(w, n);
+    // Only labelled texts and mail carry a reference; a bare title is none.
+    TReference r;
+    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink);
+    if (r.Title.empty() && r.From.empty() && r.Date.empty() && r.Source.empty() && r.Link.empty()) return {};
+    return ReferenceHtmlText(r, &w.Database());
+  } catch (const std::exception& e) {
+    ReportException("Error generating reference tag", &e);
+    return {};
+  }
+}
+
+std::string ExtractReferences(TElWind& w) {
+  try {
+    w.SaveEditors();
+    for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n) {
+      if (!IsReadingText(TypeOf(w, n))) continue;
+      const std::string text = GetReferenceText(w, n);
+      if (!text.empty()) return text;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error extracting references", &e);
+  }
+  return {};
+}
+
+namespace {
+std::string WindowReferenceText(TElWind& w) {
+  w.SaveEditors();
+  std::string text = w.ReferenceText();
+  if (text.empty()) text = GetReferenceText(w, Current(w));
+  return text;
+}
+}  // namespace
+
+void CopyReferenceClick(TElWind& w) {
+  std::string text = WindowReferenceText(w);
+  if (text.empty()) {
+    Inform("No reference labels found");
+    return;
+  }
+  text = std::string(kReferenceOpener) + "<FONT class=reference>" + kCrLf + text + kCrLf + "</FONT>" +
+         std::string(kReferenceCloser);
+  ReplaceAll(text, kCrLf, "<br>");
+  if (auto& set = TextCommandWindows().setClipboardText) set(Cp1252ToWide(text));
+}
+
+void ShowReferenceClick(TElWind& w) {
+  std::string text = WindowReferenceText(w);
+  if (text.empty()) text = ExtractReferences(w);
+  if (text.empty()) text = WideToCp1252(w.Caption());
+  ReplaceAllEx(text, "<br>\r\n", kCrLf, false);
+  ReplaceAllEx(text, "<br>", kCrLf, false);
+  Inform(HtmlToText(text));
+}
+
+void ShowCitationClick(TElWind& w) {
+  w.SaveEditors();
+  TReference r;
+  ParseReferences(r, StoredText(w, Current(w)), "", "");
+  if (r.Title.empty() && r.Author.empty() && r.From.empty()) {
+    Inform("No fields marked with reference labels");
+    return;
+  }
+  Inform(FormatCitation(r, false));
+}
+
+void InsertCitationClick(TElWind& w) {
+  const int n = Current(w);
+  if (TypeOf(w, n) != ctHTML || AccessMode() != amFull) return;
+  w.SaveEditors();
+  TReference r;
+  ParseReferences(r, StoredText(w, n), "", "");
+  if (r.Title.empty()) {
+    ReportError("Subject not specified");
+    return;
+  }
+  SetSelectedText(w, n, Cp1252ToWide("<p>" + FormatCitation(r, true) + "</p>"));
+}
+
+std::string CleanLabelValue(const std::string& label, const std::string& selection) {
+  std::string value = selection;
+  ReplaceAllEx(value, "<br>", ", ", false);
+  ReplaceAllEx(value, "<p>", ", ", false);
+  value = HtmlToText(value);
+  ReplaceAllEx(value, "#" + label + ": ", "", false);
+  const char* trim = " \r\n\",";
+  value = TrimChars(value, trim);
+  ReplaceAll(value, "\r\n", " ");
+  ReplaceAll(value, "\n", " ");
+  ReplaceAll(value, "\r", " ");
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto& [find, by] : {std::pair{"  ", " "}, {",,", ","}, {" , ", ", "}, {", , ", ", "}})
+      if (ReplaceAll(value, find, by) > 0) again = true;
+  }
+  const auto dropLeading = [&value](const char* prefix) {
+    const std::size_t length = std::string_view(prefix).size();
+    if (value.size() >= length && SameText(value.substr(0, length), prefix)) {
+      value.erase(0, length);
+      return true;
+    }
+    return false;
+  };
+  if (label == "Author") {
+    for (const char* prefix : {"BY ", "BY: ", "AUTHOR ", "AUTHOR: ", "AUTHORS ", "AUTHORS: ", "FROM: ", "FROM "})
+      if (dropLeading(prefix)) break;
+  } else if (label == "Date") {
+    dropLeading("DATE: ");
+  } else if (label == "Title") {
+    dropLeading("SUBJECT: ");
+  }
+  return TrimChars(value, trim);
+}
+
+void MarkReferenceLabel(TElWind& w, const std::string& label) {
+  const int n = Current(w);
+  if (n == 0 || AccessMode() != amFull) return;
+  try {
+    SelectText(w, n, 0, 0);  // editing state; the selection is taken below
+  } catch (...) {
+  }
+  if (TypeOf(w, n) != ctHTML) return;
+  try {
+    TComponentControl* control = w.Components().Control(n);
+    if (!control) return;
+    std::string value = CleanLabelValue(label, WideToCp1252(control->HtmlSelectedHtml()));
+    if (label == "Date" && value.empty()) value = FormatDateTime("mmm dd, yyyy - hh:mm", Now());
+    if (value.empty()) {
+      Inform("The selection is empty");
+      return;
+    }
+    if (label == "Title") w.SetElementTitle(Cp1252ToWide(value));
+    std::string shown = value;
+    if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
+    const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">#" +
+                             label + ": </span></b><span style=\"background-color: #DDEEFF\"> " + shown +
+                             "</span></font>";
+    // The label stands once in a text: an earlier one of the same label goes.
+    w.SaveEditors();
+    std::string document = GetComponentHTML(w.ComponentData(), n);
+    const std::string selected = WideToCp1252(control->HtmlSelectedHtml());
+    std::size_t at = selected.empty() ? std::string::npos : document.find(selected);
+    if (at == std::string::npos) {
+      control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
+    } else {
+      std::string before = document.substr(0, at);
+      std::string after = document.substr(at + selected.size());
+      ReplaceAllEx(before, "#" + label + ": ", "", true);
+      ReplaceAllEx(after, "#" + label + ": ", "", true);
+      SetComponentText(w.ComponentData(), n, Cp1252ToWide(before + html + after));
+      w.SetModified(kModifiedOwn);
+      w.Components().ReloadComponent(n);
+    }
+    w.SetReferenceText(ExtractReferences(w));
+  } catch (const std::exception& e) {
+    ReportException("Error chaining references", &e);
+  }
+}
+
+void SelectReferenceClick(TElWind& w) {
+  const std::vector<TChoice> choices = {{'T', "&Title"}, {'D', "&Date"},  {'A', "&Author"}, {'S', "&Source"},
+                                        {'E', "&E-mail"}, {'L', "&Link"}, {'C', "&Cancel"}};
+  const char c = Choices("Select the reference label", choices);
+  const char* label = c == 'T' ? "Title" : c == 'D' ? "Date" : c == 'A' ? "Author" : c == 'S' ? "Source"
+                      : c == 'E' ? "E-mail" : c == 'L' ? "Link" : nullptr;
+  if (label) MarkReferenceLabel(w, label);
+}
+
+void GoToSourceArticle(TElWind& w, bool clear) {
+  if (w.DisplayedElement() == 0) return;
+  TComponentData& data = w.ComponentData();
+  TElementParameters p = data.Parameters();
+  if (clear) {
+    if (AccessMode() != amFull) return;
+    p.Hyperlink = 0;
+    data.SetParameters(p);
+    w.SetModified(kModifiedOwn);
+    w.SaveElement();
+    return;
+  }
+  if (w.ReferenceText().empty()) w.SetReferenceText(ExtractReferences(w));
+  const std::int32_t source = p.Hyperlink;
+  if (source == 0) return;
+  TDatabase& db = w.Database();
+  if (db.ElementExists(source) && !db.IsDeleted(source)) {
+    w.GoToElement(source);
+    return;
+  }
+  const std::string reference = w.ReferenceText();
+  if (AccessMode() == amFull) {
+    p.Hyperlink = 0;
+    data.SetParameters(p);
+    w.SetModified(kModifiedOwn);
+    w.SaveElement();
+  }
+  std::string plain = reference;
+  ReplaceAllEx(plain, "<br>", "", false);
+  Inform("The element #" + std::to_string(source) + " has already been deleted" + kCrLf + kCrLf + HtmlToText(plain));
+}
+
+// ---- Mail -------------------------------------------------------------------------------------------
+
+void AddMailComment(TDatabase& db, std::int32_t element, const std::string& address, const std::string& subject,
+                    const std::string& text) {
+  try {
+    std::string comment = WideToCp1252(db.GetCommentText(element));
+    if (!comment.empty()) comment += "\r\n\r\n\r\n";
+    comment += "Mail sent on " + FormatDateTime("mmm dd, yyyy, hh:mm", Now()) + kCrLf + "    To: " + address +
+               kCrLf + "    Subject: " + subject + kCrLf + "    Text: " + ShortenAnsiString(OneLineText(text), 100);
+    db.SetCommentText(element, Cp1252ToWide(comment));
+  } catch (const std::exception& e) {
+    ReportException("Error adding forward comment", &e);
+  }
+}
+
+void SendElementMail(TElWind& w, int mode) {
+  const std::int32_t element = w.DisplayedElement();
+  TComponentData& data = w.ComponentData();
+  if (element == 0 || data.ComponentCount() == 0) return;
+  try {
+    bool hasText = false;
+    for (int n = 1; n <= data.ComponentCount(); ++n) hasText = hasText || IsReadingText(data.GetComponentType(n));
+    if (mode == 2 && !hasText) mode = 0;
+    w.SaveEditors();
+    const std::string selection = WideToCp1252(GetSelectedText(w));
+    if (selection.empty() && mode == 2) mode = 0;
+    if (!selection.empty() && mode == 0) mode = 2;
+    std::string texts;
+    if (mode == 0 || mode == 5 || mode == 6) texts = ElementTextsForClipboard(w, mode == 5);
+    std::string source = selection;
+    if (source.empty()) source = texts;
+    if (source.empty()) source = w.ReferenceText();
+    if (source.empty()) source = ExtractReferences(w);
+    const int current = Current(w);
+    TReference r;
+    ParseReferences(r, source, current ? StoredText(w, current) : std::string(), WideToCp1252(w.Caption()), element,
+                    data.Parameters().Hyperlink);
+    if (r.Title.empty()) r.Title = WideToCp1252(w.Caption());
+    const std::string subject = r.Title + " [Quelvaron #" + std::to_string(element) + "]";
+    const std::string footer = std::string(kCrLf) + "Sender ID: User of Quelvaron" + kCrLf +
+                               FormatReferences(r, 1, &w.Database());
+    std::string body;
+    if (mode == 2) {
+      std::string quoted = ">>>" + selection;
+      ReplaceAll(quoted, "\n", "\n>>>");
+      body = quoted + kCrLf + kCrLf + footer;
+    } else {
+      body = texts + kCrLf + footer;
+    }
+    std::string address = !r.FromEmail.empty() ? r.FromEmail : r.AuthorEmail;
+    // An address is never taken for an option of the mail program.
+    if (!address.empty() && address[0] == '-') address.clear();
+    const auto utf8 = [](const std::string& s) { return WideToUtf8(Cp1252ToWide(s)); };
+    const int code = Desktop().SendMail(utf8(address), utf8(subject), utf8(body), {});
+    if (code <= 32) {
+      ReportShellError(static_cast<unsigned char>(code), "xdg-email");
+      return;
+    }
+    AddMailComment(w.Database(), element, address, subject, body);
+  } catch (const std::exception& e) {
+    ReportException("Error generating e-mail tag", &e);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+// The bibliographic reference of a text: its fields read from reference labels ("#Title:",
+// "#Author:" ...) and mail headers, written back as the reference block that travels
+// with every extract, as a citation, and as the footer of a mail. Also the element
+// window's reference commands (copy, show, citation, labels, the source link) and its
+// mail, which goes to the desktop's mail program.
+//
+// Texts are 8-bit (Windows-1252) HTML or plain text, as the text registry holds them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TDatabase;
+class TElWind;
+
+struct TReference {
+  std::string From, FromEmail, Author, AuthorEmail, To, ToEmail, Title, Date, Source, Link, Image, CC, Question,
+      Answer;
+  std::int32_t Element = 0;
+  std::int32_t Article = 0;
+};
+
+void ClearReference(TReference& reference);
+// True when the upper-cased text holds "FROM:", "TO:" or "SUBJECT:", and "SENT:" or "DATE:".
+bool IsMailText(const std::string& text);
+// The value after the first occurrence of the tag (exact case), on its line, as plain text
+// of at most 300 characters ("#Image:" gives the first image tag's source attribute).
+std::string GetTagValue(const std::string& text, const std::string& tag);
+// The reference labels removed (any case); at most 300 characters.
+std::string StripReferenceTags(const std::string& text);
+// The first non-empty of From, Author, FromEmail, AuthorEmail, bracketed parts removed.
+std::string ReferenceSender(const TReference& reference);
+// Fills the reference from the text and from `memberText` (each tag looked for first in
+// the text, then in the member's text); `element` and `article` name the element.
+void ParseReferences(TReference& reference, const std::string& text, const std::string& memberText,
+                     const std::string& defaultTitle, std::int32_t element = 0, std::int32_t article = 0);
+// mode 0: HTML lines for the reference block; mode 1: plain lines for a mail footer. `db`
+// names the element lines (none without it).
+std::string FormatReferences(const TReference& reference, int mode, TDatabase* db);
+std::string FormatCitation(const TReference& reference, bool html);
+// The reference text as the block's HTML: FormatReferences in mode 0 with LF dropped and
+// each CR made "<br>" CR LF.
+std::string ReferenceHtmlText(const TReference& reference, TDatabase* db);
+// "<p><QuelvaronReference><FONT class=reference>" + text + "</FONT></QuelvaronReference>".
+std::string ReferenceBlock(const std::string& referenceText);
+
+// ---- The element window's reference commands ------------------------------------------------
+
+// The reference text of component n of the displayed element (empty when it has no labels).
+std::string GetReferenceText(TElWind& w, int n);
+// The first Text, RTF or HTML component's non-empty reference text.
+std::string ExtractReferences(TElWind& w);
+void CopyReferenceClick(TElWind& w);
+void ShowReferenceClick(TElWind& w);
+void ShowCitationClick(TElWind& w);
+void InsertCitationClick(TElWind& w);
+// Marks the selection of the current HTML component with the label ("Title", "Author",
+// "Date", "Source", "E-mail", "Link").
+void MarkReferenceLabel(TElWind& w, const std::string& label);
+// "Select" (Alt+Q): the label is chosen first.
+void SelectReferenceClick(TElWind& w);
+// The source-link button: goes to the article the element was extracted from;
+// `clear` (Ctrl+Shift) clears the link instead.
+void GoToSourceArticle(TElWind& w, bool clear);
+// The value a label holds after cleaning (step 2 and 3 of the marking).
+std::string CleanLabelValue(const std::string& label, const std::string& value);
+
+// ---- Mail ---------------------------------------------------------------------------------------
+
+// modes 0 element, 2 selection, 5 Q&A, 6 texts: the mail is handed to the desktop's mail
+// program (xdg-email) and the element's comment records it.
+void SendElementMail(TElWind& w, int mode);
+// Appends "Mail sent on ..." to the element's comment.
+void AddMailComment(TDatabase& db, std::int32_t element, const std::string& address, const std::string& subject,
+                    const std::string& text);
+
+}  // namespace qv

@@ -1,0 +1,344 @@
+// Incremental reading on the element window's core with memory controls: extracts and
+// clozes from a text article, read-points, the read-access refusal, splitting and
+// decomposing HTML articles, Done, and locating the extracts of an article.
+#include "element_window/reading.h"
+
+#include <gtest/gtest.h>
+
+#include "element_window/element_window_fixture.h"
+#include "foundation/cp1252.h"
+#include "foundation/html_text.h"
+#include "registries/component_texts.h"
+#include "registries/registry_kinds.h"
+
+namespace qv::test {
+namespace {
+
+class Reading : public ElementWindowTest {
+ public:
+  // A topic under the root with one component of the type holding the text.
+  std::int32_t AddArticle(const std::u16string& text, std::uint8_t type = ctText) {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    EXPECT_GT(n, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, type);
+    SetComponentText(data, 1, text);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    db.SetTitleText(n, u"Article");
+    return n;
+  }
+  // Shows the element and selects in its first component (a Text memo in editing).
+  void ShowAndSelect(std::int32_t n, int start, int length) {
+    window->GoToElement(n);
+    ASSERT_EQ(window->DisplayedElement(), n);
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    TComponentEditor* editor = window->Components().Editor(1);
+    ASSERT_TRUE(editor && editor->Memo());
+    editor->Memo()->SetTextSelection(start, length);
+  }
+  // The stored text of component `c` of element n.
+  std::u16string StoredText(std::int32_t n, int c) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    if (!data.LoadElement(n)) return {};
+    return GetComponentText(data, c);
+  }
+  std::string StoredHtml(std::int32_t n, int c) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    if (!data.LoadElement(n)) return {};
+    return GetComponentHTML(data, c);
+  }
+  std::vector<std::int32_t> Children(std::int32_t n) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t c = db.GetFirstChild(n); c > 0 && db.GetParent(c) == n; c = db.GetNextSibling(c))
+      out.push_back(c);
+    return out;
+  }
+  TElementParameters Parameters(std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    return data.Parameters();
+  }
+};
+
+TEST_F(Reading, ExtractsMakeChildTopicsHoldingThePassageAndMoveTheReadPoint) {
+  const std::int32_t article = AddArticle(u"Water boils at 100 degrees. Ice melts at 0 degrees.");
+  ShowAndSelect(article, 0, 27);
+  const std::int32_t first = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(first, 0);
+  ShowAndSelect(article, 28, 100);  // past the end: only the text up to the end
+  const std::int32_t second = ExtractSelection(*window, 0, false, false);
+  ASSERT_GT(second, 0);
+
+  EXPECT_EQ(Children(article), (std::vector<std::int32_t>{first, second}));
+  EXPECT_EQ(StoredText(first, 1), u"Water boils at 100 degrees.");
+  EXPECT_EQ(StoredText(second, 1), u"Ice melts at 0 degrees.");
+  EXPECT_EQ(db.GetTitleText(first), u"Water boils at 100 degrees.");
+  EXPECT_EQ(db.GetElementType(first), etTopic);
+  // Remember memorizes; Queue leaves the extract pending at the end of the queue.
+  EXPECT_EQ(Record(first).Status, esMemorized);
+  EXPECT_EQ(Record(second).Status, esPending);
+  EXPECT_TRUE(db.PendingQueue()->Contains(second));
+  // Both point at the article; the article's read-point is the last extracted character.
+  EXPECT_EQ(Parameters(first).Hyperlink, article);
+  EXPECT_EQ(Parameters(second).Hyperlink, article);
+  const TElementParameters p = Parameters(article);
+  EXPECT_EQ(p.ReadPointComponent, 1);
+  EXPECT_EQ(p.ReadPointStart, 50);
+  EXPECT_EQ(p.ReadPointLength, 1);
+  // The article keeps its text.
+  EXPECT_EQ(StoredText(article, 1), u"Water boils at 100 degrees. Ice melts at 0 degrees.");
+}
+
+TEST_F(Reading, AnExtractOfAnExtractPointsAtTheFirstArticle) {
+  const std::int32_t article = AddArticle(u"one two three");
+  ShowAndSelect(article, 4, 9);
+  const std::int32_t extract = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(extract, 0);
+  ShowAndSelect(extract, 0, 3);
+  const std::int32_t inner = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(inner, 0);
+  EXPECT_EQ(StoredText(inner, 1), u"two");
+  EXPECT_EQ(db.GetParent(inner), extract);
+  EXPECT_EQ(Parameters(inner).Hyperlink, article);
+}
+
+TEST_F(Reading, TaskExtractGoesToTheTasklistDismissed) {
+  const std::int32_t article = AddArticle(u"Write the report on rivers.");
+  ShowAndSelect(article, 0, 16);
+  const std::int32_t task = ExtractSelection(*window, 2, false, false);
+  ASSERT_GT(task, 0);
+  EXPECT_EQ(db.GetElementType(task), etTask);
+  EXPECT_EQ(Record(task).Status, esDismissed);
+  std::int32_t t = 0, list = 0;
+  db.GetTaskData(task, t, list);
+  EXPECT_GT(t, 0);
+  EXPECT_FALSE(db.PendingQueue()->Contains(task));
+}
+
+TEST_F(Reading, NothingSelectedOrReadAccessChangesNothing) {
+  const std::int32_t article = AddArticle(u"Some text to read.");
+  const std::int32_t before = db.GetElementCount();
+  ShowAndSelect(article, 5, 0);
+  EXPECT_EQ(ExtractSelection(*window, 0, true, false), 0);
+  EXPECT_EQ(ClozeSelection(*window, true, false), 0);
+  EXPECT_TRUE(boxes.shown.empty());
+
+  ShowAndSelect(article, 0, 4);
+  SetAccessMode(amRead);
+  EXPECT_EQ(ExtractSelection(*window, 0, true, false), 0);
+  EXPECT_EQ(ClozeSelection(*window, true, false), 0);
+  SetAccessMode(amFull);
+  const std::vector<std::string> errors = boxes.Texts("MsgDialogError");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("Extract error", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("Error at cloze deletion", 0), 0u) << errors[1];
+  EXPECT_EQ(db.GetElementCount(), before);
+  EXPECT_TRUE(Children(article).empty());
+  EXPECT_EQ(Parameters(article).ReadPointComponent, 0);
+}
+
+TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
+  const std::int32_t article = AddArticle(u"The capital of France is Paris.");
+  ShowAndSelect(article, 25, 5);
+  const std::int32_t cloze = ClozeSelection(*window, true, false);
+  ASSERT_GT(cloze, 0);
+  EXPECT_EQ(db.GetParent(cloze), article);
+  EXPECT_EQ(db.GetElementType(cloze), etItem);
+  EXPECT_EQ(Record(cloze).Status, esMemorized);
+  EXPECT_EQ(StoredText(cloze, 1), u"The capital of France is [...].");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(cloze));
+  ASSERT_EQ(data.ComponentCount(), 2);
+  EXPECT_TRUE(data.IsAnswerComponent(2));
+  EXPECT_EQ(GetComponentText(data, 2), u"Paris");
+  // Below the question at 80 % of the window's height (400), half its width (600).
+  const TComponentRect answer = GetComponentRect(data, 2);
+  EXPECT_EQ(answer.Top, 320);
+  EXPECT_EQ(answer.Width, 300);
+  EXPECT_EQ(StoredText(article, 1), u"The capital of France is Paris.");
+}
+
+TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {
+  const std::int32_t article = AddArticle(u"abcdef");
+  struct Case {
+    int start, length, readStart, readLength;
+  } cases[] = {{0, 0, 0, 1}, {3, 0, 2, 1}, {1, 3, 1, 3}};
+  for (const Case& c : cases) {
+    ShowAndSelect(article, c.start, c.length);
+    SetReadPoint(*window);
+    const TElementParameters& p = window->ComponentData().Parameters();
+    EXPECT_EQ(p.ReadPointComponent, 1) << c.start;
+    EXPECT_EQ(p.ReadPointStart, c.readStart) << c.start;
+    EXPECT_EQ(p.ReadPointLength, c.readLength) << c.start;
+  }
+  ClearReadPointClick(*window);
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+}
+
+// ---- Whole articles ---------------------------------------------------------------------------
+
+std::string Paragraphs(int count, bool marks) {
+  std::string html;
+  for (int i = 0; i < count; ++i) {
+    if (marks && i > 0) html += "###SplitMark###";
+    html += "<p>Paragraph " + std::to_string(i) + "</p>";
+  }
+  return html;
+}
+
+TEST(SplitMarks, PortionsOfArticles) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::vector<std::string> portions;
+  } cases[] = {
+      {"no marks", "<p>whole text</p>", {"<p>whole text</p>"}},
+      {"headings", "<h1>A</h1><p>a</p>###SplitMark###<h1>B</h1><p>b</p>",
+       {"<h1>A</h1><p>a</p>", "<h1>B</h1><p>b</p>"}},
+      {"marks at the ends and twice in a row", "###splitmark###<p>a</p>###SplitMark######SPLITMARK###<p>b</p>###SplitMark###",
+       {"<p>a</p>", "<p>b</p>"}},
+      {"one paragraph", "<p>only</p>", {"<p>only</p>"}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitAtMarks(c.html), c.portions) << c.name;
+  // A 10,000-paragraph page marked between every paragraph.
+  const std::vector<std::string> many = SplitAtMarks(Paragraphs(10000, true));
+  ASSERT_EQ(many.size(), 10000u);
+  EXPECT_EQ(many.front(), "<p>Paragraph 0</p>");
+  EXPECT_EQ(many.back(), "<p>Paragraph 9999</p>");
+}
+
+TEST(Enumerations, AlternativesBetweenTheFirstBraces) {
+  struct Case {
+    const char* html;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"{water/beer/juice} helps", {"water helps", "beer helps", "juice helps"}},
+      {"Drink {tea/<b>milk</b>} now {a/b}", {"Drink tea now {a/b}", "Drink <b>milk</b> now {a/b}"}},
+      {"{single} alternative", {}},
+      {"a {<br/>} tag only", {}},
+      {"no braces", {}},
+      {"open { without close / here", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseEnumeration(c.html), c.texts) << c.html;
+}
+
+TEST(ProcessedText, ExtractFontsAreRemovedWithTheirNestedFonts) {
+  EXPECT_EQ(WithoutProcessedText("a<FONT class=extract>b<font color=red>c</font>d</FONT>e<font class=extract>f</font>g"),
+            "aeg");
+  EXPECT_EQ(WithoutProcessedText("plain"), "plain");
+}
+
+TEST_F(Reading, SplitArticleMakesOneMemorizedTopicPerPortion) {
+  const std::int32_t article =
+      AddArticle(u"<h1>First</h1><p>one</p>###SplitMark###<h1>Second</h1><p>two</p>###SplitMark###", ctHTML);
+  window->GoToElement(article);
+  window->StoreCurrentComponent(1);
+  SplitArticle(*window);
+  const std::vector<std::int32_t> children = Children(article);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_NE(StoredHtml(children[0], 1).find("<h1>First</h1><p>one</p>"), std::string::npos);
+  EXPECT_EQ(StoredHtml(children[0], 1).find("Second"), std::string::npos);
+  EXPECT_NE(StoredHtml(children[1], 1).find("<h1>Second</h1><p>two</p>"), std::string::npos);
+  for (std::int32_t c : children) {
+    EXPECT_EQ(db.GetElementType(c), etTopic);
+    EXPECT_EQ(Record(c).Status, esMemorized);
+  }
+  EXPECT_EQ(db.GetTitleText(children[0]), u"First");
+  // The parent keeps its text, marks included.
+  EXPECT_NE(StoredHtml(article, 1).find("###SplitMark###"), std::string::npos);
+}
+
+TEST_F(Reading, SplitCarriesTheArticlesReference) {
+  const std::int32_t article =
+      AddArticle(u"<p>#Title: Rivers</p><p>#Author: Ann Lee</p><p>a</p>###SplitMark###<p>b</p>", ctHTML);
+  window->GoToElement(article);
+  window->StoreCurrentComponent(1);
+  SplitArticle(*window);
+  const std::vector<std::int32_t> children = Children(article);
+  ASSERT_EQ(children.size(), 2u);
+  const std::string second = StoredHtml(children[1], 1);
+  EXPECT_NE(second.find("<QuelvaronReference>"), std::string::npos) << second;
+  EXPECT_NE(second.find("#Title: Rivers"), std::string::npos) << second;
+  EXPECT_NE(second.find("#Author: Ann Lee"), std::string::npos) << second;
+}
+
+TEST_F(Reading, DecomposeMakesOneChildPerAlternative) {
+  const std::int32_t cloze = AddArticle(u"<p>{water/beer/juice} helps avoid kidney stones</p>", ctHTML);
+  db.SetTitleText(cloze, u"Drinks");
+  window->GoToElement(cloze);
+  Decompose(*window);
+  const std::vector<std::int32_t> children = Children(cloze);
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_NE(StoredHtml(children[1], 1).find("<p>beer helps avoid kidney stones</p>"), std::string::npos);
+  EXPECT_EQ(db.GetTitleText(cloze).rfind(u"Decomposed: ", 0), 0u);
+
+  const std::int32_t plain = AddArticle(u"<p>no enumeration</p>", ctHTML);
+  window->GoToElement(plain);
+  Decompose(*window);
+  EXPECT_TRUE(Children(plain).empty());
+  EXPECT_EQ(boxes.LastText().rfind("This text does not include any well-formed enumeration!", 0), 0u);
+}
+
+TEST_F(Reading, DoneDeletesAChildlessArticleAndEmptiesOneWithExtracts) {
+  const std::int32_t lone = AddArticle(u"read");
+  window->GoToElement(lone);
+  boxes.answers.push_back(idYes);
+  ExecuteDone(*window, "dr");
+  EXPECT_TRUE(db.IsDeleted(lone));
+
+  const std::int32_t article = AddArticle(u"alpha beta");
+  ShowAndSelect(article, 0, 5);
+  const std::int32_t extract = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(extract, 0);
+  window->GoToElement(article);
+  boxes.answers.push_back(idYes);  // "Ignore this element in learning?"
+  ExecuteDone(*window, "dR");
+  EXPECT_FALSE(db.IsDeleted(article));
+  EXPECT_EQ(Record(article).Status, esDismissed);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  data.LoadElement(article);
+  EXPECT_EQ(data.ComponentCount(), 0);
+  EXPECT_EQ(Record(article).HistoryHead, 0);
+  EXPECT_FALSE(db.IsDeleted(extract));
+}
+
+TEST_F(Reading, DoneWithProcessedTextsKeepsTheRest) {
+  const std::int32_t article = AddArticle(u"<p>keep<FONT class=extract>gone</FONT> this</p>", ctHTML);
+  window->GoToElement(article);
+  ExecuteDone(*window, "Dr");
+  EXPECT_FALSE(db.IsDeleted(article));
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("keep this"), std::string::npos) << html;
+  EXPECT_EQ(html.find("gone"), std::string::npos) << html;
+}
+
+TEST_F(Reading, LocateExtractsListsTheArticleFirstThenItsExtracts) {
+  const std::int32_t article = AddArticle(u"one two three");
+  ShowAndSelect(article, 0, 3);
+  const std::int32_t a = ExtractSelection(*window, 0, true, false);
+  ShowAndSelect(article, 4, 3);
+  const std::int32_t b = ExtractSelection(*window, 0, true, false);
+  AddArticle(u"unrelated");
+  window->GoToElement(a);
+  const std::string file = LocateExtracts(*window);
+  ASSERT_FALSE(file.empty());
+  TQueue queue;
+  queue.LoadFromFile(file);
+  ASSERT_EQ(queue.Count(), 3);
+  EXPECT_EQ(queue.GetElement(1), article);
+  EXPECT_EQ(queue.GetElement(2), a);
+  EXPECT_EQ(queue.GetElement(3), b);
+}
+
+}  // namespace
+}  // namespace qv::test
