@@ -847,6 +847,8 @@ void ExecuteDone(TElWind& w, const std::string& options) {
       w.SaveElement();
       w.RefreshElement();
       w.DismissDisplayed();
+      // The dismissal is not left in an erased history.
+      if (options.find('R') != std::string::npos && !db.IsDeleted(n)) db.DeleteElementHistory(n);
     } else {
       w.DeleteCurrentElement();
     }

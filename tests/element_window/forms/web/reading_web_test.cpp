@@ -1,0 +1,68 @@
+// Extracts and clozes from a real HTML component: the child's stored HTML, the marks in
+// the parent's document and the read-point.
+#include <QApplication>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/reading.h"
+#include "registries/component_texts.h"
+
+namespace qv::test {
+namespace {
+
+class ReadingWeb : public HtmlViewFixture {
+ public:
+  void Select(int start, int length) {
+    Core().StoreCurrentComponent(1);
+    View(1)->SetHtmlSelection(start, length);
+  }
+  std::string StoredHtml(std::int32_t n, int c) {
+    if (n == Core().DisplayedElement()) Core().SaveElement();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    if (!data.LoadElement(n)) return {};
+    return GetComponentHTML(data, c);
+  }
+};
+
+TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  const std::int32_t extract = ExtractSelection(Core(), 0, true, false);
+  ASSERT_GT(extract, 0);
+  EXPECT_EQ(Core().DisplayedElement(), article);
+  const std::string child = StoredHtml(extract, 1);
+  EXPECT_NE(child.find("beta"), std::string::npos) << child;
+  EXPECT_EQ(child.find("alpha"), std::string::npos) << child;
+  EXPECT_EQ(db.GetTitleText(extract), u"beta");
+  // The passage is painted as extracted; the read-point is its last character.
+  const std::string parent = StoredHtml(article, 1);
+  EXPECT_NE(parent.find("rgb(123, 225, 225)"), std::string::npos) << parent;
+  const TElementParameters& p = Core().ComponentData().Parameters();
+  EXPECT_EQ(p.ReadPointComponent, 1);
+  EXPECT_EQ(p.ReadPointStart, 9);
+
+  Select(0, 5);
+  const std::int32_t cloze = ClozeSelection(Core(), true, false);
+  ASSERT_GT(cloze, 0);
+  EXPECT_EQ(db.GetElementType(cloze), etItem);
+  const std::string question = StoredHtml(cloze, 1);
+  EXPECT_NE(question.find("[...]"), std::string::npos) << question;
+  EXPECT_EQ(question.find("alpha"), std::string::npos) << question;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(cloze));
+  int answer = 0;
+  for (int i = 2; i <= data.ComponentCount(); ++i)
+    if (data.IsAnswerComponent(i)) answer = i;
+  ASSERT_NE(answer, 0);
+  EXPECT_NE(GetComponentHTML(data, answer).find("alpha"), std::string::npos);
+  // The article keeps its keyword, painted as clozed.
+  const std::string after = StoredHtml(article, 1);
+  EXPECT_NE(after.find("alpha"), std::string::npos) << after;
+  EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace qv::test
