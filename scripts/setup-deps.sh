@@ -20,6 +20,8 @@ PACKAGES=(
   libgmime-3.0-dev
   # a display for end-to-end tests and screenshots
   xvfb xauth xdotool
+  # the clipboard of the end-to-end tests' display (an article pasted from it)
+  xclip
 )
 
 missing=()
