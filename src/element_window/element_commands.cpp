@@ -240,7 +240,9 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
     const std::int32_t length = static_cast<std::int32_t>(GetComponentText(1).size());
     db_.SetAFactor(n, AFactorFromTextLength(length));
     AdjustTitle();
-    data.SetDisplayState(1, emPresentation);
+    // The view shows the new text (it was made empty with the reading template).
+    components_->ReloadComponent(1);
+    SetComponentState(1, emPresentation);
   } catch (const std::exception& e) {
     ReportException("Error adding new text topic", &e);
   }

@@ -36,6 +36,14 @@
 
 namespace qv {
 
+std::int32_t AppendChildCopy(TDatabase& db, const TChildSource& source, TElementType type) {
+  const std::int32_t child = db.AddElement(source.category, source.parent, type, 0);
+  if (child == 0) return 0;
+  db.CopyComponentData(source.parent, child, false);
+  db.SetTitleText(child, u"Child: " + source.caption);
+  return child;
+}
+
 namespace {
 
 void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
@@ -85,18 +93,17 @@ class TElementModeScope {
   std::uint8_t mode_;
 };
 
-// A new element of the type appended as the parent's last child, with the parent's
-// category and a copy of its components and parameters; titled "Child: " + caption.
+// The displayed element as the parent of new children.
+TChildSource SourceOf(TElWind& w) {
+  return {w.DisplayedElement(), w.ComponentData().Parameters().Category, w.Caption()};
+}
+
+// A new child of the displayed element (saved first), announced to the contents window.
 std::int32_t MakeChild(TElWind& w, TElementType type) {
-  TDatabase& db = w.Database();
-  const std::int32_t parent = w.DisplayedElement();
   w.SaveElement();
-  const std::int32_t category = w.ComponentData().Parameters().Category;
-  const std::int32_t child = db.AddElement(category, parent, type, 0);
-  if (child == 0) return 0;
-  db.CopyComponentData(parent, child, false);
-  db.SetTitleText(child, u"Child: " + w.Caption());
-  if (auto& added = w.CommandWindows().childAdded) added(parent, child);
+  const std::int32_t child = AppendChildCopy(w.Database(), SourceOf(w), type);
+  if (child != 0)
+    if (auto& added = w.CommandWindows().childAdded) added(w.DisplayedElement(), child);
   return child;
 }
 
@@ -640,6 +647,40 @@ void InsertSplitMark(TElWind& w) {
   SetSelectedText(w, n, Wide(kSplitMark));
 }
 
+std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& source, int n, const std::string& html,
+                                            const std::string& reference) {
+  std::vector<std::int32_t> children;
+  const std::int32_t parent = source.parent;
+  for (const std::string& portion : SplitAtMarks(html)) {
+    try {
+      const double parentAFactor = db.GetAFactor(parent);
+      const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
+      const double p = GetPriority(parent) * 0.995;
+      SetPriority(parent, p);
+      const std::int32_t child = AppendChildCopy(db, source, etTopic);
+      if (child == 0) throw std::runtime_error("No child element");
+      children.push_back(child);
+      std::string text = portion;
+      if (!reference.empty()) text += ReferenceBlock(reference);
+      EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, Wide(text)); });
+      const std::u16string plain = Wide(HtmlToText(portion));
+      const std::int32_t length = static_cast<std::int32_t>(plain.size());
+      db.SetAFactor(child, NewExtractAFactor(length, parentAFactor));
+      db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
+      db.SetOrdinal(child, ordinal);
+      TitleChild(db, child, plain);
+      const double q = StepPriority(length, p);
+      SetPriority(child, q);
+      db.CommitElement(child, -1, false);
+      SetPriority(child, q);
+    } catch (const std::exception& e) {
+      ReportException("Error extracting selection", &e);
+      break;
+    }
+  }
+  return children;
+}
+
 void SplitArticle(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML || w.DisplayedElement() == 0) return;
@@ -653,34 +694,10 @@ void SplitArticle(TElWind& w) {
     w.SaveEditors();
     const std::string html = GetComponentHTML(w.ComponentData(), n);
     const std::string reference = GetReferenceText(w, n);
-    for (const std::string& portion : SplitAtMarks(html)) {
-      try {
-        const double parentAFactor = db.GetAFactor(parent);
-        const double ordinal =
-            ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
-        const double p = GetPriority(parent) * 0.995;
-        SetPriority(parent, p);
-        const std::int32_t child = MakeChild(w, etTopic);
-        if (child == 0) throw std::runtime_error("No child element");
-        std::string text = portion;
-        if (!reference.empty()) text += ReferenceBlock(reference);
-        EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, Wide(text)); });
-        const std::u16string plain = Wide(HtmlToText(portion));
-        const std::int32_t length = static_cast<std::int32_t>(plain.size());
-        db.SetAFactor(child, NewExtractAFactor(length, parentAFactor));
-        db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
-        db.SetOrdinal(child, ordinal);
-        TitleChild(db, child, plain);
-        const double q = StepPriority(length, p);
-        SetPriority(child, q);
-        db.CommitElement(child, -1, false);
-        SetPriority(child, q);
-        w.SetReferenceText(reference);
-      } catch (const std::exception& e) {
-        ReportException("Error extracting selection", &e);
-        break;
-      }
-    }
+    w.SaveElement();
+    for (std::int32_t child : MakeSplitPortions(db, SourceOf(w), n, html, reference))
+      if (auto& added = w.CommandWindows().childAdded) added(parent, child);
+    w.SetReferenceText(reference);
     // The whole text is marked as extracted; the read-point goes.
     if (TComponentControl* control = w.Components().Control(n)) {
       control->HtmlCommand(THtmlCommand::SelectAll);
@@ -841,11 +858,9 @@ void ExecuteDone(TElWind& w, const std::string& options) {
     }
     if (db.GetChildrenCount(n) > 0) {
       w.ImposeTemplate();
-      TComponentData& data = w.ComponentData();
-      for (int i = data.ComponentCount(); i >= 1; --i) DeleteComponent(data, i);
+      for (int i = w.ComponentData().ComponentCount(); i >= 1; --i) w.Components().DeleteComponent(i, false);
       w.SetModified(kModifiedOwn | kModifiedDetached);
       w.SaveElement();
-      w.RefreshElement();
       w.DismissDisplayed();
       // The dismissal is not left in an erased history.
       if (options.find('R') != std::string::npos && !db.IsDeleted(n)) db.DeleteElementHistory(n);

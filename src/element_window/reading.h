@@ -17,7 +17,9 @@
 
 namespace qv {
 
+class TDatabase;
 class TElWind;
+enum TElementType : std::uint8_t;
 
 // What the reading commands ask of other windows; a hook left empty does nothing.
 struct TReadingWindows {
@@ -59,6 +61,21 @@ std::vector<std::string> SplitAtMarks(const std::string& html);
 std::vector<std::string> ParseEnumeration(const std::string& html);
 // The HTML without the ranges from "<FONT class=extract" to their matching "</FONT>".
 std::string WithoutProcessedText(const std::string& html);
+
+// The parent of new children: its number, category and caption (the children's titles
+// start as "Child: " + caption until their text gives them one).
+struct TChildSource {
+  std::int32_t parent = 0;
+  std::int32_t category = 0;
+  std::u16string caption;
+};
+// A child of the type appended as the parent's last child with a copy of its components
+// and parameters; 0 when none could be made.
+std::int32_t AppendChildCopy(TDatabase& db, const TChildSource& source, TElementType type);
+// One memorized topic per portion of the HTML of component n (with the reference block
+// when the reference text is not empty); the new elements in order.
+std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& source, int n, const std::string& html,
+                                            const std::string& reference);
 
 void InsertSplitMark(TElWind& w);
 void SplitArticle(TElWind& w);

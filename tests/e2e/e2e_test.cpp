@@ -27,6 +27,7 @@
 #include "foundation/random_source.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "support/fixed_sources.h"
 #include "support/temp_home.h"
@@ -971,6 +972,138 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
     ClickIn(window, 0.10, 0.20);
   }));
   EXPECT_FALSE(InDrill(DefaultCollection(), item)) << "the click inside the hit area did not grade the item Good";
+}
+
+// The text of component 1 of the element as stored: its HTML file or its text.
+std::string StoredText(TDatabase& db, std::int32_t n) {
+  TComponentData data(db);
+  std::string text;
+  if (data.LoadElement(n) && data.ComponentCount() >= 1) text = GetComponentHTML(data, 1);
+  data.DisposeComponents();
+  return text;
+}
+
+TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
+  deadline_ = Clock::now() + 150s;
+  StartAtLevel(3);  // Professional
+  StartProgram();
+  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  // The article on the display's clipboard (xclip serves it until the display ends).
+  const std::string article = "Water boils at one hundred degrees. Ice melts at zero degrees.";
+  test::WriteBytes(home_.File("article.txt"), article);
+  {
+    std::vector<std::string> env = BaseEnvironment();
+    env.push_back("DISPLAY=" + display_);
+    const pid_t clip = Spawn({"xclip", "-selection", "clipboard", "-i", home_.File("article.txt")}, env);
+    ASSERT_GT(clip, 0) << "xclip cannot be started (scripts/setup-deps.sh installs it)";
+    ASSERT_EQ(WaitUntil(clip, Clock::now() + 10s), 0);
+  }
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
+  window = WaitForWindow("^Water boils", 15s);
+  ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
+  Focus(window);
+  std::this_thread::sleep_for(2000ms);
+  Keys("ctrl+e");  // editing: the caret goes into the text
+  // Selects `length` characters from `start` of the article's text, with the keyboard.
+  const auto select = [&](int start, int length) {
+    ClickIn(window, 0.5, 0.5);
+    Keys("ctrl+Home");
+    if (start > 0) Xdotool({"key", "--delay", "20", "--repeat", std::to_string(start), "Right"});
+    Xdotool({"key", "--delay", "20", "--repeat", std::to_string(length), "shift+Right"});
+    std::this_thread::sleep_for(300ms);
+  };
+  select(0, 35);  // "Water boils at one hundred degrees."
+  Keys("alt+x");
+  std::this_thread::sleep_for(1500ms);
+  select(36, 26);  // "Ice melts at zero degrees."
+  Keys("alt+x");
+  std::this_thread::sleep_for(1500ms);
+  select(15, 11);  // "one hundred"
+  Keys("alt+z");
+  std::this_thread::sleep_for(1500ms);
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_article_read.png");
+  EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "reading the article reported an error";
+
+  // Learn: the new cloze is what the cycle offers; Show Answer, Good.
+  Focus(window);
+  Keys("Escape");
+  ClickIn(window, kLearnX, kLearnY);
+  std::this_thread::sleep_for(1000ms);
+  ClickIn(window, kLearnX, kLearnY);
+  Keys("4");
+  Keys("Return");
+  if (const std::string box = WaitForWindow("^Information$", 10s); !box.empty()) {
+    Focus(box);
+    Keys("Return");
+  }
+  // Back at the article: Done with no option checked; the article has children, so it
+  // is emptied and dismissed after the question.
+  Focus(window);
+  Keys("alt+Left");  // back to the article
+  std::this_thread::sleep_for(1000ms);
+  window = WaitForWindow("^Water boils at one hundred degrees. Ice", 10s);
+  ASSERT_FALSE(window.empty()) << "the article is not shown again";
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("ctrl+shift+Return");
+  std::string dialog = WaitForWindow("^Select$", 10s);
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_article_done.png");
+  ASSERT_FALSE(dialog.empty()) << "Done showed no options";
+  Focus(dialog);
+  Keys("Return");
+  if (const std::string question = WaitForWindow("^Question$", 10s); !question.empty()) {
+    Focus(question);
+    Keys("Return");  // Yes: ignore the element in learning
+  }
+  std::this_thread::sleep_for(1000ms);
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  std::int32_t source = 0;
+  for (std::int32_t n = 1; n <= db.GetElementCount() && source == 0; ++n)
+    if (!db.IsDeleted(n) && db.GetElementType(n) == etTopic && db.GetChildrenCount(n) == 3) source = n;
+  ASSERT_NE(source, 0) << "no article with three children";
+  std::vector<std::int32_t> children;
+  for (std::int32_t c = db.GetFirstChild(source); c > 0 && db.GetParent(c) == source; c = db.GetNextSibling(c))
+    children.push_back(c);
+  ASSERT_EQ(children.size(), 3u);
+  // Two memorized extracts holding their passages, then the memorized cloze.
+  EXPECT_EQ(db.GetElementType(children[0]), etTopic);
+  EXPECT_NE(StoredText(db, children[0]).find("Water boils at one hundred degrees."), std::string::npos)
+      << StoredText(db, children[0]);
+  EXPECT_EQ(StoredText(db, children[0]).find("Ice"), std::string::npos);
+  EXPECT_EQ(db.GetElementType(children[1]), etTopic);
+  EXPECT_NE(StoredText(db, children[1]).find("Ice melts at zero degrees."), std::string::npos);
+  EXPECT_EQ(db.GetElementType(children[2]), etItem);
+  const std::string question = StoredText(db, children[2]);
+  EXPECT_NE(question.find("[...]"), std::string::npos) << question;
+  EXPECT_EQ(question.find("one hundred"), std::string::npos) << question;
+  TItemInfo record{};
+  for (std::int32_t c : children) {
+    ASSERT_TRUE(db.ReadElementData(c, record));
+    EXPECT_EQ(record.Status, esMemorized) << c;
+    EXPECT_FALSE(db.PendingQueue()->Contains(c)) << c;
+  }
+  // The cloze was learned: its first repetition and the grade's.
+  ASSERT_TRUE(db.ReadElementData(children[2], record));
+  EXPECT_GE(record.Repetitions, 1);
+  EXPECT_NE(record.HistoryHead, 0);
+  // Done: the article is dismissed without components, its closing repetition recorded.
+  ASSERT_TRUE(db.ReadElementData(source, record));
+  EXPECT_EQ(record.Status, esDismissed);
+  EXPECT_EQ(record.ComponentPosition == -1 || StoredText(db, source).empty(), true);
+  EXPECT_NE(record.HistoryHead, 0);
+  db.CloseCollection();
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
   window->CommandWindows().clipboardText = [] { return std::u16string(u"Clipboard article"); };
   const std::int32_t m = window->AddTextTopic(etTopic, 0);
   EXPECT_EQ(StoredText(m, 1), u"Clipboard article");
+  // The window shows the pasted text, not the empty reading template.
+  auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->text, u"Clipboard article");
 }
 
 TEST_F(ElementCommandsTestCase, DuplicateIsChildOfSourceWithItsPriorityAndPrefixedTitle) {
