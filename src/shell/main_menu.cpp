@@ -287,7 +287,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::AddNewItem, 1, "Add a new &item", "Alt+A", "Add a new item to the current category", kAvailable).Default();
   add(C::AddNewArticle, 1, "Add a new &article", "Ctrl+Alt+N", "Add the clipboard text as a new article", kAvailable)
       .Shown(FromMiddle);
-  add(C::AddNewTask, 1, "Add a new task", "", "Add a task to the current tasklist")
+  add(C::AddNewTask, 1, "Add a new task", "", "Add a task to the current tasklist", kAvailable)
       .Action("ActAddTask")
       .Shown(AtProfessional);
   add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element", kAvailable);
@@ -299,17 +299,17 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note").Shown(AtProfessional);
   add(C::CategoryArticle, 2, "&Article", "Ctrl+Alt+N", "Add the clipboard text as an article", kAvailable)
       .Name("MICategoryArticle");
-  add(C::CategoryHtmlFile, 2, "&HTML file", "Ctrl+Alt+H", "Import an HTML file as an article")
+  add(C::CategoryHtmlFile, 2, "&HTML file", "Ctrl+Alt+H", "Import an HTML file as an article", kAvailable)
       .Name("MICategoryHTMLFile");
   add(C::CategoryEmail, 2, "&E-mail", "Ctrl+Alt+E", "Add the clipboard mail as an article")
       .Name("MICategoryEmail")
       .Shown(AtProfessional);
   add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles");
   add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist").Shown(AtProfessional);
-  add(C::TasklistTask, 2, "&Task", "", "Add a new task").Name("MITasklistTask").Action("ActAddTask");
-  add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task")
+  add(C::TasklistTask, 2, "&Task", "", "Add a new task", kAvailable).Name("MITasklistTask").Action("ActAddTask");
+  add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task", kAvailable)
       .Name("MITasklistArticle");
-  add(C::TasklistHtmlFile, 2, "&HTML file", "", "Import an HTML file as a task").Name("MITasklistHTMLFile");
+  add(C::TasklistHtmlFile, 2, "&HTML file", "", "Import an HTML file as a task", kAvailable).Name("MITasklistHTMLFile");
   add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task").Name("MITasklistEmail");
   add(C::CreateCategory, 1, "Create &category", "", "Create a new category");
   add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist").Shown(AtProfessional);

@@ -23,6 +23,7 @@
 #include "element_window/component_commands.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
+#include "element_window/articles.h"
 #include "element_window/reading.h"
 #include "element_window/references.h"
 #include "foundation/queue.h"
@@ -517,6 +518,11 @@ void TQVMain::InstallElementCommands() {
   onElement(C::ShowReference, [](TElWind& w) { ShowReferenceClick(w); });
   onElement(C::EMail, [](TElWind& w) { SendElementMail(w, 2); });
   ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
+  onElement(C::AddNewTask, [](TElWind& w) { AddNewTask(w); });
+  onElement(C::TasklistTask, [](TElWind& w) { AddNewTask(w); });
+  onElement(C::TasklistArticle, [](TElWind& w) { AddTextTask(w); });
+  onElement(C::CategoryHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 0, etTopic); });
+  onElement(C::TasklistHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 1, etTask); });
   onElement(C::Swap, [](TElWind& w) { w.MISwapClick(); });
   onElement(C::GsNextComponent, [](TElWind& w) { w.Tab1Click(); });
   onElement(C::Memorize, [](TElWind& w) { w.MIRememberClick(); });

@@ -1,0 +1,122 @@
+// New articles and tasks made by the element window (articles.h).
+#include "element_window/articles.h"
+
+#include <stdexcept>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/tasklist.h"
+#include "element_window/component_commands.h"
+#include "element_window/element_window.h"
+#include "element_window/references.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/html_text.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/component_texts.h"
+#include "registries/registry_kinds.h"
+#include "scheduling/topic_intervals.h"
+
+namespace qv {
+
+std::u16string MailTaskDescription(const std::u16string& text) {
+  const std::string bytes = WideToCp1252(text);
+  const std::string plain = HasHtmlMarkup(bytes) ? HtmlToText(bytes) : bytes;
+  if (IsMailText(plain)) {
+    TReference r;
+    ParseReferences(r, plain, "", "");
+    std::string description = r.Title;
+    if (!r.From.empty()) description += (description.empty() ? "" : " ") + std::string("(") + r.From + ")";
+    if (!description.empty()) return Cp1252ToWide(description);
+  }
+  return OneLineWideText(Cp1252ToWide(plain.substr(0, plain.find_first_of("\r\n"))));
+}
+
+bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, double value, double time) {
+  TDatabase& db = w.Database();
+  const std::int32_t n = w.DisplayedElement();
+  std::int32_t tasklist = CollectionOptions().currentTasklist;
+  TTasklist* list = db.OpenTasklist(tasklist);
+  if (!list) throw std::runtime_error("No current tasklist");
+  const std::int32_t task = list->AddTask(n, description, value, time);
+  db.CloseTasklist(list);
+  if (task == 0) throw std::runtime_error("No task was added");
+  w.SaveElement();
+  db.SetElementTask(n, task, tasklist);
+  w.RequestReload(true);
+  w.RefreshElement();
+  return w.EditElementParameters();
+}
+
+std::int32_t AddTextTask(TElWind& w) {
+  if (AccessMode() == amRead) return 0;
+  const std::int32_t n = w.AddTextTopic(etTask, 1);
+  if (n == 0) return 0;
+  try {
+    const std::u16string text = w.GetComponentText(1);
+    const std::u16string description = MailTaskDescription(text);
+    w.SetTitleComponent(0);
+    GiveDisplayedElementTask(w, description, 5, static_cast<double>(text.size()) / 1000);
+    std::int32_t task = 0, tasklist = 0;
+    w.Database().GetTaskData(n, task, tasklist);
+    const std::u16string title = w.Database().GetTaskDescription(tasklist, task);
+    if (!title.empty()) w.SetElementTitle(title);
+  } catch (const std::exception& e) {
+    ReportException("Error adding new text topic", &e);
+  }
+  return n;
+}
+
+std::int32_t AddNewTask(TElWind& w) {
+  if (AccessMode() != amFull) return 0;
+  const std::int32_t n = w.AppendElement(etTask, 1, false, true);
+  if (n == 0) return 0;
+  try {
+    GiveDisplayedElementTask(w, u"", 0, 0.1);
+    w.GoToElement(n);
+    TComponentData& data = w.ComponentData();
+    if (data.ComponentCount() == 0 || (data.GetComponentType(1) != ctRTF && data.GetComponentType(1) != ctHTML))
+      w.CreateReadingTemplate();
+    std::int32_t task = 0, tasklist = 0;
+    w.Database().GetTaskData(n, task, tasklist);
+    std::u16string description = w.Database().GetTaskDescription(tasklist, task);
+    if (description.empty()) description = u"#Wrong description#";
+    SetComponentText(w.ComponentData(), 1, description);
+    w.SetModified(kModifiedOwn);
+    w.SaveElement();
+    w.RefreshElement();
+    w.SetComponentState(1, emPresentation);
+  } catch (const std::exception& e) {
+    ReportException("Error appending an element", &e);
+  }
+  return n;
+}
+
+std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uint8_t type) {
+  const std::int32_t n = w.AppendEmptyArticle(categorySource, type);
+  if (n == 0) return 0;
+  try {
+    const std::int32_t member = ImportFileIntoComponent(w, 1);
+    if (member == 0) return 0;
+    w.SaveElement();
+    const std::int32_t length = static_cast<std::int32_t>(GetComponentPlainText(w.ComponentData(), 1).size());
+    std::u16string description;
+    if (type == etTask) {
+      GiveDisplayedElementTask(w, u"", 1, length / 1000.0);
+      std::int32_t task = 0, tasklist = 0;
+      w.Database().GetTaskData(n, task, tasklist);
+      description = w.Database().GetTaskDescription(tasklist, task);
+    }
+    if (description.empty()) description = u"-";
+    w.SetElementTitle(description);
+    w.Database().SetAFactor(n, AFactorFromTextLength(length));
+    w.SetComponentState(1, emPresentation);
+  } catch (const std::exception& e) {
+    ReportException("Error importing HTML file", &e);
+  }
+  return n;
+}
+
+}  // namespace qv

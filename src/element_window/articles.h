@@ -1,0 +1,27 @@
+// New articles and tasks made by the element window: an HTML file imported as an article
+// or a task, the clipboard's text as a task, and a new empty task of the current
+// tasklist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class TElWind;
+
+// categorySource 0: the current category, 1: the current tasklist's; type 0 topic, 2 task.
+// The new element, 0 when nothing was imported.
+std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uint8_t type);
+// The displayed element's task in the current tasklist with the description, value and
+// time; the Element parameters dialog follows; false when cancelled there.
+bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, double value, double time);
+// The clipboard's text as a task of the current tasklist.
+std::int32_t AddTextTask(TElWind& w);
+// A new task of the current tasklist (Add a new task).
+std::int32_t AddNewTask(TElWind& w);
+// The description of a task made from a text: a mail's subject and sender, else the
+// text's first line (at most 90 characters).
+std::u16string MailTaskDescription(const std::u16string& text);
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+// Tasks made from the clipboard's text and new empty tasks of the current tasklist.
+#include "element_window/articles.h"
+
+#include <gtest/gtest.h>
+
+#include "collection/tasklist.h"
+#include "element_window/element_command_windows.h"
+#include "element_window/element_window_fixture.h"
+#include "registries/component_texts.h"
+
+namespace qv::test {
+namespace {
+
+class Articles : public ElementWindowTest {
+ public:
+  void SetUp() override {
+    ElementWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    window->CommandWindows().editElementParameters = [this](std::int32_t, bool) { return ++dialogs > 0; };
+  }
+  std::u16string TaskDescription(std::int32_t n) {
+    std::int32_t task = 0, tasklist = 0;
+    db.GetTaskData(n, task, tasklist);
+    EXPECT_GT(task, 0);
+    EXPECT_EQ(tasklist, CollectionOptions().currentTasklist);
+    return db.GetTaskDescription(tasklist, task);
+  }
+  int dialogs = 0;
+};
+
+TEST(MailTasks, DescriptionsOfMailsAndOtherTexts) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* description;
+  } cases[] = {
+      {u"From: Ann Lee\r\nTo: Bob\r\nSubject: Flood report\r\nDate: May 3\r\n\r\nThe river rose.", u"Flood report (Ann Lee)"},
+      {u"Read chapter two\r\nof the book", u"Read chapter two"},
+      {u"<p>Fix the <b>roof</b></p>", u"Fix the roof"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MailTaskDescription(c.text), c.description);
+}
+
+TEST_F(Articles, ClipboardTextBecomesATaskOfTheCurrentTasklist) {
+  window->CommandWindows().clipboardText = [] {
+    return std::u16string(u"From: Ann Lee\r\nTo: Bob\r\nSubject: Flood report\r\nDate: May 3\r\n\r\nThe river rose.");
+  };
+  const std::int32_t n = AddTextTask(*window);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(db.GetElementType(n), etTask);
+  EXPECT_EQ(TaskDescription(n), u"Flood report (Ann Lee)");
+  EXPECT_EQ(db.GetTitleText(n), u"Flood report (Ann Lee)");
+  EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(Articles, NewTaskGetsAReadingTextHoldingItsDescription) {
+  const std::int32_t n = AddNewTask(*window);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(db.GetElementType(n), etTask);
+  EXPECT_EQ(Record(n).Status, esDismissed);
+  const std::u16string description = TaskDescription(n);
+  EXPECT_FALSE(description.empty());
+  TComponentData& data = window->ComponentData();
+  ASSERT_GE(data.ComponentCount(), 1);
+  EXPECT_EQ(data.GetComponentType(1), ctHTML);
+  EXPECT_EQ(GetComponentText(data, 1), description);
+  EXPECT_EQ(dialogs, 1);
+}
+
+}  // namespace
+}  // namespace qv::test
