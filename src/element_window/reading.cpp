@@ -155,6 +155,15 @@ void PaintSelection(TComponentControl& control, std::int32_t bgr) {
   control.HtmlCommand(THtmlCommand::BackColor, HtmlColour(bgr));
 }
 
+// The whole text of HTML component n painted as extracted, and stored.
+void MarkWholeTextExtracted(TElWind& w, int n) {
+  if (TComponentControl* control = w.Components().Control(n)) {
+    control->HtmlCommand(THtmlCommand::SelectAll);
+    PaintSelection(*control, ProcessedBackground(1));
+  }
+  w.SaveEditors();
+}
+
 void SetReadPointAt(TElWind& w, int n, int start, int length) {
   TComponentData& data = w.ComponentData();
   TElementParameters p = data.Parameters();
@@ -571,13 +580,7 @@ void GoToReadPoint(TElWind& w) {
 void ClearReadPointClick(TElWind& w) {
   const int n = Current(w);
   if (!IsReadingText(TypeOf(w, n))) return;
-  TComponentData& data = w.ComponentData();
-  TElementParameters p = data.Parameters();
-  p.ReadPointComponent = 0;
-  p.ReadPointStart = 0;
-  p.ReadPointLength = 0;
-  p.ReadPointScrollTop = 0;
-  data.SetParameters(p);
+  ClearReadPoint(w.ComponentData());
   w.SetModified(kModifiedOwn);
   w.SetComponentState(n, 2);
   w.SetDefaultFocus();
@@ -699,16 +702,8 @@ void SplitArticle(TElWind& w) {
       if (auto& added = w.CommandWindows().childAdded) added(parent, child);
     w.SetReferenceText(reference);
     // The whole text is marked as extracted; the read-point goes.
-    if (TComponentControl* control = w.Components().Control(n)) {
-      control->HtmlCommand(THtmlCommand::SelectAll);
-      PaintSelection(*control, ProcessedBackground(1));
-    }
-    w.SaveEditors();
-    TElementParameters p = w.ComponentData().Parameters();
-    p.ReadPointComponent = 0;
-    p.ReadPointStart = 0;
-    p.ReadPointLength = 0;
-    w.ComponentData().SetParameters(p);
+    MarkWholeTextExtracted(w, n);
+    ClearReadPoint(w.ComponentData());
     w.SetModified(kModifiedOwn);
     w.SaveElement();
   } catch (const std::exception& e) {
@@ -753,11 +748,7 @@ void Decompose(TElWind& w) {
       TitleChild(db, child, Wide(HtmlToText(text)));
       db.CommitElement(child, -1, false);
     }
-    if (TComponentControl* control = w.Components().Control(n)) {
-      control->HtmlCommand(THtmlCommand::SelectAll);
-      PaintSelection(*control, ProcessedBackground(1));
-    }
-    w.SaveEditors();
+    MarkWholeTextExtracted(w, n);
     w.SaveElement();
     w.SetElementTitle(u"Decomposed: " + w.Caption());
   } catch (const std::exception& e) {

@@ -59,6 +59,13 @@ class Reading : public ElementWindowTest {
       out.push_back(c);
     return out;
   }
+  // Splits the article shown in the window; its children.
+  std::vector<std::int32_t> Split(std::int32_t article) {
+    window->GoToElement(article);
+    window->StoreCurrentComponent(1);
+    SplitArticle(*window);
+    return Children(article);
+  }
   TElementParameters Parameters(std::int32_t n) {
     TComponentData data(db);
     TDisposeOnExit dispose(data);
@@ -240,10 +247,7 @@ TEST(ProcessedText, ExtractFontsAreRemovedWithTheirNestedFonts) {
 TEST_F(Reading, SplitArticleMakesOneMemorizedTopicPerPortion) {
   const std::int32_t article =
       AddArticle(u"<h1>First</h1><p>one</p>###SplitMark###<h1>Second</h1><p>two</p>###SplitMark###", ctHTML);
-  window->GoToElement(article);
-  window->StoreCurrentComponent(1);
-  SplitArticle(*window);
-  const std::vector<std::int32_t> children = Children(article);
+  const std::vector<std::int32_t> children = Split(article);
   ASSERT_EQ(children.size(), 2u);
   EXPECT_NE(StoredHtml(children[0], 1).find("<h1>First</h1><p>one</p>"), std::string::npos);
   EXPECT_EQ(StoredHtml(children[0], 1).find("Second"), std::string::npos);
@@ -258,12 +262,8 @@ TEST_F(Reading, SplitArticleMakesOneMemorizedTopicPerPortion) {
 }
 
 TEST_F(Reading, SplitCarriesTheArticlesReference) {
-  const std::int32_t article =
-      AddArticle(u"<p>#Title: Rivers</p><p>#Author: Ann Lee</p><p>a</p>###SplitMark###<p>b</p>", ctHTML);
-  window->GoToElement(article);
-  window->StoreCurrentComponent(1);
-  SplitArticle(*window);
-  const std::vector<std::int32_t> children = Children(article);
+  const std::vector<std::int32_t> children =
+      Split(AddArticle(u"<p>#Title: Rivers</p><p>#Author: Ann Lee</p><p>a</p>###SplitMark###<p>b</p>", ctHTML));
   ASSERT_EQ(children.size(), 2u);
   const std::string second = StoredHtml(children[1], 1);
   EXPECT_NE(second.find("<QuelvaronReference>"), std::string::npos) << second;
