@@ -23,6 +23,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/fonts.h"
 #include "foundation/strings.h"
 #include "registries/component_copies.h"
@@ -40,7 +41,6 @@ std::int32_t AppendChildCopy(TDatabase& db, const TChildSource& source, TElement
   const std::int32_t child = db.AddElement(source.category, source.parent, type, 0);
   if (child == 0) return 0;
   db.CopyComponentData(source.parent, child, false);
-  db.SetTitleText(child, u"Child: " + source.caption);
   return child;
 }
 
@@ -117,10 +117,12 @@ void EditElementData(TDatabase& db, std::int32_t n, Edit edit) {
   data.Save(n);
 }
 
-// The child's title from its first text.
-void TitleChild(TDatabase& db, std::int32_t child, const std::u16string& plain) {
+// The child's title: its first text's first line, or "Child: " + the parent's caption
+// when it has no text. (Set once, when the text is known: the title search of a large
+// collection is not run twice a child.)
+void TitleChild(TDatabase& db, std::int32_t child, const std::u16string& plain, const std::u16string& caption) {
   const std::u16string title = TitleFrom(plain);
-  if (!title.empty()) db.SetTitleText(child, title);
+  db.SetTitleText(child, title.empty() ? u"Child: " + caption : title);
 }
 
 void TellChanged(TElWind& w, std::int32_t n) {
@@ -341,7 +343,7 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     db.SetAFactor(child, NewExtractAFactor(textLength, parentAFactor));
     db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
     db.SetOrdinal(child, ordinal);
-    TitleChild(db, child, plain);
+    TitleChild(db, child, plain, w.Caption());
     bool cancelled = false;
     if (memorize) {
       const double q = StepPriority(length, p);
@@ -404,7 +406,7 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     }
     EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, stored); });
     if (kind == etTask) MakeChildTask(db, child, 10, total / 1000.0);
-    TitleChild(db, child, passage);
+    TitleChild(db, child, passage, w.Caption());
     if (memorize) {
       MemorizeChild(w, child, ask);
     } else {
@@ -511,7 +513,7 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
       }
       SetComponentText(data, n, questionText);
     });
-    TitleChild(db, child, PlainOf(questionText));
+    TitleChild(db, child, PlainOf(questionText), w.Caption());
     if (html) db.SetOrdinal(child, ordinal);
     if (memorize)
       MemorizeChild(w, child, ask);
@@ -654,12 +656,16 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
                                             const std::string& reference) {
   std::vector<std::int32_t> children;
   const std::int32_t parent = source.parent;
+  // One store operation for the whole split: each file's old contents are kept for undo
+  // once, not once a portion.
+  TStoreOperation storeOperation;
+  double p = GetPriority(parent);
   for (const std::string& portion : SplitAtMarks(html)) {
     try {
       const double parentAFactor = db.GetAFactor(parent);
       const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
-      const double p = GetPriority(parent) * 0.995;
-      SetPriority(parent, p);
+      // The parent's priority rises by 0.5 % a portion; it is stored once, after the last.
+      p *= 0.995;
       const std::int32_t child = AppendChildCopy(db, source, etTopic);
       if (child == 0) throw std::runtime_error("No child element");
       children.push_back(child);
@@ -671,16 +677,16 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
       db.SetAFactor(child, NewExtractAFactor(length, parentAFactor));
       db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
       db.SetOrdinal(child, ordinal);
-      TitleChild(db, child, plain);
-      const double q = StepPriority(length, p);
-      SetPriority(child, q);
+      TitleChild(db, child, plain, source.caption);
+      // Memorized, then at its own priority.
       db.CommitElement(child, -1, false);
-      SetPriority(child, q);
+      SetPriority(child, StepPriority(length, p));
     } catch (const std::exception& e) {
       ReportException("Error extracting selection", &e);
       break;
     }
   }
+  if (!children.empty()) SetPriority(parent, p);
   return children;
 }
 
@@ -745,7 +751,7 @@ void Decompose(TElWind& w) {
       if (child == 0) throw std::runtime_error("No child element");
       SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
       EditElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
-      TitleChild(db, child, Wide(HtmlToText(text)));
+      TitleChild(db, child, Wide(HtmlToText(text)), w.Caption());
       db.CommitElement(child, -1, false);
     }
     MarkWholeTextExtracted(w, n);
@@ -797,7 +803,7 @@ void Dismember(TElWind& w) {
         for (int k = 1; k <= d.ComponentCount() && title.empty(); ++k)
           if (IsReadingText(d.GetComponentType(k))) title = PlainOf(GetComponentText(d, k));
       });
-      TitleChild(db, child, title);
+      TitleChild(db, child, title, w.Caption());
       db.CommitElement(child, -1, false);
     }
     w.SetElementTitle(u"Dismembered: " + w.Caption());
