@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "foundation/desktop.h"
 #include "foundation/reporting.h"
@@ -235,6 +236,39 @@ void RegisterAsDefaultProgram() {
     }
   } catch (const std::exception&) {
     // Registration is a convenience: a failure leaves the files as they were.
+  }
+}
+
+std::string DesktopFolder() {
+  if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop && *desktop) return desktop;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "") + "/Desktop";
+}
+
+std::string DesktopShortcutPath() { return DesktopFolder() + "/QV2006.desktop"; }
+std::string MenuShortcutPath() { return DataHome() + "/applications/Quelvaron.desktop"; }
+
+void InstallProgramShortcuts() {
+  const std::string exe = ProgramExecutablePath();
+  if (exe.empty() || exe.find_first_of("\r\n") != std::string::npos)
+    throw std::runtime_error("Cannot find the program's executable");
+  const std::string folder = fs::path(exe).parent_path().string();
+  std::string pathValue;
+  for (char c : folder) {
+    if (c == '\\') pathValue += '\\';
+    pathValue += c;
+  }
+  const std::string launcher = std::string("[Desktop Entry]\n") +
+                               "Type=Application\n"
+                               "Name=Quelvaron\n"
+                               "Icon=quelvaron\n"
+                               "Exec=" + ExecArgument(exe) + "\n" +
+                               "Path=" + pathValue + "\n" +
+                               "Terminal=false\n";
+  for (const std::string& path : {DesktopShortcutPath(), MenuShortcutPath()}) {
+    if (!WriteReplacing(path, launcher)) throw std::runtime_error("Cannot write " + path);
+    // A launcher on the desktop starts only when it may be executed.
+    chmod(path.c_str(), 0755);
   }
 }
 

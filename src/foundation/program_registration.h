@@ -39,4 +39,14 @@ inline constexpr const char* kTimelineMimeType = "application/x-noctilog-timelin
 void RegisterSleepLogProgram(const std::string& program);
 std::string SleepLogDesktopEntryPath();
 
+// The shortcuts of File : Installation : Install icons: a launcher "QV2006.desktop" on
+// the user's desktop ($XDG_DESKTOP_DIR, else ~/Desktop) and "Quelvaron.desktop" in the
+// user's menu of programs ($XDG_DATA_HOME/applications), both starting this executable
+// in its own folder. Missing folders are made; existing launchers are overwritten.
+// Throws when a launcher cannot be written.
+std::string DesktopFolder();
+std::string DesktopShortcutPath();
+std::string MenuShortcutPath();
+void InstallProgramShortcuts();
+
 }  // namespace qv

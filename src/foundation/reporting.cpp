@@ -98,12 +98,6 @@ std::string RecoveryHelpAddress() { return HelpPageAddress("recovery"); }
 
 std::string HelpPageAddress(const std::string& page) { return "https://quelvaron.org/help/" + page + ".htm"; }
 
-void OpenHelpTopic(const std::string& page) {
-  const std::string address = HelpPageAddress(page);
-  const int code = Desktop().OpenAddress(address);
-  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), address);
-}
-
 bool DebuggingOption() { return gDebugging; }
 void SetDebuggingOption(bool on) { gDebugging = on; }
 

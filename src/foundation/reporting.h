@@ -33,9 +33,9 @@ std::string BugReportAddress();
 void InstallMailDetails(std::function<void(std::string& body)> append);
 void AppendMailDetails(std::string& body);
 std::string RecoveryHelpAddress();
-// The on-line help page of a name ("analysis" is .../help/analysis.htm), and opening it
-// in the desktop's browser (the program ships no local help pages); a failure of the
-// desktop is reported.
+// The on-line help page of a name ("analysis" is .../help/analysis.htm), and opening the
+// help page of a name from the help the help mode chooses (help_topics.h); a failure of
+// the desktop is reported.
 std::string HelpPageAddress(const std::string& page);
 void OpenHelpTopic(const std::string& page);
 

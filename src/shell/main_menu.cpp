@@ -108,6 +108,23 @@ template <int N>
 bool RecentShown(const TMenuState& s) {
   return s.recentShown[N];
 }
+bool DrillAboveOne(const TMenuState& s) { return s.drill > 1; }
+bool PendingAboveOne(const TMenuState& s) { return s.pending > 1; }
+bool RandomTestHeld(const TMenuState& s) { return s.randomTestHeld; }
+bool HintsOn(const TMenuState& s) { return s.hints; }
+bool TipsFileExists(const TMenuState& s) { return s.tipsFile; }
+bool TranslatedHelpShown(const TMenuState& s) { return s.translatedHelp; }
+template <int N>
+bool LayoutShown(const TMenuState& s) {
+  return s.layoutCount >= N;
+}
+template <int N>
+bool LayoutChecked(const TMenuState& s) {
+  return s.layoutChecked == N;
+}
+// Alt+F11 resumes an interrupted random test when there is one, else tests all elements.
+TShortCut ResumeTestKey(const TMenuState& s) { return s.randomTestHeld ? scAlt | (vkF1 + 10) : scNone; }
+TShortCut TestAllKey(const TMenuState& s) { return s.randomTestHeld ? scNone : scAlt | (vkF1 + 10); }
 // Alt+R renames a registry member only while the element window is active.
 TShortCut RenameMemberKey(const TMenuState& s) { return s.elementWindowActive ? scAlt | 'R' : scNone; }
 
@@ -234,8 +251,8 @@ void FillFileMenu(TTableBuilder& add) {
       .Name("MIFileTools")
       .ShownEnabled(FullFromMiddle);
   add(C::ViewAsHtml, 2, "View as &HTML", "", "View the collection exported as HTML", kAvailable);
-  add(C::ViewReport, 2, "&View report", "", "View a report of the collection").Shown(AtProfessional);
-  add(C::ViewFaqs, 2, "&View FAQs", "", "View the file of frequently asked questions").Name("MIViewFAQs");
+  add(C::ViewReport, 2, "&View report", "", "View a report of the collection", kAvailable).Shown(AtProfessional);
+  add(C::ViewFaqs, 2, "&View FAQs", "", "View the file of frequently asked questions", kAvailable).Name("MIViewFAQs");
   add(C::ResetCollection, 2, "&Reset collection", "", "Return the collection to the state before learning", kAvailable)
       .ShownEnabled(NotReadFromMiddle);
   add(C::SemiCopy, 2, "&Semi-copy", "", "Copy the collection without its element files", kAvailable).Shown(AtProfessional);
@@ -245,8 +262,8 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::Garbage, 2, "&Garbage", "", "Delete temporary, report and subset files", kAvailable).Shown(FullAtProfessional);
 
   add(C::Properties, 1, "&Properties", "", "Properties of the collection", kAvailable).ShownEnabled(FromMiddle);
-  add(C::MenuInstallation, 1, "&Installation", "", "Install the program's icons").Shown(FromBasic);
-  add(C::InstallIcons, 2, "Install &icons", "", "Put the program's icons on the desktop and in the menu");
+  add(C::MenuInstallation, 1, "&Installation", "", "Install the program's icons", kAvailable).Shown(FromBasic);
+  add(C::InstallIcons, 2, "Install &icons", "", "Put the program's icons on the desktop and in the menu", kAvailable);
 
   add(C::MenuLevel, 1, "&Level", "", "Determine the level of complexity of Quelvaron", kAvailable)
       .Name("MILevel")
@@ -255,7 +272,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::LevelBasic, 2, "Ba&sic", "", "Few menus and windows", kAvailable).Action("ActBasic");
   add(C::LevelMiddle, 2, "&Middle", "", "Most menus and windows", kAvailable).Action("ActMiddle");
   add(C::LevelProfessional, 2, "&Professional", "", "All functions", kAvailable).Action("ActProfessional");
-  add(C::LevelWarrior, 2, "Warrior", "", "Warrior level");
+  add(C::LevelWarrior, 2, "Warrior", "", "Professional level with the warrior layout", kAvailable);
   add(C::NextLevel, 2, "&Next level", "Ctrl+Alt+F12", "Go to the next level of complexity", kAvailable)
       .Action("ActNextLevel")
       .Shown(AtProfessional);
@@ -264,9 +281,6 @@ void FillFileMenu(TTableBuilder& add) {
       .Shown(AtProfessional);
   add(C::InvWorkload, 2, "Inv: Workload", "Ctrl+W", "Workload calendar", kAvailable).Shown(Never);
 
-  add(C::HideQuelvaron, 1, "Hide Quelvaron", "Shift+Ctrl+G", "Hide all windows; the tray icon brings them back",
-      kAvailable)
-      .Name("MIHideQuelvaron");
   add(C::Exit, 1, "E&xit", "Alt+F4", "Quit Quelvaron", kAvailable).Name("MIExit").Shown(FromMiddle);
 
   static const TMenuRule recentRules[] = {RecentShown<0>, RecentShown<1>, RecentShown<2>, RecentShown<3>,
@@ -513,12 +527,68 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::StatisticsReport, 2, "&Report", "", "Generate a report text file with statistical parameters and other data",
       kAvailable)
       .Name("MIGenerateReport");
+  add(C::MenuResetParameters, 2, "Reset &parameters", "", "Reset the records of the learning process", kAvailable)
+      .Name("MIResetParameters")
+      .Shown(NotReadAtProfessional);
+  add(C::ResetForgettingIndex, 3, "&Forgetting index record", "", "Reset the measured forgetting index", kAvailable)
+      .Name("MIResetForgettingIndex");
+  add(C::ResetPriorityForgettingIndex, 3, "Forgetting index vs priority record", "",
+      "Compute the measured forgetting index for all priority categories", kAvailable)
+      .Name("MIResetPriorityForgettingIndex");
+  add(C::ResetResponseTime, 3, "&Average response time", "", "Reset the average response time records", kAvailable)
+      .Name("MIResetResponseTime");
+  add(C::ResetRepetitionHistory, 3, "&Repetition history", "", "Delete the history of individual repetitions",
+      kAvailable)
+      .Name("MIResetRepetitionHistory")
+      .Shown(Never);
+  add(C::ResetOptimization, 3, "&Optimization matrices", "", "Delete what the program learned about your memory",
+      kAvailable)
+      .Name("MIResetOptimization");
+  add(C::MenuRandomize, 1, "Randomi&ze", "", "Shuffle the final drill or the pending queue", kAvailable)
+      .Name("MIRandomize")
+      .Shown(AtProfessional)
+      .Enabled(Full);
+  add(C::RandomizeDrill, 2, "&Drill", "", "Shuffle the final drill queue", kAvailable)
+      .Name("MIRandomizeDrill")
+      .Enabled(DrillAboveOne)
+      .Default();
+  add(C::RandomizePending, 2, "&Pending", "", "Shuffle the pending queue", kAvailable)
+      .Name("MIRandomizePending")
+      .Enabled(PendingAboveOne);
+  add(C::MenuRandomTest, 1, "R&andom test", "", "Test yourself on random elements without changing their schedule",
+      kAvailable)
+      .Name("MIRandomTests")
+      .ShownEnabled(NotReadAtProfessional);
+  add(C::ResumeTest, 2, "&Resume test", "", "Go on with the interrupted random test", kAvailable)
+      .Name("MIResumeTest")
+      .Enabled(RandomTestHeld)
+      .DynamicKey(ResumeTestKey);
+  add(C::TestAll, 2, "&All", "", "Random test of all elements", kAvailable).Name("MITestAll").DynamicKey(TestAllKey);
+  add(C::TestPending, 2, "&Pending", "", "Random test of the pending elements", kAvailable).Name("MITestPending");
+  add(C::TestMemorized, 2, "&Memorized", "", "Random test of the memorized elements", kAvailable)
+      .Name("MITestMemorized");
+  add(C::TestDismissed, 2, "&Dismissed", "", "Random test of the dismissed elements", kAvailable)
+      .Name("MITestDismissed");
+  add(C::TestTopics, 2, "&Topics", "", "Random test of the topics", kAvailable).Name("MITestTopics");
+  add(C::TestItems, 2, "&Items", "", "Random test of the items", kAvailable).Name("MITestItems");
+  add(C::TestFilter, 2, "&Filter", "", "Random test of the elements that pass the element filter", kAvailable)
+      .Name("MITestFilter");
+  add(C::TestLeeches, 2, "&Leeches", "", "Random test of the leeches", kAvailable).Name("MITestLeeches");
+  add(C::TestSubset, 2, "&Subset", "", "Random test of the elements of a subset file", kAvailable)
+      .Name("MITestSubset");
+  add(C::TestBranch, 2, "&Branch", "", "Random test of the current branch of the knowledge tree", kAvailable)
+      .Name("MITestBranch");
+  add(C::RandomReview, 1, "&Random review", "F11", "Display a randomly chosen element", kAvailable)
+      .Name("MIRandomReview")
+      .ShownEnabled(NotRead);
   add(C::Options, 1, "&Options", "Ctrl+Alt+O", "Options of the collection and the program", kAvailable)
       .Name("MIOptions");
   add(C::MenuWindow, 0, "&Window", "", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
+  add(C::ToolbarDock, 1, "&Dock", "Ctrl+Alt+F11", "Show or hide the toolbar dock", kAvailable)
+      .Name("MIDock")
+      .Checked(DockShown);
   add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
-  add(C::ToolbarDock, 2, "&Dock", "", "Show or hide the toolbar dock", kAvailable).Name("MIDock").Checked(DockShown);
-  add(C::DockToolbars, 2, "&Dock toolbars", "", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
+  add(C::DockToolbars, 2, "&Dock toolbars", "Alt+F5", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
   add(C::ToolbarTools, 2, "&Tools", "", "The Tools toolbar", kAvailable).Name("MIToolsToolbar").Checked(ToolbarShown<0>);
   add(C::ToolbarCompose, 2, "&Compose", "", "The Compose toolbar", kAvailable)
       .Name("MIComposeToolbar")
@@ -537,6 +607,21 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBackground")
       .Action("ActBackground")
       .Checked(BackgroundShown);
+  add(C::Hints, 1, "H&ints", "", "Show or hide the hints of menus and buttons", kAvailable)
+      .Name("MIHints")
+      .Shown(AtProfessional)
+      .Checked(HintsOn);
+  add(C::MenuSelect, 1, "Select", "", "Select a category, a tasklist, an element or a window", kAvailable)
+      .Name("MISelect")
+      .Shown(AtProfessional);
+  add(C::SelectCategory, 2, "&Category", "Ctrl+Alt+C", "Choose the current category on the Tools toolbar")
+      .Name("MISelectCategory");
+  add(C::SelectTasklist, 2, "&Tasklist", "Ctrl+Alt+T", "Choose the current tasklist on the Tools toolbar")
+      .Name("MISelectTasklist");
+  add(C::SelectContentsElement, 2, "Contents element", "Alt+C", "Show the displayed element in the contents window",
+      kAvailable)
+      .Name("MIContentsElement");
+  add(C::NextWindow, 2, "&Next window", "Ctrl+F6", "Activate the next window", kAvailable).Name("MINextWindow");
   add(C::MenuLayout, 1, "&Layout", "", "Window layouts", kAvailable).Name("MILayout");
   add(C::LayoutManager, 2, "&Layout Manager", "Ctrl+Alt+Y", "Apply, save, delete and choose the default layout",
       kAvailable)
@@ -558,7 +643,62 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBackgroundColor");
   add(C::BackgroundPicture, 2, "Background &picture", "", "Choose the picture of the background", kAvailable)
       .Name("MIBackgroundPicture");
-  add(C::MenuHelp, 0, "&Help", "", "Help").Name("MIHelp");
+  add(C::AboutPicture, 2, "About picture", "", "Choose the picture of the about box", kAvailable)
+      .Name("MIAboutPicture");
+  add(C::HideQuelvaron, 1, "Hide Quelvaron", "Shift+Ctrl+G", "Hide all windows; the tray icon brings them back",
+      kAvailable)
+      .Name("MIHideQuelvaron");
+  static const TMenuRule layoutRules[] = {LayoutShown<1>, LayoutShown<2>, LayoutShown<3>, LayoutShown<4>, LayoutShown<5>,
+                                          LayoutShown<6>, LayoutShown<7>, LayoutShown<8>, LayoutShown<9>};
+  static const TMenuRule layoutChecks[] = {LayoutChecked<1>, LayoutChecked<2>, LayoutChecked<3>,
+                                           LayoutChecked<4>, LayoutChecked<5>, LayoutChecked<6>,
+                                           LayoutChecked<7>, LayoutChecked<8>, LayoutChecked<9>};
+  for (int i = 0; i < 9; ++i)
+    add(static_cast<C>(static_cast<int>(C::Layout1) + i), 1, "&" + std::to_string(i + 1), "",
+        "Apply a saved window layout", kAvailable)
+        .Name("MILayout" + std::to_string(i + 1))
+        .Shown(layoutRules[i])
+        .Checked(layoutChecks[i]);
+
+  add(C::MenuHelp, 0, "&Help", "", "Help pages, mail to the makers and the about box", kAvailable).Name("MIHelp");
+  add(C::HelpWelcome, 1, "&Welcome - ABC", "", "The first steps with Quelvaron", kAvailable)
+      .Name("MIWelcome")
+      .Shown(FromBasic);
+  add(C::HelpGuide, 1, "&Guide", "", "A guide through the program", kAvailable)
+      .Name("MIGuide")
+      .Shown(FromBasic)
+      .Default();
+  add(C::HelpContents, 1, "&Contents", "", "The contents of the help", kAvailable).Name("MIHelpContents").Shown(FromBasic);
+  add(C::HelpTroubleshooter, 1, "&Troubleshooter", "", "The on-line troubleshooter", kAvailable)
+      .Name("MITroubleshooter")
+      .Shown(FromBasic);
+  add(C::HelpFaq, 1, "&FAQ", "", "Frequently asked questions", kAvailable).Name("MIHelpFAQ").Shown(FromBasic);
+  add(C::HelpHints, 1, "&Hints and tips", "", "Hints and tips", kAvailable).Name("MIHintsAndTips").Shown(FromBasic);
+  add(C::HelpContext, 1, "Context\tF1", "", "Help on the window in use (F1)", kAvailable)
+      .Name("MIContext")
+      .Shown(FromBasic);
+  add(C::HelpTranslated, 1, "Translated", "F2", "The help in the language of the interface", kAvailable)
+      .Name("MITranslated")
+      .Shown(TranslatedHelpShown);
+  add(C::MenuHelpWeb, 1, "&Web", "", "Help and searches on the web", kAvailable).Name("MIWeb").Shown(FromMiddle);
+  add(C::WebOnlineHelp, 2, "&On-line help", "", "The on-line help", kAvailable).Name("MIOnlineHelp");
+  add(C::WebSearchHelp, 2, "Search Help", "", "Search the on-line help", kAvailable).Name("MISearchHelp");
+  add(C::WebSearchWiki, 2, "Search Wiki", "", "Search the wiki", kAvailable).Name("MISearchWiki");
+  add(C::WebSearchWeb, 2, "&Search Web", "", "Search the web", kAvailable).Name("MISearchWeb");
+  add(C::WebSearchForum, 2, "Search Forum", "", "Search the users' forum", kAvailable).Name("MISearchForum");
+  add(C::WebSearchGroups, 2, "Search Groups", "", "Search the newsgroups", kAvailable).Name("MISearchGroups");
+  add(C::WebFaq, 2, "&FAQ", "", "The on-line FAQ", kAvailable).Name("MIWebFAQ");
+  add(C::MenuHelpMail, 1, "E-mail ", "", "Mail to the makers of Quelvaron", kAvailable)
+      .Name("MIEmail")
+      .Shown(AtProfessional);
+  add(C::MailSupport, 2, "&Support", "", "The on-line support page", kAvailable).Name("MISupport");
+  add(C::MailBugReport, 2, "&Bug report", "", "Mail a report to the makers", kAvailable).Name("MIBugReport");
+  add(C::MailQuestionnaire, 2, "&Questionnaire", "Alt+F2", "Tell the makers about your use of Quelvaron", kAvailable)
+      .Name("MIQuestionnaire");
+  add(C::QuestionOfTheDay, 1, "&Question of the Day", "", "A question from the tips file", kAvailable)
+      .Name("MIQuestionOfTheDay")
+      .Enabled(TipsFileExists);
+  add(C::About, 1, "&About", "", "About Quelvaron", kAvailable).Name("MIAbout");
 }
 
 void FillShortcutMenus(TTableBuilder& add) {
@@ -706,7 +846,7 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActNextLevel", "&Next level", "Ctrl+Alt+F12", "Window", C::NextLevel, true),
         make("ActPrevLevel", "Previous level", "Ctrl+Shift+Alt+F12", "Window", C::PrevLevel, true),
         make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, true),
-        make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, false),
+        make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, true),
         make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, true),
         make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, true),

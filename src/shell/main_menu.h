@@ -74,6 +74,15 @@ struct TMenuState {
   bool timeBarShown = false;
   // The recent-collection items MI1..MI11 that the recent list fills.
   std::array<bool, 11> recentShown{};
+  // The collection holds an interrupted random test.
+  bool randomTestHeld = false;
+  // The hints are on; the tips file exists; a translated help exists for the language.
+  bool hints = true;
+  bool tipsFile = false;
+  bool translatedHelp = false;
+  // The saved layouts shown as Window > 1..9, and the one the list marks (0 none).
+  int layoutCount = 0;
+  int layoutChecked = 0;
 };
 
 using TMenuRule = bool (*)(const TMenuState&);
@@ -157,6 +166,19 @@ enum class TMenuCommand : std::uint16_t {
   // Tools > Options; Window > Status bar, Background and the Layout submenu.
   Options, StatusBar, BackgroundItem, MenuLayout, LayoutManager, ApplyDefaultLayoutItem, WarriorLayout, ClassicLayout,
   SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture, ToolbarTime,
+  // Tools: resetting records, randomizing queues, random tests and random review.
+  MenuResetParameters, ResetForgettingIndex, ResetPriorityForgettingIndex, ResetResponseTime,
+  ResetRepetitionHistory, ResetOptimization,
+  MenuRandomize, RandomizeDrill, RandomizePending,
+  MenuRandomTest, ResumeTest, TestAll, TestPending, TestMemorized, TestDismissed, TestTopics, TestItems,
+  TestFilter, TestLeeches, TestSubset, TestBranch, RandomReview,
+  // Window: the dock, the hints, the selections, the about picture and the saved layouts.
+  WindowDock, Hints, MenuSelect, SelectCategory, SelectTasklist, SelectContentsElement, NextWindow, AboutPicture,
+  Layout1, Layout2, Layout3, Layout4, Layout5, Layout6, Layout7, Layout8, Layout9,
+  // Help.
+  HelpWelcome, HelpGuide, HelpContents, HelpTroubleshooter, HelpFaq, HelpHints, HelpContext, HelpTranslated,
+  MenuHelpWeb, WebOnlineHelp, WebSearchHelp, WebSearchWiki, WebSearchWeb, WebSearchForum, WebSearchGroups, WebFaq,
+  MenuHelpMail, MailSupport, MailBugReport, MailQuestionnaire, QuestionOfTheDay, About,
   Count_
 };
 

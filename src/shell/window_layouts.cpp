@@ -405,6 +405,19 @@ void TWindowLayouts::ArrangeWarriorLayout() {
   windows_.SetBackgroundVisible(true);
   windows_.SetStatusBar(true);
   windows_.SetDockVisible(true);
+  // The toolbars of composing and reading float one under the other beside the dock.
+  const int left = windows_.WarriorToolbarLeft();
+  const int row = windows_.WarriorToolbarRow();
+  int top = 0;
+  for (const char* name : {"Format", "Compose", "Read"}) {
+    if (windows_.ToolbarExists(name)) {
+      TWindowRect place = windows_.ToolbarPlace(name).rect;
+      place.left = left;
+      place.top = top;
+      windows_.FloatToolbar(name, place);
+    }
+    top += row;
+  }
   windows_.SetActiveToolbar("Tools");
   const TWindowRect screen = windows_.Screen();
   const TArrangement a = WarriorArrangement(screen, windows_.DockHeight(), windows_.StatusBarHeight());

@@ -63,6 +63,10 @@ class TLayoutWindows {
   virtual void FloatToolbar(const std::string& name, const TWindowRect& rect) = 0;
   virtual std::string ActiveToolbar() = 0;
   virtual void SetActiveToolbar(const std::string& name) = 0;
+  // Where the warrior layout floats its Format, Compose and Read toolbars: the left edge
+  // (6 pixels right of the dock's tasklist box) and the height of one row.
+  virtual int WarriorToolbarLeft() { return 0; }
+  virtual int WarriorToolbarRow() { return 24; }
   // The switches.
   virtual bool BackgroundVisible() = 0;
   virtual void SetBackgroundVisible(bool on) = 0;

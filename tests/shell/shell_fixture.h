@@ -2,6 +2,7 @@
 // asked and a desktop that records the addresses it opens.
 #pragma once
 
+#include "support/recording_desktop.h"
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,23 +75,6 @@ class TRecordingWindows final : public TShellWindows {
   bool planCloses = true;
 };
 
-class TRecordingDesktop final : public TDesktop {
- public:
-  TRecordingDesktop() { previous_ = InstallDesktop(this); }
-  ~TRecordingDesktop() override { InstallDesktop(previous_); }
-  int OpenAddress(const std::string& url) override {
-    addresses.push_back(url);
-    return kShellSuccess;
-  }
-  int OpenDocument(const std::string& path) override {
-    documents.push_back(path);
-    return kShellSuccess;
-  }
-  std::vector<std::string> addresses, documents;
-
- private:
-  TDesktop* previous_ = nullptr;
-};
 
 class ShellTestBase : public ::testing::Test {
  protected:

@@ -178,6 +178,16 @@ TEST_F(WindowLayoutsTest, ClassicLayoutSharesTheScreen) {
   EXPECT_EQ(wide.statistics.width, 350);
   EXPECT_EQ(wide.ancestors.left + wide.ancestors.width, wide.parameters.left);
   EXPECT_EQ(wide.parameters.left + wide.parameters.width, 1920);
+  // The warrior floats Format and Compose one row under the other, Read's row kept.
+  w.toolbars["Format"] = {{0, 0, 200, 30}, true};
+  w.toolbars["Compose"] = {{0, 0, 180, 30}, true};
+  w.toolbars["Tools"] = {{0, 0, 300, 30}, true};
+  layouts.ArrangeWarriorLayout();
+  EXPECT_EQ(w.toolbars["Format"].rect, (TWindowRect{0, 0, 200, 30}));
+  EXPECT_FALSE(w.toolbars["Format"].docked);
+  EXPECT_EQ(w.toolbars["Compose"].rect, (TWindowRect{0, 24, 180, 30}));
+  EXPECT_TRUE(w.toolbars["Tools"].docked);
+  EXPECT_FALSE(w.ToolbarExists("Read"));
   layouts.ArrangeClassicLayout();
   EXPECT_EQ(layouts.PeekLayoutName(), "Classic");
   EXPECT_NE(layouts.LayoutNumber("Classic"), 0);

@@ -1,5 +1,8 @@
 // The main window: menus from the menu table, key routing, posted messages and the tray.
 #include "shell/forms/main_form.h"
+
+#include "collection/learning_queues.h"
+#include "foundation/settings.h"
 #include "shell/forms/toolbars.h"
 
 #include "foundation/forms/file_browser.h"
@@ -193,6 +196,8 @@ TDatabase* TQVMain::OpenDatabase() {
   return &shell_->Database();
 }
 
+bool TQVMain::UsesTranslatedInterface() { return qv::UsesTranslatedInterface(); }
+
 TMenuState TQVMain::CurrentMenuState() const {
   TMenuState s;
   s.level = Level();
@@ -219,6 +224,7 @@ TMenuState TQVMain::CurrentMenuState() const {
     const std::string subsets = db->CollectionFile("subsets/");
     s.lastBrowserFile = std::filesystem::exists(subsets + "last_browser.sub", ec);
     s.searchResultsFile = std::filesystem::exists(subsets + "searched.sub", ec);
+    s.randomTestHeld = db->RandomTestSet().set != nullptr;
   }
   s.browserOpen = browserWindowOpen && browserWindowOpen();
   s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
@@ -229,6 +235,8 @@ TMenuState TQVMain::CurrentMenuState() const {
   s.statusBarShown = statusBarVisible && statusBarVisible();
   s.backgroundShown = backgroundVisible && backgroundVisible();
   s.timeBarShown = timeBarVisible && timeBarVisible();
+  s.hints = Settings().hints;
+  if (moreMenuState) moreMenuState(s);
   return s;
 }
 
@@ -494,7 +502,13 @@ void TQVMain::InstallElementCommands() {
     if (elwind_ != nullptr && OpenDatabase() != nullptr) elwind_->MIPathClick();
   });
   // The keys of the element window's own commands.
-  onElement(C::JumpAhead, [](TElWind& w) { w.ForwardButtonClick(); });
+  // Alt+Right on the "Show Answer" page shows the answer.
+  onElement(C::JumpAhead, [](TElWind& w) {
+    if (w.ElementMode() == emQuestion || w.ElementMode() == emQuestionAgain)
+      w.ShowAnswerClick();
+    else
+      w.ForwardButtonClick();
+  });
   onElement(C::JumpBack, [](TElWind& w) { w.BackButtonClick(); });
   onElement(C::FirstElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::First); });
   onElement(C::LastElement, [](TElWind& w) { w.NavigationButtonClick(TNavigationMove::Last); });
@@ -682,18 +696,19 @@ void TQVMain::HandleMessage(const TMainMessageEvent& m) {
     case UM_DATEWARNING: shell_->DateWarning(); break;
     case UM_COLLECTIONOPENED:
       shell_->AfterCollectionOpened();
+      if (collectionOpened) collectionOpened();
       RefreshMenus();
       break;
     case UM_ELEMENTCHANGED: ElementChanged(m.lParam); break;
     case UM_UNHIDE: LeaveTray(); break;
     case UM_AFTERTRANSFER: files_->AfterTransfer(); break;
     case UM_MERCY: commands_.Run(TMenuCommand::ToolsMercy); break;
+    case UM_SHOWTIP: commands_.Run(TMenuCommand::QuestionOfTheDay); break;
     case UM_RESETALARM:
     case UM_SETALARM:
       if (alarmMessages) alarmMessages(m.message);
       break;
-    // The question of the day, transfers, registry windows and the collection chooser are
-    // not part of this program yet: their messages change nothing.
+    // The registry windows and the collection chooser do not come by message here.
     default: break;
   }
 }
@@ -782,6 +797,14 @@ void TQVMain::MIHideQuelvaronClick() {
 
 void TQVMain::ShowTrayBalloon(const QString& title, const QString& text) {
   if (inTray_ && tray_) tray_->showMessage(title, text);
+}
+
+void TQVMain::SetTrayHint(const QString& hint) {
+  if (tray_ && tray_->toolTip() != hint) tray_->setToolTip(hint);
+}
+
+void TQVMain::ShowTrayBalloon(const QString& title, const QString& text) {
+  if (tray_ && inTray_) tray_->showMessage(title, text, QSystemTrayIcon::Information);
 }
 
 void TQVMain::LeaveTray() {

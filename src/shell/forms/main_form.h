@@ -91,6 +91,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void MIHideQuelvaronClick();
   void LeaveTray();
   bool InTray() const { return inTray_; }
+  // The tray icon's hint, and its balloon (shown only while the program is in the tray).
+  void SetTrayHint(const QString& hint);
+  void ShowTrayBalloon(const QString& title, const QString& text);
   // Whether the desktop has a system tray (replaceable by tests).
   std::function<bool()> trayAvailable;
   // The hidden-instance marker: set while in the tray (installed by the single-instance code).
@@ -125,6 +128,11 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   std::function<bool()> statusBarVisible;
   std::function<bool()> backgroundVisible;
   std::function<bool()> timeBarVisible;
+  // Fills what the windows made after the main window know of the menus' state (the
+  // layouts, the tips file, the translated help).
+  std::function<void(TMenuState&)> moreMenuState;
+  // After a collection opened (the frame takes the collection's background colour).
+  std::function<void()> collectionOpened;
   // After an element changed: its node in the contents window, its row in the open
   // browser and the statistics are refreshed.
   std::function<void(std::int32_t)> refreshElementViews;
@@ -153,6 +161,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void StoreAndReleaseElement() override;
   void LockDeactivation() override;
   void FreeMainWindow() override {}
+  bool UsesTranslatedInterface() override;
 
   // ---- TLevelWindows ----
   bool LockElementWindow() override;

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "browsing/browser_grid.h"
@@ -35,15 +36,20 @@
 #include "collection/database.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "plan_sleep/alarm.h"
 #include "foundation/forms/first_window_places.h"
 #include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/image_files.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "shell/main_menu.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "shell/forms/help_windows.h"
 #include "shell/forms/options_dialog.h"
 #include "scheduling/leech_manager.h"
 #include "shell/forms/program_services.h"
@@ -206,6 +212,14 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     for (int i = 0; i < panel->count(); ++i)
       if (panel->tabText(i).compare(ToQString(name), Qt::CaseInsensitive) == 0) panel->setCurrentIndex(i);
   }
+  int WarriorToolbarLeft() override {
+    // Beside the dock's tasklist box when it has one, else beside its first toolbar page.
+    if (QWidget* tasks = main_.findChild<QWidget*>("TaskCombo"))
+      return tasks->mapToGlobal(QPoint(tasks->width(), 0)).x() + 6;
+    QTabWidget* panel = main_.Toolbars()->TopPanel();
+    return panel ? panel->mapToGlobal(QPoint(panel->width() / 2, 0)).x() + 6 : main_.x() + 6;
+  }
+  int WarriorToolbarRow() override { return 24 + main_.style()->pixelMetric(QStyle::PM_TitleBarHeight) - 1; }
   bool BackgroundVisible() override { return frame_.Background() && frame_.Background()->isVisible(); }
   void SetBackgroundVisible(bool on) override {
     if (frame_.Background()) frame_.Background()->SetBackgroundVisible(on);
@@ -292,11 +306,18 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
   };
   back_ = new TBack(nullptr);
   back_->setAttribute(Qt::WA_QuitOnClose, false);
+  // The background picture installed at an earlier run.
+  back_->SetPicture(ToQString(ProgramPictureFile(kBackgroundPicture)));
   back_->raiseWindows = [this] {
     for (QWidget* w : {static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
                        static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.ElementWindowForm())})
       if (w && w->isVisible()) w->raise();
     if (main_.isVisible()) main_.raise();
+  };
+  main.collectionOpened = [this] {
+    // The collection's background colour, once one was chosen.
+    if (back_ && CollectionOptions().backgroundColor != TCollectionOptions{}.backgroundColor)
+      back_->SetColour(ToQColor(CollectionOptions().backgroundColor, back_->palette()));
   };
   main.statusBarVisible = [this] { return statBar_ && statBar_->isVisible(); };
   main.backgroundVisible = [this] { return back_ && back_->isVisible(); };
@@ -345,11 +366,6 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     main_.RefreshStatistics();
   };
   hintFilter_ = new THintFilter(*this);
-  statBar_->hintDoubleClicked = [] {
-    // The hint switch: flipped, and kept in the settings file.
-    Settings().hints = !Settings().hints;
-    if (!SettingsReadOnly()) SettingsFile().WriteBool("Windows", "Hints", Settings().hints);
-  };
 #if QT_CONFIG(sessionmanager)
   // When the desktop session ends with the program running, the session manager starts
   // it again at the next login.
@@ -367,6 +383,7 @@ TMainFrame::~TMainFrame() {
   repetitionTimer_.stop();
   timeUpdate_.stop();
   main_.statusBarVisible = nullptr;
+  main_.collectionOpened = nullptr;
   main_.backgroundVisible = nullptr;
   main_.timeBarVisible = nullptr;
   if (TStats* stats = main_.StatisticsWindow()) {
@@ -486,6 +503,15 @@ void TMainFrame::RepetitionTimerTimer() {
 
 void TMainFrame::TimeUpdateTimer() {
   if (memoryLabel_) memoryLabel_->setText(ToQString("  Memory Used: " + FormatByteSize(AllocatedMemory())));
+  // The tray icon counts down to the alarm; an alarm that starts sounding while the
+  // program is in the tray shows the balloon.
+  const TDateTime alarm = ProgramAlarm().AlarmTime();
+  main_.SetTrayHint(alarm > 0 ? ToQString("Quelvaron " + FormatDateTime("hh:nn:ss", std::abs(alarm - Now())))
+                              : QString("Quelvaron learning"));
+  const bool sounding = ProgramAlarm().Sounding();
+  if (sounding && !alarmSounding_)
+    main_.ShowTrayBalloon("Alarm sounded in Quelvaron", "Click Quelvaron tray icon to reactivate Quelvaron");
+  alarmSounding_ = sounding;
   if (TStats* stats = main_.StatisticsWindow()) stats->UpdateTimeStatistics(false);
   if (statBar_) statBar_->RefreshBar();
 }
@@ -508,12 +534,47 @@ void TMainFrame::OpenOptions() {
       if (TContents* contents = main_.ContentsWindow())
         for (QAbstractItemView* tree : contents->findChildren<QAbstractItemView*>()) tree->setFont(font);
     };
+    dialog.pickDefaultElement = [this, &dialog](std::function<void(std::int32_t)> picked) {
+      return PickInContents(dialog, std::move(picked));
+    };
     dialog.playSound = [this](std::int32_t member) {
       if (TElWind* w = main_.ElWind(); w && w->Services().playSoundMember) w->Services().playSoundMember(member);
     };
   });
   if (TElWind* w = main_.ElWind()) w->BringWindowToFront();
   main_.RefreshMenus();
+}
+
+bool TMainFrame::PickInContents(QDialog& dialog, std::function<void(std::int32_t)> picked) {
+  QPointer<TContents> contents = main_.ContentsWindow();
+  if (!contents) return false;
+  // The dialog is modal: the contents window takes input beside it while it is one of the
+  // dialog's windows, and goes back to the program when the pick ends.
+  QWidget* owner = contents->parentWidget();
+  const Qt::WindowFlags flags = contents->windowFlags();
+  const QRect place = contents->geometry();
+  contents->setParent(&dialog, flags);
+  contents->setGeometry(place);
+  contents->RestoreToFront(true);
+  contents->SetLinkModeActive(true);
+  auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+  auto end = [contents, owner, flags, connections, &dialog] {
+    for (const auto& c : *connections) QObject::disconnect(c);
+    if (!contents || contents->parentWidget() != &dialog) return;
+    contents->SetLinkModeActive(false);
+    const QRect at = contents->geometry();
+    contents->setParent(owner, flags);
+    contents->setGeometry(at);
+    contents->showMinimized();
+  };
+  connections->push_back(QObject::connect(contents, &TContents::linkAccepted, &dialog, [end, picked, &dialog](std::int32_t n) {
+    end();
+    if (n > 0) picked(n);
+    dialog.raise();
+    dialog.activateWindow();
+  }));
+  connections->push_back(QObject::connect(&dialog, &QDialog::finished, contents, [end] { end(); }));
+  return true;
 }
 
 void TMainFrame::SaveLayoutAs(bool makeDefault) {
@@ -651,14 +712,11 @@ void TMainFrame::InstallCommands() {
   });
   c.SetCommand(TMenuCommand::BackgroundPicture, [this] {
     if (!back_) return;
-    const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), "Background picture", QString(),
-                                                      "Images (*.jpg *.jpeg *.png *.gif *.bmp)");
-    if (file.isEmpty()) {
-      if (AskYesNo("Clear the picture?") == idYes) back_->SetPicture(QString());
-      return;
-    }
-    back_->SetPicture(file);
-    back_->SetBackgroundVisible(true);
+    // The chosen picture is kept in the program's bin folder; an empty choice clears it.
+    std::string path;
+    if (!ChooseProgramPicture(kBackgroundPicture, path, QApplication::activeWindow())) return;
+    back_->SetPicture(ToQString(path));
+    if (!path.empty()) back_->SetBackgroundVisible(true);
   });
 }
 

@@ -6,12 +6,15 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "shell/repetition_stopwatch.h"
 #include "shell/window_layouts.h"
 
+class QDialog;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -47,6 +50,8 @@ class TMainFrame {
   // The one-second tick: the memory display and the statistics' time rows.
   void TimeUpdateTimer();
   void OpenOptions();
+  // The options dialog's pick of its default element in the contents window.
+  bool PickInContents(QDialog& dialog, std::function<void(std::int32_t)> picked);
   void OpenLayoutManager();
   void SaveLayoutAs(bool makeDefault);
 
@@ -73,6 +78,7 @@ class TMainFrame {
   QPointer<QLabel> timerDisplay_;
   QPointer<QLabel> memoryLabel_;
   QPointer<QObject> hintFilter_;
+  bool alarmSounding_ = false;
   QTimer repetitionTimer_;
   QTimer timeUpdate_;
   TRepetitionStopwatch stopwatch_;

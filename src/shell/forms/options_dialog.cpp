@@ -1,6 +1,11 @@
 // The options dialog.
 #include "shell/forms/options_dialog.h"
 
+#include "element_window/forms/stylesheet_editor.h"
+#include "foundation/stylesheets.h"
+#include "shell/forms/translation_windows.h"
+#include "shell/interface_translation.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,10 +226,12 @@ void TOptions::BuildAccess() {
     defaultElementBox_->setText("Last used");
     if (!db_ || !db_->CollectionOpen()) return;
     try {
-      if (const std::int32_t n = AskElementNumber(*db_, 1); n > 0) {
+      auto take = [this](std::int32_t n) {
         defaultElement_ = n;
         defaultElementBox_->setText(ToQString(db_->DescribeElement(n)));
-      }
+      };
+      if (pickDefaultElement && pickDefaultElement(take)) return;
+      if (const std::int32_t n = AskElementNumber(*db_, 1); n > 0) take(n);
     } catch (const std::exception& e) {
       ReportException("Cannot select a new default element", &e);
     }
@@ -286,7 +293,22 @@ void TOptions::BuildLanguage() {
   auto* form = new QFormLayout(page);
   localization_ = new QComboBox;
   localization_->setObjectName("LocalizationCombo");
-  form->addRow(Caption("Local&ization language:", localization_), localization_);
+  auto* locRow = new QHBoxLayout;
+  locRow->addWidget(localization_, 1);
+  QPushButton* table = Button("Localization", "Locali&zation table");
+  locRow->addWidget(table);
+  form->addRow(Caption("Local&ization language:", localization_), locRow);
+  // A language chosen here is taken over at once (a missing file is created).
+  connect(localization_, &QComboBox::activated, this, [this] {
+    const std::string chosen = FromQString(localization_->currentText());
+    if (chosen != Settings().interfaceLanguage) SetInterfaceLanguage(chosen, true, true, TranslationWindows());
+  });
+  connect(table, &QPushButton::clicked, this, [this] {
+    auto refill = [this] { FillCombo(localization_, LocalizationChoices(), Settings().interfaceLanguage); };
+    OpenLocalizationTable(FromQString(localization_->currentText()), parentWidget(), refill);
+    refill();
+    raise();
+  });
   translation_ = new QComboBox;
   translation_->setObjectName("TranslationCombo");
   translation_->setEditable(true);
@@ -470,7 +492,14 @@ void TOptions::BuildFonts() {
   grid->addWidget(contents, 3, 0);
   grid->addWidget(highlight, 4, 0);
   grid->addWidget(htmlFont_, 5, 0, 1, 2);
-  grid->setRowStretch(6, 1);
+  QPushButton* stylesheet = Button("Button1", "Stylesheet");
+  connect(stylesheet, &QPushButton::clicked, this, [this] {
+    CreateDefaultStylesheet();
+    TStylesheetEditor editor("Default stylesheet", DefaultStylesheetFile(), this);
+    editor.exec();
+  });
+  grid->addWidget(stylesheet, 6, 0);
+  grid->setRowStretch(7, 1);
   grid->setColumnStretch(1, 1);
 }
 

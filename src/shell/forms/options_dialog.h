@@ -41,6 +41,10 @@ class TOptions : public QDialog {
   // The question and answer fonts changed: the element window reloads its components.
   std::function<void()> elementFontsChanged;
   std::function<void(const QFont& font)> contentsFontChanged;
+  // The default element's pick button: the contents window is opened for picking and
+  // `picked` receives the element chosen there; false when no contents window can pick
+  // (the element's number is then asked).
+  std::function<bool(std::function<void(std::int32_t)> picked)> pickDefaultElement;
 
   void accept() override;
 

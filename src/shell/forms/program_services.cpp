@@ -1,5 +1,8 @@
 // The running program's windows joined to the core's hooks.
 #include "shell/forms/program_services.h"
+#include "shell/forms/menu_commands.h"
+#include "shell/interface_translation.h"
+#include "foundation/settings.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -280,6 +283,11 @@ class TProgramDatabaseServices final : public TTimelineServices {
     if (TElWind* elwind = ElWindOf(main_)) elwind->CommitPendingRepetition(false);
   }
   void ShowElementData(TDatabase&, std::int32_t n) override { ShowElementDataWindow(n, false); }
+  void LoadInterfaceTranslation(TDatabase&) override {
+    InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, TranslationWindows());
+    ApplyInterfaceTranslation(TranslationWindows());
+  }
+  std::string LocalizedCaption(int number) override { return InterfaceTranslation().LocalizedCaption(number); }
 
  private:
   TProgramMainForm& main_;
@@ -394,6 +402,11 @@ class TProgramBranchWindows final : public TBranchWindows {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
   }
   void OpenSubsetBrowser(const std::string& file) override { ::qv::OpenSubsetBrowser(file); }
+  void RandomTestSubset(const std::string& file) override {
+    TBrowserParameters parameters = DefaultBrowserParameters();
+    parameters.subsetFile = file;
+    StartRandomTest(main_, bkSubset, parameters, false);
+  }
   bool ShowNodeDialog(const std::string& message, bool& includeTop, bool& allDescendants) override {
     // Over the window that asked; the main window is parked out of sight.
     QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : &main_;
@@ -686,6 +699,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallTaskWindows(main);
   InstallBrowserWindows(main);
   InstallRegistryWindows(main);
+  InstallMenuCommands(main);
 
   if (stats) {
     if (main.Shell().HasDatabase()) stats->SetDatabase(&main.Shell().Database());
@@ -707,6 +721,7 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   InstallPasswordDialog(nullptr);
+  RemoveMenuCommands();
   p.main.SetFrame(nullptr);
   p.frame.reset();
   RemoveStatisticsWindows();

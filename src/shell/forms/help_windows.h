@@ -1,0 +1,86 @@
+// The Help menu and its small dialogs: the help pages the program ships (installed into
+// the program folder at start-up), the about box and its credits, the question of the
+// day, the questionnaire, the contact dialog, the report mail, the web searches and the
+// desktop shortcuts of File : Installation.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+#include "shell/question_of_the_day.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QCheckBox;
+
+namespace qv {
+
+class TProgramMainForm;
+
+// Copies the shipped help pages into the local HTML help folder, each when missing or
+// different; false when one could not be written.
+bool InstallHelpPages();
+
+// Lets the user choose the program's about or background picture (kAboutPicture,
+// kBackgroundPicture), which is installed in the bin folder's "images" folder. Cancelled:
+// false. An empty choice confirmed with "Clear the picture?" removes the installed
+// picture: true with `path` empty.
+bool ChooseProgramPicture(int number, std::string& path, QWidget* owner);
+
+class TAboutBox final : public QDialog {
+  Q_OBJECT
+ public:
+  // With an owner the about dialog (credits, "Choose picture"), without one the splash.
+  explicit TAboutBox(QWidget* owner);
+  ~TAboutBox() override;
+  // The splash window shown while the program starts, nullptr when none.
+  static TAboutBox* Splash();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void LoadPicture();
+  void FitSize();
+  void ChoosePicture();
+  QLabel* picture_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QLabel* label2_ = nullptr;
+  QWidget* bottom_ = nullptr;
+};
+
+// The question of the day over the tips file.
+class TQODDlg final : public QDialog {
+  Q_OBJECT
+ public:
+  TQODDlg(TProgramMainForm& main, QWidget* owner);
+  ~TQODDlg() override;
+  // The buttons.
+  void NextQuestionClick();
+  void DeleteClick();
+  void RememberClick();
+  void CloseClick();
+
+ private:
+  void ShowNext();
+  TProgramMainForm& main_;
+  TTipsList tips_;
+  TTip shown_;
+  QPlainTextEdit* question_ = nullptr;
+  QPlainTextEdit* answer_ = nullptr;
+  QCheckBox* showTips_ = nullptr;
+};
+
+// Help : Question of the Day and the start-up tip: nothing without the tips file.
+void ShowQuestionOfTheDay(TProgramMainForm& main);
+void ShowQuestionnaire(QWidget* owner);
+void ShowContactDialog(QWidget* owner);
+// Composes a report mail to `address` (the message quoted when there is one).
+void MailBugReport(const std::string& message, const std::string& address);
+
+// Installs the Help menu's commands, its opening handler, the about picture and the
+// shortcuts command on the main window.
+void InstallHelpWindows(TProgramMainForm& main);
+
+}  // namespace qv

@@ -1,0 +1,258 @@
+// The whole program as main() builds it (main window, element window, contents window,
+// statistics window and every hook), with the default collection open at Professional:
+// every item of the menu table that the menu bar carries is run from its menu, and every
+// key of the table is pressed, without a crash or a hang. Modal windows that a command
+// opens are closed by a watchdog; questions are answered Cancel.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "browsing/forms/contents_window.h"
+#include "collection/database.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/help_topics.h"
+#include "foundation/settings.h"
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+#include "shell/forms/help_windows.h"
+#include "shell/forms/program_services.h"
+#include "shell/interface_translation.h"
+#include "shell/main_menu.h"
+#include "statistics/forms/stats_form.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// The program of main(), on a fresh program folder with its default collection.
+struct TWholeProgram {
+  TWholeProgram() {
+    main.Shell().Create();
+    TDatabase& db = main.Shell().Database();
+    element = new TElWindForm(db);
+    element->setAttribute(Qt::WA_QuitOnClose, false);
+    contents = std::make_unique<TContents>(db, TProgramServices::ContentsServices(main));
+    contents->SetElementWindows(element, nullptr);
+    stats = std::make_unique<TStats>();
+    main.SetProgramWindows(element, contents.get(), stats.get());
+    services = std::make_unique<TProgramServices>(main);
+    main.trayAvailable = [] { return false; };
+    main.Shell().StartUp({});
+    element->show();
+  }
+  ~TWholeProgram() {
+    services.reset();
+    main.DeleteFreedElementWindow();
+    main.Shell().Destroy();
+    stats.reset();
+    contents.reset();
+  }
+  TProgramMainForm main;
+  TElWindForm* element = nullptr;
+  std::unique_ptr<TContents> contents;
+  std::unique_ptr<TStats> stats;
+  std::unique_ptr<TProgramServices> services;
+};
+
+// Closes every modal window and pop-up menu that shows up while a command runs.
+class TWatchdog {
+ public:
+  TWatchdog() {
+    timer_.setInterval(30);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ++closed;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+      }
+    });
+    timer_.start();
+  }
+  int closed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+struct MenuWalkTest : ::testing::Test {
+  MenuWalkTest() : savedLevel(Settings().level), savedAccess(AccessMode()), savedLanguage(Settings().interfaceLanguage) {}
+  ~MenuWalkTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+    Settings().interfaceLanguage = savedLanguage;
+    InterfaceTranslation().ResetLocalizedCaptions(TranslationWindows());
+  }
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  std::string savedLanguage;
+};
+
+// Items left out of the walk: they end the program or take it out of sight; the task
+// manager's window does not close from outside (its own tests drive it).
+bool LeftOut(TMenuCommand command) {
+  return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron ||
+         command == TMenuCommand::ToolsTasklist;
+}
+
+TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
+  TWholeProgram program;
+  ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  program.main.RefreshMenus();
+  TWatchdog watchdog;
+  const TMenuTable& table = MainMenuTable();
+  int run = 0;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    const TMenuItem& item = table[i];
+    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || LeftOut(item.command)) continue;
+    QAction* action = program.main.ActionOf(item.command);
+    ASSERT_NE(action, nullptr) << item.name;
+    ASSERT_TRUE(program.main.Commands().HasCommand(item.command)) << item.name << " is offered without a command";
+    // The menus above open first, so that their handlers set the states.
+    for (int menu : MenuPath(table, i)) program.main.Commands().Open(table[menu].command);
+    program.main.RefreshMenus();
+    if (!action->isEnabled()) continue;
+    QElapsedTimer clock;
+    clock.start();
+    if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "walk: %s\n", item.name.c_str());
+    action->trigger();
+    QApplication::processEvents();
+    if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "done: %s\n", item.name.c_str());
+    EXPECT_LT(clock.elapsed(), 20000) << item.name;
+    ++run;
+    // A command may close the collection (a copy, a backup): the walk goes on with it open.
+    if (!program.main.Shell().Database().CollectionOpen()) program.main.Shell().OpenMostRecentCollection();
+    Settings().level = 3;
+    SetAccessMode(amFull);
+  }
+  EXPECT_GT(run, 150);
+  // Every key of the menu bar's menus reaches its item through the element window. (The
+  // two hidden menus' items ran from their menus above.)
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    const TMenuItem& item = table[i];
+    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || LeftOut(item.command) || item.shortcut == scNone) continue;
+    const TMenuCommand top = table[MenuPath(table, i).front()].command;
+    if (top == TMenuCommand::MenuElementShortcuts || top == TMenuCommand::MenuGlobalShortcuts) continue;
+    if (item.shortcut == (scAlt | (vkF1 + 3))) continue;  // Exit
+    if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "key: %s\n", item.name.c_str());
+    program.main.RouteKey(item.shortcut, program.element);
+    QApplication::processEvents();
+    if (!program.main.Shell().Database().CollectionOpen()) program.main.Shell().OpenMostRecentCollection();
+    Settings().level = 3;
+    SetAccessMode(amFull);
+  }
+  EXPECT_TRUE(program.main.Shell().Database().CollectionOpen());
+}
+
+TEST_F(MenuWalkTest, HelpMenuOpensTheShippedPagesAndTheAboutBox) {
+  TWholeProgram program;
+  Settings().level = 3;
+  Settings().helpMode = 3;
+  program.main.RefreshMenus();
+  ASSERT_TRUE(std::filesystem::exists(HtmlHelpFolder() + "index.htm")) << "the pages are installed at start";
+  ASSERT_TRUE(std::filesystem::exists(HtmlHelpFolder() + "faq/index.htm"));
+  program.main.ActionNamed("MIGuide")->trigger();
+  program.main.ActionNamed("MIHelpFAQ")->trigger();
+  ASSERT_GE(desktop.addresses.size(), 2u);
+  EXPECT_EQ(desktop.addresses[desktop.addresses.size() - 2], "file://" + HtmlHelpFolder() + "guide.htm");
+  EXPECT_EQ(desktop.addresses.back(), "file://" + HtmlHelpFolder() + "faq/index.htm");
+  // The pages themselves link to each other inside the folder.
+  EXPECT_NE(test::ReadBytes(HtmlHelpFolder() + "index.htm").find("href=\"guide.htm\""), std::string::npos);
+
+  // About: the box shows the version and the built-in picture, without the name labels.
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    EXPECT_NE(box->findChild<QWidget*>("BottomPanel"), nullptr);
+    EXPECT_FALSE(box->findChild<QWidget*>("Label1")->isVisible());
+    EXPECT_TRUE(box->findChild<QWidget*>("ContributionsButton")->isVisible());
+    box->close();
+  });
+  program.main.ActionNamed("MIAbout")->trigger();
+  EXPECT_TRUE(seen);
+
+  // Without a tips file the question of the day is not offered.
+  program.main.Commands().Open(TMenuCommand::MenuHelp);
+  program.main.RefreshMenus();
+  EXPECT_FALSE(program.main.ActionNamed("MIQuestionOfTheDay")->isEnabled());
+  test::WriteBytes(TipsFileName(), "Q: Capital of Peru?\r\nA: Lima\r\n");
+  program.main.RefreshMenus();
+  EXPECT_TRUE(program.main.ActionNamed("MIQuestionOfTheDay")->isEnabled());
+  // Remember makes an item of it and takes it out of the file; the last question gone,
+  // "No more questions" closes the dialog and the file goes.
+  const std::int32_t before = program.main.Shell().Database().GetElementCount();
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TQODDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->RememberClick();
+  });
+  program.main.ActionNamed("MIQuestionOfTheDay")->trigger();
+  EXPECT_EQ(program.main.Shell().Database().GetElementCount(), before + 1);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation").back(), "No more questions");
+  EXPECT_FALSE(std::filesystem::exists(TipsFileName()));
+  EXPECT_FALSE(Settings().showTips);
+  Settings().showTips = true;
+}
+
+TEST_F(MenuWalkTest, TranslatedInterfaceRelabelsMenusAndButtonsAndADamagedFileFallsBack) {
+  std::filesystem::create_directories(ProgramFolder() + "/translat");
+  {
+    TIniFile tra(ProgramFolder() + "/translat/Test.tra");
+    tra.WriteString("Translation", "File", "&Plik");
+    tra.WriteString("Translation", "Exit", "Wyj&scie");
+    tra.WriteString("Translation", "Learn", "Ucz");
+    tra.WriteString("Translation", "Show answer", "Odpowiedz");
+    tra.WriteString("Translation", "Bright", "Super");
+    tra.WriteString("Translation", "View", "Pokaz");
+  }
+  // The language chosen at the last run.
+  std::filesystem::create_directories(ProgramBinFolder());
+  TIniFile(SettingsFilePath()).WriteString("Language", "Localization", "Test");
+  TWholeProgram program;
+  ASSERT_EQ(Settings().interfaceLanguage, "Test");
+  EXPECT_EQ(program.main.ActionNamed("MIFile")->text(), QString("&Plik"));
+  EXPECT_TRUE(program.main.ActionNamed("MIExit")->text().startsWith("Wyj&scie\t"));
+  // An entry the file leaves out falls back to its English caption.
+  EXPECT_EQ(program.main.ActionOf(TMenuCommand::NewCollection)->text(), QString("&New"));
+  EXPECT_EQ(program.element->findChild<QPushButton*>("Learn")->text(), QString("Ucz"));
+  EXPECT_EQ(program.element->findChild<QPushButton*>("ShowAnswer")->text(), QString("Odpowiedz"));
+  EXPECT_EQ(program.element->findChild<QComboBox*>("GradeCombo")->itemText(0), QString("Super"));
+  EXPECT_EQ(program.element->findChild<QPushButton*>("Dismiss")->text(), QString("Dismiss"));
+  QWidget* bottom = program.contents->findChild<QWidget*>("BottomBar");
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->findChild<QAbstractButton*>("View")->text(), QString("Pokaz"));
+
+  // A damaged file: the program says so and speaks English.
+  test::WriteBytes(ProgramFolder() + "/translat/Test.tra", std::string("\x7f" "ELF\x00\x01garbage", 12));
+  SetInterfaceLanguage("Test", true, false, TranslationWindows());
+  EXPECT_EQ(boxes.Texts("MsgDialogError").back(),
+            "Cannot read the translation table from:\r\n" + ProgramFolder() + "/translat/Test.tra");
+  EXPECT_EQ(program.main.ActionNamed("MIFile")->text(), QString("&File"));
+  EXPECT_EQ(program.element->findChild<QPushButton*>("Learn")->text(), QString("Learn"));
+}
+
+}  // namespace
+}  // namespace qv
