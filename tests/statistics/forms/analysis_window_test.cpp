@@ -19,7 +19,9 @@
 #include "collection/database.h"
 #include "foundation/desktop.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/help_topics.h"
 #include "foundation/reporting.h"
+#include "support/temp_home.h"
 #include "platform/ini_file.h"
 #include "scheduling/optimization_record.h"
 #include "statistics/analysis.h"
@@ -121,12 +123,16 @@ TEST_F(AnalysisWindowTest, PrintsTheWindowWithoutItsBottomPanelAndHelpOpensItsPa
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
   EXPECT_TRUE(bottom->isVisible());  // the panel is back after printing
 
+  // With the local help pages in place, Help opens the window's page among them.
+  test::TTempHome home;
+  std::filesystem::create_directories(HtmlHelpFolder());
+  test::WriteBytes(HtmlHelpFolder() + "index.htm", "<html></html>");
   TOpenedAddresses desktop;
   TDesktop* previous = InstallDesktop(&desktop);
   QTest::mouseClick(window->findChild<QPushButton*>("HelpBtn"), Qt::LeftButton);
   InstallDesktop(previous);
   ASSERT_EQ(desktop.opened.size(), 1u);
-  EXPECT_EQ(desktop.opened[0], HelpPageAddress("analysis"));
+  EXPECT_EQ(desktop.opened[0], "file://" + HtmlHelpFolder() + "analysis.htm");
   delete window;
 }
 
