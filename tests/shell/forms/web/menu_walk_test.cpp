@@ -21,6 +21,7 @@
 
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
+#include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
@@ -252,6 +253,30 @@ TEST_F(MenuWalkTest, TranslatedInterfaceRelabelsMenusAndButtonsAndADamagedFileFa
             "Cannot read the translation table from:\r\n" + ProgramFolder() + "/translat/Test.tra");
   EXPECT_EQ(program.main.ActionNamed("MIFile")->text(), QString("&File"));
   EXPECT_EQ(program.element->findChild<QPushButton*>("Learn")->text(), QString("Learn"));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(MenuWalkTest, AltRightOnTheShowAnswerPageShowsTheAnswer) {
+  TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  TElWind& w = program.element->Core();
+  program.main.Commands().Run(TMenuCommand::AllStages);
+  if (w.ElementMode() != emQuestion) {
+    // Nothing to learn in the new collection: an item of its own first.
+    program.main.Commands().Run(TMenuCommand::AddNewItem);
+    program.main.Commands().Run(TMenuCommand::NewMaterial);
+  }
+  ASSERT_EQ(w.ElementMode(), emQuestion);
+  const std::int32_t shown = w.DisplayedElement();
+  program.main.Commands().Run(TMenuCommand::JumpAhead);
+  EXPECT_EQ(w.ElementMode(), emAnswer);
+  EXPECT_EQ(w.DisplayedElement(), shown);
 }
 
 }  // namespace
