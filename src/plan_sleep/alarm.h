@@ -44,7 +44,6 @@ class TAlarm {
 
   // The moment the alarm rings; 0 when none.
   TDateTime AlarmTime() const;
-  bool Sounding() const { return ports_.dialogExists && ports_.dialogExists(); }
 
   // Switches any alarm off and arms it `minutes` from now (at least 0.01 minutes).
   void ArmAlarm(double minutes);

@@ -18,8 +18,8 @@ namespace qv {
 
 namespace {
 
-TTranslationWindows gPlainWindows;
-TTranslationWindows* gWindows = nullptr;
+TInterfaceTranslationWindows gPlainWindows;
+TInterfaceTranslationWindows* gWindows = nullptr;
 
 std::string TranslationFolder() { return JoinPath(ProgramFolder(), "translat"); }
 
@@ -83,7 +83,7 @@ void TInterfaceTranslation::SetEntry(int i, const std::string& text) {
   localized_.at(i) = text.substr(0, kCaptionLength);
 }
 
-void TInterfaceTranslation::ResetLocalizedCaptions(TTranslationWindows& windows) {
+void TInterfaceTranslation::ResetLocalizedCaptions(TInterfaceTranslationWindows& windows) {
   localized_ = EnglishCaptions();
   localized_[1] = "&New collection";
   localized_[2] = "&Open collection";
@@ -91,7 +91,7 @@ void TInterfaceTranslation::ResetLocalizedCaptions(TTranslationWindows& windows)
 }
 
 void TInterfaceTranslation::LoadInterfaceTranslation(const std::string& nameOrPath, bool create,
-                                                     TTranslationWindows& windows) {
+                                                     TInterfaceTranslationWindows& windows) {
   if (!HasInterfaceLanguage()) {
     ResetLocalizedCaptions(windows);
     ApplyInterfaceTranslation(windows);
@@ -142,7 +142,7 @@ void TInterfaceTranslation::LoadInterfaceTranslation(const std::string& nameOrPa
   }
 }
 
-bool TInterfaceTranslation::SaveInterfaceTranslation(std::string path, TTranslationWindows& windows) {
+bool TInterfaceTranslation::SaveInterfaceTranslation(std::string path, TInterfaceTranslationWindows& windows) {
   try {
     for (;;) {
       const std::string language = LanguageOf(path);
@@ -175,7 +175,7 @@ TInterfaceTranslation& InterfaceTranslation() {
 
 // ---- The language ------------------------------------------------------------------------------
 
-void SetInterfaceLanguage(const std::string& name, bool reload, bool create, TTranslationWindows& windows) {
+void SetInterfaceLanguage(const std::string& name, bool reload, bool create, TInterfaceTranslationWindows& windows) {
   std::string language = LanguageOf(name);
   Settings().interfaceLanguage = language.empty() ? "None" : language;
   try {
@@ -189,7 +189,7 @@ void SetInterfaceLanguage(const std::string& name, bool reload, bool create, TTr
   ApplyInterfaceTranslation(windows);
 }
 
-void ApplyInterfaceTranslation(TTranslationWindows& windows) {
+void ApplyInterfaceTranslation(TInterfaceTranslationWindows& windows) {
   try {
     windows.ApplyInterfaceTranslation();
   } catch (const std::exception& e) {
@@ -197,10 +197,10 @@ void ApplyInterfaceTranslation(TTranslationWindows& windows) {
   }
 }
 
-TTranslationWindows& TranslationWindows() { return gWindows ? *gWindows : gPlainWindows; }
+TInterfaceTranslationWindows& InterfaceTranslationWindows() { return gWindows ? *gWindows : gPlainWindows; }
 
-TTranslationWindows* InstallTranslationWindows(TTranslationWindows* windows) {
-  TTranslationWindows* previous = gWindows;
+TInterfaceTranslationWindows* InstallInterfaceTranslationWindows(TInterfaceTranslationWindows* windows) {
+  TInterfaceTranslationWindows* previous = gWindows;
   gWindows = windows;
   return previous;
 }

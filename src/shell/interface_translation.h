@@ -34,9 +34,9 @@ std::string TranslationFilePath(const std::string& language);
 bool HasInterfaceLanguage();
 
 // What the translation asks of the windows.
-class TTranslationWindows {
+class TInterfaceTranslationWindows {
  public:
-  virtual ~TTranslationWindows() = default;
+  virtual ~TInterfaceTranslationWindows() = default;
   // The main window's font: the interface font while no translation gives one.
   virtual TFont MainFont() { return TFont{}; }
   // Shows the localized captions on every window that carries one.
@@ -60,14 +60,14 @@ class TInterfaceTranslation {
 
   // English captions, "&New collection" and "&Open collection" for entries 1 and 2; the
   // interface font becomes the main window's.
-  void ResetLocalizedCaptions(TTranslationWindows& windows);
+  void ResetLocalizedCaptions(TInterfaceTranslationWindows& windows);
   // Loads the translation of the language named by `nameOrPath` (its bare file name);
   // a missing file is created with `create`, else English is used with a warning. The
   // captions are not applied here unless English is used.
-  void LoadInterfaceTranslation(const std::string& nameOrPath, bool create, TTranslationWindows& windows);
+  void LoadInterfaceTranslation(const std::string& nameOrPath, bool create, TInterfaceTranslationWindows& windows);
   // Writes the table and the interface font into `path` ("None" is reserved: another
   // name is asked). False when nothing was written.
-  bool SaveInterfaceTranslation(std::string path, TTranslationWindows& windows);
+  bool SaveInterfaceTranslation(std::string path, TInterfaceTranslationWindows& windows);
 
  private:
   std::array<std::string, kCaptionCount> localized_;
@@ -79,12 +79,12 @@ TInterfaceTranslation& InterfaceTranslation();
 // The interface language becomes the bare file name of `name` ("None" when empty); the
 // hints go off when the translated interface is now in use; with `reload` the language's
 // file is loaded (created when missing with `create`) and the captions applied.
-void SetInterfaceLanguage(const std::string& name, bool reload, bool create, TTranslationWindows& windows);
+void SetInterfaceLanguage(const std::string& name, bool reload, bool create, TInterfaceTranslationWindows& windows);
 // The captions applied on every window (ApplyInterfaceTranslation with its message).
-void ApplyInterfaceTranslation(TTranslationWindows& windows);
+void ApplyInterfaceTranslation(TInterfaceTranslationWindows& windows);
 
 // The program's translation windows (installed by the main window; a plain one before).
-TTranslationWindows& TranslationWindows();
-TTranslationWindows* InstallTranslationWindows(TTranslationWindows* windows);
+TInterfaceTranslationWindows& InterfaceTranslationWindows();
+TInterfaceTranslationWindows* InstallInterfaceTranslationWindows(TInterfaceTranslationWindows* windows);
 
 }  // namespace qv

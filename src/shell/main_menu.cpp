@@ -319,7 +319,8 @@ void FillEditMenu(TTableBuilder& add) {
       .Name("MICategoryEmail")
       .Shown(AtProfessional);
   add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles");
-  add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist").Shown(AtProfessional);
+  add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist", kAvailable)
+      .Shown(AtProfessional);
   add(C::TasklistTask, 2, "&Task", "", "Add a new task", kAvailable).Name("MITasklistTask").Action("ActAddTask");
   add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task", kAvailable)
       .Name("MITasklistArticle");

@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 // Records what the windows are asked to do.
-class TRecordingWindows final : public TTranslationWindows {
+class TRecordingWindows final : public TInterfaceTranslationWindows {
  public:
   void ApplyInterfaceTranslation() override { ++applied; }
   void HintsOff() override { ++hintsOff; }

@@ -130,7 +130,8 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
     if (last && !hidden) {
       last->raise();
     }
-    if (hidden && balloon) balloon(QStringLiteral("Alarm"), QStringLiteral("Alarm!"));
+    if (hidden && balloon) balloon(QStringLiteral("Alarm sounded in Quelvaron"),
+                                       QStringLiteral("Click Quelvaron tray icon to reactivate Quelvaron"));
   };
   p.freeDialog = [this] {
     if (!dialog_) return;

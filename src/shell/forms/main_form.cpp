@@ -795,10 +795,6 @@ void TQVMain::MIHideQuelvaronClick() {
   if (trayChanged) trayChanged(true);
 }
 
-void TQVMain::ShowTrayBalloon(const QString& title, const QString& text) {
-  if (inTray_ && tray_) tray_->showMessage(title, text);
-}
-
 void TQVMain::SetTrayHint(const QString& hint) {
   if (tray_ && tray_->toolTip() != hint) tray_->setToolTip(hint);
 }

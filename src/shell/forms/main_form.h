@@ -110,8 +110,6 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The program went into the tray (true) or came back from it (installed by the alarm,
   // whose window hides in the tray).
   std::function<void(bool inTray)> trayChanged;
-  // The tray icon's balloon with the title and text.
-  void ShowTrayBalloon(const QString& title, const QString& text);
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 

@@ -503,15 +503,11 @@ void TMainFrame::RepetitionTimerTimer() {
 
 void TMainFrame::TimeUpdateTimer() {
   if (memoryLabel_) memoryLabel_->setText(ToQString("  Memory Used: " + FormatByteSize(AllocatedMemory())));
-  // The tray icon counts down to the alarm; an alarm that starts sounding while the
-  // program is in the tray shows the balloon.
+  // The tray icon counts down to the alarm (the alarm itself shows the balloon when it
+  // sounds while the program is in the tray).
   const TDateTime alarm = ProgramAlarm().AlarmTime();
   main_.SetTrayHint(alarm > 0 ? ToQString("Quelvaron " + FormatDateTime("hh:nn:ss", std::abs(alarm - Now())))
                               : QString("Quelvaron learning"));
-  const bool sounding = ProgramAlarm().Sounding();
-  if (sounding && !alarmSounding_)
-    main_.ShowTrayBalloon("Alarm sounded in Quelvaron", "Click Quelvaron tray icon to reactivate Quelvaron");
-  alarmSounding_ = sounding;
   if (TStats* stats = main_.StatisticsWindow()) stats->UpdateTimeStatistics(false);
   if (statBar_) statBar_->RefreshBar();
 }

@@ -78,7 +78,6 @@ class TMainFrame {
   QPointer<QLabel> timerDisplay_;
   QPointer<QLabel> memoryLabel_;
   QPointer<QObject> hintFilter_;
-  bool alarmSounding_ = false;
   QTimer repetitionTimer_;
   QTimer timeUpdate_;
   TRepetitionStopwatch stopwatch_;

@@ -301,7 +301,7 @@ void TOptions::BuildLanguage() {
   // A language chosen here is taken over at once (a missing file is created).
   connect(localization_, &QComboBox::activated, this, [this] {
     const std::string chosen = FromQString(localization_->currentText());
-    if (chosen != Settings().interfaceLanguage) SetInterfaceLanguage(chosen, true, true, TranslationWindows());
+    if (chosen != Settings().interfaceLanguage) SetInterfaceLanguage(chosen, true, true, InterfaceTranslationWindows());
   });
   connect(table, &QPushButton::clicked, this, [this] {
     auto refill = [this] { FillCombo(localization_, LocalizationChoices(), Settings().interfaceLanguage); };

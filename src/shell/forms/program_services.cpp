@@ -284,8 +284,8 @@ class TProgramDatabaseServices final : public TTimelineServices {
   }
   void ShowElementData(TDatabase&, std::int32_t n) override { ShowElementDataWindow(n, false); }
   void LoadInterfaceTranslation(TDatabase&) override {
-    InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, TranslationWindows());
-    ApplyInterfaceTranslation(TranslationWindows());
+    InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, InterfaceTranslationWindows());
+    ApplyInterfaceTranslation(InterfaceTranslationWindows());
   }
   std::string LocalizedCaption(int number) override { return InterfaceTranslation().LocalizedCaption(number); }
 

@@ -55,10 +55,10 @@ QString TranslationFolder() { return ToQString(JoinPath(ProgramFolder(), "transl
 // ---- The captions on the windows -----------------------------------------------------------------
 
 TProgramTranslationWindows::TProgramTranslationWindows(TProgramMainForm& main) : main_(main) {
-  previous_ = InstallTranslationWindows(this);
+  previous_ = InstallInterfaceTranslationWindows(this);
 }
 
-TProgramTranslationWindows::~TProgramTranslationWindows() { InstallTranslationWindows(previous_); }
+TProgramTranslationWindows::~TProgramTranslationWindows() { InstallInterfaceTranslationWindows(previous_); }
 
 TFont TProgramTranslationWindows::MainFont() {
   TFont font;
@@ -120,7 +120,7 @@ void TProgramTranslationWindows::ApplyInterfaceTranslation() {
 
 // ---- The localization table -----------------------------------------------------------------------
 
-TTranslationTable::TTranslationTable(TTranslationWindows& windows, QWidget* owner)
+TTranslationTable::TTranslationTable(TInterfaceTranslationWindows& windows, QWidget* owner)
     : QDialog(owner), windows_(windows) {
   setObjectName("TTranslationTable");
   setWindowTitle(ToQString("Localization table " + Settings().interfaceLanguage + " (" +
@@ -275,7 +275,7 @@ std::string OpenLocalizationTable(const std::string& comboLanguage, QWidget* own
         return "";
       }
     }
-    TTranslationWindows& windows = TranslationWindows();
+    TInterfaceTranslationWindows& windows = InterfaceTranslationWindows();
     // The table is edited at Beginner, where the translation counts in full.
     const std::uint8_t level = Settings().level;
     Settings().level = 0;

@@ -15,7 +15,7 @@ namespace qv {
 
 class TProgramMainForm;
 
-class TProgramTranslationWindows final : public TTranslationWindows {
+class TProgramTranslationWindows final : public TInterfaceTranslationWindows {
  public:
   explicit TProgramTranslationWindows(TProgramMainForm& main);
   ~TProgramTranslationWindows() override;
@@ -25,14 +25,14 @@ class TProgramTranslationWindows final : public TTranslationWindows {
 
  private:
   TProgramMainForm& main_;
-  TTranslationWindows* previous_ = nullptr;
+  TInterfaceTranslationWindows* previous_ = nullptr;
 };
 
 // "Localization table": the English captions beside their translations.
 class TTranslationTable final : public QDialog {
   Q_OBJECT
  public:
-  TTranslationTable(TTranslationWindows& windows, QWidget* owner);
+  TTranslationTable(TInterfaceTranslationWindows& windows, QWidget* owner);
   // After Delete: the options dialog refreshes its language list.
   std::function<void()> languagesChanged;
   // The buttons.
@@ -46,7 +46,7 @@ class TTranslationTable final : public QDialog {
   void Fill();
   // The grid's translations into the table (each cut to 42 characters).
   void TakeGrid();
-  TTranslationWindows& windows_;
+  TInterfaceTranslationWindows& windows_;
   QTableWidget* original_ = nullptr;
   QTableWidget* translation_ = nullptr;
   QLabel* fontName_ = nullptr;

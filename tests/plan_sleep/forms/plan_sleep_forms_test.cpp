@@ -144,7 +144,7 @@ TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShows
   ProgramAlarm().RaiseAlarm();
   ASSERT_NE(devices.Dialog(), nullptr);
   EXPECT_FALSE(devices.Dialog()->isVisible()) << "the alarm window showed while the program sat in the tray";
-  EXPECT_EQ(balloons, QStringList{"Alarm: Alarm!"});
+  EXPECT_EQ(balloons, QStringList{"Alarm sounded in Quelvaron: Click Quelvaron tray icon to reactivate Quelvaron"});
   // Leaving the tray shows it; going back hides it again.
   inTray = false;
   devices.TrayChanged(false);

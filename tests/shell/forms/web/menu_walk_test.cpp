@@ -98,7 +98,7 @@ struct MenuWalkTest : ::testing::Test {
     Settings().level = savedLevel;
     SetAccessMode(savedAccess);
     Settings().interfaceLanguage = savedLanguage;
-    InterfaceTranslation().ResetLocalizedCaptions(TranslationWindows());
+    InterfaceTranslation().ResetLocalizedCaptions(InterfaceTranslationWindows());
   }
   test::TTempHome home;
   test::TRecordingBoxes boxes;
@@ -248,7 +248,7 @@ TEST_F(MenuWalkTest, TranslatedInterfaceRelabelsMenusAndButtonsAndADamagedFileFa
 
   // A damaged file: the program says so and speaks English.
   test::WriteBytes(ProgramFolder() + "/translat/Test.tra", std::string("\x7f" "ELF\x00\x01garbage", 12));
-  SetInterfaceLanguage("Test", true, false, TranslationWindows());
+  SetInterfaceLanguage("Test", true, false, InterfaceTranslationWindows());
   EXPECT_EQ(boxes.Texts("MsgDialogError").back(),
             "Cannot read the translation table from:\r\n" + ProgramFolder() + "/translat/Test.tra");
   EXPECT_EQ(program.main.ActionNamed("MIFile")->text(), QString("&File"));
