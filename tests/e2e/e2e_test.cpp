@@ -313,7 +313,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   StartProgram();
   // First start with an empty program folder: the default collection is made without a
   // question and shown.
-  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   EXPECT_TRUE(fs::exists(DefaultCollection()));
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
@@ -431,7 +431,7 @@ std::pair<std::u16string, std::u16string> QuestionAndAnswer(TDatabase& db, std::
 TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAText) {
   StartAtLevel(3);  // Professional
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   window = AddItemAndTypeQuestion(window, "Capital of Italy");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
@@ -445,7 +445,7 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
   EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "leaving the item reported an error";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_second_item.png");
-  Focus(WaitForWindow("ABC of Quelvaron 2006", 5s));
+  Focus(WaitForWindow("ABC of Quelvaron 2006$", 5s));
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 
@@ -495,7 +495,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     Keys("Return");
     return true;
   };
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(1500ms);
@@ -614,7 +614,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
 TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   // The pause lets the window take the focus, which the test's display gives late.
@@ -662,7 +662,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   Focus(report);
   Keys("Return");
   EXPECT_TRUE(WaitForWindow("^Fatal Error!!!$", 6s).empty()) << "the next start opened the damaged collection again";
-  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006", 1s).empty());
+  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006$", 1s).empty());
   KillAndReap(program_);
   EXPECT_EQ(test::ReadBytes(DefaultCollection()), header) << "the damaged header was written";
 }
@@ -713,7 +713,7 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondProgramAsksBeforeOpeningA
 // read while the program runs (they are written at every change).
 TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("alt+a");  // a new item, element 2
@@ -818,7 +818,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
 
 TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) {
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   std::this_thread::sleep_for(2000ms);
   Focus(window);
@@ -902,7 +902,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   });
   InstallRandomSource(nullptr);
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(2000ms);
@@ -950,7 +950,7 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
     return n;
   });
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   std::this_thread::sleep_for(2000ms);
@@ -987,7 +987,7 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   deadline_ = Clock::now() + 150s;
   StartAtLevel(3);  // Professional
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006");
+  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   // The article on the display's clipboard (xclip serves it until the display ends).
   const std::string article = "Water boils at one hundred degrees. Ice melts at zero degrees.";

@@ -14,6 +14,14 @@ TTempHome::TTempHome() {
   path_ = std::filesystem::temp_directory_path() / ("qv-test-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(path_);
   setenv("QUELVARON_HOME", path_.c_str(), 1);
+  // The desktop's folders of the user (program registration, launchers) lie inside too:
+  // a test never writes into the real user's desktop entries.
+  for (const char* name : {"XDG_DATA_HOME", "XDG_DESKTOP_DIR"}) {
+    const char* old = std::getenv(name);
+    savedEnvironment_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  setenv("XDG_DATA_HOME", (path_ / "xdg-data").c_str(), 1);
+  setenv("XDG_DESKTOP_DIR", (path_ / "Desktop").c_str(), 1);
   ResetProgramFolder();
 }
 
@@ -21,6 +29,10 @@ TTempHome::~TTempHome() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
   unsetenv("QUELVARON_HOME");
+  for (const auto& [name, value] : savedEnvironment_) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
+  }
   ResetProgramFolder();
 }
 

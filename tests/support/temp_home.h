@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -22,6 +24,7 @@ class TTempHome {
 
  private:
   std::filesystem::path path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 // Reads a whole file as bytes ("" when missing); writes bytes to a file.
