@@ -75,7 +75,7 @@ class TCountingView final : public qv::TProgressView {
   std::string collection_;
 };
 
-void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
+void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = false) {
   const auto& made = Made(static_cast<std::int32_t>(state.range(0)));
   TQuietDesktop desktop;
   qv::TDesktop* previousDesktop = qv::InstallDesktop(&desktop);
@@ -88,6 +88,10 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
   std::string path = made.knoPath;
   shell.SwitchCollection(path, false);
   qv::RepairOptions() = qv::TRepairOptions{};
+  if (allPhases) {
+    qv::TRepairOptions& options = qv::RepairOptions();
+    options.registries = options.tasklists = options.filespace = options.lexicon = options.history = true;
+  }
   const std::string report = qv::RemoveExtension(made.knoPath) + "/reports/Recover.txt";
   bool completed = false;
   for (auto _ : state) {
@@ -123,8 +127,12 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt) {
 
 void BM_RepairCollection(benchmark::State& state) { RunRepair(state, 0); }
 void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
+// Every phase the dialog offers: registries rebuilt and compared, components registered,
+// tasklists, filespace, lexicon and repetition history.
+void BM_RepairAllPhases(benchmark::State& state) { RunRepair(state, 0, true); }
 
 BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairAllPhases)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
