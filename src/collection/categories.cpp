@@ -803,6 +803,14 @@ bool TCollectionCategoryServices::IsDescendant(std::int32_t element, std::int32_
   return element == branch || db_.IsDescendant(element, branch);
 }
 
+void TCollectionCategoryServices::FillCategoryCombo() {
+  if (TDatabaseServices* hooks = db_.InstalledServices()) hooks->ShowCurrentCategory(db_, CollectionOptions().currentCategory);
+}
+
+void TCollectionCategoryServices::FillTasklistCombo() {
+  if (TDatabaseServices* hooks = db_.InstalledServices()) hooks->FillTasklistCombo(db_);
+}
+
 void TCollectionCategoryServices::CheckCurrentTasklist() {
   std::int32_t tasklist = CollectionOptions().currentTasklist;
   db_.CheckCurrentTasklist(tasklist, true);

@@ -21,7 +21,7 @@ std::string GetCurrentCategoryName(TDatabase& db);
 std::string GetCurrentTasklistName(TDatabase& db);
 
 // What the category and tasklist registries ask of the collection, answered by it (the
-// main window's boxes are not the collection's and keep the defaults).
+// main window's boxes are reached through the collection's window hooks).
 class TCollectionCategoryServices final : public TCategoryServices {
  public:
   explicit TCollectionCategoryServices(TDatabase& db) : db_(db) {}
@@ -31,6 +31,9 @@ class TCollectionCategoryServices final : public TCategoryServices {
   void RemoveTasklistReferences(std::int32_t tasklist) override { db_.RemoveTasklistReferences(tasklist); }
   void ReleaseCurrentTasklist() override { db_.FreeCurrentTasklist(); }
   void CheckCurrentTasklist() override;
+  // The main window's boxes, through the collection's window hooks.
+  void FillCategoryCombo() override;
+  void FillTasklistCombo() override;
 
  private:
   TDatabase& db_;

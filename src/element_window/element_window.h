@@ -424,6 +424,11 @@ class TElWind : public TComponentHost {
   void UpdateTranslationButtons();
   // Arranges the window for the access mode and the user level.
   void ApplyAccessMode();
+  // Converts a window rectangle's top and height between the window and its scroll box,
+  // so that a saved layout keeps the element's contents in place whichever bars show:
+  // direction +1 takes the bars away (the caption unless "Hide Navigation" is on, the
+  // menu, the navigation bar; the learning bar from the height only), -1 adds them back.
+  void AdjustWindowCoordinates(std::int8_t direction, int& top, int& height);
   void SetDefaultFocus() override;
   // The window's element (its component data) when it shows element n; nullptr otherwise.
   TComponentData* ComponentDataOf(std::int32_t n) { return n != 0 && n == displayed_ ? componentData_.get() : nullptr; }

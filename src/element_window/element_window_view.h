@@ -59,6 +59,9 @@ enum class TElWindButton : std::uint8_t {
 // The other parts of the window whose visibility the core decides.
 enum class TElWindPart : std::uint8_t { LearningBar, NavigationBar, TopicStatus, GradeCombo, SpellResult };
 
+// The bars of the window that lie between its top or bottom edge and its scroll box.
+enum class TElWindBar : std::uint8_t { Caption, Menu, NavigationBar, LearningBar };
+
 // The messages of the element window (the platform's first user message + n). Each carries
 // two values: WParam (a component, a registry kind, a flag) and LParam (an element, a
 // member, a slot), as TElWind::HandleMessage describes.
@@ -157,6 +160,8 @@ class TElementWindowView {
   // The window's caption bar, and whether it carries the main form's main menu.
   virtual void SetCaptionBarShown(bool shown) {}
   virtual void SetMainMenuShown(bool shown) {}
+  // The height of a bar inside the window's placed rectangle; 0 while the bar is hidden.
+  virtual int BarHeight(TElWindBar bar) { return 0; }
   // The program's message box is open; it comes to the front instead of the window.
   virtual bool MessageBoxOpen() { return false; }
   virtual void BringMessageBoxToFront() {}

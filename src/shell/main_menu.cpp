@@ -590,6 +590,9 @@ void FillOtherMenus(TTableBuilder& add) {
       .Checked(DockShown);
   add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
   add(C::DockToolbars, 2, "&Dock toolbars", "Alt+F5", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
+  add(C::ToolbarRead, 2, "&Read", "", "The Read toolbar: extracts, clozes, read-points and the highlighter", kAvailable)
+      .Name("MIReadToolbar")
+      .Checked(ToolbarShown<3>);
   add(C::ToolbarTools, 2, "&Tools", "", "The Tools toolbar", kAvailable).Name("MIToolsToolbar").Checked(ToolbarShown<0>);
   add(C::ToolbarCompose, 2, "&Compose", "", "The Compose toolbar", kAvailable)
       .Name("MIComposeToolbar")
@@ -615,9 +618,9 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::MenuSelect, 1, "Select", "", "Select a category, a tasklist, an element or a window", kAvailable)
       .Name("MISelect")
       .Shown(AtProfessional);
-  add(C::SelectCategory, 2, "&Category", "Ctrl+Alt+C", "Choose the current category on the Tools toolbar")
+  add(C::SelectCategory, 2, "&Category", "Ctrl+Alt+C", "Choose the current category on the Tools toolbar", kAvailable)
       .Name("MISelectCategory");
-  add(C::SelectTasklist, 2, "&Tasklist", "Ctrl+Alt+T", "Choose the current tasklist on the Tools toolbar")
+  add(C::SelectTasklist, 2, "&Tasklist", "Ctrl+Alt+T", "Choose the current tasklist on the Tools toolbar", kAvailable)
       .Name("MISelectTasklist");
   add(C::SelectContentsElement, 2, "Contents element", "Alt+C", "Show the displayed element in the contents window",
       kAvailable)

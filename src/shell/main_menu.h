@@ -162,7 +162,7 @@ enum class TMenuCommand : std::uint16_t {
   // Actions used by no item of these menus.
   Background, ShowDock, SaveDefaultLayout, ApplyDefaultLayout, ElementMenuAction,
   // Window > Toolbars.
-  MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions,
+  MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions, ToolbarRead,
   // Tools > Options; Window > Status bar, Background and the Layout submenu.
   Options, StatusBar, BackgroundItem, MenuLayout, LayoutManager, ApplyDefaultLayoutItem, WarriorLayout, ClassicLayout,
   SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture, ToolbarTime,

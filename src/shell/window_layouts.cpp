@@ -164,7 +164,11 @@ void TWindowLayouts::WriteWindowKey(TIniFile& ini, const std::string& section, c
   ParseLayoutList(ini.ReadString(section, key, ""), v);
   const TLayoutPlace place = windows_.WindowPlace(key);
   v[4] = place.state;
-  if (place.state == 0) v = {place.rect.left, place.rect.top, place.rect.width, place.rect.height, 0};
+  if (place.state == 0) {
+    TWindowRect r = place.rect;
+    if (key == "Element") windows_.AdjustElementRect(+1, r);
+    v = {r.left, r.top, r.width, r.height, 0};
+  }
   ini.WriteString(section, key, LayoutListText(v));
 }
 
@@ -238,13 +242,16 @@ void TWindowLayouts::ApplyFullLayout(TIniFile& ini, const std::string& name) {
                                current.state};
           ParseLayoutList(text, v);
           TLayoutPlace place{{v[0], v[1], v[2], v[3]}, v[4]};
+          if (key == "Element") windows_.AdjustElementRect(-1, place.rect);
           bool corrected = ClampLayoutPlace(key, place, screen);
           if (key == "Element" && place.state == 1) place.state = 0;
           windows_.PlaceWindow(key, place);
-          if (corrected && AccessMode() != amRead)
-            ini.WriteString(name, key,
-                            LayoutListText({place.rect.left, place.rect.top, place.rect.width, place.rect.height,
-                                            place.state}));
+          if (corrected && AccessMode() != amRead) {
+            // Written back in the layout's own form.
+            TWindowRect stored = place.rect;
+            if (key == "Element") windows_.AdjustElementRect(+1, stored);
+            ini.WriteString(name, key, LayoutListText({stored.left, stored.top, stored.width, stored.height, place.state}));
+          }
         } catch (const std::exception& e) {
           ReportException("Cannot restore " + key + " window in " + name + " layout", &e);
         }

@@ -88,6 +88,9 @@ class TLayoutWindows {
   virtual int DockHeight() { return 0; }
   virtual int StatusBarHeight() { return 0; }
   virtual int CaptionHeight() { return 22; }
+  // A layout keeps the element window's rectangle without its bars (the element window's
+  // own conversion): direction +1 from the window to the layout, -1 back.
+  virtual void AdjustElementRect(int direction, TWindowRect& rect) {}
 };
 
 // "[a,b,c,d,e]" and back; values the text lacks keep what `values` held.

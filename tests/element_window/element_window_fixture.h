@@ -29,6 +29,7 @@
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
 #include "foundation/settings.h"
@@ -97,6 +98,7 @@ class TRecordingView final : public TElementWindowView {
   void RepaintScrollBox() override {}
   void SetShadow(const TComponentRect&, bool) override {}
   void SetComponentMenuOn(bool) override {}
+  int BarHeight(TElWindBar bar) override { return barHeights[static_cast<int>(bar)]; }
 
   bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
   bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
@@ -109,6 +111,8 @@ class TRecordingView final : public TElementWindowView {
 
   TLearningBarPage page = TLearningBarPage::Display;
   bool parts[8] = {true, true, true, true, true, true, true, true};
+  // Caption, menu, navigation bar, learning bar.
+  int barHeights[4] = {};
   bool enabled[64] = {};
   bool visibleButtons[64] = {};
   bool buttonsDown[64] = {};
@@ -184,6 +188,20 @@ class ElementWindowTest : public ::testing::Test {
     return n;
   }
   std::int32_t AddTopic() { return db.AddElement(0, 1, etTopic, 0); }
+  // A topic "Article" under the root with one component of the type holding the text.
+  std::int32_t AddArticle(const std::u16string& text, std::uint8_t type = ctText) {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    EXPECT_GT(n, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, type);
+    SetComponentText(data, 1, text);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    db.SetTitleText(n, u"Article");
+    return n;
+  }
 
   // Memorizes the element with a first interval of one day; the final drill is left
   // empty.

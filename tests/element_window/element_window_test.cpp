@@ -394,3 +394,39 @@ TEST_F(ElWindTest, OneUpdateLockForTheWindowAndItsComponents) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The rectangle a layout keeps is the window's without the bars above and below the
+// scroll box; converting there and back gives the window's rectangle again.
+TEST_F(ElWindTest, WindowCoordinatesLeaveOutTheBarsThatShow) {
+  struct Case {
+    int caption, menu, navigation, learning;
+    bool hideNavigation;
+    int top, height;  // after +1 from top 100, height 500
+  } cases[] = {
+      {0, 0, 0, 0, false, 100, 500},
+      {20, 24, 30, 40, false, 174, 386},
+      {20, 24, 30, 40, true, 154, 406},  // no caption without navigation
+      {0, 0, 30, 0, false, 130, 470},
+      {0, 0, 0, 40, false, 100, 460},
+  };
+  for (const Case& c : cases) {
+    view.barHeights[0] = c.caption;
+    view.barHeights[1] = c.menu;
+    view.barHeights[2] = c.navigation;
+    view.barHeights[3] = c.learning;
+    CollectionOptions().hideNavigation = c.hideNavigation;
+    int top = 100, height = 500;
+    window->AdjustWindowCoordinates(+1, top, height);
+    EXPECT_EQ(top, c.top) << c.navigation << c.hideNavigation;
+    EXPECT_EQ(height, c.height) << c.navigation << c.hideNavigation;
+    window->AdjustWindowCoordinates(-1, top, height);
+    EXPECT_EQ(top, 100);
+    EXPECT_EQ(height, 500);
+  }
+}
+
+}  // namespace
+}  // namespace qv

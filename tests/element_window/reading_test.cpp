@@ -16,20 +16,6 @@ namespace {
 
 class Reading : public ElementWindowTest {
  public:
-  // A topic under the root with one component of the type holding the text.
-  std::int32_t AddArticle(const std::u16string& text, std::uint8_t type = ctText) {
-    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
-    EXPECT_GT(n, 0);
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    data.NewComponent(1, type);
-    SetComponentText(data, 1, text);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-    db.SetTitleText(n, u"Article");
-    return n;
-  }
   // Shows the element and selects in its first component (a Text memo in editing).
   void ShowAndSelect(std::int32_t n, int start, int length) {
     window->GoToElement(n);

@@ -40,6 +40,11 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   bool StatusBarWanted() override { return statusBar; }
   void SetStatusBar(bool on) override { statusBar = on; }
   void SaveSinglePlacement(const std::string& name) override { singleSaved.push_back(name); }
+  // The element window's bars above its scroll box.
+  void AdjustElementRect(int direction, TWindowRect& r) override {
+    r.top += direction * elementBars;
+    r.height -= direction * elementBars;
+  }
 
   TWindowRect screen{0, 0, 1920, 1080};
   std::map<std::string, TLayoutPlace> windows;
@@ -47,6 +52,7 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   std::string active = "Tools";
   bool background = false, dock = false, statusBar = false;
   std::vector<std::string> singleSaved;
+  int elementBars = 0;
 };
 
 struct WindowLayoutsTest : ::testing::Test {
@@ -104,6 +110,21 @@ TEST_F(WindowLayoutsTest, ASavedLayoutComesBackToThePixel) {
   EXPECT_TRUE(w.background && w.dock && w.statusBar);
   EXPECT_EQ(w.active, "Time");
   EXPECT_EQ(layouts.PeekLayoutName(), "Mine");
+}
+
+TEST_F(WindowLayoutsTest, TheElementWindowKeepsItsContentsInPlaceWhateverBarsItShows) {
+  w.elementBars = 50;
+  layouts.SaveLayout("Bars", false);
+  // The layout holds the scroll box's rectangle.
+  EXPECT_EQ(TIniFile(layouts.Path()).ReadString("Bars", "Element", ""), "[400,170,1000,650,0]");
+  ASSERT_TRUE(layouts.RestoreLayout("Bars"));
+  EXPECT_EQ(w.windows["Element"].rect, (TWindowRect{400, 120, 1000, 700}));
+  // Without its bars the window takes the scroll box's place.
+  w.elementBars = 0;
+  ASSERT_TRUE(layouts.RestoreLayout("Bars"));
+  EXPECT_EQ(w.windows["Element"].rect, (TWindowRect{400, 170, 1000, 650}));
+  // Other windows are kept as they are.
+  EXPECT_EQ(w.windows["Statistics"].rect, (TWindowRect{0, 120, 390, 900}));
 }
 
 TEST_F(WindowLayoutsTest, OnASmallerScreenWindowsAreClampedAndTheCorrectionWrittenBack) {

@@ -18,6 +18,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/hit_editor.h"
 #include "element_window/forms/script_editor.h"
+#include "collection/collection_options.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/qt_text.h"
 
@@ -25,8 +26,10 @@ namespace qv {
 
 namespace {
 
-// Draws the frame markers around the components: red for a wrong response revealed,
-// blue for a correct one, 7 pixels outside the component, pen width 4.
+// Draws the frame markers around the components, 7 pixels outside the component: red for
+// a wrong response revealed, blue for a correct one (pen width 4, no brush); a cropped
+// picture's status border (while "Mark status borders" is on and the picture shows) is
+// a silver diagonal cross with a red pen of width 2.
 class TFramePainter final : public QObject {
  public:
   explicit TFramePainter(TElWindForm& form) : QObject(&form), form_(form) {}
@@ -39,10 +42,18 @@ class TFramePainter final : public QObject {
     painter.setRenderHint(QPainter::Antialiasing);
     for (int n = 1; n <= components.GetComponentNo(); ++n) {
       const std::uint8_t marker = components.FrameMarker(n);
-      if (marker != kFrameMarkerRed && marker != kFrameMarkerBlue) continue;
       const TComponentRect r = components.FrameMarkerRect(n);
-      painter.setPen(QPen(marker == kFrameMarkerRed ? Qt::red : Qt::blue, 4));
-      painter.setBrush(Qt::NoBrush);
+      if (marker == kFrameMarkerStatus) {
+        const TComponentControl* control = components.Control(n);
+        if (!CollectionOptions().markStatusBorders || control == nullptr || !control->IsVisible()) continue;
+        painter.setPen(QPen(Qt::red, 2));
+        painter.setBrush(QBrush(QColor(192, 192, 192), Qt::DiagCrossPattern));
+      } else if (marker == kFrameMarkerRed || marker == kFrameMarkerBlue) {
+        painter.setPen(QPen(marker == kFrameMarkerRed ? Qt::red : Qt::blue, 4));
+        painter.setBrush(Qt::NoBrush);
+      } else {
+        continue;
+      }
       painter.drawRoundedRect(QRect(r.Left, r.Top, r.Width, r.Height), 8, 8);
     }
     return false;

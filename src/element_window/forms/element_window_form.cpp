@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
@@ -686,6 +687,25 @@ void TElWindForm::SetButtonDown(TElWindButton button, bool down) {
     const QSignalBlocker quiet(b);
     b->setChecked(down);
   }
+}
+
+int TElWindForm::BarHeight(TElWindBar bar) {
+  QWidget* widget = nullptr;
+  switch (bar) {
+    // The window is placed by its client area: the caption lies outside the rectangle.
+    case TElWindBar::Caption:
+      return 0;
+    case TElWindBar::Menu:
+      widget = findChild<QMenuBar*>("ElementMainMenu");
+      break;
+    case TElWindBar::NavigationBar:
+      widget = navigationBar_;
+      break;
+    case TElWindBar::LearningBar:
+      widget = bottomNotebook_;
+      break;
+  }
+  return widget != nullptr && widget->isVisibleTo(this) ? widget->height() : 0;
 }
 
 void TElWindForm::SetCaptionBarShown(bool shown) {

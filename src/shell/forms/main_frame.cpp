@@ -253,6 +253,10 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
   int DockHeight() override { return main_.Toolbars()->DockShown() ? main_.frameGeometry().height() : 0; }
   int StatusBarHeight() override { return StatusBarWanted() ? frame_.StatusBar()->height() : 0; }
   int CaptionHeight() override { return main_.style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+  void AdjustElementRect(int direction, TWindowRect& rect) override {
+    if (TElWindForm* form = main_.ElementWindowForm())
+      form->Core().AdjustWindowCoordinates(static_cast<std::int8_t>(direction), rect.top, rect.height);
+  }
 
  private:
   TProgramMainForm& main_;
@@ -411,6 +415,8 @@ void TMainFrame::BuildTimeBar() {
   AddAlarmItems(timeBar_);
   AddMemoryLabel(timeBar_);
   timeBar_->hide();
+  // The sixth toolbar of the dock.
+  if (main_.Toolbars()) main_.Toolbars()->AdoptTimeBar(timeBar_);
 }
 
 void TMainFrame::AddStopwatchItems(QToolBar* bar) {

@@ -1,5 +1,6 @@
 // The running program's windows joined to the core's hooks.
 #include "shell/forms/program_services.h"
+#include "shell/forms/toolbars.h"
 #include "shell/forms/menu_commands.h"
 #include "shell/interface_translation.h"
 #include "foundation/settings.h"
@@ -288,6 +289,13 @@ class TProgramDatabaseServices final : public TTimelineServices {
     ApplyInterfaceTranslation(InterfaceTranslationWindows());
   }
   std::string LocalizedCaption(int number) override { return InterfaceTranslation().LocalizedCaption(number); }
+  // The Tools toolbar's category and tasklist boxes.
+  void ShowCurrentCategory(TDatabase&, std::int32_t) override {
+    if (TToolbarDock* dock = main_.Toolbars()) dock->FillCategoryCombo();
+  }
+  void FillTasklistCombo(TDatabase&) override {
+    if (TToolbarDock* dock = main_.Toolbars()) dock->FillTasklistCombo();
+  }
 
  private:
   TProgramMainForm& main_;

@@ -3,6 +3,7 @@
 #include "shell/forms/toolbars.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDrag>
 #include <QMainWindow>
@@ -23,6 +24,7 @@
 #include "element_window/text_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/element_players.h"
@@ -31,6 +33,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/settings.h"
 #include "registries/component_data.h"
 #include "shell/forms/main_form.h"
 
@@ -78,9 +81,11 @@ TToolbarDock::TToolbarDock(TQVMain& main) : QObject(&main), main_(main) {
   BuildTools();
   BuildCompose();
   BuildFormat();
+  BuildRead();
   BuildActions();
   // As created the toolbars are not docked and not shown; the dock has no page.
-  for (QToolBar* bar : toolbars_) bar->hide();
+  for (QToolBar* bar : toolbars_)
+    if (bar) bar->hide();
   ComponentCommandWindows().clipBoxChanged = [this] { UpdateClipBoxButton(); };
   ComponentCommandWindows().viewSourceButton = [this](bool down) {
     if (viewSource_) viewSource_->setChecked(down);
@@ -95,6 +100,11 @@ TToolbarDock::~TToolbarDock() {
     if (bar && bar->parent() == nullptr) delete bar;
 }
 
+void TToolbarDock::AdoptTimeBar(QToolBar* timeBar) {
+  toolbars_[5] = timeBar;
+  if (timeBar) timeBar->hide();
+}
+
 TElWind* TToolbarDock::Window() const { return main_.ElementWindow(); }
 
 TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.ElementWindowWidget()); }
@@ -107,13 +117,18 @@ QToolBar* TToolbarDock::ToolbarByName(const QString& name) const {
 
 // ---- Buttons ------------------------------------------------------------------------------------------------------------
 
-QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
-                                       void (*command)(TElWind&), bool front) {
+QToolButton* TToolbarDock::AddButton(QToolBar* bar, const char* name, const QString& text, const QString& hint) {
   auto* button = new QToolButton(bar);
   button->setObjectName(QString::fromLatin1(name));
   button->setText(text);
   button->setToolTip(hint);
   bar->addWidget(button);
+  return button;
+}
+
+QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
+                                       void (*command)(TElWind&), bool front) {
+  QToolButton* button = AddButton(bar, name, text, hint);
   connect(button, &QToolButton::clicked, this, [this, command, front] {
     TElWind* w = Window();
     if (w == nullptr || w->DisplayedElement() == 0) return;
@@ -121,6 +136,20 @@ QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QSt
     if (front) w->BringWindowToFront();
   });
   return button;
+}
+
+QToolButton* TToolbarDock::AddMenuCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
+                                           TMenuCommand command) {
+  QToolButton* button = AddButton(bar, name, text, hint);
+  connect(button, &QToolButton::clicked, this, [this, command] { main_.Commands().Run(command); });
+  return button;
+}
+
+void TToolbarDock::AddLayoutButtons(QToolBar* bar, const char* saveName, const char* applyName) {
+  AddMenuCommand(bar, saveName, QStringLiteral("Save layout"), QStringLiteral("Save the window layout as the default layout"),
+                 TMenuCommand::SaveDefaultLayoutItem);
+  AddMenuCommand(bar, applyName, QStringLiteral("Layout"), QStringLiteral("Apply the default window layout"),
+                 TMenuCommand::ApplyDefaultLayoutItem);
 }
 
 void TToolbarDock::AddComponentButton(QToolBar* bar, const char* name, const QString& text, std::uint8_t type) {
@@ -186,12 +215,19 @@ void TToolbarDock::BuildTools() {
   auto* bar = new QToolBar(QStringLiteral("Tools"), &main_);
   bar->setObjectName("Tools");
   toolbars_[0] = bar;
+  BuildCategoryBoxes(bar);
+  bar->addSeparator();
+  AddMenuCommand(bar, "FindElementsButton", QStringLiteral("Find"), QStringLiteral("Find elements (Ctrl+F)"),
+                 TMenuCommand::FindElements);
+  AddLayoutButtons(bar, "SaveLayoutButton", "ApplyLayoutButton");
   auto* workload = new QToolButton(bar);
   workload->setObjectName("WorkloadBtn");
   workload->setText(QStringLiteral("&Workload"));
   workload->setToolTip(QStringLiteral("Workload calendar"));
   bar->addWidget(workload);
   connect(workload, &QToolButton::clicked, this, [this] { main_.OpenWorkload(); });
+  AddMenuCommand(bar, "OutstandingBtn", QStringLiteral("Outstanding"), QStringLiteral("Browse the outstanding elements"),
+                 TMenuCommand::ViewOutstanding);
   AddCommand(bar, "PathListButton", QStringLiteral("Ancestors"), QStringLiteral("The ancestors of the element"),
              [](TElWind& w) { w.MIPathClick(); });
 }
@@ -250,6 +286,10 @@ void TToolbarDock::BuildFormat() {
   bar->setObjectName("FormatBar");
   toolbars_[2] = bar;
   AddMenuButtons(bar, "ElMenu1", "CompMenu1");
+  AddCommand(bar, "CopyElementButton", QStringLiteral("Copy"), QStringLiteral("Copy the element to the clipboard"),
+             [](TElWind& w) { CopyElementClick(w); }, false);
+  AddCommand(bar, "PasteButton", QStringLiteral("Paste"), QStringLiteral("Paste an element from the clipboard"),
+             [](TElWind& w) { PasteElementClick(w); }, false);
   AddCommand(bar, "DeleteButton", QStringLiteral("Delete"), QStringLiteral("Delete the element"),
              [](TElWind& w) { w.DeleteCurrentElement(); }, false);
   bar->addSeparator();
@@ -300,12 +340,29 @@ void TToolbarDock::BuildFormat() {
 void TToolbarDock::BuildActions() {
   auto* bar = new QToolBar(QStringLiteral("Actions"), &main_);
   bar->setObjectName("Actions");
-  toolbars_[3] = bar;
-  auto* open = new QToolButton(bar);
-  open->setObjectName("OpenCollectionButton");
-  open->setText(QStringLiteral("&Open collection"));
-  bar->addWidget(open);
-  connect(open, &QToolButton::clicked, this, [this] { main_.Commands().Run(TMenuCommand::OpenCollection); });
+  toolbars_[4] = bar;
+  AddMenuCommand(bar, "OpenCollectionButton", QStringLiteral("&Open collection"), QStringLiteral("Open a collection"),
+                 TMenuCommand::OpenCollection);
+  AddMenuCommand(bar, "NewCollectionButton", QStringLiteral("New"), QStringLiteral("Create a new collection"),
+                 TMenuCommand::NewCollection);
+  AddMenuCommand(bar, "DeleteCollectionButton", QStringLiteral("Delete"), QStringLiteral("Delete the open collection"),
+                 TMenuCommand::DeleteCollection);
+  AddMenuCommand(bar, "RepairButton", QStringLiteral("&Repair collection"), QStringLiteral("Check and repair the collection"),
+                 TMenuCommand::RepairCollection);
+  bar->addSeparator();
+  AddMenuCommand(bar, "FindButton", QStringLiteral("Find"), QStringLiteral("Find elements (Ctrl+F)"),
+                 TMenuCommand::FindElements);
+  AddMenuCommand(bar, "LexiconButton", QStringLiteral("Lexicon"), QStringLiteral("The lexicon"), TMenuCommand::RegLexicon);
+  AddMenuCommand(bar, "TextRegistry", QStringLiteral("Texts"), QStringLiteral("The text registry"), TMenuCommand::RegTexts);
+  AddMenuCommand(bar, "ImageRegistry", QStringLiteral("Images"), QStringLiteral("The image registry"),
+                 TMenuCommand::RegImages);
+  AddMenuCommand(bar, "SoundRegistry", QStringLiteral("Sounds"), QStringLiteral("The sound registry"),
+                 TMenuCommand::RegSounds);
+  AddMenuCommand(bar, "FontRegistry", QStringLiteral("Fonts"), QStringLiteral("The font registry"), TMenuCommand::RegFont);
+  bar->addSeparator();
+  AddMenuCommand(bar, "ClassicButton", QStringLiteral("&Classic"), QStringLiteral("Arrange the windows side by side"),
+                 TMenuCommand::ClassicLayout);
+  AddLayoutButtons(bar, "SaveLayoutButton2", "ApplyLayoutButton2");
   auto* clip = new TDragButton(bar, kComponentClipBoxMime, QByteArray("1"));
   clip->setObjectName("CompClipBox");
   clip->setText(QStringLiteral("ClipBox"));
@@ -315,6 +372,15 @@ void TToolbarDock::BuildActions() {
   bar->addWidget(clip);
   clipBox_ = clip;
   UpdateClipBoxButton();
+  auto* hints = new QCheckBox(QStringLiteral("Hints"), bar);
+  hints->setObjectName("HintsBox");
+  hints->setChecked(Settings().hints);
+  bar->addWidget(hints);
+  connect(hints, &QCheckBox::clicked, this, [this, hints](bool on) {
+    // The menu's switch flips the hints; the box follows what it left.
+    if (on != Settings().hints) main_.Commands().Run(TMenuCommand::Hints);
+    hints->setChecked(Settings().hints);
+  });
 }
 
 void TToolbarDock::UpdateClipBoxButton() {
@@ -362,11 +428,10 @@ void TToolbarDock::ShowToolbars() {
 }
 
 std::uint8_t TToolbarDock::ShownBits() const {
-  // Tools, Compose, Format, (Read), Actions, (Time).
-  const int bits[] = {0, 1, 2, 4};
+  // Tools, Compose, Format, Read, Actions, Time.
   std::uint8_t shown = 0;
-  for (int i = 0; i < 4; ++i)
-    if (IsShown(toolbars_[i])) shown = static_cast<std::uint8_t>(shown | (1 << bits[i]));
+  for (std::size_t i = 0; i < toolbars_.size(); ++i)
+    if (IsShown(toolbars_[i])) shown = static_cast<std::uint8_t>(shown | (1u << i));
   return shown;
 }
 
@@ -561,11 +626,14 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
     const int n = w.CurrentComponent() != 0 ? w.CurrentComponent() : 1;
     form->PopupComponentMenu(n, 0, 0);
   });
+  commands.SetCommand(C::SelectCategory, [&dock] { dock.DropDownCategories(); });
+  commands.SetCommand(C::SelectTasklist, [&dock] { dock.DropDownTasklists(); });
   commands.SetCommand(C::ToolbarDock, [&dock] { dock.ShowToolbarDock(!dock.DockShown()); });
   commands.SetCommand(C::DockToolbars, [&dock] { dock.DockAll(); });
   const std::pair<C, const char*> toolbars[] = {{C::ToolbarTools, "Tools"},
                                                 {C::ToolbarCompose, "Compose"},
                                                 {C::ToolbarFormat, "Format"},
+                                                {C::ToolbarRead, "Read"},
                                                 {C::ToolbarActions, "Actions"}};
   for (const auto& [command, name] : toolbars)
     commands.SetCommand(command, [&dock, name = QString::fromLatin1(name)] { dock.SwitchToolbar(dock.ToolbarByName(name)); });

@@ -1,15 +1,21 @@
-// The main window's toolbars and their dock: the Tools, Compose, Format and Actions
-// toolbars, each docked on a page of the dock (the main window's page control TopPanel)
-// or floating on its own, the buttons that drag new components and the component ClipBox
-// onto the element window, and the main menu's commands on components.
+// The main window's toolbars and their dock: the Tools, Compose, Format, Read, Actions and
+// Time toolbars, each docked on a page of the dock (the main window's page control
+// TopPanel) or floating on its own, the buttons that drag new components and the
+// component ClipBox onto the element window, the Tools toolbar's category and tasklist
+// boxes, and the main menu's commands on components.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <string>
+#include <vector>
+
+#include "shell/main_menu.h"
 #include <cstdint>
 
+class QComboBox;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -25,10 +31,13 @@ class TToolbarDock : public QObject {
   explicit TToolbarDock(TQVMain& main);
   ~TToolbarDock() override;
 
-  // The toolbar of a name ("Tools", "Compose", "Format", "Actions"); nullptr for any other.
+  // The toolbar of a name ("Tools", "Compose", "Format", "Read", "Actions", "Time");
+  // nullptr for any other.
   QToolBar* ToolbarByName(const QString& name) const;
   // The toolbars in the order the dock-all command docks them.
-  const std::array<QPointer<QToolBar>, 4>& All() const { return toolbars_; }
+  const std::array<QPointer<QToolBar>, 6>& All() const { return toolbars_; }
+  // The Time toolbar is built by the main window's frame and handed to the dock.
+  void AdoptTimeBar(QToolBar* timeBar);
   QTabWidget* TopPanel() const { return topPanel_; }
   // The main window (the dock) is shown with the main menu, or hidden.
   void ShowToolbarDock(bool show);
@@ -55,6 +64,21 @@ class TToolbarDock : public QObject {
   QToolButton* ViewSourceButton() const { return viewSource_; }
   QToolButton* NumberButton() const { return numberButton_; }
 
+  // ---- The current category and tasklist (category_boxes.cpp) ----
+  QComboBox* CategoryCombo() const { return categoryCombo_; }
+  QComboBox* TaskCombo() const { return taskCombo_; }
+  // Refill the boxes from the registries, the current category and tasklist selected.
+  void FillCategoryCombo();
+  void FillTasklistCombo();
+  // The box's choice becomes the current category (the element window goes to the last
+  // descendant of its hook) or the current tasklist.
+  void SelectCategory(std::int32_t member);
+  void SelectTasklist(std::int32_t member);
+  // Window > Select > Category and Tasklist: the dock and the Tools toolbar shown, the
+  // box focused and its list dropped down.
+  void DropDownCategories();
+  void DropDownTasklists();
+
  private:
   TElWind* Window() const;
   TElWindForm* Form() const;
@@ -62,6 +86,15 @@ class TToolbarDock : public QObject {
   void BuildCompose();
   void BuildFormat();
   void BuildActions();
+  void BuildRead();
+  void BuildCategoryBoxes(QToolBar* bar);
+  void DropDown(QComboBox* combo);
+  QToolButton* AddButton(QToolBar* bar, const char* name, const QString& text, const QString& hint);
+  // The buttons that save and apply the default window layout.
+  void AddLayoutButtons(QToolBar* bar, const char* saveName, const char* applyName);
+  // A button that runs a command of the main menu.
+  QToolButton* AddMenuCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
+                              TMenuCommand command);
   // A button that runs `command` on the element window (brought to the front after it
   // when `front`).
   QToolButton* AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
@@ -75,11 +108,13 @@ class TToolbarDock : public QObject {
 
   TQVMain& main_;
   QPointer<QTabWidget> topPanel_;
-  std::array<QPointer<QToolBar>, 4> toolbars_;
+  std::array<QPointer<QToolBar>, 6> toolbars_;
+  QPointer<QComboBox> categoryCombo_;
+  QPointer<QComboBox> taskCombo_;
   QPointer<QToolButton> clipBox_;
   QPointer<QToolButton> viewSource_;
   QPointer<QToolButton> numberButton_;
-  std::array<bool, 4> hiddenByWindow_{};
+  std::array<bool, 6> hiddenByWindow_{};
 };
 
 // The main menu's commands on components and toolbars (Edit > Add components, Delete

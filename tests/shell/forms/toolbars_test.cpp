@@ -1,6 +1,10 @@
 // The main window's toolbars and dock, and the main menu's component commands, on a real
 // collection with the element window in place.
+#include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -14,7 +18,9 @@
 #include "element_window/forms/title_editor.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
 #include "support/recording_boxes.h"
@@ -97,8 +103,12 @@ TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
   ASSERT_NE(dock, nullptr);
   EXPECT_EQ(dock->TopPanel()->count(), 0);
   main.Commands().Run(C::DockToolbars);
-  ASSERT_EQ(dock->TopPanel()->count(), 4);
+  // Tools, Compose, Format, Read and Actions (the Time toolbar belongs to the program's
+  // frame, which this window has not).
+  ASSERT_EQ(dock->TopPanel()->count(), 5);
   EXPECT_EQ(dock->TopPanel()->tabText(1), "Compose");
+  EXPECT_EQ(dock->TopPanel()->tabText(3), "Read");
+  EXPECT_EQ(dock->ToolbarByName("Read"), dock->All()[3]);
   EXPECT_TRUE(dock->DockShown());
   main.RefreshMenus();
   EXPECT_TRUE(main.ActionNamed("MIComposeToolbar")->isChecked());
@@ -194,6 +204,91 @@ TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLef
   Core().GoToElement(other);
   EXPECT_EQ(TitleEditor(), nullptr);
   EXPECT_EQ(db().GetTitleText(element), u"New title");
+}
+
+TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
+  using C = TMenuCommand;
+  main.Commands().Run(C::ToolbarRead);
+  QToolBar* read = main.Toolbars()->ToolbarByName("Read");
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->isVisible()) << "switched on, it floats";
+  main.RefreshMenus();
+  EXPECT_TRUE(main.ActionNamed("MIReadToolbar")->isChecked());
+  // An article with one text, a passage selected in its editor.
+  main.ActionNamed("MIAddText")->trigger();
+  Core().StoreCurrentComponent(1);
+  Core().SetComponentState(1, emEditing);
+  TComponentEditor* editor = Core().Components().Editor(1);
+  ASSERT_TRUE(editor && editor->Memo());
+  editor->Memo()->SetText(u"The Nile is the longest river.");
+  editor->Memo()->SetModified(true);
+  Core().SaveElement();
+  Core().SetComponentState(1, emEditing);
+  editor->Memo()->SetTextSelection(4, 4);
+  QTest::mouseClick(Button("RememberExtract"), Qt::LeftButton);
+  const std::int32_t extract = db().GetLastChild(element);
+  ASSERT_NE(extract, element);
+  EXPECT_EQ(db().GetParent(extract), element);
+  // The highlighter: the text takes the highlight font and the read-point the selection.
+  Core().GoToElement(element);
+  Core().StoreCurrentComponent(1);
+  Core().SetComponentState(1, emEditing);
+  Core().Components().Editor(1)->Memo()->SetTextSelection(9, 2);
+  CollectionOptions().highlighterFont.name = "Marker";
+  QTest::mouseClick(Button("ApplyHighlighter"), Qt::LeftButton);
+  EXPECT_EQ(CollectionOptions().questionFont.name, "Marker");
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 1);
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointStart, 9);
+  QTest::mouseClick(Button("ClearReadPoint"), Qt::LeftButton);
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 0);
+  for (const char* name : {"PasteArticle", "ScheduleExtract", "QueueExtract", "RememberCloze", "ScheduleCloze",
+                           "QueueCloze", "TaskExtract", "SendText", "ChooseHighlighter", "IgnoreText", "SetReadPoint",
+                           "GoToReadPoint"})
+    EXPECT_NE(Button(name), nullptr) << name;
+}
+
+TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
+  using C = TMenuCommand;
+  auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
+  const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t inside = db().AddElement(0, hook, etItem, 0);
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = hook;
+  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+  const std::int32_t geography = categories.AddCategory(record, "Geography", false);
+  ASSERT_GT(geography, 0);
+  main.Commands().Run(C::SelectCategory);
+  TToolbarDock* dock = main.Toolbars();
+  EXPECT_TRUE(dock->DockShown());
+  EXPECT_TRUE(dock->IsDocked(dock->ToolbarByName("Tools")));
+  QComboBox* box = dock->CategoryCombo();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->objectName(), "CategoryCombo");
+  EXPECT_TRUE(box->view()->isVisible()) << "the list is dropped down";
+  const int index = box->findText("Geography");
+  ASSERT_GE(index, 0);
+  box->hidePopup();
+  QTest::keyClick(box, Qt::Key_Escape);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(Core().DisplayedElement(), inside);
+  EXPECT_EQ(box->currentText(), "Geography");
+  // The tasklist box shows the current tasklist.
+  main.Commands().Run(C::SelectTasklist);
+  EXPECT_EQ(dock->TaskCombo()->currentText(), "Tasks");
+}
+
+TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {
+  db().SetTitleText(element, u"Oceans");
+  QGuiApplication::clipboard()->setText("nothing yet");
+  QTest::mouseClick(Button("CopyElementButton"), Qt::LeftButton);
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(copied.rfind("Begin Element #" + std::to_string(element), 0), 0u) << copied.substr(0, 40);
+  EXPECT_NE(copied.find("Oceans"), std::string::npos);
+  // Its paste (the element window's Paste element) is shown with the HTML engine's tests.
+  EXPECT_NE(Button("PasteButton"), nullptr);
 }
 
 }  // namespace

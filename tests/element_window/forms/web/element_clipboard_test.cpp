@@ -58,6 +58,32 @@ TEST_F(ElementClipboardTest, CopyAndPasteMakeANewElementWithTheSameTexts) {
   EXPECT_EQ(db.GetElementCount(), count);
 }
 
+TEST_F(ElementClipboardTest, AnElementCopiedInOneCollectionIsPastedIntoAnother) {
+  const std::int32_t item = AddPlacedItem(u"Largest ocean?", u"Pacific");
+  db.SetTitleText(item, u"Oceans");
+  Core().GoToElement(item);
+  Settle();
+  CopyElementClick(Core());
+
+  Core().StoreAndReleaseElement();
+  db.CloseCollection();
+  db.SetSilentCreate(true);
+  std::string other = home.File("other.Kno");
+  db.OpenCollection(other, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t shown = AddTopic();
+  Core().GoToElement(shown);
+  const std::int32_t before = db.GetElementCount();
+  PasteElementClick(Core());
+  Settle();
+  ASSERT_EQ(db.GetElementCount(), before + 1);
+  const std::int32_t pasted = Core().DisplayedElement();
+  EXPECT_GT(pasted, shown);
+  EXPECT_EQ(db.GetElementType(pasted), etItem);
+  EXPECT_EQ(db.GetTitleText(pasted), u"Oceans");
+  EXPECT_EQ(Texts(pasted), (std::vector<std::u16string>{u"Largest ocean?", u"Pacific"}));
+}
+
 TEST_F(ElementClipboardTest, PasteTemplateReplacesTheComponentsAfterTheQuestion) {
   const std::int32_t source = AddPlacedItem(u"Capital of Peru?", u"Lima");
   const std::int32_t target = AddPlacedItem(u"Old question", u"Old answer");

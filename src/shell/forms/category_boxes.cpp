@@ -1,0 +1,147 @@
+// The Tools toolbar's category and tasklist boxes and their registry buttons, and
+// Window > Select > Category and Tasklist (toolbars.h).
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry_kinds.h"
+#include "shell/category_selection.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/forms/toolbars.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kRequestCategory = 15;
+constexpr int kRequestTasklist = 16;
+
+// The box lists the choices sorted by name, each with its member number; it shows `shown`.
+void FillBox(QComboBox* box, const TRegistryChoices& choices) {
+  if (box == nullptr) return;
+  const QSignalBlocker block(box);
+  box->clear();
+  for (const TRegistryChoice& choice : choices.items) box->addItem(ToQString(choice.text), choice.member);
+  box->model()->sort(0);
+  const int index = box->findData(choices.selected);
+  box->setCurrentIndex(choices.selected != 0 ? index : -1);
+  box->setEditText(ToQString(choices.shown));
+  box->setProperty("member", choices.selected);
+}
+
+}  // namespace
+
+void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
+  auto box = [bar](const char* name, const QString& text, const QString& hint) {
+    auto* combo = new QComboBox(bar);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFixedWidth(176);
+    combo->setToolTip(hint);
+    combo->setEditText(text);
+    bar->addWidget(combo);
+    return combo;
+  };
+  auto registryButton = [this, bar](const char* name, const QString& text, const QString& hint, TRegistryKind kind,
+                                     int code) {
+    QToolButton* button = AddButton(bar, name, text, hint);
+    connect(button, &QToolButton::clicked, this, [this, kind, code] {
+      if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
+      TRegistryForm* form = OpenRegistryWindow(kind);
+      if (form == nullptr) return;
+      // The member accepted in the window becomes the current one.
+      TLinkRequest request;
+      request.code = code;
+      request.initialMember = kind == rkCategory ? CollectionOptions().currentCategory : CollectionOptions().currentTasklist;
+      request.accept = [this, kind](std::int32_t member) {
+        if (kind == rkCategory) SelectCategory(member);
+        else SelectTasklist(member);
+      };
+      form->RequestMember(request);
+    });
+  };
+  categoryCombo_ = box("CategoryCombo", QStringLiteral("Categories"), QStringLiteral("The current category"));
+  registryButton("CategoryButton", QStringLiteral("Categories"), QStringLiteral("The category registry"), rkCategory,
+                 kRequestCategory);
+  taskCombo_ = box("TaskCombo", QStringLiteral("Tasks"), QStringLiteral("The current tasklist"));
+  registryButton("TasklistButton", QStringLiteral("Tasklists"), QStringLiteral("The tasklist registry"), rkTasklist,
+                 kRequestTasklist);
+  connect(categoryCombo_, &QComboBox::activated, this,
+          [this](int index) { SelectCategory(categoryCombo_->itemData(index).toInt()); });
+  connect(taskCombo_, &QComboBox::activated, this,
+          [this](int index) { SelectTasklist(taskCombo_->itemData(index).toInt()); });
+}
+
+void TToolbarDock::FillCategoryCombo() {
+  if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
+  FillBox(categoryCombo_, CategoryChoices(main_.Shell().Database(), CollectionOptions().currentCategory));
+}
+
+void TToolbarDock::FillTasklistCombo() {
+  if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
+  try {
+    FillBox(taskCombo_, TasklistChoices(main_.Shell().Database()));
+  } catch (const std::exception& e) {
+    ReportException("Error setting tasklist combo", &e);
+  }
+}
+
+void TToolbarDock::SelectCategory(std::int32_t member) {
+  if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
+  try {
+    TDatabase& db = main_.Shell().Database();
+    const std::int32_t element = qv::SelectCategory(db, member);
+    FillCategoryCombo();
+    TElWind* w = Window();
+    if (w == nullptr) return;
+    if (element != 0) w->GoToElement(element);
+    w->BringWindowToFront();
+  } catch (const std::exception& e) {
+    ReportException("Error selecting category", &e);
+  }
+}
+
+void TToolbarDock::SelectTasklist(std::int32_t member) {
+  if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
+  try {
+    qv::SelectTasklist(main_.Shell().Database(), member);
+    FillTasklistCombo();
+  } catch (const std::exception& e) {
+    ReportException("Error selecting tasklist", &e);
+  }
+}
+
+void TToolbarDock::DropDown(QComboBox* combo) {
+  if (combo == nullptr) return;
+  QToolBar* tools = toolbars_[0];
+  if (!DockShown()) ShowToolbarDock(true);
+  DockToolbar(tools);
+  ShowToolbarAt(tools, 0, 0);
+  main_.raise();
+  main_.activateWindow();
+  combo->setFocus();
+  combo->showPopup();
+}
+
+void TToolbarDock::DropDownCategories() {
+  FillCategoryCombo();
+  DropDown(categoryCombo_);
+}
+
+void TToolbarDock::DropDownTasklists() {
+  FillTasklistCombo();
+  DropDown(taskCombo_);
+}
+
+}  // namespace qv

@@ -1,0 +1,107 @@
+// The Read toolbar's highlighter on the element window's core with memory controls: the
+// Highlight span around an HTML selection (its font tags disarmed), the highlight font
+// of a Text component with the read-point at the selection, and the RTF selection's font.
+#include "element_window/highlighting.h"
+
+#include <gtest/gtest.h>
+
+#include "element_window/element_window_fixture.h"
+#include "foundation/cp1252.h"
+
+namespace qv::test {
+namespace {
+
+TEST(HighlightFragment, FontTagsOfTheSelectionNoLongerAct) {
+  const struct {
+    const char16_t* html;
+    const char16_t* highlighted;
+  } cases[] = {
+      {u"word", u"<span class=Highlight>word</span>"},
+      {u"", u"<span class=Highlight></span>"},
+      {u"<FONT color=red>a</FONT> b", u"<span class=Highlight><fontzzz color=red>a</fontzzz> b</span>"},
+      {u"<Font size=2><font>x</font></fOnT>", u"<span class=Highlight><fontzzz size=2><fontzzz>x</fontzzz></fontzzz></span>"},
+      {u"<b>bold</b> <fo", u"<span class=Highlight><b>bold</b> <fo</span>"},
+      {u"caf\u00e9 <font>\u00e9</font>", u"<span class=Highlight>caf\u00e9 <fontzzz>\u00e9</fontzzz></span>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HighlightHtmlFragment(c.html), c.highlighted) << WideToCp1252(c.html);
+}
+
+class Highlighting : public ElementWindowTest {
+ public:
+  // The article shown, its text the current component.
+  std::int32_t ShowArticle(const std::u16string& text, std::uint8_t type) {
+    const std::int32_t n = AddArticle(text, type);
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    return n;
+  }
+  TMemoryControl& Control() { return dynamic_cast<TMemoryControl&>(*window->Components().Control(1)); }
+  std::string StoredHtml(std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    if (!data.LoadElement(n)) return {};
+    return GetComponentHTML(data, 1);
+  }
+};
+
+TEST_F(Highlighting, AnHtmlSelectionIsHighlightedOnlyOnceTheComponentIsEdited) {
+  const std::int32_t n = ShowArticle(u"<p>one <FONT color=red>two</FONT> three</p>", ctHTML);
+  ASSERT_NE(window->Components().GetComponentState(1), emEditing);
+  // The first use only opens the text for editing.
+  HighlightText(*window);
+  EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+  EXPECT_TRUE(Control().htmlCommands.empty());
+  Control().text = u"<p>one <FONT color=red>two</FONT> three</p>";
+  Control().selectedHtml = u"<FONT color=red>two</FONT>";
+  HighlightText(*window);
+  EXPECT_EQ(Control().text, u"<p>one <span class=Highlight><fontzzz color=red>two</fontzzz></span> three</p>");
+  EXPECT_TRUE(Control().focused);
+  window->SaveElement();
+  EXPECT_NE(StoredHtml(n).find("<span class=Highlight><fontzzz color=red>two</fontzzz></span>"), std::string::npos);
+  // The read-point stays where it was: an HTML highlight does not move it.
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+}
+
+TEST_F(Highlighting, ATextTakesTheHighlightFontAndTheReadPointMovesToTheSelection) {
+  CollectionOptions().highlighterFont.name = "Highlight Sans";
+  CollectionOptions().highlighterFont.SetColor(255);
+  ShowArticle(u"abcdef", ctText);
+  window->SetComponentState(1, emEditing);
+  TComponentEditor* editor = window->Components().Editor(1);
+  ASSERT_TRUE(editor && editor->Memo());
+  editor->Memo()->SetTextSelection(2, 3);
+  HighlightText(*window);
+  // Without a font member the collection's question font is the component's font.
+  EXPECT_EQ(CollectionOptions().questionFont.name, "Highlight Sans");
+  EXPECT_EQ(CollectionOptions().questionFont.Color(), 255);
+  const TElementParameters& p = window->ComponentData().Parameters();
+  EXPECT_EQ(p.ReadPointComponent, 1);
+  EXPECT_EQ(p.ReadPointStart, 2);
+  EXPECT_EQ(p.ReadPointLength, 3);
+}
+
+TEST_F(Highlighting, AnRtfSelectionTakesTheFontOnlyWhileEdited) {
+  CollectionOptions().highlighterFont.name = "Highlight Serif";
+  ShowArticle(u"plain words", ctRTF);
+  HighlightText(*window);
+  EXPECT_NE(Control().selectionFont.name, "Highlight Serif") << "a text shown, not edited, is left alone";
+  window->SetComponentState(1, emEditing);
+  HighlightText(*window);
+  ASSERT_TRUE(Control().hasSelectionFont);
+  EXPECT_EQ(Control().selectionFont.name, "Highlight Serif");
+  EXPECT_TRUE(Control().IsModified());
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 1);
+}
+
+TEST_F(Highlighting, NoCurrentTextComponentChangesNothing) {
+  const std::int32_t n = ShowArticle(u"", ctRect);
+  const TFont before = CollectionOptions().questionFont;
+  HighlightText(*window);
+  EXPECT_EQ(CollectionOptions().questionFont.name, before.name);
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+  EXPECT_EQ(window->DisplayedElement(), n);
+}
+
+}  // namespace
+}  // namespace qv::test
