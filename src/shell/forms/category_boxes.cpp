@@ -2,6 +2,7 @@
 // Window > Select > Category and Tasklist (toolbars.h).
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolBar>
@@ -77,10 +78,19 @@ void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
   taskCombo_ = box("TaskCombo", QStringLiteral("Tasks"), QStringLiteral("The current tasklist"));
   registryButton("TasklistButton", QStringLiteral("Tasklists"), QStringLiteral("The tasklist registry"), rkTasklist,
                  kRequestTasklist);
+  bar->installEventFilter(this);
   connect(categoryCombo_, &QComboBox::activated, this,
           [this](int index) { SelectCategory(categoryCombo_->itemData(index).toInt()); });
   connect(taskCombo_, &QComboBox::activated, this,
           [this](int index) { SelectTasklist(taskCombo_->itemData(index).toInt()); });
+}
+
+bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched == toolbars_[0].data()) {
+    FillCategoryCombo();
+    FillTasklistCombo();
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TToolbarDock::FillCategoryCombo() {

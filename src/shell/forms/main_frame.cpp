@@ -198,7 +198,9 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QToolBar* bar = Toolbar(name);
     if (!bar) return;
     main_.Toolbars()->FloatToolbar(bar, r.left, r.top);
-    bar->resize(r.width, r.height);
+    // A toolbar sizes itself to its buttons: never narrower than they need.
+    const QSize needed = bar->sizeHint();
+    bar->resize(std::max(r.width, needed.width()), std::max(r.height, needed.height()));
     bar->show();
     bar->raise();
   }

@@ -79,6 +79,10 @@ class TToolbarDock : public QObject {
   void DropDownCategories();
   void DropDownTasklists();
 
+ protected:
+  // The Tools toolbar fills its boxes whenever it shows.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TElWind* Window() const;
   TElWindForm* Form() const;

@@ -410,6 +410,33 @@ TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {
   EXPECT_EQ(Core().DisplayedElement(), b);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
+// A cropped picture's status border: a red frame around a silver cross-hatched ring 7
+// pixels outside the component, painted only while "Mark status borders" is on.
+TEST_F(ElementWindowForm, StatusBorderIsACrossHatchedRingWhileMarkStatusBordersIsOn) {
+  const std::int32_t n = AddPlacedItem(u"Question", u"Answer");
+  Core().GoToElement(n);
+  Settle();
+  Core().Components().SetFrameMarker(1, kFrameMarkerStatus);
+  // The ring left of component 1 (placed at 20, 20, 560 x 60): x 13 to 19.
+  const auto colours = [this] {
+    const QImage shot = form->PaintBox()->grab().toImage();
+    int red = 0, silver = 0;
+    for (int x = 11; x <= 19; ++x)
+      for (int y = 30; y <= 70; ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+        if (c == QColor(192, 192, 192)) ++silver;
+      }
+    return std::pair{red, silver};
+  };
+  CollectionOptions().markStatusBorders = false;
+  EXPECT_EQ(colours(), (std::pair{0, 0}));
+  CollectionOptions().markStatusBorders = true;
+  const auto [red, silver] = colours();
+  EXPECT_GT(red, 20);
+  EXPECT_GT(silver, 3);
+  EXPECT_LT(silver, 9 * 41) << "a hatch, not a filled ring";
+}
 
 }  // namespace
 }  // namespace qv

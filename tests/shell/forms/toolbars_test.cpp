@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/component_commands.h"
@@ -258,6 +259,10 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
   const std::int32_t geography = categories.AddCategory(record, "Geography", false);
   ASSERT_GT(geography, 0);
+  // Shown, the Tools toolbar's boxes show the current category and tasklist.
+  main.Commands().Run(C::DockToolbars);
+  EXPECT_EQ(main.Toolbars()->CategoryCombo()->currentText().toStdString(), GetCurrentCategoryName(db()));
+  EXPECT_EQ(main.Toolbars()->TaskCombo()->currentText(), "Tasks");
   main.Commands().Run(C::SelectCategory);
   TToolbarDock* dock = main.Toolbars();
   EXPECT_TRUE(dock->DockShown());
