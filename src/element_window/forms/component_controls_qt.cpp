@@ -443,6 +443,9 @@ void TQtPlayerControl::ApplyLook() {
 
 namespace {
 
+// Set on a shape's widget while its editor is in the dragging state.
+constexpr const char* kShadowedProperty = "shadowed";
+
 class TShapeWidget final : public QWidget {
  public:
   explicit TShapeWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
@@ -472,7 +475,11 @@ class TShapeWidget final : public QWidget {
                                               Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
     const std::uint8_t style = control_->BrushStyle() < 8 ? control_->BrushStyle() : 0;
     painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(QBrush(color.isValid() ? color : QColor(Qt::white), kBrushes[style]));
+    // A shape being dragged shows its brush in the shadow colour.
+    const QColor brush = property(kShadowedProperty).toBool() ? palette().color(QPalette::Dark)
+                         : color.isValid()                     ? color
+                                                               : QColor(Qt::white);
+    painter.setBrush(QBrush(brush, kBrushes[style]));
     const QRect r = rect().adjusted(0, 0, -1, -1);
     if (type == ctEllipse)
       painter.drawEllipse(r);
@@ -929,6 +936,11 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
   else
     frame_->unsetCursor();
   if (memo_) memo_->SetReadOnly(state == 1);
+  // A hosted shape's brush: the shadow colour while dragged, its own colour otherwise.
+  if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget() && qt->Type() >= ctEllipse && qt->Type() <= ctRRect) {
+    qt->Widget()->setProperty(kShadowedProperty, state == 1);
+    qt->Widget()->update();
+  }
 }
 
 bool TQtComponentEditor::IsVisible() const { return frame_ && !frame_->isHidden(); }

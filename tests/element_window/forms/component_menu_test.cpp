@@ -420,6 +420,42 @@ TEST_F(ComponentMenuTest, RightClickOnAnEditedShapeOpensOnlyTheComponentMenu) {
   EXPECT_EQ(shown, QStringList{"ComponentMenu"});
 }
 
+// The editor's state: a shape being dragged shows its brush in the shadow colour, in
+// editing and presentation its own colour.
+TEST_F(ComponentMenuTest, ADraggedShapeShowsTheShadowColour) {
+  const std::int32_t n = AddElementOf({ctRect});
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.SetComponentColor(1, 0x0000FF);  // red
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  const auto centre = [this] {
+    QWidget* shape = form->ComponentWidget(1);
+    EXPECT_NE(shape, nullptr);
+    if (shape == nullptr) return std::pair{QColor(), QColor()};
+    const QImage image = shape->grab().toImage();
+    return std::pair{image.pixelColor(image.width() / 2, image.height() / 2), shape->palette().color(QPalette::Dark)};
+  };
+  // Colours within the rounding of the grabbed picture.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+  };
+  Core().SetElementMode(emDragging);
+  Settle();
+  const auto [dragged, shadow] = centre();
+  EXPECT_TRUE(near(dragged, shadow)) << dragged.name().toStdString() << " " << shadow.name().toStdString();
+  Core().SetElementMode(emEditing);
+  Settle();
+  const auto [edited, shadowAgain] = centre();
+  EXPECT_FALSE(near(edited, shadowAgain)) << edited.name().toStdString();
+  EXPECT_TRUE(near(edited, QColor(255, 0, 0))) << edited.name().toStdString();
+}
+
 TEST(AlignRectangles, FollowTheRulesOfEachChoice) {
   struct TCase {
     const char* what;
