@@ -268,6 +268,11 @@ struct TContentsWindowServices {
   std::function<void()> duplicateShown;
   // Opens the program's find dialog for a search kind (element_search.h).
   std::function<void(std::uint8_t)> openSearchDialog;
+  // The main window transfers the element's branch to another collection.
+  std::function<void(std::int32_t)> transferBranch;
+  // The category registry is asked for a category (its current one offered); the member
+  // the user accepts is handed to the answer.
+  std::function<void(std::function<void(std::int32_t)>)> requestCategory;
 };
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -221,14 +222,15 @@ bool SearchRegistry(TDatabase& db, const std::string& phraseIn, const std::strin
       subset = 0;
     }
     s.subsetIndex = subset;
-    std::vector<bool> inSubset(static_cast<std::size_t>(registry->GetMemberCount()) + 1, false);
+    // Each member's position in the subset (0: not in it).
+    std::vector<std::int32_t> inSubset(static_cast<std::size_t>(registry->GetMemberCount()) + 1, 0);
     for (std::int32_t i = 1; i <= registry->SubsetSize(subset); ++i) {
       const std::int32_t m = registry->GetSubsetMember(i);
-      if (m >= 1 && static_cast<std::size_t>(m) < inSubset.size()) inSubset[static_cast<std::size_t>(m)] = true;
+      if (m >= 1 && static_cast<std::size_t>(m) < inSubset.size()) inSubset[static_cast<std::size_t>(m)] = i;
     }
     std::vector<std::int32_t> members;
     const bool completed = ScanPool(pool, phrase, s.caseSensitive, box.get(), [&](std::int32_t m) {
-      if (m < 1 || static_cast<std::size_t>(m) >= inSubset.size() || !inSubset[static_cast<std::size_t>(m)]) return;
+      if (m < 1 || static_cast<std::size_t>(m) >= inSubset.size() || inSubset[static_cast<std::size_t>(m)] == 0) return;
       if (s.matchWords) {
         std::int32_t n = m;
         std::string text = registry->GetMemberRawText(n);
@@ -239,6 +241,20 @@ bool SearchRegistry(TDatabase& db, const std::string& phraseIn, const std::strin
       ++s.foundCount;
       if (box) box->ShowCount("Found:", s.foundCount);
     });
+    if (s.searchKind == skTexts) {
+      // Find texts: the found members, in the subset's order, become the next subset of
+      // the registry, which its window then shows.
+      if (!completed) return false;
+      if (members.empty()) return true;
+      std::sort(members.begin(), members.end(), [&](std::int32_t a, std::int32_t b) {
+        return inSubset[static_cast<std::size_t>(a)] < inSubset[static_cast<std::size_t>(b)];
+      });
+      TQueue result;
+      for (std::int32_t m : members) result.AddElement(m, true);
+      registry->FreeSubset(FoundTextsSubset());
+      result.SaveToFile(registry->SubsetFileName(FoundTextsSubset()));
+      return true;
+    }
     // The elements that use the members, each once, in the order of first use.
     std::vector<std::int32_t> elements;
     if (!members.empty()) {
@@ -329,10 +345,17 @@ bool SiftResults(TDatabase& db, const std::string& searched) {
   return true;
 }
 
+int FoundTextsSubset() {
+  const TSearchState& s = SearchState();
+  return s.foundCount > 0 ? std::min(s.subsetIndex + 1, 5) : s.subsetIndex;
+}
+
 bool RunTextSearch(TDatabase& db) {
   TSearchState& s = SearchState();
   const std::string searched = ResultFileName(db, 0);
   if (searched.empty()) return false;
+  // Find texts leaves its result in the text registry's next subset, not in searched.sub.
+  if (s.searchKind == skTexts) return SearchRegistry(db, s.searchText, searched);
   // The search is built in tmp/ and takes the place of searched.sub only when it ran to
   // its end: a cancelled or failed search leaves the last results as they were.
   std::error_code ec;
@@ -392,6 +415,25 @@ void TakeSimpleFindValues(const std::u16string& findText, bool matchCase, bool m
   if (!matchCase) FoldSearchBytes(s.scanPhrase);
   s.listMode = false;
   s.wideSearchText = Utf8ToWide(s.searchText);
+}
+
+bool TakeUnicodeFindValues(const std::u16string& unicodeText, const std::u16string& codePageText) {
+  TSearchState& s = SearchState();
+  s.must.Clear();
+  s.may.Clear();
+  s.mustNot.Clear();
+  s.wideSearchText = unicodeText;
+  s.searchText = WideToUtf8(unicodeText).substr(0, kMaxSearchText);
+  if (s.searchText.empty()) {
+    s.wideSearchText = codePageText;
+    s.searchText = WideToCp1252(codePageText).substr(0, kMaxSearchText);
+  }
+  s.matchWords = false;
+  s.caseSensitive = true;
+  s.listMode = false;
+  s.scanPhrase = s.searchText;
+  s.searchKind = skElements;
+  return !s.searchText.empty();
 }
 
 std::string TakeFindDialogLists(const TFindDialogValues& v) {

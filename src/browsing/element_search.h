@@ -104,7 +104,12 @@ std::string ResultFileName(TDatabase& db, int i);
 bool SearchRegistry(TDatabase& db, const std::string& phrase, const std::string& resultFile);
 // The search of the state into searched.sub: the phrase lists in list mode, else the
 // search text. A cancelled or failed search leaves searched.sub as it was; false then.
+// Find texts (search kind 2) writes the members found, in the subset's order, as the text
+// registry's subset FoundTextsSubset() instead, and leaves searched.sub alone.
 bool RunTextSearch(TDatabase& db);
+// The text registry's subset that shows the result of Find texts: the one after the
+// searched subset (at most the last, 5) when members were found, else the searched one.
+int FoundTextsSubset();
 // The scans of a list search into the target: the first must phrase, or the union of the
 // may phrases in their order (the further ones through tmp/mayfind<i>.sub).
 bool SearchPhrases(TDatabase& db, const std::string& target);
@@ -131,6 +136,12 @@ struct TFindDialogValues {
 };
 // The system find dialog's values into the state (single phrase, list mode off).
 void TakeSimpleFindValues(const std::u16string& findText, bool matchCase, bool matchWords);
+// The Find Unicode dialog's values into the state: the text typed or pasted as Unicode
+// (UTF-8, cut to 120 bytes) or, when that is empty, the other box's text read as bytes of
+// the program's code page (UTF-8 bytes shown as single characters, for example); the
+// lists emptied, match words off, case-sensitive, list mode off, an element search.
+// False when there is nothing to search for.
+bool TakeUnicodeFindValues(const std::u16string& unicodeText, const std::u16string& codePageText);
 // The element find dialog's values into the state's text and lists; the information to
 // show when may phrases were set aside because must phrases rule (else empty).
 std::string TakeFindDialogLists(const TFindDialogValues& values);

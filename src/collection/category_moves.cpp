@@ -8,12 +8,10 @@
 
 namespace qv {
 
-bool MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category, std::int32_t templateMember,
-                           bool withTemplate) {
+bool ReadCategoryHook(TDatabase& db, std::int32_t category, TCategoryRecord& record) {
   auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
   if (categories == nullptr || category < 1 || category > categories->GetMemberCount() || categories->IsDeleted(category))
     return false;
-  TCategoryRecord record{};
   {
     TRegistryFilesScope scope(categories);
     std::int32_t member = category;
@@ -21,6 +19,13 @@ bool MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category,
     if (member == 0) return false;
   }
   db.UpdateCategoryRecord(category, record);
+  return true;
+}
+
+bool MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category, std::int32_t templateMember,
+                           bool withTemplate) {
+  TCategoryRecord record{};
+  if (!ReadCategoryHook(db, category, record)) return false;
   if (db.GetParent(n) == record.Hook) {
     if (withTemplate) ReportWarning("Element already belongs to the selected category");
     return false;

@@ -87,6 +87,7 @@ enum class TMainFormCommand : std::uint8_t {
   FindElements,       // Ctrl+F
   ReopenCollection,   // Ctrl+O
   Mercy,              // Ctrl+Y
+  TransferElement,    // Ctrl+Shift+T
 };
 
 struct TElWindServices {

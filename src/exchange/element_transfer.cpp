@@ -534,6 +534,7 @@ class TTextImport {
         ComponentsPass(in);
       }
     } catch (const std::exception& e) {
+      counts_.failed = true;
       ReportException("Error importing text", &e);
     }
     Release();
@@ -609,7 +610,8 @@ class TTextImport {
     if (!box_ || count % 16 != 0) return true;
     box_->ShowDone(done_);
     box_->ShowCount(caption, count);
-    return !box_->Break();
+    if (box_->Break()) counts_.cancelled = true;
+    return !counts_.cancelled;
   }
 
   std::int32_t LastDay(const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
@@ -657,6 +659,7 @@ class TTextImport {
         n = db_.AddElement(0, parent, r.Type, 0);
         if (n == 0) {
           ImportError("Cannot add element after " + place);
+          counts_.failed = true;
           break;
         }
         if (!e.title.empty()) db_.SetTitleText(n, e.title);
@@ -821,8 +824,31 @@ bool AskIntegrateFiles() {
 }
 
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
-                        TProgressBox* box) {
-  return ImportCollectionText(db, file, timTransfer, defaultParent, counts, box);
+                        TProgressBox* box, const std::function<void()>& closeAndReopen) {
+  const std::string path = db.KnoPath();
+  bool whole = false;
+  {
+    // One operation for the whole file: the import's own steps nest inside it, so the
+    // journal holds every change until the last element is in.
+    TStoreOperation operation;
+    if (!ImportCollectionText(db, file, timTransfer, defaultParent, counts, box)) return false;
+    whole = !counts.cancelled && !counts.failed && counts.errors == 0;
+    if (!whole && !BoundStoreJournal().empty()) {
+      AbandonStoreOperation();
+      if (closeAndReopen) {
+        closeAndReopen();
+      } else {
+        db.CloseCollection();
+        std::string reopened = path;
+        db.OpenCollection(reopened, false);
+      }
+    }
+  }
+  if (!whole) {
+    counts.imported = 0;
+    ReportError("The transfer was not completed: no element was added to " + path);
+  }
+  return whole;
 }
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -138,6 +139,8 @@ void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32
 struct TTransferCounts {
   std::int32_t imported = 0;
   std::int32_t errors = 0;
+  bool cancelled = false;  // the progress box was cancelled
+  bool failed = false;     // an element could not be added, or the run broke off
 };
 
 // Import modes: 1 a text export chosen by the user, 2 a transfer file, 3 a learning-
@@ -162,8 +165,14 @@ bool& LeaveFilesAtSecondaryStorage();
 // "Do you want to integrate all files with the target file system?": Yes copies the
 // files (the flag cleared), No leaves them (set); false on Cancel.
 bool AskIntegrateFiles();
-// The transfer's import (mode 2).
+// The transfer's import (mode 2), all or nothing: every element of the file comes in, or
+// none does. When the import is cancelled, meets an element it cannot read or add, or
+// breaks off, the collection's undo journal gives the run up; `closeAndReopen` (by default
+// the collection object's own close and open) then closes the collection, whose writes
+// still belong to the run, and opens it again, which undoes them all; "The transfer was
+// not completed" is reported and the count of imported elements is 0. True when the
+// whole file came in.
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
-                        TProgressBox* box = nullptr);
+                        TProgressBox* box = nullptr, const std::function<void()>& closeAndReopen = {});
 
 }  // namespace qv

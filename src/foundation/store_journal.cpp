@@ -94,6 +94,7 @@ struct TJournalState {
   std::set<std::string> touched;  // files changed since the journal was bound
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
+  bool abandoned = false;  // the operation is to be undone at the next open
 };
 
 TJournalState gJournal;
@@ -154,7 +155,7 @@ bool Append(std::uint8_t kind, const std::string& relative, std::int64_t oldSize
 
 // Marks the journal empty: the operation is complete in the stores.
 void Clear() {
-  if (gJournal.size == 0) return;
+  if (gJournal.size == 0 || gJournal.abandoned) return;
   Boundary();
   if (gJournal.fileSize > kKeepLimit) {
     if (::ftruncate(gJournal.fd, 0) == 0) gJournal.fileSize = 0;
@@ -283,6 +284,14 @@ void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;
   gJournal.depth = 0;
   Clear();
+  if (gJournal.abandoned) {
+    // The journal stays, full, for the next open to undo the abandoned operation.
+    for (const std::string& path : gJournal.touched) SyncFile(path);
+    ::fsync(gJournal.fd);
+    ::close(gJournal.fd);
+    gJournal = TJournalState{};
+    return;
+  }
   // The close is where the stores reach the disk: every file changed since the open,
   // then the journal is removed.
   for (const std::string& path : gJournal.touched) SyncFile(path);
@@ -320,6 +329,12 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
   return true;
 }
 
+void AbandonStoreOperation() {
+  if (gJournal.fd >= 0 && gJournal.depth > 0) gJournal.abandoned = true;
+}
+
+bool StoreOperationAbandoned() { return gJournal.abandoned; }
+
 TStoreOperation::TStoreOperation() { ++gJournal.depth; }
 
 TStoreOperation::~TStoreOperation() {
@@ -331,7 +346,7 @@ bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, s
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
   gJournal.touched.insert(path);
-  if (gJournal.depth > 0 && length > 0 && !gJournal.savedRanges.count({path, offset, length})) {
+  if ((gJournal.depth > 0 || gJournal.abandoned) && length > 0 && !gJournal.savedRanges.count({path, offset, length})) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     const std::int64_t oldSize = static_cast<std::int64_t>(st.st_size);
@@ -350,7 +365,7 @@ bool JournalBeforeReplace(const std::string& path) {
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
   gJournal.touched.insert(path);
-  if (gJournal.depth > 0 && !gJournal.savedFiles.count(path)) {
+  if ((gJournal.depth > 0 || gJournal.abandoned) && !gJournal.savedFiles.count(path)) {
     std::string old;
     bool exists = false;
     if (!ReadWhole(path, old, exists)) return false;

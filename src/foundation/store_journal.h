@@ -70,6 +70,16 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
 // Cuts the file to the size, journaled; false with errno set on failure.
 bool StoreTruncate(const std::string& path, int fd, std::int64_t size);
 
+// Gives up the outermost operation in progress, so that it is undone as a whole: from now
+// until the journal is unbound every store write is journaled (inside an operation or
+// not), the operation's end does not clear the journal, and the unbind at the close
+// keeps it on disk full. The next open of the collection then undoes every change since
+// the operation began, the writes of the close included. The caller closes the
+// collection (and opens it again) before anything else is done with it.
+void AbandonStoreOperation();
+// Whether the operation in progress was given up.
+bool StoreOperationAbandoned();
+
 // A test's probe, called at every store write boundary (before each journaled write and
 // before the journal is cleared) with the running number of boundaries since the
 // journal was bound; nullptr removes it.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "collection/collection_days.h"
@@ -483,17 +485,68 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
     windows_->PostAfterTransfer();
 }
 
-void TCollectionFiles::AfterTransfer() {
+bool TCollectionFiles::AfterTransfer() {
   TDatabase& db = shell_.Database();
-  if (!db.CollectionOpen() || transferFile_.empty()) return;
+  if (!db.CollectionOpen() || transferFile_.empty()) return false;
   std::int32_t shown = 1;
   windows_->ShowElement(shown);
   TTransferCounts counts;
+  bool whole = false;
   {
     TProgressBox box;
-    ImportTransferText(db, transferFile_, shown, counts, &box);
+    // A transfer that does not come in whole is undone: the destination is closed, with
+    // its windows, and opened again, which undoes what the import wrote.
+    whole = ImportTransferText(db, transferFile_, shown, counts, &box, [this] {
+      std::string path = shell_.Database().KnoPath();
+      ShowRootBeforeSwitch();
+      shell_.CloseCurrentCollection();
+      TPasswordSkip skip;
+      shell_.SwitchCollection(path, false);
+    });
   }
-  windows_->ShowElement(shown);
+  if (whole && transferredElement_) {
+    // The element window's transfer shows the copy: the last child of the root.
+    TQueue children;
+    db.CollectChildren(shown, children);
+    if (children.Count() > 0) shown = children.GetElement(children.Count());
+  }
+  if (db.CollectionOpen()) windows_->ShowElement(shown);
+  return whole;
+}
+
+void TCollectionFiles::TransferElement(std::int32_t n) {
+  TDatabase& db = shell_.Database();
+  if (!db.CollectionOpen() || n < 1 || n > db.GetElementCount() || db.IsDeleted(n)) return;
+  windows_->StoreDisplayedElement();
+  const std::string source = db.KnoPath();
+  std::string destination = ChooseCollection(db, true);
+  if (destination.empty()) return;
+  std::string temp;
+  if (!GetTempFolder(db, temp)) return;
+  transferFile_ = JoinPath(temp, "transfer.txt");
+  try {
+    std::ofstream out(transferFile_, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Cannot create " + transferFile_);
+    WriteElementBlock(db, n, TTextExportOptions{2, 1, 1, 1}, out);
+    if (!out.flush()) throw std::runtime_error("Cannot write " + transferFile_);
+  } catch (const std::exception& e) {
+    ReportException("Cannot transfer element #" + IntToStr(n), &e);
+    return;
+  }
+  // The same collection chosen again gets the copy too.
+  const bool other = !SameCollectionPath(destination, source);
+  if (other) {
+    ShowRootBeforeSwitch();
+    shell_.SwitchCollection(destination, false);
+    if (!shell_.Database().CollectionOpen() || !SameCollectionPath(shell_.Database().KnoPath(), destination)) return;
+  }
+  transferredElement_ = true;
+  AfterTransfer();
+  transferredElement_ = false;
+  if (!other || AskYesNo("Return to the source collection\r\n" + CollectionBaseOf(source)) != idYes) return;
+  ShowRootBeforeSwitch();
+  std::string back = source;
+  shell_.SwitchCollection(back, true);
 }
 
 void TCollectionFiles::ReopenCollection() {

@@ -65,8 +65,13 @@ class TCollectionFiles {
   void QuickBackup();
   // Kind 0 a branch (1 the whole collection), 1 a subset file, 2 the current browser.
   void TransferElements(int kind, std::int32_t branch = 1);
-  // The after-transfer message: the transfer file is imported into the open collection.
-  void AfterTransfer();
+  // The after-transfer message: the transfer file is imported into the open collection,
+  // all of it or, when that fails or is cancelled, none of it. True when all came in.
+  bool AfterTransfer();
+  // The element window's Transfer: the element, with its components, learning data and
+  // history, is copied into a collection chosen from the known collections (the open
+  // one too), which stays open after the copy unless the user returns to the source.
+  void TransferElement(std::int32_t n);
   // File > Tools > Garbage.
   void Garbage();
   // File > Properties: the text shown (also for tests).
@@ -87,6 +92,7 @@ class TCollectionFiles {
   TCollectionFileWindows defaultWindows_;
   TCollectionFileWindows* windows_;
   std::string transferFile_;
+  bool transferredElement_ = false;
   std::string propertiesText_;
 };
 

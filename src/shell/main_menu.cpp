@@ -368,12 +368,12 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::FindElements, 1, "&Find elements", "Ctrl+F", "Find the elements that contain a text", kAvailable)
       .Action("ActFindString")
       .Default();
-  add(C::FindTexts, 1, "Find texts", "Ctrl+S", "Find members of the text registry")
+  add(C::FindTexts, 1, "Find texts", "Ctrl+S", "Find members of the text registry", kAvailable)
       .Name("MIFindSubstring")
       .ShownEnabled(NotRead);
   add(C::FindString, 1, "Find string", "F3", "Find a text in the current component").Enabled(HasCurrentComponent);
-  add(C::FindSelection, 1, "Find selection", "", "Find the elements that contain the selected text");
-  add(C::FindUnicode, 1, "Find &Unicode", "", "Find a Unicode text");
+  add(C::FindSelection, 1, "Find selection", "", "Find the elements that contain the selected text", kAvailable);
+  add(C::FindUnicode, 1, "Find &Unicode", "", "Find a Unicode text", kAvailable);
   add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry", kAvailable);
   add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text");
   // The registry items' rules follow their registries' sizes.
@@ -759,6 +759,8 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::ElementParameters, 2, "Element parameters", "Ctrl+Shift+P", "The element's parameters", kAvailable);
   add(C::PriorityDialog, 2, "Priority dialog", "Alt+P", "The element's priority", kAvailable);
   add(C::Duplicate, 2, "Duplicate", "Ctrl+Alt+D", "Duplicate the element", kAvailable);
+  add(C::TransferElement, 2, "Transfer", "Ctrl+Shift+T", "Copy the element into another collection", kAvailable)
+      .Name("MITransferElement");
   add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer", kAvailable);
   add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
   add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts");

@@ -140,7 +140,7 @@ enum class TMenuCommand : std::uint16_t {
   MenuEsJump, JumpAhead, JumpBack, FirstElement, LastElement, NextElement, PreviousElement, ParentElement,
   EsPostpone, EsLearnBranch, Extract, ScheduleExtract, Cloze, Reference, Capitalize, EMail,
   // GlobalShortcuts.
-  MenuGsEdit, GsNextComponent, ElementParameters, PriorityDialog, Duplicate, Swap, TranslateAll,
+  MenuGsEdit, GsNextComponent, ElementParameters, PriorityDialog, Duplicate, TransferElement, Swap, TranslateAll,
   TransliterateAll, EditingMode, ViewFile, EditFile, ViewSource, CopyTranscription, SwitchImageStretch,
   FilterRtf, PlainText,
   MenuGsLearning, Memorize, ResetElement, Dismiss, Drill, JumpInterval, ForceRepetition, Done,

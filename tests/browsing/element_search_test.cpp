@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "branch_fixture.h"
 #include "browsing/element_search.h"
@@ -108,6 +109,71 @@ TEST_F(ElementSearchTest, PhraseListsUniteMayPhrasesAndSiftByMustAndMustNot) {
   EXPECT_EQ(listSearch({u"brown"}, {}, {u"FOX"}), (Elements{bear}));
   // A must-not phrase is struck from the may list and sifts out the texts that hold it.
   EXPECT_EQ(listSearch({}, {u"fox", u"bear"}, {u"bear"}), (Elements{fox}));
+}
+
+TEST_F(ElementSearchTest, FindTextsPutsTheMembersFoundInTheTextRegistrysNextSubset) {
+  AddWithText(u"Alpha", u"The quick brown fox");
+  AddWithText(u"Beta", u"slow brown bear");
+  AddWithText(u"Gamma", u"nothing here");
+  TRegistry& texts = *db.GetRegistry(rkText);
+  texts.SetSubset(0);
+  {
+    std::ofstream(ResultFileName(db, 0), std::ios::binary) << "keep";  // searched.sub stays
+  }
+  SearchState().searchKind = skTexts;
+  TakeSimpleFindValues(u"BROWN", false, false);
+  ASSERT_TRUE(RunTextSearch(db));
+  EXPECT_EQ(SearchState().foundCount, 2);
+  ASSERT_EQ(FoundTextsSubset(), 1);
+  texts.SetSubset(1);
+  ASSERT_EQ(texts.SubsetSize(1), 2);
+  // In the order of the searched subset, the main one: by name.
+  std::int32_t first = texts.GetSubsetMember(1), second = texts.GetSubsetMember(2);
+  EXPECT_EQ(texts.GetMemberText(first), u"slow brown bear");
+  EXPECT_EQ(texts.GetMemberText(second), u"The quick brown fox");
+  std::ifstream kept(ResultFileName(db, 0), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+  // Nothing found: the window stays on the searched subset.
+  texts.SetSubset(0);
+  TakeSimpleFindValues(u"zebra", false, false);
+  ASSERT_TRUE(RunTextSearch(db));
+  EXPECT_EQ(FoundTextsSubset(), 0);
+}
+
+TEST_F(ElementSearchTest, FindUnicodeSearchesTheUnicodeTextOrTheCodePageBytesCaseSensitively) {
+  const auto lait = AddWithText(u"Delta", u"caf\u00e9 au lait");
+  const auto noir = AddWithText(u"Epsilon", u"CAF\u00c9 NOIR");
+  const auto greek = AddWithText(u"Zeta", u"\u03ba\u03b5\u03af\u03bc\u03b5\u03bd\u03bf");
+  struct Case {
+    std::u16string unicode;
+    std::u16string codePage;
+    bool searches;
+    Elements expected;
+  };
+  const Case cases[] = {
+      {u"caf\u00e9", u"", true, {lait}},                       // case sensitive
+      {u"CAF\u00c9", u"", true, {noir}},
+      {u"\u03ba\u03b5\u03af", u"", true, {greek}},
+      {u"", u"caf\u00c3\u00a9", true, {lait}},                 // the UTF-8 bytes of "é" as code page text
+      {u"\u03ba\u03b5\u03af", u"NOIR", true, {greek}},         // the Unicode box wins
+      {u"", u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.unicode) + " / " + WideToUtf8(c.codePage));
+    SearchState().searchKind = skTexts;
+    SearchState().caseSensitive = false;
+    SearchState().matchWords = true;
+    ASSERT_EQ(TakeUnicodeFindValues(c.unicode, c.codePage), c.searches);
+    EXPECT_TRUE(SearchState().caseSensitive);
+    EXPECT_FALSE(SearchState().matchWords);
+    EXPECT_FALSE(SearchState().listMode);
+    EXPECT_EQ(SearchState().searchKind, skElements);
+    if (!c.searches) continue;
+    ASSERT_TRUE(RunTextSearch(db));
+    Elements found = Searched();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.expected);
+  }
 }
 
 TEST_F(ElementSearchTest, ThePoolScanFindsEachMemberOnceAcrossChunkBoundaries) {

@@ -112,6 +112,37 @@ TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   EXPECT_EQ(ReadBytes(base + "/info/records.dat"), cleared);
 }
 
+TEST_F(StoreJournalTest, AnAbandonedOperationIsUndoneWholeWithTheWritesThatFollowedIt) {
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const std::string records = base + "/info/records.dat";
+  const int fd = ::open(records.c_str(), O_RDWR);
+  {
+    TStoreOperation operation;
+    { TStoreOperation step; EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 0)); }
+    EXPECT_FALSE(StoreOperationAbandoned());
+    AbandonStoreOperation();
+    EXPECT_TRUE(StoreOperationAbandoned());
+  }
+  // After the operation's end, as a close writes its state: still journaled.
+  EXPECT_TRUE(StoreWriteAt(records, fd, "cd", 2, 8));
+  std::string failure;
+  EXPECT_TRUE(ReplaceWholeFile(base + "/info/replaced.dat", "closing", failure, false));
+  ::close(fd);
+  EXPECT_EQ(ReadBytes(records), "ab234567cd");
+  UnbindStoreJournal();
+  ASSERT_TRUE(fs::exists(journal)) << "the unbind keeps an abandoned journal";
+  EXPECT_FALSE(StoreOperationAbandoned());
+  bool undone = false;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(ReadBytes(records), "0123456789");
+  EXPECT_EQ(ReadBytes(base + "/info/replaced.dat"), "old contents");
+  // Outside any operation abandoning does nothing: the journal is cleared as usual.
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  AbandonStoreOperation();
+  EXPECT_FALSE(StoreOperationAbandoned());
+}
+
 TEST_F(StoreJournalTest, ADamagedJournalNeverWritesOutsideTheCollection) {
   const std::string full = ChangeEverything();
   // Every cut of the journal, and every byte of it changed, read as a journal; an entry

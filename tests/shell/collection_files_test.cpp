@@ -15,7 +15,9 @@
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
+#include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "shell/known_collections.h"
 #include "shell_fixture.h"
@@ -311,6 +313,107 @@ TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsMediaLearningDataAndHi
   TStringList history;
   ElementHistoryToStrings(db(), n, history);
   EXPECT_EQ(history.Count(), sourceHistory.Count());
+}
+
+// A progress window whose Cancel is clicked at the given poll.
+class TCancelAtPoll final : public TProgressView {
+ public:
+  explicit TCancelAtPoll(int& polls, int at) : polls_(polls), at_(at) {}
+  bool PollCancel() override { return ++polls_ == at_; }
+
+ private:
+  int& polls_;
+  int at_;
+};
+
+TEST_F(CollectionFilesTest, ATransferCancelledPartWayLeavesTheDestinationAsItWasAndTheSourceWhole) {
+  Open("Target");
+  AddItem(u"Kept", u"Kept question");
+  shell.CloseCurrentCollection();
+  // What an open and a close by themselves change (the header's dates, the statistics)
+  // is left out of the comparison.
+  const auto before = Snapshot(home.File("Target"));
+  Open("Target");
+  shell.CloseCurrentCollection();
+  const auto reopened = Snapshot(home.File("Target"));
+  Open("Source");
+  for (int i = 0; i < 40; ++i) AddItem(u"Item " + Utf8ToWide(std::to_string(i)), u"Question " + Utf8ToWide(std::to_string(i)));
+  const std::int32_t sourceCount = db().GetElementCount();
+
+  for (const int cancelAt : {1, 3}) {  // while the elements are added; while their texts are
+    SCOPED_TRACE(cancelAt);
+    chooser.files = {home.File("Target.Kno")};
+    boxes.answers = {idYes, idYes};
+    files.TransferElements(0, 1);
+    ASSERT_EQ(OpenBase(), home.File("Target"));
+    int polls = 0;
+    auto previous = InstallProgressViewFactory([&polls, cancelAt] { return std::make_unique<TCancelAtPoll>(polls, cancelAt); });
+    EXPECT_FALSE(files.AfterTransfer());
+    InstallProgressViewFactory(previous);
+    EXPECT_EQ(polls, cancelAt) << "the import was cancelled part way";
+    EXPECT_NE(boxes.LastText().find("The transfer was not completed"), std::string::npos) << boxes.LastText();
+    // The destination is open again, with only its own element besides the root.
+    ASSERT_EQ(OpenBase(), home.File("Target"));
+    EXPECT_EQ(db().GetElementCount(), 2);
+    TQueue children;
+    db().CollectChildren(1, children);
+    ASSERT_EQ(children.Count(), 1);
+    EXPECT_EQ(db().GetTitleText(children.GetElement(1)), u"Kept");
+    shell.CloseCurrentCollection();
+    const auto after = Snapshot(home.File("Target"));
+    for (const auto& [name, bytes] : before) {
+      if (reopened.at(name) != bytes || name.find("undo.jnl") != std::string::npos) continue;
+      ASSERT_TRUE(after.count(name)) << name;
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+    // A file the import made is at most left empty.
+    for (const auto& [name, bytes] : after)
+      if (!before.count(name) && name.find("temp") == std::string::npos) EXPECT_EQ(bytes, "") << name;
+    Open("Source");
+    EXPECT_EQ(db().GetElementCount(), sourceCount);
+    EXPECT_EQ(db().GetTitleText(sourceCount), u"Item 39");
+  }
+}
+
+TEST_F(CollectionFilesTest, TransferOfOneElementCopiesItIntoTheChosenCollectionAndMayReturn) {
+  Open("Target");
+  shell.CloseCurrentCollection();
+  Open("Source");
+  const std::int32_t item = AddItem(u"Capital of Italy", u"Rome?");
+  ASSERT_TRUE(db().CommitElement(item, 5, false));
+  const std::int32_t count = db().GetElementCount();
+  // Into another collection; No stays there.
+  chooser.files = {home.File("Target.Kno")};
+  boxes.answers = {idNo};
+  files.TransferElement(item);
+  ASSERT_EQ(OpenBase(), home.File("Target"));
+  EXPECT_NE(boxes.LastText().find("Return to the source collection"), std::string::npos);
+  TQueue children;
+  db().CollectChildren(1, children);
+  ASSERT_EQ(children.Count(), 1);
+  const std::int32_t copy = children.GetElement(1);
+  EXPECT_EQ(db().GetTitleText(copy), u"Capital of Italy");
+  TItemInfo record{};
+  ASSERT_TRUE(db().ReadElementData(copy, record));
+  EXPECT_EQ(record.Status, esMemorized);
+  TComponentData data(db());
+  {
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(copy));
+    ASSERT_EQ(data.ComponentCount(), 1);
+    std::int32_t question = data.GetTextMember(1);
+    EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(question), u"Rome?");
+  }
+  // Back in the source, which is as it was; then into the source itself: a second copy.
+  shell.CloseCurrentCollection();
+  Open("Source");
+  EXPECT_EQ(db().GetElementCount(), count);
+  chooser.files = {home.File("Source.Kno")};
+  boxes.answers = {};
+  files.TransferElement(item);
+  EXPECT_EQ(OpenBase(), home.File("Source"));
+  EXPECT_EQ(db().GetElementCount(), count + 1);
+  EXPECT_EQ(db().GetTitleText(count + 1), u"Capital of Italy");
 }
 
 TEST_F(CollectionFilesTest, RenameMovesTheFilesAfterTwoQuestionsAndOpensTheNewName) {

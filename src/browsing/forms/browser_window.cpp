@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -310,6 +311,7 @@ void TBrowser::BuildMenu() {
   add(child, "&Filter", "", [this] {
     if (services_.openFilterDialog && services_.openFilterDialog(0)) OpenChild(bkFiltered);
   });
+  if (services_.pickBranch) add(child, "&Branch", "", [this] { BranchChild(); });
 
   QMenu* subset = menu_->addMenu("&Subset");
   add(subset, "Save all", "", [this] { SaveAll(); });
@@ -347,6 +349,7 @@ void TBrowser::BuildMenu() {
   add(tools, "Export &Q&&A text", "", [exportList] { exportList(1); });
   add(tools, "Export all texts", "", [exportList] { exportList(2); });
   add(tools, "&Export as text", "", [exportList] { exportList(3); });
+  if (services_.transferList) add(tools, "&Transfer", "", [this] { TransferList(); });
   add(tools, "Swap Q&&A", "", [this] { SwapQA(); });
   add(tools, "Repetitions &graph", "", [this] {
     if (!services_.repetitionsGraph) return;
@@ -493,7 +496,30 @@ void TBrowser::SortByColumn(int column) {
   if (grid_->SortByHeader(model_->Header(column))) RefreshBrowser(1);
 }
 
-void TBrowser::OpenChild(std::uint8_t childKind) {
+void TBrowser::BranchChild() {
+  if (!services_.pickBranch) return;
+  QPointer<TBrowser> self = this;
+  const int row = CurrentRow();
+  const std::int32_t start = row > 0 ? grid_->Items().GetElement(row) : 0;
+  services_.pickBranch(start, [self](std::int32_t root) {
+    if (!self) return;
+    try {
+      self->OpenChild(11, root);
+    } catch (const std::exception& e) {
+      ReportException("Cannot select a new branch child", &e);
+    }
+  });
+}
+
+void TBrowser::TransferList() {
+  if (!services_.transferList || GetCount() == 0) return;
+  std::string folder;
+  if (!GetSubsetsFolder(db_, folder)) return;
+  if (!grid_->SaveList(folder + "/BrowserTransfer.sub")) return;
+  services_.transferList();
+}
+
+void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot) {
   if ((childKind == bkSubset) && AccessMode() == amRead) return;
   const std::string refusal = grid_->ChildRefusal(childKind);
   if (!refusal.empty()) {
@@ -503,7 +529,7 @@ void TBrowser::OpenChild(std::uint8_t childKind) {
   std::string folder;
   if (!GetSubsetsFolder(db_, folder)) return;
   const std::string file = folder + "/last_child.sub";
-  const bool ok = grid_->BuildChildSubset(file, childKind);
+  const bool ok = grid_->BuildChildSubset(file, childKind, branchRoot);
   model_->Reset();
   if (ok && services_.openSubsetBrowser) services_.openSubsetBrowser(file);
 }

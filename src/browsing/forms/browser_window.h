@@ -64,6 +64,12 @@ struct TBrowserServices {
   std::function<void(const TQueue&, std::uint8_t)> exportList;
   // The element window shows its element again (after the list's components changed).
   std::function<void()> refreshShownElement;
+  // The main window transfers the browser's list, saved as BrowserTransfer.sub, to
+  // another collection.
+  std::function<void()> transferList;
+  // The contents window picks a branch, starting at the element; the answer gets the
+  // element the user accepted.
+  std::function<void(std::int32_t, std::function<void(std::int32_t)>)> pickBranch;
 };
 
 class TBrowserModel final : public QAbstractTableModel {
@@ -116,7 +122,13 @@ class TBrowser final : public QWidget {
   void GoToCurrent();
   void SortByKey(std::uint8_t key);
   void SortByColumn(int column);
-  void OpenChild(std::uint8_t childKind);
+  // A child browser of the kind; kind 11 keeps the descendants of `branchRoot`.
+  void OpenChild(std::uint8_t childKind, std::int32_t branchRoot = 0);
+  // Child > Branch: the contents window picks the branch root, then the child of kind 11.
+  void BranchChild();
+  // Tools > Transfer: the list saved as BrowserTransfer.sub goes to the main window's
+  // transfer.
+  void TransferList();
   void SaveAll();
   void SaveSelection();
   void SubsetOperation(std::uint8_t op);

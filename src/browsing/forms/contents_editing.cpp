@@ -25,6 +25,7 @@
 #include "browsing/branch_operations.h"
 #include "browsing/forms/contents_model.h"
 #include "browsing/forms/contents_window.h"
+#include "collection/category_moves.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -39,6 +40,7 @@
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "registries/category_registry.h"
 
 namespace qv {
 
@@ -390,6 +392,20 @@ void TContents::AcceptClick() {
   }
 }
 
+void TContents::MoveToCategoryReply(std::int32_t element, std::int32_t category) {
+  try {
+    TCategoryRecord record{};
+    if (element < 1 || db_.IsDeleted(element) || !ReadCategoryHook(db_, category, record)) {
+      ReportError("Cannot move element to category");
+      return;
+    }
+    // The element takes the category, as a move into a category does everywhere.
+    if (MoveElement(element, record.Hook, category, 0)) db_.SetCategory(element, category);
+  } catch (const std::exception& e) {
+    ReportException("Cannot move element to category", &e);
+  }
+}
+
 // ---- Font and outline ------------------------------------------------------------------------------
 
 void TContents::ApplyContentsFont(const QFont& font) {
@@ -481,6 +497,15 @@ void TContents::BuildPopupMenu() {
     const std::int32_t element = GetSelectedElement();
     if (full() && element != 1) BeginMoveLink(7, element);
   });
+  if (services_.requestCategory)
+    add(move, "MIMoveToCategory", "To a &category", "", [=, this] {
+      const std::int32_t element = GetSelectedElement();
+      if (!full() || element == 1) return;
+      QPointer<TContents> self = this;
+      services_.requestCategory([self, element](std::int32_t category) {
+        if (self) self->MoveToCategoryReply(element, category);
+      });
+    });
   QMenu* branch = popupMenu_->addMenu("&Branch");
   branch->menuAction()->setObjectName("MIBranch");
   add(branch, "MIArrangeFolders", "&Arrange in folders", "", [=, this] {
@@ -511,6 +536,8 @@ void TContents::BuildPopupMenu() {
     SetProcessSource(psContents);
     RandomTestBranch(db_);
   });
+  if (services_.transferBranch)
+    add(branch, "MITransferBranch", "&Transfer branch", "", [this] { services_.transferBranch(GetSelectedElement()); });
   popupMenu_->addSeparator();
   add(popupMenu_, "MIFont", "F&ont", "", [this] {
     bool ok = false;
@@ -559,7 +586,8 @@ void TContents::BuildPopupMenu() {
   connect(popupMenu_, &QMenu::aboutToShow, this, [this] {
     const bool full = AccessMode() == amFull;
     for (const char* name : {"MIAddItem", "MIAddTopic", "MIAddElement", "MIInsertElement", "MIFolder", "MIDelete",
-                             "MIRename", "MIMoveElement", "MIMoveToBranch", "MIArrangeFolders", "MIRegroupInFolders"})
+                             "MIRename", "MIMoveElement", "MIMoveToBranch", "MIMoveToCategory", "MIArrangeFolders",
+                             "MIRegroupInFolders"})
       if (QAction* action = popupMenu_->findChild<QAction*>(name)) action->setEnabled(full);
   });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);

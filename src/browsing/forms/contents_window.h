@@ -135,6 +135,9 @@ class TContents final : public QWidget {
   void BeginMoveLink(std::uint8_t kind, std::int32_t element);
   // Accept: hands the selected element to the link's caller and ends link mode.
   void AcceptClick();
+  // The category registry's answer to "To a category": the element moves as the last
+  // child of the category's hook and takes the category.
+  void MoveToCategoryReply(std::int32_t element, std::int32_t category);
   // The element a drag started with (program-wide: drags go between the two windows).
   static std::int32_t& DraggedElement();
   // The context menu PopupMenu1.

@@ -18,16 +18,19 @@
 #include "collection/database.h"
 #include "collection/task_priority.h"
 #include "collection/tasklist.h"
+#include "collection/tasklist_merge.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/forms/combo_handling.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "platform/ini_file.h"
 #include "registries/registry.h"
 #include "statistics/element_parameters.h"
 
@@ -153,6 +156,8 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   command("MIExportAsHTML", "Export as &HTML", "", [this] { Export(true); });
   command("MIExportAsText", "Export as &text", "", [this] { Export(false); });
   command("MIImportText", "&Import text", "", [this] { ImportText(); });
+  command("MITransferTask", "&Transfer task", "Ctrl+T", [this] { TransferTask(); });
+  command("MITransferTasklist", "Transfer task&list", "", [this] { TransferTasklist(); });
   command("MIVerify", "&Verify tasklist", "", [this] { Verify(); });
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (row != previous && row >= 1 && services_.addToHistory) services_.addToHistory(ElementOfRow(row));
@@ -485,6 +490,83 @@ void OpenTaskManager(TDatabase& db, const TTaskManagerServices& services, std::i
     std::int32_t list = before;
     db.CheckCurrentTasklist(list, true);
   }
+}
+
+void TTaskManager::TransferTask() {
+  const std::int32_t task = CurrentTask();
+  if (task == 0 || !List()) return;
+  try {
+    const std::int32_t current = CollectionOptions().currentTasklist;
+    std::string targetName;
+    if (TIniFile* ini = db_.CollectionIni()) targetName = ini->ReadString("Tasklist Transfers", db_.GetTasklistName(current), "");
+    std::int32_t target = 0;
+    if (!targetName.empty())
+      for (const TRegistryChoice& c : RegistryChoices(db_, rkTasklist))
+        if (SameText(db_.GetTasklistName(c.member), targetName)) {
+          target = c.member;
+          break;
+        }
+    if (target > 0 && target != current) {
+      TTaskRecord record{};
+      if (!List()->ReadTask(task, record)) return;
+      const int answer = AskYesNoCancel("Transfer task?\r\n\r\nTask: \"" + WideToCp1252(List()->GetTaskDescription(task)) +
+                                        "\"\r\nTarget tasklist: \"" + targetName + "\"");
+      if (answer == idCancel) return;
+      if (answer == idYes) {
+        const std::int32_t next = NextRowTask();
+        std::int32_t moved = task;
+        if (db_.ChangeTasklistAffiliation(record.Element, current, moved, target)) RefreshGrid(next, true);
+        return;
+      }
+    }
+    EditParameters();
+  } catch (const std::exception& e) {
+    ReportException("Error transferring task", &e);
+  }
+}
+
+void TTaskManager::TransferTasklist() {
+  const std::vector<TRegistryChoice> choices = RegistryChoices(db_, rkTasklist);
+  QStringList names;
+  int shown = 0;
+  for (const TRegistryChoice& c : choices) {
+    if (c.member == CollectionOptions().currentTasklist) shown = static_cast<int>(names.size());
+    names << QString::fromStdU16String(c.name);
+  }
+  if (names.isEmpty()) return;
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, QStringLiteral("Transfer tasklist"),
+                                               QStringLiteral("Target tasklist:"), names, shown, false, &ok);
+  if (!ok) return;
+  const int index = static_cast<int>(names.indexOf(chosen));
+  if (index >= 0) TransferTasklistTo(choices[static_cast<std::size_t>(index)].member);
+}
+
+void TTaskManager::TransferTasklistTo(std::int32_t target) {
+  const std::int32_t source = CollectionOptions().currentTasklist;
+  const std::string sourceName = db_.GetTasklistName(source);
+  if (target == source) {
+    ReportWarning("Cannot transfer tasklist onto itself\r\nTasklist: " + sourceName);
+    return;
+  }
+  if (AskYesNo("Transfer tasklist?\r\nFrom: " + sourceName + "\r\n" + "To: " + db_.GetTasklistName(target)) != idYes)
+    return;
+  TTasklistMerge merge;
+  {
+    TProgressBox box;
+    merge = MergeTasklists(db_, source, target, &box);
+    box.Finish();
+  }
+  std::int32_t list = target;
+  db_.CheckCurrentTasklist(list, true);
+  if (merge.emptied) {
+    if (TRegistry* tasklists = db_.GetRegistry(rkTasklist)) tasklists->DeleteMember(source, false);
+    const int gone = combo_->findData(source);
+    if (gone >= 0) combo_->removeItem(gone);
+  }
+  combo_->setCurrentIndex(combo_->findData(list));
+  combo_->setProperty("comboTag", list);
+  RefreshGrid(0, true);
 }
 
 }  // namespace qv

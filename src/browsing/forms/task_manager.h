@@ -71,6 +71,14 @@ class TTaskManager final : public QDialog {
   void ExportHtml() { Export(true); }
   void ImportText();
   void Verify();
+  // Transfer task (Ctrl+T): to the transfer default of the shown tasklist (collection.ini
+  // [Tasklist Transfers]) after a question; without one, or on No, the task's parameters.
+  void TransferTask();
+  // Transfer tasklist: the target is chosen among the tasklists, then TransferTasklistTo.
+  void TransferTasklist();
+  // Every task of the shown tasklist moves to the target, which becomes current; an
+  // emptied tasklist leaves the tasklist registry.
+  void TransferTasklistTo(std::int32_t target);
   // Finds the text in the descriptions from the row after the current one: ignoring case
   // unless `matchCase`, as a whole word with `wholeWords`.
   bool FindText(const QString& text, bool matchCase = false, bool wholeWords = false);

@@ -60,6 +60,14 @@ QMenu* TElWindForm::BuildElementMenu() {
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
   AddElementClipboardItems(edit, *core);
+  // Transfer copies the element into another collection: the main window's command.
+  QAction* transfer = edit->addAction(QStringLiteral("&Transfer\t") +
+                                      QKeySequence(QStringLiteral("Ctrl+Shift+T")).toString(QKeySequence::NativeText));
+  transfer->setObjectName(QStringLiteral("MITransferElement"));
+  transfer->setEnabled(AccessMode() == amFull);
+  QObject::connect(transfer, &QAction::triggered, transfer, [core] {
+    if (core->Services().mainCommand) core->Services().mainCommand(TMainFormCommand::TransferElement);
+  });
   AddElementCommandItems(*this, menu);
   AddElementTextItems(*this, menu);
   AddElementReadingItems(*this, menu, learning, edit);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <filesystem>
 
 #include "browsing/branch_operations.h"
@@ -17,10 +18,15 @@
 #include "statistics/forms/stats_form.h"
 #include "browsing/forms/filter_dialog.h"
 #include "browsing/forms/find_dialog.h"
+#include "browsing/forms/find_unicode_dialog.h"
+#include "registries/forms/registry_form.h"
+#include "shell/forms/registry_windows.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/subset_learn_rec.h"
 #include "element_window/element_window.h"
+#include "element_window/text_commands.h"
+#include "shell/collection_files.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
@@ -30,6 +36,9 @@
 #include "scheduling/forms/repetitions_graph_dialog.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/main_form.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
+#include "shell/window_layouts.h"
 #include "shell/forms/qa_text_commands.h"
 #include "foundation/file_choosing.h"
 
@@ -165,6 +174,20 @@ TBrowserServices Services() {
     QApplication::sendEvent(form, &press);
     w->SetDefaultFocus();
   };
+  // Tools > Transfer runs once the menu has closed: the transfer closes this collection's
+  // windows, the browser among them.
+  s.transferList = [] {
+    TQVMain* main = State().main;
+    if (main) QTimer::singleShot(0, main, [main] { main->CollectionFiles().TransferElements(2); });
+  };
+  // Child > Branch: the contents window's link mode picks the root; then it closes.
+  s.pickBranch = [](std::int32_t start, std::function<void(std::int32_t)> answer) {
+    if (!TextCommandWindows().pickElement) return;
+    TextCommandWindows().pickElement(11, start, [answer = std::move(answer)](std::int32_t root) {
+      if (TContents* contents = ContentsWindowOfMain()) contents->hide();
+      answer(root);
+    });
+  };
   s.learnList = [](std::uint8_t kind, const std::string& file, const std::string& caption) {
     TDatabase* db = Database();
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
@@ -204,6 +227,51 @@ void ShowUsersResult() {
   if (TBrowser* browser = OpenSubsetBrowser(file))
     browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" +
                         WideToCp1252(Utf8ToWide(SearchState().scanPhrase)) + "\"");
+}
+
+// The element window's selected text, "" when it shows nothing.
+std::u16string ElementSelection() {
+  TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+  return w && w->DisplayedElement() != 0 ? GetSelectedText(*w) : std::u16string();
+}
+
+// The element search of the state and its browser.
+void SearchElements() {
+  TDatabase* db = Database();
+  if (!db) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool done = RunTextSearch(*db);
+  QApplication::restoreOverrideCursor();
+  if (done) ShowUsersResult();
+}
+
+// Search > Find selection: the elements whose texts hold the element window's selection.
+void FindSelectedText() {
+  if (AccessMode() == amRead) {
+    MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+    return;
+  }
+  const std::u16string selected = ElementSelection();
+  if (selected.empty() || !Database()) return;
+  const TSearchState& s = SearchState();
+  TakeSimpleFindValues(selected, s.caseSensitive, s.matchWords);
+  SearchState().searchKind = skElements;
+  SearchElements();
+}
+
+// Search > Find Unicode: the dialog, modal over the element window.
+void FindUnicode() {
+  if (!Database()) return;
+  if (AccessMode() == amRead) {
+    MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+    return;
+  }
+  auto* main = dynamic_cast<TProgramMainForm*>(State().main);
+  QWidget* owner = main && main->ElementWindowForm() ? static_cast<QWidget*>(main->ElementWindowForm()) : Owner();
+  TFindUnicodeDlg dialog(owner);
+  dialog.search = [] { SearchElements(); };
+  dialog.Open(ElementSelection());
+  dialog.exec();
 }
 
 }  // namespace
@@ -253,6 +321,14 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
     browser->Fill(kind, parameters);
     SaveLastBrowserFiles(browser->Grid());
     QApplication::restoreOverrideCursor();
+    // The browser's own window layout, "Browser", when the user saved one.
+    if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
+      try {
+        main->Frame()->Layouts().RestoreLayout("Browser");
+      } catch (const std::exception& e) {
+        ReportException("Error applying browser layout", &e);
+      }
+    }
     browser->show();
     browser->raise();
     browser->activateWindow();
@@ -307,6 +383,16 @@ void RepeatSearch() {
       if (TContents* contents = ContentsWindowOfMain()) {
         contents->RestoreToFront(false);
         contents->FindNextClick();
+      }
+      break;
+    case skTexts:
+      // Find texts: the text registry's window on the subset of the members found.
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      if (RunTextSearch(*db)) {
+        QApplication::restoreOverrideCursor();
+        OpenRegistryWindow(rkText, FoundTextsSubset());
+      } else {
+        QApplication::restoreOverrideCursor();
       }
       break;
     case skBranch:
@@ -390,6 +476,12 @@ void InstallBrowserWindows(TQVMain& main) {
     if (TDatabase* db = Database()) ViewBranch(*db, false);
   });
   commands.SetCommand(C::FindElements, [] { OpenSearchDialog(skElements); });
+  commands.SetCommand(C::FindTexts, [] {
+    if (TRegistryForm* texts = RegistryWindow(rkText)) texts->close();
+    OpenSearchDialog(skTexts);
+  });
+  commands.SetCommand(C::FindSelection, [] { FindSelectedText(); });
+  commands.SetCommand(C::FindUnicode, [] { FindUnicode(); });
   commands.SetCommand(C::BrowserMenuPopup, [] {
     if (TBrowser* browser = CurrentBrowser()) {
       browser->raise();

@@ -3,6 +3,7 @@
 // rename, quick backup, garbage) and properties.
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "foundation/access_mode.h"
 #include "foundation/report_file.h"
 #include "registries/collection_preview.h"
 #include "element_window/element_window.h"
@@ -69,6 +70,9 @@ void TQVMain::InstallCollectionFileCommands() {
   commands_.SetCommand(C::DeleteCollection, [this] { files_->DeleteOpenCollection(); });
   commands_.SetCommand(C::MergeCollection, [this] { files_->TransferElements(0, 1); });
   commands_.SetCommand(C::ExportSubsetAsText, [this] { files_->TransferElements(1); });
+  commands_.SetCommand(C::TransferElement, [this] {
+    if (TElWind* w = ElementWindow(); w && AccessMode() == amFull) files_->TransferElement(w->DisplayedElement());
+  });
   commands_.SetCommand(C::ResetCollection, [this] { files_->ResetCollection(); });
   commands_.SetCommand(C::SemiCopy, [this, open] {
     if (open()) files_->MoveCopyCollection(true, false);

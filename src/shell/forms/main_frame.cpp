@@ -234,15 +234,20 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
   void SetStatusBar(bool on) override {
     if (frame_.StatusBar()) frame_.StatusBar()->SetStatusBar(on);
   }
+  // The window whose single placement a layout of the name keeps: the contents window,
+  // the open browser, or the element window.
+  QWidget* SingleWindow(const std::string& name) {
+    if (name == "Contents") return main_.ContentsWindow();
+    if (name == "Browser") return CurrentBrowser();
+    return main_.ElementWindowForm();
+  }
   void SaveSinglePlacement(const std::string& name) override {
-    QWidget* w = name == "Contents" ? static_cast<QWidget*>(main_.ContentsWindow())
-                                    : static_cast<QWidget*>(main_.ElementWindowForm());
-    if (w && name != "Browser") SaveWindowPlacement(name, RectOf(w->geometry()), w->isMaximized() ? wsMaximized : wsNormal);
+    QWidget* w = SingleWindow(name);
+    if (w) SaveWindowPlacement(name, RectOf(w->geometry()), w->isMaximized() ? wsMaximized : wsNormal);
   }
   void RestoreSinglePlacement(const std::string& name) override {
-    QWidget* w = name == "Contents" ? static_cast<QWidget*>(main_.ContentsWindow())
-                                    : static_cast<QWidget*>(main_.ElementWindowForm());
-    if (!w || name == "Browser") return;
+    QWidget* w = SingleWindow(name);
+    if (!w) return;
     const TRestoredPlacement p =
         ReadWindowPlacement(name, RectOf(w->geometry()), wsNormal, true, true, Screen());
     if (p.keepAsIs) return;

@@ -32,6 +32,8 @@
 #include "plan_sleep/use_time.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/registry_windows.h"
+#include "registries/forms/registry_form.h"
+#include "shell/collection_files.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -520,6 +522,22 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
 TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& main) {
   TProgramMainForm* m = &main;
   TContentsWindowServices s;
+  // Transfer branch: the main window's transfer, once the menu has closed (the transfer
+  // switches collections).
+  s.transferBranch = [m](std::int32_t n) {
+    if (n < 1) return;
+    QTimer::singleShot(0, m, [m, n] { m->CollectionFiles().TransferElements(0, n); });
+  };
+  // To a category: the category registry in its request mode 7, the current category offered.
+  s.requestCategory = [](std::function<void(std::int32_t)> answer) {
+    TRegistryForm* form = OpenRegistryWindow(rkCategory);
+    if (!form) return;
+    TLinkRequest request;
+    request.code = 7;
+    request.initialMember = CollectionOptions().currentCategory;
+    request.accept = std::move(answer);
+    form->RequestMember(request);
+  };
   // SynchPar: the element data window follows the selection, restored when minimised.
   s.showElementData = [](std::int32_t n) { ShowElementDataWindow(n, true); };
   s.goToElement = [m](std::int32_t n) {
@@ -634,7 +652,8 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
           {TMainFormCommand::FindTexts, TMenuCommand::FindTexts},
           {TMainFormCommand::FindElements, TMenuCommand::FindElements},
           {TMainFormCommand::ReopenCollection, TMenuCommand::ReopenCollection},
-          {TMainFormCommand::Mercy, TMenuCommand::ToolsMercy}};
+          {TMainFormCommand::Mercy, TMenuCommand::ToolsMercy},
+          {TMainFormCommand::TransferElement, TMenuCommand::TransferElement}};
       for (const auto& [from, to] : kCommands)
         if (from == command) m->Commands().Run(to);
     };

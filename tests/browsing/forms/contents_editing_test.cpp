@@ -256,6 +256,43 @@ TEST_F(ContentsEditingTest, MoveLinkModeMovesUnderTheAcceptedElementAndRefusesDe
   EXPECT_EQ(boxes.LastText(), "LinkStatus=lsInactive at TContents.LinkClick");
 }
 
+TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOnTheSelection) {
+  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = alpha;
+  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+  const std::int32_t geo = categories.AddCategory(record, "Geo", false);
+  record.Category = geo;
+  categories.WriteCategory(geo, record);
+  std::int32_t answer = geo, transferred = 0;
+  TContentsWindowServices services;
+  services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(answer); };
+  services.transferBranch = [&](std::int32_t n) { transferred = n; };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->ApplyLevel(amFull, 3);
+
+  window->MakeVisible(beta, true);
+  Action("MIMoveToCategory")->trigger();
+  EXPECT_EQ(Node(beta).Parent, alpha) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(DiskChildren(alpha), (std::vector<std::int32_t>{alphaOne, alphaTwo, beta}));
+  EXPECT_EQ(db.GetCategory(beta), geo);
+  window->MakeVisible(beta, true);
+  EXPECT_EQ(Shown(*window, alpha), (std::vector<std::int32_t>{alphaOne, alphaTwo, beta}));
+  EXPECT_EQ(Shown(*window, 1), std::vector<std::int32_t>{alpha});
+  // A category that is gone moves nothing.
+  answer = geo + 5;
+  window->MakeVisible(deep, true);
+  Action("MIMoveToCategory")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Cannot move element to category");
+  EXPECT_EQ(Node(deep).Parent, alphaOne);
+
+  window->MakeVisible(alphaOne, true);
+  Action("MITransferBranch")->trigger();
+  EXPECT_EQ(transferred, alphaOne);
+}
+
 TEST_F(ContentsEditingTest, MovingKeepsOpenNodesOpenAndReadsNothingElse) {
   window->MakeVisible(deep, true);  // Alpha and Alpha one open
   const std::size_t loaded = window->Tree().LoadedCount();

@@ -1,9 +1,11 @@
 // The task manager, offscreen: the grid shows the current tasklist sorted by priority, and
 // every edit made in it (cells, delete, import) is read back from the tasklist's files.
 #include <QApplication>
+#include <QComboBox>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/element_data_fixture.h"
 #include "collection/tasklist.h"
+#include "registries/category_registry.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -214,6 +217,66 @@ TEST_F(TaskManagerTest, FindHonoursMatchCaseAndWholeWordsAndF3RepeatsThem) {
   EXPECT_EQ(manager->CurrentTask(), read);
   manager->FindNext();
   EXPECT_EQ(manager->CurrentTask(), upper);
+}
+
+TEST_F(TaskManagerTest, TransfersMoveTasksWithTheirRecordsToTheTargetTasklist) {
+  const std::int32_t tasks = CollectionOptions().currentTasklist;
+  TTasklistRecord workRecord{};
+  InitTasklistRecord(workRecord);
+  const std::int32_t work =
+      static_cast<TTasklistRegistry&>(Registry(rkTasklist)).AddTasklist(workRecord, "Work", false);
+  ASSERT_GT(work, 0);
+  const std::int32_t letter = AddTask(u"Write the letter", 8, 1);
+  const std::int32_t report = AddTask(u"Finish the report", 4, 1);
+  const std::int32_t call = AddTask(u"Call the bank", 2, 1);
+  TTaskRecord letterRecord{};
+  List().ReadTask(letter, letterRecord);
+  std::int32_t parametersOf = 0;
+  services.editParameters = [&](std::int32_t n) { parametersOf = n; };
+  Open();
+
+  // Without a transfer default the task's parameters open instead.
+  manager->Grid()->setCurrentCell(RowOf(letter), kValue);
+  manager->TransferTask();
+  EXPECT_EQ(parametersOf, letterRecord.Element);
+  parametersOf = 0;
+  // With "Tasks=Work" in [Tasklist Transfers]: Cancel keeps it, Yes moves it.
+  db.CollectionIni()->WriteString("Tasklist Transfers", "Tasks", "Work");
+  boxes.answers = {idCancel};
+  manager->TransferTask();
+  EXPECT_EQ(boxes.Texts().back(), "Transfer task?\r\n\r\nTask: \"Write the letter\"\r\nTarget tasklist: \"Work\"");
+  EXPECT_EQ(manager->Grid()->rowCount(), 4);
+  EXPECT_EQ(parametersOf, 0);
+  boxes.answers = {idYes};
+  manager->TransferTask();
+  EXPECT_EQ(manager->Grid()->rowCount(), 3);
+  EXPECT_EQ(manager->CurrentTask(), report) << "the next row's task is selected";
+  std::int32_t task = 0, list = 0;
+  db.GetTaskData(letterRecord.Element, task, list);
+  EXPECT_EQ(list, work);
+  TTaskRecord moved{};
+  ASSERT_TRUE(db.ReadTask(work, task, moved));
+  EXPECT_DOUBLE_EQ(moved.Value, 8);
+  EXPECT_EQ(db.GetTaskDescription(work, task), u"Write the letter");
+
+  // The whole tasklist: onto itself is refused; onto Work after Yes, which becomes
+  // current, and the emptied Tasks leaves the registry.
+  manager->TransferTasklistTo(tasks);
+  EXPECT_EQ(boxes.Texts().back(), "Cannot transfer tasklist onto itself\r\nTasklist: Tasks");
+  boxes.answers = {idNo};
+  manager->TransferTasklistTo(work);
+  EXPECT_EQ(OrderOnDisk().size(), 2u) << "No keeps the tasks";
+  boxes.answers = {idYes};
+  manager->TransferTasklistTo(work);
+  const std::vector<std::string> asked = boxes.Texts();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "Transfer tasklist?\r\nFrom: Tasks\r\nTo: Work"), 2)
+      << ::testing::PrintToString(asked);
+  EXPECT_EQ(CollectionOptions().currentTasklist, work);
+  EXPECT_EQ(List().Order().Count(), 3);
+  EXPECT_EQ(manager->Grid()->rowCount(), 4);
+  EXPECT_TRUE(Registry(rkTasklist).IsDeleted(tasks));
+  EXPECT_EQ(manager->TaskCombo()->findData(tasks), -1);
+  for (const std::int32_t old : {report, call}) EXPECT_EQ(OnDisk(old).Element, 0) << "task " << old << " left Tasks";
 }
 
 }  // namespace

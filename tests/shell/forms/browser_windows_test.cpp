@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +27,8 @@
 #include "foundation/dates.h"
 #include "foundation/pickers.h"
 #include "browsing/forms/find_dialog.h"
+#include "browsing/forms/find_unicode_dialog.h"
+#include <QTextEdit>
 #include "collection/database.h"
 #include "collection/element_filter.h"
 #include "foundation/access_mode.h"
@@ -34,7 +37,9 @@
 #include "scheduling/forms/repetitions_graph_dialog.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
+#include "element_window/text_commands.h"
 #include "shell/forms/browser_windows.h"
+#include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -213,6 +218,73 @@ TEST_F(BrowserWindowsTest, CtrlCAndCtrlInsCopyTheCurrentRowsElementAsElementText
     const std::string text = QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(text.rfind("Begin Element #" + std::to_string(element) + "\r\n", 0), 0u) << key;
   }
+}
+
+// The browser's menu item of the caption.
+QAction* BrowserItem(TBrowser* browser, const QString& caption) {
+  for (QAction* action : browser->findChildren<QAction*>())
+    if (action->text() == caption) return action;
+  return nullptr;
+}
+
+TEST_F(BrowserWindowsTest, ChildBranchKeepsTheDescendantsOfThePickedRootAndTransferSavesTheList) {
+  const std::int32_t under = db().AddElement(0, topic, etItem, 0);
+  db().SetTitleText(under, u"Madrid");
+  const std::int32_t deeper = db().AddElement(0, under, etItem, 0);
+  db().SetTitleText(deeper, u"Prado");
+  std::int32_t pickedFrom = -1;
+  TextCommandWindows().pickElement = [&](int kind, std::int32_t start, std::function<void(std::int32_t)> accepted) {
+    EXPECT_EQ(kind, 11);
+    pickedFrom = start;
+    accepted(topic);
+  };
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  browser->SetCurrentRow(1);
+  const std::int32_t first = browser->Grid().Items().GetElement(1);
+  QAction* branch = BrowserItem(browser, "&Branch");
+  ASSERT_NE(branch, nullptr);
+  branch->trigger();
+  QApplication::processEvents();
+  TextCommandWindows().pickElement = nullptr;
+  EXPECT_EQ(pickedFrom, first) << "the pick starts at the current row's element";
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->Kind(), bkSubset);
+  std::vector<std::string> titles = Titles(CurrentBrowser());
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Madrid", "Prado"}));
+
+  // Tools > Transfer saves the list for the main window's transfer, which a cancelled
+  // choice of the destination ends.
+  test::TScriptedChooser chooser;
+  QAction* transfer = BrowserItem(CurrentBrowser(), "&Transfer");
+  ASSERT_NE(transfer, nullptr);
+  transfer->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(TQueue(home.File("study/subsets/BrowserTransfer.sub"), false).Count(), 2);
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].kind, fkCollection);
+  EXPECT_TRUE(db().CollectionOpen());
+}
+
+TEST_F(BrowserWindowsTest, FindUnicodeFromTheSearchMenuShowsTheElementsThatHoldTheText) {
+  const std::int32_t greek = db().AddElement(0, 1, etItem, 0);
+  db().SetTitleText(greek, u"Caf\u00e9 cr\u00e8me");
+  QAction* item = form.ActionNamed("MIFindUnicode");
+  ASSERT_NE(item, nullptr);
+  for (const char16_t* typed : {u"\u00e9 cr\u00e8", u"\u00c9 CR\u00c8"}) {  // case sensitive
+    QTimer::singleShot(0, [typed] {
+      auto* dialog = qobject_cast<TFindUnicodeDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->UnicodeText()->setPlainText(QString::fromStdU16String(typed));
+      dialog->findChild<QPushButton*>("GoFind")->click();
+    });
+    item->trigger();
+  }
+  EXPECT_NE(boxes.LastText().find("not found"), std::string::npos) << boxes.LastText();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Caf\u00e9 cr\u00e8me"});
 }
 
 TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
