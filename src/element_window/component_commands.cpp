@@ -18,6 +18,7 @@
 #include "foundation/message_boxes.h"
 #include "element_window/element_players.h"
 #include "element_window/element_window.h"
+#include "element_window/text_commands.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
@@ -530,16 +531,37 @@ void MISaveFileClick(TElWind& w) {
 
 // ---- Fonts of components ----------------------------------------------------------------------------------------------
 
-bool CanApplyFont(TElWind& w, int n) {
+bool CanApplyFont(TElWind& w, int n, bool needsEditing) {
   if (!ValidComponent(w, n)) return false;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
-  return t == ctText || t == ctSpell || t == ctSound;
+  if (t == ctText || t == ctSpell || t == ctSound) return true;
+  if (t != ctHTML) return false;
+  const bool editing = w.Components().GetComponentState(n) == emEditing;
+  if (needsEditing && !editing) return false;
+  if (!editing) w.SetComponentState(n, emEditing);
+  if (TComponentControl* view = w.Components().Control(n); view && !view->HtmlHasSelection())
+    view->HtmlCommand(THtmlCommand::SelectAll);
+  return true;
+}
+
+TFont CommandFont(TElWind& w, int n) {
+  TFont font = w.Components().GetComponentFont(n);
+  if (w.ComponentData().GetComponentType(n) != ctHTML) return font;
+  TComponentControl* view = w.Components().Control(n);
+  TFont atSelection = CollectionOptions().questionFont;
+  if (view && view->HtmlFont(atSelection)) font = atSelection;
+  return font;
 }
 
 void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
   RunReportedStep("Error applying font", [&] {
-    TUpdateLockScope<TElWind> lock(w);
     TComponentData& data = w.ComponentData();
+    if (data.GetComponentType(n) == ctHTML) {
+      // The view formats its selection; the text is saved with the element.
+      if (TComponentControl* view = w.Components().Control(n)) view->SetHtmlFont(font, kind);
+      return;
+    }
+    TUpdateLockScope<TElWind> lock(w);
     std::int32_t member = data.GetFontMember(n);
     if (member != 0) {
       auto* fonts = dynamic_cast<TFontRegistry*>(w.Database().GetRegistry(rkFont));
@@ -550,18 +572,35 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
       TFont& target = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
       target = font;
     }
-    // Every component showing that font takes it.
-    for (int k = 1; k <= data.ComponentCount(); ++k)
-      if (CanApplyFont(w, k) && data.GetFontMember(k) == member) w.Components().ReloadComponent(k);
+    // Every text component showing that font takes it.
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      const std::uint8_t t = data.GetComponentType(k);
+      if ((t == ctText || t == ctSpell || t == ctSound) && data.GetFontMember(k) == member)
+        w.Components().ReloadComponent(k);
+    }
+  });
+}
+
+void LinkFontClick(TElWind& w) {
+  const int n = Current(w);
+  auto& request = TextCommandWindows().requestMember;
+  if (!request || n == 0 || AccessMode() != amFull) return;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t != ctText && t != ctSpell && t != ctSound && t != ctHTML) return;
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  request(rkFont, [window, n, element](std::int32_t member) {
+    if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
+    window->Components().LinkMemberToComponent(n, rkFont, member);
   });
 }
 
 void ChangeFontStyle(TElWind& w, int style) {
   if (!FullAccess()) return;
   const int n = Current(w);
-  if (!CanApplyFont(w, n)) return;
+  if (!CanApplyFont(w, n, true)) return;
   RunReportedStep("Error changing font style", [&] {
-    TFont font = w.Components().GetComponentFont(n);
+    TFont font = CommandFont(w, n);
     ToggleFontStyle(font, style);
     ApplyFont(w, n, font, ffStyle);
   });
@@ -572,7 +611,7 @@ void ChangeFontColor(TElWind& w) {
   auto& choose = ComponentCommandWindows().chooseColor;
   if (!CanApplyFont(w, n) || !choose) return;
   RunReportedStep("Error setting font color", [&] {
-    TFont font = w.Components().GetComponentFont(n);
+    TFont font = CommandFont(w, n);
     std::int32_t color = font.Color();
     if (!choose(color)) return;
     font.SetColor(color);
@@ -584,8 +623,12 @@ void SetFontSize(TElWind& w, int steps) {
   const int n = Current(w);
   if (!CanApplyFont(w, n)) return;
   RunReportedStep("Error setting current font", [&] {
-    TFont font = w.Components().GetComponentFont(n);
-    StepFontSize(font, static_cast<std::int8_t>(steps));
+    TFont font = CommandFont(w, n);
+    // An HTML view's sizes go in thirds of a point size, the HTML size unit.
+    if (w.ComponentData().GetComponentType(n) == ctHTML)
+      ScaleFontSize(font, steps);
+    else
+      StepFontSize(font, static_cast<std::int8_t>(steps));
     ApplyFont(w, n, font, ffSize);
   });
 }
@@ -596,7 +639,7 @@ void EditFontClick(TElWind& w) {
   if (!CanApplyFont(w, n) || !choose) return;
   bool changed = false;
   w.LockDeactivation(true, changed);
-  TFont font = w.Components().GetComponentFont(n);
+  TFont font = CommandFont(w, n);
   const bool ok = choose(font);
   w.UnlockDeactivation(changed);
   if (ok) ApplyFont(w, n, font, ffWhole);

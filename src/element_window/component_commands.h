@@ -134,12 +134,20 @@ void MISaveFileClick(TElWind& w);
 
 // ---- Fonts of components -----------------------------------------------------------------------------
 
-// Text, Spell and Sound components (RTF and HTML components format their own text).
-bool CanApplyFont(TElWind& w, int n);
+// Text, Spell and Sound components, and HTML components (RTF components format their own
+// text). An HTML component must already be edited with `needsEditing`; otherwise it is put
+// into editing and, with nothing selected, its whole text is selected.
+bool CanApplyFont(TElWind& w, int n, bool needsEditing = false);
+// The font a command starts from: an HTML view's font at its selection, else the
+// component's font (its font member, or the question or answer font).
+TFont CommandFont(TElWind& w, int n);
 // The font goes to the component's font member (the part the kind names: 0 whole, 1
 // size, 2 style, 3 colour), or to the collection's question or answer font when it has
-// none; the component is reloaded.
+// none; the component is reloaded. An HTML view applies the part to its selection.
 void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind);
+// "&Link font" (Ctrl+Shift+F): the font registry window asks for a member, which the
+// current component is linked to.
+void LinkFontClick(TElWind& w);
 void ChangeFontStyle(TElWind& w, int style);
 void ChangeFontColor(TElWind& w);
 void SetFontSize(TElWind& w, int steps);

@@ -178,6 +178,14 @@ class TComponentControl {
   virtual std::u16string HtmlSelectedHtml() { return {}; }
   virtual std::string HtmlTextDirection() { return {}; }
   virtual void SetHtmlTextDirection(const std::string& direction) {}
+  // HTML views: the font at the selection (name, size in points, colour, bold, italic and
+  // underline; what the engine leaves open keeps the given font's value); false without
+  // a document. Applying a font to the selection: part 0 everything, 1 the size (the
+  // HTML size, points divided by 3), 2 bold, italic and underline, 3 the colour, 4 the name.
+  virtual bool HtmlFont(TFont& font) { return false; }
+  virtual void SetHtmlFont(const TFont& font, std::uint8_t part) {}
+  // The document holds search highlights.
+  virtual bool HtmlHighlighted() { return false; }
 
   // Text editors (memos, spell pads, rich edits): the selection in characters of the
   // plain text, selecting, and the selection replaced by a text (the caret after it).

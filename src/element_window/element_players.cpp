@@ -1,5 +1,6 @@
 #include "element_window/element_players.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "collection/collection_options.h"
@@ -7,6 +8,7 @@
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"
+#include "element_window/player_panels.h"
 #include "element_window/element_window.h"
 #include "element_window/script_interpreter.h"
 #include "foundation/message_boxes.h"
@@ -194,8 +196,18 @@ void TElementPlayers::StopOtherPlayers(int except) {
 }
 
 void TElementPlayers::ClosePlayer(int n) {
+  framesPerStep_.erase(n);
   if (TMediaPlayer* player = GetPlayer(n); player != nullptr && player->IsOpen()) player->Close();
 }
+
+std::int64_t TElementPlayers::FramesPerStep(int n) const {
+  if (const auto it = framesPerStep_.find(n); it != framesPerStep_.end()) return it->second;
+  const TMediaPlayer* player = GetPlayer(n);
+  const std::int64_t length = player != nullptr && player->IsOpen() ? player->Length() : 0;
+  return std::max<std::int64_t>(1, length / kVideoFrameMs / 10);
+}
+
+void TElementPlayers::SetFramesPerStep(int n, std::int64_t frames) { framesPerStep_[n] = std::max<std::int64_t>(1, frames); }
 
 void TElementPlayers::ClosePlayers() {
   try {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,10 @@ class TElementPlayers {
   bool ContinuousPlay() const { return continuousPlay_; }
   // The element's "A&utoPlay".
   void SetAutoPlay(bool on);
+  // The video frames that "Step" and "Back" move component n's player: a tenth of the
+  // length (at least one frame) until "&Frames" sets it; it lasts while the player is open.
+  std::int64_t FramesPerStep(int n) const;
+  void SetFramesPerStep(int n, std::int64_t frames);
 
   // The program's own player (the grade feedback, test sounds): plays the sound
   // member's file. Member 0 and a member without a file do nothing; false on failure.
@@ -78,6 +83,7 @@ class TElementPlayers {
   TElWind& window_;
   std::unique_ptr<TMediaPlayer> programPlayer_;
   bool continuousPlay_ = false;
+  std::map<int, std::int64_t> framesPerStep_;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // storing, saving and refreshing it, the modified flags, the locks, the learning buttons
 // and the access mode.
 #include "element_window/element_window.h"
+#include "element_window/image_download.h"
 
 #include <exception>
 #include <string>
@@ -242,6 +243,8 @@ void TElWind::StoreElement() {
     if (services_.stopPlayers) services_.stopPlayers();
     activated_ = false;
     SaveElement();
+    // The pictures fetched for the element's download dialog go with it.
+    DeleteDownloadedImages(*this);
   } catch (...) {
     // Leaving an element goes on whatever the store met; SaveElement reported its own.
   }

@@ -225,6 +225,11 @@ class TElWind : public TComponentHost {
   bool RepetitionDataShown() const { return repetitionDataShown_; }
   bool KeepReadPoint() const { return keepReadPoint_; }
   void SetKeepReadPoint(bool on) { keepReadPoint_ = on; }
+  // Set by the text search (and Ctrl+F in an edited HTML view): the next go-to-read-point
+  // leaves an HTML view's selection and scroll position where the search put them, and
+  // clears it.
+  bool TextSearchFlag() const { return textSearchFlag_; }
+  void SetTextSearchFlag(bool on) { textSearchFlag_ = on; }
   std::int32_t LastLoadedElement() const { return components_->LastLoadedElement(); }
   std::int32_t TemplateUsed() const { return components_->Template(); }
   TLearningBarPage Page() const { return page_; }
@@ -711,6 +716,7 @@ class TElWind : public TComponentHost {
   bool activated_ = false;
   bool activating_ = false;
   bool keepReadPoint_ = false;
+  bool textSearchFlag_ = false;
   bool sourceView_ = false;
   bool linkCursor_ = false;
   bool synchButton_ = true;

@@ -4,20 +4,30 @@
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "collection/titles.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/image_zoom.h"
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/member_files.h"
+#include "registries/category_registry.h"
 #include "registries/registry.h"
 
 namespace qv {
 
 namespace {
+
+std::uint8_t TypeOf(TElWind& w, int n) {
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+}
 
 // Imports the file under the name into the component's registry, links it, lets the user
 // name the member and shows a new component as the current one.
@@ -25,6 +35,8 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
                     TRegistryKind kind) {
   w.SetElementMode(2);
   if (kind == rkImage) w.ImageZoom().Unzoom(target);
+  // A new sound component takes room beside the others.
+  if (kind == rkSound && created) HalveWidths(w.ComponentData());
   TRegistry* registry = w.Database().GetRegistry(kind);
   if (registry == nullptr) return false;
   const std::int32_t member = ImportRegistryFile(w.Database(), *registry, file, name, false, true, 0);
@@ -59,6 +71,22 @@ std::string PastedFileName(TElWind& w, const std::string& extension) {
 bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
+    if (TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) {
+      const int answer = MessageBoxes().MsgDialogYesNoCancel("Do you want to paste picture directly into HTML?");
+      if (answer == idCancel) {
+        RemoveFile(file);
+        return false;
+      }
+      if (answer == idYes) {
+        const bool pasted = PasteImageIntoHTML(w, n, file);
+        if (TComponentControl* view = w.Components().Control(n)) view->SetFocus();
+        return pasted;
+      }
+    }
+    if (MatchPictureTemplate(w) == idCancel) {
+      RemoveFile(file);
+      return false;
+    }
     // A new component takes the picture's share of the window's width.
     const double scale = std::clamp((width + 15.0) / std::max(1, w.ClientWidth() - 10), 0.05, 0.92);
     std::u16string name;
@@ -73,6 +101,109 @@ bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
     RemoveFile(file);
     ReportException("Error pasting image", &e);
     return false;
+  }
+}
+
+bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
+  try {
+    TComponentControl* view = w.Components().Control(n);
+    if (view == nullptr || TypeOf(w, n) != ctHTML) return false;
+    std::string html, name;
+    w.Components().GetComponentFile(n, false, html, name);
+    if (UpperCase(html).find(".HTM") == std::string::npos) {
+      // The text is stored as an HTML file first, with the caret where it was.
+      const bool empty = TrimChars(WideToUtf8(view->HtmlPlainText()), " \t\r\n").empty();
+      view->HtmlCommand(THtmlCommand::PasteHtml, empty ? u"<br>#Image:" : u"<br>");
+      int start = 0, length = 0;
+      view->HtmlSelection(start, length);
+      w.SaveEditors();
+      w.RefreshElement();
+      view = w.Components().Control(n);
+      if (view == nullptr) return false;
+      view->SetHtmlSelection(start, length);
+      w.Components().GetComponentFile(n, false, html, name);
+      if (UpperCase(html).find(".HTM") == std::string::npos) throw std::runtime_error("The text has no HTML file");
+    }
+    const std::string folder = HtmlFilesFolder(html);
+    if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))
+      throw std::runtime_error("Cannot create directories for:\r\n" + folder);
+    // A random free name; after a few taken ones the first free number serves.
+    std::string picture;
+    for (int tries = 0; tries < 20 && picture.empty(); ++tries) {
+      const std::string candidate = std::to_string(RandomSource().Random(10000)) + ".jpg";
+      if (!FileFound(JoinPath(folder, candidate))) picture = candidate;
+    }
+    for (int k = 0; k < 10000 && picture.empty(); ++k)
+      if (!FileFound(JoinPath(folder, std::to_string(k) + ".jpg"))) picture = std::to_string(k) + ".jpg";
+    if (picture.empty()) throw std::runtime_error("No free picture name in " + folder);
+    if (!CopyOneFile(file, JoinPath(folder, picture))) return false;
+    // The address is relative to the HTML file.
+    const std::string source = FileNameWithoutExtension(html) + "_files/" + picture;
+    view->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide("<img src=\"" + source + "\">"));
+    w.SaveEditors();
+    w.SetReferenceText("");
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error pasting image to HTML", &e);
+    return false;
+  }
+}
+
+int AskPictureTemplate(TElWind& w, std::int32_t element, std::int32_t& templateMember, bool imageNeeded) {
+  if (element == 0 || element != w.DisplayedElement()) return idNo;
+  TComponentData& data = w.ComponentData();
+  if (imageNeeded) {
+    bool picture = false;
+    for (int k = 1; k <= data.ComponentCount() && !picture; ++k)
+      picture = data.GetComponentType(k) == ctImage && data.GetComponentMember(k, rkImage) != 0;
+    if (!picture) return idNo;
+  }
+  TRegistry* templates = w.Database().GetRegistry(rkTemplate);
+  if (templates == nullptr) return idNo;
+  TRegistryFilesScope scope(templates);
+  std::int32_t member = templateMember;
+  const std::string base = member != 0 ? WideToUtf8(templates->GetMemberText(member)) : "Article";
+  if (base.find(" Picture") != std::string::npos) return idNo;
+  std::int32_t found = 0;
+  std::string name = base + " Picture";
+  if (!templates->FindMember(name, found) || found == 0) {
+    name = base + "P";
+    if (!templates->FindMember(name, found) || found == 0) return idNo;
+  }
+  const int answer = MessageBoxes().MsgDialogYesNoCancel("Do you want to use a picture template?\r\nTemplate: " + name);
+  if (answer == idYes) templateMember = found;
+  return answer;
+}
+
+int MatchPictureTemplate(TElWind& w) {
+  try {
+    const std::int32_t element = w.DisplayedElement();
+    if (element == 0) return idNo;
+    TDatabase& db = w.Database();
+    std::int32_t templ = db.GetTemplate(element);
+    if (templ == 0) {
+      if (auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory))) {
+        std::int32_t category = db.GetCategory(element);
+        TCategoryRecord record{};
+        categories->ReadCategory(category, record);
+        const TElementType type = db.GetElementType(element);
+        templ = type == etTopic ? record.TopicTemplate : type == etItem ? record.ItemTemplate : record.TaskTemplate;
+      }
+    }
+    if (templ == 0) return idNo;
+    const int answer = AskPictureTemplate(w, element, templ, false);
+    if (answer == idCancel) return answer;
+    w.SaveElement();
+    ImposeTemplate(w, false, false);
+    if (answer == idYes) {
+      UseTemplate(w, templ, 1);
+      w.RefreshElement();
+      w.SaveElement();
+    }
+    return answer;
+  } catch (const std::exception& e) {
+    ReportException("Error matching picture template", &e);
+    return idCancel;
   }
 }
 

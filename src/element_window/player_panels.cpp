@@ -9,7 +9,9 @@
 #include "foundation/folders.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "registries/component_data.h"
 
 namespace qv {
@@ -79,8 +81,13 @@ void SetPlayerPanel(TElWind& w, int n, std::uint8_t panel) {
 
 namespace {
 
-// How far "Step" and "Back" move a player.
+// How far "Step" and "Back" move a sound's player; a video's moves by its frames per step.
 constexpr std::int64_t kPlayerStepMs = 100;
+
+std::int64_t StepLength(TElWind& w, int n) {
+  if (w.ComponentData().GetComponentType(n) != ctVideo) return kPlayerStepMs;
+  return w.Players().FramesPerStep(n) * kVideoFrameMs;
+}
 
 }  // namespace
 
@@ -108,10 +115,10 @@ void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t v
       if (player->IsOpen()) player->SetPosition(0);
       break;
     case TPanelCommand::Step:
-      if (player->IsOpen()) player->SetPosition(std::min(player->Position() + kPlayerStepMs, player->Length()));
+      if (player->IsOpen()) player->SetPosition(std::min(player->Position() + StepLength(w, n), player->Length()));
       break;
     case TPanelCommand::Back:
-      if (player->IsOpen()) player->SetPosition(std::max<std::int64_t>(player->Position() - kPlayerStepMs, 0));
+      if (player->IsOpen()) player->SetPosition(std::max<std::int64_t>(player->Position() - StepLength(w, n), 0));
       break;
     case TPanelCommand::SliderPlay:
       players.PlayComponent(n, false);
@@ -149,6 +156,20 @@ void DeleteUserRecording(TElWind& w) {
   const std::string file = UserRecordingFile(w);
   if (!RemoveFile(file) && FileFound(file)) ReportError("Cannot delete " + file);
   DeleteIfEmpty(folder);
+}
+
+void FramesClick(TElWind& w, int n) {
+  TElementPlayers& players = w.Players();
+  if (w.ComponentData().GetComponentType(n) != ctVideo || !players.HasOpenPlayer(n)) return;
+  const std::int64_t current = players.FramesPerStep(n);
+  std::string text = std::to_string(current);
+  while (MessageBoxes().InputQuery("Video frames per step", "New value", text)) {
+    std::int32_t frames = 0;
+    if (ReadInteger(text, frames) == 0 && frames >= 1 && frames <= std::max<std::int64_t>(50, current)) {
+      players.SetFramesPerStep(n, frames);
+      return;
+    }
+  }
 }
 
 }  // namespace qv

@@ -88,6 +88,12 @@ enum class TPanelCommand : std::uint8_t {
   OriginalPlay,  // the recorder's "play the original"
 };
 void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t value = 0);
+// A video frame as the players count it: 25 frames a second.
+constexpr std::int64_t kVideoFrameMs = 40;
+// "&Frames" on video component n: asks for the player's frames per step ("Video frames per
+// step", "New value"); 1 to the larger of 50 and the current value is taken, anything else
+// asks again, cancel leaves it.
+void FramesClick(TElWind& w, int n);
 // The device mode of component n's player as the panels show it.
 std::uint8_t PlayerMode(TElWind& w, int n);
 // The path of the user's recording for the displayed element (the temp folder is made

@@ -571,7 +571,10 @@ void GoToReadPoint(TElWind& w) {
     if (n == 0 || n > w.ComponentData().ComponentCount()) return;
     TComponentControl* control = w.Components().Control(n);
     if (!control || !control->IsVisible()) return;
-    SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
+    // A text search that has just placed its selection in an HTML view keeps it.
+    if (!(w.TextSearchFlag() && TypeOf(w, n) == ctHTML))
+      SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
+    w.SetTextSearchFlag(false);
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
     control->SetFocus();
   } catch (const std::exception& e) {

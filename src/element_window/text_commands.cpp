@@ -19,6 +19,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/text_search.h"
+#include "browsing/element_search.h"
 #include "foundation/unit_conversion.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
@@ -858,6 +859,24 @@ bool SpellPadEnter(TElWind& w, int n) {
 
 // ---- Search ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The element window's search state: the text last searched, the options of the dialog
+// for texts and RTF, the component being searched.
+struct TTextSearch {
+  std::u16string last;
+  std::uint16_t options = frDown;
+  int component = 0;
+};
+TTextSearch& TextSearch() {
+  static TTextSearch search;
+  return search;
+}
+
+constexpr std::uint32_t kSearchableTypes = (1u << ctText) | (1u << ctRTF) | (1u << ctHTML);
+
+}  // namespace
+
 void SearchClick(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
@@ -866,31 +885,95 @@ void SearchClick(TElWind& w) {
     w.EditAllTextComponents();
     return;
   }
-  static std::u16string lastSearch;
-  TTextCommandWindows& windows = TextCommandWindows();
   try {
+    if (t != ctHTML) ToEditing(w, n);
+    OpenTextSearch(w, n);
+  } catch (const std::exception& e) {
+    ReportException("Error searching text", &e);
+  }
+}
+
+void OpenTextSearch(TElWind& w, int n) {
+  const std::uint8_t t = TypeOf(w, n);
+  if (t != ctText && t != ctRTF && t != ctHTML) return;
+  w.SetTextSearchFlag(true);
+  TTextSearch& search = TextSearch();
+  if (t == ctHTML) {
+    TComponentControl* view = w.Components().Control(n);
+    // The highlights of the last search are stepped through, one per search; past the
+    // last one they go and the dialog asks again.
+    if (view && view->HtmlHighlighted()) {
+      if (StateOf(w, n) == emEditing && view->FindNextHtmlText(search.last)) return;
+      view->RemoveHtmlHighlights();
+    }
+  }
+  ToEditing(w, n);
+  search.component = n;
+  SearchState().searchKind = t == ctHTML ? skComponentHtml : skComponentText;
+  TTextCommandWindows& windows = TextCommandWindows();
+  if (!windows.openSearchDialog) return;
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  windows.openSearchDialog(search.last, search.options, t != ctHTML,
+                           [window, element, n](const std::u16string& text, std::uint16_t options) {
+                             // The dialog may outlive the element it was opened on.
+                             if (window->DisplayedElement() != element) {
+                               CloseTextSearch(*window);
+                               return;
+                             }
+                             TextSearchFind(*window, n, text, options);
+                           });
+}
+
+bool CloseTextSearch(TElWind& w) {
+  TTextCommandWindows& windows = TextCommandWindows();
+  if (!windows.closeSearchDialog || !windows.closeSearchDialog()) return false;
+  w.SetDefaultFocus();
+  return true;
+}
+
+void FindTextInArticle(TElWind& w) {
+  const int n = w.Components().FindTextComponent(Current(w), kSearchableTypes);
+  if (n == 0) {
+    Inform("This element does not contain texts that can be searched");
+    return;
+  }
+  OpenTextSearch(w, n);
+}
+
+void TextSearchFind(TElWind& w, int n, const std::u16string& text, std::uint16_t options) {
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (text.empty() || (t != ctText && t != ctRTF && t != ctHTML)) return;
+    TTextSearch& search = TextSearch();
+    search.last = text;
+    SearchState().wideSearchText = text;
     ToEditing(w, n);
     TComponentControl* control = SelectionControl(w, n);
     if (!control) return;
-    if (t == ctHTML && !lastSearch.empty() && control->FindNextHtmlText(lastSearch)) return;
-    std::u16string text = lastSearch;
-    static std::uint16_t lastOptions = frDown;
-    std::uint16_t options = lastOptions;
-    if (!windows.askSearchText || !windows.askSearchText(text, options, t != ctHTML) || text.empty()) return;
-    lastSearch = text;
     bool found = false;
     if (t == ctHTML) {
-      found = control->HighlightHtmlText(text, false) && control->FindNextHtmlText(text);
+      found = control->HighlightHtmlText(text, false);
+      if (found) {
+        // The dialog goes; the search runs again from the start of the text and selects
+        // the first highlight.
+        control->SetHtmlSelection(0, 0);
+        CloseTextSearch(w);
+        FindTextInArticle(w);
+        return;
+      }
     } else {
-      lastOptions = options;
+      search.options = options;
       int start = 0, length = 0;
       control->TextSelection(start, length);
       found = FindNextInText(control->Text(), text, options, start, length);
       if (found) control->SetTextSelection(start, length);
     }
-    if (!found)
+    if (!found) {
       Inform("Search string not found: \"" + Ansi(text) + "\"\r\n\r\n" + DescribeForSearch(w, n) + "\r\n" +
              w.Database().DescribeElement(w.DisplayedElement()));
+      w.SetDefaultFocus();
+    }
   } catch (const std::exception& e) {
     ReportException("Error searching text", &e);
   }

@@ -54,10 +54,14 @@ struct TTextCommandWindows {
   std::function<void(int n)> editScript;
   // An HTML file to link to; "" when cancelled.
   std::function<std::string()> chooseHtmlFile;
-  // The text search dialog on the text last searched and its options (frDown,
-  // frMatchCase, frWholeWord; `withOptions` false for an HTML view, which finds every
-  // occurrence); false when cancelled.
-  std::function<bool(std::u16string& text, std::uint16_t& options, bool withOptions)> askSearchText;
+  // The text search dialog, which stays open beside the window: shown on the text last
+  // searched and its options (frDown, frMatchCase, frWholeWord; `withOptions` false for an
+  // HTML view, which finds every occurrence); each Find calls `find` with the dialog's text
+  // and options. Closing it answers whether it was open.
+  std::function<void(const std::u16string& text, std::uint16_t options, bool withOptions,
+                     std::function<void(const std::u16string&, std::uint16_t)> find)>
+      openSearchDialog;
+  std::function<bool()> closeSearchDialog;
   // The spell pad's answer: shown under component n's control with the colours (font,
   // background), or hidden; whether it is shown now.
   std::function<void(int n, const std::u16string& text, std::int32_t color, std::int32_t background)> showSpellResult;
@@ -173,8 +177,22 @@ bool SpellPadEnter(TElWind& w, int n);
 
 // ---- Search ------------------------------------------------------------------------------------------
 
-// "Search" (F3) on the current component.
+// "Search" (F3) on the current component: a Text, RTF or HTML component is searched (any
+// other type puts every text component into editing instead).
 void SearchClick(TElWind& w);
+// Opens the text search on component n (sets the window's search flag). An HTML view that
+// still shows the highlights of the last search selects the next one instead; past the
+// last, they go and the dialog opens again.
+void OpenTextSearch(TElWind& w, int n);
+// The dialog's Find: texts and RTF select the next occurrence from their selection (the
+// dialog stays open); an HTML view highlights every occurrence, the dialog closes and the
+// first highlight is selected. Nothing found is reported.
+void TextSearchFind(TElWind& w, int n, const std::u16string& text, std::uint16_t options);
+// Closes the search dialog; false when none was open.
+bool CloseTextSearch(TElWind& w);
+// "Find text" on the displayed article: the first text component from the current one is
+// searched; an element without one is reported.
+void FindTextInArticle(TElWind& w);
 
 // ---- Hyperlinks ----------------------------------------------------------------------------------------
 

@@ -178,6 +178,20 @@ bool AcceptDownloadedFile(const std::string& address, std::string& extension) {
   return AskYesNoCancel("Accept file?\r\nExtension=\"" + extension + "\"\r\nAddress=" + address) == idYes;
 }
 
+std::string ImageCaption(const std::string& alt, const std::string& name, const std::string& documentAddress,
+                         const std::string& source, int index, std::string& extension) {
+  std::string caption = ReplaceLineBreaks(alt, "-");
+  if (caption.empty()) caption = name;
+  if (caption.empty()) caption = documentAddress;
+  if (caption.empty()) caption = "Image #" + std::to_string(index + 1);
+  if (documentAddress != source && UpperCase(documentAddress).rfind("FILE:", 0) != 0 &&
+      UpperCase(caption).find(UpperCase(documentAddress)) == std::string::npos)
+    caption += "(document=" + documentAddress + ")";
+  if (!source.empty()) caption += " (source=" + source + ")";
+  if (!AcceptDownloadedFile(source, extension)) caption.clear();
+  return caption;
+}
+
 int ConfirmReplacePicture(const std::string& oldFile, const std::string& newFile) {
   return AskYesNoCancel("Do you want to replace the picture?\r\nOld size: " + FormatByteSize(FileSizeOf(oldFile)) +
                         "\r\nNew size: " + FormatByteSize(FileSizeOf(newFile)) +

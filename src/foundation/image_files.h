@@ -71,6 +71,13 @@ bool DetectFileFormat(std::string& path);
 std::string AddressExtension(const std::string& address);
 // Picture extensions are accepted; others only when the user says Yes.
 bool AcceptDownloadedFile(const std::string& address, std::string& extension);
+// The text that names a picture of a web page: its alternative text (line breaks as "-"),
+// else its name, else the page's address, else "Image #" and index + 1; then
+// "(document=" + page address + ")" when the page is another, non-local one not named in
+// the caption yet, and " (source=" + source + ")". Empty when its file is refused
+// (AcceptDownloadedFile, which also gives the extension).
+std::string ImageCaption(const std::string& alt, const std::string& name, const std::string& documentAddress,
+                         const std::string& source, int index, std::string& extension);
 
 // "Do you want to replace the picture?" with the two sizes; the answer (6, 7 or 2).
 int ConfirmReplacePicture(const std::string& oldFile, const std::string& newFile);

@@ -804,7 +804,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu", kAvailable);
   add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference", kAvailable);
   add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting");
-  add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text");
+  add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text", kAvailable);
   add(C::Spellcheck, 1, "Spellcheck", "F7", "Check the spelling");
   add(C::ZoomingOptions, 1, "Zooming options", "Ctrl+Shift+F8", "Zoom an image", kAvailable);
   add(C::GsWebSearch, 1, "Web Search", "Ctrl+F3", "Search the web").Name("MIGsWebSearch");

@@ -413,3 +413,47 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(ElementPlayers, FramesSetHowFarStepAndBackMoveAVideo) {
+  const std::string file = home.File("clip.avi");
+  WriteBytes(file, "RIFF....AVI LIST");
+  boxes.inputs.push_back("clip");
+  const std::int32_t clip = ImportRegistryFile(db, *db.GetRegistry(rkVideo), file, "", false, true, 0);
+  ASSERT_GT(clip, 0);
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctVideo);
+    data.SetComponentMember(1, clip, rkVideo);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  ASSERT_TRUE(window->Players().HasOpenPlayer(1));
+  // A tenth of the 1000 ms (25 frames) until set: 2 frames of 40 ms.
+  EXPECT_EQ(window->Players().FramesPerStep(1), 2);
+  PlayerPanelCommand(*window, 1, TPanelCommand::Step);
+  EXPECT_EQ(Player(1).Position(), 80);
+  // Out of 1 to 50 and no number are asked again; the first good answer holds.
+  boxes.shown.clear();
+  boxes.inputs = {"0", "51", "ten", "10"};
+  FramesClick(*window, 1);
+  EXPECT_EQ(boxes.Count("InputQuery"), 4);
+  EXPECT_EQ(window->Players().FramesPerStep(1), 10);
+  PlayerPanelCommand(*window, 1, TPanelCommand::Step);
+  EXPECT_EQ(Player(1).Position(), 480);
+  PlayerPanelCommand(*window, 1, TPanelCommand::Back);
+  EXPECT_EQ(Player(1).Position(), 80);
+  // Cancel leaves it.
+  boxes.inputs = {"\x1b"};
+  FramesClick(*window, 1);
+  EXPECT_EQ(window->Players().FramesPerStep(1), 10);
+}
+
+}  // namespace
+}  // namespace qv::test

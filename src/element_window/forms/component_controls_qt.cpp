@@ -627,6 +627,18 @@ class TQtHtmlControl::TWatch final : public QObject {
         break;
       case QEvent::KeyPress:
         return owner_.KeyPressed(static_cast<QKeyEvent*>(event));
+      case QEvent::ShortcutOverride: {
+        // Ctrl+F and Ctrl+Shift+F in an edited text are the view's (the search flag, the
+        // font link), not the menus' shortcuts: they come as key presses.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (owner_.editing_ && key->key() == Qt::Key_F &&
+            (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+          event->accept();
+          return true;
+        }
+        break;
+      }
       case QEvent::FocusIn:
         // Typing into an edited document without a caret goes to its end.
         if (owner_.editing_ && !owner_.loading_ && owner_.View())
@@ -750,6 +762,7 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
   QString code = editing_ ? "document.designMode = 'on';" : "document.designMode = 'off';";
+  code += BorderScript();
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
   const std::shared_ptr<bool> alive = alive_;
@@ -823,8 +836,8 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
   // A document whose root carries a namespace gives its content only.
   // The program's stylesheet is the view's, never the document's.
   const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
-                               " h = h.cloneNode(true); var own = h.querySelector('#QuelvaronStylesheet');"
-                               " if (own) own.remove();"
+                               " h = h.cloneNode(true); h.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
+                               ".forEach(function (own) { own.remove(); });"
                                " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
                              : "document.body ? document.body.innerHTML : ''";
   const QVariant result = RunScript(code);

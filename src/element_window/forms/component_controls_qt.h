@@ -280,6 +280,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::u16string HtmlSelectedHtml() override;
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
+  // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
+  bool HtmlFont(TFont& font) override;
+  void SetHtmlFont(const TFont& font, std::uint8_t part) override;
+  bool HtmlHighlighted() override;
   // The view has followed a link away from its own document.
   bool Navigated() const { return navigated_; }
   // A link is clicked in the document: followed only while the view is not edited and
@@ -304,6 +308,9 @@ class TQtHtmlControl final : public TQtComponentControl {
   void DocumentReady();
   // Disables the document's own style sheets and puts the view's stylesheet first.
   void ApplyStylesheet();
+  // The script that draws the border of the view's state: editing, else the configured
+  // border state (shown only with the collection's "Mark status borders").
+  QString BorderScript() const;
   void ApplyEditing(bool placeCaret);
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);

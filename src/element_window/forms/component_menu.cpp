@@ -30,6 +30,7 @@
 #include <functional>
 
 #include "element_window/component_commands.h"
+#include "element_window/text_commands.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "foundation/access_mode.h"
@@ -147,10 +148,12 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
                               t == ctRTF || t == ctHTML);
   readOnly->setCheckable(true);
   readOnly->setChecked(data.GetReadOnly(n));
-  const bool fonts = t == ctText || t == ctSpell || t == ctSound;
+  const bool fonts = t == ctText || t == ctSpell || t == ctSound || t == ctHTML;
   QMenu* font = AddSubmenu(texts, "MIFont", QStringLiteral("&Font"));
   font->setEnabled(fonts);
   AddItem(font, "MIEditFont", QStringLiteral("Edit font"), "", [core] { EditFontClick(*core); });
+  if (TextCommandWindows().requestMember)
+    AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); });
   AddItem(font, "MIDefaultFont", QStringLiteral("&Default font"), "", [core, n] {
     core->Components().LinkMemberToComponent(n, rkFont, 0);
   });

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "element_window/component_commands.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
 
@@ -52,7 +53,15 @@ bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event) {
     return true;
   }
   if (k == Qt::Key_S && ctrl) return later(TMainFormCommand::FindTexts);
-  if (k == Qt::Key_F && ctrl) return later(TMainFormCommand::FindElements);
+  if (k == Qt::Key_F && ctrlShift) {
+    LinkFontClick(core);
+    return true;
+  }
+  if (k == Qt::Key_F && ctrl) {
+    // The search's selection stays when the read-point is restored afterwards.
+    core.SetTextSearchFlag(true);
+    return later(TMainFormCommand::FindElements);
+  }
   if (k == Qt::Key_Y && ctrl) return later(TMainFormCommand::Mercy);
   if (k == Qt::Key_O && ctrl) {
     // The element is shown, not edited, while the collection is reopened.

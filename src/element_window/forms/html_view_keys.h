@@ -1,6 +1,6 @@
 // Keys in an HTML view that is being edited, beyond those the element window's own key
 // handling takes: the clipboard's paste keys, the layouts' F5, the plan, the element
-// parameters and the source view.
+// parameters, the source view, the element search and the font link.
 #pragma once
 
 class QKeyEvent;

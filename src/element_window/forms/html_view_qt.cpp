@@ -8,7 +8,9 @@
 #include <QWebEngineView>
 
 #include "element_window/forms/component_controls_qt.h"
+#include "collection/collection_options.h"
 #include "element_window/html_view.h"
+#include "foundation/forms/fonts_qt.h"
 
 namespace qv {
 
@@ -168,13 +170,82 @@ void TQtHtmlControl::ApplyStylesheet() {
   const QString css = QString::fromUtf8(file.readAll());
   View()->page()->runJavaScript(
       QStringLiteral("(function (css) { if (!document.body) return false;"
-                     " for (var i = 0; i < document.styleSheets.length; ++i) document.styleSheets[i].disabled = true;"
+                     " for (var i = 0; i < document.styleSheets.length; ++i) { var sheet = document.styleSheets[i];"
+                     "  if (!sheet.ownerNode || sheet.ownerNode.id !== 'QuelvaronBorder') sheet.disabled = true; }"
                      " var own = document.getElementById('QuelvaronStylesheet');"
                      " if (!own) { own = document.createElement('style'); own.id = 'QuelvaronStylesheet';"
                      "  var head = document.head || document.documentElement; head.insertBefore(own, head.firstChild); }"
                      " own.textContent = css; own.disabled = false; return true; })(%1)")
           .arg(JsString(css)),
       QWebEngineScript::ApplicationWorld);
+}
+
+QString TQtHtmlControl::BorderScript() const {
+  // Editing always shows its blue border; the other states only with "Mark status borders".
+  int state = editing_ ? 3 : settings_.borderState;
+  if (state != 3 && !CollectionOptions().markStatusBorders) state = 0;
+  static const char* const kStyles[4][2] = {{"none", "white"}, {"solid", "silver"}, {"solid", "yellow"}, {"solid", "blue"}};
+  const auto& [style, color] = kStyles[std::clamp(state, 0, 3)];
+  // The border is drawn by a style sheet of the program's, which is never saved with the text.
+  return QStringLiteral(
+             "(function () { var own = document.getElementById('QuelvaronBorder');"
+             " if (!own) { own = document.createElement('style'); own.id = 'QuelvaronBorder';"
+             "  var head = document.head || document.documentElement; if (!head) return;"
+             "  head.appendChild(own); }"
+             " own.textContent = 'body { overflow: auto !important; border-style: %1 !important;"
+             " border-color: %2 !important; border-width: thin !important; border-bottom-style: none !important; }'; })();")
+      .arg(QLatin1String(style), QLatin1String(color));
+}
+
+bool TQtHtmlControl::HtmlFont(TFont& font) {
+  if (!widget_ || !WaitForDocument()) return false;
+  const QVariantList values =
+      RunScript(QStringLiteral(
+                    "(function () { if (!document.body) return null; var q = function (c) {"
+                    " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
+                    " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
+                    " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
+                    " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : null,"
+                    "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
+                    "  document.queryCommandState('underline')]; })()"))
+          .toList();
+  if (values.size() != 6) return false;
+  if (!values[0].toString().isEmpty()) font.name = values[0].toString().toStdString();
+  if (values[1].toInt() > 0) font.SetSize(values[1].toInt() * 3);
+  const QVariantList rgb = values[2].toList();
+  if (rgb.size() == 3) font.SetColor(rgb[0].toInt() | (rgb[1].toInt() << 8) | (rgb[2].toInt() << 16));
+  font.style &= static_cast<std::uint8_t>(~(fsBold | fsItalic | fsUnderline));
+  if (values[3].toBool()) font.style |= fsBold;
+  if (values[4].toBool()) font.style |= fsItalic;
+  if (values[5].toBool()) font.style |= fsUnderline;
+  return true;
+}
+
+void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part) {
+  if (!widget_ || part > 4 || !WaitForDocument()) return;
+  const QColor color = ToQColor(font.Color(), View()->palette());
+  const int size = std::clamp(font.Size() / 3, 1, 7);
+  const auto flag = [&font](std::uint8_t bit) { return (font.style & bit) ? QStringLiteral("true") : QStringLiteral("false"); };
+  RunScript(QStringLiteral(
+                "(function (part, name, size, color, b, i, u) { if (!document.body) return false;"
+                " var run = function (c, v) { document.execCommand(c, false, v); };"
+                " if (part === 0 || part === 4) run('fontName', name);"
+                " if (part === 0 || part === 1) run('fontSize', String(size));"
+                " if (part === 0 || part === 2) [['bold', b], ['italic', i], ['underline', u]].forEach(function (s) {"
+                "  if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
+                " if ((part === 0 || part === 3) && color) run('foreColor', color);"
+                " return true; })(%1, %2, %3, %4, %5, %6, %7)")
+                .arg(QString::number(part), JsString(QString::fromStdString(font.name)), QString::number(size),
+                     JsString(color.isValid() ? color.name() : QString()), flag(fsBold), flag(fsItalic),
+                     flag(fsUnderline)));
+  modified_ = true;
+}
+
+bool TQtHtmlControl::HtmlHighlighted() {
+  if (!widget_ || loading_) return false;
+  return RunScript(QStringLiteral("!!(document.body && document.body.querySelector('span.%1'))")
+                       .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size()))))
+      .toBool();
 }
 
 }  // namespace qv

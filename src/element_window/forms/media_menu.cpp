@@ -298,6 +298,10 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
                                [core, n] { core->Players().ToggleContinuous(n); });
     continuous->setCheckable(true);
     continuous->setChecked(data.GetContinuous(n));
+    // Frames per step belong to videos.
+    if (t == ctVideo)
+      AddItem(media, "MIFrames", QStringLiteral("&Frames"), "", [core, n] { FramesClick(*core, n); },
+              core->Players().HasOpenPlayer(n));
   }
 }
 

@@ -1,5 +1,6 @@
 // The text commands on the element window's menus and keys (text_menu.h).
 #include "element_window/forms/text_menu.h"
+#include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/translation_dialog.h"
 
 #include <QAction>
@@ -203,6 +204,10 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
             [core] { LinkToRegistryScriptClick(*core); });
   AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); });
+  TElWindForm* formPointer = &form;
+  QAction* download = AddItem(menu, "MIDownloadImages", QStringLiteral("Download images"), "Ctrl+F8",
+                              [formPointer] { DownloadImagesClick(*formPointer); }, html && displayed);
+  download->setVisible(html);
 }
 
 // ---- The element menu -----------------------------------------------------------------------------
@@ -310,9 +315,10 @@ class TSpellPadFilter final : public QObject {
 
 }  // namespace
 
-TTextSearchDlg::TTextSearchDlg(QWidget* parent, bool withOptions) : QDialog(parent) {
+TTextSearchDlg::TTextSearchDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TextSearchDlg");
   setWindowTitle(QStringLiteral("Find"));
+  setModal(false);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
   findEdit_ = new QLineEdit(this);
@@ -330,29 +336,48 @@ TTextSearchDlg::TTextSearchDlg(QWidget* parent, bool withOptions) : QDialog(pare
   grid->addWidget(wholeWord_, 2, 0, 1, 2);
   grid->addWidget(up_, 1, 2);
   grid->addWidget(down_, 2, 2);
-  for (QWidget* option : std::initializer_list<QWidget*>{matchCase_, wholeWord_, up_, down_})
-    option->setVisible(withOptions);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* find = buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
+  QPushButton* find = buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::ActionRole);
   find->setObjectName("FindNext");
   find->setDefault(true);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+  cancel->setObjectName("Cancel");
+  connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { Close(); });
   grid->addWidget(buttons, 3, 0, 1, 3);
 }
 
-bool TTextSearchDlg::Ask(std::u16string& text, std::uint16_t& options) {
+void TTextSearchDlg::Open(const std::u16string& text, std::uint16_t options, bool withOptions, TFind find) {
+  find_ = std::move(find);
+  for (QWidget* option : std::initializer_list<QWidget*>{matchCase_, wholeWord_, up_, down_})
+    option->setVisible(withOptions);
   findEdit_->setText(QString::fromStdU16String(text));
-  findEdit_->selectAll();
   matchCase_->setChecked(options & frMatchCase);
   wholeWord_->setChecked(options & frWholeWord);
   (options & frDown ? down_ : up_)->setChecked(true);
-  if (exec() != QDialog::Accepted) return false;
-  text = findEdit_->text().toStdU16String();
-  options = static_cast<std::uint16_t>((matchCase_->isChecked() ? frMatchCase : 0) |
-                                       (wholeWord_->isChecked() ? frWholeWord : 0) | (down_->isChecked() ? frDown : 0));
+  show();
+  raise();
+  activateWindow();
+  findEdit_->selectAll();
+  findEdit_->setFocus();
+}
+
+bool TTextSearchDlg::Close() {
+  if (!isVisible()) return false;
+  hide();
   return true;
+}
+
+void TTextSearchDlg::FindNext() {
+  const std::u16string text = findEdit_->text().toStdU16String();
+  const auto options = static_cast<std::uint16_t>((matchCase_->isChecked() ? frMatchCase : 0) |
+                                                  (wholeWord_->isChecked() ? frWholeWord : 0) |
+                                                  (down_->isChecked() ? frDown : 0));
+  // The search may close this dialog (an HTML view's search does).
+  if (find_ && !text.empty()) {
+    const TFind find = find_;
+    find(text, options);
+  }
 }
 
 void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command) {
@@ -414,9 +439,19 @@ void InstallTextCommands(TElWindForm& form) {
                                         QStringLiteral("HTML files (*.htm *.html);;All files (*)"))
         .toStdString();
   };
-  w.askSearchText = [window](std::u16string& text, std::uint16_t& options, bool withOptions) {
-    TTextSearchDlg dialog(window, withOptions);
-    return dialog.Ask(text, options);
+  // One search dialog per window, made when first needed.
+  const auto searchDialog = [formPointer](bool make) {
+    auto* dialog = formPointer->findChild<TTextSearchDlg*>(QStringLiteral("TextSearchDlg"));
+    if (!dialog && make) dialog = new TTextSearchDlg(formPointer);
+    return dialog;
+  };
+  w.openSearchDialog = [searchDialog](const std::u16string& text, std::uint16_t options, bool withOptions,
+                                      TTextSearchDlg::TFind find) {
+    searchDialog(true)->Open(text, options, withOptions, std::move(find));
+  };
+  w.closeSearchDialog = [searchDialog] {
+    TTextSearchDlg* dialog = searchDialog(false);
+    return dialog != nullptr && dialog->Close();
   };
   const auto spellResult = [formPointer] { return formPointer->findChild<QPlainTextEdit*>(QStringLiteral("SpellResult")); };
   w.showSpellResult = [spellResult, formPointer](int n, const std::u16string& text, std::int32_t color,
@@ -455,7 +490,8 @@ void InstallTextCommands(TElWindForm& form) {
     ports.spellDialog = nullptr;
     ports.editScript = nullptr;
     ports.chooseHtmlFile = nullptr;
-    ports.askSearchText = nullptr;
+    ports.openSearchDialog = nullptr;
+    ports.closeSearchDialog = nullptr;
     ports.showSpellResult = nullptr;
     ports.hideSpellResult = nullptr;
     ports.spellResultShown = nullptr;

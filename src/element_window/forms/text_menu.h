@@ -32,21 +32,28 @@ void InstallTextCommands(TElWindForm& form);
 // A key of the window (shortcut within the window) that runs the command.
 void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command);
 
-// The text search dialog ("Find"): the text and, for texts and RTF, match case, whole
-// word and the direction.
+// The text search dialog ("Find"), which stays open beside the element window: the text
+// and, for texts and RTF, match case, whole word and the direction. "Find Next" searches
+// again each time it is pressed; Cancel (or Esc) closes it.
 class TTextSearchDlg final : public QDialog {
  public:
-  TTextSearchDlg(QWidget* parent, bool withOptions);
-  // Shows the text and options (frDown, frMatchCase, frWholeWord); false when cancelled,
-  // else the text and options chosen.
-  bool Ask(std::u16string& text, std::uint16_t& options);
+  explicit TTextSearchDlg(QWidget* parent);
+  using TFind = std::function<void(const std::u16string& text, std::uint16_t options)>;
+  // Shows the text and options (frDown, frMatchCase, frWholeWord) and brings the dialog up;
+  // `find` runs on each "Find Next".
+  void Open(const std::u16string& text, std::uint16_t options, bool withOptions, TFind find);
+  // Hides the dialog; false when it was not shown.
+  bool Close();
 
  private:
+  void FindNext();
+
   QLineEdit* findEdit_;
   QCheckBox* matchCase_;
   QCheckBox* wholeWord_;
   QRadioButton* up_;
   QRadioButton* down_;
+  TFind find_;
 };
 
 // The spelling dialog ("Spelling"): the word, the suggestions, the replacement.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "element_window/text_commands.h"
 #include "browsing/branch_operations.h"
 #include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
@@ -413,6 +414,8 @@ void OpenSearchDialog(std::uint8_t kind) {
   if (!db) return;
   if (State().findDialog) State().findDialog->hide();
   if (State().simpleFind) State().simpleFind->hide();
+  // One search dialog at a time: the element window's text search closes too.
+  if (const auto& closeTextSearch = TextCommandWindows().closeSearchDialog) closeTextSearch();
   SearchState().searchKind = kind;
   SearchState().registryKind = 1;
   if (kind == skElements) {

@@ -26,6 +26,7 @@
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/element_players.h"
 #include "element_window/forms/title_editor.h"
@@ -611,6 +612,9 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
     if (form == nullptr || AccessMode() != amFull) return;
     const std::int32_t n = form->Core().DisplayedElement();
     if (n != 0) OpenTitleEditor(*form, n, form->Core().Database().GetTitleText(n));
+  });
+  commands.SetCommand(C::DownloadImages, [&main] {
+    if (auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget())) DownloadImagesClick(*form);
   });
   auto elementMenu = [&main] {
     auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());

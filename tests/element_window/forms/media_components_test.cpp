@@ -429,14 +429,19 @@ TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(QColor(20, 120, 200));
   QApplication::clipboard()->setImage(picture);
+  // A topic's category template is "Article": its picture template is offered first.
+  boxes.answers = {idNo};
   boxes.inputs = {"pasted picture"};
   Core().Services().pasteFromClipboard();
   Settle();
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel"),
+            std::vector<std::string>{"Do you want to use a picture template?\r\nTemplate: Article Picture"});
   TComponentData& data = Core().ComponentData();
   ASSERT_EQ(data.ComponentCount(), 1);
   EXPECT_EQ(data.GetComponentType(1), ctImage);
   const std::int32_t image = data.GetImageMember(1);
   ASSERT_GT(image, 0) << boxes.LastText();
+  const int pictureWidth = Core().Components().GetComponentWidth(1);
   auto* mime = new QMimeData;
   mime->setData("audio/wav", QByteArray::fromStdString(ToneWav()));
   QApplication::clipboard()->setMimeData(mime);
@@ -446,6 +451,9 @@ TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
   ASSERT_EQ(data.ComponentCount(), 2);
   EXPECT_EQ(data.GetComponentType(2), ctSound);
   EXPECT_GT(data.GetSoundMember(2), 0);
+  // The new sound component takes a quarter of the width beside the picture; then every
+  // component is made half as wide (stored in percentages of the window: a few pixels off).
+  EXPECT_NEAR(Core().Components().GetComponentWidth(1), pictureWidth * 0.75 / 2, 6);
   // The pasted files do not stay in the temp folder.
   std::string folder;
   ASSERT_TRUE(GetTempFolder(db, folder));

@@ -1,0 +1,351 @@
+// The "Download images" dialog (see image_download_dialog.h).
+#include "element_window/forms/image_download_dialog.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "collection/database.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/element_window_form.h"
+#include "exchange/forms/web_page_loader.h"
+#include "foundation/access_mode.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/window_placement_qt.h"
+#include "foundation/image_files.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+
+namespace qv {
+
+namespace {
+
+QLabel* DataLabel(QWidget* parent, const char* name) {
+  auto* label = new QLabel(QStringLiteral("?"), parent);
+  label->setObjectName(name);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+bool IsWebAddress(const std::string& address) {
+  const std::string upper = UpperCase(address);
+  return upper.rfind("HTTP://", 0) == 0 || upper.rfind("HTTPS://", 0) == 0;
+}
+
+}  // namespace
+
+TImgDown::TImgDown(TElWindForm& form, TQtHtmlControl& view, int n, std::string htmlFile)
+    : QDialog(&form), form_(form), view_(view), component_(n), htmlFile_(std::move(htmlFile)) {
+  setObjectName("ImgDown");
+  setWindowTitle(QStringLiteral("Download images"));
+  setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+  // What the view shows goes into the collection first.
+  form.Core().SaveElement();
+
+  auto* layout = new QVBoxLayout(this);
+  auto* splitter = new QSplitter(this);
+  list_ = new QListWidget(splitter);
+  list_->setObjectName("ListBox1");
+  auto* panel2 = new QWidget(splitter);
+  auto* right = new QVBoxLayout(panel2);
+  image_ = new QLabel(panel2);
+  image_->setObjectName("Image1");
+  image_->setAlignment(Qt::AlignCenter);
+  image_->setMinimumSize(200, 150);
+  right->addWidget(image_, 1);
+  auto* data = new QWidget(panel2);
+  data->setObjectName("DataPanel");
+  auto* grid = new QGridLayout(data);
+  nameLabel_ = DataLabel(data, "NameLabel");
+  size_ = DataLabel(data, "Size");
+  urlLabel_ = DataLabel(data, "URLLabel");
+  newName_ = new QLineEdit(data);
+  newName_->setObjectName("NewName");
+  grid->addWidget(new QLabel(QStringLiteral("Name:"), data), 0, 0);
+  grid->addWidget(nameLabel_, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Size:"), data), 1, 0);
+  grid->addWidget(size_, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("URL:"), data), 2, 0);
+  grid->addWidget(urlLabel_, 2, 1);
+  auto* labelX = new QLabel(QStringLiteral("&New name:"), data);
+  labelX->setBuddy(newName_);
+  grid->addWidget(labelX, 3, 0);
+  grid->addWidget(newName_, 3, 1);
+  grid->setColumnStretch(1, 1);
+  right->addWidget(data);
+  layout->addWidget(splitter, 1);
+
+  auto* panel1 = new QHBoxLayout;
+  const auto button = [this, panel1](const char* name, const char* caption, const char* hint) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    if (hint) b->setToolTip(QString::fromUtf8(hint));
+    panel1->addWidget(b);
+    return b;
+  };
+  QPushButton* download = button("Download", "&Download", nullptr);
+  insert_ = button("InsertBtn", "&Insert", "Import images to image registry and insert them into the current element");
+  localize_ = button("LocalizeBtn", "Localize", "Convert remote images to local images");
+  QPushButton* selectAll = button("SelectAll", "Select &All", nullptr);
+  QPushButton* cancel = button("Button1", "Cancel", nullptr);
+  layout->addLayout(panel1);
+
+  connect(download, &QPushButton::clicked, this, [this] {
+    const int row = list_->currentRow();
+    Fetch(AnyChecked() ? 0 : 1);
+    list_->setFocus();
+    list_->setCurrentRow(row >= 0 ? row : 0);
+    ShowSelected();
+  });
+  connect(insert_, &QPushButton::clicked, this, [this] { InsertImages(); });
+  connect(localize_, &QPushButton::clicked, this, [this] { Localize(); });
+  connect(selectAll, &QPushButton::clicked, this, [this] {
+    filling_ = true;
+    for (int i = 0; i < list_->count(); ++i) list_->item(i)->setCheckState(Qt::Checked);
+    filling_ = false;
+    SyncChecks();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
+  connect(list_, &QListWidget::itemChanged, this, [this] {
+    if (!filling_) SyncChecks();
+  });
+  connect(newName_, &QLineEdit::returnPressed, this, [this] { TakeNewName(); });
+  connect(newName_, &QLineEdit::editingFinished, this, [this] { TakeNewName(); });
+  // "Edit name" (Ctrl+E): the name in an input box.
+  auto* editName = new QAction(this);
+  editName->setObjectName("MIEditName");
+  editName->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+  connect(editName, &QAction::triggered, this, [this] {
+    newName_->setFocus();
+    std::string name = newName_->text().toStdString();
+    if (!InputText("Image registry name", "Picture name:", name)) return;
+    newName_->setText(QString::fromStdString(name));
+    TakeNewName();
+  });
+  addAction(editName);
+  ListImages();
+}
+
+void TImgDown::ListImages() {
+  const QVariantList result =
+      view_.RunScript(QStringLiteral("(function () { return [String(document.URL), Array.from(document.images).map("
+                                     "function (i) { return [i.src || '', i.getAttribute('alt') || '',"
+                                     " i.getAttribute('name') || '']; })]; })()"))
+          .toList();
+  std::vector<TDocumentImage> images;
+  std::string address;
+  if (result.size() == 2) {
+    address = result[0].toString().toStdString();
+    for (const QVariant& image : result[1].toList()) {
+      const QVariantList fields = image.toList();
+      if (fields.size() == 3)
+        images.push_back({fields[0].toString().toStdString(), fields[1].toString().toStdString(),
+                          fields[2].toString().toStdString()});
+    }
+  }
+  entries_ = ListDocumentImages(images, address, WideToUtf8(form_.Core().Caption()));
+  filling_ = true;
+  for (const TDownloadEntry& entry : entries_) {
+    auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), list_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  filling_ = false;
+  Fetch(1);
+  if (!entries_.empty()) list_->setCurrentRow(0);
+  ShowSelected();
+}
+
+std::string TImgDown::EntryFile(int i) const {
+  return DownloadedFile(DownloadFileBase(form_.Core(), component_, i + 1));
+}
+
+bool TImgDown::AnyChecked() const {
+  return std::any_of(entries_.begin(), entries_.end(), [](const TDownloadEntry& e) { return e.checked; });
+}
+
+void TImgDown::SyncChecks() {
+  for (int i = 0; i < list_->count() && i < static_cast<int>(entries_.size()); ++i)
+    entries_[static_cast<std::size_t>(i)].checked = list_->item(i)->checkState() == Qt::Checked;
+  UpdateButtons();
+}
+
+void TImgDown::Fetch(int mode) {
+  TElWind& w = form_.Core();
+  TWebPageLoader loader;
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+    const TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
+    const std::string base = DownloadFileBase(w, component_, i + 1);
+    if (base.empty() || !DownloadedFile(base).empty()) continue;
+    std::string extension;
+    if (!AcceptDownloadedFile(entry.address, extension)) continue;
+    std::string file = base + "." + LowerCase(extension.empty() ? std::string("img") : extension);
+    list_->setCurrentRow(i);
+    if (UpperCase(entry.address).rfind("FILE:///", 0) == 0) {
+      if (FetchLocalImage(w, entry.address, file)) ShowSelected();
+    } else if (mode == 0 && entry.checked && IsWebAddress(entry.address)) {
+      TCurrentProgress progress("Downloading " + entry.address, 0);
+      // A picture is fetched whole into its file, or not at all.
+      if (loader.FetchToFile(entry.address, file)) {
+        DetectFileFormat(file);
+        ShowSelected();
+      }
+    }
+  }
+  UpdateButtons();
+}
+
+void TImgDown::ShowSelected() {
+  const int i = list_->currentRow();
+  if (i < 0 || i >= static_cast<int>(entries_.size())) {
+    image_->clear();
+    return;
+  }
+  TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
+  const std::string file = EntryFile(i);
+  if (entry.enabled) {
+    QImage picture;
+    if (!file.empty() && ShowWholeImageFile(picture, file)) {
+      image_->setPixmap(QPixmap::fromImage(picture).scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+      image_->clear();
+      if (!file.empty()) {
+        // A file that is no picture cannot be inserted.
+        entry.enabled = false;
+        entry.checked = false;
+        filling_ = true;
+        list_->item(i)->setCheckState(Qt::Unchecked);
+        list_->item(i)->setFlags(list_->item(i)->flags() & ~Qt::ItemIsEnabled);
+        filling_ = false;
+      }
+    }
+  }
+  const QString name = QString::fromStdString(entry.caption);
+  nameLabel_->setText(name);
+  nameLabel_->setToolTip(name);
+  newName_->setText(name);
+  urlLabel_->setText(QString::fromStdString(entry.address));
+  urlLabel_->setToolTip(QString::fromStdString(entry.address));
+  size_->setText(file.empty() ? QStringLiteral("?") : QString::fromStdString(FormatByteSize(FileSizeOf(file))));
+  UpdateButtons();
+}
+
+void TImgDown::UpdateButtons() {
+  bool every = true;
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
+    if (entries_[static_cast<std::size_t>(i)].checked && EntryFile(i).empty()) every = false;
+  if (AnyChecked()) {
+    insert_->setEnabled(every);
+    localize_->setEnabled(every);
+  } else {
+    localize_->setEnabled(false);
+  }
+}
+
+void TImgDown::TakeNewName() {
+  const int i = list_->currentRow();
+  if (i < 0 || i >= static_cast<int>(entries_.size()) || newName_->text().isEmpty()) return;
+  TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
+  if (!entry.enabled) return;
+  entry.caption = newName_->text().toStdString();
+  filling_ = true;
+  list_->item(i)->setText(newName_->text());
+  list_->item(i)->setCheckState(Qt::Checked);
+  filling_ = false;
+  entry.checked = true;
+  list_->setFocus();
+  UpdateButtons();
+}
+
+void TImgDown::InsertImages() {
+  if (!AnyChecked()) {
+    const int i = list_->currentRow();
+    if (i < 0 || i >= static_cast<int>(entries_.size())) {
+      ReportWarning("No image selected");
+      return;
+    }
+    entries_[static_cast<std::size_t>(i)].checked = true;
+  }
+  std::vector<TPictureToInsert> pictures;
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+    const TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
+    const std::string file = EntryFile(i);
+    if (entry.checked && entry.enabled && !file.empty()) pictures.push_back({file, entry.caption});
+  }
+  InsertDownloadedImages(form_.Core(), pictures);
+  accept();
+}
+
+void TImgDown::Localize() {
+  try {
+    const std::string folder = HtmlFilesFolder(htmlFile_);
+    if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))
+      throw std::runtime_error("Cannot create directories for:\r\n" + folder);
+    const std::string prefix = FileNameWithoutExtension(htmlFile_) + "_files/";
+    QJsonArray moves;
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+      const TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
+      const std::string file = EntryFile(i);
+      if (!entry.checked || file.empty()) continue;
+      std::string extension = ExtractExtension(file);
+      if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+      const std::string name = LocalImageName(entry.address, i + 1, extension);
+      if (!CopyOneFile(file, JoinPath(folder, name))) continue;
+      moves.append(QJsonArray{QString::fromStdString(entry.address), QString::fromStdString(prefix + name)});
+    }
+    // The text's pictures that were kept point at their copies.
+    view_.RunScript(QStringLiteral("(function (moves) { Array.from(document.images).forEach(function (i) {"
+                                   " moves.forEach(function (m) { if (i.src === m[0]) i.setAttribute('src', m[1]); });"
+                                   " }); return true; })(%1)")
+                        .arg(QString::fromUtf8(QJsonDocument(moves).toJson(QJsonDocument::Compact))));
+    view_.SetModified(true);
+    form_.Core().Components().SaveHTMLComponent(component_);
+  } catch (const std::exception& e) {
+    ReportException("Error localizing images", &e);
+  }
+  accept();
+}
+
+void DownloadImagesClick(TElWindForm& form) {
+  TElWind& w = form.Core();
+  if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
+  int n = w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0;
+  if (n == 0 || w.ComponentData().GetComponentType(n) != ctHTML) {
+    n = w.Components().FindTextComponent(1, 1u << ctHTML);
+    if (n == 0) return;
+    w.Components().SetCurrentComponent(n);
+  }
+  auto* view = dynamic_cast<TQtHtmlControl*>(w.Components().Control(n));
+  if (view == nullptr || !view->WaitForDocument()) return;
+  std::string html, name;
+  w.Components().GetComponentFile(n, false, html, name);
+  TImgDown dialog(form, *view, n, html);
+  RestoreWindowPlacement(&dialog, "ImgDownload", true, true);
+  dialog.hide();
+  dialog.exec();
+  SaveWindowPlacement(&dialog, "ImgDownload");
+  w.Components().FocusCurrentComponent();
+}
+
+}  // namespace qv

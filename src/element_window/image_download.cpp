@@ -1,0 +1,175 @@
+// The pictures of an HTML text fetched and inserted (see image_download.h).
+#include "element_window/image_download.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "collection/collection_days.h"
+#include "collection/database.h"
+#include "element_window/component_commands.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/image_files.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+#include "registries/component_geometry.h"
+#include "registries/element_data_utils.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
+
+namespace qv {
+
+namespace {
+
+// An address part with its "%xx" escapes decoded (a broken escape stays as it is).
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+        hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>& images,
+                                               const std::string& documentAddress, const std::string& title) {
+  std::vector<TDownloadEntry> entries;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const TDocumentImage& image = images[i];
+    std::string extension;
+    std::string caption =
+        ImageCaption(image.alt, image.name, documentAddress, image.source, static_cast<int>(i), extension);
+    if (caption.empty()) continue;
+    if (caption != title) caption += " (" + title + ")";
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const TDownloadEntry& e) { return SameText(e.address, image.source); });
+    if (listed) continue;
+    entries.push_back({caption, image.source});
+  }
+  return entries;
+}
+
+std::string DownloadFileBase(TElWind& w, int component, int i) {
+  std::string folder;
+  if (w.DisplayedElement() == 0 || !GetTempFolder(w.Database(), folder)) return {};
+  return JoinPath(folder, "ImageDownload-" + std::to_string(w.DisplayedElement()) + "-" + std::to_string(component) +
+                              "-" + std::to_string(i));
+}
+
+std::string DownloadedFile(const std::string& base) {
+  if (base.empty()) return {};
+  return FirstFileMatching(base + ".*");
+}
+
+bool FetchLocalImage(TElWind& w, const std::string& address, const std::string& target) {
+  if (UpperCase(address).rfind("FILE:///", 0) != 0) return false;
+  // The path of a local address, with its escaped characters decoded.
+  const std::string path = "/" + PercentDecoded(address.substr(8));
+  // A text names local files of any kind; only pictures are taken from the disk.
+  if (!IsImageExtension(ExtractExtension(path)) || !FileFound(path)) return false;
+  if (!CopyOneFile(path, target)) return false;
+  // A picture a browser left among the collection's element files does not stay there.
+  if (IsIntrusiveFile(w.Database().KnoPath(), path)) RemoveFile(path);
+  return true;
+}
+
+void DeleteDownloadedImages(TElWind& w) {
+  std::string folder;
+  if (w.DisplayedElement() == 0 || !GetTempFolder(w.Database(), folder)) return;
+  DeleteMatchingFiles(JoinPath(folder, "ImageDownload-" + std::to_string(w.DisplayedElement()) + "-*"));
+}
+
+namespace {
+
+// A new image component at the rectangle holding the file (imported under the name, then
+// deleted), stretched with its proportions and left in the dragging state.
+void AddImageComponent(TElWind& w, const std::string& file, const std::string& name, int left, int top, int width,
+                       int height) {
+  TComponentWindows& components = w.Components();
+  if (!components.NewComponentAt(left, top, width, height, ctImage)) return;
+  const int n = w.ComponentData().ComponentCount();
+  w.RefreshElement();
+  if (TRegistry* images = w.Database().GetRegistry(rkImage)) {
+    // The entry's name is taken as it is (made unique), without a question.
+    TQuietRegistries quiet;
+    const std::int32_t member = ImportRegistryFile(w.Database(), *images, file, name, false, true, 0);
+    if (member != 0) components.LinkRegistryMember(n, member, rkImage);
+  }
+  RemoveFile(file);
+  w.ComponentData().SetStretch(n, 2);
+  components.SetComponentState(n, 1);
+}
+
+}  // namespace
+
+bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pictures) {
+  try {
+    if (pictures.empty() || w.DisplayedElement() == 0) return false;
+    TComponentData& data = w.ComponentData();
+    if (data.ComponentCount() >= 100) {
+      ReportError("Too many components");
+      return false;
+    }
+    w.SetElementMode(2);
+    ImposeTemplate(w, false, false);
+    int columns = 1, rows = 1;
+    TileGrid(static_cast<std::uint16_t>(std::min<std::size_t>(pictures.size(), 100)), columns, rows);
+    TComponentRect area = ComputeTypedArea(data, ctImage);
+    const bool hadImages = area.Width > 0;
+    if (!hadImages) {
+      HalveWidths(data);
+      w.RefreshElement();
+      const int width = w.ClientWidth();
+      area = {width / 2 + 10, 5, width / 2 - 20, w.ClientHeight() - 15};
+    }
+    // Image components without a picture give way to the new ones.
+    for (int k = data.ComponentCount(); k >= 1; --k)
+      if (data.GetComponentType(k) == ctImage && data.GetComponentMember(k, rkImage) == 0)
+        w.Components().RemoveComponent(k);
+    int cell = 0;
+    for (const TPictureToInsert& picture : pictures) {
+      if (data.ComponentCount() >= 100) break;
+      if (!FileFound(picture.file)) continue;
+      int left = 0, top = 0, width = 0, height = 0;
+      TileCell(++cell, columns, rows, area.Left, area.Top, area.Width, area.Height, left, top, width, height);
+      AddImageComponent(w, picture.file, picture.name, left, top, width, height);
+    }
+    if (hadImages) {
+      w.SetElementMode(2);
+      TileTypedComponents(data, ctImage);
+      w.RefreshElement();
+    }
+    return cell > 0;
+  } catch (const std::exception& e) {
+    ReportException("Error inserting images", &e);
+    return false;
+  }
+}
+
+std::string LocalImageName(const std::string& address, int index, const std::string& extension) {
+  std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
+  if (const std::size_t cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+  name = PercentDecoded(name);
+  // Only a plain file name stays: no folders, no "..", no control characters.
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) name.clear();
+  if (!name.empty()) ValidFileName(name);
+  if (name.empty() || name == "Noname")
+    name = "image" + std::to_string(index) + (extension.empty() ? "" : "." + LowerCase(extension));
+  return name;
+}
+
+}  // namespace qv

@@ -1,0 +1,65 @@
+// "Download images" (Ctrl+F8): the pictures of an HTML component's text are listed, fetched
+// into the collection's temp folder (local files copied, web addresses downloaded by the
+// window), and then either inserted as image components of the element or kept beside the
+// HTML file, the text then pointing at them. Here is what does not need a window: the list,
+// the downloaded files, the insertion and the names of localized pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TElWind;
+
+// A picture of the document as the view reports it.
+struct TDocumentImage {
+  std::string source;  // the address it is loaded from
+  std::string alt;
+  std::string name;
+};
+
+struct TDownloadEntry {
+  std::string caption;  // becomes the image member's name
+  std::string address;
+  bool checked = false;
+  bool enabled = true;  // false once its file proved to be no picture
+};
+
+// The pictures worth listing, in document order: those with a caption (ImageCaption), a
+// caption other than the element's title followed by " (" + title + ")", an address listed
+// once (ignoring case).
+std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>& images,
+                                               const std::string& documentAddress, const std::string& title);
+
+// The file of entry i (1-based) without its extension: the temp folder, "ImageDownload-",
+// the displayed element, "-", the component, "-", i; "" without a temp folder.
+std::string DownloadFileBase(TElWind& w, int component, int i);
+// The entry's downloaded file (the base with any extension); "" when there is none.
+std::string DownloadedFile(const std::string& base);
+// A "file:///" address of a picture file: the local file is copied to `target` (and deleted
+// when it lies in the collection's element files, outside a saved page's "_files" folder).
+// False when the address is not local, names no picture file or its file is missing.
+bool FetchLocalImage(TElWind& w, const std::string& address, const std::string& target);
+// Deletes every downloaded file of the displayed element (the element is being left).
+void DeleteDownloadedImages(TElWind& w);
+
+// What "&Insert" adds: a downloaded file and the member name it gets.
+struct TPictureToInsert {
+  std::string file;
+  std::string name;
+};
+// The pictures become image components tiled over the element's pictures (or, without any,
+// over the right half of the window after the other components were narrowed to half
+// their width); image components without a picture go. Each file is imported into the
+// image registry and deleted. False when nothing was inserted ("Too many components" when
+// the element is full).
+bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pictures);
+
+// The file name a localized picture gets in the "_files" folder: the address's last part
+// without its query, made a valid file name ("image<index>.<extension>" when nothing of it
+// is left).
+std::string LocalImageName(const std::string& address, int index, const std::string& extension);
+
+}  // namespace qv

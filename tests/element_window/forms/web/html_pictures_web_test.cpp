@@ -1,0 +1,231 @@
+// Pictures and HTML texts on the HTML engine: a picture pasted into an edited HTML text
+// (after the question whether it goes straight into the text), and the "Download images"
+// dialog listing, fetching (from a local HTTP server started here and from a local file),
+// inserting and localizing the pictures of a text.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collection/collection_days.h"
+#include "element_window/component_windows.h"
+#include "element_window/forms/image_download_dialog.h"
+#include "element_window/forms/web/html_view_fixture.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QByteArray Png(int width, int height, QColor color) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  picture.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Serves a picture for every path that names a ".png", 404 for the rest; counts requests.
+class TPictureServer : public QObject {
+ public:
+  TPictureServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          const QByteArray request = s->readAll();
+          const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
+          ++requests;
+          const bool picture = path.contains(".png");
+          const QByteArray body = picture ? Png(8, 6, Qt::red) : QByteArray("missing");
+          s->write("HTTP/1.1 " + QByteArray(picture ? "200 OK" : "404 Not Found") + "\r\nContent-Type: " +
+                   (picture ? "image/png" : "text/plain") + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body);
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path; }
+  int requests = 0;
+
+ private:
+  QTcpServer server_;
+};
+
+class HtmlPictures : public HtmlViewFixture {
+ public:
+  std::string StoredHtml() {
+    Core().SaveElement();
+    std::int32_t member = Core().ComponentData().GetTextMember(1);
+    return member > 0 ? GetTextMemberHTML(db, member) : std::string();
+  }
+  std::string HtmlFile() {
+    std::string file, name;
+    Core().Components().GetComponentFile(1, false, file, name);
+    return file;
+  }
+  int ImageComponents() {
+    int count = 0;
+    for (int k = 1; k <= Core().ComponentData().ComponentCount(); ++k)
+      count += Core().ComponentData().GetComponentType(k) == ctImage;
+    return count;
+  }
+  // An item whose question shows the pictures after a line of text, stored as an HTML file.
+  void ItemWithPictures(const std::string& pictures) {
+    NewItemWithQuestion("Pictures");
+    View(1)->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide(pictures));
+    Core().SaveElement();
+    Core().SaveEditors();
+    ASSERT_NE(StoredHtml().find("<img"), std::string::npos);
+  }
+  static QPushButton* Button(TImgDown& dialog, const char* name) {
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+  }
+  static void Check(TImgDown& dialog, int row) {
+    dialog.findChild<QListWidget*>(QStringLiteral("ListBox1"))->item(row)->setCheckState(Qt::Checked);
+  }
+};
+
+TEST_F(HtmlPictures, APictureGoesIntoAnEditedTextOnlyWhenTheUserSaysYes) {
+  struct {
+    int answer;
+    bool inText;
+    int images;
+  } const cases[] = {{idCancel, false, 0}, {idYes, true, 0}, {idNo, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    // Each item its own text (one text is one member with one file).
+    const std::int32_t element = NewItemWithQuestion(QStringLiteral("Caption %1").arg(c.answer));
+    QApplication::clipboard()->setImage(QImage::fromData(Png(40, 30, Qt::blue)));
+    // Then the picture template question (no) and the new member's name.
+    boxes.answers = {c.answer, idNo};
+    boxes.inputs = {"pasted picture"};
+    ASSERT_TRUE(Core().Services().pasteFromClipboard);
+    Core().Services().pasteFromClipboard();
+    Settle();
+    EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel").at(0), "Do you want to paste picture directly into HTML?");
+    const std::string html = StoredHtml();
+    EXPECT_EQ(ImageComponents(), c.images);
+    const std::string folder = RemoveExtension(HtmlFile()) + "_files";
+    if (c.inText) {
+      // A relative address beside the HTML file, and the picture there.
+      const std::size_t at = html.find("<img src=\"" + FileNameWithoutExtension(HtmlFile()) + "_files/");
+      ASSERT_NE(at, std::string::npos) << html;
+      std::vector<fs::path> pictures;
+      for (const auto& entry : fs::directory_iterator(folder)) pictures.push_back(entry.path());
+      ASSERT_EQ(pictures.size(), 1u);
+      EXPECT_EQ(pictures[0].extension(), ".jpg");
+      EXPECT_NE(html.find(pictures[0].filename().string() + "\""), std::string::npos) << html;
+    } else {
+      EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+      EXPECT_FALSE(fs::exists(folder));
+    }
+    // The pasted file does not stay behind unless the text points at a copy of it.
+    std::string temp;
+    ASSERT_TRUE(GetTempFolder(db, temp));
+    const std::string pasted = "pasted-" + std::to_string(element) + "-";
+    if (!c.inText)
+      for (const auto& entry : fs::directory_iterator(temp))
+        EXPECT_EQ(entry.path().filename().string().rfind(pasted, 0), std::string::npos) << entry.path();
+    boxes.shown.clear();
+  }
+}
+
+TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
+  TPictureServer server;
+  const std::string local = home.File("local.png");
+  {
+    QFile file(QString::fromStdString(local));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(5, 5, Qt::green));
+  }
+  ItemWithPictures("<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Alpha\">" +  //
+                   "<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Again\">" +  // listed once
+                   "<img src=\"" + server.Url("/pic/b.png") + "\" alt=\"Beta\">" +   //
+                   "<img src=\"file://" + local + "\" alt=\"Gamma\">");
+  const std::string title = WideToUtf8(Core().Caption());
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 3u);
+  const char* const captions[] = {"Alpha", "Beta", "Gamma"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(dialog.Entries()[i].caption.rfind(std::string(captions[i]) + " (source=", 0), 0u)
+        << dialog.Entries()[i].caption;
+    EXPECT_NE(dialog.Entries()[i].caption.find(" (" + title + ")"), std::string::npos);
+  }
+  // Listing takes the local picture only; nothing is fetched from the web yet.
+  EXPECT_EQ(server.requests, 0);
+  EXPECT_TRUE(dialog.EntryFile(0).empty());
+  EXPECT_FALSE(dialog.EntryFile(2).empty());
+  EXPECT_TRUE(fs::exists(local));
+  // Download fetches the checked ones.
+  Check(dialog, 0);
+  Check(dialog, 1);
+  EXPECT_FALSE(Button(dialog, "InsertBtn")->isEnabled());
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  EXPECT_EQ(server.requests, 2);
+  const std::string fetched = dialog.EntryFile(0);
+  ASSERT_FALSE(fetched.empty());
+  EXPECT_TRUE(Button(dialog, "InsertBtn")->isEnabled());
+  // Insert: two image components named after the entries; the files are imported.
+  boxes.answers = {idNo};
+  QTest::mouseClick(Button(dialog, "InsertBtn"), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(ImageComponents(), 2);
+  TComponentData& data = Core().ComponentData();
+  std::vector<std::string> names;
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    if (data.GetComponentType(k) != ctImage) continue;
+    std::int32_t member = data.GetImageMember(k);
+    ASSERT_GT(member, 0);
+    names.push_back(WideToUtf8(db.GetRegistry(rkImage)->GetMemberText(member)));
+    // The new pictures stand in the right half of the window.
+    EXPECT_GE(Core().Components().GetComponentLeft(k), Core().ClientWidth() / 2) << k;
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind("Alpha", 0), 0u) << names[0];
+  EXPECT_EQ(names[1].rfind("Beta", 0), 0u) << names[1];
+  EXPECT_FALSE(fs::exists(fetched));
+  // Leaving the element removes what was fetched for it.
+  const std::string other = dialog.EntryFile(2);
+  ASSERT_FALSE(other.empty());
+  Core().StoreElement();
+  EXPECT_FALSE(fs::exists(other));
+}
+
+TEST_F(HtmlPictures, LocalizingPointsTheCheckedPicturesAtCopiesBesideTheText) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/pic/a.png?size=2") + "\" alt=\"Alpha\">" + "<img src=\"" +
+                   server.Url("/pic/b.png") + "\" alt=\"Beta\">");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 2u);
+  Check(dialog, 0);
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  ASSERT_FALSE(dialog.EntryFile(0).empty());
+  EXPECT_TRUE(dialog.EntryFile(1).empty());
+  QTest::mouseClick(Button(dialog, "LocalizeBtn"), Qt::LeftButton);
+  Settle();
+  const std::string html = StoredHtml();
+  const std::string base = FileNameWithoutExtension(HtmlFile());
+  EXPECT_NE(html.find("src=\"" + base + "_files/a.png\""), std::string::npos) << html;
+  EXPECT_NE(html.find(server.Url("/pic/b.png")), std::string::npos) << html;
+  EXPECT_TRUE(fs::exists(RemoveExtension(HtmlFile()) + "_files/a.png"));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,174 @@
+// The HTML view's fonts and borders on the HTML engine: a font goes onto the selection part
+// by part and is read back; the font commands of the element window reach the stored text;
+// the border shows the component's state; Ctrl+Shift+F links a registry font and Ctrl+F
+// keeps the search's selection from the read-point.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "element_window/component_commands.h"
+#include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/reading.h"
+#include "element_window/text_commands.h"
+#include "registries/font_registry.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+class HtmlViewStates : public HtmlViewFixture {
+ public:
+  void TearDown() override {
+    TextCommandWindows().requestMember = nullptr;
+    HtmlViewFixture::TearDown();
+  }
+  void Select(int start, int length) {
+    Core().StoreCurrentComponent(1);
+    View(1)->SetHtmlSelection(start, length);
+  }
+  std::string StoredQuestion() {
+    Core().SaveElement();
+    std::int32_t member = Core().ComponentData().GetTextMember(1);
+    return member > 0 ? GetTextMemberHTML(db, member) : std::string();
+  }
+  std::string BodyStyle(const char* property) {
+    return View(1)
+        ->RunScript(QStringLiteral("getComputedStyle(document.body)['%1']").arg(QLatin1String(property)))
+        .toString()
+        .toStdString();
+  }
+};
+
+TEST_F(HtmlViewStates, AFontGoesOntoTheSelectionPartByPartAndIsReadBack) {
+  NewItemWithQuestion("alpha beta gamma");
+  TFont font;
+  font.name = "Courier New";
+  font.SetSize(12);  // the HTML size 4
+  font.SetColor(0x0000FF);  // red
+  font.style = fsBold;
+  struct {
+    std::uint8_t part;
+    const char* expected;
+  } const cases[] = {{1, "size=\"4\""}, {3, "color=\"#ff0000\""}, {4, "face=\"Courier New\""}, {2, "<b>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    Select(6, 4);
+    View(1)->SetHtmlFont(font, c.part);
+    const std::string html = View(1)->HtmlText(false);
+    EXPECT_NE(html.find(c.expected), std::string::npos) << html;
+  }
+  EXPECT_TRUE(View(1)->IsModified());
+  // Read back inside the formatted word.
+  Select(7, 1);
+  TFont read;
+  ASSERT_TRUE(View(1)->HtmlFont(read));
+  EXPECT_EQ(read.name, "Courier New");
+  EXPECT_EQ(read.Size(), 12);
+  EXPECT_EQ(read.Color(), 0x0000FF);
+  EXPECT_EQ(read.style & (fsBold | fsItalic | fsUnderline), fsBold);
+  // Styles the selection has and the font lacks go: bold switched off again.
+  font.style = 0;
+  Select(6, 4);
+  View(1)->SetHtmlFont(font, 2);
+  Select(7, 1);
+  ASSERT_TRUE(View(1)->HtmlFont(read));
+  EXPECT_EQ(read.style & fsBold, 0);
+}
+
+TEST_F(HtmlViewStates, FontCommandsOfTheWindowReachTheStoredText) {
+  NewItemWithQuestion("alpha beta gamma");
+  // Bold needs an edited component: in presentation nothing changes.
+  Core().SetComponentState(1, emPresentation);
+  ChangeFontStyle(Core(), 0);
+  EXPECT_EQ(StoredQuestion().find("<b>"), std::string::npos);
+  Core().SetComponentState(1, emEditing);
+  ASSERT_TRUE(View(1)->WaitForDocument());
+  Select(6, 4);
+  ChangeFontStyle(Core(), 0);
+  std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("<b>beta</b>"), std::string::npos) << stored;
+  // A size step of the engine's size 3 (9 points) gives 12 points, the HTML size 4.
+  Select(0, 5);
+  SetFontSize(Core(), 1);
+  stored = StoredQuestion();
+  EXPECT_NE(stored.find("size=\"4\""), std::string::npos) << stored;
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
+  NewItemWithQuestion("alpha");
+  struct {
+    bool mark;
+    std::uint8_t state;
+    bool editing;
+    const char* style;
+    const char* color;
+  } const cases[] = {
+      {false, 1, false, "none", nullptr},                   // no status borders: only editing shows
+      {true, 0, false, "none", nullptr},                    // state 0: none
+      {true, 1, false, "solid", "rgb(192, 192, 192)"},      // silver
+      {true, 2, false, "solid", "rgb(255, 255, 0)"},        // yellow
+      {false, 1, true, "solid", "rgb(0, 0, 255)"},          // editing: always blue
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mark << " " << int(c.state) << " " << c.editing);
+    CollectionOptions().markStatusBorders = c.mark;
+    THtmlViewSettings settings = View(1)->Settings();
+    settings.borderState = c.state;
+    View(1)->ConfigureHtmlView(settings);
+    View(1)->SetHtmlEditing(!c.editing);
+    View(1)->SetHtmlEditing(c.editing);
+    EXPECT_EQ(BodyStyle("borderTopStyle"), c.style);
+    EXPECT_EQ(BodyStyle("borderBottomStyle"), "none");
+    if (c.color) EXPECT_EQ(BodyStyle("borderTopColor"), c.color);
+  }
+  // The border is the program's: it never reaches the stored text.
+  const std::string whole = View(1)->HtmlText(true);
+  EXPECT_EQ(whole.find("QuelvaronBorder"), std::string::npos) << whole;
+  EXPECT_EQ(whole.find("border"), std::string::npos) << whole;
+}
+
+TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelection) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFontRecord record{};
+  DefaultFontRecord(record);
+  const std::int32_t member = fonts->AddFont(record, "Big", false);
+  ASSERT_GT(member, 0);
+  std::vector<std::uint8_t> asked;
+  TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
+    asked.push_back(kind);
+    accepted(member);
+  };
+  NewItemWithQuestion("alpha");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  Settle();
+  EXPECT_EQ(asked, std::vector<std::uint8_t>{rkFont});
+  EXPECT_EQ(Core().ComponentData().GetFontMember(1), member);
+  EXPECT_EQ(Plain(1).find(u"F"), std::u16string::npos) << "the key went into the document";
+
+  // Ctrl+F: the search flag keeps the search's selection when the read-point is restored
+  // once; the next restore selects the read-point again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  Select(0, 2);
+  SetReadPoint(Core());
+  Select(3, 2);
+  EXPECT_FALSE(Core().TextSearchFlag());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(Core().TextSearchFlag());
+  const auto selection = [&] {
+    int start = -1, length = -1;
+    View(1)->HtmlSelection(start, length);
+    return std::make_pair(start, length);
+  };
+  GoToReadPoint(Core());
+  EXPECT_EQ(selection(), std::make_pair(3, 2));
+  EXPECT_FALSE(Core().TextSearchFlag());
+  GoToReadPoint(Core());
+  EXPECT_EQ(selection(), std::make_pair(0, 2));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,108 @@
+// The text search dialog beside the element window: it stays open while "Find Next" steps
+// from hit to hit in a text being edited; in an HTML view the occurrences are highlighted,
+// the dialog closes and each further search selects the next highlight.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "element_window/component_windows.h"
+#include "element_window/forms/text_menu.h"
+#include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/text_commands.h"
+
+namespace qv::test {
+namespace {
+
+class TextSearchWeb : public HtmlViewFixture {
+ public:
+  TTextSearchDlg* Dialog() { return form->findChild<TTextSearchDlg*>(QStringLiteral("TextSearchDlg")); }
+  void FindNext(const QString& text) {
+    ASSERT_NE(Dialog(), nullptr);
+    ASSERT_TRUE(Dialog()->isVisible());
+    Dialog()->findChild<QLineEdit*>(QStringLiteral("FindEdit"))->setText(text);
+    QTest::mouseClick(Dialog()->findChild<QPushButton*>(QStringLiteral("FindNext")), Qt::LeftButton);
+    Settle();
+  }
+  std::pair<int, int> Selection(int n) {
+    int start = -1, length = -1;
+    TComponentControl* control = Core().ComponentData().GetComponentType(n) == ctHTML
+                                     ? Core().Components().Control(n)
+                                     : Core().Components().Editor(n)->Memo();
+    if (Core().ComponentData().GetComponentType(n) == ctHTML)
+      control->HtmlSelection(start, length);
+    else
+      control->TextSelection(start, length);
+    return {start, length};
+  }
+};
+
+TEST_F(TextSearchWeb, TheDialogStaysOpenWhileFindNextStepsThroughAText) {
+  const std::int32_t n = AddPlacedItem(u"one two one two one", u"answer");
+  Core().GoToElement(n);
+  Settle();
+  ASSERT_EQ(Core().ComponentData().GetComponentType(1), ctText);
+  Core().StoreCurrentComponent(1);
+  SearchClick(Core());
+  ASSERT_NE(Dialog(), nullptr);
+  EXPECT_TRUE(Dialog()->isVisible());
+  EXPECT_FALSE(Dialog()->isModal());
+  EXPECT_TRUE(Core().TextSearchFlag());
+  EXPECT_EQ(Core().Components().GetComponentState(1), emEditing);
+  // Each Find Next goes on from the hit before; the window stays usable meanwhile.
+  const std::pair<int, int> hits[] = {{4, 3}, {12, 3}};
+  FindNext(QStringLiteral("two"));
+  EXPECT_EQ(Selection(1), hits[0]);
+  EXPECT_TRUE(Dialog()->isVisible());
+  EXPECT_TRUE(form->isEnabled());
+  FindNext(QStringLiteral("two"));
+  EXPECT_EQ(Selection(1), hits[1]);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  // Past the last hit: reported, the selection stays.
+  FindNext(QStringLiteral("two"));
+  EXPECT_EQ(Selection(1), hits[1]);
+  ASSERT_EQ(boxes.Count("MsgDialogInformation"), 1);
+  EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"two\"", 0), 0u) << boxes.LastText();
+  // Closing gives the dialog's state back.
+  EXPECT_TRUE(CloseTextSearch(Core()));
+  EXPECT_FALSE(Dialog()->isVisible());
+  EXPECT_FALSE(CloseTextSearch(Core()));
+}
+
+TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
+  NewItemWithQuestion("red blue red green red");
+  Core().StoreCurrentComponent(1);
+  SearchClick(Core());
+  ASSERT_NE(Dialog(), nullptr);
+  // An HTML view has no options: it finds every occurrence.
+  EXPECT_FALSE(Dialog()->findChild<QWidget*>(QStringLiteral("MatchCase"))->isVisible());
+  FindNext(QStringLiteral("red"));
+  EXPECT_FALSE(Dialog()->isVisible());
+  EXPECT_TRUE(View(1)->HtmlHighlighted());
+  EXPECT_EQ(Selection(1), std::make_pair(0, 3));
+  // F3 again: the next highlight, without the dialog.
+  SearchClick(Core());
+  EXPECT_FALSE(Dialog()->isVisible());
+  EXPECT_EQ(Selection(1), std::make_pair(9, 3));
+  SearchClick(Core());
+  EXPECT_EQ(Selection(1), std::make_pair(19, 3));
+  // Past the last one the highlights go and the dialog asks again.
+  SearchClick(Core());
+  EXPECT_TRUE(Dialog()->isVisible());
+  EXPECT_FALSE(View(1)->HtmlHighlighted());
+  // The highlights never reach the stored text.
+  FindNext(QStringLiteral("blue"));
+  Core().SaveElement();
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberText(member), u"red blue red green red");
+  // Nothing found is reported.
+  SearchClick(Core());
+  SearchClick(Core());
+  FindNext(QStringLiteral("purple"));
+  EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"purple\"", 0), 0u) << boxes.LastText();
+}
+
+}  // namespace
+}  // namespace qv::test
