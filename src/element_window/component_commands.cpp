@@ -505,19 +505,22 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
   return member;
 }
 
+std::string LinkedComponentFile(TElWind& w, int n) {
+  std::string path;
+  std::string name;
+  w.Components().GetComponentFile(n, false, path, name);
+  if (path.empty()) MessageBoxes().MsgDialogInformation("No file linked");
+  return path;
+}
+
 void MISaveFileClick(TElWind& w) {
   const int n = Current(w);
   auto& choose = ComponentCommandWindows().chooseSaveFile;
   if (n == 0 || !choose) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t == ctSound) w.StopPlayers();
-  std::string path;
-  std::string name;
-  w.Components().GetComponentFile(n, false, path, name);
-  if (path.empty()) {
-    MessageBoxes().MsgDialogInformation("No file linked");
-    return;
-  }
+  const std::string path = LinkedComponentFile(w, n);
+  if (path.empty()) return;
   const std::filesystem::path source(path);
   const bool keepExtension = t == ctText || t == ctImage || t == ctSound || t == ctHTML;
   std::string target = choose(keepExtension ? source.stem().string() : source.filename().string());

@@ -131,6 +131,8 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n);
 // "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
 // images, sounds and HTML files keep their own extension.
 void MISaveFileClick(TElWind& w);
+// The file of component n; "" after "No file linked" when it has none.
+std::string LinkedComponentFile(TElWind& w, int n);
 
 // ---- Fonts of components -----------------------------------------------------------------------------
 

@@ -22,6 +22,8 @@
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
 #include "registries/registry_kinds.h"
+#include "foundation/settings.h"
+#include "element_window/mail_marking.h"
 
 namespace qv {
 
@@ -553,6 +555,9 @@ void SendElementMail(TElWind& w, int mode) {
       return;
     }
     AddMailComment(w.Database(), element, address, subject, body);
+    // The mail of a selection marks the fragment once it has been handed to the mail program.
+    Settings().addressee = address.empty() ? r.From : address;
+    if (mode == 2) RequestMailMarking(w, r);
   } catch (const std::exception& e) {
     ReportException("Error generating e-mail tag", &e);
   }

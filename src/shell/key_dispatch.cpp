@@ -22,7 +22,8 @@ TKeyDispatcher::TKeyDispatcher(const TMenuTable& table, const std::vector<TMenuA
 int TKeyDispatcher::FindItemForKey(TShortCut key, const TMenuState& state) const {
   if (key == scNone) return -1;
   for (int i = 0; i < static_cast<int>(table_.size()); ++i) {
-    if (!table_[i].available || IsSubmenu(table_, i)) continue;
+    // A menu that carries a key of its own (Window, Ctrl+F4) is found like an item.
+    if (!ItemBuilt(table_, i)) continue;
     if (ItemShortCut(table_, i, state) == key) return i;
   }
   return -1;
@@ -58,7 +59,9 @@ TKeyResult TKeyDispatcher::DispatchToMenu(TShortCut key) const {
     for (int menu : MenuPath(table_, item))
       if (!ItemEnabled(table_, menu, state)) return {TKeyOutcome::Swallowed, command};
     if (!ItemEnabled(table_, item, state)) return {TKeyOutcome::Swallowed, command};
-    registry_.Run(command);
+    // The key of a menu only runs the menu's opening handler.
+    if (IsSubmenu(table_, item)) registry_.Open(command);
+    else registry_.Run(command);
     return {TKeyOutcome::Ran, command};
   }
   return {};

@@ -341,9 +341,9 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element", kAvailable)
       .Name("MIEditTitle")
       .ShownEnabled(Full);
-  add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text");
-  add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text");
-  add(C::EditAll, 2, "&Edit all", "", "Edit all texts").Default();
+  add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text", kAvailable);
+  add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text", kAvailable);
+  add(C::EditAll, 2, "&Edit all", "", "Edit all texts", kAvailable).Default();
   add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation", kAvailable);
   add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection", kAvailable)
       .Name("MIApplyFilter")
@@ -356,8 +356,8 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::MenuMenus, 1, "&Menus", "", "The context menus of the windows", kAvailable).Shown(AtProfessional);
   add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu", kAvailable);
   add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu", kAvailable);
-  add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu");
-  add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu").Enabled(BrowserOpen);
+  add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu", kAvailable);
+  add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu", kAvailable).Enabled(BrowserOpen);
   add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu", kAvailable).Enabled(RegistryWindowOpen);
 }
 
@@ -371,11 +371,11 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::FindTexts, 1, "Find texts", "Ctrl+S", "Find members of the text registry", kAvailable)
       .Name("MIFindSubstring")
       .ShownEnabled(NotRead);
-  add(C::FindString, 1, "Find string", "F3", "Find a text in the current component").Enabled(HasCurrentComponent);
+  add(C::FindString, 1, "Find string", "F3", "Find a text in the current component", kAvailable).Enabled(HasCurrentComponent);
   add(C::FindSelection, 1, "Find selection", "", "Find the elements that contain the selected text", kAvailable);
   add(C::FindUnicode, 1, "Find &Unicode", "", "Find a Unicode text", kAvailable);
   add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry", kAvailable);
-  add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text");
+  add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text", kAvailable);
   // The registry items' rules follow their registries' sizes.
   add(C::RegTexts, 1, "Te&xts", "", "The text registry", kAvailable).Action("ActTextRegistry");
   add(C::RegLexicon, 1, "Lexicon", "", "The lexicon", kAvailable).Action("ActFindWord");
@@ -584,7 +584,7 @@ void FillOtherMenus(TTableBuilder& add) {
       .ShownEnabled(NotRead);
   add(C::Options, 1, "&Options", "Ctrl+Alt+O", "Options of the collection and the program", kAvailable)
       .Name("MIOptions");
-  add(C::MenuWindow, 0, "&Window", "", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
+  add(C::MenuWindow, 0, "&Window", "Ctrl+F4", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
   add(C::ToolbarDock, 1, "&Dock", "Ctrl+Alt+F11", "Show or hide the toolbar dock", kAvailable)
       .Name("MIDock")
       .Checked(DockShown);
@@ -715,18 +715,18 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::RenameMember, 2, "Rename member", "", "Rename a registry member", kAvailable).DynamicKey(RenameMemberKey);
   add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
   add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file", kAvailable);
-  add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink").Name("MIEsHyperlink");
+  add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink", kAvailable).Name("MIEsHyperlink");
   add(C::MenuEsComponent, 1, "Component", "", "Components", kAvailable).Name("MIEsComponent");
   add(C::DeleteCurrentComponent, 2, "Delete current component", "Ctrl+Del", "Delete the current component", kAvailable);
   add(C::ComponentOrder, 2, "Component order", "Ctrl+Shift+O", "The order of the components", kAvailable);
-  add(C::ComponentHyperlink, 2, "Hyperlink", "", "Make a hyperlink").Name("MIEsComponentHyperlink");
+  add(C::ComponentHyperlink, 2, "Hyperlink", "", "Make a hyperlink", kAvailable).Name("MIEsComponentHyperlink");
   add(C::SetReadPoint, 2, "Set read-point", "Ctrl+F7", "Set the read-point", kAvailable);
   add(C::ClearReadPoint, 2, "Clear read-point", "Ctrl+Shift+F7", "Clear the read-point", kAvailable);
   add(C::GoToReadPoint, 2, "Go to read-point", "Alt+F7", "Go to the read-point", kAvailable);
-  add(C::ComponentViewSource, 2, "View source", "", "View the source").Name("MIEsViewSource");
+  add(C::ComponentViewSource, 2, "View source", "", "View the source", kAvailable).Name("MIEsViewSource");
   add(C::SaveLocally, 2, "Save locally", "Ctrl+Alt+S", "Save the component's file", kAvailable);
-  add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component");
-  add(C::EsNextComponent, 2, "Next component", "Tab", "The next component").Name("MIEsNextComponent");
+  add(C::Undo, 2, "Undo", "Alt+BkSp", "Undo in the current component", kAvailable);
+  add(C::EsNextComponent, 2, "Next component", "Tab", "The next component", kAvailable).Name("MIEsNextComponent");
   add(C::MenuEsDragging, 1, "Dragging", "", "Dragging components", kAvailable).Name("MIEsDragging");
   add(C::DragUp, 2, "Drag up", "Ctrl+Alt+Up", "Move the component up", kAvailable);
   add(C::DragDown, 2, "Drag down", "Ctrl+Alt+Down", "Move the component down", kAvailable);
@@ -746,7 +746,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::ScheduleExtract, 1, "Schedule Extract", "Shift+Alt+X", "Extract the selection and schedule it", kAvailable);
   add(C::Cloze, 1, "Cloze", "Alt+Z", "Make a cloze of the selection", kAvailable);
   add(C::Reference, 1, "Reference", "Alt+Q", "Mark the selection as a reference", kAvailable);
-  add(C::Capitalize, 1, "Capitalize", "Ctrl+Alt+Z", "Capitalize the selection");
+  add(C::Capitalize, 1, "Capitalize", "Ctrl+Alt+Z", "Capitalize the selection", kAvailable);
   add(C::EMail, 1, "EMail", "Ctrl+Shift+E", "Mail the element", kAvailable);
 
   add(C::MenuGlobalShortcuts, 0, "GlobalShortcuts", "", "Keys of the program", kAvailable)
@@ -762,16 +762,16 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::TransferElement, 2, "Transfer", "Ctrl+Shift+T", "Copy the element into another collection", kAvailable)
       .Name("MITransferElement");
   add(C::Swap, 2, "Swap", "Ctrl+Shift+S", "Swap question and answer", kAvailable);
-  add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts");
-  add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts");
+  add(C::TranslateAll, 2, "Translate all", "Alt+U", "Translate all texts", kAvailable);
+  add(C::TransliterateAll, 2, "Transliterate all", "Alt+Y", "Transliterate all texts", kAvailable);
   add(C::EditingMode, 2, "Editing mode", "Ctrl+E", "Edit the element", kAvailable).Name("MIGsEditingMode");
   add(C::ViewFile, 2, "View file", "F9", "View the component's file", kAvailable);
-  add(C::EditFile, 2, "Edit file", "Ctrl+F9", "Edit the component's file");
-  add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source").Name("MIGsViewSource");
-  add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription");
+  add(C::EditFile, 2, "Edit file", "Ctrl+F9", "Edit the component's file", kAvailable);
+  add(C::ViewSource, 2, "View source", "Ctrl+Shift+F6", "View the source", kAvailable).Name("MIGsViewSource");
+  add(C::CopyTranscription, 2, "Copy trascription", "Ctrl+Shift+Y", "Copy the phonetic transcription", kAvailable);
   add(C::SwitchImageStretch, 2, "Switch image stretch", "Ctrl+Shift+Q", "Switch the image's stretching", kAvailable);
   add(C::FilterRtf, 2, "Filter RTF", "F6", "Filter the rich text", kAvailable);
-  add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text").Name("Plaintext1").ShownEnabled(Full);
+  add(C::PlainText, 2, "Plain text", "Ctrl+Shift+F12", "Convert to plain text", kAvailable).Name("Plaintext1").ShownEnabled(Full);
   add(C::MenuGsLearning, 1, "Learning", "", "Learning", kAvailable).Name("MIGsLearning");
   add(C::Memorize, 2, "Memorize", "Ctrl+M", "Memorize the element", kAvailable).Name("Memorize1").ShownEnabled(NotRead);
   add(C::ResetElement, 2, "Reset", "Ctrl+R", "Forget the element", kAvailable);
@@ -793,9 +793,9 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::UnderlineFont, 2, "Underline font", "Ctrl+U", "Underline", kAvailable);
   add(C::IncreaseFontSize, 2, "Increase font size", "Ctrl+]", "Larger font", kAvailable);
   add(C::DecreaseFontSize, 2, "Decrease font size", "Ctrl+[", "Smaller font", kAvailable);
-  add(C::MenuGsTemplate, 1, "Template", "", "Templates").Name("MIGsTemplate");
-  add(C::MergeWithTemplate, 2, "Merge with template", "Ctrl+Shift+M", "Merge the element with its template");
-  add(C::SaveAsDefaultTemplate, 2, "Save as default template", "Ctrl+Alt+M", "Save as the default template");
+  add(C::MenuGsTemplate, 1, "Template", "", "Templates", kAvailable).Name("MIGsTemplate");
+  add(C::MergeWithTemplate, 2, "Merge with template", "Ctrl+Shift+M", "Merge the element with its template", kAvailable);
+  add(C::SaveAsDefaultTemplate, 2, "Save as default template", "Ctrl+Alt+M", "Save as the default template", kAvailable);
   add(C::Escape, 1, "Escape", "Esc", "Leave the current mode", kAvailable).Name("MIEscape");
   add(C::RepeatAutoplay, 1, "Repeat autoplay", "Ctrl+F10", "Play the element again", kAvailable);
   add(C::TestRepetitionCycle, 1, "Test repetition cycle", "Ctrl+Shift+L", "Test the element without scheduling",
@@ -803,11 +803,11 @@ void FillShortcutMenus(TTableBuilder& add) {
       .Name("MITestRepetition");
   add(C::PopupMenu, 1, "Popup menu", "Alt+F10", "The element menu", kAvailable);
   add(C::ShowReference, 1, "Show reference", "Ctrl+Shift+F3", "Show the reference", kAvailable);
-  add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting");
+  add(C::DeHtmlize, 1, "deHTMLize", "Ctrl+Shift+1", "Remove the HTML formatting", kAvailable);
   add(C::DownloadImages, 1, "Download images", "Ctrl+F8", "Download the images of the text", kAvailable);
-  add(C::Spellcheck, 1, "Spellcheck", "F7", "Check the spelling");
+  add(C::Spellcheck, 1, "Spellcheck", "F7", "Check the spelling", kAvailable);
   add(C::ZoomingOptions, 1, "Zooming options", "Ctrl+Shift+F8", "Zoom an image", kAvailable);
-  add(C::GsWebSearch, 1, "Web Search", "Ctrl+F3", "Search the web").Name("MIGsWebSearch");
+  add(C::GsWebSearch, 1, "Web Search", "Ctrl+F3", "Search the web", kAvailable).Name("MIGsWebSearch");
 }
 
 TMenuTable BuildMainMenu() {

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
+#include "shell/distributor_data.h"
 #include "shell/help_addresses.h"
 #include "shell/mail_sending.h"
 #include "shell/question_of_the_day.h"
@@ -194,6 +195,29 @@ TEST(HelpAddresses, SiteSearchesEncodeTheTextButNotTheSite) {
             "a%20b%26c");
   EXPECT_NE(WebSearchAddress(TWebSearch::Groups, "x").find("hl=en&lr=&ie=UTF-8&edition=us&q=quelvaron+x"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(DistributorTest, ContactTextLeavesOutWhatIsMissingButAlwaysHasTheMailLine) {
+  TDistributorData full;
+  full.name = "Learning Ltd";
+  full.address = {"1 Main St", "", "Springfield", ""};
+  full.tel = "555 0100";
+  full.web = "learning.example";
+  full.email = "sales@learning.example";
+  const struct {
+    const TDistributorData* data;
+    const char* text;
+  } cases[] = {
+      {&DistributorData(), "E-mail: \n"},  // this copy has no distributor
+      {&full, "Learning Ltd\n1 Main St\nSpringfield\nTel: 555 0100\nWeb: learning.example\nE-mail: sales@learning.example\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DistributorContactText(*c.data), c.text);
 }
 
 }  // namespace

@@ -172,6 +172,45 @@ TEST_F(MainMenuKeys, HiddenMenusStillCarryTheirKeys) {
   EXPECT_EQ(rec.log, (std::vector<std::string>{"open Learn", "learn", "next", "edit"}));
 }
 
+TEST_F(MainMenuKeys, AKeyThatTwoItemsCarryRunsTheEarlierOneOnly) {
+  using C = TMenuCommand;
+  state.level = 3;
+  state.elementWindowActive = true;
+  const struct {
+    const char* key;
+    C wins;
+    C loses;
+  } cases[] = {
+      {"Ctrl+Alt+Up", C::DragUp, C::ParentElement},
+      {"Ctrl+Shift+K", C::LinkRegistryMember, C::LinkExternalFile},
+      {"Ctrl+F3", C::WebSearch, C::GsWebSearch},
+  };
+  for (const auto& c : cases) {
+    rec.log.clear();
+    rec.Command(c.wins, "wins");
+    rec.Command(c.loses, "loses");
+    const TKeyResult result = Press(c.key);
+    EXPECT_EQ(result.outcome, TKeyOutcome::Ran) << c.key;
+    EXPECT_EQ(result.command, c.wins) << c.key;
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"wins"})) << c.key;
+  }
+}
+
+TEST_F(MainMenuKeys, TheWindowMenusKeyOnlyOpensTheMenu) {
+  state.level = 3;
+  rec.Opens(TMenuCommand::MenuWindow, "Window");
+  rec.Command(TMenuCommand::WindowDock, "dock");
+  const TKeyResult result = Press("Ctrl+F4");
+  EXPECT_EQ(result.outcome, TKeyOutcome::Ran);
+  EXPECT_EQ(result.command, TMenuCommand::MenuWindow);
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"open Window"}));
+  // Below Middle the menu is not shown, but its key still reaches its opening.
+  state.level = 0;
+  rec.log.clear();
+  EXPECT_EQ(Press("Ctrl+F4").outcome, TKeyOutcome::Ran);
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"open Window"}));
+}
+
 TEST_F(MainMenuKeys, LevelKeysReachTheActionsWithoutACarrier) {
   rec.Command(TMenuCommand::PrevLevel, "prev");
   EXPECT_EQ(Press("Ctrl+Shift+Alt+F12", {TMenuCarrier::None, false, false}).outcome, TKeyOutcome::Ran);

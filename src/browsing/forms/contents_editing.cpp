@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QKeySequence>
 #include <QMenu>
@@ -41,6 +40,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/category_registry.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -555,8 +555,7 @@ void TContents::BuildPopupMenu() {
     AskYesNo("Add burden figures?");
     std::string folder;
     if (!GetReportsFolder(db_, folder)) return;
-    const QString name = QFileDialog::getSaveFileName(this, "Save contents as text",
-                                                      ToQString(folder + "/Contents.txt"), "Text files (*.txt)");
+    const QString name = ToQString(ChooseFileName(folder, "Contents.txt", fkText));
     if (name.isEmpty()) return;
     const std::string file = FromQString(name);
     if (!ConfirmOverwrite(file)) return;

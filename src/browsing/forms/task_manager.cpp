@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -33,6 +32,8 @@
 #include "platform/ini_file.h"
 #include "registries/registry.h"
 #include "statistics/element_parameters.h"
+#include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
 
 namespace qv {
 
@@ -58,14 +59,10 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   setWindowTitle(QStringLiteral("Tasklist"));
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  combo_ = new QComboBox(this);
-  combo_->setObjectName(QStringLiteral("TaskCombo"));
-  combo_->setEditable(true);
-  combo_->setInsertPolicy(QComboBox::NoInsert);
+  combo_ = NewChoiceCombo(this, QStringLiteral("TaskCombo"));
   combo_->setFixedWidth(150);
-  for (const TRegistryChoice& c : RegistryChoices(db_, rkTasklist)) {
-    combo_->addItem(QString::fromStdU16String(c.name), c.member);
-  }
+  FillChoiceCombo(combo_, RegistryChoices(db_, rkTasklist));
+  MarkActiveTasklistCombo(combo_);
   const int current = combo_->findData(CollectionOptions().currentTasklist);
   combo_->setCurrentIndex(current);
   if (current >= 0) combo_->setProperty("comboTag", CollectionOptions().currentTasklist);
@@ -424,9 +421,8 @@ void TTaskManager::Export(bool html) {
   std::string folder;
   if (!list) return;
   GetReportsFolder(db_, folder);
-  const QString proposal = QString::fromStdString(folder + "/" + FileNameOf(list->BaseName()) + (html ? ".htm" : ".txt"));
-  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export tasklist"), proposal);
-  if (file.isEmpty()) return;
+  const QString file = QString::fromStdString(ChooseFileName(folder, FileNameOf(list->BaseName()) + (html ? ".htm" : ".txt"), fkText));
+  if (file.isEmpty() || !ConfirmOverwrite(file.toStdString())) return;
   TTasklist::TExportDetail detail = TTasklist::edDescriptions;
   if (html) {
     const char choice = ChoicesCentered("Export options", {{'D', "&Descriptions only"},
@@ -443,8 +439,7 @@ void TTaskManager::Export(bool html) {
 void TTaskManager::ImportText() {
   TTasklist* list = List();
   if (!list) return;
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Import tasklist"),
-                                                    QString::fromStdString(list->BaseName() + ".txt"));
+  const QString file = QString::fromStdString(ChooseExistingFile(list->BaseName() + ".txt", "*.txt", fkText));
   if (file.isEmpty()) return;
   std::int32_t processed = 0, created = 0;
   list->ImportText(file.toStdString(), services_.addTaskFromText, processed, created);
@@ -481,6 +476,8 @@ void TTaskManager::closeEvent(QCloseEvent* e) {
 void OpenTaskManager(TDatabase& db, const TTaskManagerServices& services, std::int32_t task, QWidget* parent) {
   const std::int32_t before = CollectionOptions().currentTasklist;
   TTaskManager manager(db, services, parent);
+  // Modal before its placement shows it: a window already shown stays modeless in exec().
+  manager.setWindowModality(Qt::ApplicationModal);
   RestoreWindow(&manager, "Tasks");
   manager.RefreshGrid(task, true);
   manager.exec();

@@ -13,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,6 +35,9 @@
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
 #include "registries/registry_records.h"
+#include "foundation/current_path.h"
+#include "registries/component_data.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -425,18 +427,11 @@ void InstallComponentCommandWindows() {
     return ok;
   };
   w.chooseSaveFile = [](const std::string& proposed) {
-    return QFileDialog::getSaveFileName(DialogParent(), QStringLiteral("Save file"), Q(proposed)).toStdString();
+    return ChooseFileName(OpenCollectionFolder(), proposed, FileKindFromExtension(proposed));
   };
+  // The file kind of the component's registry decides the browser's filter and preview.
   w.chooseImportFile = [](std::uint8_t type) {
-    const QString filter = type == ctRTF     ? QStringLiteral("Rich text (*.rtf)")
-                           : type == ctHTML  ? QStringLiteral("HTML files (*.htm *.html)")
-                           : type == ctText  ? QStringLiteral("Text files (*.txt)")
-                           : type == ctImage ? QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)")
-                           : type == ctSound ? QStringLiteral("Sounds (*.wav *.mp3 *.ogg *.flac);;All files (*)")
-                           : type == ctVideo ? QStringLiteral("Videos (*.avi *.mp4 *.mkv *.webm *.mpg);;All files (*)")
-                           : type == ctScript ? QStringLiteral("Scripts (*.scr *.txt)")
-                                              : QStringLiteral("All files (*)");
-    return QFileDialog::getOpenFileName(DialogParent(), QStringLiteral("Import file"), QString(), filter).toStdString();
+    return ChooseExistingFile(OpenCollectionFolder(), "*.*", FileKindForRegistry(ComponentRegistryKind(type)));
   };
   w.alignDialog = AlignDialog;
   w.orderEditor = OrderEditor;

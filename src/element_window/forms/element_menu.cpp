@@ -8,6 +8,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
+#include "element_window/forms/element_navigation_menu.h"
 #include "element_window/forms/reading_menu.h"
 #include "element_window/forms/text_menu.h"
 
@@ -71,6 +72,7 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddElementCommandItems(*this, menu);
   AddElementTextItems(*this, menu);
   AddElementReadingItems(*this, menu, learning, edit);
+  AddElementNavigationItems(*this, menu, edit);
   return menu;
 }
 

@@ -42,10 +42,17 @@
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "registries/component_data.h"
+#include "element_window/element_search_commands.h"
+#include "element_window/mail_marking.h"
 
 namespace qv {
 
 namespace {
+
+// A command of the main form, when the program installed them.
+void RunMainCommand(TElWind& w, TMainFormCommand command) {
+  if (w.Services().mainCommand) w.Services().mainCommand(command);
+}
 
 constexpr const char* kPageNames[] = {"Display", "Show Answer", "Grade", "Next Repetition"};
 
@@ -135,6 +142,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   InstallMediaWindows(*this);
   // Entering another element closes the title editor without saving.
   core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
+  core_->Services().markMail = [this](int) { MarkMail(*core_); };
   core_->CommandWindows().showRepetitionHistory = [this] {
     const std::int32_t n = core_->DisplayedElement();
     ShowRepetitionHistory(core_->Database(), n, [this, n] { core_->DeleteRepetitionHistory(n); }, this);
@@ -182,7 +190,9 @@ void TElWindForm::BuildNavigationBar() {
   };
   on(add(B::ContentsButton, "ContentsButton", "Contents", "View or modify the knowledge tree (Alt+C)"),
      [](TElWind& w) { w.ContentsClick(); });
-  add(B::SearchButton, "SearchButton", "&Search", QString());
+  // Search runs Find elements; at Professional it also drops down the search menu.
+  on(add(B::SearchButton, "SearchButton", "&Search", QString()), [](TElWind& w) { RunMainCommand(w, TMainFormCommand::FindElements); });
+  BuildSearchMenu();
   on(add(B::BackButton, "BackButton", "<", "Go to the previously visited element (Alt+Left)"),
      [](TElWind& w) { w.BackButtonClick(); });
   on(add(B::ForwardButton, "ForwardButton", ">", "Backtrack the steps of revisited elements (Alt+Right)"),
@@ -231,13 +241,34 @@ void TElWindForm::BuildNavigationBar() {
   on(add(B::ExtractButton, "ExtractButton", "Extract", QString()), [](TElWind& w) { ExtractSelection(w, 0, true, false); });
   on(add(B::ClozeButton, "ClozeButton", "Cloze", QString()), [](TElWind& w) { ClozeSelection(w, true, false); });
   on(add(B::MailButton, "MailButton", "Mail", QString()), [](TElWind& w) { SendElementMail(w, 0); });
-  add(B::FindBtn, "FindBtn", "Find", QString());
-  // Buttons whose commands this window does not have yet stay hidden: a button that
-  // does nothing is not offered.
-  for (B id : {B::SearchButton, B::FindBtn}) {
-    withoutCommand_.insert(id);
-    if (auto it = navigationActions_.find(id); it != navigationActions_.end() && it->second) it->second->setVisible(false);
-  }
+  on(add(B::FindBtn, "FindBtn", "Find", "Find text in the displayed article"), [](TElWind& w) { FindTextInArticle(w); });
+}
+
+void TElWindForm::BuildSearchMenu() {
+  searchMenu_ = new QMenu(this);
+  searchMenu_->setObjectName("SearchMenu");
+  // The window's core exists once the menu is used, not yet while it is built.
+  auto on = [this](std::function<void(TElWind&)> run) {
+    return [this, run] { Run([&] { run(*core_); }); };
+  };
+  AddItem(searchMenu_, "MIFindElements", QStringLiteral("&Find elements"), "Ctrl+F",
+          on([](TElWind& w) { RunMainCommand(w, TMainFormCommand::FindElements); }));
+  AddItem(searchMenu_, "MISearchTextRegistry", QStringLiteral("Search text registry"), "Ctrl+Alt+X",
+          on([](TElWind& w) { RunMainCommand(w, TMainFormCommand::TextRegistry); }));
+  QAction* findString =
+      AddItem(searchMenu_, "MIFindString", QStringLiteral("Find &string"), "F3", on([](TElWind& w) { SearchClick(w); }));
+  AddItem(searchMenu_, "MIFindWord", QStringLiteral("Find &word"), "",
+          on([](TElWind& w) { RunMainCommand(w, TMainFormCommand::FindWord); }));
+  // On opening: Find string needs a current component.
+  connect(searchMenu_, &QMenu::aboutToShow, this,
+          [this, findString] { findString->setEnabled(core_ && core_->Components().HasCurrentComponent()); });
+}
+
+void TElWindForm::SetSearchDropDown(bool dropDown) {
+  auto* search = qobject_cast<QToolButton*>(Button(TElWindButton::SearchButton));
+  if (!search) return;
+  search->setMenu(dropDown ? searchMenu_.data() : nullptr);
+  search->setPopupMode(dropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
 }
 
 QPushButton* TElWindForm::AddButton(QWidget* page, TElWindButton button, const char* name, const QString& caption,

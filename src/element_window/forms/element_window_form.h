@@ -68,6 +68,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void SetPartVisible(TElWindPart part, bool visible) override;
   void SetButtonEnabled(TElWindButton button, bool enabled) override;
   void SetButtonVisible(TElWindButton button, bool visible) override;
+  void SetSearchDropDown(bool dropDown) override;
   void SetDefaultButton(TElWindButton button) override;
   bool CanFocusButton(TElWindButton button) override;
   void FocusButton(TElWindButton button) override;
@@ -126,6 +127,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   };
 
   void BuildNavigationBar();
+  void BuildSearchMenu();
   void BuildLearningBar();
   QPushButton* AddButton(QWidget* page, TElWindButton button, const char* name, const QString& caption,
                          const QString& hint);
@@ -161,6 +163,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   std::map<TElWindButton, QPointer<QAction>> navigationActions_;
   // The navigation bar's buttons without a command here: never shown.
   std::set<TElWindButton> withoutCommand_;
+  QPointer<QMenu> searchMenu_;  // the Search button's drop-down at Professional
   std::array<QPointer<QWidget>, 4> pages_;
 
   TQtComponentEvents events_;

@@ -1,7 +1,6 @@
 #include "element_window/forms/media_menu.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <functional>
@@ -34,6 +33,7 @@
 #include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "collection/registry_file_choice.h"
 
 namespace qv {
 
@@ -331,12 +331,11 @@ TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form) {
 
 void ImportBackgroundFile(TElWind& w) {
   if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
-  const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Background picture"),
-                                                    QString(), QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp)"));
-  if (file.isEmpty()) return;
+  const std::string file = ChooseRegistryFile(w.Database(), "", rkImage, true);
+  if (file.empty()) return;
   TRegistry* images = w.Database().GetRegistry(rkImage);
   if (images == nullptr) return;
-  const std::int32_t member = ImportRegistryFile(w.Database(), *images, file.toStdString(), "", false, true, 0);
+  const std::int32_t member = ImportRegistryFile(w.Database(), *images, file, "", false, true, 0);
   if (member > 0) SetBackgroundImage(w, w.ComponentData().Parameters().BackgroundImage, member);
 }
 

@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -32,6 +31,8 @@
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
 #include "registries/component_data.h"
+#include "collection/registry_file_choice.h"
+#include "element_window/element_search_commands.h"
 
 namespace qv {
 
@@ -406,14 +407,7 @@ void InstallTextCommands(TElWindForm& form) {
   key("Ctrl+Shift+Y", [core] {
     if (HasPhoneticWords(*core)) CopyTranscription(*core);
   });
-  key("Ctrl+K", [core] {
-    const int n = core->Components().HasCurrentComponent() ? core->CurrentComponent() : 0;
-    if (n == 0) return;
-    if (core->ComponentData().GetComponentType(n) == ctHTML && core->Components().GetComponentState(n) == 0)
-      LinkToUrlClick(*core);
-    else if (TextCommandWindows().pickElement)
-      HyperlinkClick(*core);
-  });
+  key("Ctrl+K", [core] { HyperlinkKeyClick(*core); });
   core->Services().viewSource = [core] { ViewSource(*core); };
   InstallTranslationWindows(form);
   core->Services().copyComponent = [core] { CopyComponentText(*core); };
@@ -434,11 +428,7 @@ void InstallTextCommands(TElWindForm& form) {
   };
   TElWindForm* formPointer = &form;
   w.editScript = [formPointer](int n) { EditScript(*formPointer, n); };
-  w.chooseHtmlFile = [window] {
-    return QFileDialog::getOpenFileName(window, QStringLiteral("HTML file"), QString(),
-                                        QStringLiteral("HTML files (*.htm *.html);;All files (*)"))
-        .toStdString();
-  };
+  w.chooseHtmlFile = [core] { return ChooseTextFile(core->Database(), ""); };
   // One search dialog per window, made when first needed.
   const auto searchDialog = [formPointer](bool make) {
     auto* dialog = formPointer->findChild<TTextSearchDlg*>(QStringLiteral("TextSearchDlg"));

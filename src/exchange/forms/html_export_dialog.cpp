@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -120,7 +120,7 @@ THTMLForm::THTMLForm(TDatabase& db, std::int32_t root, QWidget* parent) : QDialo
   price_->installEventFilter(this);
   connect(find, &QToolButton::clicked, this, [this] {
     const QString folder = Q(ParentDirectory(S(templateFile_->text())));
-    const QString file = QFileDialog::getOpenFileName(this, QString(), folder, QStringLiteral("*.htm"));
+    const QString file = Q(ChooseExistingFile(S(folder), "*.htm", fkText));
     if (file.isEmpty()) return;
     templateFile_->setText(file);
     useTemplate_->setChecked(true);

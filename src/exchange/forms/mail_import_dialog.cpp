@@ -1,7 +1,6 @@
 // "Import Mail" (see mail_import_dialog.h).
 #include "exchange/forms/mail_import_dialog.h"
 
-#include <QFileDialog>
 #include <functional>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -117,11 +117,7 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
   connect(toArchive, &QPushButton::clicked, this, &TImportMailDlg::ToArchiveClick);
   connect(remove, &QPushButton::clicked, this, &TImportMailDlg::DeleteClick);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  chooseFolder = [this](const std::string& start) {
-    return QFileDialog::getOpenFileName(this, QString(), QString::fromLocal8Bit(start.c_str()))
-        .toLocal8Bit()
-        .toStdString();
-  };
+  chooseFolder = [](const std::string& start) { return ChooseExistingFile(start, "*.*", fkBinary); };
 
   folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
   archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));

@@ -3,7 +3,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,8 @@
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
 #include "foundation/system_info.h"
+#include "foundation/file_choosing.h"
+#include "collection/registry_file_choice.h"
 
 namespace qv {
 
@@ -119,16 +120,13 @@ TTranslationExportDlg::TTranslationExportDlg(TDatabase& db, QWidget* parent) : Q
     if (on) notDuplicated_->setChecked(false);
   });
   connect(browse_, &QPushButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString::fromStdString(db_.CollectionPath() + "/subsets"), QStringLiteral("*.sub"));
+    const QString file = QString::fromStdString(ChooseSubsetFile(db_));
     if (!file.isEmpty()) subsetFile_->setText(file);
   });
   connect(ok_, &QPushButton::clicked, this, &TTranslationExportDlg::OKClick);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   chooseFile = [this](const std::string& folder, const std::string& proposed) {
-    return QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(folder + "/" + proposed),
-                                        QStringLiteral("*.txt"), nullptr, QFileDialog::DontConfirmOverwrite)
-        .toStdString();
+    return ChooseFileName(folder, proposed, fkText);
   };
 }
 

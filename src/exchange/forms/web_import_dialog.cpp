@@ -3,7 +3,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -19,6 +18,8 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "platform/ini_file.h"
+#include "foundation/file_choosing.h"
+#include "foundation/current_path.h"
 
 namespace qv {
 
@@ -116,8 +117,7 @@ TURLsDlg::TURLsDlg(TDatabase& db, std::int32_t displayed, TWebPageLoader& loader
     if (ok && !text.trimmed().isEmpty()) OpenPage(text.trimmed().toStdString());
   });
   connect(file, &QPushButton::clicked, this, [this] {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("HTML files (*.htm *.html)"));
+    const QString path = QString::fromStdString(ChooseExistingFile(OpenCollectionFolder(), "*.htm", fkText));
     if (!path.isEmpty()) OpenPage(path.toStdString());
   });
 

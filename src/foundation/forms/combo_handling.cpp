@@ -6,8 +6,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
+#include <vector>
 
 namespace qv {
 
@@ -16,6 +18,14 @@ namespace {
 bool gComboBusy = false;
 
 constexpr const char* kTagProperty = "comboTag";
+constexpr const char* kElementTasklistProperty = "elementTasklistCombo";
+
+// The open boxes of the current tasklist; a closed window's box drops out by itself.
+std::vector<QPointer<QComboBox>>& ActiveTasklistCombos() {
+  static std::vector<QPointer<QComboBox>> boxes;
+  std::erase_if(boxes, [](const QPointer<QComboBox>& box) { return box.isNull(); });
+  return boxes;
+}
 
 // Applies an item and remembers it as the box's tag, with the busy flag on.
 void Apply(QComboBox* box, const TComboHandlers& h, int number, bool jump) {
@@ -113,6 +123,20 @@ void FitComboDropDown(QComboBox* box) {
 void SetComboText(QComboBox* box, const QString& text) {
   TComboBusy busy;
   box->setEditText(text);
+  if (!box->property(kElementTasklistProperty).toBool()) return;
+  for (const QPointer<QComboBox>& active : ActiveTasklistCombos()) active->setEditText(text);
+}
+
+void MarkActiveTasklistCombo(QComboBox* box) { ActiveTasklistCombos().push_back(box); }
+
+void MarkElementTasklistCombo(QComboBox* box) { box->setProperty(kElementTasklistProperty, true); }
+
+QComboBox* NewChoiceCombo(QWidget* parent, const QString& name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  return box;
 }
 
 int ComboTag(const QComboBox* box) { return box->property(kTagProperty).toInt(); }

@@ -4,10 +4,9 @@
 // item applied last, and the drop-down list takes the room left below the box.
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 #include <functional>
-
-class QComboBox;
 
 namespace qv {
 
@@ -32,8 +31,23 @@ bool FindComboItem(QComboBox* box, bool completion, int& number);
 // The drop-down list shows as many rows as fit between the box and the bottom of the
 // screen, at least 5.
 void FitComboDropDown(QComboBox* box);
-// Sets the box's text with the busy flag on.
+// Sets the box's text with the busy flag on. The element's tasklist box (below) passes its
+// text on to every open box of the current tasklist.
 void SetComboText(QComboBox* box, const QString& text);
+// The boxes that show the current tasklist (the main window's, the task manager's), and
+// the element parameters' tasklist box whose choice they follow.
+void MarkActiveTasklistCombo(QComboBox* box);
+void MarkElementTasklistCombo(QComboBox* box);
+
+// A new editable choice box of that name whose typing never adds an item.
+QComboBox* NewChoiceCombo(QWidget* parent, const QString& name);
+// Fills the box (with the busy flag on) from choices that each have a `name` (UTF-16) and
+// a `member` number, which the item carries.
+template <class Choices>
+void FillChoiceCombo(QComboBox* box, const Choices& choices) {
+  TComboBusy busy;
+  for (const auto& c : choices) box->addItem(QString::fromStdU16String(c.name), static_cast<int>(c.member));
+}
 // The number applied last (the box's tag).
 int ComboTag(const QComboBox* box);
 

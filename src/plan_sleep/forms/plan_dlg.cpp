@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,6 +26,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/forms/combo_handling.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
@@ -36,6 +36,7 @@
 #include "plan_sleep/alarm.h"
 #include "plan_sleep/plan_reports.h"
 #include "platform/ini_file.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -70,13 +71,9 @@ TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
       self->Refresh();
     });
   };
-  chooseOpenFile = [this](const std::string& folder) {
-    return FromQString(QFileDialog::getOpenFileName(this, "Open", ToQString(folder), "Quelvaron Schedule (*.txt)"));
-  };
-  chooseSaveFile = [this](const std::string& folder, const std::string& name) {
-    return FromQString(QFileDialog::getSaveFileName(this, "Save schedule", ToQString(JoinPath(folder, name)),
-                                                    "Quelvaron Schedule (*.txt);;Schedule Reports (*.htm)"));
-  };
+  chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.txt", fkText); };
+  // An existing file other than the open plan is confirmed by SavePlan.
+  chooseSaveFile = [](const std::string& folder, const std::string& name) { return ChooseFileName(folder, name, fkText); };
   BuildWindow();
   plan_.SetModified(false);
 }
@@ -90,12 +87,9 @@ void TPlanDlg::BuildWindow() {
   toolbar->setObjectName("ToolBar1");
   layout->addWidget(toolbar);
 
-  planList_ = new QComboBox(this);
-  planList_->setObjectName("ComboBox1");
-  planList_->setEditable(true);
+  planList_ = NewChoiceCombo(this, "ComboBox1");
   planList_->setMinimumWidth(200);
   planList_->setToolTip("Select a schedule from the list of options");
-  connect(planList_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OpenSelectedPlan(); });
   toolbar->addWidget(planList_);
   lengthEdit_ = new QLineEdit("16", this);
   lengthEdit_->setObjectName("LenEdit");
@@ -109,6 +103,15 @@ void TPlanDlg::BuildWindow() {
     });
   });
   toolbar->addWidget(lengthEdit_);
+  // Choosing a plan (from the list, by its full name, or by its first letters and Enter)
+  // opens it; Tab moves on to the length.
+  InstallComboHandling(planList_, {[this](int number, bool) {
+                                   // No plan applied yet: the open plan's name comes back.
+                                   const int index = planList_->findData(number);
+                                   SetComboText(planList_, index >= 0 ? planList_->itemText(index) : ToQString(plan_.planName));
+                                   if (index >= 0) OpenSelectedPlan();
+                                 },
+                                 [this] { lengthEdit_->setFocus(); }, nullptr});
   auto* hours = new QLabel("&hours", this);
   hours->setObjectName("Label1");
   hours->setBuddy(lengthEdit_);
@@ -415,7 +418,7 @@ void TPlanDlg::NewPlan() {
   plan_.SetModified(true);
   plan_.currentPlanPath = "noname";
   plan_.planName = "noname";
-  planList_->setEditText("noname");
+  SetComboText(planList_, "noname");
   plan_.RecomputePlan(true);
 }
 
@@ -432,9 +435,11 @@ void TPlanDlg::Archive() {
 }
 
 void TPlanDlg::FillPlanList() {
+  TComboBusy busy;
   const QString text = planList_->currentText();
   planList_->clear();
-  for (const std::string& name : PlanNames()) planList_->addItem(ToQString(name));
+  // Each plan carries a number of its own, which the shared box handling needs.
+  for (const std::string& name : PlanNames()) planList_->addItem(ToQString(name), planList_->count() + 1);
   planList_->setEditText(text);
 }
 
@@ -464,7 +469,7 @@ void TPlanDlg::OpenPlan(const std::string& nameOrPath) {
   plan_.currentPlanPath = path;
   plan_.Clear();
   plan_.planName = FileNameWithoutExtension(path);
-  planList_->setEditText(ToQString(plan_.planName));
+  SetComboText(planList_, ToQString(plan_.planName));
   plan_.LoadPlan(path);
   Refresh();
 }
@@ -483,8 +488,11 @@ bool TPlanDlg::SavePlan(const std::string& given, bool resolve) {
   if (!plan_.WritePlanFile(path, resolve)) return false;
   plan_.currentPlanPath = path;
   plan_.planName = FileNameWithoutExtension(path);
-  if (planList_->findText(ToQString(plan_.planName)) < 0) planList_->addItem(ToQString(plan_.planName));
-  planList_->setEditText(ToQString(plan_.planName));
+  if (planList_->findText(ToQString(plan_.planName)) < 0) {
+    TComboBusy busy;
+    planList_->addItem(ToQString(plan_.planName), planList_->count() + 1);
+  }
+  SetComboText(planList_, ToQString(plan_.planName));
   plan_.SetModified(false);
   if (resolve) {
     plan_.Clear();
@@ -529,7 +537,7 @@ void TPlanDlg::showEvent(QShowEvent* e) {
   RestoreLayout();
   plan_.dayLength = 16;
   const std::string last = SettingsFile().ReadString("Schedule", "Last used", "Default schedule");
-  planList_->setEditText(ToQString(last));
+  SetComboText(planList_, ToQString(last));
   if (UpperCase(last).find(".TXT") != std::string::npos || FileFound(PlanPathOfName(last))) {
     OpenPlan(last);
   } else {

@@ -1,7 +1,6 @@
 #include "plan_sleep/forms/sleep_form.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +29,7 @@
 #include "plan_sleep/timeline_standalone.h"
 #include "plan_sleep/use_time.h"
 #include "platform/program_folder.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -90,12 +90,8 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   setObjectName("SleepForm");
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle("Repetition timeline");
-  chooseOpenFile = [this](const std::string& folder) {
-    return FromQString(QFileDialog::getOpenFileName(this, "Open", ToQString(folder), "Time block file (*.tim)"));
-  };
-  chooseSaveFile = [this](const std::string& folder) {
-    return FromQString(QFileDialog::getSaveFileName(this, "Save As", ToQString(folder), "*.tim"));
-  };
+  chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.tim", fkBinary); };
+  chooseSaveFile = [](const std::string& folder) { return ChooseFileName(folder, "*.tim", fkBinary); };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   auto* bar = new QMenuBar(this);

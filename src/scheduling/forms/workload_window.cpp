@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,6 +32,8 @@
 #include "platform/ini_file.h"
 #include "scheduling/forms/workload_graph.h"
 #include "scheduling/retention_records.h"
+#include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
 
 namespace qv {
 
@@ -65,9 +66,9 @@ TWorkload::TWorkload(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Windo
   setWindowTitle("Workload");
   setAttribute(Qt::WA_DeleteOnClose);
   openCalendar = this;
-  chooseExportFile = [this](const std::string& folder, const std::string& name) {
-    return FromQString(QFileDialog::getSaveFileName(this, "Export", ToQString(folder + "/" + name),
-                                                    "Text files (*.txt);;All files (*)"));
+  chooseExportFile = [](const std::string& folder, const std::string& name) {
+    const std::string file = ChooseFileName(folder, name, fkText);
+    return file.empty() || ConfirmOverwrite(file) ? file : std::string();
   };
   try {
     settings_ = ReadWorkloadSettings(SettingsFile());

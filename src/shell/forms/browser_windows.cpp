@@ -1,7 +1,6 @@
 #include "shell/forms/browser_windows.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -42,6 +41,7 @@
 #include "shell/window_layouts.h"
 #include "shell/forms/qa_text_commands.h"
 #include "foundation/file_choosing.h"
+#include "collection/registry_file_choice.h"
 
 namespace qv {
 
@@ -83,16 +83,12 @@ std::string SubsetFile(const std::string& name) {
 }
 
 std::string ChooseSubsetFile() {
-  return QFileDialog::getOpenFileName(Owner(), "Subset file", QString::fromStdString(SubsetsFolder()),
-                                      "Subset files (*.sub *.SUB)")
-      .toStdString();
+  TDatabase* db = Database();
+  return db ? qv::ChooseSubsetFile(*db) : std::string();
 }
 
 std::string ChooseSubsetFileName() {
-  std::string file = QFileDialog::getSaveFileName(Owner(), "Save subset file", QString::fromStdString(SubsetsFolder()),
-                                                  "Subset files (*.sub *.SUB)", nullptr,
-                                                  QFileDialog::DontConfirmOverwrite)
-                         .toStdString();
+  std::string file = ChooseFileName(SubsetsFolder(), "*.sub", fkSubset);
   if (!file.empty() && std::filesystem::path(file).extension().empty()) file += ".sub";
   return file;
 }

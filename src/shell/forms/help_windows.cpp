@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +49,9 @@
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
+#include "foundation/current_path.h"
+#include "foundation/file_choosing.h"
+#include "shell/distributor_data.h"
 
 namespace qv {
 
@@ -124,16 +126,15 @@ bool InstallHelpPages() {
 }
 
 bool ChooseProgramPicture(int number, std::string& path, QWidget* owner) {
-  const QString file = QFileDialog::getOpenFileName(owner, number == kAboutPicture ? "About picture" : "Background picture",
-                                                    QString(), "Pictures (*.jpg *.jpeg *.gif *.png *.bmp)");
-  if (file.isEmpty()) {
+  const std::string file = ChooseExistingFile(OpenCollectionFolder(), "*.*", fkGraphic);
+  if (file.empty()) {
     if (AskYesNo("Clear the picture?") != idYes) return false;
     const std::string installed = ProgramPictureFile(number);
     if (!installed.empty()) RemoveFile(installed);
     path.clear();
     return true;
   }
-  const std::string installed = SetProgramPicture(FromQString(file), number);
+  const std::string installed = SetProgramPicture(file, number);
   if (installed.empty()) return false;
   path = installed;
   return true;
@@ -208,7 +209,9 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     credits.exec();
   });
   row->addWidget(contributions);
-  auto* reseller = new QLabel("<u>Company</u>", bottom_);
+  // The distributor's name; a copy without one names the company that made it.
+  const std::string distributor = DistributorData().name.empty() ? "Company" : DistributorData().name;
+  auto* reseller = new QLabel(ToQString("<u>" + distributor + "</u>"), bottom_);
   reseller->setObjectName("Reseller");
   reseller->setCursor(Qt::PointingHandCursor);
   reseller->installEventFilter(this);
@@ -590,7 +593,9 @@ void ShowContactDialog(QWidget* owner) {
   auto* layout = new QHBoxLayout(&dialog);
   auto memo = [&](const char* label, const char* name, const std::string& text) {
     auto* column = new QVBoxLayout;
-    column->addWidget(new QLabel(label, &dialog));
+    auto* caption = new QLabel(label, &dialog);
+    caption->setObjectName(QString::fromLatin1(label) + "Label");
+    column->addWidget(caption);
     auto* edit = new QPlainTextEdit(&dialog);
     edit->setObjectName(name);
     edit->setReadOnly(true);
@@ -598,8 +603,8 @@ void ShowContactDialog(QWidget* owner) {
     column->addWidget(edit);
     layout->addLayout(column);
   };
-  // The program carries no distributor: only the "E-mail: " line is there.
-  memo("Reseller", "ResellerMemo", "E-mail: \n");
+  memo("Reseller", "ResellerMemo", DistributorContactText(DistributorData()));
+  if (QLabel* reseller = dialog.findChild<QLabel*>("ResellerLabel")) reseller->setToolTip(ToQString(DistributorData().hint));
   memo("Developer", "DeveloperMemo",
        "Quelvaron\nWeb: " + MakerSite() + "\nE-mail: " + MakerHelpAddress() + "\n");
   dialog.resize(480, 200);

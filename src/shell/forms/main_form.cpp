@@ -45,6 +45,7 @@
 #include "foundation/folders.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/qa_text_commands.h"
+#include "shell/forms/shortcut_commands.h"
 
 namespace qv {
 
@@ -556,6 +557,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::FilterRtf, [](TElWind& w) { w.FilterSource(); });
   onElement(C::SaveAsDefaultTemplate, [](TElWind& w) { SaveAsDefaultTemplate(w); });
   InstallComponentCommands(*this, *toolbars_);
+  InstallShortcutMenuCommands(*this);
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <memory>
 
 #include "browsing/branch_operations.h"
@@ -38,6 +37,7 @@
 #include "shell/main_menu.h"
 #include "statistics/forms/params_form.h"
 #include "statistics/forms/stats_form.h"
+#include "collection/registry_file_choice.h"
 
 namespace qv {
 
@@ -144,9 +144,7 @@ void StartRandomTest(TProgramMainForm& main, std::uint8_t kind, TBrowserParamete
     if (kind == bkFiltered && !RunElementFilter(*db, 0, Owner(main))) return;
     if ((kind == bkLeeches || kind == bkSemiLeeches) && !RunElementFilter(*db, 1, Owner(main))) return;
     if (kind == bkSubset && parameters.subsetFile.empty()) {
-      std::string folder = db->CollectionFile("subsets");
-      parameters.subsetFile = FromQString(QFileDialog::getOpenFileName(Owner(main), "Subset file", ToQString(folder),
-                                                                       "Subset files (*.sub *.SUB)"));
+      parameters.subsetFile = ChooseSubsetFile(*db);
       if (parameters.subsetFile.empty()) return;
     }
     std::unique_ptr<TQueue> list = PrepareRandomTest(*db, kind, parameters, memorize);

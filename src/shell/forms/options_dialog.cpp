@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -38,6 +37,8 @@
 #include "shell/collection_password.h"
 #include "shell/main_menu.h"
 #include "shell/user_levels.h"
+#include "foundation/current_path.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -205,8 +206,10 @@ void TOptions::BuildAccess() {
   secRow->addWidget(secondary_, 1);
   QPushButton* folder = Button("SecondaryStorageButton", "...");
   connect(folder, &QPushButton::clicked, this, [this] {
+    std::string folder = FromQString(secondary_->text());
+    if (folder.empty()) folder = OpenCollectionFolder();
     const QString chosen = chooseFolder ? chooseFolder(secondary_->text())
-                                        : QFileDialog::getExistingDirectory(this, "Secondary storage", secondary_->text());
+                                        : (ChooseFolder(folder) ? ToQString(folder) : QString());
     if (!chosen.isEmpty()) secondary_->setText(chosen);
   });
   secRow->addWidget(folder);

@@ -653,7 +653,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
           {TMainFormCommand::FindElements, TMenuCommand::FindElements},
           {TMainFormCommand::ReopenCollection, TMenuCommand::ReopenCollection},
           {TMainFormCommand::Mercy, TMenuCommand::ToolsMercy},
-          {TMainFormCommand::TransferElement, TMenuCommand::TransferElement}};
+          {TMainFormCommand::TransferElement, TMenuCommand::TransferElement},
+          {TMainFormCommand::TextRegistry, TMenuCommand::RegTexts},
+          {TMainFormCommand::FindWord, TMenuCommand::RegLexicon}};
       for (const auto& [from, to] : kCommands)
         if (from == command) m->Commands().Run(to);
     };
@@ -687,6 +689,10 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       editor.exec();
     };
     s.mainFormHidden = [m] { return !m->isVisible(); };
+    // History and Browse branch of the element window open the history browser and the
+    // contents window's branch browser (on the element it selects first).
+    s.openHistoryBrowser = [m] { m->Commands().Run(TMenuCommand::ViewHistory); };
+    s.browseBranch = [m] { m->Commands().Run(TMenuCommand::ViewBranch); };
 
     TElementCommandWindows& w = elwind.CommandWindows();
     w.clipboardText = [] {

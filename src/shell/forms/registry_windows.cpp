@@ -2,7 +2,6 @@
 #include "shell/forms/registry_windows.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -27,6 +26,8 @@
 #include "registries/registry.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
+#include "collection/registry_file_choice.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -98,26 +99,16 @@ TRegistryWindowServices Services() {
   };
   s.chooseImportFiles = [](const std::string& folder) {
     std::vector<std::string> files;
-    for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), "Import files",
-                                                          QString::fromStdString(folder), "All files (*)"))
-      files.push_back(f.toStdString());
+    GetFileFromBrowser(folder, "", fkBinary, &files, true, true);
     return files;
   };
   s.chooseMemberFile = [](const std::string& proposed, bool mustExist) {
-    QWidget* owner = QApplication::activeWindow();
-    const QString name = QString::fromStdString(proposed);
-    return (mustExist ? QFileDialog::getOpenFileName(owner, "Open", name, "All files (*)")
-                      : QFileDialog::getSaveFileName(owner, "Save as", name, "All files (*)", nullptr,
-                                                     QFileDialog::DontConfirmOverwrite))
-        .toStdString();
+    return GetFileFromBrowser(proposed, proposed, FileKindFromExtension(proposed), nullptr, mustExist, false);
   };
   s.selectedText = [] { return SelectedText(); };
   s.chooseSubsetFile = [] {
-    std::string folder;
-    if (TDatabase* db = Database()) GetSubsetsFolder(*db, folder);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), "Subset file", QString::fromStdString(folder),
-                                        "Subset files (*.sub *.SUB)")
-        .toStdString();
+    TDatabase* db = Database();
+    return db ? ChooseSubsetFile(*db) : std::string();
   };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
   s.requestBranch = [](std::int32_t initial, std::function<void(std::int32_t)> answer) {

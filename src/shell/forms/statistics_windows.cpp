@@ -1,7 +1,6 @@
 #include "shell/forms/statistics_windows.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "statistics/forms/params_form.h"
 #include "statistics/forms/stats_form.h"
 #include "statistics/reports.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -69,11 +69,8 @@ void ExportReport(TProgramMainForm& main) {
   TDatabase* db = OpenDatabaseOf(main);
   TStats* stats = main.StatisticsWindow();
   if (db == nullptr || stats == nullptr) return;
-  QWidget* owner = QApplication::activeWindow();
-  ExportStatisticsReport(*db, stats->Core().Table(), Now(), [owner](const std::string& folder, const std::string& name) {
-    return FromQString(QFileDialog::getSaveFileName(owner, "Statistics report", ToQString(folder + "/" + name + ".txt"),
-                                                    "Text files (*.txt);;All files (*)", nullptr,
-                                                    QFileDialog::DontConfirmOverwrite));
+  ExportStatisticsReport(*db, stats->Core().Table(), Now(), [](const std::string& folder, const std::string& name) {
+    return ChooseFileName(folder, name + ".txt", fkText);
   });
 }
 

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +32,8 @@
 #include "statistics/forms/stats_form.h"
 #include "shell/forms/toolbars.h"
 #include "shell/main_menu.h"
+#include "foundation/current_path.h"
+#include "foundation/file_choosing.h"
 
 namespace qv {
 
@@ -222,9 +223,8 @@ void TTranslationTable::OKClick() {
 
 void TTranslationTable::ExportClick() {
   MakeDirectory(FromQString(TranslationFolder()), false, false);
-  QString file = QFileDialog::getSaveFileName(this, "Save translation table",
-                                              TranslationFolder() + "/" + ToQString(Settings().interfaceLanguage),
-                                              "Translation (*.TRA *.tra)", nullptr, QFileDialog::DontConfirmOverwrite);
+  QString file = ToQString(
+      ChooseFileName(FromQString(TranslationFolder()), Settings().interfaceLanguage + ".TRA", FileKindFromExtension(".TRA")));
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += ".TRA";
   if (!ConfirmOverwrite(FromQString(file))) return;
@@ -233,8 +233,7 @@ void TTranslationTable::ExportClick() {
 }
 
 void TTranslationTable::ImportClick() {
-  const QString file =
-      QFileDialog::getOpenFileName(this, "Load translation table", TranslationFolder(), "Translation (*.TRA *.tra)");
+  const QString file = ToQString(ChooseExistingFile(FromQString(TranslationFolder()), "*.tra", FileKindFromExtension(".TRA")));
   if (file.isEmpty()) return;
   InterfaceTranslation().LoadInterfaceTranslation(FromQString(file), true, windows_);
   Fill();

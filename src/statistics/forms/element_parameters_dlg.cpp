@@ -29,11 +29,8 @@ QLineEdit* Field(QWidget* parent, const char* name) {
 
 // An editable box of registry members, each item carrying its member number.
 QComboBox* ChoiceCombo(QWidget* parent, const char* name, const std::vector<TRegistryChoice>& choices) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  for (const TRegistryChoice& c : choices) box->addItem(QString::fromStdU16String(c.name), c.member);
+  QComboBox* box = NewChoiceCombo(parent, QString::fromLatin1(name));
+  FillChoiceCombo(box, choices);
   box->setCurrentIndex(-1);
   return box;
 }
@@ -200,6 +197,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
   page->setObjectName(QStringLiteral("TaskPage"));
   auto* form = new QFormLayout(page);
   tasklist_ = ChoiceCombo(page, "TaskCombo", model_.TasklistChoices());
+  MarkElementTasklistCombo(tasklist_);
   form->addRow(QStringLiteral("&Tasklist"), tasklist_);
   description_ = new QPlainTextEdit(page);
   description_->setObjectName(QStringLiteral("Description"));
@@ -310,8 +308,11 @@ bool TElementPars::RecomputeTaskPriority() {
 void TElementPars::ApplyComboItem(QComboBox* box, int index) {
   if (index < 0) return;
   const std::int32_t member = box->itemData(index).toInt();
+  if (box == tasklist_) {
+    SetComboText(box, box->itemText(index));
+    return;
+  }
   box->setEditText(box->itemText(index));
-  if (box == tasklist_) return;
   if (box == category_) {
     model_.ShowCategoryTemplate(member);
     SetComboText(template_, QString::fromStdU16String(model_.TemplateText()));

@@ -2,6 +2,7 @@
 // displayed element, through their dialogs.
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,6 +68,79 @@ TEST_F(ElementMenuTest, ReadAccessDisablesTheCommandsThatChangeLearning) {
   EXPECT_TRUE(Item(*menu, "MILaterToday")->isEnabled());
   EXPECT_TRUE(Item(*menu, "MIModifyPriority")->isEnabled());
   SetAccessMode(amFull);
+}
+
+TEST_F(ElementMenuTest, ModeSubmenuMarksTheElementModeAndGoToMovesThroughTheTreeAndTheHistory) {
+  const std::int32_t first = AddItem(u"one");
+  const std::int32_t second = AddItem(u"two");
+  Core().GoToElement(first);
+  auto checkedModes = [&] {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    std::string marks;
+    for (const char* name : {"MIEditingmode", "MIDraggingmode", "MIPresentationmode"})
+      marks += Item(*menu, name)->isChecked() ? '1' : '0';
+    return marks;
+  };
+  EXPECT_EQ(checkedModes(), "001");
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    Item(*menu, "MIEditingmode")->trigger();
+  }
+  EXPECT_EQ(Core().ElementMode(), emEditing);
+  EXPECT_EQ(checkedModes(), "100");
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    Item(*menu, "MIDraggingmode")->trigger();
+  }
+  EXPECT_EQ(checkedModes(), "010");
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    Item(*menu, "MIPresentationmode")->trigger();
+  }
+  EXPECT_EQ(Core().ElementMode(), emPresentation);
+
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  Item(*menu, "MINext")->trigger();
+  EXPECT_EQ(Core().DisplayedElement(), second);
+  Item(*menu, "MIBack")->trigger();
+  EXPECT_EQ(Core().DisplayedElement(), first);
+  Item(*menu, "MIForward")->trigger();
+  EXPECT_EQ(Core().DisplayedElement(), second);
+  Item(*menu, "MIFirstElement")->trigger();
+  EXPECT_EQ(Core().DisplayedElement(), 1);
+  ASSERT_NE(Item(*menu, "MIBrowseBranch"), nullptr);
+
+  // In read access the editing modes are not offered.
+  SetAccessMode(amRead);
+  std::unique_ptr<QMenu> readOnly(form->BuildElementMenu());
+  EXPECT_FALSE(Item(*readOnly, "MIEditingmode")->isEnabled());
+  EXPECT_FALSE(Item(*readOnly, "MIDraggingmode")->isEnabled());
+  SetAccessMode(amFull);
+}
+
+TEST_F(ElementMenuTest, FindOnTheNavigationBarSaysSoWhenTheElementHasNoText) {
+  const std::int32_t topic = AddTopic();
+  Core().GoToElement(topic);
+  auto* find = form->findChild<QToolButton*>("FindBtn");
+  ASSERT_NE(find, nullptr);
+  find->click();
+  EXPECT_EQ(boxes.LastText(), "This element does not contain texts that can be searched");
+}
+
+TEST_F(ElementMenuTest, AtProfessionalTheSearchButtonDropsDownTheSearchMenu) {
+  auto* search = form->findChild<QToolButton*>("SearchButton");
+  ASSERT_NE(search, nullptr);
+  form->SetSearchDropDown(true);
+  ASSERT_NE(search->menu(), nullptr);
+  for (const char* name : {"MIFindElements", "MISearchTextRegistry", "MIFindString", "MIFindWord"})
+    EXPECT_NE(search->menu()->findChild<QAction*>(name), nullptr) << name;
+  form->SetSearchDropDown(false);
+  EXPECT_EQ(search->menu(), nullptr);
+  // Both run the main form's Find elements.
+  std::vector<TMainFormCommand> run;
+  Core().Services().mainCommand = [&](TMainFormCommand c) { run.push_back(c); };
+  search->click();
+  EXPECT_EQ(run, std::vector<TMainFormCommand>{TMainFormCommand::FindElements});
 }
 
 }  // namespace

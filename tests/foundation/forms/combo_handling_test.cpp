@@ -120,3 +120,44 @@ TEST_F(ComboHandlingTest, DropDownTakesTheRoomBelowTheBoxAndAtLeastFiveRows) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+struct TChoice {
+  std::u16string name;
+  int member;
+};
+
+TEST(ChoiceComboTest, FilledWithoutApplyingAndTheElementsTasklistLeadsTheOpenTasklistBoxes) {
+  std::vector<int> applied;
+  QComboBox* element = NewChoiceCombo(nullptr, "TaskCombo");
+  QComboBox* manager = NewChoiceCombo(nullptr, "TaskCombo");
+  auto* other = NewChoiceCombo(nullptr, "CatCombo");
+  InstallComboHandling(manager, {[&](int n, bool) { applied.push_back(n); }, nullptr, nullptr});
+  const std::vector<TChoice> lists{{u"Reading", 3}, {u"Writing", 8}};
+  for (QComboBox* box : {element, manager, other}) FillChoiceCombo(box, lists);
+  EXPECT_TRUE(applied.empty()) << "filling applies nothing";
+  EXPECT_EQ(manager->itemData(1).toInt(), 8);
+  EXPECT_EQ(element->insertPolicy(), QComboBox::NoInsert);
+  MarkElementTasklistCombo(element);
+  MarkActiveTasklistCombo(manager);
+  const QString otherText = other->currentText();
+
+  SetComboText(element, "Writing");
+  EXPECT_EQ(manager->currentText(), "Writing");
+  EXPECT_TRUE(applied.empty()) << "the text follows; the tasklist is not applied";
+  EXPECT_EQ(other->currentText(), otherText);
+  // Another box's text goes nowhere else.
+  SetComboText(other, "Reading");
+  EXPECT_EQ(manager->currentText(), "Writing");
+  // A closed task manager drops out.
+  delete manager;
+  SetComboText(element, "Reading");
+  EXPECT_EQ(element->currentText(), "Reading");
+  delete element;
+  delete other;
+}
+
+}  // namespace
+}  // namespace qv

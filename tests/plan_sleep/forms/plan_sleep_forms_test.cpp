@@ -90,6 +90,37 @@ TEST_F(PlanSleepFormsTest, ThePlanWindowShowsEditsAndSavesAPlan) {
   EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), path);
 }
 
+TEST_F(PlanSleepFormsTest, ThePlanBoxOpensAPlanByItsFirstLettersAndPutsBackTheLastOnTab) {
+  test::WriteBytes(PlanPathOfName("Workday"), "[Schedule]\r\nActivity1=60 08:00 Mail\r\n");
+  test::WriteBytes(PlanPathOfName("Weekend"), "[Schedule]\r\nActivity1=90 10:00 Walk\r\nActivity2=30 - Read\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", "Workday");
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  auto* box = window->findChild<QComboBox*>("ComboBox1");
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  auto activity = [grid] {
+    const QTableWidgetItem* cell = grid->item(0, pcActivity);  // the first activity
+    return cell ? cell->text() : QString("(none)");
+  };
+  ASSERT_EQ(box->currentText(), "Workday");
+  ASSERT_EQ(activity(), "Mail");
+  // Typing the first letters and Enter completes the name and opens that plan.
+  box->lineEdit()->clear();
+  QTest::keyClicks(box->lineEdit(), "wee");
+  EXPECT_EQ(activity(), "Mail") << "an unfinished name opens nothing";
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box->currentText(), "Weekend");
+  EXPECT_EQ(activity(), "Walk");
+  // A name that is no plan, left with Tab, gives way to the plan applied last.
+  box->lineEdit()->clear();
+  QTest::keyClicks(box->lineEdit(), "Holiday");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(box->currentText(), "Weekend");
+  EXPECT_EQ(activity(), "Walk");
+  window->close();
+  QApplication::processEvents();
+}
+
 TEST_F(PlanSleepFormsTest, ClosingWithChangesAsksAndCancelKeepsTheWindow) {
   auto* window = new TPlanDlg(nullptr);
   window->show();

@@ -79,6 +79,8 @@ class TWatchdog {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
       if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (std::getenv("QV_WALK_TRACE"))
+          std::fprintf(stderr, "closing %s %s\n", modal->metaObject()->className(), qPrintable(modal->objectName()));
         ++closed;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         else modal->close();
@@ -108,12 +110,8 @@ struct MenuWalkTest : ::testing::Test {
   std::string savedLanguage;
 };
 
-// Items left out of the walk: they end the program or take it out of sight; the task
-// manager's window does not close from outside (its own tests drive it).
-bool LeftOut(TMenuCommand command) {
-  return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron ||
-         command == TMenuCommand::ToolsTasklist;
-}
+// Items left out of the walk: they end the program or take it out of sight.
+bool LeftOut(TMenuCommand command) { return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron; }
 
 TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
   TWholeProgram program;

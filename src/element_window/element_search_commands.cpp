@@ -1,0 +1,87 @@
+#include "element_window/element_search_commands.h"
+
+#include <exception>
+
+#include "element_window/component_commands.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_window.h"
+#include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "registries/component_data.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::uint32_t kSearchableTypes = (1u << ctText) | (1u << ctRTF) | (1u << ctHTML);
+
+int CurrentOf(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
+
+bool TrimmedAway(char16_t c) { return c == u' ' || c == u'+' || c == u',' || c == u'-' || c == u'.' || c == u';'; }
+
+}  // namespace
+
+void FindTextInArticle(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  const int n = w.Components().FindTextComponent(CurrentOf(w), kSearchableTypes);
+  if (n == 0) {
+    MessageBoxes().MsgDialogInformation("This element does not contain texts that can be searched");
+    return;
+  }
+  w.Components().SetCurrentComponent(n);
+  SearchClick(w);
+}
+
+std::u16string TrimSearchText(const std::u16string& text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && TrimmedAway(text[first])) ++first;
+  while (last > first && TrimmedAway(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+void WebSearchClick(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  try {
+    std::u16string text = TrimSearchText(GetSelectedText(w));
+    if (text.empty()) {
+      int n = CurrentOf(w);
+      if (w.GetComponentText(n).empty()) {
+        n = w.Components().FindTextComponent(1, kSearchableTypes | (1u << ctSpell) | (1u << ctSound));
+        if (n != 0) w.Components().SetCurrentComponent(n);
+      }
+      text = TrimSearchText(w.GetComponentText(n));
+    }
+    std::string typed = WideToUtf8(text);
+    if (MessageBoxes().InputQuery("Searching", "Text:", typed)) {
+      typed = WideToUtf8(TrimSearchText(Utf8ToWide(typed)));
+      if (!typed.empty()) SearchSelectedText(typed);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error searching the web", &e);
+  }
+  w.SetDefaultFocus();
+}
+
+void EditFileClick(TElWind& w) {
+  const int n = CurrentOf(w);
+  if (n == 0) return;
+  const std::string path = LinkedComponentFile(w, n);
+  if (!path.empty()) ShellEditFile(path);
+}
+
+void HyperlinkKeyClick(TElWind& w) {
+  const int n = CurrentOf(w);
+  if (n == 0) return;
+  if (w.ComponentData().GetComponentType(n) == ctHTML && w.Components().GetComponentState(n) == 0)
+    LinkToUrlClick(w);
+  else if (TextCommandWindows().pickElement)
+    HyperlinkClick(w);
+}
+
+}  // namespace qv
