@@ -9,7 +9,11 @@
 
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/references.h"
+#include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
+#include "foundation/strings.h"
+#include "foundation/desktop.h"
 
 namespace qv {
 namespace {
@@ -141,6 +145,49 @@ TEST_F(ElementMenuTest, AtProfessionalTheSearchButtonDropsDownTheSearchMenu) {
   Core().Services().mainCommand = [&](TMainFormCommand c) { run.push_back(c); };
   search->click();
   EXPECT_EQ(run, std::vector<TMainFormCommand>{TMainFormCommand::FindElements});
+}
+
+// A mail program that takes every mail.
+class TMailTaker final : public TDesktop {
+ public:
+  TMailTaker() : previous_(InstallDesktop(this)) {}
+  ~TMailTaker() override { InstallDesktop(previous_); }
+  int SendMail(const std::string&, const std::string&, const std::string&, const std::vector<std::string>&) override {
+    ++mails;
+    return kShellSuccess;
+  }
+  int mails = 0;
+
+ private:
+  TDesktop* previous_;
+};
+
+TEST_F(ElementMenuTest, AMailedSelectionIsMarkedWithTheAddresseeAndTheTimeOnceTheMailProgramTookIt) {
+  TMailTaker desktop;
+  const std::int32_t n = AddPlacedItem(u"The river rises", u"answer");
+  Core().GoToElement(n);
+  Core().Components().SetCurrentComponent(1);
+  SelectText(Core(), 1, 4, 5);  // "river"
+  boxes.inputs = {"ann@rivers.example"};
+  SendElementMail(Core(), 2);
+  QApplication::processEvents();  // the window's marking message
+  Core().SaveEditors();
+  const std::u16string text = Core().GetComponentText(1);
+  EXPECT_NE(text.find(u"---[mailto:ann@rivers.example]("), std::u16string::npos)
+      << WideToUtf8(text) << " / " << boxes.LastText();
+  EXPECT_EQ(desktop.mails, 1);
+  EXPECT_EQ(text.rfind(u"The river", 0), 0u) << WideToUtf8(text);
+
+  // Cancel in the addressee box leaves the text as it was.
+  const std::int32_t other = AddPlacedItem(u"Cold water", u"answer");
+  Core().GoToElement(other);
+  Core().Components().SetCurrentComponent(1);
+  SelectText(Core(), 1, 0, 4);
+  boxes.inputs = {"\x1b"};
+  SendElementMail(Core(), 2);
+  QApplication::processEvents();
+  Core().SaveEditors();
+  EXPECT_EQ(Core().GetComponentText(1), u"Cold water");
 }
 
 }  // namespace
