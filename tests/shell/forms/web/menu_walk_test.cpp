@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -275,6 +277,36 @@ TEST_F(MenuWalkTest, AltRightOnTheShowAnswerPageShowsTheAnswer) {
   program.main.Commands().Run(TMenuCommand::JumpAhead);
   EXPECT_EQ(w.ElementMode(), emAnswer);
   EXPECT_EQ(w.DisplayedElement(), shown);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(MenuWalkTest, AGradeShowsTheNextRepetitionsDateInTheDatePanelAndCancellingItClearsIt) {
+  TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  TElWind& w = program.element->Core();
+  // A memorized item due today: its grade is a counted repetition with a preview.
+  program.main.Commands().Run(TMenuCommand::AddNewItem);
+  const std::int32_t n = w.DisplayedElement();
+  ASSERT_TRUE(w.MemorizeElement(false));
+  TDatabase& db = program.main.Shell().Database();
+  db.RescheduleElement(n, db.Today());
+  program.main.Commands().Run(TMenuCommand::OutstandingMaterial);
+  ASSERT_EQ(w.ElementMode(), emQuestion);
+  auto* panel = program.element->findChild<QLabel*>("DatePanel");
+  ASSERT_NE(panel, nullptr);
+  w.ShowAnswerClick();
+  w.GradeClick(4);
+  ASSERT_EQ(w.ElementMode(), emGraded);
+  EXPECT_FALSE(panel->text().isEmpty());
+  EXPECT_TRUE(panel->text().contains(QRegularExpression("\\d"))) << panel->text().toStdString();
+  w.CancelGrade();
+  EXPECT_TRUE(panel->text().isEmpty()) << panel->text().toStdString();
 }
 
 }  // namespace
