@@ -19,6 +19,7 @@
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/toolbars.h"
+#include "foundation/forms/combo_handling.h"
 
 namespace qv {
 
@@ -76,6 +77,7 @@ void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
   registryButton("CategoryButton", QStringLiteral("Categories"), QStringLiteral("The category registry"), rkCategory,
                  kRequestCategory);
   taskCombo_ = box("TaskCombo", QStringLiteral("Tasks"), QStringLiteral("The current tasklist"));
+  MarkActiveTasklistCombo(taskCombo_);  // follows the element parameters' tasklist box
   registryButton("TasklistButton", QStringLiteral("Tasklists"), QStringLiteral("The tasklist registry"), rkTasklist,
                  kRequestTasklist);
   bar->installEventFilter(this);
