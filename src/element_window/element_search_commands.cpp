@@ -26,17 +26,6 @@ bool TrimmedAway(char16_t c) { return c == u' ' || c == u'+' || c == u',' || c =
 
 }  // namespace
 
-void FindTextInArticle(TElWind& w) {
-  if (w.DisplayedElement() == 0) return;
-  const int n = w.Components().FindTextComponent(CurrentOf(w), kSearchableTypes);
-  if (n == 0) {
-    MessageBoxes().MsgDialogInformation("This element does not contain texts that can be searched");
-    return;
-  }
-  w.Components().SetCurrentComponent(n);
-  SearchClick(w);
-}
-
 std::u16string TrimSearchText(const std::u16string& text) {
   std::size_t first = 0;
   std::size_t last = text.size();

@@ -1,6 +1,6 @@
-// Commands of the element window that the navigation bar's Find button and the main
-// menu's shortcut items run on the displayed element: finding text in the article,
-// searching the web for a selection, editing a component's file and the hyperlink key.
+// Commands of the element window that the main menu's shortcut items run on the
+// displayed element: searching the web for a selection, editing a component's file and
+// the hyperlink key.
 #pragma once
 
 #include <string>
@@ -9,10 +9,6 @@ namespace qv {
 
 class TElWind;
 
-// Find (navigation bar): the text search on the current component when it is a text,
-// RTF or HTML component, else on the first such component after it (wrapping round).
-// Without one: "This element does not contain texts that can be searched".
-void FindTextInArticle(TElWind& w);
 
 // The text a web search starts from: blanks, "+", ",", "-", "." and ";" trimmed at both ends.
 std::u16string TrimSearchText(const std::u16string& text);

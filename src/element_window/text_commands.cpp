@@ -933,6 +933,7 @@ bool CloseTextSearch(TElWind& w) {
 }
 
 void FindTextInArticle(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
   const int n = w.Components().FindTextComponent(Current(w), kSearchableTypes);
   if (n == 0) {
     Inform("This element does not contain texts that can be searched");
