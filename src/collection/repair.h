@@ -145,7 +145,8 @@ class TRDatabase final : public TDatabase {
   bool IsSlotUsed(std::int32_t slot);
   void ClaimSlot(TRegistry& registry, std::int32_t i, std::int32_t slot);
   void ClaimMissingSlot(TRegistry& registry, std::int32_t i, std::int32_t slot);
-  void ResolveSlotConflict(std::int32_t slot, TSlotRecord record);
+  // Moves the member of `record` to a new slot; `keeper` is the member keeping the slot.
+  void ResolveSlotConflict(std::int32_t slot, TSlotRecord record, const TSlotRecord& keeper);
   void InspectSlots();
   void MoveStrayFiles(const std::string& basePath);
   void VerifyEmptySlots();
@@ -216,6 +217,8 @@ class TRDatabase final : public TDatabase {
   bool rebuiltActive_ = false;
   std::vector<std::uint8_t> textMarks_;
   std::int32_t emptyElements_ = 0;
+  // Empty elements the registration found, dismissed together at its end.
+  std::vector<std::int32_t> dismissals_;
   // The filespace phase: the slot map (slot s at s-1) and the texts made formatless.
   std::vector<TSlotRecord> slotMap_;
   std::int32_t rtfCleared_ = 0;

@@ -168,16 +168,21 @@ void TRDatabase::ClaimSlot(TRegistry& registry, std::int32_t i, std::int32_t slo
   MakeSlotRecord(fresh, registry, i);
   const TSlotRecord stored = slotMap_[static_cast<std::size_t>(slot - 1)];
   if (stored.where < fresh.where) {
-    ResolveSlotConflict(slot, stored);
+    ResolveSlotConflict(slot, stored, fresh);
     slotMap_[static_cast<std::size_t>(slot - 1)] = fresh;
   } else {
-    ResolveSlotConflict(slot, fresh);
+    ResolveSlotConflict(slot, fresh, stored);
     slotMap_[static_cast<std::size_t>(slot - 1)] = stored;
   }
 }
 
-void TRDatabase::ResolveSlotConflict(std::int32_t slot, TSlotRecord record) {
+void TRDatabase::ResolveSlotConflict(std::int32_t slot, TSlotRecord record, const TSlotRecord& keeper) {
   (void)slot;
+  // Two members of one kind naming one slot name the same file: the member that moves
+  // takes a copy, and the file stays with the member that keeps the slot.
+  std::string kept;
+  if (TRegistry* owner = GetRegistry(keeper.kind))
+    if (MemberFile(*this, *owner, keeper.member, stPrimary, kept) != 0) kept.clear();
   const std::int32_t fresh = AllocateSlot(true);
   TRegistry* registry = GetRegistry(record.kind);
   if (registry == nullptr || fresh <= 0) return;
@@ -190,9 +195,10 @@ void TRDatabase::ResolveSlotConflict(std::int32_t slot, TSlotRecord record) {
     CopyToFilespace(primary, fresh);
     if (HtmlFilesFolderFound(primary))
       CopyDirectoryTree(HtmlFilesFolder(primary), RemoveExtension(GetSlotPath(fresh, "", stPrimary)) + "_files", false);
-    ReportProblem("Moving file " + primary + "\r\n   " + " to slot #" + Num(fresh) + "\r\n   " +
-                  registry->DescribeMember(i));
-    RemoveFile(primary);
+    const bool shared = !kept.empty() && SameText(kept, primary);
+    ReportProblem((shared ? "Copying file " : "Moving file ") + primary + "\r\n   " + " to slot #" + Num(fresh) +
+                  "\r\n   " + registry->DescribeMember(i));
+    if (!shared) RemoveFile(primary);
   } else if (!secondary.empty()) {
     CopyToFilespace(secondary, fresh);
     ReportProblem("Copying file " + secondary + "\r\n   " + " to slot #" + Num(fresh) + "\r\n   " +

@@ -262,6 +262,16 @@ void TRDatabase::RebuildRegistry(TRegistry& old, TRegistry& rebuilt) {
       slot = record.Slot;
       slotData = record.SlotData;
       format = record.Format;
+      if (RepairOptions().filespace && slot != 0) {
+        // The member's file is checked where it lies; the slot it is to have comes back.
+        const std::int32_t was = slot;
+        CheckMemberSlot(*this, old, i, slot);
+        if (slot != was) {
+          old.SetFilespaceSlot(i, slot);
+          // A document whose file is gone keeps its text as plain text.
+          if (slot == 0 && old.Kind() == rkText && format == mfHtml) format = mfUtf8Text;
+        }
+      }
       std::int32_t m = i;
       text = old.GetMemberRawText(m);
       if (old.Kind() == rkTranslation && text == "?") deleted = true;

@@ -15,19 +15,24 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/filespace.h"
 #include "collection/learning_queues.h"
 #include "collection/repair.h"
 #include "collection/records.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/member_files.h"
+#include "registries/registry_host.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/rich_members.h"
+#include "registries/template_registry.h"
 #include "registries/twin_recovery.h"
 #include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
@@ -196,6 +201,8 @@ class RepairTest : public ::testing::Test {
   std::map<std::string, std::string> before;
   // Elements whose titles were lost with the damage.
   std::set<std::int32_t> unreadable;
+  // Members and slots a damage case made, by name, for its checks after the repair.
+  std::map<std::string, std::int32_t> made;
 };
 
 TEST_F(RepairTest, UndamagedCollectionIsLeftAsItWas) {
@@ -243,6 +250,57 @@ void CheckTwins(RepairTest& t, std::vector<std::string>& lines, std::int64_t* er
 }
 
 class RepairDamageTest : public RepairTest, public ::testing::WithParamInterface<int> {};
+
+TRepairOptions WithRegistriesAndFilespace() {
+  TRepairOptions o;
+  o.registries = o.filespace = true;
+  return o;
+}
+
+// A member of the registry holding a copy of a file made outside the collection.
+std::int32_t ImportMade(RepairTest& t, std::uint8_t kind, const std::string& name, const std::string& bytes) {
+  const std::string path = t.home.File("outside/" + name);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  test::WriteBytes(path, bytes);
+  TQuietRegistries quiet;
+  const std::int32_t member = ImportRegistryFile(t.db, *t.db.GetRegistry(kind), path, "", false, true, 0);
+  EXPECT_GT(member, 0) << name;
+  return member;
+}
+
+// The member's file in the primary storage; "" when it has none.
+std::string PrimaryFile(RepairTest& t, std::uint8_t kind, std::int32_t member) {
+  std::string path;
+  return MemberFile(t.db, *t.db.GetRegistry(kind), member, stPrimary, path) == 0 ? path : "";
+}
+
+// Moves the member's file into the slot and makes the member name it.
+void MoveIntoSlot(RepairTest& t, std::uint8_t kind, std::int32_t member, std::int32_t slot) {
+  const std::string from = PrimaryFile(t, kind, member);
+  ASSERT_FALSE(from.empty());
+  const std::string to = t.db.GetSlotPath(slot, ExtractExtension(from), stPrimary);
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::rename(from, to);
+  t.db.GetRegistry(kind)->SetFilespaceSlot(member, slot);
+}
+
+// Both members keep a file of their own with what it held.
+void ExpectOwnFiles(RepairTest& t, std::uint8_t kindA, const char* a, const std::string& bytesA, std::uint8_t kindB,
+                    const char* b, const std::string& bytesB) {
+  const std::string fileA = PrimaryFile(t, kindA, t.made.at(a));
+  const std::string fileB = PrimaryFile(t, kindB, t.made.at(b));
+  ASSERT_FALSE(fileA.empty()) << a << " lost its file";
+  ASSERT_FALSE(fileB.empty()) << b << " lost its file";
+  EXPECT_NE(fileA, fileB);
+  EXPECT_EQ(test::ReadBytes(fileA), bytesA);
+  EXPECT_EQ(test::ReadBytes(fileB), bytesB);
+  EXPECT_NE(t.db.GetRegistry(kindA)->GetFilespaceSlot(t.made.at(a)),
+            t.db.GetRegistry(kindB)->GetFilespaceSlot(t.made.at(b)));
+}
+
+const std::string kGif = "GIF89a picture";
+const std::string kOtherGif = "GIF89a another picture";
+const std::string kScript = "Beep";
 
 const std::vector<TDamageCase>& DamageCases() {
   static const std::vector<TDamageCase> cases = {
@@ -398,6 +456,145 @@ const std::vector<TDamageCase>& DamageCases() {
        {"Cannot find Phon1 #2: \"reed\" among users of Phon2 #1"},
        TRepairOptions{},
        true},
+      {"duplicate member names",
+       [](RepairTest& t) {
+         t.Open();
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         // A second member holding the text of the first topic's title, used by an item.
+         std::int32_t index = 0;
+         ASSERT_TRUE(texts.SearchSubset("Topic 1", index));
+         const std::int32_t twin = texts.AddItem(index, "Topic 1", 0);
+         ASSERT_GT(twin, 0);
+         t.made["twin"] = twin;
+         TComponentData data(t.db);
+         data.LoadElement(t.items[2]);
+         data.NewComponent(data.ComponentCount() + 1, ctText);
+         data.SetTextMember(data.ComponentCount(), twin, false);
+         data.Save(t.items[2]);
+         data.DisposeComponents();
+         t.db.CloseCollection();
+       },
+       {"Duplicate member name: \"Topic 1\""},
+       With(&TRepairOptions::registries),
+       false,
+       [](RepairTest& t) {
+         // The second member keeps its number and its users under a name of its own.
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         std::int32_t member = 0;
+         ASSERT_TRUE(texts.FindMember("!Topic 1", member));
+         EXPECT_EQ(member, t.made.at("twin"));
+         ASSERT_TRUE(texts.FindMember("Topic 1", member));
+         EXPECT_NE(member, t.made.at("twin"));
+         EXPECT_EQ(texts.GetReferenceCount(t.made.at("twin")), 1);
+       }},
+      {"redirected template",
+       [](RepairTest& t) {
+         t.Open();
+         auto& templates = static_cast<TTemplateRegistry&>(*t.db.GetRegistry(rkTemplate));
+         auto make = [&](const std::string& name) {
+           TComponentData data(t.db);
+           data.NewComponent(1, ctText);
+           data.SetTextMember(1, t.db.GetRegistry(rkText)->AddText(u"layout " + Utf8ToWide(name)), false);
+           const std::int32_t member = templates.AddTemplate(name, 0, true, data);
+           data.DisposeComponents();
+           return member;
+         };
+         const std::int32_t merged = make("Merged layout");
+         const std::int32_t kept = make("Kept layout");
+         ASSERT_GT(merged, 0);
+         ASSERT_GT(kept, 0);
+         t.db.SetTemplate(t.items[1], merged);
+         // The template is merged into another: the element's record still names it.
+         ASSERT_EQ(templates.RedirectMember(merged, kept), kept);
+         t.made["kept"] = kept;
+         t.db.CloseCollection();
+       },
+       {"Warning: Template redirected at"},
+       With(&TRepairOptions::registries),
+       false,
+       [](RepairTest& t) {
+         TItemInfo record{};
+         ASSERT_TRUE(t.db.ReadElementData(t.items[1], record));
+         EXPECT_EQ(record.Template, t.made.at("kept"));
+       }},
+      {"filespace: files of two registries at one slot",
+       [](RepairTest& t) {
+         t.Open();
+         t.made["picture"] = ImportMade(t, rkImage, "picture.gif", kGif);
+         t.made["script"] = ImportMade(t, rkScript, "script.scr", kScript);
+         MoveIntoSlot(t, rkScript, t.made["script"], t.db.GetRegistry(rkImage)->GetFilespaceSlot(t.made["picture"]));
+         t.db.CloseCollection();
+       },
+       {"Moving file "},
+       With(&TRepairOptions::filespace),
+       false,
+       [](RepairTest& t) { ExpectOwnFiles(t, rkImage, "picture", kGif, rkScript, "script", kScript); }},
+      {"filespace: two members naming one file",
+       [](RepairTest& t) {
+         t.Open();
+         t.made["first"] = ImportMade(t, rkImage, "first.gif", kGif);
+         t.made["second"] = ImportMade(t, rkImage, "second.gif", kOtherGif);
+         TRegistry& images = *t.db.GetRegistry(rkImage);
+         std::filesystem::remove(PrimaryFile(t, rkImage, t.made["second"]));
+         images.SetFilespaceSlot(t.made["second"], images.GetFilespaceSlot(t.made["first"]));
+         t.db.CloseCollection();
+       },
+       {"Copying file "},
+       With(&TRepairOptions::filespace),
+       false,
+       // The member that moves takes a copy; the other keeps the file.
+       [](RepairTest& t) { ExpectOwnFiles(t, rkImage, "first", kGif, rkImage, "second", kGif); }},
+      {"filespace: slot beyond the filespace",
+       [](RepairTest& t) {
+         t.Open();
+         t.made["picture"] = ImportMade(t, rkImage, "picture.gif", kGif);
+         t.made["beyond"] = t.db.Header().SlotCounter + 3;
+         MoveIntoSlot(t, rkImage, t.made["picture"], t.made["beyond"]);
+         t.db.CloseCollection();
+       },
+       {"Slot beyond file space"},
+       WithRegistriesAndFilespace(),
+       false,
+       [](RepairTest& t) {
+         EXPECT_GE(t.db.Header().SlotCounter, t.made.at("beyond"));
+         EXPECT_EQ(test::ReadBytes(PrimaryFile(t, rkImage, t.made.at("picture"))), kGif);
+       }},
+      {"filespace: used slot on the empty-slot list",
+       [](RepairTest& t) {
+         t.Open();
+         t.made["picture"] = ImportMade(t, rkImage, "picture.gif", kGif);
+         t.made["slot"] = t.db.GetRegistry(rkImage)->GetFilespaceSlot(t.made["picture"]);
+         t.db.EmptySlots()->AddElement(t.made["slot"], false);
+         t.db.EmptySlots()->Save();
+         t.db.CloseCollection();
+       },
+       {"Used slot placed on empty slot list #"},
+       With(&TRepairOptions::filespace),
+       false,
+       [](RepairTest& t) {
+         EXPECT_FALSE(t.db.EmptySlots()->Contains(t.made.at("slot")));
+         EXPECT_EQ(test::ReadBytes(PrimaryFile(t, rkImage, t.made.at("picture"))), kGif);
+       }},
+      {"filespace: stray file at an unused slot",
+       [](RepairTest& t) {
+         t.Open();
+         t.made["slot"] = t.db.AllocateSlot(true);
+         const std::string stray = t.db.GetSlotPath(t.made["slot"], "gif", stPrimary);
+         std::filesystem::create_directories(std::filesystem::path(stray).parent_path());
+         test::WriteBytes(stray, kGif);
+         t.db.CloseCollection();
+       },
+       {"Transferring stray file "},
+       With(&TRepairOptions::filespace),
+       false,
+       [](RepairTest& t) {
+         // The file is kept aside and the slot is free again.
+         const std::string stray = t.db.GetSlotPath(t.made.at("slot"), "gif", stPrimary);
+         EXPECT_FALSE(std::filesystem::exists(stray));
+         EXPECT_EQ(test::ReadBytes(t.home.File("study/recover/" + std::filesystem::path(stray).filename().string())),
+                   kGif);
+         EXPECT_TRUE(t.db.EmptySlots()->Contains(t.made.at("slot")));
+       }},
   };
   return cases;
 }
