@@ -537,8 +537,53 @@ bool TDatabase::PostponeElement(std::int32_t n, double factor) {
 
 // ---- Dismissing, undismissing and resetting ------------------------------------------------------
 
-bool TDatabase::DismissElement(std::int32_t n) {
+// The queue changes of a step of dismissals, made together at its end: the elements
+// leaving the pending queue, and those going to the end of the priority queue, in order.
+struct TDismissalQueues {
+  std::vector<std::int32_t> pending;
+  std::vector<std::int32_t> lowest;
+};
+
+bool TDatabase::DismissElement(std::int32_t n) { return DismissOne(n, nullptr); }
+
+void TDatabase::DismissElements(const std::vector<std::int32_t>& elements) {
+  // A step stays below the number of in-place changes a queue file takes before it is
+  // written whole.
+  constexpr std::size_t kStep = 1500;
+  const bool bulk = BulkUpdateFlag();
+  SetBulkUpdateFlag(true);
+  try {
+    for (std::size_t at = 0; at < elements.size(); at += kStep) {
+      const std::size_t end = std::min(elements.size(), at + kStep);
+      TStoreOperation storeOperation;
+      TDismissalQueues queues;
+      {
+        TRecordBatch records(*this);
+        for (std::size_t k = at; k < end; ++k) DismissOne(elements[k], &queues);
+      }
+      if (TQueue* pending = PendingQueue()) pending->RemoveElements(queues.pending);
+      SetLowestPriority(queues.lowest);
+    }
+  } catch (...) {
+    SetBulkUpdateFlag(bulk);
+    throw;
+  }
+  SetBulkUpdateFlag(bulk);
+  if (!(bulk || Hooks().BulkUpdate())) {
+    SaveQueues();
+    for (const std::int32_t n : elements) Hooks().ElementChanged(*this, n);
+  }
+}
+
+bool TDatabase::DismissOne(std::int32_t n, TDismissalQueues* queues) {
   TStoreOperation storeOperation;
+  const auto leavePending = [&] {
+    if (queues != nullptr) {
+      queues->pending.push_back(n);
+    } else if (TQueue* pending = PendingQueue()) {
+      pending->RemoveElement(n);
+    }
+  };
   if (IsDeleted(n)) {
     ReportError("Dismissing deleted element #" + Num(n));
     return false;
@@ -559,11 +604,11 @@ bool TDatabase::DismissElement(std::int32_t n) {
     }
     if (!WriteElementData(n, record)) throw std::runtime_error("Cannot write the element record");
     if (record.Status == esPending) {
-      if (TQueue* pending = PendingQueue()) pending->RemoveElement(n);
+      leavePending();
     } else if (record.Status == esMemorized) {
       ResetElement(n, 0);
       ChangeCounter(Hooks().ChangeCounter(), -1);
-      if (TQueue* pending = PendingQueue()) pending->RemoveElement(n);
+      leavePending();
       if (data_.Memorized == 0)
         ReportWarning(
             "Warning! Dismissing the last memorized element!\r\nThis will affect the setting of the first day of the "
@@ -577,7 +622,10 @@ bool TDatabase::DismissElement(std::int32_t n) {
     if (!WriteElementData(n, record)) throw std::runtime_error("Cannot write the element record");
     if (!(BulkUpdateFlag() || Hooks().BulkUpdate())) Hooks().ElementChanged(*this, n);
     ChangeCounter(Hooks().ChangeCounter(), +1);
-    SetPriority(n, 100);
+    if (queues != nullptr)
+      queues->lowest.push_back(n);
+    else
+      SetPriority(n, 100);
     return true;
   } catch (...) {
     ReportError("Cannot dismiss item #" + Num(n));

@@ -34,6 +34,7 @@ class TRegistry;
 class TTwinRegistries;
 class TComponentData;
 struct TCollectionParts;
+struct TDismissalQueues;
 struct TRandomTest;
 struct TOptimizationRecord;
 class TTasklist;
@@ -807,6 +808,10 @@ class TDatabase {
   // repetition lies after today or the new interval exceeds 65535 days: the caller reports.
   bool PostponeElement(std::int32_t n, double factor);
   bool DismissElement(std::int32_t n);
+  // Dismisses each element as DismissElement does, in steps: each step is one store
+  // operation whose records are written together, and the pending and priority queues
+  // change once a step, in one pass each. A step cut short by a crash is undone whole.
+  void DismissElements(const std::vector<std::int32_t>& elements);
   void UndismissElement(std::int32_t n);
   // Makes a memorized element pending again, at the position of the pending queue (0: last).
   bool ResetElement(std::int32_t n, std::int32_t position);
@@ -1109,6 +1114,8 @@ class TDatabase {
   void DeleteEmptyFolders(std::int32_t folder);
 
  private:
+  // DismissElement with the queue changes left to the caller's batch when there is one.
+  bool DismissOne(std::int32_t n, TDismissalQueues* queues);
   TDatabaseServices& Hooks();
 
   bool OpenRecordFile(TRecordFile& file, const std::string& name, const std::string& failure, bool& opened);

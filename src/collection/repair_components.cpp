@@ -3,9 +3,12 @@
 // every member its components refer to; its task and category references are checked,
 // its components go into a new component file, and the templates' components follow.
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "collection/collection_parts.h"
 #include "collection/repair.h"
+#include "collection/titles.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
@@ -35,6 +38,12 @@ void TRDatabase::RegisterAllComponents() {
     RemoveFile(CollectionFile(kNewComponentFile));
     const bool saving = RegistrySwitches().SaveSubsets;
     RegistrySwitches().SaveSubsets = false;
+    // Every registry stays open for the pass, not once per element.
+    std::vector<std::unique_ptr<TRegistryFilesScope>> open;
+    for (const std::uint8_t kind : {rkText, rkFont, rkImage, rkSound, rkVideo, rkScript, rkStyle, rkBinary, rkTemplate,
+                                    rkTranslation, rkOLE, rkCategory, rkTasklist})
+      open.push_back(std::make_unique<TRegistryFilesScope>(GetRegistry(kind)));
+    dismissals_.clear();
     TComponentData own(*this);
     TComponentData templateData(*this);
     TComponentData merged(*this);
@@ -52,6 +61,13 @@ void TRDatabase::RegisterAllComponents() {
       templateData.DisposeComponents();
       merged.DisposeComponents();
     }
+    // The empty elements found are dismissed together.
+    if (!dismissals_.empty()) {
+      ShowText("Dismissing " + Num(static_cast<long long>(dismissals_.size())) + " empty elements");
+      DismissElements(dismissals_);
+    }
+    dismissals_.clear();
+    dismissals_.shrink_to_fit();
     RegistrySwitches().SaveSubsets = saving;
   } catch (const std::exception&) {
     ReportError("Error registering components");
@@ -141,8 +157,8 @@ void TRDatabase::CheckEmptyElement(std::int32_t n, TItemInfo& record) {
   if (record.Comment == 0) {
     ReportWarning("Warning! Dismissing empty element:\r\n   " + DescribeElement(n));
     WriteElementData(n, record);
-    DismissElement(n);
-    ReadElementData(n, record);
+    // Dismissed with the others at the end of the registration.
+    dismissals_.push_back(n);
   } else if (emptyElements_ <= 10) {
     ReportWarning("Warning! Empty element #" + Num(n) + " (" + Num(emptyElements_) + ")");
   } else if (emptyElements_ == 11) {

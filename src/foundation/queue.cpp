@@ -341,6 +341,56 @@ bool TQueue::RemoveElement(std::int32_t element) {
   }
 }
 
+int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
+  if (count_ == 0 || elements.empty()) return 0;
+  // The elements leaving, as marks by number (a sorted list for numbers too large to mark).
+  std::int32_t largest = 0;
+  std::int32_t smallest = 0;
+  for (const std::int32_t e : elements) {
+    largest = std::max(largest, e);
+    smallest = std::min(smallest, e);
+  }
+  std::vector<bool> marks;
+  std::vector<std::int32_t> sorted;
+  const bool marked = smallest >= 0 && largest < 4 * std::max(count_, 1 << 20);
+  if (marked) {
+    marks.assign(static_cast<std::size_t>(largest) + 1, false);
+    for (const std::int32_t e : elements) marks[static_cast<std::size_t>(e)] = true;
+  } else {
+    sorted = elements;
+    std::sort(sorted.begin(), sorted.end());
+  }
+  const auto leaves = [&](std::int32_t e) {
+    if (marked) return e >= 0 && e <= largest && marks[static_cast<std::size_t>(e)];
+    return std::binary_search(sorted.begin(), sorted.end(), e);
+  };
+  std::int32_t* slots = array_->Slots();
+  // The file's slots let the entries go from the back, so that every position before
+  // the one removed is still the one they know.
+  if (fileSlots_.Valid())
+    for (int q = count_; q >= 1; --q)
+      if (leaves(slots[q - 1])) fileSlots_.Remove(q, slots[q - 1]);
+  int kept = 0;
+  int first = -1;
+  for (int i = 0; i < count_; ++i) {
+    if (leaves(slots[i])) {
+      if (first < 0) first = i;
+      continue;
+    }
+    slots[kept++] = slots[i];
+  }
+  const int removed = count_ - kept;
+  if (removed == 0) return 0;
+  std::fill(slots + kept, slots + count_, 0);
+  array_->Touch(first, count_);
+  array_->modified_ = true;
+  count_ = kept;
+  // Rebuilt when next searched.
+  if (indexed_) DropIndex();
+  AutoSave();
+  return removed;
+}
+
 void TQueue::DeleteAt(int position) {
   if (position <= 0) return;
   if (position > count_) {
@@ -406,7 +456,17 @@ void TQueue::ZeroArray() {
 }
 
 void TQueue::SetElement(int position, std::int32_t element) {
-  if (position > count_) SetCount(position);
+  if (position > count_) {
+    // Only the slots the list grows by are new to its file: a list written in place
+    // (the schedule, one value per element) stays so when an element joins at its end.
+    const int old = count_;
+    if (!GrowToHold(position)) return;
+    ListChanged();
+    if (indexed_) IndexAppended(old + 1, position);
+    count_ = position;
+    array_->Touch(old, position);
+    array_->modified_ = true;
+  }
   if (position < 1 || position > count_) {
     if (position < 1) array_->SetItem(position, element);  // reported by the array
     return;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/element_map.h"
 #include "foundation/huge_array.h"
@@ -71,6 +72,9 @@ class TQueue {
   void MoveTo(std::int32_t element, int position);
   // Removes the first occurrence (auto-save); false, silently, when absent.
   bool RemoveElement(std::int32_t element);
+  // Removes every occurrence of each of the elements in one pass over the list, then
+  // auto-saves once; the entries left keep their order. The number of entries removed.
+  int RemoveElements(const std::vector<std::int32_t>& elements);
   // Removes the entry at the position (auto-save); position 0 does nothing.
   void DeleteAt(int position);
   // Deletes every entry that is 0. No auto-save.

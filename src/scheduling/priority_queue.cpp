@@ -99,6 +99,35 @@ void SetPriority(std::int32_t element, double percent) {
   if (gBinding.changeCounter) ++*gBinding.changeCounter;
 }
 
+void SetLowestPriority(const std::vector<std::int32_t>& elements) {
+  TQueue* queue = gBinding.queue;
+  if (!queue || elements.empty()) return;
+  // Each element ends up behind every other; one moved twice stands where its last move
+  // put it.
+  std::vector<std::int32_t> order;
+  order.reserve(elements.size());
+  std::vector<std::int32_t> seen(elements);
+  std::sort(seen.begin(), seen.end());
+  std::vector<bool> placed(seen.size(), false);
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    if (*it <= 0) continue;
+    const auto at = static_cast<std::size_t>(std::lower_bound(seen.begin(), seen.end(), *it) - seen.begin());
+    if (placed[at]) continue;
+    placed[at] = true;
+    order.push_back(*it);
+  }
+  std::reverse(order.begin(), order.end());
+  const bool autoSave = queue->IsAutoSave();
+  queue->SetAutoSave(false);
+  queue->RemoveElements(order);
+  for (const std::int32_t element : order) {
+    queue->AddElement(element, true);
+    if (gBinding.changeCounter) ++*gBinding.changeCounter;
+  }
+  queue->SetAutoSave(autoSave);
+  queue->AutoSave();
+}
+
 double ScalePriority(std::int32_t element, std::int32_t oldInterval, std::int32_t newInterval, bool gentle,
                      bool dry) {
   double p = 0;

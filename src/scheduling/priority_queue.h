@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/queue.h"
 
@@ -46,6 +47,8 @@ double GetPriority(std::int32_t element);
 // Moves the element to the position of the percent (clamped to 0..100); an element not
 // yet in the queue is inserted there. Element numbers below 1 are ignored.
 void SetPriority(std::int32_t element, double percent);
+// SetPriority(element, 100) of each element in turn, made in one pass over the queue.
+void SetLowestPriority(const std::vector<std::int32_t>& elements);
 // The priority scaled for a change of the element's interval from `oldInterval` to
 // `newInterval` days: a shorter interval raises it, a longer one lowers it, by at most
 // 40 percent of its value (8 when `gentle`). Stored unless `dry`.

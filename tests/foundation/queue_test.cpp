@@ -553,7 +553,7 @@ void QueueTest::RunAgainstModel(bool bound, bool holes) {
     };
     const std::int32_t e = draw();
     const int p = model.count ? 1 + pick(model.count) : 0;
-    switch (pick(21)) {
+    switch (pick(22)) {
       case 0:
       case 1:
       case 2:
@@ -676,6 +676,20 @@ void QueueTest::RunAgainstModel(bool bound, bool holes) {
         queue.AddQueue(other, false);
         for (int i = 1; i <= other.Count(); ++i)
           if (!model.Position(other.GetElement(i))) model.Insert(model.count + 1, other.GetElement(i));
+        break;
+      }
+      case 21: {
+        // A batch of present and absent elements, some given twice.
+        std::vector<std::int32_t> batch;
+        for (int i = pick(8); i > 0; --i) batch.push_back(i % 3 == 0 || model.count == 0 ? draw() : model.Slot(1 + pick(model.count)));
+        if (!batch.empty() && pick(2) == 0) batch.push_back(batch.front());
+        int removed = 0;
+        for (int q = model.count; q >= 1; --q)
+          if (std::find(batch.begin(), batch.end(), model.Slot(q)) != batch.end()) {
+            model.Remove(q);
+            ++removed;
+          }
+        ASSERT_EQ(queue.RemoveElements(batch), removed) << "step " << step;
         break;
       }
       case 20: {
