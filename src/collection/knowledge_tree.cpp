@@ -12,6 +12,7 @@
 // in the file), so that no walk runs for ever.
 #include "collection/knowledge_tree.h"
 
+#include "collection/element_steps.h"
 #include "collection/folder_arrangement.h"
 
 #include <cstdlib>
@@ -898,42 +899,22 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
   try {
     std::int64_t deleted = 0;
     // Elements go in steps of whole elements: each step is one store operation, so that
-    // the header, the schedule and the journal are written once a step, not once an
-    // element; a crash undoes the step at hand and keeps the elements of the steps before.
-    // The queues that save themselves after every change are saved once a step instead.
+    // the header, the schedule, the queues and the journal are written once a step, not
+    // once an element; a crash undoes the step at hand and keeps the elements of the
+    // steps before. The elements leave the pending and priority queues together at the
+    // end of each step.
     constexpr int kElementsPerStep = 1000;
-    std::vector<TQueue*> held;
-    for (TQueue* q : {PendingQueue(), DrillQueue(), CollectionPriorityQueue()})
-      if (q && q->IsAutoSave()) {
-        q->SetAutoSave(false);
-        held.push_back(q);
-      }
-    std::unique_ptr<TStoreOperation> step;
-    int inStep = 0;
     TBranchDeletion branch(*this);
-    auto endStep = [&] {
+    TElementSteps steps(*this, kElementsPerStep, true, [&] {
       try {
         branch.Flush();
       } catch (const std::exception& e) {
         ReportException("Cannot set hierarchy element count at " + DescribeElement(n), &e);
       }
-      for (TQueue* q : held) q->Save();
-      step.reset();
-      inStep = 0;
-    };
-    struct TRelease {
-      std::vector<TQueue*>& held;
-      std::function<void()> end;
-      ~TRelease() {
-        end();
-        for (TQueue* q : held) q->SetAutoSave(true);
-      }
-    } release{held, endStep};
+    });
     // Always the deepest last descendant: every node deleted is a leaf when it goes.
     while (true) {
-      if (inStep >= kElementsPerStep) endStep();
-      if (!step) step = std::make_unique<TStoreOperation>();
-      ++inStep;
+      steps.Next();
       const std::int32_t x = GetLastDescendant(n);
       if (box) {
         if (box->Break()) break;
@@ -1018,7 +999,9 @@ void TDatabase::DeleteElementRecord(std::int32_t n) {
     if (ReadElementData(n, record) && record.ComponentPosition != -1) Hooks().ReleaseComponents(*this, n);
     RemoveElementRecord(n, true);
     TQueue* priority = CollectionPriorityQueue();
-    if (priority && !priority->RemoveElement(n))
+    if (TElementSteps* steps = TElementSteps::Holding(*this))
+      steps->LeavePriority(n);
+    else if (priority && !priority->RemoveElement(n))
       ReportError("Element missing from the priority queue\r\n" + DescribeElement(n));
     if (std::int32_t* counter = Hooks().ChangeCounter()) ++*counter;
     if (!Hooks().BulkUpdate()) {

@@ -40,6 +40,7 @@
 #include "collection/collection_options.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
+#include "collection/element_steps.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -298,7 +299,10 @@ void TDatabase::RemoveFromSchedule(std::int32_t n) {
 }
 
 void TDatabase::RemoveFromPendingQueue(std::int32_t n, TElementType type) {
-  if (TQueue* pending = PendingQueue()) pending->RemoveElement(n);
+  if (TElementSteps* steps = TElementSteps::Holding(*this))
+    steps->LeavePending(n);
+  else if (TQueue* pending = PendingQueue())
+    pending->RemoveElement(n);
   RemoveFromSubsetLearning(n, type);
 }
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/element_steps.h"
 #include "exchange/category_hook.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
@@ -93,6 +95,22 @@ std::string FileDescriptionHtml(const std::string& path) {
 std::int32_t ImportFolderTree(TFolderImportRun& run, std::int32_t parent, const std::string& folder) {
   if (run.cancelled) return 0;
   TDatabase& db = run.db;
+  // The outermost folder writes the files in steps: each step is all or nothing, and the
+  // queues are written once a step instead of once a file.
+  constexpr int kFilesPerStep = 250;
+  std::unique_ptr<TElementSteps> steps;
+  if (run.steps == nullptr) {
+    steps = std::make_unique<TElementSteps>(db, kFilesPerStep, false);
+    run.steps = steps.get();
+  }
+  struct TRelease {
+    TFolderImportRun& run;
+    bool own;
+    ~TRelease() {
+      if (own) run.steps = nullptr;
+    }
+  } release{run, steps != nullptr};
+  run.steps->Next();
   const std::int32_t element = db.AddElement(run.category, parent, etTopic, 0);
   if (element == 0) return 0;
   db.DismissElement(element);
@@ -127,6 +145,7 @@ std::int32_t ImportFolderTree(TFolderImportRun& run, std::int32_t parent, const 
 
 bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::string& path) {
   TDatabase& db = run.db;
+  if (run.steps != nullptr) run.steps->Next();
   try {
     const std::int32_t n = db.AddElement(run.category, folderElement, etTopic, 0);
     if (n == 0) throw std::runtime_error("No element was added");

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class TElementSteps;
+
 class TDatabase;
 class TProgressBox;
 
@@ -29,6 +31,8 @@ struct TFolderImportRun {
   std::int64_t count = 0;
   std::int64_t failed = 0;  // files reported as failed
   bool cancelled = false;
+  // The steps the import writes its elements in (made by the outermost folder).
+  TElementSteps* steps = nullptr;
 };
 
 // The files and subfolders of a folder as the import takes them, in name order.

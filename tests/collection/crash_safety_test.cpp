@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -25,6 +26,7 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/element_steps.h"
 #include "collection/learning_queues.h"
 #include "collection/repetition_history.h"
 #include "foundation/access_mode.h"
@@ -212,6 +214,7 @@ class CrashSafetyTest : public ::testing::Test {
   }
 
   void CheckAgreement() { test::CheckCollectionAgreement(db, home.File("study/info")); }
+  void KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work, const std::vector<std::int32_t>& totals);
 
   test::TTempHome home;
   TDatabase db;
@@ -320,6 +323,88 @@ TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRe
     }
   }
   EXPECT_TRUE(finished);
+}
+
+// A command that adds or deletes many elements writes them in steps, each one all or
+// nothing: a child killed at each store write in turn (each starting from the same
+// collection) leaves the collection in agreement, with a whole number of steps done.
+// `totals` are the element totals a kill may leave, the last one that of the finished
+// command.
+void CrashSafetyTest::KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work,
+                                           const std::vector<std::int32_t>& totals) {
+  namespace fs = std::filesystem;
+  const std::string saved = home.File("saved");
+  fs::create_directories(saved);
+  fs::copy(home.File("study"), saved + "/study", fs::copy_options::recursive);
+  fs::copy_file(path_, saved + "/study.Kno");
+  std::set<std::int32_t> seen;
+  bool finished = false;
+  for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 2000; ++boundary) {
+    fs::remove_all(home.File("study"));
+    fs::copy(saved + "/study", home.File("study"), fs::copy_options::recursive);
+    fs::copy_file(saved + "/study.Kno", path_, fs::copy_options::overwrite_existing);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      test::TRecordingBoxes childBoxes;
+      Open();
+      if (!db.CollectionOpen()) ::_exit(2);
+      InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
+        if (first == 0) first = at;
+        if (at - first + 1 == boundary) ::raise(SIGKILL);
+      });
+      work(db);
+      InstallStoreWriteProbe(nullptr);
+      db.CloseCollection();
+      ::_exit(childBoxes.shown.empty() ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    finished = WIFEXITED(status);
+    if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+    CheckReopened("store write " + std::to_string(boundary));
+    Open();
+    const std::int32_t total = db.Header().Total;
+    db.CloseCollection();
+    EXPECT_NE(std::find(totals.begin(), totals.end(), total), totals.end())
+        << "killed at store write " << boundary << " with " << total << " elements";
+    if (finished) EXPECT_EQ(total, totals.back());
+    seen.insert(total);
+  }
+  EXPECT_TRUE(finished);
+  // Every step was reached by some kill.
+  EXPECT_EQ(seen, std::set<std::int32_t>(totals.begin(), totals.end()));
+}
+
+TEST_F(CrashSafetyTest, AddingInStepsKilledAtEachStoreWriteLeavesWholeSteps) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t before = db.Header().Total;
+  db.CloseCollection();
+  KillAtEachStoreWrite(
+      [](TDatabase& d) {
+        TElementSteps steps(d, 4, false);
+        for (int i = 0; i < 10; ++i) {
+          steps.Next();
+          const std::int32_t n = d.AddElement(0, 1, etItem, 0);
+          if (i % 2 == 0) d.CommitElement(n, -1, false);
+        }
+      },
+      {before, before + 4, before + 8, before + 10});
+}
+
+TEST_F(CrashSafetyTest, DeletingABranchKilledAtEachStoreWriteLeavesAllOrNothing) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  // A topic with a topic below it, items in both, some memorized.
+  const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t inner = db.AddElement(0, topic, etTopic, 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t n = db.AddElement(0, i < 10 ? topic : inner, etItem, 0);
+    if (i % 3 == 0) db.CommitElement(n, -1, false);
+  }
+  const std::int32_t before = db.Header().Total;
+  db.CloseCollection();
+  KillAtEachStoreWrite([topic](TDatabase& d) { d.DeleteBranch(topic); }, {before, before - 22});
 }
 
 TEST_F(CrashSafetyTest, ARecordLeftWithoutATreeNodeIsDeletedAtOpenAndAddingGoesOn) {
