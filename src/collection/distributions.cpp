@@ -39,14 +39,14 @@ void Store(Real48& real, double value) {
   real = *stored;
 }
 
-// What happens to a count that an addition would take past 65535.
-enum class TCeiling { fail, keep };
-
 // Adds the change to category `category` (1-based) of a header distribution of 16-bit
 // counts (packed in the header, hence copied in and out). A removal from a count of 0 is
 // reported with `wrongRemoval` and changes nothing; any failure is reported with `failure`.
+// The counts are 16-bit in the stored file, which other programs read: a full count stays
+// at 65535 ("that many or more") rather than fail on every element that joins it; the
+// repair counts every category afresh.
 void UpdateCount(void* counts, int categories, int category, int change, const std::string& wrongRemoval,
-                 TCeiling ceiling, const std::string& failure) {
+                 const std::string& failure) {
   try {
     if (category < 1 || category > categories) throw std::out_of_range("No such category");
     auto* slot = static_cast<unsigned char*>(counts) + 2 * (category - 1);
@@ -58,12 +58,7 @@ void UpdateCount(void* counts, int categories, int category, int change, const s
     }
     const int value = count + change;
     if (value < 0) throw std::range_error("Negative count");
-    if (value > 65535) {
-      // The repair rebuilds every count from zero: a collection with more elements in a
-      // category than a count can hold keeps the highest count instead of failing on each.
-      if (ceiling == TCeiling::keep || RepairRunning()) return;
-      throw std::range_error("Count out of range");
-    }
+    if (value > 65535) return;
     count = static_cast<std::uint16_t>(value);
     std::memcpy(slot, &count, sizeof count);
   } catch (...) {
@@ -95,14 +90,14 @@ void UpdateAFActorDistribution(TDatabase& db, int change, TElementType type, dou
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemAFactorDistribution)
                                                        : offsetof(DataRecord, TopicAFactorDistribution)),
               20,
-              category, change, "Wrong A-Factor distribution in category #" + Num(category), TCeiling::fail, failure);
+              category, change, "Wrong A-Factor distribution in category #" + Num(category), failure);
 }
 
 void UpdateIntervalDistribution(TDatabase& db, std::uint16_t interval, int change, TElementType type) {
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemIntervalDistribution)
                                                        : offsetof(DataRecord, TopicIntervalDistribution)),
               13,
-              ComputeIntervalCategory(interval), change, "Wrong interval distribution", TCeiling::fail,
+              ComputeIntervalCategory(interval), change, "Wrong interval distribution",
               "Error updating interval distribution");
 }
 
@@ -115,14 +110,14 @@ void UpdateRepetitionDistribution(TDatabase& db, std::uint8_t repetitions, int c
   const int category = std::min<int>(repetitions, 20);
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemRepetitionsDistribution)
                                                        : offsetof(DataRecord, TopicRepetitionsDistribution)),
-              20, category, change, "Wrong repetition distribution for category #" + Num(category), TCeiling::keep,
+              20, category, change, "Wrong repetition distribution for category #" + Num(category),
               failure);
 }
 
 void UpdateLapsesDistribution(TDatabase& db, std::uint8_t lapses, int change) {
   UpdateCount(Distribution(db.Header(), offsetof(DataRecord, ItemLapsesDistribution)), 15,
               std::min<int>(lapses, 14) + 1, change,
-              "Wrong lapses distribution", TCeiling::keep, "Error updating lapses distribution");
+              "Wrong lapses distribution", "Error updating lapses distribution");
 }
 
 void TDatabase::UpdateElementDistributions(const TItemInfo& record, int change) {

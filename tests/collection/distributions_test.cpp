@@ -198,10 +198,12 @@ TEST_F(DistributionsTest, DistributionLimits) {
   const std::vector<TCase> cases{
       {"A-Factor below 1", [](TDatabase& d) { UpdateAFActorDistribution(d, 1, etItem, 0.9); },
        "Wrong AFactor in UpdateAFActorDistribution: 0.900"},
-      {"A-Factor over the top", [](TDatabase& d) { UpdateAFActorDistribution(d, 1, etItem, 2.5); },
-       "Cannot update A-Factor distribution"},
-      {"interval over the top", [](TDatabase& d) { UpdateIntervalDistribution(d, 1, 1, etItem); },
-       "Error updating interval distribution"},
+      // A full count of the stored header stays full: a category of more than 65535
+      // elements reports nothing as elements join it.
+      {"A-Factor stays at the top", [](TDatabase& d) { UpdateAFActorDistribution(d, 1, etItem, 2.5); }, ""},
+      {"interval stays at the top", [](TDatabase& d) { UpdateIntervalDistribution(d, 1, 1, etItem); }, ""},
+      {"interval of no category", [](TDatabase& d) { UpdateIntervalDistribution(d, 1, -1, etTopic); },
+       "Wrong interval distribution"},
       {"no repetitions", [](TDatabase& d) { UpdateRepetitionDistribution(d, 0, 1, etItem); },
        "Error updating repetition distribution"},
       {"repetitions stay at the top", [](TDatabase& d) { UpdateRepetitionDistribution(d, 1, 1, etItem); }, ""},
