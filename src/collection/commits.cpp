@@ -557,10 +557,7 @@ void TDatabase::DismissElements(const std::vector<std::int32_t>& elements) {
       const std::size_t end = std::min(elements.size(), at + kStep);
       TStoreOperation storeOperation;
       TDismissalQueues queues;
-      {
-        TRecordBatch records(*this);
-        for (std::size_t k = at; k < end; ++k) DismissOne(elements[k], &queues);
-      }
+      for (std::size_t k = at; k < end; ++k) DismissOne(elements[k], &queues);
       if (TQueue* pending = PendingQueue()) pending->RemoveElements(queues.pending);
       SetLowestPriority(queues.lowest);
     }

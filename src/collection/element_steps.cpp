@@ -25,7 +25,7 @@ TElementSteps::TElementSteps(TDatabase& db, int elementsPerStep, bool holdRemova
       elementsPerStep_(elementsPerStep > 0 ? elementsPerStep : 1),
       holdRemovals_(holdRemovals),
       beforeEnd_(std::move(beforeEnd)) {
-  for (TQueue* q : {db.PendingQueue(), db.DrillQueue(), CollectionPriorityQueue()})
+  for (TQueue* q : {db.DrillQueue()})
     if (q && q->IsAutoSave()) {
       q->SetAutoSave(false);
       held_.push_back(q);
@@ -68,6 +68,7 @@ void TElementSteps::EndStep() {
         priority->RemoveElements(priority_);
       }
     for (TQueue* q : held_) q->Save();
+    if (holdRemovals_) db_.SaveQueues();
   } catch (const std::exception& e) {
     ReportException("Cannot save the queues of the collection", &e);
   }

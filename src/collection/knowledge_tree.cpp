@@ -1005,7 +1005,8 @@ void TDatabase::DeleteElementRecord(std::int32_t n) {
       ReportError("Element missing from the priority queue\r\n" + DescribeElement(n));
     if (std::int32_t* counter = Hooks().ChangeCounter()) ++*counter;
     if (!Hooks().BulkUpdate()) {
-      SaveQueues();
+      // Steps under way save the queues at their end.
+      if (TElementSteps::Holding(*this) == nullptr) SaveQueues();
       Hooks().ElementChanged(*this, n);
     }
     Hooks().RefreshStatistics(*this);

@@ -47,6 +47,9 @@ void TRDatabase::RegisterAllComponents() {
     TComponentData own(*this);
     TComponentData templateData(*this);
     TComponentData merged(*this);
+    // The element records are read and written in memory and go back to the file at the
+    // end of the pass (the copy made before the repair keeps the collection as it was).
+    auto records = std::make_unique<TRecordBatch>(*this);
     for (std::int32_t n = 1; n <= elementCount_; ++n) {
       progressPosition_ += 400;
       if (n % 80 == 0) {
@@ -61,6 +64,7 @@ void TRDatabase::RegisterAllComponents() {
       templateData.DisposeComponents();
       merged.DisposeComponents();
     }
+    records.reset();
     // The empty elements found are dismissed together.
     if (!dismissals_.empty()) {
       ShowText("Dismissing " + Num(static_cast<long long>(dismissals_.size())) + " empty elements");

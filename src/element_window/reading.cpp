@@ -3,13 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <stdexcept>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
-#include "collection/element_steps.h"
 #include "collection/tasklist.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
@@ -662,10 +660,8 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
   std::vector<std::int32_t> children;
   const std::int32_t parent = source.parent;
   // One store operation for the whole split: each file's old contents are kept for undo
-  // once, not once a portion, and the queues are written once, at its end.
+  // once, not once a portion.
   TStoreOperation storeOperation;
-  TElementSteps steps(db, std::numeric_limits<int>::max(), false);
-  steps.Next();
   double p = GetPriority(parent);
   for (const std::string& portion : SplitAtMarks(html)) {
     try {

@@ -1,6 +1,7 @@
 #include "foundation/queue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -343,46 +344,51 @@ bool TQueue::RemoveElement(std::int32_t element) {
 
 int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
   if (count_ == 0 || elements.empty()) return 0;
-  // The elements leaving, as marks by number (a sorted list for numbers too large to mark).
-  std::int32_t largest = 0;
-  std::int32_t smallest = 0;
-  for (const std::int32_t e : elements) {
-    largest = std::max(largest, e);
-    smallest = std::min(smallest, e);
-  }
-  std::vector<bool> marks;
-  std::vector<std::int32_t> sorted;
-  const bool marked = smallest >= 0 && largest < 4 * std::max(count_, 1 << 20);
-  if (marked) {
-    marks.assign(static_cast<std::size_t>(largest) + 1, false);
-    for (const std::int32_t e : elements) marks[static_cast<std::size_t>(e)] = true;
-  } else {
-    sorted = elements;
-    std::sort(sorted.begin(), sorted.end());
-  }
-  const auto leaves = [&](std::int32_t e) {
-    if (marked) return e >= 0 && e <= largest && marks[static_cast<std::size_t>(e)];
-    return std::binary_search(sorted.begin(), sorted.end(), e);
-  };
   std::int32_t* slots = array_->Slots();
+  // The positions of every occurrence, in order: from the file's slots when they serve the
+  // searches (no element stands twice there), else by one scan against marks by number
+  // (a sorted list for numbers too large to mark).
+  std::vector<int> positions;
+  if (SearchesFileSlots()) {
+    for (const std::int32_t e : elements)
+      if (const int p = fileSlots_.Position(e)) positions.push_back(p);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  } else {
+    std::int32_t largest = 0;
+    std::int32_t smallest = 0;
+    for (const std::int32_t e : elements) {
+      largest = std::max(largest, e);
+      smallest = std::min(smallest, e);
+    }
+    if (smallest >= 0 && largest < 4 * std::max(count_, 1 << 20)) {
+      std::vector<std::uint8_t> marks(static_cast<std::size_t>(largest) + 1, 0);
+      for (const std::int32_t e : elements) marks[static_cast<std::size_t>(e)] = 1;
+      for (int q = 0; q < count_; ++q)
+        if (slots[q] >= 0 && slots[q] <= largest && marks[static_cast<std::size_t>(slots[q])]) positions.push_back(q + 1);
+    } else {
+      std::vector<std::int32_t> sorted(elements);
+      std::sort(sorted.begin(), sorted.end());
+      for (int q = 0; q < count_; ++q)
+        if (std::binary_search(sorted.begin(), sorted.end(), slots[q])) positions.push_back(q + 1);
+    }
+  }
+  if (positions.empty()) return 0;
   // The file's slots let the entries go from the back, so that every position before
   // the one removed is still the one they know.
-  if (fileSlots_.Valid())
-    for (int q = count_; q >= 1; --q)
-      if (leaves(slots[q - 1])) fileSlots_.Remove(q, slots[q - 1]);
-  int kept = 0;
-  int first = -1;
-  for (int i = 0; i < count_; ++i) {
-    if (leaves(slots[i])) {
-      if (first < 0) first = i;
-      continue;
-    }
-    slots[kept++] = slots[i];
+  for (auto p = positions.rbegin(); p != positions.rend(); ++p) fileSlots_.Remove(*p, slots[*p - 1]);
+  // The entries between the removed ones move down, a run at a time.
+  int kept = positions.front() - 1;
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const int from = positions[k];  // 1-based; the run after it ends before the next
+    const int to = k + 1 < positions.size() ? positions[k + 1] - 1 : count_;
+    const int run = to - from;
+    if (run > 0) std::memmove(slots + kept, slots + from, sizeof(std::int32_t) * static_cast<std::size_t>(run));
+    kept += run;
   }
   const int removed = count_ - kept;
-  if (removed == 0) return 0;
   std::fill(slots + kept, slots + count_, 0);
-  array_->Touch(first, count_);
+  array_->Touch(positions.front() - 1, count_);
   array_->modified_ = true;
   count_ = kept;
   // Rebuilt when next searched.

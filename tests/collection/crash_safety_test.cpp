@@ -214,6 +214,7 @@ class CrashSafetyTest : public ::testing::Test {
   }
 
   void CheckAgreement() { test::CheckCollectionAgreement(db, home.File("study/info")); }
+  bool RunKilledAt(std::int64_t boundary, const std::function<void(TDatabase&)>& work);
   void KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work, const std::vector<std::int32_t>& totals);
 
   test::TTempHome home;
@@ -290,28 +291,11 @@ TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRe
   const std::vector<int> before = intervals();
   bool finished = false;
   for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 200; ++boundary) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      test::TRecordingBoxes childBoxes;
-      Open();
-      if (!db.CollectionOpen()) ::_exit(2);
-      InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
-        if (first == 0) first = at;
-        if (at - first + 1 == boundary) ::raise(SIGKILL);
-      });
-      {
-        TStoreOperation operation;
-        TRecordBatch batch(db);
-        for (std::int32_t n : items) db.RescheduleElement(n, 45);
-      }
-      InstallStoreWriteProbe(nullptr);
-      db.CloseCollection();
-      ::_exit(childBoxes.shown.empty() ? 0 : 3);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    finished = WIFEXITED(status);
-    if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+    finished = RunKilledAt(boundary, [&items](TDatabase& d) {
+      TStoreOperation operation;
+      TRecordBatch batch(d);
+      for (std::int32_t n : items) d.RescheduleElement(n, 45);
+    });
     CheckReopened("store write " + std::to_string(boundary));
     const std::vector<int> now = intervals();
     if (finished) {
@@ -323,6 +307,31 @@ TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRe
     }
   }
   EXPECT_TRUE(finished);
+}
+
+// Runs the work in a child that opens the collection and is killed at the store write
+// `boundary` (counted from the end of the open); true when it finished instead, closing
+// the collection, with no message shown.
+bool CrashSafetyTest::RunKilledAt(std::int64_t boundary, const std::function<void(TDatabase&)>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    test::TRecordingBoxes childBoxes;
+    Open();
+    if (!db.CollectionOpen()) ::_exit(2);
+    InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
+      if (first == 0) first = at;
+      if (at - first + 1 == boundary) ::raise(SIGKILL);
+    });
+    work(db);
+    InstallStoreWriteProbe(nullptr);
+    db.CloseCollection();
+    ::_exit(childBoxes.shown.empty() ? 0 : 3);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const bool finished = WIFEXITED(status);
+  if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+  return finished;
 }
 
 // A command that adds or deletes many elements writes them in steps, each one all or
@@ -343,24 +352,7 @@ void CrashSafetyTest::KillAtEachStoreWrite(const std::function<void(TDatabase&)>
     fs::remove_all(home.File("study"));
     fs::copy(saved + "/study", home.File("study"), fs::copy_options::recursive);
     fs::copy_file(saved + "/study.Kno", path_, fs::copy_options::overwrite_existing);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      test::TRecordingBoxes childBoxes;
-      Open();
-      if (!db.CollectionOpen()) ::_exit(2);
-      InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
-        if (first == 0) first = at;
-        if (at - first + 1 == boundary) ::raise(SIGKILL);
-      });
-      work(db);
-      InstallStoreWriteProbe(nullptr);
-      db.CloseCollection();
-      ::_exit(childBoxes.shown.empty() ? 0 : 3);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    finished = WIFEXITED(status);
-    if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+    finished = RunKilledAt(boundary, work);
     CheckReopened("store write " + std::to_string(boundary));
     Open();
     const std::int32_t total = db.Header().Total;
