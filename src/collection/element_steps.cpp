@@ -25,7 +25,7 @@ TElementSteps::TElementSteps(TDatabase& db, int elementsPerStep, bool holdRemova
       elementsPerStep_(elementsPerStep > 0 ? elementsPerStep : 1),
       holdRemovals_(holdRemovals),
       beforeEnd_(std::move(beforeEnd)) {
-  for (TQueue* q : {db.DrillQueue()})
+  for (TQueue* q : {db.PendingQueue(), db.DrillQueue(), CollectionPriorityQueue()})
     if (q && q->IsAutoSave()) {
       q->SetAutoSave(false);
       held_.push_back(q);

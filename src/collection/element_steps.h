@@ -1,12 +1,11 @@
 // Many elements added, changed or deleted in one command, written in steps. Each step is
 // one store operation: a crash undoes the step at hand and keeps the steps before it
 // whole, and the journal keeps the old contents of a file rewritten whole once a step.
-// The drill queue, which writes its whole file after every change, is written once a
-// step instead (the pending and priority queues write a few bytes a change, and their
-// searches stay fast only while their files are up to date). With held removals, the
-// removals from the pending and priority queues asked for during a step are made at its
-// end in one pass over each queue, so that the cost of a step does not grow with the
-// size of the collection once per element.
+// The queues that save themselves after every change (pending, priority, drill) are
+// saved once a step instead. With held removals, the removals from the pending and
+// priority queues asked for during a step are made at its end in one pass over each
+// queue, so that the cost of a step does not grow with the size of the collection once
+// per element.
 #pragma once
 
 #include <cstdint>
