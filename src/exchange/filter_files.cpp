@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "collection/database.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
@@ -227,32 +229,30 @@ std::string ModifiedMembersText(std::int32_t count) {
   return IntToStr(count) + " registry member" + (count == 1 ? " has" : "s have") + " been modified";
 }
 
-namespace {
-
-// Filters one member's text; stores it and reports the change when it changed.
 bool FilterMember(TDatabase& db, TRegistry& registry, std::int32_t member, std::int32_t element,
-                  const TReplaceFilter& filter, const std::string& label, std::int32_t& count, TProgressBox* box) {
+                  const TReplaceFilter& filter, std::string& label, std::int32_t& count, TProgressBox* box) {
   if (member <= 0) return false;
   try {
     std::int32_t m = member;
-    const std::string old = WideToUtf8(registry.GetMemberText(m));
+    const std::u16string before = registry.GetMemberText(m);
+    const std::string old = WideToUtf8(before);
     std::string text = old, comments;
     if (!ApplyFilterToString(filter, text, false, comments)) return false;
     if (box) box->ShowText(old);
     WriteReportLine("Replacing: " + old + "\r\n   with: " + text);
     ++count;
-    // The member keeps its form: UTF-8, or the code page.
-    registry.RenameMember(m, registry.GetMemberFormat(m) == mfUtf8Text ? text : WideToCp1252(Utf8ToWide(text)), false);
-    if (!comments.empty() && element > 0 && !label.empty())
+    // The whole text is replaced, so that the member's RTF document or HTML file follows.
+    registry.ReplaceInMember(m, before, 0, Utf8ToWide(text), before);
+    if (!comments.empty() && element > 0 && !label.empty()) {
       db.AddComment(element, Utf8ToWide("<" + label + ">" + comments + "</" + label + ">"));
+      label.clear();
+    }
     return true;
   } catch (const std::exception& e) {
     ReportException("Error filtering registry member at #" + IntToStr(member), &e);
   }
   return false;
 }
-
-}  // namespace
 
 std::int32_t ApplyFilterToCollection(TDatabase& db, const TReplaceFilter& filter, TProgressBox* box) {
   std::int32_t count = 0;
@@ -272,11 +272,11 @@ std::int32_t ApplyFilterToCollection(TDatabase& db, const TReplaceFilter& filter
       if (db.IsDeleted(n)) continue;
       TItemInfo r{};
       db.ReadElementData(n, r);
-      if (r.Title > 0) FilterMember(db, *texts, r.Title, n, filter, "C", count, box);
+      std::string label = "C";
+      if (r.Title > 0) FilterMember(db, *texts, r.Title, n, filter, label, count, box);
       TComponentData data(db);
       TDisposeOnExit dispose(data);
       if (!data.LoadElement(n)) continue;
-      std::string label;
       for (int k = 1; k <= data.ComponentCount(); ++k) {
         switch (data.GetComponentType(k)) {
           case ctText: label = "T" + IntToStr(k); break;
@@ -295,6 +295,41 @@ std::int32_t ApplyFilterToCollection(TDatabase& db, const TReplaceFilter& filter
     }
   } catch (const std::exception& e) {
     ReportException("Error applying filter to the collection", &e);
+  }
+  return count;
+}
+
+std::int32_t ApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TReplaceFilter& filter, TProgressBox* box) {
+  std::int32_t count = 0;
+  try {
+    const int subset = registry.CurrentSubsetNo() <= 5 ? registry.CurrentSubsetNo() : 0;
+    registry.SetSubset(subset);
+    if (box) {
+      box->Start("Filtering registry with " + filter.name, registry.SubsetSize(subset));
+      box->ShowCount("Replaced:", 0);
+    }
+    // A member is filtered once: after a change the same position is visited again (the
+    // member may have moved in the sorted subset), but a member that moved further on is
+    // not filtered a second time when its new position is reached.
+    std::vector<bool> filtered(static_cast<std::size_t>(registry.GetMemberCount()) + 1, false);
+    std::string label;
+    for (std::int32_t position = 1; position <= registry.SubsetSize(subset); ++position) {
+      if (box && position % 10 == 0) {
+        box->ShowDone(position);
+        box->ShowCount("Replaced:", count);
+        if (box->Break()) break;
+      }
+      const std::int32_t member = registry.GetSubsetMember(position);
+      if (member <= 0 || member >= static_cast<std::int32_t>(filtered.size()) || filtered[member] ||
+          registry.IsDeleted(member))
+        continue;
+      filtered[member] = true;
+      if (FilterMember(db, registry, member, 0, filter, label, count, box)) --position;
+    }
+    MessageBoxes().MsgDialogInformation(ModifiedMembersText(count));
+    if (box) box->Finish();
+  } catch (const std::exception& e) {
+    ReportException("Error filtering registry", &e);
   }
   return count;
 }

@@ -19,6 +19,7 @@ namespace qv {
 
 class TDatabase;
 class TProgressBox;
+class TRegistry;
 
 struct TFilterDelimiter {
   std::string opening;
@@ -72,6 +73,18 @@ bool FilterAndReportString(const TReplaceFilter& filter, std::string& text, bool
 // The number of members changed; the changes are written to the report file as
 // "Replacing: " old, "   with: " new.
 std::int32_t ApplyFilterToCollection(TDatabase& db, const TReplaceFilter& filter, TProgressBox* box = nullptr);
+// Filters one member's decoded text and, when it changed, replaces the member's text
+// whole (its RTF document or HTML file too), shows the old text on the progress box and
+// writes "Replacing: " old, "   with: " new to the report file; the counter counts it.
+// Comments the filter collected go to the element's comment wrapped in the place label
+// (e.g. <T2>...</T2>), which is then cleared. True when the text changed; a failure
+// reports "Error filtering registry member at #" and the member.
+bool FilterMember(TDatabase& db, TRegistry& registry, std::int32_t member, std::int32_t element,
+                  const TReplaceFilter& filter, std::string& label, std::int32_t& count, TProgressBox* box = nullptr);
+// A registry window's "Apply filter": every member of the registry's current subset
+// filtered, each once; the count is shown as information. The number of members changed.
+std::int32_t ApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TReplaceFilter& filter,
+                                   TProgressBox* box = nullptr);
 // "Nothing changed", or "1 registry member has been modified", "n registry members have
 // been modified".
 std::string ModifiedMembersText(std::int32_t count);

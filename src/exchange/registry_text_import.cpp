@@ -64,6 +64,72 @@ bool ReadLines(const std::string& file, TProgressBox* box, const std::string& ca
   return true;
 }
 
+// Reads the records of texts and their partner texts (the section named `partner`): a
+// "Text" header starts the text, the partner's header the partner text, and a record end
+// hands both to `onRecord`.
+template <typename OnRecord>
+bool ReadPartnerRecords(const std::string& file, TProgressBox* box, const std::string& caption,
+                        const std::string& partner, OnRecord onRecord) {
+  std::string text, partnerText;
+  int collecting = 0;  // 1 the text, 2 the partner text
+  return ReadLines(file, box, caption, [&](const std::string& line) {
+    if (IsSectionHeader(line, "Text")) {
+      collecting = 1;
+      text.clear();
+    } else if (IsSectionHeader(line, partner)) {
+      collecting = 2;
+      partnerText.clear();
+    } else if (RecordEnd(line)) {
+      if (collecting) onRecord(text, partnerText);
+      text.clear();
+      partnerText.clear();
+      collecting = 0;
+    } else if (collecting == 1) {
+      text += (text.empty() ? "" : "\r\n") + line;
+    } else if (collecting == 2) {
+      partnerText += (partnerText.empty() ? "" : "\r\n") + line;
+    }
+  });
+}
+
+// Reads the records of texts and partner texts into `onRecord`, then reports the counts
+// ("STATISTICS", the imported and merged partner texts by their name, the texts not found,
+// the unchanged ones and those without a partner under `lastLabel`). False when the file
+// cannot be read.
+template <typename OnRecord>
+bool ReadPartnerTexts(const std::string& file, TProgressBox* box, const std::string& caption,
+                      const std::string& partner, OnRecord onRecord, const TTranslationCounts& counts,
+                      const std::string& partnerName, const std::string& lastLabel) {
+  try {
+    if (!ReadPartnerRecords(file, box, caption, partner, onRecord)) return false;
+  } catch (const std::exception& e) {
+    ReportException("Error importing translation text", &e);
+  }
+  Show(box,
+       "STATISTICS\r\n   Imported " + partnerName + ": " + IntToStr(counts.imported) + "\r\n   Merged " + partnerName +
+           ": " + IntToStr(counts.merged) + "\r\n   Texts not found: " + IntToStr(counts.notFound) +
+           "\r\n   Unchanged: " + IntToStr(counts.unchanged) + "\r\n   " + lastLabel + IntToStr(counts.untranslated),
+       false);
+  if (box) box->Finish();
+  return true;
+}
+
+// The partner text to store: the fresh one, or, with `mergeable`, the current one merged
+// with it ("Merging" shown); counted as imported or merged.
+std::string MergedPartner(TProgressBox* box, const std::string& source, const std::string& current,
+                          const std::string& fresh, bool mergeable, TTranslationCounts& counts) {
+  if (!mergeable) {
+    ++counts.imported;
+    return fresh;
+  }
+  const std::string merged = MergeTranslation(current, fresh);
+  Show(box, "Merging\r\n   Text: " + source.substr(0, 70) + "\r\n   Old: " + current.substr(0, 70) +
+                "\r\n   New: " + fresh.substr(0, 70) + "\r\n   Merged: " + merged,
+       false);
+  ++counts.merged;
+  return merged;
+}
+
 }  // namespace
 
 bool IsSectionHeader(const std::string& line, const std::string& section) {
@@ -116,9 +182,7 @@ bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationC
     ReportError("Error importing translation text");
     return false;
   }
-  std::string text, translation;
-  int collecting = 0;  // 1 the text, 2 the translation
-  auto importOne = [&] {
+  auto importOne = [&](const std::string& text, const std::string& translation) {
     try {
       if (translation == "???") {
         ++counts.untranslated;
@@ -137,16 +201,8 @@ bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationC
         ++counts.unchanged;
         return;
       }
-      std::string stored = fresh;
-      if (current != "?" && current != "???") {
-        stored = MergeTranslation(current, fresh);
-        Show(box, "Merging\r\n   Text: " + source.substr(0, 70) + "\r\n   Old: " + current.substr(0, 70) +
-                      "\r\n   New: " + fresh.substr(0, 70) + "\r\n   Merged: " + stored,
-             false);
-        ++counts.merged;
-      } else {
-        ++counts.imported;
-      }
+      const std::string stored =
+          MergedPartner(box, source, current, fresh, current != "?" && current != "???", counts);
       std::int32_t m = member;
       if (ReplaceTranslation(*texts, texts->GetMemberText(m), stored) == 0)
         Show(box, "Error adding translation\r\nText: " + source + "\r\nTransl: " + fresh + "\r\nPosit: " + IntToStr(member),
@@ -155,36 +211,8 @@ bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationC
       ReportException("Error adding translation\r\nText: " + text + "\r\nTransl: " + translation, &e);
     }
   };
-  try {
-    if (!ReadLines(file, box, "Importing text registry", [&](const std::string& line) {
-          if (IsSectionHeader(line, "Text")) {
-            collecting = 1;
-            text.clear();
-          } else if (IsSectionHeader(line, "Transl")) {
-            collecting = 2;
-            translation.clear();
-          } else if (RecordEnd(line)) {
-            if (collecting) importOne();
-            text.clear();
-            translation.clear();
-            collecting = 0;
-          } else if (collecting == 1) {
-            text += (text.empty() ? "" : "\r\n") + line;
-          } else if (collecting == 2) {
-            translation += (translation.empty() ? "" : "\r\n") + line;
-          }
-        }))
-      return false;
-  } catch (const std::exception& e) {
-    ReportException("Error importing translation text", &e);
-  }
-  Show(box,
-       "STATISTICS\r\n   Imported translations: " + IntToStr(counts.imported) + "\r\n   Merged translations: " +
-           IntToStr(counts.merged) + "\r\n   Texts not found: " + IntToStr(counts.notFound) + "\r\n   Unchanged: " +
-           IntToStr(counts.unchanged) + "\r\n   Untranslated texts:" + IntToStr(counts.untranslated),
-       false);
-  if (box) box->Finish();
-  return true;
+  return ReadPartnerTexts(file, box, "Importing text registry", "Transl", importOne, counts, "translations",
+                          "Untranslated texts:");
 }
 
 bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts, TProgressBox* box) {
@@ -228,6 +256,73 @@ bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistry
        false);
   if (box) box->Finish();
   return true;
+}
+
+bool ImportTranscriptionText(TTwinRegistries& pair, const std::string& file, TTranslationCounts& counts,
+                             TProgressBox* box) {
+  counts = TTranslationCounts{};
+  TRegistry* source = pair.Source();
+  if (!source || !pair.Transcription()) {
+    ReportError("Error importing translation text");
+    return false;
+  }
+  auto importOne = [&](const std::string& text, const std::string& transcription) {
+    const std::string word = TrimBreaks(text);
+    const std::string fresh = TrimBreaks(transcription);
+    std::int32_t member = 0;
+    try {
+      if (transcription == "???") {
+        ++counts.untranslated;
+        return;
+      }
+      if (word.empty()) return;
+      if (!source->FindMember(word, member) || member <= 0) {
+        // A word the pair does not hold yet comes in as a new pair.
+        if (fresh.empty() || pair.AddPair(word, fresh) == 0) {
+          Show(box, "Text not found: " + ReplaceLineBreaks(word, " ") + "\r\nTranscr: " + fresh, true);
+          ++counts.notFound;
+          return;
+        }
+        ++counts.imported;
+        Show(box, "New transcription: " + word + "\r\nText: " + fresh, false);
+        if (box) box->ShowCount("New", counts.imported);
+        return;
+      }
+      const std::string current = pair.GetTranscriptionOf(member);
+      if (current == fresh) {
+        ++counts.unchanged;
+        return;
+      }
+      const std::string stored = MergedPartner(
+          box, word, current, fresh, !current.empty() && current != "?" && current != "???" && fresh != "?", counts);
+      pair.ChangeTranscription(member, stored);
+    } catch (const std::exception& e) {
+      ReportException("Error adding transcription\r\nText: " + word + "\r\nTranscr: " + fresh + "\r\nPosit: " +
+                          IntToStr(member),
+                      &e);
+    }
+  };
+  return ReadPartnerTexts(file, box, "Importing registry text", "Transcr", importOne, counts, "transcriptions",
+                          "Unmatched texts:");
+}
+
+bool ImportRegistryText(TRegistry& registry, const std::string& file) {
+  OpenReportFile("Import registry text", true);
+  bool done = false;
+  {
+    TCurrentProgress progress("Importing registry text", 0);
+    TProgressBox& box = progress.Box();
+    if (registry.Kind() == rkPhoneticSource) {
+      auto* half = dynamic_cast<TOneTwinRegistry*>(&registry);
+      TTranslationCounts counts;
+      done = half != nullptr && half->Pair() != nullptr && ImportTranscriptionText(*half->Pair(), file, counts, &box);
+    } else {
+      TRegistryTextCounts counts;
+      done = ImportRegistryTexts(registry, file, counts, &box);
+    }
+  }
+  CloseReportFile(true);
+  return done;
 }
 
 }  // namespace qv

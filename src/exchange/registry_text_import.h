@@ -7,7 +7,8 @@
 //   its translation
 //   ****************************************
 //
-// A translation of exactly "???" means untranslated. The translation import stores each
+// A translation of exactly "???" means untranslated; "Transcr" sections carry the
+// phonetic transcriptions of words in the same form. The translation import stores each
 // record's translation for the text member holding its text (merged with a translation
 // already there); the registry text import replaces the texts of the members named by
 // "(Pos=" headers.
@@ -21,6 +22,7 @@ namespace qv {
 class TDatabase;
 class TProgressBox;
 class TRegistry;
+class TTwinRegistries;
 
 // The header test: the first word holds "*****" and the third word is the section's name.
 bool IsSectionHeader(const std::string& line, const std::string& section);
@@ -52,5 +54,17 @@ struct TRegistryTextCounts {
 // where they differ ("Replacing:" with the old and the new text).
 bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts,
                          TProgressBox* box = nullptr);
+
+// Reads the transcription text into the phonetic pair: each word gets its transcription
+// (merged with one already there; "?" and "???" are never merged), a word the pair does
+// not hold comes in as a new pair ("New transcription: "). The statistics are reported at
+// the end. False when the file cannot be read.
+bool ImportTranscriptionText(TTwinRegistries& pair, const std::string& file, TTranslationCounts& counts,
+                             TProgressBox* box = nullptr);
+
+// A registry window's "Import text": the report file "Import registry text" and the
+// progress box over the file; the transcriptions for the phonetic source half, the
+// member texts for every other registry. The report is offered to the user at the end.
+bool ImportRegistryText(TRegistry& registry, const std::string& file);
 
 }  // namespace qv

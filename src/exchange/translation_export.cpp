@@ -17,8 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kEnd = "\r\n";
-
 // The elements of a subset file: raw 32-bit numbers in file order.
 std::vector<std::int32_t> SubsetElements(const std::string& file) {
   std::vector<std::int32_t> list;
@@ -48,22 +46,6 @@ void WalkRegistry(TRegistry& order, TRegistry& texts, std::string& out, int& cou
 }
 
 }  // namespace
-
-void WriteTranslationEntry(std::string& out, TRegistry& texts, std::int32_t member, std::int32_t element,
-                           int& counter, std::uint8_t selection) {
-  const std::string translation = GetTranslationText(member);
-  const bool translated = translation != "???";
-  if (selection == tsTranslated && !translated) return;
-  if (selection == tsUntranslated && translated) return;
-  ++counter;
-  const std::string n = std::to_string(counter);
-  std::int32_t m = member;
-  out += "***** #" + n + (element > 0 ? " Text (El=" + std::to_string(element) + ")" : " Text (Pos=" + std::to_string(member) + ")") + kEnd;
-  out += WideToCp1252(texts.GetMemberText(m)) + kEnd;
-  out += "***** #" + n + " Transl (Pos=" + std::to_string(member) + ")" + kEnd;
-  out += translation + kEnd;
-  out += std::string(21, '*') + kEnd + kEnd;
-}
 
 bool ExportTranslation(TDatabase& db, const TTranslationExportOptions& options, const std::string& file) {
   try {

@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "registries/partner_text.h"
+
 namespace qv {
 
 class TDatabase;
 class TRegistry;
 
-// Text selection: 0 only translated texts, 1 only texts without a translation, 2 those
-// with their context (every text of an element that has one), 3 all texts.
-enum TTranslationSelection : std::uint8_t { tsTranslated = 0, tsUntranslated = 1, tsContext = 2, tsAll = 3 };
 enum TTranslationSorting : int { tsByOriginal = 0, tsByTranslation = 1, tsByOccurrence = 2 };
 enum TTranslationElements : int { teWholeSystem = 0, teSubset = 1, teRange = 2 };
-
-// Writes one entry of the text member (element 0: an entry of the registry order) when
-// the selection admits it; the counter counts the entries written.
-void WriteTranslationEntry(std::string& out, TRegistry& texts, std::int32_t member, std::int32_t element,
-                           int& counter, std::uint8_t selection);
 
 struct TTranslationExportOptions {
   int sorting = tsByTranslation;

@@ -270,6 +270,9 @@ void WaitSeconds(double seconds) {
 
 bool EscapePressed() { return SystemServices().EscapePressed(); }
 void ActivateMainWindow() { SystemServices().ActivateMainWindow(); }
+bool ConvertPictureFile(const std::string& source, const std::string& target) {
+  return SystemServices().ConvertPicture(source, target);
+}
 
 void ShellOpen(const std::string& fileOrAddress) {
   const std::string upper = UpperCase(fileOrAddress);

@@ -97,6 +97,10 @@ class TSystemServices {
   virtual bool EscapePressed() { return false; }
   // Brings the main window to the foreground.
   virtual void ActivateMainWindow() {}
+  // Converts a picture file into the format of the target's extension (a JPEG at quality
+  // 80), replacing the target whole; false when it could not. The picture decoders live
+  // with the windows, so without them nothing is converted.
+  virtual bool ConvertPicture(const std::string& source, const std::string& target) { return false; }
 };
 
 TSystemServices& SystemServices();
@@ -109,6 +113,7 @@ void SetArrowCursor();
 void WaitSeconds(double seconds);
 bool EscapePressed();
 void ActivateMainWindow();
+bool ConvertPictureFile(const std::string& source, const std::string& target);
 // Opens a file with the desktop's handler, or an address in the browser; a failure is
 // reported with ReportShellError.
 void ShellOpen(const std::string& fileOrAddress);

@@ -36,6 +36,12 @@ std::string RecordBytes(const TRecord& record) {
 
 // ---- Records and program-wide state -------------------------------------------------------
 
+std::string CategoryTemplateName(TRegistry* templates, std::int32_t member) {
+  if (member == 0 || templates == nullptr) return "Classic";
+  std::int32_t m = member;
+  return templates->GetMemberShortText(m);
+}
+
 void InitCategoryRecord(TCategoryRecord& record) {
   std::memset(&record, 0, sizeof(record));
   record.Root = 1;

@@ -62,6 +62,9 @@ constexpr std::int32_t kStandardTaskTemplate = 6;    // "Task"
 
 // Root 1, hook 1, templates 13, 11 and 6, Auto-Apply 1 (undecided), everything else 0.
 void InitCategoryRecord(TCategoryRecord& record);
+// The name a category shows for one of its templates: the template member's short text,
+// "Classic" for none.
+std::string CategoryTemplateName(TRegistry* templates, std::int32_t member);
 // Category and archive category: the current category; value 100, time 1; the rest 0.
 void InitTasklistRecord(TTasklistRecord& record);
 

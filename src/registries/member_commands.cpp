@@ -459,6 +459,18 @@ std::optional<double> CategoryOrdinal(const std::string& text) {
   return std::clamp(*value, 0.0, 1000000.0);
 }
 
+std::optional<double> TasklistDefaultTime(const std::string& text) {
+  const std::optional<double> value = NumberOf(text);
+  if (!value) return std::nullopt;
+  return std::clamp(*value, 0.1, 1000.0);
+}
+
+std::optional<double> TasklistDefaultValue(const std::string& text) {
+  const std::optional<double> value = NumberOf(text);
+  if (!value) return std::nullopt;
+  return *value >= 0 ? std::min(*value, 10000.0) : 0.0;
+}
+
 }  // namespace qv
 
 namespace qv {

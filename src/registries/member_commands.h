@@ -82,6 +82,10 @@ namespace qv {
 // when the text is not a number; otherwise kept within 0..1,000,000).
 std::uint8_t CategoryForgettingIndex(const std::string& text);
 std::optional<double> CategoryOrdinal(const std::string& text);
+// The tasklist editor's typed defaults (nothing when the text is not a number): a task's
+// time kept within 0.1..1000, its value within 0..10,000.
+std::optional<double> TasklistDefaultTime(const std::string& text);
+std::optional<double> TasklistDefaultValue(const std::string& text);
 
 }  // namespace qv
 

@@ -743,10 +743,34 @@ bool CheckImportFile(TDatabase& db, TRegistry& registry, const std::string& file
   }
 }
 
+namespace {
+
+// The JPEG that a BMP picture becomes before it is imported into the image registry, or
+// "" when the picture is imported as it is: with the offer, the user must answer Yes and
+// agree to overwrite an existing JPEG; without it an existing JPEG keeps the bitmap. A
+// conversion that fails leaves the bitmap to be imported and no half-written JPEG.
+std::string CompressedPicture(TRegistry& registry, const std::string& file, bool offerCompression) {
+  if (registry.Kind() != rkImage || UpperCase(ExtractExtension(file)) != "BMP") return {};
+  if (offerCompression && AskYesNoCancel("Do you want to compress this file:\r\n" + file) != idYes) return {};
+  const std::string target = file.substr(0, file.size() - 3) + "jpg";
+  if (FileFound(target) && (!offerCompression || !ConfirmOverwrite(target))) return {};
+  if (!ConvertPictureFile(file, target)) {
+    RemoveFile(target);
+    return {};
+  }
+  return target;
+}
+
+}  // namespace
+
 std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name,
                                 bool offerCompression, bool copy, std::int32_t user) {
   if (!CheckImportFile(db, registry, file)) return 0;
-  return AddObject(db, registry, file, name, copy, user);
+  const std::string compressed = CompressedPicture(registry, file, offerCompression);
+  if (compressed.empty()) return AddObject(db, registry, file, name, copy, user);
+  const std::int32_t member = AddObject(db, registry, compressed, name, copy, user);
+  RemoveFile(compressed);
+  return member;
 }
 
 std::int32_t AddObject(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name, bool copy,

@@ -210,8 +210,11 @@ class TRegistry {
                               const std::u16string& replacement, const std::u16string& search);
   // Writes the current subset's members in index order to a text file, each as
   // "***** #<count> Text (Pos=<member>)", its text, 21 asterisks and an empty line.
+  // With `partners` the entries carry the partner texts instead (registries/partner_text.h):
+  // texts and translations their translations, lexicon words and phonetic sources their
+  // transcriptions, by the selection `mode`; other registries then write nothing.
   // False when it failed ("Cannot output <base> registry text file") or was cancelled.
-  bool WriteTextFile(const std::string& path);
+  bool WriteTextFile(const std::string& path, bool partners = false, std::uint8_t mode = 3);
   void WriteTextEntry(std::string& out, std::int32_t n, std::int32_t& count);
 
   // ---- Users ---------------------------------------------------------------------------

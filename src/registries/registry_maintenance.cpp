@@ -14,6 +14,8 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/name_order.h"
+#include "registries/partner_text.h"
+#include "registries/registry_kinds.h"
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
 #include "registries/rich_members.h"
@@ -321,9 +323,19 @@ void TRegistry::WriteTextEntry(std::string& out, std::int32_t n, std::int32_t& c
   out += std::string(21, '*') + "\r\n\r\n";
 }
 
-bool TRegistry::WriteTextFile(const std::string& path) {
+bool TRegistry::WriteTextFile(const std::string& path, bool partners, std::uint8_t mode) {
   TFilesBracket files(*this);
   try {
+    // The partner texts: translations of the text registry's members, transcriptions
+    // from the phonetic pair.
+    TRegistry* texts = nullptr;
+    TTwinRegistries* pair = nullptr;
+    if (partners && (kind_ == rkText || kind_ == rkTranslation)) texts = RegistryHost().GetRegistry(rkText);
+    if (partners && kind_ == rkPhoneticSource)
+      if (auto* own = dynamic_cast<TOneTwinRegistry*>(this)) pair = own->Pair();
+    if (partners && kind_ == rkLexicon)
+      if (auto* source = dynamic_cast<TOneTwinRegistry*>(RegistryHost().GetRegistry(rkPhoneticSource)))
+        pair = source->Pair();
     const int k = currentSubset_ <= 5 ? currentSubset_ : 0;
     const std::int32_t size = subsetSizes_[static_cast<std::size_t>(k)];
     TScopedProgress progress("Writing to: " + path, size);
@@ -342,7 +354,17 @@ bool TRegistry::WriteTextFile(const std::string& path) {
       }
       const std::int32_t m = GetSubsetMember(i);
       if (m == 0 || IsDeleted(m)) continue;
-      WriteTextEntry(out, m, count);
+      if (!partners) {
+        WriteTextEntry(out, m, count);
+      } else if (texts != nullptr) {
+        int counter = count;
+        WriteTranslationEntry(out, *texts, m, 0, counter, mode);
+        count = counter;
+      } else if (pair != nullptr) {
+        int counter = count;
+        WriteTranscriptionEntry(out, *this, *pair, m, counter, mode);
+        count = counter;
+      }
     }
     if (!WriteStringToTextFile(path, out)) throw std::runtime_error("Cannot write " + path);
     return !cancelled;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -108,6 +111,34 @@ TEST(FilterFiles, AFilterChangesTitlesAndTextsOfTheCollection) {
   EXPECT_EQ(db.GetRegistry(rkText)->GetMemberText(member), u"color here");
   EXPECT_NE(WideToUtf8(db.GetCommentText(n)).find("<T1>a remark</T1>"), std::string::npos);
   EXPECT_EQ(ApplyFilterToCollection(db, filter), 0);
+}
+
+// A registry window's filter: every member of the shown subset once, even one whose new
+// text sorts it further on, where the walk meets it again.
+TEST(FilterFiles, AFilterChangesEachMemberOfARegistryOnce) {
+  test::TExchangeCollection collection;
+  TDatabase& db = collection.db;
+  ASSERT_TRUE(db.CollectionOpen());
+  TRegistry& texts = *db.GetRegistry(rkText);
+  std::vector<std::int32_t> members;
+  for (const char16_t* text : {u"apple", u"banana", u"cherry", u"date"}) members.push_back(texts.AddText(text));
+  TReplaceFilter filter;
+  ReadFilterText(filter, "[REPLACE]\nbanana zbanana\ncherry kirsche\n");
+  texts.SetSubset(0);
+  EXPECT_EQ(ApplyFilterToRegistry(db, texts, filter), 2);
+  EXPECT_EQ(collection.boxes.LastText(), "2 registry members have been modified");
+  std::vector<std::u16string> names;
+  for (std::int32_t m : members) names.push_back(texts.GetMemberText(m));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"apple", u"zbanana", u"kirsche", u"date"}));
+  // The members in name order (the collection's own texts left out).
+  std::vector<std::int32_t> order;
+  for (std::int32_t i = 1; i <= texts.SubsetSize(0); ++i)
+    if (std::find(members.begin(), members.end(), texts.GetSubsetMember(i)) != members.end())
+      order.push_back(texts.GetSubsetMember(i));
+  EXPECT_EQ(order, (std::vector<std::int32_t>{members[0], members[3], members[2], members[1]}));
+  EXPECT_EQ(ApplyFilterToRegistry(db, texts, filter), 1);  // zbanana holds "banana" still
+  EXPECT_EQ(ApplyFilterToRegistry(db, texts, TReplaceFilter{}), 0);
+  EXPECT_EQ(collection.boxes.LastText(), "Nothing changed");
 }
 
 }  // namespace

@@ -87,5 +87,60 @@ TEST(RegistryTextImport, RecordsReplaceMemberTextsAndUntranslatedTextsChangeNoth
   EXPECT_EQ(GetTranslationText(dog), "limier / chien de chasse / chien");
 }
 
+// The phonetic pair's words come back from a transcription text: a changed transcription
+// is merged with the one there ("?" never is), an unknown word becomes a new pair and
+// "???" changes nothing. The registry window's Import text reads such a file into the
+// phonetic source window and reports into "Import registry text", which it offers.
+TEST(RegistryTextImport, TranscriptionsComeBackIntoThePhoneticPair) {
+  test::TExchangeCollection collection;
+  test::TTempHome& home = collection.home;
+  ASSERT_TRUE(collection.db.CollectionOpen());
+  TTwinRegistries pair("pron");
+  ASSERT_NE(pair.Source(), nullptr);
+  pair.AddPair("well", "wel");
+  pair.AddPair("same", "seim");
+  pair.AddPair("odd", "od");
+  // The text export of the source half is the form read back.
+  const std::string file = home.File("pron.txt");
+  ASSERT_TRUE(pair.Source()->WriteTextFile(file, true, 3));
+  std::string text = test::ReadBytes(file);
+  ASSERT_NE(text.find("Transcr (Pos="), std::string::npos) << text;
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace("\r\nseim\r\n", "\r\nsejm\r\n");
+  replace("\r\nod\r\n", "\r\n???\r\n");
+  text += "***** #9 Text (Pos=0)\r\nnew\r\n***** #9 Transcr (Pos=0)\r\nnju:\r\n*********************\r\n\r\n"
+          "***** #10 Text (Pos=0)\r\nwell\r\n***** #10 Transcr (Pos=0)\r\n?\r\n*********************\r\n";
+  test::WriteBytes(file, text);
+  TTranslationCounts counts;
+  ASSERT_TRUE(ImportTranscriptionText(pair, file, counts));
+  EXPECT_EQ(counts.unchanged, 1);     // well
+  EXPECT_EQ(counts.merged, 1);        // same
+  EXPECT_EQ(counts.imported, 2);      // new, and "?" over "wel"
+  EXPECT_EQ(counts.untranslated, 1);  // odd
+  EXPECT_EQ(counts.notFound, 0);
+  EXPECT_EQ(pair.GetTranscription("same"), "seim / sejm");
+  EXPECT_EQ(pair.GetTranscription("new"), "nju:");
+  EXPECT_EQ(pair.GetTranscription("odd"), "od");
+  EXPECT_EQ(pair.GetTranscription("well"), "?");
+
+  test::WriteBytes(file, "***** #1 Text (Pos=0)\r\nlater\r\n***** #1 Transcr (Pos=0)\r\nleit@\r\n**********\r\n");
+  collection.desktop.opened.clear();
+  ASSERT_TRUE(ImportRegistryText(*pair.Source(), file));
+  EXPECT_EQ(pair.GetTranscription("later"), "leit@");
+  ASSERT_EQ(collection.desktop.opened.size(), 1u);
+  EXPECT_NE(test::ReadBytes(collection.desktop.opened[0]).find("Imported transcriptions: 1"), std::string::npos);
+  // Any other registry takes the texts of the members the records name.
+  TRegistry& texts = *collection.db.GetRegistry(rkText);
+  const std::int32_t dog = texts.AddText(u"dog");
+  test::WriteBytes(file, "***** #1 Text (Pos=" + IntToStr(dog) + ")\r\nhound\r\n**********\r\n");
+  ASSERT_TRUE(ImportRegistryText(texts, file));
+  std::int32_t m = dog;
+  EXPECT_EQ(texts.GetMemberText(m), u"hound");
+}
+
 }  // namespace
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "collection/collection_options.h"
 #include "collection/collection_days.h"
 #include "foundation/file_ops.h"
+#include "foundation/system_info.h"
 #include "registries/registry_host.h"
 #include "registries/rich_members.h"
 
@@ -383,6 +384,82 @@ TEST_F(MemberFiles, StatisticsCountMembersTextsAndFiles) {
   std::int32_t m = html;
   EXPECT_EQ(texts.primarySizes[mfHtml], FileSizeOf(SlotFile(Texts(), m)));
   EXPECT_EQ(SecondaryStorageSize(db), 0);
+}
+
+// A converter standing in for the windows' picture decoders: it writes a small JPEG-shaped
+// file (or fails), and counts its calls.
+class TFakePictureConverter final : public TSystemServices {
+ public:
+  TFakePictureConverter() : previous_(InstallSystemServices(this)) {}
+  ~TFakePictureConverter() override { InstallSystemServices(previous_); }
+  bool ConvertPicture(const std::string& source, const std::string& target) override {
+    ++calls;
+    if (fail) {
+      std::ofstream(target, std::ios::binary) << "half";
+      return false;
+    }
+    std::ofstream(target, std::ios::binary) << "\xFF\xD8\xFF\xE0 from " << source;
+    return true;
+  }
+  int calls = 0;
+  bool fail = false;
+
+ private:
+  TSystemServices* previous_;
+};
+
+// A BMP picture becomes a JPEG before it enters the image registry: the user is asked
+// when the compression is offered (No keeps the bitmap), a JPEG already beside it is kept
+// unless the user agrees to overwrite it, and the JPEG made for the import is deleted
+// afterwards. A conversion that fails imports the bitmap and leaves no partial file.
+TEST_F(MemberFiles, BitmapsAreCompressedToJpegOnImportAsTheUserChooses) {
+  TFakePictureConverter converter;
+  TQuietRegistries quiet;  // no name questions: the file's path names the member
+  struct TCase {
+    const char* name;
+    bool offer;
+    std::vector<int> answers;
+    bool jpegBeside;
+    bool fail;
+    std::uint8_t format;  // of the member: 2 JPEG, 0 BMP
+    int conversions;
+  } cases[] = {
+      {"yes", true, {idYes}, false, false, 2, 1},
+      {"no", true, {idNo}, false, false, 0, 0},
+      {"cancel", true, {idCancel}, false, false, 0, 0},
+      {"silent", false, {}, false, false, 2, 1},
+      {"kept", false, {}, true, false, 0, 0},
+      {"overwrite", true, {idYes, idYes}, true, false, 2, 1},
+      {"refused", true, {idYes, idNo}, true, false, 0, 0},
+      {"broken", false, {}, false, true, 0, 1},
+  };
+  TRegistry& images = Registry(rkImage);
+  for (const TCase& c : cases) {
+    converter.calls = 0;
+    converter.fail = c.fail;
+    boxes.answers.assign(c.answers.begin(), c.answers.end());
+    const std::string bitmap = Outside(std::string(c.name) + ".BMP", std::string("BM") + c.name);
+    const std::string jpeg = home.File("outside/" + std::string(c.name) + ".jpg");
+    if (c.jpegBeside) std::ofstream(jpeg, std::ios::binary) << "\xFF\xD8\xFF mine";
+    const std::int32_t member = ImportRegistryFile(db, images, bitmap, "", c.offer, true, 0);
+    ASSERT_GT(member, 0) << c.name << ": " << boxes.LastText();
+    EXPECT_EQ(converter.calls, c.conversions) << c.name;
+    EXPECT_EQ(images.GetMemberFormat(member), c.format) << c.name;
+    const std::string stored = ReadTextFile(SlotFile(images, member));
+    EXPECT_EQ(stored.rfind(c.format == 2 ? "\xFF\xD8\xFF\xE0 from " : "BM", 0), 0u) << c.name << ": " << stored;
+    // The bitmap stays where it was; a JPEG beside it is there only when it was there
+    // before and was not overwritten.
+    EXPECT_TRUE(FileFound(bitmap)) << c.name;
+    const bool keptOwnJpeg = c.jpegBeside && c.conversions == 0;
+    EXPECT_EQ(FileFound(jpeg), keptOwnJpeg) << c.name;
+    if (keptOwnJpeg) EXPECT_EQ(ReadTextFile(jpeg), "\xFF\xD8\xFF mine") << c.name;
+    EXPECT_TRUE(boxes.answers.empty()) << c.name;
+  }
+  // Other pictures and other registries are never converted.
+  converter.calls = 0;
+  EXPECT_GT(ImportRegistryFile(db, images, Outside("p.gif", "GIF89a"), "", true, true, 0), 0);
+  EXPECT_GT(ImportRegistryFile(db, Registry(rkBinary), Outside("b.bmp", "BMbinary"), "", true, true, 0), 0);
+  EXPECT_EQ(converter.calls, 0);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The phonetic pair's transcriptions, the translation lookups and the member selections.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "foundation/file_ops.h"
 #include "foundation/queue.h"
 #include "platform/program_folder.h"
 #include "registries/member_selections.h"
+#include "registries/partner_text.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
 
@@ -12,7 +16,19 @@ namespace {
 
 using test::W;
 
-class PhoneticPair : public test::RegistryTest {};
+class PhoneticPair : public test::RegistryTest {
+ protected:
+  // The host's text registry gets a translation registry ("german").
+  TRegistry& AddTranslations(TTextRegistry& texts) {
+    host.registries[rkText] = &texts;
+    host.translation = "german";
+    std::filesystem::create_directories(host.folder + "/translat");
+    translations = std::make_unique<TTranslationRegistry>();
+    host.registries[rkTranslation] = translations.get();
+    return *translations;
+  }
+  std::unique_ptr<TTranslationRegistry> translations;
+};
 
 TEST_F(PhoneticPair, WordsAndTextsAreTranscribed) {
   TTwinRegistries pair("pronunciation");
@@ -55,10 +71,7 @@ TEST_F(PhoneticPair, TranslationsAreLookedUpStoredAndDeleted) {
   TTextRegistry texts(rkText, nullptr, "text");
   host.registries[rkText] = &texts;
   EXPECT_EQ(GetTranslationText(1), "???");
-  host.translation = "german";
-  std::filesystem::create_directories(host.folder + "/translat");
-  TTranslationRegistry translations;
-  host.registries[rkTranslation] = &translations;
+  AddTranslations(texts);
   const std::int32_t dog = ReplaceTranslation(texts, u"dog", "Hund");
   const std::int32_t cat = ReplaceTranslation(texts, u"cat", "?");
   ASSERT_GT(dog, 0);
@@ -80,6 +93,53 @@ TEST_F(PhoneticPair, TranslationsAreLookedUpStoredAndDeleted) {
   EXPECT_EQ(TQueue(texts.SubsetFileName(2)).Count(), 0);
   SelectFormatMembers(texts, 2, mfUtf8Text);
   EXPECT_EQ(TQueue(texts.SubsetFileName(2)).Count(), 2);
+  host.registries.clear();
+}
+
+// A registry's text export with the partner texts: texts with their translations (the
+// translation window's export shows the texts beside them), phonetic words with their
+// transcriptions, and the lexicon's words without a transcription as a list to fill in.
+TEST_F(PhoneticPair, TextExportsCarryTheirPartnerTexts) {
+  TTextRegistry texts(rkText, nullptr, "text");
+  TRegistry& translations = AddTranslations(texts);
+  const std::int32_t dog = ReplaceTranslation(texts, u"dog", "Hund");
+  const std::int32_t cat = ReplaceTranslation(texts, u"cat", "?");
+  const std::string rule = "*********************\r\n\r\n";
+  auto entry = [&rule](int n, std::int32_t member, const std::string& text, const char* section,
+                       const std::string& partner) {
+    const std::string number = std::to_string(n), pos = "(Pos=" + std::to_string(member) + ")";
+    return "***** #" + number + " Text " + pos + "\r\n" + text + "\r\n***** #" + number + " " + section + " " + pos +
+           "\r\n" + partner + "\r\n" + rule;
+  };
+  const std::string out = home.File("out.txt");
+  ASSERT_TRUE(texts.WriteTextFile(out, true, tsAll));
+  EXPECT_EQ(ReadTextFile(out), entry(1, cat, "cat", "Transl", "???") + entry(2, dog, "dog", "Transl", "Hund"));
+  ASSERT_TRUE(texts.WriteTextFile(out, true, tsUntranslated));
+  EXPECT_EQ(ReadTextFile(out), entry(1, cat, "cat", "Transl", "???"));
+  ASSERT_TRUE(translations.WriteTextFile(out, true, tsAll));
+  EXPECT_EQ(ReadTextFile(out), entry(1, dog, "dog", "Transl", "Hund"));
+
+  TTwinRegistries pair("pron");
+  const std::int32_t well = pair.AddPair("well", "wel");
+  host.registries[rkPhoneticSource] = pair.Source();
+  ASSERT_TRUE(pair.Source()->WriteTextFile(out, true, tsAll));
+  EXPECT_EQ(ReadTextFile(out), entry(1, well, "well", "Transcr", "wel"));
+  TLexiconRegistry lexicon;
+  std::vector<std::int32_t> words;
+  for (const char16_t* word : {u"zebra", u"9lives", u"well"}) words.push_back(lexicon.AddText(word));
+  ASSERT_TRUE(lexicon.WriteTextFile(out, true, tsAll));
+  EXPECT_EQ(ReadTextFile(out), entry(1, words[1], "9lives", "Transcr", "??????") +
+                                   entry(2, words[2], "well", "Transcr", "wel") +
+                                   entry(3, words[0], "zebra", "Transcr", "?????"));
+  // Only the missing transcriptions of words that start with a letter, each with "?".
+  ASSERT_TRUE(lexicon.WriteTextFile(out, true, tsUntranslated));
+  EXPECT_EQ(ReadTextFile(out), entry(1, words[0], "zebra", "Transcr", "?"));
+  // Registries without partner texts write nothing in this mode; without it, the plain
+  // entries.
+  TRegistry styles(rkStyle, "style");
+  styles.AddText(u"plain");
+  ASSERT_TRUE(styles.WriteTextFile(out, true, tsAll));
+  EXPECT_EQ(ReadTextFile(out), "");
   host.registries.clear();
 }
 

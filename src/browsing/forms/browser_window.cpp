@@ -20,6 +20,7 @@
 #include "browsing/element_search.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "collection/subset_processing.h"
 #include "collection/learning_parameters.h"
 #include "exchange/forms/element_clipboard_qt.h"
 #include "foundation/access_mode.h"
@@ -361,6 +362,7 @@ void TBrowser::BuildMenu() {
     if (services_.popupProcessMenu) services_.popupProcessMenu(QCursor::pos() - QPoint(15, 15));
   });
   add(menu_, "Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); })->setVisible(false);
+  add(menu_, "Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); })->setVisible(false);
   add(menu_, "Close", "Esc", [this] { close(); });
 }
 

@@ -57,6 +57,8 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });
   add(advance, "MIAdvanceItems", "&Items", [this] { AdvanceBranch(db_, 2); });
   add(advance, "MIAdvanceAll", "&All elements", [this] { AdvanceBranch(db_, 3); });
+  add(menu, "MIStatistics", "&Statistics", [this] { RunMenuOperation(db_, eoStatistics); })
+      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     SetProcessSource(menuForBrowser_ ? psBrowser : psContents);
     menuForBrowser_ = false;

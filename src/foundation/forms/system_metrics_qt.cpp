@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/forms/image_files_qt.h"
+
 namespace qv {
 
 namespace {
@@ -107,6 +109,10 @@ bool TQtSystemServices::EscapePressed() {
   for (auto& [receiver, event] : filter.later)
     if (receiver) QCoreApplication::postEvent(receiver, event.release());
   return filter.found;
+}
+
+bool TQtSystemServices::ConvertPicture(const std::string& source, const std::string& target) {
+  return ConvertImageFile(source, target);
 }
 
 void TQtSystemServices::ActivateMainWindow() {

@@ -32,6 +32,8 @@ class TQtSystemServices final : public TSystemServices {
   bool EscapePressed() override;
   // Raises and activates the main window (the first top-level QMainWindow).
   void ActivateMainWindow() override;
+  // ConvertImageFile of the picture files.
+  bool ConvertPicture(const std::string& source, const std::string& target) override;
 
  private:
   bool waitCursor_ = false;

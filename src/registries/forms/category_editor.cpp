@@ -92,10 +92,7 @@ void TCategoryEditor::Load(std::int32_t member) {
 }
 
 std::string TCategoryEditor::TemplateName(std::int32_t member) {
-  TRegistry* templates = db_.GetRegistry(rkTemplate);
-  if (member == 0 || templates == nullptr) return "Classic";
-  std::int32_t m = member;
-  return templates->GetMemberShortText(m);
+  return CategoryTemplateName(db_.GetRegistry(rkTemplate), member);
 }
 
 void TCategoryEditor::ShowCategory() {

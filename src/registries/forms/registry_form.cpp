@@ -38,11 +38,13 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/forms/category_editor.h"
+#include "registries/forms/tasklist_editor.h"
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/member_commands.h"
 #include "registries/member_files.h"
 #include "registries/member_selections.h"
 #include "registries/registry.h"
+#include "registries/partner_text.h"
 #include "registries/twin_recovery.h"
 #include "registries/word_users.h"
 #include "registries/registry_internal.h"
@@ -199,6 +201,23 @@ void TRegistryForm::BuildWindow() {
       });
     };
   }
+  if (kind_ == rkTasklist) {
+    viewer_->hide();
+    tasklistEditor_ = new TTasklistEditor(db_, right);
+    tasklistEditor_->requestCategory = [this](int code, std::int32_t initial) {
+      if (!services_.requestCategory) return;
+      QPointer<TTasklistEditor> editor = tasklistEditor_;
+      QPointer<TRegistryForm> window = this;
+      services_.requestCategory(code, initial, [editor, window, code](std::int32_t member) {
+        if (editor) editor->SetRegistryChoice(member, code);
+        if (window) {
+          window->raise();
+          window->activateWindow();
+        }
+      });
+    };
+    tasklistEditor_->quit = [this] { list_->setFocus(); };
+  }
   users_ = new QListWidget(right);
   users_->setObjectName("ElementListBox");
   connect(users_, &QListWidget::itemDoubleClicked, this, [this] {
@@ -318,6 +337,10 @@ void TRegistryForm::BuildMenu() {
   AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
   AddItem(search, "MIFindNext", "Find &next", "F3", [this] { FindNextClick(); });
   AddItem(search, "MIReplace", "Find and &replace", "Ctrl+R", [this] { ReplaceClick(); })->setEnabled(Full());
+  if (services_.applyFilter)
+    AddItem(search, "MIApplyFilter", "&Apply filter", "", [this] {
+      if (services_.applyFilter(*registry_)) Refresh(std::string());
+    })->setEnabled(Full());
   if (Full()) {
     AddItem(popup_, "MIRename", "&Rename", "Alt+R", [this] { RenameClick(); });
     AddItem(popup_, "MIDeleteMember", "&Delete", "Del", [this] { DeleteClick(); });
@@ -527,6 +550,7 @@ void TRegistryForm::ShowCurrent() {
       ShowTextMember(registry_->GetFirstUser(member, single));
     }
     if (categoryEditor_) categoryEditor_->Load(member);
+    if (tasklistEditor_) tasklistEditor_->Load(member);
     ShowStatus(member, path);
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
     if (!locating_) {
@@ -982,7 +1006,10 @@ void TRegistryForm::ExportTextClick() {
   if (!services_.chooseExportFile) return;
   const std::string file = services_.chooseExportFile(folder, registry_->BaseName() + ".txt");
   if (file.empty()) return;
-  if (registry_->WriteTextFile(file)) ShellOpenFile(file);
+  bool partners = false;
+  std::uint8_t mode = tsAll;
+  ChoosePartnerTexts(db_, kind_, partners, mode);
+  if (registry_->WriteTextFile(file, partners, mode)) ShellOpenFile(file);
 }
 
 void TRegistryForm::ImportTextClick() {

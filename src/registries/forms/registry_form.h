@@ -99,6 +99,12 @@ struct TRegistryWindowServices {
   // Picks a branch in the contents window, starting at the element; the answer is
   // called with the accepted element.
   std::function<void(std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
+  // Applies a chosen filter file to every member of the registry's current subset; true
+  // when a member changed.
+  std::function<bool(TRegistry& registry)> applyFilter;
+  // Opens the category registry in link mode with the request code and starting member;
+  // the accepted member goes to `answer` (the tasklist editor's categories).
+  std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestCategory;
 };
 
 class TRegistryForm final : public QWidget {
@@ -118,6 +124,8 @@ class TRegistryForm final : public QWidget {
   QMenu* PopupMenu() const { return popup_; }
   // The category registry's editor panel; nullptr in other windows.
   class TCategoryEditor* CategoryEditor() const { return categoryEditor_; }
+  // The tasklist registry's editor panel; nullptr in other windows.
+  class TTasklistEditor* TasklistEditor() const { return tasklistEditor_; }
 
   // ---- The member list ----
   // 1-based subset index of the highlighted member, 0 for none.
@@ -243,6 +251,7 @@ class TRegistryForm final : public QWidget {
   QComboBox* combo_ = nullptr;
   QTextEdit* viewer_ = nullptr;
   class TCategoryEditor* categoryEditor_ = nullptr;
+  class TTasklistEditor* tasklistEditor_ = nullptr;
   QListWidget* users_ = nullptr;
   QLabel* indexLabel_ = nullptr;
   QLabel* userLabel_ = nullptr;

@@ -188,17 +188,38 @@ void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeF
   if (written) ShellOpen(file);
 }
 
-bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+namespace {
+
+// A filter file chosen in the program's "filters" folder and loaded; false when none.
+bool ChooseAndLoadFilter(const TChooseExchangeFile& chooseFile) {
   const std::string folder = (fs::path(ProgramFolder()) / "filters").string();
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string file = chooseFile(folder, "*.flt", false);
-  if (file.empty() || !LoadFilterFile(file)) return false;
+  return !file.empty() && LoadFilterFile(file);
+}
+
+}  // namespace
+
+bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile) {
+  if (!ChooseAndLoadFilter(chooseFile)) return false;
   OpenReportFile("filter", true);
   std::int32_t changed = 0;
   {
     TProgressBox box;
     changed = ApplyFilterToCollection(db, LoadedFilter(), &box);
+  }
+  CloseReportFile(true);
+  return changed > 0;
+}
+
+bool RunApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TChooseExchangeFile& chooseFile) {
+  if (!ChooseAndLoadFilter(chooseFile)) return false;
+  OpenReportFile("ApplyFilterReport", false);
+  std::int32_t changed = 0;
+  {
+    TProgressBox box;
+    changed = ApplyFilterToRegistry(db, registry, LoadedFilter(), &box);
   }
   CloseReportFile(true);
   return changed > 0;

@@ -11,6 +11,7 @@ namespace qv {
 
 class TDatabase;
 class TQueue;
+class TRegistry;
 
 // `chooseFile(folder, proposed, save)` picks a file ("" cancelled); `current` is the
 // displayed element. Each import returns true when it changed the collection (the
@@ -30,6 +31,9 @@ void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeF
 // Edit text > Apply filter: a filter file from the program's "filters" folder applied to
 // every element; true when a member text changed.
 bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile);
+// A registry window's Apply filter: the chosen filter applied to every member of the
+// registry's current subset (report "ApplyFilterReport"); true when a member changed.
+bool RunApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TChooseExchangeFile& chooseFile);
 // Import > Translation: a translation text into the collection's translation registry.
 void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile);
 

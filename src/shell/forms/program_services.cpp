@@ -34,6 +34,7 @@
 #include "shell/forms/registry_windows.h"
 #include "registries/forms/registry_form.h"
 #include "shell/collection_files.h"
+#include "shell/forms/category_wizard_windows.h"
 #include "browsing/forms/node_dialog.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -732,6 +733,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallTaskWindows(main);
   InstallBrowserWindows(main);
   InstallRegistryWindows(main);
+  InstallCategoryWizardWindows(main);
   InstallMenuCommands(main);
 
   if (stats) {

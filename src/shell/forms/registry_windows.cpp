@@ -14,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
+#include "foundation/file_choosing.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
@@ -25,6 +26,7 @@
 #include "registries/member_commands.h"
 #include "registries/registry.h"
 #include "shell/forms/browser_windows.h"
+#include "shell/forms/exchange_commands.h"
 #include "shell/forms/main_form.h"
 #include "collection/registry_file_choice.h"
 #include "foundation/file_choosing.h"
@@ -89,13 +91,10 @@ TRegistryWindowServices Services() {
     return true;
   };
   s.requestTemplate = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
-    TRegistryForm* templates = OpenRegistryWindow(rkTemplate);
-    if (!templates) return;
-    TLinkRequest request;
-    request.code = code;
-    request.initialMember = initial;
-    request.accept = std::move(answer);
-    templates->RequestMember(request);
+    RequestRegistryMember(rkTemplate, code, initial, std::move(answer));
+  };
+  s.requestCategory = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    RequestRegistryMember(rkCategory, code, initial, std::move(answer));
   };
   s.chooseImportFiles = [](const std::string& folder) {
     std::vector<std::string> files;
@@ -118,10 +117,14 @@ TRegistryWindowServices Services() {
     TQVMain* main = State().main;
     const std::string file =
         main && main->chooseTextFile ? main->chooseTextFile(folder, registry.BaseName() + ".txt", false) : std::string();
-    if (file.empty()) return false;
-    TRegistryTextCounts counts;
-    TCurrentProgress progress("Importing registry text", 0);
-    return ImportRegistryTexts(registry, file, counts, &progress.Box());
+    return !file.empty() && ImportRegistryText(registry, file);
+  };
+  s.applyFilter = [](TRegistry& registry) {
+    TDatabase* db = Database();
+    return db != nullptr && RunApplyFilterToRegistry(*db, registry, [](const std::string& folder,
+                                                                       const std::string& name, bool save) {
+             return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
+           });
   };
   return s;
 }
@@ -137,6 +140,17 @@ void CheckLinkingElement(TElWind& w, std::int32_t expected) {
 }
 
 }  // namespace
+
+void RequestRegistryMember(TRegistryKind kind, int code, std::int32_t initial,
+                           std::function<void(std::int32_t)> answer) {
+  TRegistryForm* form = OpenRegistryWindow(kind);
+  if (!form) return;
+  TLinkRequest request;
+  request.code = code;
+  request.initialMember = initial;
+  request.accept = std::move(answer);
+  form->RequestMember(request);
+}
 
 TRegistryForm* RegistryWindow(TRegistryKind kind) {
   return kind < State().forms.size() ? State().forms[kind].data() : nullptr;

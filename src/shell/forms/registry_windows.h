@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "registries/registry_records.h"
 
@@ -18,6 +19,10 @@ void RemoveRegistryWindows();
 
 // Opens (or fronts) the window of the kind on the subset; nullptr when it cannot open.
 TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset = 0);
+// Opens the window of the kind in link mode with the request code and starting member;
+// the member the user accepts is handed to `answer`.
+void RequestRegistryMember(TRegistryKind kind, int code, std::int32_t initial,
+                           std::function<void(std::int32_t)> answer);
 // The open window of a kind; nullptr when none.
 TRegistryForm* RegistryWindow(TRegistryKind kind);
 // The element window's link commands: the current component (code 6) or, for fonts, the

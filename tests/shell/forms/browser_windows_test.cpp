@@ -308,5 +308,27 @@ TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
   EXPECT_EQ(boxes.LastText(), "No elements containing text \"MADRID\" found");
 }
 
+// Ctrl+Shift+B in a browser collects the learning statistics of its elements and shows
+// the subset statistics report (text sizes skipped when asked).
+TEST_F(BrowserWindowsTest, CountBurdenShowsTheSubsetStatisticsOfTheBrowser) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  boxes.answers = {idYes};  // skip the text sizes
+  QAction* countBurden = nullptr;
+  for (QAction* action : browser->findChildren<QAction*>())
+    if (action->text() == "Inv: Count Burden") countBurden = action;
+  ASSERT_NE(countBurden, nullptr);
+  EXPECT_EQ(countBurden->shortcut(), QKeySequence("Ctrl+Shift+B"));
+  countBurden->trigger();
+  const std::vector<std::string> texts = boxes.Texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2].rfind("Skip text size statistics?", 0), 0u);
+  const std::string report = texts.back();
+  EXPECT_EQ(report.rfind("SUBSET STATISTICS (", 0), 0u) << report;
+  EXPECT_NE(report.find("\r\nElements: 3\r\nItems: 3\r\nTopics: 0\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Item text size: "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv

@@ -15,15 +15,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_choosing.h"
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/forms/category_editor.h"
+#include "registries/forms/tasklist_editor.h"
 #include "registries/forms/registry_form.h"
+#include "registries/partner_text.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
 #include "registries/registry_kinds.h"
@@ -31,6 +35,7 @@
 #include "shell/forms/registry_windows.h"
 #include "shell/main_menu.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -79,6 +84,22 @@ struct RegistryWindowsTest : ::testing::Test {
     return texts().GetMemberShortText(m);
   }
   QAction* Item(TRegistryForm* window, const char* name) { return window->findChild<QAction*>(name); }
+  // Each text typed into the panel's edit and the edit left: what the edit shows then.
+  struct TTyped {
+    const char* edit;
+    const char* typed;
+    const char* shown;
+  };
+  static void ExpectTyped(QWidget* panel, std::initializer_list<TTyped> cases) {
+    for (const TTyped& c : cases) {
+      auto* edit = panel->findChild<QLineEdit*>(c.edit);
+      ASSERT_NE(edit, nullptr) << c.edit;
+      edit->setText(c.typed);
+      QFocusEvent out(QEvent::FocusOut);
+      QApplication::sendEvent(edit, &out);
+      EXPECT_EQ(edit->text().toStdString(), c.shown) << c.edit << " " << c.typed;
+    }
+  }
   TRegistryForm* OpenTexts() {
     form.ActionOf(TMenuCommand::RegTexts)->trigger();
     return RegistryWindow(rkText);
@@ -86,6 +107,7 @@ struct RegistryWindowsTest : ::testing::Test {
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
   std::uint8_t savedLevel;
   TQVMain form;
 };
@@ -424,24 +446,13 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
     categories->ReadCategory(n, record);
     return record;
   };
-  // The typed value leaves the edit: what is stored and what the edit shows then.
-  auto type = [&](const char* name, const char* text) {
-    auto* edit = editor->findChild<QLineEdit*>(name);
-    edit->setText(text);
-    QFocusEvent out(QEvent::FocusOut);
-    QApplication::sendEvent(edit, &out);
-    return edit->text().toStdString();
-  };
-  struct TCase {
-    const char* edit;
-    const char* typed;
-    const char* shown;
-  };
-  const TCase cases[] = {{"ForgettingEdit", "1", "3"},        {"ForgettingEdit", "25", "20"},
-                         {"ForgettingEdit", "abc", "Default"}, {"OrdinalEdit", "-5", "0"},
-                         {"OrdinalEdit", "2000000", "1000000"}, {"OrdinalEdit", "7.5", "7.5"},
-                         {"OrdinalEdit", "letters", "7.5"}};
-  for (const auto& c : cases) EXPECT_EQ(type(c.edit, c.typed), c.shown) << c.edit << " " << c.typed;
+  ExpectTyped(editor, {{"ForgettingEdit", "1", "3"},
+                       {"ForgettingEdit", "25", "20"},
+                       {"ForgettingEdit", "abc", "Default"},
+                       {"OrdinalEdit", "-5", "0"},
+                       {"OrdinalEdit", "2000000", "1000000"},
+                       {"OrdinalEdit", "7.5", "7.5"},
+                       {"OrdinalEdit", "letters", "7.5"}});
   EXPECT_EQ(stored().ForgettingIndex, 0);
   EXPECT_DOUBLE_EQ(stored().Ordinal, 7.5);
 
@@ -545,6 +556,107 @@ TEST_F(RegistryWindowsTest, BrowseCurrentWritesTheUsersAndMatchToSubsetKeepsMemb
   Item(window, "MIMatchToSubset")->trigger();
   EXPECT_EQ(texts().CurrentSubsetNo(), 1);
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"shared"}));
+}
+
+// Export as text asks for the partner texts: the texts with their translations, read
+// back by the translation import; without them, the texts alone.
+TEST_F(RegistryWindowsTest, ExportAsTextAddsTranslationsWhenAsked) {
+  const auto members = AddTexts({u"dog", u"cat"});
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "german";
+  db().CreateTranslationRegistry();
+  ReplaceTranslation(texts(), u"dog", "Hund");
+  TRegistryForm* window = OpenTexts();
+  const std::string file = home.File("study/reports/text.txt");
+  form.chooseTextFile = [&](const std::string&, const std::string&, bool) { return file; };
+  boxes.answers = {idYes};
+  Item(window, "MIExportText")->trigger();
+  EXPECT_EQ(boxes.Texts().back(), "Add translations?");
+  const std::string rule = "*********************\r\n\r\n";
+  EXPECT_EQ(test::ReadBytes(file), "***** #1 Text (Pos=" + std::to_string(members[1]) + ")\r\ncat\r\n***** #1 Transl (Pos=" +
+                                       std::to_string(members[1]) + ")\r\n???\r\n" + rule + "***** #2 Text (Pos=" +
+                                       std::to_string(members[0]) + ")\r\ndog\r\n***** #2 Transl (Pos=" +
+                                       std::to_string(members[0]) + ")\r\nHund\r\n" + rule);
+  EXPECT_EQ(desktop.documents.back(), file);
+  boxes.answers = {idNo};
+  Item(window, "MIExportText")->trigger();
+  EXPECT_EQ(test::ReadBytes(file), "***** #1 Text (Pos=" + std::to_string(members[1]) + ")\r\ncat\r\n" + rule +
+                                       "***** #2 Text (Pos=" + std::to_string(members[0]) + ")\r\ndog\r\n" + rule);
+  CollectionOptions().systemTranslation = savedTranslation;
+}
+
+// Apply filter in a registry window: the chosen filter file changes the members of the
+// shown registry, the window shows the new names and the report is offered.
+TEST_F(RegistryWindowsTest, ApplyFilterChangesTheMembersOfTheWindow) {
+  const auto members = AddTexts({u"colour", u"flavour", u"plain"});
+  TRegistryForm* window = OpenTexts();
+  const std::string filter = home.File("colours.flt");
+  test::WriteBytes(filter, "[REPLACE]\nour or\n");
+  struct TChooser final : TFileChooser {
+    std::string file;
+    std::string ChooseFile(const TFileRequest&, std::vector<std::string>*) override { return file; }
+  } chooser;
+  chooser.file = filter;
+  TFileChooser* previous = InstallFileChooser(&chooser);
+  QAction* apply = Item(window, "MIApplyFilter");
+  ASSERT_NE(apply, nullptr);
+  ASSERT_TRUE(apply->isEnabled());
+  apply->trigger();
+  InstallFileChooser(previous);
+  EXPECT_EQ(Name(members[0]), "color");
+  EXPECT_EQ(Name(members[1]), "flavor");
+  EXPECT_EQ(Name(members[2]), "plain");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"color", "flavor", "plain"}));
+  EXPECT_NE(std::find(boxes.Texts().begin(), boxes.Texts().end(), "2 registry members have been modified"),
+            boxes.Texts().end());
+  ASSERT_FALSE(desktop.documents.empty());
+  EXPECT_NE(test::ReadBytes(desktop.documents.back()).find("Replacing: flavour"), std::string::npos);
+}
+
+// The tasklist window's editor: the defaults typed are kept within their limits, the
+// priority follows, and the tasks' category is chosen in the category window.
+TEST_F(RegistryWindowsTest, TasklistEditorWritesTheDefaultsAndTheCategoryChosen) {
+  form.ActionOf(TMenuCommand::RegTasklists)->trigger();
+  TRegistryForm* window = RegistryWindow(rkTasklist);
+  ASSERT_NE(window, nullptr);
+  TTasklistEditor* editor = window->TasklistEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->Member(), 0);
+  auto* tasklists = dynamic_cast<TTasklistRegistry*>(db().GetRegistry(rkTasklist));
+  auto stored = [&] {
+    std::int32_t n = editor->Member();
+    TTasklistRecord record{};
+    tasklists->ReadTasklist(n, record);
+    return record;
+  };
+  ExpectTyped(editor, {{"TimeEdit", "0", "0.1"},
+                       {"TimeEdit", "5000", "1000"},
+                       {"TimeEdit", "2", "2"},
+                       {"ValueEdit", "-3", "0"},
+                       {"ValueEdit", "20000", "10000"},
+                       {"ValueEdit", "5", "5"},
+                       {"ValueEdit", "words", "5"}});
+  EXPECT_DOUBLE_EQ(stored().Time, 2);
+  EXPECT_DOUBLE_EQ(stored().Value, 5);
+  EXPECT_EQ(editor->findChild<QLineEdit*>("PriorityEdit")->text(), QString("2.5"));
+  editor->findChild<QCheckBox*>("AutoEvaluateBox")->click();
+  EXPECT_EQ(stored().AutoEvaluate, editor->findChild<QCheckBox*>("AutoEvaluateBox")->isChecked() ? 1 : 0);
+
+  // The archive category comes from the category window in link mode.
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  const std::int32_t archive = categories->AddCategory(record, "Archive", false);
+  ASSERT_GT(archive, 0);
+  editor->findChild<QPushButton*>("LinkArchive")->click();
+  TRegistryForm* categoryWindow = RegistryWindow(rkCategory);
+  ASSERT_NE(categoryWindow, nullptr);
+  ASSERT_TRUE(categoryWindow->InLinkMode());
+  categoryWindow->Refresh("Archive");
+  categoryWindow->GoToMember(archive);
+  categoryWindow->AcceptClick();
+  EXPECT_EQ(stored().ArchiveCategory, archive);
+  EXPECT_EQ(editor->findChild<QLineEdit*>("ArchiveEdit")->text(), QString("Archive"));
 }
 
 }  // namespace
