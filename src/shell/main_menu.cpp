@@ -326,8 +326,8 @@ void FillEditMenu(TTableBuilder& add) {
       .Name("MITasklistArticle");
   add(C::TasklistHtmlFile, 2, "&HTML file", "", "Import an HTML file as a task", kAvailable).Name("MITasklistHTMLFile");
   add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task").Name("MITasklistEmail");
-  add(C::CreateCategory, 1, "Create &category", "", "Create a new category");
-  add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist").Shown(AtProfessional);
+  add(C::CreateCategory, 1, "Create &category", "", "Create a new category", kAvailable);
+  add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist", kAvailable).Shown(AtProfessional);
   add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element", kAvailable);
   add(C::AddImage, 2, "&Image", "", "Add an image component", kAvailable).Name("MIAddImage");
   add(C::AddSound, 2, "Soun&d", "", "Add a sound component", kAvailable).Name("MIAddSound");
