@@ -21,7 +21,9 @@
 #include "foundation/text_search.h"
 #include "browsing/element_search.h"
 #include "foundation/unit_conversion.h"
+#include "collection/filespace.h"
 #include "registries/component_texts.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
@@ -1067,22 +1069,29 @@ void InsertElementLinkClick(TElWind& w) {
 
 namespace {
 
-// The registry window of the kind asks for a member; the anchor made of the accepted
-// member goes into the current component (the element shown again when it changed).
-void RequestRegistryLink(TElWind& w, std::uint8_t kind,
-                         std::function<std::u16string(TElWind&, std::int32_t)> address) {
+// The registry window of the kind asks for a member; the accepted member is put into
+// the current component (the element shown again when it changed).
+void RequestRegistryMember(TElWind& w, std::uint8_t kind, std::function<void(TElWind&, int, std::int32_t)> insert) {
   const int n = Current(w);
   const std::int32_t element = w.DisplayedElement();
   auto& request = TextCommandWindows().requestMember;
   if (!request || n == 0) return;
   TElWind* window = &w;
-  request(kind, [window, n, element, address](std::int32_t member) {
+  request(kind, [window, n, element, insert](std::int32_t member) {
     TElWind& w = *window;
     if (w.DisplayedElement() != element) {
       Inform("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) + "\r\n" +
              "Found:    " + w.Database().DescribeElement(w.DisplayedElement()));
       w.GoToElement(element);
     }
+    insert(w, n, member);
+  });
+}
+
+// The same with an anchor made of the accepted member.
+void RequestRegistryLink(TElWind& w, std::uint8_t kind,
+                         std::function<std::u16string(TElWind&, std::int32_t)> address) {
+  RequestRegistryMember(w, kind, [address](TElWind& w, int n, std::int32_t member) {
     const std::u16string target = address(w, member);
     if (!target.empty()) InsertHyperlink(w, n, target);
   });
@@ -1106,6 +1115,50 @@ void LinkToRegistryScriptClick(TElWind& w) {
     }
     return u"QuelvaronSlotFile=(" + Wide(std::to_string(slot)) + u")";
   });
+}
+
+void LinkToRegistryImageClick(TElWind& w) {
+  RequestRegistryMember(w, rkImage, [](TElWind& w, int n, std::int32_t member) { InsertHtmlImageLink(w, n, member); });
+}
+
+void InsertHtmlImageLink(TElWind& w, int n, std::int32_t member) {
+  static constexpr std::string_view kMarker = "<b>QuelvaronInsertHTMLImageLink</b>";
+  try {
+    if (TypeOf(w, n) != ctHTML || member <= 0) return;
+    TDatabase& db = w.Database();
+    TRegistry* texts = db.GetRegistry(rkText);
+    TRegistry* images = db.GetRegistry(rkImage);
+    if (!texts || !images || images->IsDeleted(member)) return;
+    ToEditing(w, n);
+    TComponentControl* view = w.Components().Control(n);
+    if (!view) return;
+    view->HtmlCommand(THtmlCommand::PasteHtml, Wide(std::string(kMarker)));
+    w.SaveEditors();
+    // The picture's file as seen from the folder of the text's HTML file.
+    std::int32_t text = w.ComponentData().GetTextMember(n);
+    std::string file;
+    if (text <= 0 || GetMemberFile(db, *texts, text, fmSearch, file, false) != mfsFound) {
+      ReportError("The HTML text has no file");
+      return;
+    }
+    const std::string source = FileSpaceRelativePath(texts->GetFilespaceSlot(text), images->GetFilespaceSlot(member)) +
+                               "." + MemberFileExtension(rkImage, images->GetMemberFormat(member));
+    std::string html = ReadTextFile(file);
+    const std::string tag = "<img src=\"" + source + "\">";
+    const std::string upper = UpperCase(html);
+    const std::string marker = UpperCase(std::string(kMarker));
+    std::string linked;
+    std::size_t from = 0;
+    for (std::size_t at = upper.find(marker); at != std::string::npos; at = upper.find(marker, from)) {
+      linked += html.substr(from, at - from) + tag;
+      from = at + marker.size();
+    }
+    linked += html.substr(from);
+    if (linked != html && !WriteStringToTextFile(file, linked)) return;
+    w.Components().ReloadComponent(n);
+  } catch (const std::exception& e) {
+    ReportException("Cannot link the registry image", &e);
+  }
 }
 
 void LinkToHtmlFileClick(TElWind& w) {

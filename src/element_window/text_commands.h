@@ -208,6 +208,11 @@ void LinkToTextRegistryClick(TElWind& w);
 // Insert HTML link > Registry script: the registry window of scripts asks for a member;
 // the link opens the script member's file (its filespace slot).
 void LinkToRegistryScriptClick(TElWind& w);
+// "Registry image": the image registry window gives a picture, shown in component n's
+// HTML at the caret as an image tag with the picture file's path relative to the HTML
+// file.
+void LinkToRegistryImageClick(TElWind& w);
+void InsertHtmlImageLink(TElWind& w, int n, std::int32_t member);
 void LinkToHtmlFileClick(TElWind& w);
 void HyperlinkClick(TElWind& w);
 void HyperlinkNumberClick(TElWind& w);

@@ -17,6 +17,7 @@
 #include "registries/category_registry.h"
 #include "registries/component_data.h"
 #include "registries/font_registry.h"
+#include "registries/member_edits.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
@@ -178,15 +179,7 @@ class TComponentWriter {
   void Font(std::int32_t member) {
     TFontRegistry* fonts = dynamic_cast<TFontRegistry*>(db_.GetRegistry(rkFont));
     if (!fonts || member <= 0) return;
-    TFontRecord r{};
-    std::int32_t m = member;
-    fonts->ReadFontRecord(m, r);
-    Key("FontMember", ReplaceLineBreaks(fonts->GetMemberRawText(member), " "));
-    Key("FontName", r.Name.Str());
-    Key("FontSize", r.Size);
-    Key("FontColor", r.Color);
-    Key("FontStyle", FontStyleToLetters(r.Style));
-    Key("FontCharset", r.Charset);
+    for (const std::string& line : FontToText(*fonts, member)) list_.Add(line);
   }
 
   void Task(std::int32_t tasklist, std::int32_t task) {

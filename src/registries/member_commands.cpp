@@ -98,8 +98,14 @@ std::int32_t FindNextMember(TRegistry& registry, const std::string& utf8Text, TF
     for (std::int32_t i = start + step; i >= 1 && i <= size; i += step) {
       const std::int32_t member = registry.GetSubsetMember(i);
       if (member != 0) {
-        text = RawText(registry, member);
-        if (MayContainFolded(text, folded) && FindStringInText(utf8Text, text, options) > 0) return i;
+        // The stored bytes are looked at in place; only a member that may hold the text
+        // (or whose bytes cannot be had so) is read and searched in full.
+        std::string_view bytes;
+        const bool inPlace = registry.MemberTextView(member, bytes);
+        if (!inPlace || MayContainFolded(bytes, folded)) {
+          text = RawText(registry, member);
+          if (MayContainFolded(text, folded) && FindStringInText(utf8Text, text, options) > 0) return i;
+        }
       }
       if ((i - start) % 40 == 0) {
         if (!progress) progress = std::make_unique<TScopedProgress>("Searching for " + Quoted(utf8Text), total);

@@ -121,6 +121,17 @@ std::string TRegistry::GetMemberRawText(std::int32_t& n) {
   return WideToCp1252(text);
 }
 
+bool TRegistry::MemberTextView(std::int32_t n, std::string_view& bytes) {
+  bytes = {};
+  if (!filesOpen_ || n < 1 || n > memberCount_) return false;
+  const TRegistryMember record = ReadMember(n);
+  if (record.RedirectTo != 0 || record.TextPos < 1 || record.TextLen <= kRegEntryOverhead) return false;
+  const auto length = static_cast<std::size_t>(record.TextLen - kRegEntryOverhead);
+  if (static_cast<std::size_t>(record.TextPos - 1) + length > reg_.Size()) return false;
+  bytes = reg_.Read(static_cast<std::size_t>(record.TextPos - 1), length);
+  return true;
+}
+
 std::string TRegistry::GetMemberShortText(std::int32_t& n) { return OneLineText(WideToCp1252(GetMemberText(n))); }
 
 std::u16string TRegistry::TrimMemberText(const std::u16string& text) {

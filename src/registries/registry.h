@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "registries/member_index.h"
@@ -240,6 +241,11 @@ class TRegistry {
   std::u16string GetMemberText(std::int32_t& n);
   // The text as stored (8-bit).
   std::string GetMemberRawText(std::int32_t& n);
+  // The member's own stored bytes, read in place (the files must be open): false when
+  // the member is redirected, its entry does not lie wholly in the pool or it has none,
+  // and the caller then reads the text the ordinary way. The view lasts until the pool
+  // changes.
+  bool MemberTextView(std::int32_t n, std::string_view& bytes);
   // The decoded text on one line of at most 90 characters (8-bit).
   std::string GetMemberShortText(std::int32_t& n);
   // The text part of the entry at `position` of length `entryLength` in a pool file.

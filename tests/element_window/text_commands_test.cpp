@@ -11,6 +11,10 @@
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
 #include "registries/registry_kinds.h"
+#include "collection/filespace.h"
+#include "foundation/file_ops.h"
+#include "registries/member_files.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -336,6 +340,36 @@ TEST_F(TextCommands, RegistryLinksPointAtTheMemberOrTheScriptsFile) {
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_NE(commands[0].second.find(u"QuelvaronRegistryMember=(42,text)"), std::u16string::npos);
   EXPECT_NE(commands[1].second.find(u"QuelvaronSlotFile=(7)"), std::u16string::npos);
+}
+
+// A registry image goes into an HTML text as an image tag: the marker pasted at the caret
+// is replaced in the text's file by the picture's path relative to that file.
+TEST_F(TextCommands, ARegistryImageIsLinkedIntoTheHtmlFile) {
+  ShowComponents({{ctHTML, u"page"}});
+  window->StoreCurrentComponent(1);
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>before</p>", window->ComponentData().GetTextMember(1)));
+  Control(1)->SetText(u"<p>before</p>");
+  TRegistry& images = *db.GetRegistry(rkImage);
+  const std::int32_t picture = images.AddMemberWithSlot("photo", db.AllocateSlot(true));
+  images.SetMemberFormat(picture, 5);  // PNG
+  TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
+    EXPECT_EQ(kind, rkImage);
+    accepted(picture);
+  };
+  LinkToRegistryImageClick(*window);
+  const auto& commands = Control(1)->htmlCommands;
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands[0], std::make_pair(THtmlCommand::PasteHtml, std::u16string(u"<b>QuelvaronInsertHTMLImageLink</b>")));
+  // The stored text: the marker became the picture's tag.
+  std::int32_t text = window->ComponentData().GetTextMember(1);
+  std::string file;
+  ASSERT_EQ(GetMemberFile(db, Texts(), text, fmSearch, file, false), mfsFound);
+  const std::string source =
+      FileSpaceRelativePath(Texts().GetFilespaceSlot(text), images.GetFilespaceSlot(picture)) + ".png";
+  const std::string html = ReadTextFile(file);
+  EXPECT_NE(html.find("<img src=\"" + source + "\">"), std::string::npos) << html;
+  EXPECT_EQ(UpperCase(html).find("QUELVARONINSERTHTMLIMAGELINK"), std::string::npos) << html;
+  EXPECT_NE(html.find("before"), std::string::npos) << html;
 }
 
 // Unicode conversion of an HTML text: the user picks one of the four readings and it is

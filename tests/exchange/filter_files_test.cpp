@@ -141,5 +141,30 @@ TEST(FilterFiles, AFilterChangesEachMemberOfARegistryOnce) {
   EXPECT_EQ(collection.boxes.LastText(), "Nothing changed");
 }
 
+// The registry filter goes over the current subset in name order; a member that moves
+// on being renamed does not make the next one be skipped, and deleted members are left.
+TEST(FilterFiles, AFilterChangesEveryMemberOfARegistrysSubset) {
+  test::TExchangeCollection collection;
+  TDatabase& db = collection.db;
+  ASSERT_TRUE(db.CollectionOpen());
+  TRegistry& comments = *db.GetRegistry(rkComment);
+  std::vector<std::int32_t> members;
+  for (const char16_t* text : {u"a colour", u"b colour", u"c plain", u"d colour", u"e deleted colour"})
+    members.push_back(comments.AddText(text));
+  comments.DeleteMember(members[4], false);
+  comments.SetSubset(0);
+  TReplaceFilter filter;
+  // "a colour" becomes "z hue", which moves it behind every other member.
+  ReadFilterText(filter, "[REPLACE]\ncolour hue\n'a hue' 'z hue'\n");
+  EXPECT_EQ(ApplyFilterToRegistry(db, comments, filter), 3);
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= comments.SubsetSize(0); ++i) {
+    std::int32_t m = comments.GetSubsetMember(i);
+    names.push_back(comments.GetMemberShortText(m));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"b hue", "c plain", "d hue", "z hue"}));
+  EXPECT_EQ(ApplyFilterToRegistry(db, comments, filter), 0);
+}
+
 }  // namespace
 }  // namespace qv

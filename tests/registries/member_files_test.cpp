@@ -14,6 +14,8 @@
 #include "foundation/system_info.h"
 #include "registries/registry_host.h"
 #include "registries/rich_members.h"
+#include "registries/internalize_files.h"
+#include "foundation/progress_box.h"
 
 namespace qv {
 namespace {
@@ -460,6 +462,41 @@ TEST_F(MemberFiles, BitmapsAreCompressedToJpegOnImportAsTheUserChooses) {
   EXPECT_GT(ImportRegistryFile(db, images, Outside("p.gif", "GIF89a"), "", true, true, 0), 0);
   EXPECT_GT(ImportRegistryFile(db, Registry(rkBinary), Outside("b.bmp", "BMbinary"), "", true, true, 0), 0);
   EXPECT_EQ(converter.calls, 0);
+}
+
+// Internalizing: linked pictures get a copy of their outside file in a slot of their
+// own and keep showing after the outside file is gone; a missing outside file is
+// reported and the member left as it was; text registries have no files to internalize.
+TEST_F(MemberFiles, InternalizingCopiesLinkedFilesIntoTheFilespace) {
+  TRegistry& images = Registry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::string picture = Outside("photo.png", "\x89PNG....");
+  const std::string gone = Outside("gone.gif", "GIF89a");
+  const std::int32_t linked = LinkExternalFile(db, images, picture);
+  const std::int32_t missing = LinkExternalFile(db, images, gone);
+  const std::int32_t own = ImportRegistryFile(db, images, Outside("own.gif", "GIF89a"), "own", false, true, 0);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(linked, 0);
+  ASSERT_GT(missing, 0);
+  ASSERT_GT(own, 0);
+  fs::remove(gone);
+  const std::int32_t missingSlot = images.GetFilespaceSlot(missing);
+  TProgressBox box;
+  EXPECT_EQ(InternalizeFiles(db, images, false, box), 1);
+  EXPECT_FALSE(IsExternalMember(db, images, linked));
+  const std::string copy = SlotFile(images, linked);
+  ASSERT_FALSE(copy.empty());
+  EXPECT_NE(copy, picture);
+  fs::remove(picture);
+  EXPECT_EQ(SlotFile(images, linked), copy);
+  EXPECT_EQ(images.GetMemberFormat(linked), 5);
+  EXPECT_EQ(images.GetFilespaceSlot(missing), missingSlot);
+  EXPECT_GE(box.Errors(), 1);
+  // A second run finds nothing left to move.
+  TProgressBox again;
+  EXPECT_EQ(InternalizeFiles(db, images, false, again), 0);
+  TProgressBox texts;
+  EXPECT_EQ(InternalizeFiles(db, Texts(), false, texts), -1);
 }
 
 }  // namespace

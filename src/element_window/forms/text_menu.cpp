@@ -204,6 +204,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   if (ports.requestMember)
     AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
             [core] { LinkToRegistryScriptClick(*core); });
+  if (ports.requestMember)
+    AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
+            [core] { LinkToRegistryImageClick(*core); });
   AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); });
   TElWindForm* formPointer = &form;
   QAction* download = AddItem(menu, "MIDownloadImages", QStringLiteral("Download images"), "Ctrl+F8",

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -42,6 +44,8 @@
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/member_commands.h"
 #include "registries/member_files.h"
+#include "registries/internalize_files.h"
+#include "registries/member_edits.h"
 #include "registries/member_selections.h"
 #include "registries/registry.h"
 #include "registries/partner_text.h"
@@ -134,7 +138,7 @@ TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowS
   resize(900, 500);
 }
 
-TRegistryForm::~TRegistryForm() = default;
+TRegistryForm::~TRegistryForm() { ForgetCascade(); }
 
 void TRegistryForm::BuildWindow() {
   auto* layout = new QVBoxLayout(this);
@@ -152,6 +156,7 @@ void TRegistryForm::BuildWindow() {
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->setObjectName("Splitter1");
+  split_ = split;
   checked_.assign(static_cast<std::size_t>(registry_->GetMemberCount()) + 1, 0);
   model_ = new TRegistryModel(*registry_, checked_, this);
   list_ = new QTableView(split);
@@ -229,9 +234,12 @@ void TRegistryForm::BuildWindow() {
   connect(users_, &QListWidget::currentRowChanged, this, [this] {
     if (kind_ == rkLexicon) ShowSelectedUserText();
   });
+  viewer_->installEventFilter(this);
+  CreateEditFields(right);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
   layout->addWidget(split, 1);
+  BuildSpeedBar(layout);
 
   auto* path = new QHBoxLayout;
   auto label = [&](const char* name, const char* hint) {
@@ -318,7 +326,14 @@ void TRegistryForm::BuildMenu() {
   AddItem(view, "MIRandomPick", "&Random pick", "F11", [this] { RandomPickClick(); });
   AddItem(view, "MISelectPosition", "Go to position", "Ctrl+G", [this] { SelectPositionClick(); });
   if (KindHasMemberFiles(kind_)) AddItem(view, "Path1", "Path", "", [this] { PathClick(); });
+  if (kind_ == rkSound || kind_ == rkVideo) AddItem(view, "MIPlay", "Play", "Ctrl+F10", [this] { PlayClick(); });
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] {
+    // From the viewer, the translation field or the element list back to the members.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == viewer_ || focus == translation_ || focus == users_)) {
+      list_->setFocus();
+      return;
+    }
     if (!combo_->currentText().isEmpty()) {
       combo_->setEditText(QString());
       combo_->setFocus();
@@ -328,6 +343,12 @@ void TRegistryForm::BuildMenu() {
   });
   QMenu* edit = popup_->addMenu("&Edit");
   edit->setObjectName("MIEditMenu");
+  if (kind_ != rkImage && kind_ != rkVideo && kind_ != rkCategory)
+    AddItem(edit, "MIEditText", "&Edit text", "Ctrl+E", [this] { EditTextClick(); })
+        ->setStatusTip("Edit the name of the registry member");
+  if (translation_)
+    AddItem(edit, "MIEditTranslation", "Edit &translation", "Ctrl+T", [this] { EditTranslationClick(); })
+        ->setStatusTip("Edit the translation field (if translation registry exists)");
   AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); });
   AddItem(edit, "MIUTF8codes", "UTF-8 codes", "", [this] { Utf8CodesClick(); });
   const bool overwritable = kind_ == rkText || (kind_ >= rkImage && kind_ <= rkBinary) || kind_ == rkOLE;
@@ -337,10 +358,11 @@ void TRegistryForm::BuildMenu() {
   AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
   AddItem(search, "MIFindNext", "Find &next", "F3", [this] { FindNextClick(); });
   AddItem(search, "MIReplace", "Find and &replace", "Ctrl+R", [this] { ReplaceClick(); })->setEnabled(Full());
-  if (services_.applyFilter)
-    AddItem(search, "MIApplyFilter", "&Apply filter", "", [this] {
-      if (services_.applyFilter(*registry_)) Refresh(std::string());
-    })->setEnabled(Full());
+  if (services_.applyFilter) {
+    QAction* apply = AddItem(search, "MIApplyFilter", "&Apply filter", "", [this] { ApplyFilterClick(); });
+    apply->setStatusTip("Replace texts in the registry by using a filter file (FLT)");
+    apply->setEnabled(Full());
+  }
   if (Full()) {
     AddItem(popup_, "MIRename", "&Rename", "Alt+R", [this] { RenameClick(); });
     AddItem(popup_, "MIDeleteMember", "&Delete", "Del", [this] { DeleteClick(); });
@@ -358,6 +380,9 @@ void TRegistryForm::BuildMenu() {
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
   if (KindHasMemberFiles(kind_))
     AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); });
+  if (KindInternalizesFiles(kind_) && Full())
+    AddItem(tools, "MIInternalize", "Internalize files", "", [this] { InternalizeClick(); })
+        ->setStatusTip("Integrate all external files or Quelvaron 7 files into the filespace (i.e. ELEMENTS directory)");
   AddItem(tools, "MIComputeSize", "Size statistics", "", [this] { SizeStatisticsClick(); });
   if (Full()) {
     AddItem(popup_, "MIRecover", "Repair", "", [this] { RecoverClick(); });
@@ -402,6 +427,7 @@ void TRegistryForm::BuildMenu() {
 }
 
 void TRegistryForm::OpenRegistry(int subset) {
+  Cascade();
   registry_detail::TFilesBracket files(*registry_);
   SetCurrentSubset(subset);
   if (model_->rowCount() > 0) ShowIndex(1);
@@ -477,6 +503,7 @@ void TRegistryForm::LocateName(const std::string& text) {
 }
 
 void TRegistryForm::Refresh(const std::string& name) {
+  SaveEdits();
   model_->Reload();
   if (checked_.size() < static_cast<std::size_t>(registry_->GetMemberCount()) + 1)
     checked_.resize(static_cast<std::size_t>(registry_->GetMemberCount()) + 1, 0);
@@ -516,40 +543,36 @@ void TRegistryForm::AddToHistory(const std::string& text) {
 
 void TRegistryForm::ShowCurrent() {
   try {
+    // Pending edits of the member shown so far are written back first; a changed name
+    // moves that member, and the list then finds the wanted member again by number.
+    const std::int32_t wanted = CurrentMember();
+    if (shownMember_ > 0 && SaveEdits()) {
+      shownMember_ = 0;
+      const std::int32_t at = wanted > 0 ? registry_->GetSubsetIndex(wanted) : 0;
+      ShowIndex(at > 0 ? at : 1);
+      return;
+    }
     const std::int32_t index = CurrentIndex();
     if (index != usersIndex_) {
       users_->clear();
       usersIndex_ = 0;
     }
     if (index == 0) {
-      viewer_->clear();
-      shownMember_ = 0;
-      pathLabel_->clear();
+      ClearViewer();
       return;
     }
     const std::int32_t member = model_->MemberAt(index - 1);
     indexLabel_->setText(QString::number(index) + ".");
     if (registry_->IsDeleted(member)) {
-      viewer_->clear();
+      ClearViewer();
       ShowStatus(member, "#deleted member#");
       pathLabel_->setStyleSheet("color: red");
       return;
     }
     shownMember_ = member;
-    std::int32_t m = member;
     std::string path;
     bool found = true;
-    if (registry_->HasMemberFiles() && (kind_ != rkText || registry_->GetMemberFormat(member) == mfHtml)) {
-      std::int32_t f = member;
-      found = GetMemberFile(db_, *registry_, f, stSearch, path, false) == 0;
-    }
-    viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
-    if (kind_ == rkLexicon) {
-      // The first text that holds the word.
-      bool single = false;
-      ShowTextMember(registry_->GetFirstUser(member, single));
-    }
-    if (categoryEditor_) categoryEditor_->Load(member);
+    ShowMemberByKind(member, path, found);
     if (tasklistEditor_) tasklistEditor_->Load(member);
     ShowStatus(member, path);
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
@@ -1328,6 +1351,14 @@ void TRegistryForm::BrowseSelectedClick() {
 // ---- Events -------------------------------------------------------------------------------------
 
 bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
+  // Leaving the viewer or the translation field writes its edit back.
+  if (e->type() == QEvent::FocusOut && (watched == viewer_ || watched == translation_) && shownMember_ > 0) {
+    const std::int32_t member = shownMember_;
+    if (SaveEdits()) {
+      shownMember_ = 0;
+      GoToMember(member);
+    }
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (watched == list_) {
@@ -1361,6 +1392,13 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TRegistryForm::closeEvent(QCloseEvent* e) {
   if (replaceDialog_) replaceDialog_->hide();
+  try {
+    SaveEdits();
+  } catch (const std::exception& failure) {
+    ReportException("Error closing registry window", &failure);
+  }
+  ClosePlayer();
+  Uncascade();
   if (registry_) {
     registry_->SetSubset(0);
     registry_->SaveAllSubsets();

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class QPushButton;
 class QTableView;
 class QTextEdit;
 class QDialog;
+class QPlainTextEdit;
+class QPixmap;
+class QSplitter;
+class QToolButton;
 
 namespace qv {
 
@@ -65,6 +70,17 @@ struct TLinkRequest {
   std::int32_t initialMember = 0;
   // Receives the accepted member.
   std::function<void(std::int32_t member)> accept;
+};
+
+// The player of the sound and video windows: opens a file (a video shows its picture in
+// `display`), plays it from the start, and closes.
+class TRegistryPlayer {
+ public:
+  virtual ~TRegistryPlayer() = default;
+  virtual bool Open(const std::string& path, QWidget* display) = 0;
+  virtual void Play() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
 };
 
 // What the window asks of the rest of the program (installed by the main window).
@@ -105,6 +121,14 @@ struct TRegistryWindowServices {
   // Opens the category registry in link mode with the request code and starting member;
   // the accepted member goes to `answer` (the tasklist editor's categories).
   std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestCategory;
+  // Makes the player of the sound or video window; nullptr when none can play.
+  std::function<std::unique_ptr<TRegistryPlayer>(bool video)> makePlayer;
+  // The element window reloads its components after a member's text changed.
+  std::function<void()> reloadElement;
+  // Saves the windows as the layout "Last used" / puts the last saved layout back, when
+  // the first registry window opens and the last one closes.
+  std::function<void()> saveLayout;
+  std::function<void()> restoreLayout;
 };
 
 class TRegistryForm final : public QWidget {
@@ -214,8 +238,31 @@ class TRegistryForm final : public QWidget {
   // The status line's texts, for tests and the window.
   QString StatusText(const char* label) const;
 
+  // ---- The viewer ----
+  // Writes the pending edits of the shown member back; true when a name changed (the
+  // list was rebuilt).
+  bool SaveEdits();
+  void ClearViewer();
+  std::int32_t ShownMember() const { return shownMember_; }
+  QTextEdit* Viewer() const { return viewer_; }
+  QPlainTextEdit* TranslationEdit() const { return translation_; }
+  QLabel* ImageView() const { return image_; }
+  TRegistryPlayer* Player() const { return player_.get(); }
+  void EditTextClick();
+  void EditTranslationClick();
+  // The image window: pictures stretched to the panel (keeping their proportions) or
+  // shown at their own size.
+  void ModeButtonClick(bool stretch);
+  void FontButtonClick();
+  void TranscrButtonClick();
+  void PlayClick();
+  // Tools : Internalize files; Search and replace : Apply filter.
+  void InternalizeClick();
+  void ApplyFilterClick();
+
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -227,6 +274,24 @@ class TRegistryForm final : public QWidget {
   // The text registry's member in the viewer (the lexicon window shows texts).
   void ShowTextMember(std::int32_t textMember);
   void ShowStatus(std::int32_t member, const std::string& path);
+  // The viewers (registry_viewers.cpp).
+  void CreateEditFields(QSplitter* right);
+  void BuildSpeedBar(class QBoxLayout* layout);
+  // Shows the member in the viewer of the window's kind; `found` false when its file is
+  // missing.
+  void ShowMemberByKind(std::int32_t member, std::string& path, bool& found);
+  void ShowImage(const std::string& path);
+  void ApplyMemberFont(std::int32_t fontMember);
+  void OpenMemberPlayer(const std::string& path);
+  void ClosePlayer();
+  void SaveTranslation();
+  bool ViewerEditable(std::int32_t member);
+  // The window's place: cascaded from the stored placement when it opens, stored back
+  // when the last registry window closes.
+  void Cascade();
+  void Uncascade();
+  // A window freed without closing leaves the cascade without storing its place.
+  void ForgetCascade();
   void UpdateCaption();
   void UpdateSubsetButtons();
   void AddToHistory(const std::string& text);
@@ -267,6 +332,16 @@ class TRegistryForm final : public QWidget {
   QAction* nextSubset_ = nullptr;
   QAction* deleteSubset_ = nullptr;
   QDialog* replaceDialog_ = nullptr;
+  QSplitter* split_ = nullptr;
+  QPlainTextEdit* translation_ = nullptr;
+  QLabel* image_ = nullptr;
+  QWidget* videoPanel_ = nullptr;
+  QToolButton* modeButton_ = nullptr;
+  std::unique_ptr<QPixmap> picture_;
+  std::unique_ptr<TRegistryPlayer> player_;
+  std::string playerFile_;
+  bool stretch_ = true;
+  bool cascaded_ = false;
   QLineEdit* replaceFind_ = nullptr;
   QLineEdit* replaceWith_ = nullptr;
   QCheckBox* replaceCase_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <array>
+#include <filesystem>
 
 #include "browsing/forms/browser_window.h"
 #include "collection/collection_days.h"
@@ -18,7 +19,21 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
+#include "exchange/filter_files.h"
 #include "exchange/registry_text_import.h"
+#include "element_window/forms/media_player_qt.h"
+#include "element_window/media_player.h"
+#include "foundation/file_choosing.h"
+#include "foundation/message_boxes.h"
+#include "foundation/report_file.h"
+#include "platform/program_folder.h"
+#include "browsing/forms/contents_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
+#include "statistics/forms/stats_form.h"
+#include "shell/forms/program_services.h"
+#include "shell/window_layouts.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "registries/forms/pronunciation_dialogs.h"
@@ -62,8 +77,61 @@ std::string SelectedText() {
   return Utf8ToCp1252(text.toStdString());
 }
 
+// The window layouts of the running program; nullptr in a bare main window.
+TWindowLayouts* Layouts() {
+  auto* program = dynamic_cast<TProgramMainForm*>(State().main);
+  return program && program->Frame() ? &program->Frame()->Layouts() : nullptr;
+}
+
+// The sound and video windows play through the program's media players.
+class TRegistryMediaPlayer final : public TRegistryPlayer {
+ public:
+  explicit TRegistryMediaPlayer(std::unique_ptr<TMediaPlayer> player) : player_(std::move(player)) {}
+  bool Open(const std::string& path, QWidget* display) override {
+    if (!player_->Open(path)) return false;
+    auto* qt = dynamic_cast<TQtMediaPlayer*>(player_.get());
+    QWidget* picture = qt ? qt->VideoWidget() : nullptr;
+    if (display && picture && picture->parentWidget() != display) {
+      // The panel takes the picture over (and frees it with itself).
+      if (display->layout()) display->layout()->addWidget(picture);
+      else picture->setParent(display);
+    }
+    if (picture) picture->show();
+    return true;
+  }
+  void Play() override { player_->Play(true); }
+  void Close() override { player_->Close(); }
+  bool IsOpen() const override { return player_->IsOpen(); }
+
+ private:
+  std::unique_ptr<TMediaPlayer> player_;
+};
+
 TRegistryWindowServices Services() {
   TRegistryWindowServices s;
+  s.makePlayer = [](bool video) -> std::unique_ptr<TRegistryPlayer> {
+    std::unique_ptr<TMediaPlayer> player = MakeMediaPlayer(video);
+    if (!player) return nullptr;
+    return std::make_unique<TRegistryMediaPlayer>(std::move(player));
+  };
+  s.reloadElement = [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RequestReload(false);
+  };
+
+  s.saveLayout = [] {
+    if (TWindowLayouts* layouts = Layouts()) {
+      layouts->SaveLayout("Last used", false);
+      layouts->PushLayoutName("Last used");
+    }
+  };
+  s.restoreLayout = [] {
+    TWindowLayouts* layouts = Layouts();
+    if (!layouts) return;
+    const std::string top = layouts->PeekLayoutName();
+    if (top == "Browser" || top == "Contents") return;
+    const std::string name = layouts->PopLayoutName();
+    if (!name.empty()) layouts->RestoreLayout(name);
+  };
   s.browseFile = [](const std::string& file, const std::string& caption) {
     TBrowser* browser = OpenSubsetBrowser(file);
     if (browser) browser->setWindowTitle(QString::fromStdString(caption));
@@ -121,10 +189,15 @@ TRegistryWindowServices Services() {
   };
   s.applyFilter = [](TRegistry& registry) {
     TDatabase* db = Database();
-    return db != nullptr && RunApplyFilterToRegistry(*db, registry, [](const std::string& folder,
-                                                                       const std::string& name, bool save) {
-             return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
-           });
+    const bool changed =
+        db != nullptr && RunApplyFilterToRegistry(*db, registry, [](const std::string& folder,
+                                                                    const std::string& name, bool save) {
+          return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
+        });
+    // The displayed element shows the filtered texts.
+    if (changed)
+      if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RequestReload(false);
+    return changed;
   };
   return s;
 }
@@ -233,8 +306,31 @@ void LinkSelectedComponents(TRegistryKind kind) {
   form->RequestMember(request);
 }
 
+void RequestRegistryMember(TRegistryKind kind, std::int32_t initial, std::function<void(std::int32_t)> accepted) {
+  TRegistryForm* form = OpenRegistryWindow(kind);
+  if (!form) return;
+  TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+  TLinkRequest request;
+  // The request codes of the element window's links by the registry asked.
+  request.code = kind == rkText ? 12 : kind == rkImage ? 13 : kind == rkScript ? 14 : 6;
+  request.element = w ? w->DisplayedElement() : 0;
+  request.component = w ? w->CurrentComponent() : 0;
+  request.initialMember = initial;
+  request.accept = [accepted = std::move(accepted)](std::int32_t member) {
+    if (accepted) accepted(member);
+    // The requester comes back to front once the registry window has handed the member over.
+    if (TElWind* wnd = State().main ? State().main->ElementWindow() : nullptr) wnd->BringWindowToFront();
+  };
+  form->RequestMember(request);
+}
+
 void InstallRegistryWindows(TQVMain& main) {
   State().main = &main;
+  // The element window's text, style and background commands ask the registry windows
+  // for members.
+  TextCommandWindows().requestMember = [](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
+    RequestRegistryMember(static_cast<TRegistryKind>(kind), 0, std::move(accepted));
+  };
   using C = TMenuCommand;
   TCommandRegistry& commands = main.Commands();
   const std::pair<C, TRegistryKind> kinds[] = {
@@ -287,6 +383,7 @@ void InstallRegistryWindows(TQVMain& main) {
 }
 
 void RemoveRegistryWindows() {
+  TextCommandWindows().requestMember = nullptr;
   for (auto& slot : State().forms)
     if (slot) delete slot.data();
   if (State().main) {

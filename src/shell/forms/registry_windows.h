@@ -29,5 +29,8 @@ TRegistryForm* RegistryWindow(TRegistryKind kind);
 // selected components (code 5) get the member accepted in the window.
 void LinkCurrentComponent(TRegistryKind kind);
 void LinkSelectedComponents(TRegistryKind kind);
+// Opens the window of the kind in link mode on the initial member; Accept hands the
+// highlighted member to `accepted` and brings the element window back to front.
+void RequestRegistryMember(TRegistryKind kind, std::int32_t initial, std::function<void(std::int32_t)> accepted);
 
 }  // namespace qv

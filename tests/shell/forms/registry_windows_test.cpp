@@ -34,6 +34,11 @@
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/main_menu.h"
+#include "element_window/text_commands.h"
+#include "registries/member_files.h"
+#include "registries/registry_kinds.h"
+#include <QPlainTextEdit>
+#include <QLabel>
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
@@ -657,6 +662,213 @@ TEST_F(RegistryWindowsTest, TasklistEditorWritesTheDefaultsAndTheCategoryChosen)
   categoryWindow->AcceptClick();
   EXPECT_EQ(stored().ArchiveCategory, archive);
   EXPECT_EQ(editor->findChild<QLineEdit*>("ArchiveEdit")->text(), QString("Archive"));
+}
+
+// The element window's link commands reach the registry windows through the member
+// request: each kind opens in link mode, and Accept hands the highlighted member over.
+TEST_F(RegistryWindowsTest, TheMemberRequestOpensTheKindsWindowInLinkMode) {
+  ASSERT_TRUE(TextCommandWindows().requestMember);
+  for (const TRegistryKind kind : {rkText, rkImage, rkScript, rkStyle}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TRegistry& registry = *db().GetRegistry(kind);
+    const std::int32_t member = registry.AddText(u"picked member");
+    std::int32_t received = 0;
+    TextCommandWindows().requestMember(kind, [&](std::int32_t m) { received = m; });
+    TRegistryForm* window = RegistryWindow(kind);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->InLinkMode());
+    window->Refresh("picked member");
+    window->GoToMember(member);
+    window->findChild<QPushButton*>("Accept")->click();
+    EXPECT_EQ(received, member);
+    EXPECT_FALSE(window->isVisible());
+  }
+  RemoveRegistryWindows();
+  EXPECT_FALSE(TextCommandWindows().requestMember);
+  InstallRegistryWindows(form);
+}
+
+// A plain text edited in the text window's viewer is stored when another member is
+// shown, and the list follows the text's new place; read access leaves it read-only.
+TEST_F(RegistryWindowsTest, AnEditedTextIsStoredWhenAnotherMemberIsShown) {
+  const auto m = AddTexts({u"apple", u"banana", u"cherry"});
+  TRegistryForm* window = OpenTexts();
+  window->GoToMember(m[0]);
+  QTextEdit* viewer = window->Viewer();
+  ASSERT_FALSE(viewer->isReadOnly());
+  viewer->setPlainText("zucchini");
+  viewer->document()->setModified(true);
+  window->GoToMember(m[1]);
+  EXPECT_EQ(Name(m[0]), "zucchini");
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"banana", "cherry", "zucchini"}));
+  EXPECT_EQ(window->CurrentMember(), m[1]);
+  EXPECT_EQ(viewer->toPlainText(), QString("banana"));
+  // Unmodified texts are left alone; closing stores a pending edit.
+  viewer->setPlainText("blueberry");
+  viewer->document()->setModified(true);
+  window->close();
+  EXPECT_EQ(Name(m[1]), "blueberry");
+  SetAccessMode(amRead);
+  TRegistryForm* reader = OpenTexts();
+  EXPECT_TRUE(reader->Viewer()->isReadOnly());
+  SetAccessMode(amFull);
+}
+
+// The translation window edits the source text in its viewer and the translation in
+// its translation field; the text window shows the same translation field.
+TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslation) {
+  AddTexts({u"dog"});
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "german";
+  db().CreateTranslationRegistry();
+  TRegistry& translations = *db().GetRegistry(rkTranslation);
+  ReplaceTranslation(texts(), u"dog", "Hund");
+  std::int32_t text = 0;
+  ASSERT_TRUE(texts().FindMember("dog", text));
+  form.ActionOf(TMenuCommand::RegTranslation)->trigger();
+  TRegistryForm* window = RegistryWindow(rkTranslation);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(text);
+  ASSERT_NE(window->TranslationEdit(), nullptr);
+  EXPECT_EQ(window->Viewer()->toPlainText(), QString("dog"));
+  EXPECT_EQ(window->TranslationEdit()->toPlainText(), QString("Hund"));
+  window->Viewer()->setPlainText("hound");
+  window->Viewer()->document()->setModified(true);
+  window->TranslationEdit()->setPlainText("Jagdhund");
+  window->TranslationEdit()->document()->setModified(true);
+  window->SaveEdits();
+  EXPECT_EQ(Name(text), "hound");
+  std::int32_t t = text;
+  EXPECT_EQ(translations.GetMemberShortText(t), "Jagdhund");
+  window->close();
+  TRegistryForm* texts = OpenTexts();
+  texts->GoToMember(text);
+  ASSERT_NE(texts->TranslationEdit(), nullptr);
+  EXPECT_EQ(texts->TranslationEdit()->toPlainText(), QString("Jagdhund"));
+  texts->close();
+  CollectionOptions().systemTranslation = savedTranslation;
+}
+
+// Comments are renamed from the viewer (to a unique name), scripts and stylesheets get
+// the viewer's text as their file.
+TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
+  TRegistry& comments = *db().GetRegistry(rkComment);
+  const std::int32_t note = comments.AddText(u"old note");
+  comments.AddText(u"taken");
+  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  TRegistryForm* window = RegistryWindow(rkComment);
+  window->GoToMember(note);
+  window->Viewer()->setPlainText("taken");
+  window->Viewer()->document()->setModified(true);
+  window->SaveEdits();
+  std::int32_t n = note;
+  const std::string renamed = comments.GetMemberShortText(n);
+  EXPECT_NE(renamed, "taken");
+  EXPECT_EQ(renamed.rfind("taken", 0), 0u) << renamed;
+
+  for (const TRegistryKind kind : {rkScript, rkStyle}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TRegistry& registry = *db().GetRegistry(kind);
+    const std::int32_t member = AddMemberWithNewSlot(db(), registry, "member");
+    ASSERT_GT(member, 0);
+    form.ActionOf(kind == rkScript ? TMenuCommand::RegScript : TMenuCommand::RegStyle)->trigger();
+    TRegistryForm* editor = RegistryWindow(kind);
+    editor->Refresh("member");
+    editor->GoToMember(member);
+    editor->Viewer()->setPlainText("  first line\n\nsecond line");
+    editor->Viewer()->document()->setModified(true);
+    editor->close();
+    std::int32_t m = member;
+    std::string path;
+    ASSERT_EQ(GetMemberFile(db(), registry, m, fmSearch, path, false), mfsFound);
+    // A script keeps one command per line without leading blanks; a stylesheet the text.
+    EXPECT_EQ(test::ReadBytes(path), kind == rkScript ? "first line\r\nsecond line\r\n" : "  first line\n\nsecond line");
+  }
+}
+
+// Pictures show in the image window; a missing file paints the path and shows none.
+TEST_F(RegistryWindowsTest, TheImageWindowShowsThePictureAndMarksAMissingFile) {
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::string file = home.File("red.png");
+  QImage red(8, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(file)));
+  boxes.inputs = {"red", "zz missing"};  // the members' names
+  const std::int32_t shown = ImportRegistryFile(db(), images, file, "red", false, true, 0);
+  const std::int32_t missing = ImportRegistryFile(db(), images, file, "zz missing", false, true, 0);
+  ASSERT_GT(shown, 0) << boxes.LastText();
+  ASSERT_GT(missing, 0);
+  std::int32_t m = missing;
+  std::string path;
+  GetMemberFile(db(), images, m, fmSearch, path, false);
+  std::filesystem::remove(path);
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* window = RegistryWindow(rkImage);
+  window->GoToMember(shown);
+  ASSERT_NE(window->ImageView(), nullptr);
+  EXPECT_FALSE(window->ImageView()->pixmap().isNull());
+  window->ModeButtonClick(false);
+  EXPECT_EQ(window->ImageView()->pixmap().size(), QSize(8, 4));
+  window->GoToMember(missing);
+  EXPECT_TRUE(window->ImageView()->pixmap().isNull());
+  EXPECT_TRUE(window->StatusText("PathLabel").endsWith("(Not found)"));
+}
+
+// Sounds open in the window's player and play; Play plays again.
+TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
+  struct TFakePlayer final : TRegistryPlayer {
+    std::vector<std::string>* log;
+    bool open = false;
+    bool Open(const std::string& path, QWidget*) override {
+      log->push_back("open " + std::filesystem::path(path).extension().string());
+      return open = true;
+    }
+    void Play() override { log->push_back("play"); }
+    void Close() override { open = false; }
+    bool IsOpen() const override { return open; }
+  };
+  TRegistry& sounds = *db().GetRegistry(rkSound);
+  const std::string file = home.File("beep.wav");
+  test::WriteBytes(file, "RIFF....WAVE");
+  boxes.inputs = {"beep"};
+  const std::int32_t member = ImportRegistryFile(db(), sounds, file, "beep", false, true, 0);
+  ASSERT_GT(member, 0) << boxes.LastText();
+  form.ActionOf(TMenuCommand::RegSounds)->trigger();
+  TRegistryForm* window = RegistryWindow(rkSound);
+  std::vector<std::string> log;
+  window->Services().makePlayer = [&](bool video) -> std::unique_ptr<TRegistryPlayer> {
+    EXPECT_FALSE(video);
+    auto player = std::make_unique<TFakePlayer>();
+    player->log = &log;
+    return player;
+  };
+  window->Refresh("beep");
+  window->GoToMember(member);
+  Item(window, "MIPlay")->trigger();
+  EXPECT_EQ(log, (std::vector<std::string>{"open .wav", "play", "play"}));
+}
+
+// Opening places the window at the stored place (a second one 30 pixels right and 60
+// down); closing the last one stores where it was.
+TEST_F(RegistryWindowsTest, RegistryWindowsCascadeFromTheStoredPlaceAndStoreItBack) {
+  TRegistryWindowPlacement& place = CollectionOptions().registryWindow;
+  const TRegistryWindowPlacement saved = place;
+  place = TRegistryWindowPlacement{100, 80, 900, 400, false, 150, 120};
+  TRegistryForm* first = OpenTexts();
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* second = RegistryWindow(rkImage);
+  EXPECT_EQ(first->geometry().topLeft(), QPoint(100, 80));
+  EXPECT_EQ(second->geometry().topLeft(), QPoint(130, 140));
+  EXPECT_EQ(second->size(), QSize(900, 400));
+  second->close();
+  EXPECT_EQ(place.x, 100);  // one window is still open
+  first->setGeometry(50, 60, 950, 450);
+  first->close();
+  EXPECT_EQ(place.x, 50);
+  EXPECT_EQ(place.y, 60);
+  EXPECT_EQ(place.w, 950);
+  EXPECT_EQ(place.h, 450);
+  place = saved;
 }
 
 }  // namespace

@@ -1,0 +1,460 @@
+// The registry window's viewer of the highlighted member, by registry kind: texts,
+// names, files of scripts and stylesheets, translations and transcriptions in an editor
+// whose edits are written back when another member is shown or the window closes;
+// pictures; sounds and videos in the window's player; the font sample. Also the tools
+// on the member files (internalizing), the registry filter and the window's placement.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
+#include "foundation/fonts.h"
+#include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
+#include "foundation/report_file.h"
+#include "foundation/reporting.h"
+#include "registries/font_registry.h"
+#include "registries/forms/category_editor.h"
+#include "registries/forms/pronunciation_dialogs.h"
+#include "registries/forms/registry_form.h"
+#include "registries/internalize_files.h"
+#include "registries/member_commands.h"
+#include "registries/member_edits.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_internal.h"
+
+namespace qv {
+
+namespace {
+
+bool Full() { return AccessMode() == amFull; }
+
+// The open registry windows placed by the cascade.
+int& CascadeCount() {
+  static int count = 0;
+  return count;
+}
+
+// Kinds whose viewer is an editor of the member's text (or of its file or partner).
+bool EditorKind(TRegistryKind kind) {
+  return kind == rkSound || kind == rkScript || kind == rkStyle || kind == rkTranslation ||
+         kind == rkPhoneticSource || kind == rkPhoneticTranscription || kind == rkComment;
+}
+
+}  // namespace
+
+// ---- Creation ------------------------------------------------------------------------------------
+
+void TRegistryForm::CreateEditFields(QSplitter* right) {
+  try {
+    if (kind_ == rkImage) {
+      viewer_->hide();
+      image_ = new QLabel(right);
+      image_->setObjectName("MemberImage");
+      image_->setAlignment(Qt::AlignCenter);
+      image_->setMinimumSize(1, 1);
+      image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+      right->insertWidget(0, image_);
+    } else if (kind_ == rkVideo) {
+      viewer_->hide();
+      videoPanel_ = new QWidget(right);
+      videoPanel_->setObjectName("RightPanelVideo");
+      new QVBoxLayout(videoPanel_);
+      videoPanel_->layout()->setContentsMargins(0, 0, 0, 0);
+      right->insertWidget(0, videoPanel_);
+    }
+    if (kind_ == rkScript || kind_ == rkStyle) viewer_->setAcceptRichText(false);
+    if (HasTranslationField(db_, *registry_)) {
+      translation_ = new QPlainTextEdit(right);
+      translation_->setObjectName("TranslationEdit");
+      translation_->setReadOnly(!Full());
+      translation_->installEventFilter(this);
+      // Above the element list.
+      right->insertWidget(right->indexOf(users_), translation_);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error creating registry edit fields", &e);
+  }
+}
+
+void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(1);
+  auto button = [&](const char* name, const QString& caption, const char* hint) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    bar->addWidget(b);
+    return b;
+  };
+  if (kind_ == rkImage) {
+    modeButton_ = button("ModeButton", "Stretch", "Stretch or unstretch images");
+    modeButton_->setCheckable(true);
+    modeButton_->setChecked(true);
+    connect(modeButton_, &QToolButton::toggled, this, [this](bool on) { ModeButtonClick(on); });
+  }
+  if (kind_ == rkFont) {
+    button("FontButton", "Font", "Change font in the font registry")->setEnabled(Full());
+    connect(findChild<QToolButton*>("FontButton"), &QToolButton::clicked, this, [this] { FontButtonClick(); });
+  }
+  if ((kind_ == rkLexicon || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) && PhoneticPairOf(db_)) {
+    QToolButton* b = button("TranscrButton", "IPA", "Insert a phonetic character at the current position");
+    connect(b, &QToolButton::clicked, this, [this] { TranscrButtonClick(); });
+  }
+  if (bar->count() == 0) {
+    delete bar;
+    return;
+  }
+  bar->addStretch(1);
+  layout->insertLayout(0, bar);
+}
+
+// ---- Showing -------------------------------------------------------------------------------------
+
+bool TRegistryForm::ViewerEditable(std::int32_t member) {
+  if (!Full() || member <= 0) return false;
+  if (EditorKind(kind_)) return true;
+  if (kind_ == rkText) {
+    // Plain texts are edited in place; RTF and HTML documents in the element window.
+    const std::uint8_t format = registry_->GetMemberFormat(member);
+    return format == mfAnsiText || format == mfUtf8Text;
+  }
+  return false;
+}
+
+void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, bool& found) {
+  found = true;
+  std::int32_t m = member;
+  auto file = [&] {
+    std::int32_t f = member;
+    found = GetMemberFile(db_, *registry_, f, fmSearch, path, false) == mfsFound;
+  };
+  switch (kind_) {
+    case rkText: {
+      if (registry_->GetMemberFormat(member) == mfHtml) file();
+      const std::uint8_t format = registry_->GetMemberFormat(member);
+      if (format == mfAnsiText || format == mfUtf8Text) ApplyMemberFont(registry_->GetFilespaceSlot(member));
+      viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+      break;
+    }
+    case rkFont: {
+      ApplyMemberFont(member);
+      if (auto* fonts = dynamic_cast<TFontRegistry*>(registry_))
+        viewer_->setPlainText(QString::fromStdU16String(FontSampleText(*fonts, member)));
+      QTextCursor start = viewer_->textCursor();
+      start.movePosition(QTextCursor::Start);
+      viewer_->setTextCursor(start);
+      break;
+    }
+    case rkLexicon: {
+      viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+      bool single = false;
+      ShowTextMember(registry_->GetFirstUser(member, single));
+      break;
+    }
+    case rkImage:
+      file();
+      if (found) ShowImage(path);
+      else ShowImage(std::string());
+      break;
+    case rkSound:
+      file();
+      viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+      if (found) OpenMemberPlayer(path);
+      break;
+    case rkVideo:
+      file();
+      if (!found || path != playerFile_) ClosePlayer();
+      if (found) OpenMemberPlayer(path);
+      break;
+    case rkScript:
+    case rkStyle:
+    case rkBinary:
+    case rkOLE:
+      file();
+      if (kind_ == rkBinary || kind_ == rkOLE) viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+      else viewer_->setPlainText(found ? QString::fromStdU16String(MemberEditText(db_, *registry_, member)) : QString());
+      break;
+    case rkCategory:
+      if (categoryEditor_) categoryEditor_->Load(member);
+      break;
+    default:
+      viewer_->setPlainText(QString::fromStdU16String(MemberEditText(db_, *registry_, member)));
+      break;
+  }
+  viewer_->setReadOnly(!ViewerEditable(member));
+  viewer_->document()->setModified(false);
+  if (translation_) {
+    translation_->setPlainText(QString::fromStdU16String(TranslationFieldText(db_, *registry_, member)));
+    translation_->document()->setModified(false);
+  }
+}
+
+void TRegistryForm::ShowImage(const std::string& path) {
+  if (!image_) return;
+  picture_.reset();
+  image_->clear();
+  if (path.empty()) return;
+  QImage picture;
+  if (!LoadPictureFile(picture, path)) return;
+  picture_ = std::make_unique<QPixmap>(QPixmap::fromImage(picture));
+  ModeButtonClick(stretch_);
+}
+
+void TRegistryForm::ModeButtonClick(bool stretch) {
+  stretch_ = stretch;
+  if (!image_ || !picture_ || picture_->isNull()) return;
+  const QSize box = image_->size();
+  // A picture is made to fill the panel only when stretching; it never grows beyond its
+  // own size otherwise.
+  if (stretch_ && box.width() > 0 && box.height() > 0)
+    image_->setPixmap(picture_->scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  else
+    image_->setPixmap(*picture_);
+}
+
+void TRegistryForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (image_ && picture_) ModeButtonClick(stretch_);
+}
+
+void TRegistryForm::ApplyMemberFont(std::int32_t fontMember) {
+  try {
+    TFont font = CollectionOptions().contentsFont;
+    auto* fonts = dynamic_cast<TFontRegistry*>(db_.GetRegistry(rkFont));
+    if (fonts && fontMember > 0 && fontMember <= fonts->GetMemberCount()) {
+      std::int32_t m = fontMember;
+      fonts->GetFont(m, font);
+    }
+    const QFont qfont = ToQFont(font);
+    viewer_->setFont(qfont);
+    viewer_->document()->setDefaultFont(qfont);
+    if (kind_ == rkFont) {
+      // The sample in the font's colour on the colour's complement.
+      const QColor ink = ToQColor(font.Color(), viewer_->palette());
+      QPalette palette = viewer_->palette();
+      palette.setColor(QPalette::Text, ink);
+      palette.setColor(QPalette::Base, QColor(255 - ink.red(), 255 - ink.green(), 255 - ink.blue()));
+      viewer_->setPalette(palette);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot load font", &e);
+  }
+}
+
+void TRegistryForm::ClearViewer() {
+  shownMember_ = 0;
+  viewer_->clear();
+  viewer_->document()->setModified(false);
+  if (translation_) {
+    translation_->clear();
+    translation_->document()->setModified(false);
+  }
+  if (image_) {
+    picture_.reset();
+    image_->clear();
+  }
+  pathLabel_->clear();
+}
+
+// ---- Saving --------------------------------------------------------------------------------------
+
+void TRegistryForm::SaveTranslation() {
+  if (!translation_ || !translation_->document()->isModified() || shownMember_ <= 0) return;
+  translation_->document()->setModified(false);
+  SaveTranslationField(db_, *registry_, shownMember_, translation_->toPlainText().toStdU16String());
+}
+
+bool TRegistryForm::SaveEdits() {
+  const std::int32_t member = shownMember_;
+  if (member <= 0 || member > registry_->GetMemberCount() || registry_->IsDeleted(member)) return false;
+  std::int32_t m = member;
+  const std::string before = registry_->GetMemberShortText(m);
+  bool changed = false;
+  if (viewer_->document()->isModified()) {
+    viewer_->document()->setModified(false);
+    const std::u16string text = viewer_->toPlainText().toStdU16String();
+    if (kind_ == rkText) {
+      changed = SavePlainTextMember(*registry_, member, text);
+    } else if (EditorKind(kind_)) {
+      changed = SaveMemberEditText(db_, *registry_, member, text);
+    }
+  }
+  SaveTranslation();
+  if (changed && services_.reloadElement) services_.reloadElement();
+  m = member;
+  if (registry_->GetMemberShortText(m) == before) return false;
+  // The member may now stand elsewhere in the sorted list.
+  model_->Reload();
+  return true;
+}
+
+void TRegistryForm::EditTextClick() {
+  if (viewer_->isVisible()) viewer_->setFocus();
+}
+
+void TRegistryForm::EditTranslationClick() {
+  if (translation_) translation_->setFocus();
+}
+
+// ---- Fonts, phonetic characters ------------------------------------------------------------------
+
+void TRegistryForm::FontButtonClick() {
+  if (kind_ != rkFont || !Full() || model_->rowCount() == 0) return;
+  auto* fonts = dynamic_cast<TFontRegistry*>(registry_);
+  const std::int32_t member = CurrentMember();
+  if (!fonts || member <= 0) return;
+  fonts->EditFont(member);
+  ApplyMemberFont(member);
+  viewer_->setPlainText(QString::fromStdU16String(FontSampleText(*fonts, member)));
+  viewer_->document()->setModified(false);
+}
+
+void TRegistryForm::TranscrButtonClick() {
+  if (kind_ != rkLexicon && kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
+    ReportBug("Wrong registry type in TranscrButtonClick");
+    return;
+  }
+  const QString font = services_.phoneticFont ? services_.phoneticFont() : QString();
+  const char chosen = PickPhoneticCharacter(this, font);
+  if (chosen == 0 || chosen == ' ') return;
+  const QString character = QString::fromStdString(Cp1252ToUtf8(std::string(1, chosen)));
+  if (kind_ == rkPhoneticTranscription) {
+    QLineEdit* edit = combo_->lineEdit();
+    if (edit->cursorPosition() == 0) {
+      edit->deselect();
+      edit->end(false);
+    }
+    edit->insert(character);
+  } else if (kind_ == rkPhoneticSource) {
+    viewer_->textCursor().insertText(character);
+  } else if (translation_) {
+    translation_->textCursor().insertText(character);
+  }
+}
+
+// ---- Sound and video -----------------------------------------------------------------------------
+
+void TRegistryForm::OpenMemberPlayer(const std::string& path) {
+  if (!isVisible() || !services_.makePlayer) return;
+  try {
+    if (!player_) player_ = services_.makePlayer(kind_ == rkVideo);
+    if (!player_) return;
+    // The same file shown again (the list redrawn) keeps playing.
+    if (player_->IsOpen() && path == playerFile_) return;
+    player_->Close();
+    playerFile_.clear();
+    if (player_->Open(path, videoPanel_)) {
+      playerFile_ = path;
+      player_->Play();
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot open registry player", &e);
+  }
+}
+
+void TRegistryForm::PlayClick() {
+  try {
+    if (player_ && player_->IsOpen()) player_->Play();
+  } catch (const std::exception& e) {
+    ReportException("Cannot play the selected object", &e);
+  }
+}
+
+void TRegistryForm::ClosePlayer() {
+  if (player_) player_->Close();
+  playerFile_.clear();
+}
+
+// ---- Member files and filters --------------------------------------------------------------------
+
+void TRegistryForm::InternalizeClick() {
+  if (!Full()) return;
+  if (!KindInternalizesFiles(kind_)) {
+    ReportBug("Wrong registry type");
+    return;
+  }
+  const bool secondary = AskYesNo("Do you also want to internalize secondary storage") == idYes;
+  OpenReportFile("internalize", true);
+  {
+    registry_detail::TFilesBracket files(*registry_);
+    TProgressBox box;
+    InternalizeFiles(db_, *registry_, secondary, box);
+  }
+  CloseReportFile(true);
+  shownMember_ = -1;
+  ShowCurrent();
+}
+
+void TRegistryForm::ApplyFilterClick() {
+  if (!Full() || !services_.applyFilter) return;
+  SaveEdits();
+  if (services_.applyFilter(*registry_)) Refresh(std::string());
+}
+
+// ---- Placement -----------------------------------------------------------------------------------
+
+void TRegistryForm::Cascade() {
+  TRegistryWindowPlacement& p = CollectionOptions().registryWindow;
+  if (CascadeCount() == 0 && services_.saveLayout) services_.saveLayout();
+  if (p.maximized) {
+    showMaximized();
+  } else {
+    int w = p.w > 0 ? p.w : 900;
+    int h = p.h > 0 ? p.h : 500;
+    const int count = CascadeCount();
+    setGeometry(p.x + 30 * count, p.y + 60 * count, w, h);
+  }
+  if (split_) split_->setSizes({std::max(p.membersWidth, 1), std::max(width() - p.membersWidth, 1)});
+  if (users_) users_->resize(users_->width(), p.elementsHeight);
+  ++CascadeCount();
+  cascaded_ = true;
+}
+
+void TRegistryForm::ForgetCascade() {
+  if (!cascaded_) return;
+  cascaded_ = false;
+  --CascadeCount();
+}
+
+void TRegistryForm::Uncascade() {
+  if (!cascaded_) return;
+  cascaded_ = false;
+  try {
+    if (--CascadeCount() > 0) return;
+    TRegistryWindowPlacement& p = CollectionOptions().registryWindow;
+    p.maximized = isMaximized();
+    if (!p.maximized) {
+      const QRect g = geometry();
+      p.x = g.x();
+      p.y = g.y();
+      p.w = g.width();
+      p.h = g.height();
+    }
+    if (split_ && !split_->sizes().isEmpty()) p.membersWidth = split_->sizes().front();
+    if (users_) p.elementsHeight = users_->height();
+    if (services_.restoreLayout) services_.restoreLayout();
+  } catch (const std::exception& e) {
+    ReportException("Error uncascading registries", &e);
+  }
+}
+
+}  // namespace qv
