@@ -1,6 +1,8 @@
 // Text search helpers and the replacement outside HTML tags.
 #include "foundation/text_search.h"
 
+#include <cstring>
+
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -107,6 +109,42 @@ std::string FoldSearchText(std::string_view search) {
   std::string folded(search);
   for (char& c : folded) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
   return folded;
+}
+
+TFoldedSearch::TFoldedSearch(std::string_view search) : folded_(FoldSearchText(search)) {
+  if (folded_.empty()) return;
+  const auto& up = UpperTable();
+  int count = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (up[static_cast<unsigned char>(b)] != static_cast<unsigned char>(folded_[0])) continue;
+    if (count < 2) first_[count] = static_cast<unsigned char>(b);
+    ++count;
+  }
+  variants_ = count <= 2 ? count : 0;
+}
+
+bool TFoldedSearch::MayContain(std::string_view text) const {
+  if (variants_ == 0) return MayContainFolded(text, folded_);
+  if (text.size() < folded_.size()) return false;
+  const auto& up = UpperTable();
+  const std::size_t last = text.size() - folded_.size();
+  const char* data = text.data();
+  // Each candidate start is the nearer of the two letters' next occurrences.
+  std::size_t from = 0;
+  while (from <= last) {
+    const std::size_t span = last - from + 1;
+    const void* a = std::memchr(data + from, first_[0], span);
+    const void* b = variants_ == 2 ? std::memchr(data + from, first_[1], span) : nullptr;
+    const char* hit = static_cast<const char*>(a);
+    if (!hit || (b && static_cast<const char*>(b) < hit)) hit = static_cast<const char*>(b);
+    if (!hit) return false;
+    const std::size_t p = static_cast<std::size_t>(hit - data);
+    std::size_t k = 1;
+    while (k < folded_.size() && up[static_cast<unsigned char>(text[p + k])] == static_cast<unsigned char>(folded_[k])) ++k;
+    if (k == folded_.size()) return true;
+    from = p + 1;
+  }
+  return false;
 }
 
 bool MayContainFolded(std::string_view text, std::string_view folded) {

@@ -30,6 +30,18 @@ std::string FoldSearchText(std::string_view search);
 // Whether the text holds the folded search text in any letter case: a quick test that
 // every hit of FindStringInText passes (whatever its options), for scans of many texts.
 bool MayContainFolded(std::string_view text, std::string_view folded);
+// The same test prepared once for a scan of many texts: the bytes that fold to the
+// search text's first letter are looked up with memchr.
+class TFoldedSearch {
+ public:
+  explicit TFoldedSearch(std::string_view search);
+  bool MayContain(std::string_view text) const;
+
+ private:
+  std::string folded_;
+  int variants_ = 0;  // bytes folding to the first letter, when one or two
+  unsigned char first_[2] = {0, 0};
+};
 // The search of an edit control: from the selection (start, length) on; a hit becomes
 // the selection. False for an empty text or search text, or when nothing is found.
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,

@@ -94,15 +94,21 @@ std::int32_t FindNextMember(TRegistry& registry, const std::string& utf8Text, TF
     std::unique_ptr<TScopedProgress> progress;
     // Texts without the search text in any letter case are passed over quickly.
     const std::string folded = FoldSearchText(utf8Text);
+    const TFoldedSearch quick(utf8Text);
     std::string text;
     for (std::int32_t i = start + step; i >= 1 && i <= size; i += step) {
+      // Records and texts lie scattered in name order: they are fetched a few members ahead.
+      if (const std::int32_t ahead = i + 16 * step; ahead >= 1 && ahead <= size)
+        registry.PrefetchMemberText(registry.GetSubsetMember(ahead), 0);
+      if (const std::int32_t ahead = i + 8 * step; ahead >= 1 && ahead <= size)
+        registry.PrefetchMemberText(registry.GetSubsetMember(ahead), 1);
       const std::int32_t member = registry.GetSubsetMember(i);
       if (member != 0) {
         // The stored bytes are looked at in place; only a member that may hold the text
         // (or whose bytes cannot be had so) is read and searched in full.
         std::string_view bytes;
         const bool inPlace = registry.MemberTextView(member, bytes);
-        if (!inPlace || MayContainFolded(bytes, folded)) {
+        if (!inPlace || quick.MayContain(bytes)) {
           text = RawText(registry, member);
           if (MayContainFolded(text, folded) && FindStringInText(utf8Text, text, options) > 0) return i;
         }

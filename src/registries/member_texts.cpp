@@ -1,6 +1,8 @@
 // Member texts: reading a member's text from the name pool and decoding it by its
 // format, the short one-line form, trimming, and moving an element's use from one text
 // member to another.
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -8,6 +10,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
+
 #include "registries/registry_internal.h"
 
 namespace qv {
@@ -124,12 +127,28 @@ std::string TRegistry::GetMemberRawText(std::int32_t& n) {
 bool TRegistry::MemberTextView(std::int32_t n, std::string_view& bytes) {
   bytes = {};
   if (!filesOpen_ || n < 1 || n > memberCount_) return false;
-  const TRegistryMember record = ReadMember(n);
+  // The record is copied straight from the held bytes: this runs once per member of a scan.
+  TRegistryMember record;
+  std::memcpy(&record, mem_.Read(static_cast<std::size_t>(n - 1) * sizeof record, sizeof record).data(), sizeof record);
   if (record.RedirectTo != 0 || record.TextPos < 1 || record.TextLen <= kRegEntryOverhead) return false;
   const auto length = static_cast<std::size_t>(record.TextLen - kRegEntryOverhead);
   if (static_cast<std::size_t>(record.TextPos - 1) + length > reg_.Size()) return false;
   bytes = reg_.Read(static_cast<std::size_t>(record.TextPos - 1), length);
   return true;
+}
+
+void TRegistry::PrefetchMemberText(std::int32_t n, int stage) const {
+  if (!filesOpen_ || n < 1 || n > memberCount_) return;
+  const std::size_t at = static_cast<std::size_t>(n - 1) * sizeof(TRegistryMember);
+  if (at + sizeof(TRegistryMember) > mem_.Size()) return;
+  const char* record = mem_.Data() + at;
+  if (stage == 0) {
+    __builtin_prefetch(record);
+    return;
+  }
+  std::int32_t position = 0;
+  std::memcpy(&position, record + offsetof(TRegistryMember, TextPos), sizeof position);
+  if (position >= 1 && static_cast<std::size_t>(position - 1) < reg_.Size()) __builtin_prefetch(reg_.Data() + position - 1);
 }
 
 std::string TRegistry::GetMemberShortText(std::int32_t& n) { return OneLineText(WideToCp1252(GetMemberText(n))); }

@@ -246,6 +246,9 @@ class TRegistry {
   // and the caller then reads the text the ordinary way. The view lasts until the pool
   // changes.
   bool MemberTextView(std::int32_t n, std::string_view& bytes);
+  // Asks the processor to fetch the member's record (stage 0) or, from the record, its
+  // stored bytes (stage 1) ahead of a scan's MemberTextView; never fails.
+  void PrefetchMemberText(std::int32_t n, int stage) const;
   // The decoded text on one line of at most 90 characters (8-bit).
   std::string GetMemberShortText(std::int32_t& n);
   // The text part of the entry at `position` of length `entryLength` in a pool file.

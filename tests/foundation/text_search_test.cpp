@@ -36,6 +36,22 @@ TEST(TextSearch, FindStringInText) {
   EXPECT_TRUE(MayContainFolded("un CAF\xC9", FoldSearchText("caf\xE9")));
 }
 
+// The prepared quick test answers as the plain one: letters in either case, accented
+// letters, signs without a case, the letter at the very end, texts too short.
+TEST(TextSearch, PreparedQuickTestAnswersAsThePlainOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cat", "the CaT"},   {"cat", "the ca"},     {"\xE9t\xE9", "\xC9T\xC9 x"}, {"#none#", "a #NONE# b"},
+      {"#none#", "#non"},   {"x", "abcx"},         {"x", "abc"},          {"ab", "aab"},
+      {"\xFF", "\x9F"},     {"", "anything"},      {"dog", "concatenate"}, {"long text", "short"},
+  };
+  for (const auto& [search, text] : cases) {
+    SCOPED_TRACE(search + " in " + text);
+    EXPECT_EQ(TFoldedSearch(search).MayContain(text), MayContainFolded(text, FoldSearchText(search)));
+  }
+  EXPECT_TRUE(TFoldedSearch("cat").MayContain("the CaT"));
+  EXPECT_FALSE(TFoldedSearch("cat").MayContain("the ca"));
+}
+
 TEST(TextSearch, BufferSearchFromTheSelection) {
   const std::string text = "one two one two";
   std::int64_t start = 0, length = 3;  // "one" selected
