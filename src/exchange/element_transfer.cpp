@@ -86,11 +86,17 @@ void ElementInfoToText(TDatabase& db, std::int32_t n, TStringList& list) {
 }  // namespace
 
 TCollectionFilesScope::TCollectionFilesScope(TDatabase& db)
-    : elements_(db), contents_(db), history_(db), texts_(db.GetRegistry(rkText)) {
+    : elements_(db),
+      contents_(db),
+      history_(db),
+      texts_(db.GetRegistry(rkText)),
+      templates_(db.GetRegistry(rkTemplate)) {
   if (texts_) texts_->OpenFiles(textsOpened_);
+  if (templates_) templates_->OpenFiles(templatesOpened_);
 }
 
 TCollectionFilesScope::~TCollectionFilesScope() {
+  if (templates_) templates_->CloseFiles(templatesOpened_);
   if (texts_) texts_->CloseFiles(textsOpened_);
 }
 

@@ -56,6 +56,9 @@ class TCollectionFilesScope {
   THistoryScope history_;
   TRegistry* texts_;
   bool textsOpened_ = false;
+  // Every element's template is looked up: the template registry stays open too.
+  TRegistry* templates_;
+  bool templatesOpened_ = false;
 };
 
 // "Topic", "Item", "Task" or "Neutral"; and back (any case; anything else is reported as

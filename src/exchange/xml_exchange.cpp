@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "collection/database.h"
+#include "collection/history_measures.h"
 #include "collection/repetition_history.h"
 #include "exchange/element_transfer.h"
+#include "exchange/filter_files.h"
 #include "exchange/qa_text.h"
+#include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
@@ -96,7 +99,17 @@ std::vector<std::int32_t> RootPath(TDatabase& db, std::int32_t n) {
 
 }  // namespace
 
-bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& file, TProgressBox* box) {
+std::string XmlExportText(std::string text, TXmlExportOptions& options) {
+  if (options.filter != nullptr) FilterAndReportString(*options.filter, text, false, options.replaced);
+  if (options.codePage == 0) return text;
+  // The plain text's characters through the program's code page, read in the chosen one.
+  const std::string plain = TrimChars(HtmlToTextUtf8(text), " \r\n");
+  static TCodePageDecoder decoder;
+  return WideToHtmlEntities(decoder.Decode(WideToCp1252(Utf8ToWide(plain)), options.codePage));
+}
+
+bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& file, TProgressBox* box,
+                        TXmlExportOptions* options) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
     ReportError("Error exporting XML\r\nCannot write " + file);
@@ -145,6 +158,10 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
       if (merged.ComponentCount() == 0) continue;
       std::string question, answer;
       QuestionAndAnswerOf(db, merged, true, true, question, answer);
+      if (options != nullptr) {
+        question = XmlExportText(std::move(question), *options);
+        answer = XmlExportText(std::move(answer), *options);
+      }
       const std::vector<std::int32_t> path = RootPath(db, n);
       if (path.empty()) continue;
       std::size_t common = 0;
@@ -540,6 +557,120 @@ class TXmlImport {
     return IntegrateElementData(db_, n, nr, nr.LastRepetition);
   }
 
+  // Rebuilds the repetitions made elsewhere between the element's last repetition and the
+  // node's: a growing sequence of intervals fitted into the days between them, lapses
+  // first, each repetition recorded in the history; then the node's learning data is
+  // written into the element.
+  bool GuessRepetitionHistory(std::int32_t n, const TItemInfo& c, TItemInfo nr) {
+    if (c.LastRepetition >= nr.LastRepetition) return false;
+    try {
+      std::int32_t interval = std::max<std::int32_t>(1, nr.Interval), lastInterval = 0, firstInterval = 0;
+      double factor = 1;
+      if (!GuessRepetitionSequence(c.LastRepetition, nr.LastRepetition, c.Repetitions, interval, lastInterval,
+                                   firstInterval, factor, nr.Lapses, c.Lapses, nr.Repetitions)) {
+        Report("Cannot guess the correct repetition history " + Describe(n), true);
+        return false;
+      }
+      const bool item = c.Type == etItem;
+      const std::int32_t gap = nr.LastRepetition - c.LastRepetition;
+      firstInterval = std::max<std::int32_t>(1, firstInterval);
+      std::int32_t step = nr.Lapses == c.Lapses && lastInterval > 0 ? lastInterval : firstInterval;
+      if (nr.Repetitions == c.Repetitions + 1 && nr.Lapses == c.Lapses && gap != step) {
+        Report("Interval discrepancy\r\nFound: " + IntToStr(gap) + "\r\nExpected: " + IntToStr(step) + "\r\n" +
+                   Describe(n),
+               false);
+        step = gap;
+      }
+      const double previous = c.UFactor > 0 ? c.Interval / (c.UFactor / 1000.0) : 0;
+      double uFactor = c.Repetitions == 0 || previous <= 0 ? step : step / previous;
+      uFactor = std::clamp(uFactor, 1.0, 60.0);
+      std::int32_t day = c.LastRepetition;
+      int reps = c.Repetitions, lapses = c.Lapses;
+      std::uint8_t grade = 4;
+      std::int32_t lastStep = step;
+      THistoryScope history(db_);
+      TItemInfo record{};
+      db_.ReadElementData(n, record);
+      std::int32_t head = record.HistoryHead;
+      // The missing repetitions: the lapses first (each restarting the count), then the
+      // repetitions up to the node's count. The last one lands on the node's day.
+      const auto missing = [&] { return (item && lapses < nr.Lapses) || reps < nr.Repetitions; };
+      for (int guard = 0; missing() && guard < 512; ++guard) {
+        const bool lapse = item && lapses < nr.Lapses;
+        grade = !item ? kTopicReviewGrade : lapse ? 2 : 4;
+        if (day + step > nr.LastRepetition) {
+          Report("Warning! This interval seems excessively long\r\nInterval: " + IntToStr(step) +
+                     "\r\nNew last repetition: " + DateOf(db_, nr.LastRepetition) + "\r\nRepetition date: " +
+                     DateOf(db_, day + step) + "\r\nMaximum: " + IntToStr(nr.LastRepetition - day) + "\r\n" +
+                     Describe(n),
+                 false);
+          step = nr.LastRepetition - day;
+        }
+        std::int32_t next = 0;
+        if (lapse) {
+          ++lapses;
+          reps = 1;
+          next = firstInterval;
+        } else {
+          ++reps;
+          next = std::max<std::int32_t>(static_cast<std::int32_t>(std::lround(step * factor)), step + 1);
+        }
+        std::int32_t repetitionDay = day + step;
+        if (!missing() && repetitionDay != nr.LastRepetition) {
+          Report("Last repetition mismatch at " + Describe(n) + "\r\nEF derived date: " + DateOf(db_, repetitionDay) +
+                     "\r\nActual date: " + DateOf(db_, nr.LastRepetition),
+                 false);
+          repetitionDay = nr.LastRepetition;
+        }
+        lastStep = repetitionDay - day;
+        day = repetitionDay;
+        AppendRepetitionRecord(db_, n, static_cast<std::uint8_t>(std::min(reps, 255)),
+                               static_cast<std::uint8_t>(std::min(lapses, 255)), head, uFactor, 10,
+                               nr.AFactor / 1000.0, grade, 0, day,
+                               static_cast<std::uint16_t>(std::clamp<std::int32_t>(lastStep, 0, 65535)));
+        uFactor = std::clamp(static_cast<double>(next) / std::max<std::int32_t>(1, step), 1.0, 60.0);
+        step = next;
+      }
+      db_.ReadElementData(n, record);
+      record.HistoryHead = head;
+      db_.WriteElementData(n, record);
+      std::int32_t newInterval = nr.Interval;
+      double newUFactor = nr.UFactor / 1000.0;
+      CheckGuessedInterval(n, lastStep, c.Interval, newInterval, 10, grade, reps, newUFactor);
+      nr.Interval = static_cast<std::uint16_t>(std::clamp<std::int32_t>(newInterval, 1, 65535));
+      nr.UFactor = static_cast<std::uint16_t>(std::clamp(std::lround(newUFactor * 1000), 0L, 65535L));
+      return IntegrateElementData(db_, n, nr, nr.LastRepetition);
+    } catch (const std::exception& e) {
+      ReportException("Error processing repetitions for " + Describe(n), &e);
+    }
+    return false;
+  }
+
+  // Keeps a guessed interval from growing faster than the history allows.
+  void CheckGuessedInterval(std::int32_t n, std::int32_t lastStep, std::int32_t oldInterval, std::int32_t& interval,
+                            double forgettingIndex, std::uint8_t grade, int repetitions, double& uFactor) {
+    if (repetitions <= 1) {
+      uFactor = std::clamp<double>(interval, 1.0, 60.0);
+      return;
+    }
+    if (!((grade >= 3 && grade <= 5) || grade == kTopicReviewGrade) || lastStep <= 0) return;
+    const std::int32_t before = interval;
+    if (forgettingIndex < 10 && grade >= 3 && grade <= 5)
+      interval = static_cast<std::int32_t>(std::lround(interval * std::log(1 - forgettingIndex / 100) / std::log(0.9)));
+    uFactor = static_cast<double>(interval) / lastStep;
+    if (uFactor > 1.7) {
+      uFactor = 1.7;
+      interval = static_cast<std::int32_t>(std::lround(1.7 * lastStep));
+    }
+    if (uFactor < 1.03) Report("Warning! Very low U-Factor: " + FormatFloat("0.###", uFactor) + " " + Describe(n), false);
+    if (interval < oldInterval) interval = static_cast<std::int32_t>(std::lround((interval + oldInterval) / 2.0));
+    if (interval < lastStep) interval = lastStep + 1;
+    uFactor = std::min(60.0, static_cast<double>(interval) / lastStep);
+    if (interval != before)
+      Report("Interval protectively changed from: " + IntToStr(before) + " to " + IntToStr(interval) + " " + Describe(n),
+             false);
+  }
+
   bool IntegrateLearningData(std::int32_t n, const TItemInfo& c, TItemInfo nr) {
     if (!RecommendLearningUpdate(n, c, nr)) return false;
     if (nr.Type != c.Type) {
@@ -559,8 +690,7 @@ class TXmlImport {
       return RecordAndWrite(n, nr, grade, uFactor);
     }
     if (nr.Lapses > c.Lapses || nr.Repetitions > c.Repetitions) {
-      const std::uint8_t grade = topicGrade ? topicGrade : (nr.Lapses > c.Lapses ? 2 : 4);
-      const bool ok = nr.LastRepetition > c.LastRepetition && RecordAndWrite(n, nr, grade, nr.UFactor / 1000.0);
+      const bool ok = GuessRepetitionHistory(n, c, nr);
       ++updates_;
       Report((ok ? "INTEGRATING {" + IntToStr(updates_) + "}: " : std::string("CANNOT INTEGRATE: ")) +
                  DescribeLearningChange(n, c, nr),

@@ -32,7 +32,23 @@ class TQueue;
 // Writes the listed elements: deleted elements and those without components are left
 // out (they may still appear as ancestors); "Error exporting XML" on failure, what was
 // built is still closed and saved. False when the file cannot be written.
-bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& file, TProgressBox* box = nullptr);
+struct TReplaceFilter;
+
+// How the texts are written: with a code page (37..65001; 0 none) each text becomes plain
+// text whose Windows-1252 bytes are read in that code page, characters from 128 up as
+// "&#code;" references; with a filter each text is filtered first and each change is
+// reported and counted in `replaced`.
+struct TXmlExportOptions {
+  int codePage = 0;
+  const TReplaceFilter* filter = nullptr;
+  std::int32_t replaced = 0;
+};
+
+// The text as the export writes it under the options (see TXmlExportOptions).
+std::string XmlExportText(std::string text, TXmlExportOptions& options);
+
+bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& file, TProgressBox* box = nullptr,
+                        TXmlExportOptions* options = nullptr);
 
 // ---- Text similarity -----------------------------------------------------------------------------
 

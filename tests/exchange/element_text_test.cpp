@@ -21,9 +21,11 @@
 #include "collection/repetition_history.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
+#include "exchange/filter_files.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
+#include "foundation/dates.h"
 #include "foundation/fonts.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -219,6 +221,25 @@ class ElementTextTest : public ::testing::Test {
     for (std::size_t at = 0; (at = text.find("RepetitionHistory=", at)) != std::string::npos; ++at)
       text.erase(at + 18, text.find('\r', at) - at - 18);
     return text;
+  }
+
+  // The item written alone as XML ("learned.xml").
+  std::string WriteItemXml(TDatabase& db, std::int32_t item) {
+    TQueue list;
+    list.AddElement(item, false);
+    const std::string file = home_.File("learned.xml");
+    EXPECT_TRUE(WriteXmlCollection(db, list, file));
+    return file;
+  }
+  // The learning data of the file's node changed as if learned elsewhere.
+  static void LearnElsewhere(TDatabase& db, const std::string& file, int repetitions, int interval, std::int32_t last) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    pugi::xml_node data = doc.select_node("//LearningData").node();
+    data.child("Repetitions").text().set(repetitions);
+    data.child("Interval").text().set(interval);
+    data.child("LastRepetition").text().set(FormatDateTime("dd.mm.yyyy", db.DayToDate(last)).c_str());
+    ASSERT_TRUE(doc.save_file(file.c_str()));
   }
 
   test::TTempHome home_;
@@ -489,10 +510,7 @@ TEST_F(ElementTextTest, LearningDoneElsewhereIsMergedIntoTheElement) {
   TDatabase& a = Open("a");
   const std::int32_t branch = BuildBranch(a);
   const std::int32_t item = branch + 1;
-  TQueue list;
-  list.AddElement(item, false);
-  const std::string file = home_.File("learned.xml");
-  ASSERT_TRUE(WriteXmlCollection(a, list, file));
+  const std::string file = WriteItemXml(a, item);
   TItemInfo before{};
   a.ReadElementData(item, before);
 
@@ -502,13 +520,7 @@ TEST_F(ElementTextTest, LearningDoneElsewhereIsMergedIntoTheElement) {
   EXPECT_EQ(counts.added + counts.learning + counts.texts, 0);
 
   // One more repetition, six days after the last (two days ago), with a close interval.
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_file(file.c_str()));
-  pugi::xml_node data = doc.select_node("//LearningData").node();
-  data.child("Repetitions").text().set("3");
-  data.child("Interval").text().set("20");
-  data.child("LastRepetition").text().set(FormatDateTime("dd.mm.yyyy", a.DayToDate(before.LastRepetition + 6)).c_str());
-  ASSERT_TRUE(doc.save_file(file.c_str()));
+  LearnElsewhere(a, file, 3, 20, before.LastRepetition + 6);
   ASSERT_TRUE(ImportXmlCollection(a, file, true, xtuRecent, 1, counts));
   EXPECT_EQ(counts.learning, 1);
   TItemInfo after{};
@@ -519,6 +531,54 @@ TEST_F(ElementTextTest, LearningDoneElsewhereIsMergedIntoTheElement) {
   TStringList history;
   ElementHistoryToStrings(a, item, history);
   EXPECT_EQ(history.Count(), 3);
+}
+
+// Two repetitions made elsewhere in the eight days since the element's last one: each is
+// recorded in the history, the last on the node's day, and the element takes the node's
+// count with an interval the history allows.
+TEST_F(ElementTextTest, RepetitionsMadeElsewhereAreRebuiltInTheHistory) {
+  TDatabase& a = Open("a");
+  const std::int32_t item = BuildBranch(a) + 1;
+  const std::string file = WriteItemXml(a, item);
+  TItemInfo before{};
+  a.ReadElementData(item, before);
+  LearnElsewhere(a, file, 4, 6, a.Today());
+  TXmlImportCounts counts;
+  ASSERT_TRUE(ImportXmlCollection(a, file, true, xtuRecent, 1, counts));
+  EXPECT_EQ(counts.learning, 1);
+  TItemInfo after{};
+  a.ReadElementData(item, after);
+  EXPECT_EQ(after.Repetitions, 4);
+  EXPECT_EQ(after.LastRepetition, a.Today());
+  // An interval shorter than the element's own (18) becomes the mean of both.
+  EXPECT_EQ(after.Interval, (6 + before.Interval) / 2);
+  TElementHistory history;
+  {
+    THistoryScope scope(a);
+    ReadElementHistory(a, item, history);
+  }
+  ASSERT_EQ(history.size(), 4u);
+  EXPECT_EQ(history[2].Rep, 3);
+  EXPECT_GT(history[2].Day, before.LastRepetition);
+  EXPECT_LT(history[2].Day, a.Today());
+  EXPECT_EQ(history[3].Rep, 4);
+  EXPECT_EQ(history[3].Day, a.Today());
+  EXPECT_EQ(history[3].Int, a.Today() - history[2].Day);
+}
+
+// The code page and the filter of the XML export work on each text.
+TEST(XmlExportTexts, CodePageAndFilter) {
+  TXmlExportOptions options;
+  options.codePage = 866;
+  EXPECT_EQ(XmlExportText("abc", options), "abc");
+  // "à" is byte 224 in the program's code page, which code page 866 reads as U+0440.
+  EXPECT_EQ(XmlExportText("<p> x\xC3\xA0 </p>", options), "x&#1088;");
+  TReplaceFilter filter;
+  filter.replacements.push_back({"colour", "color", false});
+  TXmlExportOptions filtered;
+  filtered.filter = &filter;
+  EXPECT_EQ(XmlExportText("the colour of <b>colour</b>", filtered), "the color of <b>color</b>");
+  EXPECT_EQ(filtered.replaced, 1);
 }
 
 TEST_F(ElementTextTest, AnXmlTextUpdateReachesTheElementsQuestionAndAnswer) {

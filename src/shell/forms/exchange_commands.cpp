@@ -21,6 +21,7 @@
 #include "foundation/system_info.h"
 #include "registries/registry_records.h"
 #include "platform/program_folder.h"
+#include "shell/forms/qa_text_commands.h"
 
 namespace qv {
 
@@ -158,16 +159,35 @@ void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
 }
 
 void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, const TChooseExchangeFile& chooseFile) {
+  const std::string letters = SelectFromChecklist("Select XML export options:", "cf",
+                                                  {"Convert OEM character set to Unicode", "Apply filter"});
+  if (letters.size() < 2) return;
+  const bool convert = letters[0] == 'C';
+  const bool filtered = letters[1] == 'F';
+  if (filtered && !PrepareExportFilter(chooseFile)) return;
+  // The code page is kept until the next XML export.
+  static int codePage = 0;
+  codePage = 0;
+  if (convert) {
+    int chosen = 1252;
+    if (!GetIntValue("Provide Code Page for Unicode conversions", chosen, 37, 65001)) return;
+    codePage = chosen;
+  }
   std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), name, true);
   if (file.empty()) return;
   file = fs::path(file).replace_extension(".xml").string();
   if (!ConfirmOverwrite(file)) return;
   CollectionOptions().pathTransfer = fs::path(file).parent_path().string();
+  TXmlExportOptions options;
+  options.codePage = codePage;
+  options.filter = filtered ? &LoadedFilter() : nullptr;
+  if (filtered) OpenReportFile("ApplyFilterReport", false);
   bool written = false;
   {
     TProgressBox box;
-    written = WriteXmlCollection(db, list, file, &box);
+    written = WriteXmlCollection(db, list, file, &box, &options);
   }
+  if (filtered) CloseReportFile(false);
   if (written) ShellOpen(file);
 }
 

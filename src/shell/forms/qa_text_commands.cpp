@@ -35,10 +35,6 @@ void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile&
   dialog.exec();
 }
 
-namespace {
-
-// Clears the loaded filter and loads the one the export uses: the default filter when the
-// user keeps it, else a filter file chosen now. False when cancelled or not loaded.
 bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
   // The filter last loaded is the collection's default filter.
   std::string file = LoadedFilter().name;
@@ -57,8 +53,6 @@ bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
   }
   return LoadFilterFile(file);
 }
-
-}  // namespace
 
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
   TQueue list;

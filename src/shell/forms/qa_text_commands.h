@@ -16,6 +16,9 @@ class TQueue;
 // `chooseFile(folder, proposed, save)` picks a text file ("" cancelled); `current` is
 // the displayed element.
 using TChooseTextFile = std::function<std::string(const std::string&, const std::string&, bool)>;
+// Clears the loaded filter and loads the one an export uses: the default filter when the
+// user keeps it, else a filter file chosen now. False when cancelled or not loaded.
+bool PrepareExportFilter(const TChooseTextFile& chooseFile);
 void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner);
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile);
 // The same for the listed elements; mode 0 the questions and answers, 1 all texts.
