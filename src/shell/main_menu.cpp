@@ -318,7 +318,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::CategoryEmail, 2, "&E-mail", "Ctrl+Alt+E", "Add the clipboard mail as an article")
       .Name("MICategoryEmail")
       .Shown(AtProfessional);
-  add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles");
+  add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles", kAvailable);
   add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist", kAvailable)
       .Shown(AtProfessional);
   add(C::TasklistTask, 2, "&Task", "", "Add a new task", kAvailable).Name("MITasklistTask").Action("ActAddTask");

@@ -29,6 +29,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/knowledge_tree.h"
+#include "exchange/forms/html_export_dialog.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
@@ -531,6 +532,9 @@ void TContents::BuildPopupMenu() {
   add(branch, "MISaveAsSubset", "&Save as subset", "", [this] {
     SetProcessSource(psContents);
     SaveBranchAsSubsetCommand(db_);
+  });
+  add(branch, "MIExportAsHTML", "Export as HTML", "", [this] {
+    if (const std::int32_t root = GetSelectedElement(); root > 0) ShowHTMLExportDialog(db_, root, this);
   });
   add(branch, "RandomTest", "Random &test", "F11", [this] {
     SetProcessSource(psContents);

@@ -27,6 +27,7 @@
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
 #include "element_window/articles.h"
+#include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
 #include "element_window/references.h"
 #include "foundation/queue.h"
@@ -532,6 +533,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::Reference, [](TElWind& w) { SelectReferenceClick(w); });
   onElement(C::ShowReference, [](TElWind& w) { ShowReferenceClick(w); });
   onElement(C::EMail, [](TElWind& w) { SendElementMail(w, 2); });
+  onElement(C::CategoryWikipedia, [](TElWind& w) { ImportWikipediaArticles(w); });
   ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   onElement(C::AddNewTask, [](TElWind& w) { AddNewTask(w); });
   onElement(C::TasklistTask, [](TElWind& w) { AddNewTask(w); });
