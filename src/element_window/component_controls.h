@@ -186,6 +186,9 @@ class TComponentControl {
   virtual void SetHtmlFont(const TFont& font, std::uint8_t part) {}
   // The document holds search highlights.
   virtual bool HtmlHighlighted() { return false; }
+  // The document's vertical scroll position in pixels.
+  virtual int HtmlScrollTop() { return 0; }
+  virtual void SetHtmlScrollTop(int top) {}
 
   // Text editors (memos, spell pads, rich edits): the selection in characters of the
   // plain text, selecting, and the selection replaced by a text (the caret after it).
@@ -325,6 +328,8 @@ class TMemoryControl : public TComponentControl {
   std::u16string HtmlSelectedHtml() override { return selectedHtml; }
   std::string HtmlTextDirection() override { return direction; }
   void SetHtmlTextDirection(const std::string& d) override { direction = d; }
+  int HtmlScrollTop() override { return scrollTop; }
+  void SetHtmlScrollTop(int top) override { scrollTop = top; }
   void TextSelection(int& start, int& length) const override {
     start = selStart;
     length = selLength;
@@ -342,6 +347,7 @@ class TMemoryControl : public TComponentControl {
   bool focused = false;
   TComponentCursor cursor = TComponentCursor::Arrow;
   std::u16string text;
+  int scrollTop = 0;
   bool modified = false;
   std::string rich;
   TFont selectionFont;

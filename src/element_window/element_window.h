@@ -532,8 +532,9 @@ class TElWind : public TComponentHost {
   void DeleteRepetitionHistory(std::int32_t n);
   void MIEditParamtersClick();
   bool MemorizeElement(bool askInterval);
-  // Proposes and lets the user change the first interval; true on OK.
-  bool DetermineFirstInterval(std::int32_t& interval, TElementType type);
+  // Proposes and lets the user change the first interval of the element (0: the displayed
+  // one); true on OK.
+  bool DetermineFirstInterval(std::int32_t& interval, TElementType type, std::int32_t element = 0);
   bool ForgetElement(bool askPosition, bool confirm);
   // days -1: asked, proposing the due day; 0: today.
   void RescheduleElement(std::int32_t days, bool scalePriority);

@@ -186,12 +186,12 @@ bool TElWind::MemorizeElement(bool askInterval) {
   return false;
 }
 
-bool TElWind::DetermineFirstInterval(std::int32_t& interval, TElementType type) {
+bool TElWind::DetermineFirstInterval(std::int32_t& interval, TElementType type, std::int32_t element) {
   try {
     if (interval <= 0) {
       if (type == etItem) {
         TItemOptimizationData outcome;
-        db_.ComputeRepetitionResults(displayed_, 4, false, outcome);
+        db_.ComputeRepetitionResults(element != 0 ? element : displayed_, 4, false, outcome);
         interval = outcome.NewInterval;
       } else {
         interval = 1;

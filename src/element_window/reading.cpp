@@ -9,6 +9,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/tasklist.h"
+#include "collection/titles.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
@@ -29,7 +30,10 @@
 #include "registries/component_copies.h"
 #include "registries/component_geometry.h"
 #include "registries/component_data.h"
+#include "registries/category_registry.h"
 #include "registries/component_texts.h"
+#include "registries/registry_records.h"
+#include "registries/templates.h"
 #include "registries/registry_kinds.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
@@ -166,12 +170,14 @@ void MarkWholeTextExtracted(TElWind& w, int n) {
   w.SaveEditors();
 }
 
-void SetReadPointAt(TElWind& w, int n, int start, int length) {
+// The read-point at the passage; `scrollTop` is the HTML document's scroll position.
+void SetReadPointAt(TElWind& w, int n, int start, int length, int scrollTop = 0) {
   TComponentData& data = w.ComponentData();
   TElementParameters p = data.Parameters();
   p.ReadPointComponent = static_cast<std::uint8_t>(n);
   p.ReadPointStart = std::max(0, start);
   p.ReadPointLength = static_cast<std::uint16_t>(std::clamp(length, 1, 65535));
+  p.ReadPointScrollTop = std::max(0, scrollTop);
   data.SetParameters(p);
   w.SetModified(kModifiedOwn);
 }
@@ -210,13 +216,26 @@ int AddAnswerComponent(TElWind& w, TComponentData& data, int question, std::uint
 // question was cancelled.
 bool MemorizeChild(TElWind& w, std::int32_t child, bool ask) {
   std::int32_t interval = -1;
-  if (ask) {
-    std::int32_t days = 1;
-    auto& getInterval = w.CommandWindows().getInterval;
-    if (!getInterval || !getInterval(days, 1, 32767)) return false;
-    interval = days;
-  }
+  if (ask && !w.DetermineFirstInterval(interval, w.Database().GetElementType(child), child)) return false;
   return w.Database().CommitElement(child, interval, false);
+}
+
+// Gives a new child the template of its category for its type when the category's
+// Auto-Apply is on (undecided: the collection asks first).
+void ApplyCategoryTemplate(TDatabase& db, std::int32_t child, std::int32_t category) {
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+  if (category <= 0 || categories == nullptr || category > categories->GetMemberCount() ||
+      categories->IsDeleted(category))
+    return;
+  TCategoryRecord record{};
+  {
+    TRegistryFilesScope scope(categories);
+    std::int32_t member = category;
+    categories->ReadCategory(member, record);
+    if (member == 0) return;
+  }
+  if (record.AutoApply == 0) return;
+  db.ApplyCategoryTemplate(child, GetCategoryTemplate(record, db.GetElementType(child)), record);
 }
 
 // Puts a child that stays pending at the end of the pending queue.
@@ -305,6 +324,16 @@ void SetProcessedFont(TElWind& w, int n, int kind) {
   }
 }
 
+void InsertProcessedText(TElWind& w, int n, const std::u16string& text, int kind) {
+  if (TypeOf(w, n) == ctHTML) {
+    std::u16string html(EscapeHtmlText(text));
+    SetSelectedText(w, n, html);
+  } else {
+    SetSelectedText(w, n, text);
+  }
+  SetProcessedFont(w, n, kind);
+}
+
 // ---- Extracts -------------------------------------------------------------------------------------
 
 namespace {
@@ -323,6 +352,7 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
   TElementModeScope modeScope(w);
   std::int32_t child = 0;
   try {
+    const int scrollTop = control->HtmlScrollTop();
     const std::string direction = control->HtmlTextDirection();
     PaintSelection(*control, ProcessedBackground(1));
     w.SaveEditors();
@@ -370,7 +400,8 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     }
     // The read-point: the last character of the passage.
     SelectText(w, n, std::max(0, start + length - 1), 1);
-    SetReadPointAt(w, n, start + length - 1, 1);
+    control->SetHtmlScrollTop(scrollTop);
+    SetReadPointAt(w, n, start + length - 1, 1, scrollTop);
     w.SaveElement();
   } catch (const std::exception& e) {
     ReportException("Error extracting selection", &e);
@@ -519,6 +550,7 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
       MemorizeChild(w, child, ask);
     else
       QueueChild(w, child);
+    ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
     SelectText(w, n, start, length);
     SetProcessedFont(w, n, 2);
     SelectText(w, n, std::max(0, start + length - 1), 1);
@@ -558,7 +590,8 @@ void SetReadPoint(TElWind& w) {
       length = 1;
       if (start > 0) --start;
     }
-    SetReadPointAt(w, n, start, length);
+    TComponentControl* control = t == ctHTML ? w.Components().Control(n) : nullptr;
+    SetReadPointAt(w, n, start, length, control ? control->HtmlScrollTop() : 0);
   } catch (const std::exception& e) {
     ReportException("Error setting read-point", &e);
   }
@@ -571,9 +604,12 @@ void GoToReadPoint(TElWind& w) {
     if (n == 0 || n > w.ComponentData().ComponentCount()) return;
     TComponentControl* control = w.Components().Control(n);
     if (!control || !control->IsVisible()) return;
-    // A text search that has just placed its selection in an HTML view keeps it.
-    if (!(w.TextSearchFlag() && TypeOf(w, n) == ctHTML))
+    // A text search that has just placed its selection in an HTML view keeps it, and the
+    // view stays where the search left it.
+    if (!(w.TextSearchFlag() && TypeOf(w, n) == ctHTML)) {
       SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
+      if (TypeOf(w, n) == ctHTML) control->SetHtmlScrollTop(p.ReadPointScrollTop);
+    }
     w.SetTextSearchFlag(false);
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
     control->SetFocus();
@@ -756,6 +792,7 @@ void Decompose(TElWind& w) {
       EditElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
       TitleChild(db, child, Wide(HtmlToText(text)), w.Caption());
       db.CommitElement(child, -1, false);
+      ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
     }
     MarkWholeTextExtracted(w, n);
     w.SaveElement();

@@ -40,6 +40,9 @@ std::u16string HtmlColour(std::int32_t bgr);
 int GetEditedTextComponent(TElWind& w);
 // Marks the selection of component n as processed text of the kind.
 void SetProcessedFont(TElWind& w, int n, int kind);
+// Replaces the selection of component n by the plain text (in an HTML component its
+// lines become HTML lines), which ends selected and marked as processed text of the kind.
+void InsertProcessedText(TElWind& w, int n, const std::u16string& text, int kind);
 
 // kind 0 topic, 2 task; `memorize` memorizes the extract at once, `ask` adds the
 // scheduling question. The new element's number, 0 when nothing was made.

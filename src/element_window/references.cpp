@@ -2,12 +2,15 @@
 #include "element_window/references.h"
 
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
+#include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
+#include "element_window/reading.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
@@ -17,13 +20,14 @@
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
+#include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/version.h"
+#include "exchange/html_export.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
 #include "registries/registry_kinds.h"
 #include "foundation/settings.h"
-#include "element_window/mail_marking.h"
 
 namespace qv {
 
@@ -410,6 +414,24 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
   return TrimChars(value, trim);
 }
 
+std::string ChooseReferenceValue(const std::string& old, const std::string& value) {
+  const auto caption = [](char digit, const std::string& text) {
+    return std::string("&") + digit + " \"" + text + "\"";
+  };
+  const std::vector<TChoice> choices = {
+      {'J', caption('1', ShortenAnsiString(old, 40) + " : " + ShortenAnsiString(value, 40))},
+      {'N', caption('2', ShortenAnsiString(value, 75))},
+      {'O', caption('3', ShortenAnsiString(old, 75))},
+      {'R', caption('4', ShortenAnsiString(value, 40) + " : " + ShortenAnsiString(old, 40))},
+      {'C', "Cancel"}};
+  switch (ChoicesCentered("Which reference should be used?", choices)) {
+    case 'J': return old + " : " + value;
+    case 'O': return old;
+    case 'R': return value + " : " + old;
+    default: return value;
+  }
+}
+
 void MarkReferenceLabel(TElWind& w, const std::string& label) {
   const int n = Current(w);
   if (n == 0 || AccessMode() != amFull) return;
@@ -426,6 +448,11 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
     if (value.empty()) {
       Inform("The selection is empty");
       return;
+    }
+    if (label == "Title" || label == "Source" || label == "Author" || label == "Date") {
+      w.SaveEditors();
+      const std::string old = GetTagValue(GetComponentHTML(w.ComponentData(), n), "#" + label + ":");
+      if (!old.empty() && old != value) value = ChooseReferenceValue(old, value);
     }
     if (label == "Title") w.SetElementTitle(Cp1252ToWide(value));
     std::string shown = value;
@@ -511,6 +538,68 @@ void AddMailComment(TDatabase& db, std::int32_t element, const std::string& addr
   }
 }
 
+TMailState& MailState() {
+  static TMailState state;
+  return state;
+}
+
+TMailWindows& MailWindows() {
+  static TMailWindows windows;
+  return windows;
+}
+
+bool HandMailToDesktop(const std::string& address, const std::string& subject, const std::string& body,
+                       const std::vector<std::string>& attachments) {
+  const auto utf8 = [](const std::string& s) { return WideToUtf8(Cp1252ToWide(s)); };
+  const std::string to = !address.empty() && address[0] == '-' ? std::string() : address;
+  std::vector<std::string> files;
+  for (const std::string& file : attachments) files.push_back(utf8(file));
+  const int code = Desktop().SendMail(utf8(to), utf8(subject), utf8(body), files);
+  if (code <= 32) {
+    ReportShellError(static_cast<unsigned char>(code), "xdg-email");
+    return false;
+  }
+  if (!to.empty()) Settings().addressee = to;
+  return true;
+}
+
+namespace {
+
+// The files of the displayed element's components that go with a mail (texts kept as
+// ".txt" files travel in the body), and the list of their names for the footer.
+std::vector<std::string> AttachmentFiles(TElWind& w, std::string& list) {
+  std::vector<std::string> files;
+  TComponentData& data = w.ComponentData();
+  for (int n = 1; n <= data.ComponentCount(); ++n) {
+    std::string path, name;
+    w.Components().GetComponentFile(n, false, path, name);
+    if (path.empty() || SameText(std::filesystem::path(path).extension().string(), ".TXT")) continue;
+    files.push_back(path);
+    list += (name.empty() ? std::filesystem::path(path).filename().string() : name) + kCrLf;
+  }
+  return files;
+}
+
+// True when a component holds a plain text (a memo or spell pad with text).
+bool HasPlainText(TElWind& w) {
+  TComponentData& data = w.ComponentData();
+  for (int n = 1; n <= data.ComponentCount(); ++n) {
+    const std::uint8_t t = data.GetComponentType(n);
+    if ((t == ctText || t == ctSpell) && !w.GetComponentText(n).empty()) return true;
+  }
+  return false;
+}
+
+// The texts of the body ends inserted after the selection of component n, marked.
+void InsertMarked(TElWind& w, int n, const std::string& text, int kind) {
+  int start = 0, length = 0;
+  GetTextSelection(w, n, start, length);
+  SelectText(w, n, start + length, 0);
+  InsertProcessedText(w, n, Cp1252ToWide(text), kind);
+}
+
+}  // namespace
+
 void SendElementMail(TElWind& w, int mode) {
   const std::int32_t element = w.DisplayedElement();
   TComponentData& data = w.ComponentData();
@@ -520,11 +609,31 @@ void SendElementMail(TElWind& w, int mode) {
     for (int n = 1; n <= data.ComponentCount(); ++n) hasText = hasText || IsReadingText(data.GetComponentType(n));
     if (mode == 2 && !hasText) mode = 0;
     w.SaveEditors();
-    const std::string selection = WideToCp1252(GetSelectedText(w));
-    if (selection.empty() && mode == 2) mode = 0;
-    if (!selection.empty() && mode == 0) mode = 2;
+    std::string selection;
+    if (mode < 4) {
+      selection = WideToCp1252(GetSelectedText(w));
+      if (selection.empty() && mode == 2) mode = 0;
+      if (selection.empty() && mode == 3) selection = "Question";
+      if (!selection.empty() && mode == 0) mode = 2;
+    }
+    std::string attachmentList;
+    std::vector<std::string> attachments;
+    if (mode == 0 || mode == 1) {
+      attachments = AttachmentFiles(w, attachmentList);
+      if (mode == 1 && attachments.empty()) mode = 0;
+    }
+    if (mode == 0 && !attachments.empty() && !HasPlainText(w)) {
+      bool html = false;
+      for (int n = 1; n <= data.ComponentCount(); ++n) html = html || data.GetComponentType(n) == ctHTML;
+      if (html) {
+        const int answer = MessageBoxes().MsgDialogYesNoCancelDefaultNo("Include unformatted texts in the body of the message?");
+        if (answer == idCancel) return;
+        if (answer == idNo) mode = 1;
+      }
+    }
     std::string texts;
-    if (mode == 0 || mode == 5 || mode == 6) texts = ElementTextsForClipboard(w, mode == 5);
+    if (mode == 0 || mode == 5 || mode == 6)
+      texts = ElementTextsForClipboard(w, mode == 5 || (mode == 0 && data.FindAnswerComponent() != 0));
     std::string source = selection;
     if (source.empty()) source = texts;
     if (source.empty()) source = w.ReferenceText();
@@ -535,31 +644,107 @@ void SendElementMail(TElWind& w, int mode) {
                     data.Parameters().Hyperlink);
     if (r.Title.empty()) r.Title = WideToCp1252(w.Caption());
     const std::string subject = r.Title + " [Quelvaron #" + std::to_string(element) + "]";
-    const std::string footer = std::string(kCrLf) + "Sender ID: User of Quelvaron" + kCrLf +
-                               FormatReferences(r, 1, &w.Database());
+    TMailState& state = MailState();
+    state.markAfterSending = mode == 2 || mode == 3;
+    std::string footer;
+    if (!attachments.empty()) footer = "Attachments:" + std::string(kCrLf) + attachmentList + kCrLf;
+    footer += std::string(kCrLf) + "Sender ID: " + state.responder + kCrLf + FormatReferences(r, 1, &w.Database());
     std::string body;
     if (mode == 2) {
-      std::string quoted = ">>>" + selection;
-      ReplaceAll(quoted, "\n", "\n>>>");
+      std::string quoted = selection;
+      if (state.quoteSelection) {
+        quoted = ">>>" + quoted;
+        ReplaceAll(quoted, "\n", "\n>>>");
+      }
       body = quoted + kCrLf + kCrLf + footer;
     } else {
-      body = texts + kCrLf + footer;
+      body = texts + (texts.empty() ? "" : kCrLf) + footer;
     }
     std::string address = !r.FromEmail.empty() ? r.FromEmail : r.AuthorEmail;
-    // An address is never taken for an option of the mail program.
-    if (!address.empty() && address[0] == '-') address.clear();
-    const auto utf8 = [](const std::string& s) { return WideToUtf8(Cp1252ToWide(s)); };
-    const int code = Desktop().SendMail(utf8(address), utf8(subject), utf8(body), {});
-    if (code <= 32) {
-      ReportShellError(static_cast<unsigned char>(code), "xdg-email");
+    if (mode != 3 && !MessageBoxes().InputQuery("Sending mail", "Address:", address)) return;
+    if (address != r.From) {
+      r.FromEmail = address;
+      r.Author = r.From;
+      r.From.clear();
+    }
+    state.reference = r;
+    const int component = current;
+    if (mode == 3) {
+      auto& open = MailWindows().openFaqDialog;
+      const bool sent = open && open(w, selection, state.reference);
+      AddMailComment(w.Database(), element, address, subject, selection);
+      if (sent) HandleMarkMail(w, component, element);
       return;
     }
+    if (!HandMailToDesktop(address, subject, body, attachments)) return;
     AddMailComment(w.Database(), element, address, subject, body);
-    // The mail of a selection marks the fragment once it has been handed to the mail program.
+    // A mailed fragment is marked once the mail program has taken the mail (the window's
+    // marking message checks that the element and component are still the same).
     Settings().addressee = address.empty() ? r.From : address;
-    if (mode == 2) RequestMailMarking(w, r);
+    if (state.markAfterSending) w.PostMarkMail(component);
   } catch (const std::exception& e) {
     ReportException("Error generating e-mail tag", &e);
+  }
+}
+
+void HandleMarkMail(TElWind& w, int component, std::int32_t element) {
+  if (w.DisplayedElement() != element) {
+    Inform("The element changed before mail marking");
+    return;
+  }
+  if (Current(w) != component) {
+    Inform("The component changed before mail marking");
+    return;
+  }
+  MarkMail(w, MailState().reference);
+}
+
+void MarkMail(TElWind& w, const TReference& reference) {
+  const int n = Current(w);
+  if (n == 0 || AccessMode() != amFull) return;
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    SetReadPoint(w);
+    if (t == ctRTF || t == ctHTML) SetProcessedFont(w, n, 5);
+    std::string address = Settings().addressee;
+    if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address)) return;
+    const std::string rule = CharString(50, '_');
+    if (!reference.Answer.empty()) InsertMarked(w, n, rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
+    if (!reference.Question.empty()) InsertMarked(w, n, kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);
+    InsertMarked(w, n, "---[mailto:" + address + "](" + FormatDateTime("dddddd, tt", Now()) + ")", 3);
+    int start = 0, length = 0;
+    GetTextSelection(w, n, start, length);
+    SelectText(w, n, start + length, 0);
+    if (TComponentControl* control = w.Components().Control(n)) control->SetFocus();
+  } catch (const std::exception& e) {
+    ReportException("Cannot mark processed e-mail fragment", &e);
+  }
+}
+
+void SendElementAsHtml(TElWind& w) {
+  const std::int32_t element = w.DisplayedElement();
+  if (element == 0) return;
+  try {
+    w.SaveEditors();
+    TDatabase& db = w.Database();
+    TReference r;
+    ParseReferences(r, ElementTextsForClipboard(w, false), "", WideToCp1252(w.Caption()), element,
+                    w.ComponentData().Parameters().Hyperlink);
+    const std::string subject =
+        (r.Title.empty() ? WideToCp1252(w.Caption()) : r.Title) + " [Quelvaron HTML Element #" + std::to_string(element) + "]";
+    std::string temp;
+    if (!GetTempFolder(db, temp)) throw std::runtime_error("No temp folder");
+    const std::string file = temp + "/" + std::to_string(element) + ".htm";
+    if (!WriteSingleElementPage(db, element, file)) throw std::runtime_error("Cannot write " + file);
+    const int answer = AskYesNoCancel("Preview HTML file?");
+    if (answer == idCancel) return;
+    if (answer == idYes) Desktop().OpenDocument(file);
+    std::string address = !r.FromEmail.empty() ? r.FromEmail : r.AuthorEmail;
+    if (address.empty() && r.From.find('@') != std::string::npos) address = r.From;
+    HandMailToDesktop(address, subject,
+                      "The attachment contains an HTML Quelvaron element\r\n\r\n" + FormatReferences(r, 1, &db), {file});
+  } catch (const std::exception& e) {
+    ReportException("Error sending element template via e-mail", &e);
   }
 }
 

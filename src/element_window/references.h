@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -64,14 +66,49 @@ void SelectReferenceClick(TElWind& w);
 // The source-link button: goes to the article the element was extracted from;
 // `clear` (Ctrl+Shift) clears the link instead.
 void GoToSourceArticle(TElWind& w, bool clear);
+// The value to mark when the text already holds `old` for the label: the choice "Which
+// reference should be used?" between both (either order), the new and the old one;
+// Cancel keeps the new one.
+std::string ChooseReferenceValue(const std::string& old, const std::string& value);
 // The value a label holds after cleaning (step 2 and 3 of the marking).
 std::string CleanLabelValue(const std::string& label, const std::string& value);
 
 // ---- Mail ---------------------------------------------------------------------------------------
 
-// modes 0 element, 2 selection, 5 Q&A, 6 texts: the mail is handed to the desktop's mail
-// program (xdg-email) and the element's comment records it.
+// The mail state kept while the program runs.
+struct TMailState {
+  std::string responder = "User of Quelvaron";  // the name answers are signed with
+  std::string faqPath;                          // the FAQ file chosen last ("" the collection's)
+  bool quoteSelection = true;                   // a mailed selection's lines begin ">>>"
+  bool markAfterSending = false;                // the mailed fragment is marked when sent
+  TReference reference;                         // the reference of the last mail
+};
+TMailState& MailState();
+
+// What the mail commands ask of windows; a hook left empty answers "cancelled".
+struct TMailWindows {
+  // The "E-mail Response" dialog on the question; afterwards the reference's Question
+  // and Answer hold its texts. True when the answer was sent.
+  std::function<bool(TElWind& w, const std::string& question, TReference& reference)> openFaqDialog;
+};
+TMailWindows& MailWindows();
+
+// Hands the mail to the desktop's mail program (xdg-email, with an argument vector);
+// true when it took it, which makes the address the last addressee. An address that
+// begins with "-" is left out: nothing in it is read as an option.
+bool HandMailToDesktop(const std::string& address, const std::string& subject, const std::string& body,
+                       const std::vector<std::string>& attachments);
+
+// modes 0 element, 1 attachment, 2 selection, 3 FAQ answer, 5 Q&A, 6 texts: the mail is
+// handed to the desktop's mail program and the element's comment records it; a mailed
+// selection or answered question is then marked in the text.
 void SendElementMail(TElWind& w, int mode);
+// After a mail with the mark switch: marks the fragment of component n of the element
+// (the read-point, the mailed colour, the answer and question, and the sent line).
+void HandleMarkMail(TElWind& w, int component, std::int32_t element);
+void MarkMail(TElWind& w, const TReference& reference);
+// The element written as one HTML page and mailed as an attachment.
+void SendElementAsHtml(TElWind& w);
 // Appends "Mail sent on ..." to the element's comment.
 void AddMailComment(TDatabase& db, std::int32_t element, const std::string& address, const std::string& subject,
                     const std::string& text);

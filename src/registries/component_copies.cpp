@@ -239,6 +239,7 @@ void ClearReadPoint(TComponentData& data) {
   p.ReadPointComponent = 0;
   p.ReadPointStart = 0;
   p.ReadPointLength = 0;
+  p.ReadPointScrollTop = 0;
   data.SetParameters(p);
 }
 

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
+#include "registries/category_registry.h"
 #include "registries/component_texts.h"
+#include "registries/templates.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -174,6 +177,71 @@ TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {
   }
   ClearReadPointClick(*window);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+}
+
+// Schedule cloze asks the first interval of the new item, proposing what a good grade
+// would give and allowing up to two years; a cancel leaves the cloze pending.
+TEST_F(Reading, ScheduleClozeAsksTheItemsFirstInterval) {
+  const std::int32_t article = AddArticle(u"The capital of Peru is Lima.");
+  std::int32_t proposed = 0, lowest = 0, highest = 0;
+  window->CommandWindows().getInterval = [&](std::int32_t& days, std::int32_t min, std::int32_t max) {
+    proposed = days;
+    lowest = min;
+    highest = max;
+    days = 9;
+    return true;
+  };
+  ShowAndSelect(article, 23, 4);
+  const std::int32_t cloze = ClozeSelection(*window, true, true);
+  ASSERT_GT(cloze, 0);
+  EXPECT_GE(proposed, 1);
+  EXPECT_EQ(lowest, 1);
+  EXPECT_EQ(highest, 730);
+  EXPECT_EQ(Record(cloze).Status, esMemorized);
+  EXPECT_EQ(Record(cloze).Interval, 9);
+
+  window->CommandWindows().getInterval = [](std::int32_t&, std::int32_t, std::int32_t) { return false; };
+  ShowAndSelect(article, 15, 4);
+  const std::int32_t cancelled = ClozeSelection(*window, true, true);
+  ASSERT_GT(cancelled, 0);
+  EXPECT_EQ(Record(cancelled).Status, esPending);
+}
+
+// A new cloze takes its category's item template when the category applies templates
+// (asking first while the category is undecided).
+TEST_F(Reading, NewClozesTakeTheirCategorysTemplate) {
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+  ASSERT_NE(categories, nullptr);
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.AutoApply = 1;
+  const std::int32_t category = categories->AddCategory(record, "Geography", false);
+  ASSERT_GT(category, 0);
+  const std::int32_t article = AddArticle(u"The capital of Chile is Santiago.");
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(article));
+    TElementParameters p = data.Parameters();
+    p.Category = category;
+    data.SetParameters(p);
+    data.SetModified();
+    data.Save(article);
+  }
+  boxes.answers = {idYes};
+  ShowAndSelect(article, 24, 8);
+  const std::int32_t cloze = ClozeSelection(*window, true, false);
+  ASSERT_GT(cloze, 0);
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 1);
+  EXPECT_EQ(db.GetTemplate(cloze), GetCategoryTemplate(record, etItem));
+
+  // A category that does not apply templates asks nothing.
+  record.AutoApply = 0;
+  categories->WriteCategory(category, record);
+  boxes.shown.clear();
+  ShowAndSelect(article, 0, 3);
+  ASSERT_GT(ClozeSelection(*window, true, false), 0);
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 0);
 }
 
 // ---- Whole articles ---------------------------------------------------------------------------

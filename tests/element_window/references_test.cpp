@@ -3,6 +3,12 @@
 // desktop with its comment recorded.
 #include "element_window/references.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "collection/collection_days.h"
+#include "element_window/faq_mail.h"
+
 #include <gtest/gtest.h>
 
 #include "element_window/element_window_fixture.h"
@@ -101,13 +107,19 @@ TEST(References, LabelValuesAreCleaned) {
 class TMailDesktop final : public TDesktop {
  public:
   int SendMail(const std::string& address, const std::string& subject, const std::string& body,
-               const std::vector<std::string>&) override {
-    mails.push_back({address, subject, body});
+               const std::vector<std::string>& attachments) override {
+    mails.push_back({address, subject, body, attachments});
+    return kShellSuccess;
+  }
+  int OpenDocument(const std::string& path) override {
+    opened.push_back(path);
     return kShellSuccess;
   }
   struct Mail {
     std::string address, subject, body;
+    std::vector<std::string> attachments;
   };
+  std::vector<std::string> opened;
   std::vector<Mail> mails;
 };
 
@@ -123,6 +135,22 @@ class ElementMail : public ElementWindowTest {
   }
   TMailDesktop desktop;
 
+  // Shows the element with the passage of its first (Text) component selected.
+  void SelectPassage(std::int32_t n, const std::u16string& passage) {
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    TComponentEditor* editor = window->Components().Editor(1);
+    ASSERT_TRUE(editor && editor->Memo());
+    const std::size_t at = window->GetComponentText(1).find(passage);
+    ASSERT_NE(at, std::u16string::npos);
+    editor->Memo()->SetTextSelection(static_cast<int>(at), static_cast<int>(passage.size()));
+  }
+  std::u16string EditedText() {
+    window->SaveEditors();
+    return window->GetComponentText(1);
+  }
+
  private:
   TDesktop* previous_ = nullptr;
 };
@@ -130,10 +158,14 @@ class ElementMail : public ElementWindowTest {
 TEST_F(ElementMail, QuestionAndAnswerGoToTheMailProgramAndTheCommentRecordsIt) {
   const std::int32_t n = AddItem(u"#Author: Ann [mailto:-ann@rivers.example] What rises?", u"the river");
   window->GoToElement(n);
+  boxes.inputs = {"-ann@rivers.example"};
   SendElementMail(*window, 5);
   ASSERT_EQ(desktop.mails.size(), 1u);
   const TMailDesktop::Mail& mail = desktop.mails[0];
-  // An address that would read as an option of the mail program is left out.
+  // The address is asked first (proposing the author's), and one that would read as an
+  // option of the mail program is left out.
+  ASSERT_EQ(boxes.Count("InputQuery"), 1);
+  EXPECT_EQ(boxes.shown.back().link, "Sending mail");
   EXPECT_EQ(mail.address, "");
   EXPECT_NE(mail.subject.find(" [Quelvaron #" + std::to_string(n) + "]"), std::string::npos) << mail.subject;
   EXPECT_NE(mail.body.find("the river"), std::string::npos) << mail.body;
@@ -141,6 +173,132 @@ TEST_F(ElementMail, QuestionAndAnswerGoToTheMailProgramAndTheCommentRecordsIt) {
   const std::string comment = WideToCp1252(db.GetCommentText(n));
   EXPECT_EQ(comment.rfind("Mail sent on ", 0), 0u) << comment;
   EXPECT_NE(comment.find("    Subject: " + mail.subject), std::string::npos) << comment;
+}
+
+// A mailed selection is quoted in the body and, once sent, marked in the text with the
+// line that names the addressee; a window that moved on marks nothing.
+TEST_F(ElementMail, AMailedSelectionIsMarkedWithTheSentLine) {
+  const std::int32_t n = AddItem(u"#Author: Ann [mailto:ann@rivers.example] Why do rivers rise?", u"");
+  SelectPassage(n, u"Why do rivers rise?");
+  boxes.inputs = {"ann@rivers.example", "bob@rivers.example"};
+  SendElementMail(*window, 2);
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  EXPECT_EQ(desktop.mails[0].address, "ann@rivers.example");
+  EXPECT_EQ(desktop.mails[0].body.rfind(">>>Why do rivers rise?", 0), 0u) << desktop.mails[0].body;
+  EXPECT_NE(EditedText().find(u"Why do rivers rise?---[mailto:bob@rivers.example]("), std::u16string::npos)
+      << WideToCp1252(EditedText());
+
+  const std::int32_t other = AddItem(u"other");
+  boxes.shown.clear();
+  HandleMarkMail(*window, 1, other);
+  EXPECT_EQ(boxes.LastText(), "The element changed before mail marking");
+  EXPECT_EQ(boxes.Count("InputQuery"), 0);
+}
+
+// E-mail FAQ: the dialog answers the selected question; the answer and the question are
+// then written after the passage, followed by the sent line, and the comment records it.
+TEST_F(ElementMail, AnAnsweredQuestionIsWrittenAfterThePassage) {
+  const std::int32_t n = AddItem(u"#Author: Ann [mailto:ann@rivers.example] Why do rivers rise?", u"");
+  SelectPassage(n, u"Why do rivers rise?");
+  std::string asked;
+  MailWindows().openFaqDialog = [&asked](TElWind&, const std::string& question, TReference& r) {
+    asked = question;
+    r.Question = question;
+    r.Answer = "Rain.";
+    return true;
+  };
+  boxes.inputs = {"ann@rivers.example"};
+  SendElementMail(*window, 3);
+  MailWindows().openFaqDialog = nullptr;
+  EXPECT_EQ(asked, "Why do rivers rise?");
+  // The dialog sends the mail itself; no address is asked before it.
+  EXPECT_TRUE(desktop.mails.empty());
+  const std::u16string text = EditedText();
+  const std::size_t answer = text.find(u"Rain.");
+  const std::size_t line = text.find(u"---[mailto:ann@rivers.example](");
+  ASSERT_NE(answer, std::u16string::npos) << WideToCp1252(text);
+  ASSERT_NE(line, std::u16string::npos) << WideToCp1252(text);
+  EXPECT_LT(answer, line);
+  EXPECT_NE(WideToCp1252(db.GetCommentText(n)).find("    Text: Why do rivers rise?"), std::string::npos);
+}
+
+TEST_F(ElementMail, AnElementGoesAsAnHtmlPage) {
+  const std::int32_t n = AddItem(u"#Title: Rivers\r\nWhat rises?", u"the river");
+  window->GoToElement(n);
+  boxes.answers = {idYes};
+  SendElementAsHtml(*window);
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  const TMailDesktop::Mail& mail = desktop.mails[0];
+  EXPECT_EQ(mail.subject, "Rivers [Quelvaron HTML Element #" + std::to_string(n) + "]");
+  EXPECT_EQ(mail.body.rfind("The attachment contains an HTML Quelvaron element\r\n\r\n", 0), 0u);
+  ASSERT_EQ(mail.attachments.size(), 1u);
+  EXPECT_EQ(desktop.opened, mail.attachments);  // Yes previews it first
+  std::ifstream page(mail.attachments[0]);
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("What rises?"), std::string::npos) << html;
+
+  boxes.answers = {idCancel};
+  SendElementAsHtml(*window);
+  EXPECT_EQ(desktop.mails.size(), 1u);
+}
+
+TEST_F(ElementMail, AFaqAnswerGoesToTheAskerAndIntoTheFaqFile) {
+  TFaqAnswer a;
+  a.address = "jan@uni.edu.pl";
+  a.subject = "Rivers";
+  a.question = "Why <rise>?";
+  a.answer = "Rain & snow";
+  a.responder = "Bob";
+  a.date = "May 1";
+  a.element = 7;
+  TReference r;
+  ASSERT_TRUE(SendFaqAnswer(db, a, r));
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  EXPECT_EQ(desktop.mails[0].address, "jan@uni.edu.pl");
+  EXPECT_EQ(desktop.mails[0].subject, "FAQ #7: Rivers");
+  EXPECT_EQ(desktop.mails[0].body.rfind("---------- jan, .pl (Poland), asked:\r\n\r\nWhy <rise>?\r\n\r\n"
+                                        "---------- Bob responded:\r\n\r\nRain & snow\r\n",
+                                        0),
+            0u)
+      << desktop.mails[0].body;
+  // A missing FAQ file is announced and made; the entry is one escaped line.
+  EXPECT_NE(boxes.LastText().find("Creating a new FAQ file:"), std::string::npos);
+  std::string reports;
+  ASSERT_TRUE(GetReportsFolder(db, reports));
+  std::ifstream file(reports + "/faq.htm");
+  std::string line;
+  ASSERT_TRUE(std::getline(file, line));
+  for (const char* part : {"<hr><p><b>Rivers</b>", "(jan, .pl (Poland), May 1)", "Why &lt;rise&gt;?", "Rain &amp; snow"})
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+}
+
+TEST(FaqMail, AddressesTellTheirCountryOrKind) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ann@mit.edu", ".edu (USA Educational)"}, {"jo@x.CO.UK", ".uk (United Kingdom)"},
+      {"tv@station.tv", ".tv (TV)"},             {"z@y.example", ""},
+      {"nodot", ""},
+  };
+  for (const auto& [address, country] : cases) EXPECT_EQ(DomainCountry(address), country) << address;
+  TFaqAnswer a;
+  a.address = "x@y.example";
+  a.question = "Q";
+  a.answer = "A";
+  a.responder = "R";
+  EXPECT_EQ(FaqMailBody(a, "").rfind("---------- x asked:\r\n", 0), 0u);
+}
+
+// A second value for a label: both in either order, the new or the old one; Cancel
+// keeps the new one.
+TEST_F(ElementMail, ASecondReferenceValueIsChosenAgainstTheFirst) {
+  const std::pair<char, const char*> cases[] = {
+      {'J', "Old title : New title"}, {'N', "New title"}, {'O', "Old title"}, {'R', "New title : Old title"}, {0, "New title"}};
+  for (const auto& [key, result] : cases) {
+    boxes.choices = {key};
+    EXPECT_EQ(ChooseReferenceValue("Old title", "New title"), result) << key;
+  }
+  ASSERT_EQ(boxes.lastChoices.size(), 5u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "&1 \"Old title : New title\"");
+  EXPECT_EQ(boxes.lastChoices[2].caption, "&3 \"Old title\"");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A desktop for tests: every document, address and program it is asked to open is
-// recorded, and each request succeeds (or fails with `code` when set).
+// A desktop for tests: every document, address and program it is asked to open, and
+// every mail it is handed, is recorded; each request succeeds (or fails with `code`
+// when set).
 #pragma once
 
 #include <string>
@@ -26,6 +27,16 @@ class TRecordingDesktop final : public TDesktop {
     programArguments = arguments;
     return code;
   }
+  int SendMail(const std::string& address, const std::string& subject, const std::string& body,
+               const std::vector<std::string>& attachments) override {
+    mails.push_back({address, subject, body, attachments});
+    return code;
+  }
+  struct TMail {
+    std::string address, subject, body;
+    std::vector<std::string> attachments;
+  };
+  std::vector<TMail> mails;
   std::vector<std::string> addresses, documents, programs;
   std::vector<std::string> programArguments;  // of the last program run
   int code = kShellSuccess;

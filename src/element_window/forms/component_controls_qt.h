@@ -284,6 +284,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool HtmlFont(TFont& font) override;
   void SetHtmlFont(const TFont& font, std::uint8_t part) override;
   bool HtmlHighlighted() override;
+  int HtmlScrollTop() override;
+  void SetHtmlScrollTop(int top) override;
   // The view has followed a link away from its own document.
   bool Navigated() const { return navigated_; }
   // A link is clicked in the document: followed only while the view is not edited and

@@ -43,7 +43,6 @@
 #include "foundation/forms/qt_text.h"
 #include "registries/component_data.h"
 #include "element_window/element_search_commands.h"
-#include "element_window/mail_marking.h"
 
 namespace qv {
 
@@ -142,7 +141,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   InstallMediaWindows(*this);
   // Entering another element closes the title editor without saving.
   core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
-  core_->Services().markMail = [this](int) { MarkMail(*core_); };
+  core_->Services().markMail = [this](int) { MarkMail(*core_, MailState().reference); };
   core_->CommandWindows().showRepetitionHistory = [this] {
     const std::int32_t n = core_->DisplayedElement();
     ShowRepetitionHistory(core_->Database(), n, [this, n] { core_->DeleteRepetitionHistory(n); }, this);

@@ -9,6 +9,7 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/faq_dialog.h"
 #include "element_window/reading.h"
 #include "element_window/references.h"
 #include "foundation/access_mode.h"
@@ -60,6 +61,7 @@ void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
           t == ctRTF || html);
   reading->addSeparator();
   AddItem(reading, "MIEMail", QStringLiteral("&E-mail"), "Ctrl+Shift+E", on([](TElWind& w) { SendElementMail(w, 2); }));
+  AddItem(reading, "MIEMailFAQ", QStringLiteral("&E-mail FAQ"), "", on([](TElWind& w) { SendElementMail(w, 3); }));
 
   QMenu* reference = AddSubmenu(menu, "MIReference", QStringLiteral("Reference"));
   reference->setEnabled(text);
@@ -111,6 +113,8 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
   }
   const bool qa = data.FindQuestionComponent() != 0 && data.FindAnswerComponent() != 0;
   AddItem(mail, "MISendElement", QStringLiteral("&Element"), "", on([](TElWind& w) { SendElementMail(w, 0); }));
+  AddItem(mail, "MISendAsAttachment", QStringLiteral("&Attachment"), "", on([](TElWind& w) { SendElementMail(w, 1); }));
+  AddItem(mail, "HTML1", QStringLiteral("&HTML"), "", on([](TElWind& w) { SendElementAsHtml(w); }));
   AddItem(mail, "MIMailQA", QStringLiteral("&Q&&A"), "", on([](TElWind& w) { SendElementMail(w, 5); }), qa);
   AddItem(mail, "MIMailTexts", QStringLiteral("Te&xts"), "", on([](TElWind& w) { SendElementMail(w, 6); }), texts);
 
@@ -139,6 +143,10 @@ void InstallReadingCommands(TElWindForm& form) {
   TElWind* core = &form.Core();
   core->Services().done = [core] { DoneClick(*core); };
   core->Services().selectReadPoint = [core] { GoToReadPoint(*core); };
+  QWidget* owner = &form;
+  MailWindows().openFaqDialog = [owner](TElWind& w, const std::string& question, TReference& reference) {
+    return OpenFAQDialog(w.Database(), w.DisplayedElement(), question, reference, owner);
+  };
 }
 
 }  // namespace qv

@@ -105,4 +105,18 @@ void TQtHtmlControl::SetHtmlTextDirection(const std::string& direction) {
   modified_ = true;
 }
 
+int TQtHtmlControl::HtmlScrollTop() {
+  if (!widget_ || loading_) return 0;
+  return RunScript("(function () { var e = document.scrollingElement || document.documentElement;"
+                   " return e ? Math.round(e.scrollTop) : 0; })()")
+      .toInt();
+}
+
+void TQtHtmlControl::SetHtmlScrollTop(int top) {
+  if (!widget_ || !WaitForDocument()) return;
+  RunScript(QStringLiteral("(function () { var e = document.scrollingElement || document.documentElement;"
+                           " if (e) e.scrollTop = %1; return true; })()")
+                .arg(std::max(0, top)));
+}
+
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/strings.h"
 #include "foundation/desktop.h"
+#include "support/recording_desktop.h"
 
 namespace qv {
 namespace {
@@ -60,6 +61,21 @@ TEST_F(ElementMenuTest, LearningItemsRunTheirCommandsThroughTheirDialogs) {
   Item(*menu, "MIModifyPriority")->trigger();
   EXPECT_TRUE(priorityOpened);
   ASSERT_NE(Item(*menu, "MIEditParamters"), nullptr);
+}
+
+// The E-mail submenu hands the element to the mail program as an HTML page attached.
+TEST_F(ElementMenuTest, TheEmailSubmenuSendsTheElementAsAnHtmlPage) {
+  test::TRecordingDesktop desktop;
+  const std::int32_t n = AddItem(u"What rises?");
+  Core().GoToElement(n);
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  ASSERT_NE(Item(*menu, "MISendAsAttachment"), nullptr);
+  boxes.answers = {idNo};  // no preview
+  Item(*menu, "HTML1")->trigger();
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  ASSERT_EQ(desktop.mails[0].attachments.size(), 1u);
+  EXPECT_NE(desktop.mails[0].attachments[0].find(std::to_string(n) + ".htm"), std::string::npos);
+  EXPECT_TRUE(desktop.documents.empty());
 }
 
 TEST_F(ElementMenuTest, ReadAccessDisablesTheCommandsThatChangeLearning) {

@@ -64,5 +64,23 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
 }
 
+// The read-point keeps the document's scroll position and goes back to it.
+TEST_F(ReadingWeb, ReadPointKeepsTheScrollPosition) {
+  NewItemWithQuestion("start");
+  ASSERT_TRUE(View(1)->RunScript("for (var i = 0; i < 300; ++i) document.body.insertAdjacentHTML('beforeend',"
+                                 " '<p>line ' + i + '</p>'); true;")
+                  .toBool());
+  View(1)->SetHtmlScrollTop(2000);
+  const int scrolled = View(1)->HtmlScrollTop();
+  ASSERT_GT(scrolled, 0);
+  Core().StoreCurrentComponent(1);
+  SetReadPoint(Core());
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointScrollTop, scrolled);
+  View(1)->SetHtmlScrollTop(0);
+  ASSERT_EQ(View(1)->HtmlScrollTop(), 0);
+  GoToReadPoint(Core());
+  EXPECT_EQ(View(1)->HtmlScrollTop(), scrolled);
+}
+
 }  // namespace
 }  // namespace qv::test
