@@ -570,10 +570,20 @@ namespace {
 std::vector<std::string> AttachmentFiles(TElWind& w, std::string& list) {
   std::vector<std::string> files;
   TComponentData& data = w.ComponentData();
+  std::string temp;
+  GetTempFolder(w.Database(), temp);
   for (int n = 1; n <= data.ComponentCount(); ++n) {
     std::string path, name;
     w.Components().GetComponentFile(n, false, path, name);
-    if (path.empty() || SameText(std::filesystem::path(path).extension().string(), ".TXT")) continue;
+    if (path.empty()) continue;
+    if (SameText(std::filesystem::path(path).extension().string(), ".TXT")) {
+      // A text travels in the body: its temporary copy goes at once. (Attached copies
+      // stay: the mail program reads them after it has taken the mail.)
+      std::error_code error;
+      if (!temp.empty() && std::filesystem::path(path).parent_path() == std::filesystem::path(temp))
+        std::filesystem::remove(path, error);
+      continue;
+    }
     files.push_back(path);
     list += (name.empty() ? std::filesystem::path(path).filename().string() : name) + kCrLf;
   }
