@@ -239,7 +239,6 @@ void ClearReadPoint(TComponentData& data) {
   p.ReadPointComponent = 0;
   p.ReadPointStart = 0;
   p.ReadPointLength = 0;
-  p.ReadPointScrollTop = 0;
   data.SetParameters(p);
 }
 
