@@ -688,10 +688,10 @@ void SendElementMail(TElWind& w, int mode) {
     }
     if (!HandMailToDesktop(address, subject, body, attachments)) return;
     AddMailComment(w.Database(), element, address, subject, body);
-    // A mailed fragment is marked once the mail program has taken the mail (the window's
-    // marking message checks that the element and component are still the same).
+    // A mailed fragment is marked once the mail program has taken the mail (HandleMarkMail
+    // checks that the element and component are still the same).
     Settings().addressee = address.empty() ? r.From : address;
-    if (state.markAfterSending) w.PostMarkMail(component);
+    if (state.markAfterSending) HandleMarkMail(w, component, element);
   } catch (const std::exception& e) {
     ReportException("Error generating e-mail tag", &e);
   }

@@ -184,7 +184,7 @@ TEST_F(ElementMenuTest, AMailedSelectionIsMarkedWithTheAddresseeAndTheTimeOnceTh
   Core().GoToElement(n);
   Core().Components().SetCurrentComponent(1);
   SelectText(Core(), 1, 4, 5);  // "river"
-  boxes.inputs = {"ann@rivers.example"};
+  boxes.inputs = {"ann@rivers.example", "ann@rivers.example"};  // the address, then the addressee
   SendElementMail(Core(), 2);
   QApplication::processEvents();  // the window's marking message
   Core().SaveEditors();
@@ -199,7 +199,7 @@ TEST_F(ElementMenuTest, AMailedSelectionIsMarkedWithTheAddresseeAndTheTimeOnceTh
   Core().GoToElement(other);
   Core().Components().SetCurrentComponent(1);
   SelectText(Core(), 1, 0, 4);
-  boxes.inputs = {"\x1b"};
+  boxes.inputs = {"ann@rivers.example", "\x1b"};
   SendElementMail(Core(), 2);
   QApplication::processEvents();
   Core().SaveEditors();

@@ -58,7 +58,7 @@ TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
     EXPECT_TRUE(action->shortcut().isEmpty()) << c.name;
   }
   // An item whose operation does not exist yet is not in the menu.
-  EXPECT_EQ(form.ActionNamed("MIWikipedia"), nullptr);
+  EXPECT_EQ(form.ActionNamed("MITasklistEmail"), nullptr);
   ASSERT_NE(form.ActionNamed("MIReopenCollection"), nullptr);
   // The Edit menu carries the element commands that exist.
   ASSERT_NE(form.ActionNamed("MIEdit"), nullptr);
