@@ -23,17 +23,20 @@
 
 namespace qv {
 
+void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command) {
+  main.Commands().SetCommand(id, [&main, command = std::move(command)] {
+    TElWind* w = main.ElementWindow();
+    if (w == nullptr || w->DisplayedElement() == 0) return;
+    w->BringWindowToFront();
+    command(*w);
+  });
+}
+
 void InstallShortcutMenuCommands(TQVMain& main) {
   using C = TMenuCommand;
   TCommandRegistry& commands = main.Commands();
-  // Runs `command` on the displayed element, the element window brought to the front.
-  auto onElement = [&main, &commands](C id, std::function<void(TElWind&)> command) {
-    commands.SetCommand(id, [&main, command] {
-      TElWind* w = main.ElementWindow();
-      if (w == nullptr || w->DisplayedElement() == 0) return;
-      w->BringWindowToFront();
-      command(*w);
-    });
+  auto onElement = [&main](C id, std::function<void(TElWind&)> command) {
+    SetElementCommand(main, id, std::move(command));
   };
   auto current = [](TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; };
 

@@ -5,10 +5,19 @@
 // text, templates, deHTMLize, spell check, web search).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 namespace qv {
 
+class TElWind;
 class TQVMain;
+enum class TMenuCommand : std::uint16_t;
 
 void InstallShortcutMenuCommands(TQVMain& main);
+
+// Makes the menu command run `command` on the displayed element, the element window
+// brought to the front; nothing happens while no element is displayed.
+void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command);
 
 }  // namespace qv

@@ -37,6 +37,7 @@
 #include "foundation/settings.h"
 #include "registries/component_data.h"
 #include "shell/forms/main_form.h"
+#include "shell/forms/shortcut_commands.h"
 
 namespace qv {
 
@@ -563,13 +564,8 @@ void TToolbarDock::SwitchToolbar(QToolBar* toolbar) {
 void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   using C = TMenuCommand;
   TCommandRegistry& commands = main.Commands();
-  auto onElement = [&main, &commands](C id, std::function<void(TElWind&)> command) {
-    commands.SetCommand(id, [&main, command] {
-      TElWind* w = main.ElementWindow();
-      if (w == nullptr || w->DisplayedElement() == 0) return;
-      w->BringWindowToFront();
-      command(*w);
-    });
+  auto onElement = [&main](C id, std::function<void(TElWind&)> command) {
+    SetElementCommand(main, id, std::move(command));
   };
   struct TAdd {
     C command;
