@@ -38,8 +38,7 @@ if ! command -v clang++ >/dev/null || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/
   $SUDO apt-get install -y clang libclang-rt-14-dev || $SUDO apt-get install -y clang
 fi
 
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/quelvaron-ccache}"
+source scripts/ccache-env.sh
 BUILD_DIR="${QV_FUZZ_BUILD_DIR:-build-fuzz}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -290,8 +290,6 @@ class TElWind : public TComponentHost {
   // A script component's click runs or stops its script; other players start.
   void ActivateComponent(int n) override;
   void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
-  // After a mail of component n's selection: the window marks the mailed fragment.
-  void PostMarkMail(int n) { view_.PostMessage(UM_MARKMAIL, n, displayed_); }
   // The middle-click translation, then the multiple-choice test, the hit test and the
   // drag-and-match exercise.
   bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;

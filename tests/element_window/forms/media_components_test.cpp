@@ -107,7 +107,7 @@ class MediaComponents : public ElementWindowFormTest {
     return path;
   }
   static std::string VideoFixture() {
-    return (fs::path(__FILE__).parent_path() / "fixtures" / "clip.avi").string();
+    return (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "fixtures" / "clip.avi").string();
   }
 
  private:
