@@ -18,6 +18,7 @@
 #include "foundation/message_boxes.h"
 #include "element_window/element_players.h"
 #include "element_window/element_window.h"
+#include "element_window/template_window.h"
 #include "element_window/text_commands.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -214,6 +215,18 @@ std::vector<TOrderRow> ComponentOrderRows(TElWind& w) {
   return rows;
 }
 
+namespace {
+
+// Components 1..count of the data take the components numbered by `order`.
+void ReorderSlots(TComponentData& data, const std::vector<int>& order) {
+  std::vector<TComponentSlot> slots;
+  slots.reserve(order.size());
+  for (int k : order) slots.push_back(std::move(*data.GetSlotForUpdate(k)));
+  for (std::size_t i = 0; i < slots.size(); ++i) *data.GetSlotForUpdate(static_cast<int>(i) + 1) = std::move(slots[i]);
+}
+
+}  // namespace
+
 bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
   TComponentData& data = w.ComponentData();
   const int count = data.ComponentCount();
@@ -228,6 +241,18 @@ bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
   RunReportedStep("Cannot change the component order", [&] {
     w.StopScripts();
     w.StopPlayers();
+    // A template window reorders the template's own record.
+    if (auto* edited = dynamic_cast<TTemplateElWind*>(&w)) {
+      edited->SaveElement();
+      TComponentData stored(w.Database());
+      TDisposeOnExit dispose(stored);
+      edited->LoadStored(stored);
+      if (stored.ComponentCount() != count) throw std::runtime_error("Component count changed");
+      ReorderSlots(stored, order);
+      edited->SaveStored(stored);
+      done = true;
+      return;
+    }
     // What the window shows becomes the element's own data first: with a template that
     // is the template imposed, else the element saved.
     bool marks = w.Database().GetTemplate(n) != 0;
@@ -242,10 +267,7 @@ bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
     TComponentData stored(w.Database());
     TDisposeOnExit dispose(stored);
     if (!stored.LoadElement(n) || stored.ComponentCount() != count) throw std::runtime_error("Component count changed");
-    std::vector<TComponentSlot> slots;
-    slots.reserve(count);
-    for (int k : order) slots.push_back(std::move(*stored.GetSlotForUpdate(k)));
-    for (int i = 0; i < count; ++i) *stored.GetSlotForUpdate(i + 1) = std::move(slots[i]);
+    ReorderSlots(stored, order);
     stored.SetModified();
     stored.Save(n);
     done = true;
@@ -256,7 +278,7 @@ bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
 }
 
 void ComponentOrderClick(TElWind& w) {
-  if (w.DisplayedElement() == 0) return;
+  if (!w.ShowsComponents()) return;
   w.SetElementMode(emPresentation);
   w.SaveElement();
   auto& editor = ComponentCommandWindows().orderEditor;
@@ -367,7 +389,7 @@ void SetElementColor(TElWind& w, std::int32_t color) {
 }
 
 void EditElementColor(TElWind& w) {
-  if (w.DisplayedElement() == 0) return;
+  if (!w.ShowsComponents()) return;
   w.SaveEditors();
   auto& choose = ComponentCommandWindows().chooseColor;
   std::int32_t color = w.ComponentData().GetElementColor();
@@ -446,7 +468,7 @@ void SetScaled(TElWind& w, bool on) {
 }
 
 void MIScaleableClick(TElWind& w) {
-  if (w.DisplayedElement() != 0) SetScaled(w, w.ComponentData().Parameters().Scaled == 0);
+  if (w.ShowsComponents()) SetScaled(w, w.ComponentData().Parameters().Scaled == 0);
 }
 
 void MISendToBackClick(TElWind& w) {
@@ -673,10 +695,14 @@ void ToggleAllBold(TElWind& w) {
 
 // ---- Templates ----------------------------------------------------------------------------------------------------------
 
+void TElWind::UpdateTemplateMenu(TTemplateMenuState& s) {
+  s.viewSourceChecked = InSourceView();
+  s.hasTemplate = displayed_ != 0 && db_.GetTemplate(displayed_) != 0;
+}
+
 TTemplateMenuState UpdateTemplateMenu(TElWind& w) {
   TTemplateMenuState s;
-  s.viewSourceChecked = w.InSourceView();
-  s.hasTemplate = w.DisplayedElement() != 0 && w.Database().GetTemplate(w.DisplayedElement()) != 0;
+  w.UpdateTemplateMenu(s);
   return s;
 }
 
@@ -895,7 +921,7 @@ void FillComponentClipBox(TElWind& w, int n) {
 }
 
 void MIMoveToCompClipBoxClick(TElWind& w) {
-  if (ComponentClipBox().component != 0 || w.DisplayedElement() == 0) return;
+  if (ComponentClipBox().component != 0 || !w.ShowsComponents()) return;
   if (const int n = Current(w)) FillComponentClipBox(w, n);
 }
 
@@ -912,7 +938,7 @@ void DropComponentClipBox(TElWind& w, int x, int y) {
     ReportError("Invalid component data allocation");
     return;
   }
-  if (w.DisplayedElement() == 0 || !FullAccess()) return;
+  if (!w.ShowsComponents() || !FullAccess()) return;
   w.Components().DropComponentCopy(box.type, box.record, x, y, box.width, box.height);
 }
 

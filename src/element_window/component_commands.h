@@ -165,6 +165,10 @@ void ToggleAllBold(TElWind& w);
 struct TTemplateMenuState {
   bool viewSourceChecked = false;
   bool hasTemplate = false;
+  // Off in a template window: saving as a template, default or with objects, applying,
+  // replacing, detaching, imposing or adding a template, the source view, loading from
+  // a file and pasting a template make no sense for a template itself.
+  bool templateCommands = true;
 };
 TTemplateMenuState UpdateTemplateMenu(TElWind& w);
 // Apply (mode 1), replace (0) or add (3) a template chosen from the registry.

@@ -196,7 +196,7 @@ void TComponentWindows::CreateDisplayControl(int n) {
   try {
     TComponentData& data = Data();
     const std::uint8_t type = data.GetComponentType(n);
-    std::unique_ptr<TComponentControl> control = ComponentControlFactory().CreateControl(type, n);
+    std::unique_ptr<TComponentControl> control = ControlFactory().CreateControl(type, n);
     if (!control) {
       if (type == ctSound) throw std::runtime_error("Cannot create sound component");
       if (type == ctVideo) throw std::runtime_error("Cannot create video component");
@@ -217,7 +217,7 @@ void TComponentWindows::CreateEditor(int n) {
   try {
     TComponentData& data = Data();
     const std::uint8_t type = data.GetComponentType(n);
-    std::unique_ptr<TComponentEditor> editor = ComponentControlFactory().CreateEditor(type, n);
+    std::unique_ptr<TComponentEditor> editor = ControlFactory().CreateEditor(type, n);
     if (!editor) throw std::runtime_error("No editor window");
     editor->SetComponentNumber(n);
     editor->SetComponentType(type);
@@ -594,7 +594,7 @@ bool TComponentWindows::PlaceControl(int n) {
   return true;
 }
 
-void TComponentWindows::FrameInset(int& d1, int& d2) const { ComponentControlFactory().FrameInset(d1, d2); }
+void TComponentWindows::FrameInset(int& d1, int& d2) const { ControlFactory().FrameInset(d1, d2); }
 
 void TComponentWindows::PlaceEditor(int n) {
   TComponentEditor* editor = Editor(n);

@@ -68,6 +68,10 @@ class TComponentWindows {
 
   TComponentHost& Host() const { return host_; }
   TComponentData& Data() const { return host_.ComponentData(); }
+  // The factory this window's controls and editors come from: its own when the window set
+  // one (not owned), else the program's (component_controls.h).
+  void SetControlFactory(TComponentControlFactory* factory) { factory_ = factory; }
+  TComponentControlFactory& ControlFactory() const { return factory_ ? *factory_ : ComponentControlFactory(); }
 
   // ---- Loading and destroying --------------------------------------------------------------
 
@@ -338,6 +342,7 @@ class TComponentWindows {
   // Entries 1..100 of the element table: the editors and the display controls.
   std::array<std::unique_ptr<TComponentEditor>, kMaxComponents + 1> editors_;
   std::array<std::unique_ptr<TComponentControl>, kMaxComponents + 1> controls_;
+  TComponentControlFactory* factory_ = nullptr;
   std::int32_t lastLoaded_ = 0;
   bool reloadRequested_ = false;
   std::uint8_t titleComponent_ = 0;

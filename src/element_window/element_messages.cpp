@@ -34,12 +34,14 @@ bool IsTextLike(std::uint8_t type) { return type == ctText || type == ctSpell ||
 
 bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) {
   const bool displayed = lParam != 0 && lParam == displayed_;
-  const bool component = displayed_ != 0 && wParam >= 1 && wParam <= componentData_->ComponentCount();
+  // The components the message is about are still shown (a template window's: element 0).
+  const bool shown = displayed || (lParam == 0 && displayed_ == 0 && ShowsComponents());
+  const bool component = ShowsComponents() && wParam >= 1 && wParam <= componentData_->ComponentCount();
   try {
     switch (message) {
       case UM_STARTCOMPONENT:
         view_.ProcessPendingMessages();
-        if (displayed_ != 0 && wParam >= 1 && wParam <= componentData_->ComponentCount() && services_.startComponent)
+        if (component && services_.startComponent)
           services_.startComponent(wParam);
         break;
       case UM_AUTOPLAY:
@@ -102,7 +104,7 @@ bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::in
         break;
       case UM_CONTINUEREPETITIONS: ContinueRepetitions(); break;
       case UM_HTMLMODIFIED:
-        if (displayed && wParam == 1) SetModified(kModifiedOwn);
+        if (shown && wParam == 1) SetModified(kModifiedOwn);
         break;
       case UM_DONE:
         if (displayed && services_.done) services_.done();
@@ -263,7 +265,7 @@ bool TElWind::KeyDown(std::uint16_t key, std::uint8_t shift) {
 }
 
 void TElWind::EditAllTextComponents() {
-  if (AccessMode() != amFull || displayed_ == 0) return;
+  if (AccessMode() != amFull || !ShowsComponents()) return;
   int last = 0;
   // From the last to the first, so that the first in order ends current.
   for (int n = componentData_->ComponentCount(); n >= 1; --n) {
@@ -279,7 +281,7 @@ void TElWind::EditAllTextComponents() {
 }
 
 void TElWind::EditFirstComponent(bool answer) {
-  if (AccessMode() != amFull || displayed_ == 0) return;
+  if (AccessMode() != amFull || !ShowsComponents()) return;
   const int count = componentData_->ComponentCount();
   auto wanted = [&](int n) {
     return componentData_->IsComponentVisible(n) && componentData_->IsAnswerComponent(n) == answer;

@@ -67,7 +67,9 @@ void TElWind::SetElementMode(std::uint8_t mode) {
         ShowPage(TLearningBarPage::Display);
       else
         SetLearningState(mode);
-      if (mode != emGraded) ResetRepetitionData(true);
+      // The repetition pending belongs to the program's element window: a template
+      // window leaves it alone.
+      if (mode != emGraded && !IsTemplateWindow()) ResetRepetitionData(true);
       const bool numberTags = components_->NumberTagsOn();
       elementMode_ = mode;
       if (numberTags) {
@@ -274,7 +276,7 @@ void TElWind::ExecuteEscProcedure() {
       return;
     }
     if (applies(services_.closeRepetitionHistory)) return;
-    if (displayed_ == 0) return;
+    if (!ShowsComponents()) return;
     view_.SetPartVisible(TElWindPart::SpellResult, false);
     if (applies(services_.backtrackWebPage)) return;
     // Components being edited or dragged go back to presentation.
@@ -290,6 +292,12 @@ void TElWind::ExecuteEscProcedure() {
       } catch (const std::exception& e) {
         ReportException("Error terminating editing mode", &e);
       }
+      return;
+    }
+    // The rest of the procedure is the program's element window's: learning, players,
+    // the other windows.
+    if (displayed_ == 0) {
+      if (elementMode_ <= emDragging) SetElementMode(emPresentation);
       return;
     }
     if (applies(services_.closeRegistryWindows)) return;

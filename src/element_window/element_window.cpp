@@ -43,14 +43,18 @@ class TElWind::TViewMetrics final : public TScrollBoxMetrics {
   TElementWindowView& view_;
 };
 
-TElWind::TElWind(TDatabase& db, TElementWindowView& view)
+TElWind::TElWind(TDatabase& db, TElementWindowView& view, bool programWindow)
     : db_(db),
       view_(view),
       componentData_(std::make_unique<TComponentData>(db)),
       components_(std::make_unique<TComponentWindows>(*this)),
       metrics_(std::make_unique<TViewMetrics>(view)) {
-  previousMetrics_ = InstallScrollBoxMetrics(metrics_.get());
-  SetLearning(lmNone, lsNone);
+  if (programWindow) {
+    previousMetrics_ = InstallScrollBoxMetrics(metrics_.get());
+    SetLearning(lmNone, lsNone);
+  } else {
+    componentData_->SetMetrics(metrics_.get());
+  }
   view_.ShowPage(TLearningBarPage::Display);
   services_.filterSource = [this] { FilterSource(); };
   InstallScripts();
@@ -91,7 +95,8 @@ void TElWind::SetCaption(const std::u16string& caption) {
 // ---- Entering an element --------------------------------------------------------------------------
 
 void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin) {
-  if (n == 0) return;
+  // A template window shows its template only: tree moves and links lead nowhere there.
+  if (n == 0 || IsTemplateWindow()) return;
   try {
     const std::int32_t count = db_.GetElementCount();
     if (n < 0 || n > count) {
@@ -207,12 +212,12 @@ void TElWind::DismissElement() { DismissDisplayed(); }
 // ---- Mouse and keyboard on the components ----------------------------------------------------------
 
 void TElWind::FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift) {
-  if (displayed_ == 0) return;
+  if (!ShowsComponents()) return;
   components_->FormMouseDown(n, button, x, y, shift);
 }
 
 void TElWind::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
-  if (displayed_ == 0 || n == 0) return;
+  if (!ShowsComponents() || n == 0) return;
   components_->FormMouseMove(n, x, y, shift);
 }
 

@@ -204,9 +204,11 @@ struct TElWindServices {
 // The five tree moves of the navigation bar (HomeB, PElementB, ParentB, NElementB, EndB).
 enum class TNavigationMove : std::uint8_t { First, Previous, Parent, Next, Last };
 
+struct TTemplateMenuState;
+
 class TElWind : public TComponentHost {
  public:
-  TElWind(TDatabase& db, TElementWindowView& view);
+  TElWind(TDatabase& db, TElementWindowView& view) : TElWind(db, view, true) {}
   ~TElWind() override;
   TElWind(const TElWind&) = delete;
   TElWind& operator=(const TElWind&) = delete;
@@ -253,6 +255,11 @@ class TElWind : public TComponentHost {
   void StoreCurrentComponent(std::uint8_t n) override { currentComponent_ = n; }
   bool InSourceView() const override { return sourceView_; }
   bool IsTemplateWindow() const override { return false; }
+  // The window shows components that its editing commands work on: the displayed
+  // element's (a template window: the edited template's).
+  virtual bool ShowsComponents() const { return displayed_ != 0; }
+  // The state of the template commands of the element menu (component_commands.cpp).
+  virtual void UpdateTemplateMenu(TTemplateMenuState& state);
   std::u16string Caption() const override { return caption_; }
   void SetCaption(const std::u16string& caption) override;
   int ScrollX() const override { return view_.ScrollX(); }
@@ -642,6 +649,13 @@ class TElWind : public TComponentHost {
   // E, Q and A: components go to editing (full access only).
   void EditAllTextComponents();
   void EditFirstComponent(bool answer);
+
+ protected:
+  // `programWindow`: the program's element window, whose scroll box is the program's
+  // reference of scaled coordinates and which starts the learning state afresh. Another
+  // window (the template window) keeps both to itself.
+  TElWind(TDatabase& db, TElementWindowView& view, bool programWindow);
+  TElementWindowView& View() { return view_; }
 
  private:
   // ---- State of the learning and element commands -------------------------------------------

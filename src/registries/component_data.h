@@ -24,6 +24,7 @@
 namespace qv {
 
 class TDatabase;
+class TScrollBoxMetrics;
 class TRegistry;
 
 // ---- Component types ------------------------------------------------------------------------
@@ -395,6 +396,10 @@ class TComponentData {
   bool IsModified() const { return modified_ != 0; }
   void SetModified() { modified_ = 1; }
   void ClearModified() { modified_ = 0; }
+  // The scroll box whose size scaled coordinates refer to: the window's own when it set
+  // one (not owned), else the program's (component_geometry.h).
+  TScrollBoxMetrics* Metrics() const { return metrics_; }
+  void SetMetrics(TScrollBoxMetrics* metrics) { metrics_ = metrics; }
 
   // ---- Parameters ---------------------------------------------------------------------
 
@@ -606,6 +611,7 @@ class TComponentData {
   void AssociateFont(int n, std::int32_t font);
 
   TDatabase& collection_;
+  TScrollBoxMetrics* metrics_ = nullptr;
   std::int32_t element_ = 0;
   std::uint8_t count_ = 0;
   std::uint8_t modified_ = 0;

@@ -48,19 +48,22 @@ int RoundChecked(double value) {
 bool IsScaled(const TComponentData& data) { return data.Parameters().Scaled != 0; }
 
 // The reference of coordinate i: the scroll box's width for Left and Width (0 and 2), its
-// height for Top and Height (1 and 3).
-int Reference(int i) { return i % 2 == 0 ? ScrollBoxMetrics().ClientWidth() : ScrollBoxMetrics().ClientHeight(); }
-
-int StoredToPixels(std::int16_t stored, int i, bool scaled) {
-  if (!scaled) return stored;
-  // The product is exact in a double, so a true half is seen as one.
-  return RoundChecked(static_cast<double>(stored) * Reference(i) / kScaledUnits);
+// height for Top and Height (1 and 3); the scroll box of the window the data belongs to.
+int Reference(const TComponentData& data, int i) {
+  TScrollBoxMetrics& metrics = data.Metrics() != nullptr ? *data.Metrics() : ScrollBoxMetrics();
+  return i % 2 == 0 ? metrics.ClientWidth() : metrics.ClientHeight();
 }
 
-std::int16_t PixelsToStored(int pixels, int i, bool scaled) {
+int StoredToPixels(const TComponentData& data, std::int16_t stored, int i, bool scaled) {
+  if (!scaled) return stored;
+  // The product is exact in a double, so a true half is seen as one.
+  return RoundChecked(static_cast<double>(stored) * Reference(data, i) / kScaledUnits);
+}
+
+std::int16_t PixelsToStored(const TComponentData& data, int pixels, int i, bool scaled) {
   int value = pixels;
   if (scaled) {
-    const int reference = Reference(i);
+    const int reference = Reference(data, i);
     if (reference <= 0) throw std::domain_error("The scroll box has no size");
     value = RoundChecked(static_cast<double>(pixels) * kScaledUnits / reference);
   }
@@ -87,7 +90,7 @@ TComponentRect PixelRect(const TComponentData& data, int n) {
   const bool scaled = IsScaled(data);
   int values[4];
   for (int i = 0; i < 4; ++i)
-    values[i] = StoredToPixels(LoadLE<std::int16_t>(record + kCoordinateOffsets[i]), i, scaled);
+    values[i] = StoredToPixels(data, LoadLE<std::int16_t>(record + kCoordinateOffsets[i]), i, scaled);
   return {values[0], values[1], values[2], values[3]};
 }
 
@@ -101,7 +104,7 @@ bool StoreRect(TComponentData& data, int n, const TComponentRect& pixels, unsign
   std::int16_t stored[4];
   for (int i = 0; i < 4; ++i) {
     stored[i] = LoadLE<std::int16_t>(record + kCoordinateOffsets[i]);
-    if (which & (1u << i)) stored[i] = PixelsToStored(values[i], i, scaled);
+    if (which & (1u << i)) stored[i] = PixelsToStored(data, values[i], i, scaled);
   }
   bool changed = false;
   for (int i = 0; i < 4; ++i) {

@@ -182,7 +182,7 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(file, "MISaveFile", QStringLiteral("&Save file"), "Ctrl+Alt+S", [core] { MISaveFileClick(*core); },
           t != ctSpell && !IsShape(t) && !IsLine(t) && t != ctOLE);
   AddItem(file, "MIMoveToCompClipBox", QStringLiteral("Copy to ClipBox"), "", [core] { MIMoveToCompClipBoxClick(*core); },
-          w.DisplayedElement() != 0 && ComponentClipBox().component == 0);
+          w.ShowsComponents() && ComponentClipBox().component == 0);
   AddItem(file, "SelectNextComponent1", QStringLiteral("Select next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(file, "MISelectPreviousComponents", QStringLiteral("Select previous component"), "",
           [core] { core->ShiftTab1Click(); });
@@ -198,7 +198,7 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
 
 void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   TElWind* core = &form.Core();
-  const bool displayed = core->DisplayedElement() != 0;
+  const bool displayed = core->ShowsComponents();
   const bool full = AccessMode() == amFull;
   const int count = core->ComponentData().ComponentCount();
 
@@ -230,22 +230,28 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   QMenu* templates = AddSubmenu(menu, "MITemplateMenu", QStringLiteral("&Template"));
   templates->setEnabled(displayed && full);
   const TTemplateMenuState s = displayed ? UpdateTemplateMenu(*core) : TTemplateMenuState{};
-  AddItem(templates, "MISaveAsTemplate", QStringLiteral("&Save as template"), "", [core] { SaveAsTemplateClick(*core); });
+  // A template window (no displayed element) offers none of the commands on templates.
+  const bool own = s.templateCommands;
+  AddItem(templates, "MISaveAsTemplate", QStringLiteral("&Save as template"), "", [core] { SaveAsTemplateClick(*core); },
+          own);
   AddItem(templates, "MISaveAsDefault", QStringLiteral("Save as &default"), "Ctrl+Alt+M",
-          [core] { SaveAsDefaultTemplate(*core); });
-  AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "", [core] { UseTemplateClick(*core, 1); });
+          [core] { SaveAsDefaultTemplate(*core); }, own);
+  AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "", [core] { UseTemplateClick(*core, 1); },
+          own);
   AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
-          [core] { UseTemplateClick(*core, 0); });
-  AddItem(templates, "MIAddTemplate", QStringLiteral("A&dd template"), "", [core] { UseTemplateClick(*core, 3); });
-  AddItem(templates, "Copytemplate1", QStringLiteral("Copy template"), "", [core] { CopyElementClick(*core); });
-  AddItem(templates, "MIPasteTemplate2", QStringLiteral("Paste template"), "", [core] { PasteTemplateClick(*core); });
+          [core] { UseTemplateClick(*core, 0); }, own);
+  AddItem(templates, "MIAddTemplate", QStringLiteral("A&dd template"), "", [core] { UseTemplateClick(*core, 3); }, own);
+  AddItem(templates, "Copytemplate1", QStringLiteral("Copy template"), "", [core] { CopyElementClick(*core); },
+          core->DisplayedElement() != 0);
+  AddItem(templates, "MIPasteTemplate2", QStringLiteral("Paste template"), "", [core] { PasteTemplateClick(*core); },
+          own);
   templates->addSeparator();
   AddItem(templates, "MIDetachTemplate", QStringLiteral("&Detach template"), "", [core] { DetachTemplate(*core); },
-          s.hasTemplate);
+          own && s.hasTemplate);
   AddItem(templates, "MIImposeTemplate", QStringLiteral("&Impose template"), "",
-          [core] { ImposeTemplate(*core, true, true); }, s.hasTemplate);
+          [core] { ImposeTemplate(*core, true, true); }, own && s.hasTemplate);
   QAction* source = AddItem(templates, "MIViewSource", QStringLiteral("View source"), "",
-                            [core] { SetSourceView(*core, !core->InSourceView()); }, s.hasTemplate);
+                            [core] { SetSourceView(*core, !core->InSourceView()); }, own && s.hasTemplate);
   source->setCheckable(true);
   source->setChecked(s.viewSourceChecked);
   QMenu* flags = AddSubmenu(templates, "MITemplateFlags", QStringLiteral("Template flags"));
@@ -466,7 +472,7 @@ bool HandleComponentDrop(TElWindForm& form, QObject* watched, QEvent* event) {
   }
   drop->acceptProposedAction();
   TElWind& w = form.Core();
-  if (w.DisplayedElement() == 0 || AccessMode() != amFull) return true;
+  if (!w.ShowsComponents() || AccessMode() != amFull) return true;
   if (componentType) {
     const QByteArray bytes = mime->data(kComponentTypeMime);
     if (!bytes.isEmpty()) w.Components().StartDrawing(static_cast<std::uint8_t>(bytes[0]), at.x(), at.y());

@@ -43,6 +43,7 @@
 #include "foundation/forms/qt_text.h"
 #include "registries/component_data.h"
 #include "element_window/element_search_commands.h"
+#include "element_window/template_window.h"
 
 namespace qv {
 
@@ -73,8 +74,25 @@ bool IsOnPaintBox(QObject* object, QWidget* paintBox) {
 
 }  // namespace
 
-TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
-  setObjectName("ElWind");
+TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : TElWindForm(db, parent, false) {}
+
+TElWindForm* TElWindForm::CreateTemplateWindow(TDatabase& db, QWidget* parent) {
+  return new TElWindForm(db, parent, true);
+}
+
+TTemplateElWind* TElWindForm::TemplateCore() const {
+  return templateWindow_ ? static_cast<TTemplateElWind*>(core_.get()) : nullptr;
+}
+
+bool TElWindForm::EditTemplate(std::int32_t member) {
+  bool loaded = false;
+  if (TTemplateElWind* core = TemplateCore()) Run([&] { loaded = core->EditTemplate(member); });
+  return loaded;
+}
+
+TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
+    : QWidget(parent), templateWindow_(templateWindow) {
+  setObjectName(templateWindow ? "TemplateElWind" : "ElWind");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -92,7 +110,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   paintBox_->setMouseTracking(true);
   paintBox_->installEventFilter(this);
   paintBox_->setAcceptDrops(true);
-  InstallComponentCommandWindows();
+  if (!templateWindow_) InstallComponentCommandWindows();
   scrollBox_->setWidget(paintBox_);
   scrollBox_->viewport()->installEventFilter(this);
   layout->addWidget(scrollBox_, 1);
@@ -132,11 +150,16 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
   events_.playerPanel = PlayerPanelHooks(*this);
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
-  previousFactory_ = InstallComponentControlFactory(factory_.get());
+  if (!templateWindow_) previousFactory_ = InstallComponentControlFactory(factory_.get());
 
   SetScrollBoxColor(kSystemButtonFace);
   resize(800, 600);
-  core_ = std::make_unique<TElWind>(db, *this);
+  if (templateWindow_)
+    core_ = std::make_unique<TTemplateElWind>(db, *this);
+  else
+    core_ = std::make_unique<TElWind>(db, *this);
+  // The window's components are made by its own factory, on its own paint box.
+  core_->Components().SetControlFactory(factory_.get());
   InstallElementClipboard(*core_);
   InstallMediaWindows(*this);
   // Entering another element closes the title editor without saving.
@@ -156,13 +179,18 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent) : QWidget(parent) {
   InstallElementTests(*this);
   InstallTextCommands(*this);
   InstallReadingCommands(*this);
+  if (templateWindow_) {
+    // The window's keys work while the focus is inside it; the window around it keeps
+    // its own keys.
+    for (QAction* action : actions()) action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
 }
 
 TElWindForm::~TElWindForm() {
   // The core frees the components' widgets while the window is still whole.
   core_.reset();
   posted_.clear();
-  InstallComponentControlFactory(previousFactory_);
+  if (!templateWindow_) InstallComponentControlFactory(previousFactory_);
   while (hourglass_ > 0) {
     --hourglass_;
     QApplication::restoreOverrideCursor();

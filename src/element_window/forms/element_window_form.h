@@ -38,13 +38,26 @@ namespace qv {
 
 class TDatabase;
 
+class TTemplateElWind;
+
 class TElWindForm final : public QWidget, public TElementWindowView {
   Q_OBJECT
  public:
+  // The program's element window: it installs the program-wide services of the element
+  // window (the controls of components, the dialogs of its commands and its ports).
   explicit TElWindForm(TDatabase& db, QWidget* parent = nullptr);
+  // A template window (template_window.h) inside `parent`: everything it needs is its
+  // own, and the program's element window keeps its services.
+  static TElWindForm* CreateTemplateWindow(TDatabase& db, QWidget* parent);
   ~TElWindForm() override;
 
   TElWind& Core() { return *core_; }
+  // The template window's core; nullptr in the program's element window.
+  TTemplateElWind* TemplateCore() const;
+  bool IsTemplateWindow() const { return templateWindow_; }
+  // A template window: shows template member n for editing (the template shown so far
+  // saved first); false when it could not be loaded.
+  bool EditTemplate(std::int32_t member);
   // The windows of the displayed element's components (the core's).
   TComponentWindows& Components() { return core_->Components(); }
 
@@ -120,6 +133,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void changeEvent(QEvent* event) override;
 
  private:
+  TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow);
   struct TPosted {
     TElWindMessage message;
     std::int32_t wParam;
@@ -177,6 +191,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   std::int32_t scrollBoxColor_ = kSystemButtonFace;
   bool topicStatusRed_ = false;
   bool componentMenuOn_ = false;
+  bool templateWindow_ = false;
 };
 
 // The platform's key code of a Qt key (letters and digits as their upper-case

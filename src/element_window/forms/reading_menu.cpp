@@ -143,6 +143,7 @@ void InstallReadingCommands(TElWindForm& form) {
   TElWind* core = &form.Core();
   core->Services().done = [core] { DoneClick(*core); };
   core->Services().selectReadPoint = [core] { GoToReadPoint(*core); };
+  if (form.IsTemplateWindow()) return;
   QWidget* owner = &form;
   MailWindows().openFaqDialog = [owner](TElWind& w, const std::string& question, TReference& reference) {
     return OpenFAQDialog(w.Database(), w.DisplayedElement(), question, reference, owner);

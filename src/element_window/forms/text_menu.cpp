@@ -415,6 +415,8 @@ void InstallTextCommands(TElWindForm& form) {
   InstallTranslationWindows(form);
   core->Services().copyComponent = [core] { CopyComponentText(*core); };
   QApplication::instance()->installEventFilter(new TSpellPadFilter(form));
+  // The ports are the program's element window's: a template window leaves them to it.
+  if (form.IsTemplateWindow()) return;
 
   TTextCommandWindows& w = TextCommandWindows();
   w.clipboardText = [] {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -66,12 +67,24 @@ TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16st
   memo_->setFixedHeight(height);
   layout->addWidget(memo_, 1);
   connect(memo_, &QPlainTextEdit::textChanged, this, &TTitleEdit::TitleMemoChange);
-  // Just above the element window, the button panel to the left of its edge; never above
-  // or left of the screen.
-  const QPoint corner = form.mapToGlobal(QPoint(0, 0));
-  const int panelWidth = panel->sizeHint().width();
-  resize(form.width() + panelWidth, height);
-  move(std::max(0, corner.x() - panelWidth), std::max(0, corner.y() - height));
+  panelWidth_ = panel->sizeHint().width();
+  resize(form.width() + panelWidth_, height);
+  PlaceAboveWindow();
+}
+
+void TTitleEdit::PlaceAboveWindow() {
+  // Just above the element window (its frame, when it is a window of its own), the button
+  // panel to the left of its edge; never above or left of the screen's corner.
+  const QRect window = form_.isWindow() ? form_.frameGeometry()
+                                        : QRect(form_.mapToGlobal(QPoint(0, 0)), form_.size());
+  const int ownHeight = frameGeometry().height();
+  move(std::max(0, window.left() - panelWidth_), std::max(0, window.top() - ownHeight));
+}
+
+void TTitleEdit::closeEvent(QCloseEvent* event) {
+  // Closed by its window's own close box: the caption shows the stored title again.
+  if (OpenEditor() == this) Finish();
+  QWidget::closeEvent(event);
 }
 
 void TTitleEdit::TitleMemoChange() {
@@ -133,6 +146,8 @@ void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16stri
   auto* editor = new TTitleEdit(form, element, title);
   OpenEditor() = editor;
   editor->show();
+  // Its frame is known once it shows.
+  editor->PlaceAboveWindow();
   editor->Memo()->setFocus();
   editor->Memo()->selectAll();
 }

@@ -25,9 +25,12 @@ class TTitleEdit final : public QWidget {
   void SaveClick();
   void RestoreTitleClick();
   void CloseButtonClick();
+  // Just above the element window; a corner above or left of the screen becomes 0.
+  void PlaceAboveWindow();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void TitleMemoChange();
@@ -36,6 +39,7 @@ class TTitleEdit final : public QWidget {
   TElWindForm& form_;
   std::int32_t element_;
   QPointer<QPlainTextEdit> memo_;
+  int panelWidth_ = 0;
 };
 
 // Opens the title editor on the element's title; an open editor is only brought to front.

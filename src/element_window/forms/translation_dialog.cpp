@@ -178,6 +178,10 @@ void InstallTranslationWindows(TElWindForm& form) {
   timer->setInterval(50);
   QObject::connect(timer, &QTimer::timeout, &form, [core] { core->Translation().UntranslateAll(false); });
   core->Services().enableUntranslate = [timer] { timer->start(); };
+  AddWindowKey(form, "Alt+U", [core] { core->Translation().TranslateAll(); });
+  AddWindowKey(form, "Alt+Y", [core] { core->Translation().TransliterateAll(); });
+  // The ports and the translation editor are the program's element window's.
+  if (form.IsTemplateWindow()) return;
 
   TTranslationWindows& ports = TranslationWindows();
   ports.mouseOverComponent = [window](int n) {
@@ -202,9 +206,6 @@ void InstallTranslationWindows(TElWindForm& form) {
   ports.hideEditor = [] {
     if (TTranslationDlg* editor = Editor().data(); editor && editor->isVisible()) editor->hide();
   };
-
-  AddWindowKey(form, "Alt+U", [core] { core->Translation().TranslateAll(); });
-  AddWindowKey(form, "Alt+Y", [core] { core->Translation().TransliterateAll(); });
 
   QObject::connect(&form, &QObject::destroyed, [] {
     TTranslationWindows& p = TranslationWindows();

@@ -1397,6 +1397,7 @@ void TRegistryForm::closeEvent(QCloseEvent* e) {
   } catch (const std::exception& failure) {
     ReportException("Error closing registry window", &failure);
   }
+  FreeTemplateViewer();
   ClosePlayer();
   Uncascade();
   if (registry_) {

@@ -83,6 +83,19 @@ class TRegistryPlayer {
   virtual bool IsOpen() const = 0;
 };
 
+// The template window that the template registry window embeds beside its member list:
+// it shows a template for editing with the element window's commands.
+class TTemplateViewer {
+ public:
+  virtual ~TTemplateViewer() = default;
+  virtual QWidget* Widget() = 0;
+  // Saves the template shown so far, then shows member n; false when it could not be
+  // loaded (reported).
+  virtual bool EditTemplate(std::int32_t member) = 0;
+  // Writes the edits of the shown template into its record.
+  virtual void SaveTemplate() = 0;
+};
+
 // What the window asks of the rest of the program (installed by the main window).
 struct TRegistryWindowServices {
   // Browses the elements of a subset file under the caption; false when none opened.
@@ -125,6 +138,9 @@ struct TRegistryWindowServices {
   std::function<std::unique_ptr<TRegistryPlayer>(bool video)> makePlayer;
   // The element window reloads its components after a member's text changed.
   std::function<void()> reloadElement;
+  // Makes the template window embedded in `parent` (the template registry window's
+  // viewer); nullptr when there is none.
+  std::function<std::unique_ptr<TTemplateViewer>(QWidget* parent)> makeTemplateViewer;
   // Saves the windows as the layout "Last used" / puts the last saved layout back, when
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
@@ -248,6 +264,8 @@ class TRegistryForm final : public QWidget {
   QPlainTextEdit* TranslationEdit() const { return translation_; }
   QLabel* ImageView() const { return image_; }
   TRegistryPlayer* Player() const { return player_.get(); }
+  // The template registry window's embedded template window; nullptr in other windows.
+  TTemplateViewer* TemplateViewer() const { return templateViewer_.get(); }
   void EditTextClick();
   void EditTranslationClick();
   // The image window: pictures stretched to the panel (keeping their proportions) or
@@ -286,6 +304,12 @@ class TRegistryForm final : public QWidget {
   void ClosePlayer();
   void SaveTranslation();
   bool ViewerEditable(std::int32_t member);
+  // The template window (template_viewer.cpp): made in the right panel, shown a member,
+  // its edits written back, freed.
+  void CreateTemplateViewer();
+  void ShowTemplateMember(std::int32_t member, std::string& path);
+  void SaveTemplateEdits();
+  void FreeTemplateViewer();
   // The window's place: cascaded from the stored placement when it opens, stored back
   // when the last registry window closes.
   void Cascade();
@@ -339,6 +363,8 @@ class TRegistryForm final : public QWidget {
   QToolButton* modeButton_ = nullptr;
   std::unique_ptr<QPixmap> picture_;
   std::unique_ptr<TRegistryPlayer> player_;
+  QSplitter* rightPanel_ = nullptr;
+  std::unique_ptr<TTemplateViewer> templateViewer_;
   std::string playerFile_;
   bool stretch_ = true;
   bool cascaded_ = false;

@@ -63,7 +63,9 @@ bool EditorKind(TRegistryKind kind) {
 // ---- Creation ------------------------------------------------------------------------------------
 
 void TRegistryForm::CreateEditFields(QSplitter* right) {
+  rightPanel_ = right;
   try {
+    if (kind_ == rkTemplate) CreateTemplateViewer();
     if (kind_ == rkImage) {
       viewer_->hide();
       image_ = new QLabel(right);
@@ -196,6 +198,9 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
     case rkCategory:
       if (categoryEditor_) categoryEditor_->Load(member);
       break;
+    case rkTemplate:
+      ShowTemplateMember(member, path);
+      break;
     default:
       viewer_->setPlainText(QString::fromStdU16String(MemberEditText(db_, *registry_, member)));
       break;
@@ -286,6 +291,7 @@ void TRegistryForm::SaveTranslation() {
 bool TRegistryForm::SaveEdits() {
   const std::int32_t member = shownMember_;
   if (member <= 0 || member > registry_->GetMemberCount() || registry_->IsDeleted(member)) return false;
+  if (kind_ == rkTemplate) SaveTemplateEdits();
   std::int32_t m = member;
   const std::string before = registry_->GetMemberShortText(m);
   bool changed = false;

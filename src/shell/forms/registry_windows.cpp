@@ -29,6 +29,7 @@
 #include "platform/program_folder.h"
 #include "browsing/forms/contents_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/template_viewer_qt.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
 #include "statistics/forms/stats_form.h"
@@ -160,6 +161,10 @@ TRegistryWindowServices Services() {
   };
   s.requestTemplate = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     RequestRegistryMember(rkTemplate, code, initial, std::move(answer));
+  };
+  s.makeTemplateViewer = [](QWidget* parent) -> std::unique_ptr<TTemplateViewer> {
+    TDatabase* db = Database();
+    return db ? MakeTemplateViewer(*db, parent) : nullptr;
   };
   s.requestCategory = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     RequestRegistryMember(rkCategory, code, initial, std::move(answer));

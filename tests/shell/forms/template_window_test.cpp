@@ -1,0 +1,311 @@
+// The template registry window with its embedded template window, beside the program's
+// element window, on a small collection: templates edited with the element window's
+// commands are stored in their records of compon.dat when another member is shown and
+// when the window closes; the template commands are off there; the program's element
+// window keeps its services while and after a template window exists. Also the title
+// editor's place above the element window.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "element_window/component_commands.h"
+#include "element_window/component_controls.h"
+#include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/forms/title_editor.h"
+#include "element_window/references.h"
+#include "element_window/template_window.h"
+#include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/component_geometry.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry_kinds.h"
+#include "registries/template_registry.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/main_menu.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+struct TemplateWindowTest : ::testing::Test {
+  TemplateWindowTest() : savedLevel(Settings().level), savedAccess(AccessMode()), savedWindows(ComponentCommandWindows()) {
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    CollectionOptions() = TCollectionOptions{};
+    db().SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db().OpenCollection(path, true);
+    elementWindow = std::make_unique<TElWindForm>(db());
+    main.SetElementWindow(&elementWindow->Core(), elementWindow.get());
+    elementWindow->show();
+    InstallRegistryWindows(main);
+  }
+  ~TemplateWindowTest() override {
+    RemoveRegistryWindows();
+    Settle();
+    main.SetElementWindow(nullptr, nullptr);
+    elementWindow.reset();
+    ComponentCommandWindows() = savedWindows;
+    db().CloseCollection();
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  TDatabase& db() { return main.Shell().Database(); }
+  TTemplateRegistry& Templates() { return *dynamic_cast<TTemplateRegistry*>(db().GetRegistry(rkTemplate)); }
+
+  // A template of unscaled components of the types, each 100 x 50 pixels, 60 pixels apart.
+  std::int32_t AddTemplate(const std::string& name, std::initializer_list<std::uint8_t> types) {
+    TComponentData data(db());
+    TDisposeOnExit dispose(data);
+    TElementParameters parameters = data.Parameters();
+    parameters.Scaled = 0;
+    data.SetParameters(parameters);
+    int i = 0;
+    for (std::uint8_t t : types) {
+      data.NewComponent(++i, t);
+      SetComponentRect(data, i, 10, 60 * i, 100, 50);
+    }
+    return Templates().AddTemplate(name, 0, false, data);
+  }
+  // The template's record as compon.dat holds it.
+  struct TStored {
+    TStored(TemplateWindowTest& test, std::int32_t member) : data(test.db()), dispose(data) {
+      std::int32_t position = test.Templates().GetFilespaceSlot(member);
+      data.LoadComponentData(0, "", position);
+    }
+    std::vector<int> Types() const {
+      std::vector<int> types;
+      for (int n = 1; n <= data.ComponentCount(); ++n) types.push_back(data.GetComponentType(n));
+      return types;
+    }
+    TComponentData data;
+    TDisposeOnExit dispose;
+  };
+
+  TRegistryForm* OpenTemplates() {
+    main.ActionOf(TMenuCommand::RegTemplates)->trigger();
+    Settle();
+    return RegistryWindow(rkTemplate);
+  }
+  static TElWindForm* TemplateWindow(TRegistryForm* window) {
+    return window ? window->findChild<TElWindForm*>("TemplateElWind") : nullptr;
+  }
+  // A component type from the Compose toolbar dropped on the window at (10, 10) and drawn
+  // down to (110, 80).
+  static void DrawComponent(TElWindForm& form, std::uint8_t type) {
+    QMimeData mime;
+    mime.setData(kComponentTypeMime, QByteArray(1, static_cast<char>(type)));
+    QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(HandleComponentDrop(form, form.PaintBox(), &drop));
+    ASSERT_TRUE(form.Core().Components().DrawingMode());
+    QWidget* box = form.PaintBox();
+    QMouseEvent press(QEvent::MouseButtonPress, QPoint(110, 80), box->mapToGlobal(QPoint(110, 80)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    Settle();
+  }
+  static void Trigger(QMenu* built, const char* name) {
+    std::unique_ptr<QMenu> menu(built);
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* action = menu->findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    ASSERT_TRUE(action->isEnabled()) << name;
+    action->trigger();
+    Settle();
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  TComponentCommandWindows savedWindows;
+  TQVMain main;
+  std::unique_ptr<TElWindForm> elementWindow;
+};
+
+TEST_F(TemplateWindowTest, EditsOfATemplateAreStoredWhenAnotherMemberIsShownAndWhenTheWindowCloses) {
+  const std::int32_t alpha = AddTemplate("Alpha", {ctRect});
+  const std::int32_t beta = AddTemplate("Beta", {ctEllipse, ctRect});
+  TRegistryForm* window = OpenTemplates();
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(alpha);
+  TElWindForm* form = TemplateWindow(window);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(form->TemplateCore(), nullptr);
+  TElWind& core = form->Core();
+  EXPECT_EQ(form->TemplateCore()->EditedTemplate(), alpha);
+  EXPECT_EQ(core.DisplayedElement(), 0);
+  EXPECT_TRUE(window->StatusText("PathLabel").contains("/info/compon.dat")) << window->StatusText("PathLabel").toStdString();
+  EXPECT_TRUE(form->NavigationBar()->isHidden());
+  EXPECT_TRUE(form->LearningBar()->isHidden());
+  ASSERT_EQ(core.ComponentData().ComponentCount(), 1);
+  // The template window's controls stand on its own canvas.
+  ASSERT_NE(form->ComponentWidget(1), nullptr);
+  EXPECT_TRUE(form->PaintBox()->isAncestorOf(form->ComponentWidget(1)));
+
+  // A component added from the Compose toolbar; the order reversed; a colour; a drag.
+  DrawComponent(*form, ctEllipse);
+  ASSERT_EQ(core.ComponentData().ComponentCount(), 2);
+  EXPECT_TRUE(form->PaintBox()->isAncestorOf(form->ComponentWidget(2)));
+  ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>& rows, std::vector<int>& order) {
+    order.clear();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) order.push_back(row->component);
+    return true;
+  };
+  Trigger(form->BuildElementMenu(), "ComponentOrder1");
+  EXPECT_EQ(TStored(*this, alpha).Types(), (std::vector<int>{ctEllipse, ctRect})) << "reordered in the record";
+  ASSERT_EQ(core.ComponentData().GetComponentType(2), ctRect);
+  ComponentCommandWindows().chooseColor = [](std::int32_t& color) {
+    color = 0x0000FF;
+    return true;
+  };
+  core.StoreCurrentComponent(2);
+  Trigger(form->BuildComponentMenu(2), "MICompColor");
+  core.MIDraggingmodeClick();
+  for (int i = 0; i < 5; ++i) core.DragRightClick();
+
+  // Showing another member stores the edits.
+  window->GoToMember(beta);
+  EXPECT_EQ(form->TemplateCore()->EditedTemplate(), beta);
+  EXPECT_EQ(core.ComponentData().ComponentCount(), 2);
+  {
+    TStored stored(*this, alpha);
+    EXPECT_EQ(stored.Types(), (std::vector<int>{ctEllipse, ctRect}));
+    EXPECT_EQ(stored.data.GetComponentColor(2), 0x0000FF);
+    // Both components were being dragged: each moved 5 pixels right.
+    EXPECT_EQ(GetComponentRect(stored.data, 1), (TComponentRect{15, 10, 100, 70}));
+    EXPECT_EQ(GetComponentRect(stored.data, 2), (TComponentRect{15, 60, 100, 50}));
+  }
+
+  // Closing the window stores the edits of the template shown and frees the window.
+  core.StoreCurrentComponent(1);
+  ComponentCommandWindows().chooseColor = [](std::int32_t& color) {
+    color = 0x00FF00;
+    return true;
+  };
+  Trigger(form->BuildComponentMenu(1), "MICompColor");
+  QPointer<TElWindForm> embedded = form;
+  window->close();
+  EXPECT_EQ(window->TemplateViewer(), nullptr);
+  EXPECT_TRUE(embedded.isNull());
+  Settle();
+  TStored stored(*this, beta);
+  EXPECT_EQ(stored.Types(), (std::vector<int>{ctEllipse, ctRect}));
+  EXPECT_EQ(stored.data.GetComponentColor(1), 0x00FF00);
+  // The other template stayed as stored.
+  EXPECT_EQ(TStored(*this, alpha).data.GetComponentColor(2), 0x0000FF);
+}
+
+TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesTheElementWindowItsServices) {
+  const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
+  elementWindow->Core().GoToElement(element);
+  TComponentControlFactory* programFactory = &ComponentControlFactory();
+  TScrollBoxMetrics* programMetrics = &ScrollBoxMetrics();
+  SetLearningMode(lmMidInterval);
+  const std::int32_t alpha = AddTemplate("Alpha", {ctRect, ctEllipse});
+  TRegistryForm* window = OpenTemplates();
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(alpha);
+  TElWindForm* form = TemplateWindow(window);
+  ASSERT_NE(form, nullptr);
+
+  const char* const templateCommands[] = {"MISaveAsTemplate",  "MISaveAsDefault",  "MIApplyTemplate",
+                                          "MIReplaceTemplate", "MIAddTemplate",    "MIPasteTemplate2",
+                                          "MIDetachTemplate",  "MIImposeTemplate", "MIViewSource"};
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    for (const char* name : templateCommands) {
+      auto* action = menu->findChild<QAction*>(name);
+      ASSERT_NE(action, nullptr) << name;
+      EXPECT_FALSE(action->isEnabled()) << name;
+    }
+    // The editing commands are there.
+    for (const char* name : {"MISelection", "MIComponents"}) {
+      auto* submenu = menu->findChild<QMenu*>(name);
+      ASSERT_NE(submenu, nullptr) << name;
+      EXPECT_TRUE(submenu->isEnabled()) << name;
+    }
+    EXPECT_TRUE(menu->findChild<QAction*>("ComponentOrder1")->isEnabled());
+  }
+  {
+    // The program's element window offers them on its element.
+    std::unique_ptr<QMenu> menu(elementWindow->BuildElementMenu());
+    for (const char* name : {"MISaveAsTemplate", "MIApplyTemplate", "MIPasteTemplate2"})
+      EXPECT_TRUE(menu->findChild<QAction*>(name)->isEnabled()) << name;
+  }
+
+  // Neither opening nor closing the template window takes the program's services away.
+  const auto expectProgramServices = [&] {
+    EXPECT_EQ(&ComponentControlFactory(), programFactory);
+    EXPECT_EQ(&ScrollBoxMetrics(), programMetrics);
+    EXPECT_EQ(LearningMode(), lmMidInterval);
+    EXPECT_TRUE(TextCommandWindows().spellDialog);
+    EXPECT_TRUE(TextCommandWindows().openSearchDialog);
+    EXPECT_TRUE(MailWindows().openFaqDialog);
+  };
+  expectProgramServices();
+  window->close();
+  Settle();
+  expectProgramServices();
+  SetLearningMode(lmNone);
+
+  // The element window still shows and edits its element.
+  main.ActionNamed("MIAddText")->trigger();
+  Settle();
+  TElWind& core = elementWindow->Core();
+  ASSERT_EQ(core.ComponentData().ComponentCount(), 1);
+  QWidget* text = elementWindow->ComponentWidget(1);
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(elementWindow->PaintBox()->isAncestorOf(text));
+  core.SaveElement();
+  TComponentData stored(db());
+  TDisposeOnExit dispose(stored);
+  stored.LoadElement(element);
+  EXPECT_EQ(stored.ComponentCount(), 1);
+}
+
+TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNeverAboveTheScreen) {
+  const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
+  elementWindow->Core().GoToElement(element);
+  struct {
+    QPoint window;
+  } const cases[] = {{QPoint(0, 0)}, {QPoint(5, 8)}, {QPoint(300, 400)}};
+  for (const auto& c : cases) {
+    elementWindow->move(c.window);
+    Settle();
+    OpenTitleEditor(*elementWindow, element, u"Title");
+    TTitleEdit* editor = TitleEditor();
+    ASSERT_NE(editor, nullptr);
+    const int panel = editor->findChild<QWidget*>("ButtonPanel")->sizeHint().width();
+    const QRect below = elementWindow->frameGeometry();
+    const QRect placed = editor->frameGeometry();
+    EXPECT_EQ(editor->width(), elementWindow->width() + panel);
+    EXPECT_EQ(placed.left(), std::max(0, below.left() - panel)) << c.window.x();
+    EXPECT_EQ(placed.top(), std::max(0, below.top() - placed.height())) << c.window.y();
+    EXPECT_TRUE(CloseTitleEditor());
+    Settle();
+    EXPECT_FALSE(CloseTitleEditor());
+  }
+}
+
+}  // namespace
+}  // namespace qv
