@@ -658,7 +658,7 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
 void TElWindForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Scaled components follow the size of the window; OLE objects keep theirs.
-  if (core_ && core_->DisplayedElement() != 0 && core_->Components().IsScaled()) {
+  if (core_ && core_->ShowsComponents() && core_->Components().IsScaled()) {
     TComponentWindows& components = core_->Components();
     for (int n = 1; n <= components.GetComponentNo(); ++n) {
       if (components.GetType(n) == ctOLE) continue;

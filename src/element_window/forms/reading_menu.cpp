@@ -119,9 +119,11 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
   AddItem(mail, "MIMailTexts", QStringLiteral("Te&xts"), "", on([](TElWind& w) { SendElementMail(w, 6); }), texts);
 
   QMenu* type = AddSubmenu(menu, "MIElementType", QStringLiteral("Type"));
-  type->setEnabled(displayed && full);
+  // A template window gives its template's element type.
+  const bool typed = core->ShowsComponents();
+  type->setEnabled(typed && full);
   auto* group = new QActionGroup(type);
-  const TElementType shown = displayed ? core->GetElementType() : etTopic;
+  const TElementType shown = typed ? core->GetElementType() : etTopic;
   const struct {
     const char* name;
     const char* caption;
@@ -134,7 +136,7 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
     auto click = entry.click;
     QAction* a = AddItem(type, entry.name, QString::fromLatin1(entry.caption), "", [core, click] { (core->*click)(); });
     a->setCheckable(true);
-    a->setChecked(displayed && shown == entry.type);
+    a->setChecked(typed && shown == entry.type);
     group->addAction(a);
   }
 }

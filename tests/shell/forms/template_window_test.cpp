@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +103,8 @@ struct TemplateWindowTest : ::testing::Test {
     TDisposeOnExit dispose;
   };
 
+  // The window opens on the first template in name order: the tests' templates come
+  // before the standard ones (whose HTML components would start the HTML engine).
   TRegistryForm* OpenTemplates() {
     main.ActionOf(TMenuCommand::RegTemplates)->trigger();
     Settle();
@@ -108,6 +112,14 @@ struct TemplateWindowTest : ::testing::Test {
   }
   static TElWindForm* TemplateWindow(TRegistryForm* window) {
     return window ? window->findChild<TElWindForm*>("TemplateElWind") : nullptr;
+  }
+  // The template window with the member shown (nullptr when there is none); `window` the
+  // template registry window that embeds it.
+  TElWindForm* ShowTemplate(std::int32_t member, TRegistryForm*& window) {
+    window = OpenTemplates();
+    if (window == nullptr) return nullptr;
+    window->GoToMember(member);
+    return TemplateWindow(window);
   }
   // A component type from the Compose toolbar dropped on the window at (10, 10) and drawn
   // down to (110, 80).
@@ -145,10 +157,8 @@ struct TemplateWindowTest : ::testing::Test {
 TEST_F(TemplateWindowTest, EditsOfATemplateAreStoredWhenAnotherMemberIsShownAndWhenTheWindowCloses) {
   const std::int32_t alpha = AddTemplate("Alpha", {ctRect});
   const std::int32_t beta = AddTemplate("Beta", {ctEllipse, ctRect});
-  TRegistryForm* window = OpenTemplates();
-  ASSERT_NE(window, nullptr);
-  window->GoToMember(alpha);
-  TElWindForm* form = TemplateWindow(window);
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, window);
   ASSERT_NE(form, nullptr);
   ASSERT_NE(form->TemplateCore(), nullptr);
   TElWind& core = form->Core();
@@ -222,10 +232,8 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
   TScrollBoxMetrics* programMetrics = &ScrollBoxMetrics();
   SetLearningMode(lmMidInterval);
   const std::int32_t alpha = AddTemplate("Alpha", {ctRect, ctEllipse});
-  TRegistryForm* window = OpenTemplates();
-  ASSERT_NE(window, nullptr);
-  window->GoToMember(alpha);
-  TElWindForm* form = TemplateWindow(window);
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, window);
   ASSERT_NE(form, nullptr);
 
   const char* const templateCommands[] = {"MISaveAsTemplate",  "MISaveAsDefault",  "MIApplyTemplate",
@@ -246,6 +254,10 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
     }
     EXPECT_TRUE(menu->findChild<QAction*>("ComponentOrder1")->isEnabled());
   }
+  // The element type of a template is its member's format.
+  Trigger(form->BuildElementMenu(), "MIItem");
+  EXPECT_EQ(Templates().GetMemberFormat(alpha), etItem);
+  EXPECT_EQ(form->Core().GetElementType(), etItem);
   {
     // The program's element window offers them on its element.
     std::unique_ptr<QMenu> menu(elementWindow->BuildElementMenu());
@@ -281,6 +293,53 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
   TDisposeOnExit dispose(stored);
   stored.LoadElement(element);
   EXPECT_EQ(stored.ComponentCount(), 1);
+}
+
+// Scaled coordinates refer to the canvas of the window that shows the components: the
+// template window's own, not the program's element window's.
+TEST_F(TemplateWindowTest, AScaledTemplateIsLaidOutOnTheTemplateWindowsOwnCanvas) {
+  elementWindow->resize(1000, 900);
+  TComponentData data(db());
+  TDisposeOnExit dispose(data);
+  TElementParameters parameters = data.Parameters();
+  parameters.Scaled = 1;
+  data.SetParameters(parameters);
+  data.NewComponent(1, ctRect);
+  PlaceComponentPercent(data, 1, 0, 0, 50, 25);
+  const std::int32_t scaled = Templates().AddTemplate("Aardvark (scaled)", 0, false, data);
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(scaled, window);
+  ASSERT_NE(form, nullptr);
+  window->resize(700, 500);
+  Settle();
+  QWidget* rect = form->ComponentWidget(1);
+  ASSERT_NE(rect, nullptr);
+  const int canvas = form->PaintBoxWidth();
+  ASSERT_GT(std::abs(elementWindow->PaintBoxWidth() - canvas), 4);
+  EXPECT_LE(std::abs(rect->width() - canvas / 2), 1) << rect->width() << " on " << canvas;
+  EXPECT_LE(std::abs(rect->height() - form->PaintBoxHeight() / 4), 1);
+  // A drag stores the moved rectangle in the template window's own units.
+  TElWind& core = form->Core();
+  core.MIDraggingmodeClick();
+  for (int i = 0; i < 4; ++i) core.DragRightClick();
+  window->close();
+  Settle();
+  TStored stored(*this, scaled);
+  EXPECT_EQ(stored.data.Parameters().Scaled, 1);
+  const std::int32_t left = std::lround(4 * 10000.0 / canvas);
+  const std::int32_t width = 5000;
+  const TComponentRect units = [&] {
+    // The stored values read against a canvas of 10000 x 10000 pixels are the units.
+    struct TUnits : TScrollBoxMetrics {
+      int ClientWidth() override { return 10000; }
+      int ClientHeight() override { return 10000; }
+    };
+    static TUnits metrics;
+    stored.data.SetMetrics(&metrics);
+    return GetComponentRect(stored.data, 1);
+  }();
+  EXPECT_LE(std::abs(units.Left - left), 30) << units.Left << " " << left;
+  EXPECT_LE(std::abs(units.Width - width), 30) << units.Width;
 }
 
 TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNeverAboveTheScreen) {
