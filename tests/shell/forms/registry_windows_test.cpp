@@ -63,6 +63,9 @@ struct RegistryWindowsTest : ::testing::Test {
     // A new collection's texts (its title) are taken out, so the lists show the test's own.
     texts().SetSubset(0);
     while (texts().SubsetSize(0) > 0) texts().DeleteMember(texts().GetSubsetMember(1), false);
+    // The template window opens on this empty template, first in name order, not on a
+    // standard one whose HTML components would start the HTML engine.
+    emptyTemplate = db().GetRegistry(rkTemplate)->AddText(u"(empty template)");
     InstallRegistryWindows(form);
   }
   ~RegistryWindowsTest() override {
@@ -115,6 +118,7 @@ struct RegistryWindowsTest : ::testing::Test {
   test::TRecordingDesktop desktop;
   std::uint8_t savedLevel;
   TQVMain form;
+  std::int32_t emptyTemplate = 0;
 };
 
 TEST_F(RegistryWindowsTest, TheLexiconShowsTheTextsOfAWordAndBrowsesTheElementsUsingThem) {
@@ -475,6 +479,11 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   // The template comes from the template registry window in link mode.
   auto* templates = db().GetRegistry(rkTemplate);
   const std::int32_t chosen = templates->AddText(u"Chosen template");
+  // The window starts at the category's template: the empty one here.
+  TCategoryRecord record = stored();
+  record.TopicTemplate = emptyTemplate;
+  categories->WriteCategory(editor->Member(), record);
+  editor->Load(editor->Member());
   editor->findChild<QPushButton*>("TopicTemplateButton")->click();
   TRegistryForm* templateWindow = RegistryWindow(rkTemplate);
   ASSERT_NE(templateWindow, nullptr);
