@@ -482,12 +482,14 @@ void MIViewFileClick(TElWind& w) {
   if (t == ctImage || t == ctSound || t == ctVideo) w.HandleMessage(UM_OPENCOMPONENTFILE, n, w.DisplayedElement());
 }
 
-std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
+std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
   if (!FullAccess() || !ValidComponent(w, n)) return 0;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   auto& choose = ComponentCommandWindows().chooseImportFile;
   const bool object = t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctOLE;
   if ((t != ctText && t != ctRTF && t != ctHTML && !object) || !choose) return 0;
+  // A plain or rich text lives in the text pool: it has no slot to link a file from.
+  if (link && (t == ctText || t == ctRTF)) return 0;
   // A playing sound or video lets go of its file while another is imported.
   const bool media = t == ctSound || t == ctVideo;
   const bool playing = media && w.Players().IsBusy(n);
@@ -501,8 +503,9 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
       const TRegistryKind kind = ComponentRegistryKind(t);
       TRegistry* registry = db.GetRegistry(kind);
       if (registry == nullptr) throw std::runtime_error("No registry for the component");
-      // A bitmap picture may become a JPEG first.
-      member = ImportRegistryFile(db, *registry, file, "", t == ctImage, true, 0);
+      // A bitmap picture may become a JPEG first; a linked file stays as it is.
+      member = link ? LinkExternalFile(db, *registry, file)
+                    : ImportRegistryFile(db, *registry, file, "", t == ctImage, true, 0);
       if (member != 0 && member != w.ComponentData().GetComponentMember(n, kind))
         w.Components().LinkRegistryMember(n, member, kind);
       if (playing && member != 0) w.Players().PlayComponent(n, false);
@@ -511,7 +514,9 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n) {
     TRegistry* texts = db.GetRegistry(rkText);
     if (texts == nullptr) throw std::runtime_error("No text registry");
     TRegistryFilesScope scope(texts);
-    if (t == ctRTF) {
+    if (link) {
+      member = LinkExternalFile(db, *texts, file);
+    } else if (t == ctRTF) {
       member = ImportRTFFile(db, *texts, file);
     } else if (t == ctHTML) {
       member = ImportHTMLFile(db, *texts, file, true);

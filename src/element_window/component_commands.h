@@ -125,9 +125,11 @@ void MISendToBackClick(TElWind& w);
 // "&View file" (F9): an image, sound or video component's file opens in its program.
 void MIViewFileClick(TElWind& w);
 // "&Import file" (Ctrl+Q): a chosen file becomes the text member of the current Text,
-// RTF or HTML component (a plain text, an RTF document, an HTML document). The member
-// now held, 0 when nothing changed.
-std::int32_t ImportFileIntoComponent(TElWind& w, int n);
+// RTF or HTML component (a plain text, an RTF document, an HTML document), or the object
+// of an image, sound, video, script, binary or OLE component. With `link` ("External
+// file") the member's slot only links to the file where it stays (image, sound, video,
+// script, binary, HTML and OLE components). The member now held, 0 when nothing changed.
+std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link = false);
 // "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
 // images, sounds and HTML files keep their own extension.
 void MISaveFileClick(TElWind& w);

@@ -4,6 +4,7 @@
 
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
+#include "element_window/element_players.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
@@ -59,9 +60,26 @@ void WebSearchClick(TElWind& w) {
 
 void EditFileClick(TElWind& w) {
   const int n = CurrentOf(w);
-  if (n == 0) return;
-  const std::string path = LinkedComponentFile(w, n);
-  if (!path.empty()) ShellEditFile(path);
+  if (AccessMode() != amFull || n == 0) return;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t == ctScript) {
+    if (auto& edit = TextCommandWindows().editScript) edit(n);
+    return;
+  }
+  if (t != ctImage && t != ctSound && t != ctVideo && t != ctRTF && t != ctHTML) return;
+  std::string path;
+  try {
+    path = LinkedComponentFile(w, n);
+    if (path.empty()) return;
+    // A player lets go of its file while another program changes it.
+    if (t == ctSound || t == ctVideo) w.Players().ClosePlayers();
+    w.SetComponentState(n, emPresentation);
+    // The edited file is shown when the user comes back to the window.
+    w.RequestReload(false);
+    ShellEditFile(path);
+  } catch (const std::exception& e) {
+    ReportException("Cannot edit file \"" + path + "\"", &e);
+  }
 }
 
 void HyperlinkKeyClick(TElWind& w) {

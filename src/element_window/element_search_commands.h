@@ -17,7 +17,9 @@ std::u16string TrimSearchText(const std::u16string& text);
 // the search tools.
 void WebSearchClick(TElWind& w);
 
-// Edit file (Ctrl+F9): the current component's file opened for editing by the desktop.
+// Edit file (Ctrl+F9), full access only: a script component opens the script editor; an
+// image, sound, video, RTF or HTML component's file opens in the desktop's editor (its
+// players closed first), the component shown and reloaded when the user comes back.
 void EditFileClick(TElWind& w);
 
 // Ctrl+K: an HTML component being edited gets a web link at its selection; any other

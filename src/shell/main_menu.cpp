@@ -310,12 +310,12 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category", kAvailable);
   add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item", kAvailable).Name("MICategoryItem");
   add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note", kAvailable).Name("MICategoryNote").Shown(FromMiddle);
-  add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note").Shown(AtProfessional);
+  add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note", kAvailable).Shown(AtProfessional);
   add(C::CategoryArticle, 2, "&Article", "Ctrl+Alt+N", "Add the clipboard text as an article", kAvailable)
       .Name("MICategoryArticle");
   add(C::CategoryHtmlFile, 2, "&HTML file", "Ctrl+Alt+H", "Import an HTML file as an article", kAvailable)
       .Name("MICategoryHTMLFile");
-  add(C::CategoryEmail, 2, "&E-mail", "Ctrl+Alt+E", "Add the clipboard mail as an article")
+  add(C::CategoryEmail, 2, "&E-mail", "Ctrl+Alt+E", "Add the clipboard mail as an article", kAvailable)
       .Name("MICategoryEmail")
       .Shown(AtProfessional);
   add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles", kAvailable);
@@ -325,7 +325,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task", kAvailable)
       .Name("MITasklistArticle");
   add(C::TasklistHtmlFile, 2, "&HTML file", "", "Import an HTML file as a task", kAvailable).Name("MITasklistHTMLFile");
-  add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task").Name("MITasklistEmail");
+  add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task", kAvailable).Name("MITasklistEmail");
   add(C::CreateCategory, 1, "Create &category", "", "Create a new category", kAvailable);
   add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist", kAvailable).Shown(AtProfessional);
   add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element", kAvailable);
@@ -713,7 +713,7 @@ void FillShortcutMenus(TTableBuilder& add) {
   add(C::MenuEsLink, 1, "Link", "", "Links", kAvailable).Name("MIEsLink");
   add(C::LinkRegistryMember, 2, "Registry member", "Ctrl+Shift+K", "Link a registry member", kAvailable);
   add(C::RenameMember, 2, "Rename member", "", "Rename a registry member", kAvailable).DynamicKey(RenameMemberKey);
-  add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file");
+  add(C::LinkExternalFile, 2, "External file", "Ctrl+Shift+K", "Link an external file", kAvailable);
   add(C::ImportFile, 2, "Import file", "Ctrl+Q", "Import a file", kAvailable);
   add(C::Hyperlink, 2, "Hyperlink", "Ctrl+K", "Make a hyperlink", kAvailable).Name("MIEsHyperlink");
   add(C::MenuEsComponent, 1, "Component", "", "Components", kAvailable).Name("MIEsComponent");
@@ -858,7 +858,7 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, true),
         make("ActSaveDefaultLayout", "&Save default layout", "Ctrl+Shift+F5", "Layout", C::SaveDefaultLayout, true),
         make("ActApplyDefaultLayout", "Apply default layout", "Ctrl+F5", "Layout", C::ApplyDefaultLayout, true),
-        make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, false),
+        make("ActAddTask", "Add a new task", "Ctrl+Alt+A", "Edit", C::AddNewTask, true),
         make("ActCategoryRegistry", "Category Registry", "", "Edit", C::RegCategories, true),
         // Kept for its caption only; it has no handler.
         make("ElementMenu", "Element menu", "", "Element", C::ElementMenuAction, false),

@@ -23,6 +23,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/component_commands.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/script_editor.h"
@@ -190,6 +191,11 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
           linkable);
   AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "", [core] { DeleteHyperlinkClick(*core); },
           linkable && data.GetHyperlink(n) != 0);
+  QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
+                              [core, n] { ImportFileIntoComponent(*core, n, true); },
+                              full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
+                                       html || t == ctOLE));
+  external->setToolTip(QStringLiteral("Connect an external file with a given component"));
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);

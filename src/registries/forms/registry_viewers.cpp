@@ -360,7 +360,8 @@ void TRegistryForm::TranscrButtonClick() {
 // ---- Sound and video -----------------------------------------------------------------------------
 
 void TRegistryForm::OpenMemberPlayer(const std::string& path) {
-  if (!isVisible() || !services_.makePlayer) return;
+  // While scripts and players are disabled, media are listed but never opened.
+  if (CollectionOptions().blockPlayers || !isVisible() || !services_.makePlayer) return;
   try {
     if (!player_) player_ = services_.makePlayer(kind_ == rkVideo);
     if (!player_) return;
@@ -379,7 +380,7 @@ void TRegistryForm::OpenMemberPlayer(const std::string& path) {
 
 void TRegistryForm::PlayClick() {
   try {
-    if (player_ && player_->IsOpen()) player_->Play();
+    if (!CollectionOptions().blockPlayers && player_ && player_->IsOpen()) player_->Play();
   } catch (const std::exception& e) {
     ReportException("Cannot play the selected object", &e);
   }

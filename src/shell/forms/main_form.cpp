@@ -46,6 +46,7 @@
 #include "foundation/folders.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/qa_text_commands.h"
+#include "shell/forms/article_commands.h"
 #include "shell/forms/shortcut_commands.h"
 
 namespace qv {
@@ -535,8 +536,6 @@ void TQVMain::InstallElementCommands() {
   onElement(C::EMail, [](TElWind& w) { SendElementMail(w, 2); });
   onElement(C::CategoryWikipedia, [](TElWind& w) { ImportWikipediaArticles(w); });
   ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
-  onElement(C::AddNewTask, [](TElWind& w) { AddNewTask(w); });
-  onElement(C::TasklistTask, [](TElWind& w) { AddNewTask(w); });
   onElement(C::TasklistArticle, [](TElWind& w) { AddTextTask(w); });
   onElement(C::CategoryHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 0, etTopic); });
   onElement(C::TasklistHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 1, etTask); });
@@ -560,6 +559,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::SaveAsDefaultTemplate, [](TElWind& w) { SaveAsDefaultTemplate(w); });
   InstallComponentCommands(*this, *toolbars_);
   InstallShortcutMenuCommands(*this);
+  InstallArticleCommands(*this);
 }
 
 void TQVMain::SetLevelFromMenu(std::uint8_t level) {
@@ -909,6 +909,10 @@ void TQVMain::BringElementWindowToFront() {
 
 void TQVMain::ApplyAccessModeToWindows() {
   if (elwind_ != nullptr) elwind_->ApplyAccessMode();
+}
+
+void TQVMain::ApplyAccessModeToToolbars() {
+  if (toolbars_) toolbars_->ApplyAccessMode();
 }
 
 void TQVMain::closeEvent(QCloseEvent* e) {

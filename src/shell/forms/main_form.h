@@ -167,6 +167,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void BringElementWindowToFront() override;
   void MenusByLevel() override { RefreshMenus(); }
   void ApplyAccessModeToWindows() override;
+  void ApplyAccessModeToToolbars() override;
 
  protected:
   bool event(QEvent* e) override;

@@ -1,11 +1,13 @@
 // The Read toolbar of the dock (toolbars.h): pasting an article, extracts and clozes of
-// the displayed article's selection, mail, the highlighter and the read-point. Each button
+// the displayed article's selection, mail, the highlighter, the read-point and editing
+// the component's file. Each button
 // runs the element window's own reading command on its current text component.
 #include <QToolBar>
 #include <QToolButton>
 
 #include "collection/collection_options.h"
 #include "element_window/component_commands.h"
+#include "element_window/element_search_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/highlighting.h"
 #include "element_window/reading.h"
@@ -38,6 +40,8 @@ void TToolbarDock::BuildRead() {
              [](TElWind& w) { ExtractSelection(w, 2, false, false); });
   AddCommand(bar, "SendText", QStringLiteral("Mail"), QStringLiteral("Mail the selected text (Ctrl+Shift+E)"),
              [](TElWind& w) { SendElementMail(w, 2); });
+  AddCommand(bar, "SendFAQ", QStringLiteral("FAQ"), QStringLiteral("Answer the mailed question (E-mail FAQ)"),
+             [](TElWind& w) { SendElementMail(w, 3); });
   bar->addSeparator();
   AddCommand(bar, "ApplyHighlighter", QStringLiteral("Highlight"), QStringLiteral("Apply the highlighter to the selection"),
              [](TElWind& w) { HighlightText(w); });
@@ -60,6 +64,8 @@ void TToolbarDock::BuildRead() {
              [](TElWind& w) { GoToReadPoint(w); });
   AddCommand(bar, "ClearReadPoint", QStringLiteral("Clear read-point"), QStringLiteral("Clear read-point (Ctrl+Shift+F7)"),
              [](TElWind& w) { ClearReadPointClick(w); });
+  AddCommand(bar, "EditTextFile", QStringLiteral("Edit file"), QStringLiteral("Edit the component's file (Ctrl+F9)"),
+             [](TElWind& w) { EditFileClick(w); }, false);
 }
 
 }  // namespace qv

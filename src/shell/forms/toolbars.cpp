@@ -21,6 +21,7 @@
 
 #include "collection/collection_options.h"
 #include "element_window/component_commands.h"
+#include "element_window/element_search_commands.h"
 #include "element_window/text_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/component_menu.h"
@@ -38,6 +39,7 @@
 #include "registries/component_data.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/shortcut_commands.h"
+#include "shell/user_levels.h"
 
 namespace qv {
 
@@ -337,6 +339,8 @@ void TToolbarDock::BuildFormat() {
   });
   bar->addSeparator();
   AddModeButtons(bar, "EditButtonB", "Drag1Button", "View1Button");
+  AddCommand(bar, "EditFile", QStringLiteral("Edit file"), QStringLiteral("Edit the component's file (Ctrl+F9)"),
+             [](TElWind& w) { EditFileClick(w); }, false);
 }
 
 void TToolbarDock::BuildActions() {
@@ -374,6 +378,14 @@ void TToolbarDock::BuildActions() {
   bar->addWidget(clip);
   clipBox_ = clip;
   UpdateClipBoxButton();
+  // Down, it is the collection's switch that keeps scripts and players from running.
+  scriptDisable_ = AddButton(bar, "ScriptDisable", QStringLiteral("No scripts"),
+                             QStringLiteral("Disable scripts and players (e.g. to prevent looping or errors on "
+                                            "uninstalled devices)"));
+  scriptDisable_->setCheckable(true);
+  scriptDisable_->setAutoRaise(true);
+  scriptDisable_->setChecked(CollectionOptions().blockPlayers);
+  connect(scriptDisable_, &QToolButton::clicked, this, [](bool down) { CollectionOptions().blockPlayers = down; });
   auto* hints = new QCheckBox(QStringLiteral("Hints"), bar);
   hints->setObjectName("HintsBox");
   hints->setChecked(Settings().hints);
@@ -393,6 +405,14 @@ void TToolbarDock::UpdateClipBoxButton() {
   clipBox_->setToolTip(QString::fromStdString(box.hint));
   // The ClipBox is offered only in full access.
   clipBox_->setVisible(AccessMode() == amFull);
+}
+
+void TToolbarDock::ApplyAccessMode() {
+  UpdateClipBoxButton();
+  if (scriptDisable_) scriptDisable_->setChecked(CollectionOptions().blockPlayers);
+  // The element and component menu buttons from Middle.
+  for (const char* name : {"ElMenu1", "CompMenu1", "ElMenu2", "CompMenu2"})
+    if (auto* button = main_.findChild<QToolButton*>(QString::fromLatin1(name))) button->setEnabled(Level() >= ulMiddle);
 }
 
 // ---- The dock ---------------------------------------------------------------------------------------------------------------

@@ -60,6 +60,10 @@ class TToolbarDock : public QObject {
   std::uint8_t ShownBits() const;
   // The ClipBox button follows what the ClipBox holds.
   void UpdateClipBoxButton();
+  // The access-mode refresh: the ClipBox only in full access, the element and component
+  // menu buttons from Middle, the script switch as the open collection keeps it.
+  void ApplyAccessMode();
+  QToolButton* ScriptDisableButton() const { return scriptDisable_; }
   QToolButton* ClipBoxButton() const { return clipBox_; }
   QToolButton* ViewSourceButton() const { return viewSource_; }
   QToolButton* NumberButton() const { return numberButton_; }
@@ -118,6 +122,7 @@ class TToolbarDock : public QObject {
   QPointer<QToolButton> clipBox_;
   QPointer<QToolButton> viewSource_;
   QPointer<QToolButton> numberButton_;
+  QPointer<QToolButton> scriptDisable_;
   std::array<bool, 6> hiddenByWindow_{};
 };
 

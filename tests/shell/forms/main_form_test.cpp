@@ -57,8 +57,9 @@ TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
     // Keys are never Qt's own shortcuts: the dispatcher routes them.
     EXPECT_TRUE(action->shortcut().isEmpty()) << c.name;
   }
-  // An item whose operation does not exist yet is not in the menu.
-  EXPECT_EQ(form.ActionNamed("MITasklistEmail"), nullptr);
+  // The eleventh recent item only keeps the list's last place: it is not in the menu.
+  EXPECT_EQ(form.ActionNamed("MI11"), nullptr);
+  ASSERT_NE(form.ActionNamed("MITasklistEmail"), nullptr);
   ASSERT_NE(form.ActionNamed("MIReopenCollection"), nullptr);
   // The Edit menu carries the element commands that exist.
   ASSERT_NE(form.ActionNamed("MIEdit"), nullptr);

@@ -851,6 +851,12 @@ TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
     player->log = &log;
     return player;
   };
+  // While scripts and players are disabled the sound is listed but neither opened nor played.
+  CollectionOptions().blockPlayers = true;
+  window->GoToMember(member);
+  Item(window, "MIPlay")->trigger();
+  EXPECT_TRUE(log.empty());
+  CollectionOptions().blockPlayers = false;
   window->Refresh("beep");
   window->GoToMember(member);
   Item(window, "MIPlay")->trigger();

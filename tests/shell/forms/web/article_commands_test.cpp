@@ -1,0 +1,283 @@
+// The main menu's last items on a real collection with the element window in place: a new
+// task, HTML note, the clipboard's mail as an article and as a task, Link > External
+// file; the toolbar buttons that edit a component's file and answer a mailed question,
+// and the switch that disables scripts and players.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "element_window/component_commands.h"
+#include "element_window/component_windows.h"
+#include "element_window/element_command_windows.h"
+#include "element_window/element_scripts.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/references.h"
+#include "element_window/script_interpreter.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/component_data.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/toolbars.h"
+#include "support/copied_mail.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+using C = TMenuCommand;
+
+using test::kCopiedMail;
+
+struct LastMenuItemsTest : ::testing::Test {
+  LastMenuItemsTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    CollectionOptions() = TCollectionOptions{};
+    db().SetSilentCreate(true);
+    path = home.File("study.Kno");
+    db().OpenCollection(path, true);
+    elementWindow = std::make_unique<TElWindForm>(db());
+    main.SetElementWindow(&Core(), elementWindow.get());
+    elementWindow->show();
+    element = db().AddElement(0, 1, etTopic, 0);
+    Core().GoToElement(element);
+    Core().CommandWindows().editElementParameters = [this](std::int32_t n, bool) {
+      parametersOf = n;
+      return parametersOk;
+    };
+  }
+  ~LastMenuItemsTest() override {
+    ComponentCommandWindows().chooseImportFile = nullptr;
+    main.SetElementWindow(nullptr, nullptr);
+    elementWindow.reset();
+    db().CloseCollection();
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  TDatabase& db() { return main.Shell().Database(); }
+  TElWind& Core() { return elementWindow->Core(); }
+  TItemInfo Record(std::int32_t n) {
+    TItemInfo record{};
+    db().ReadElementData(n, record);
+    return record;
+  }
+  // The day of the next repetition.
+  int Due(std::int32_t n) {
+    const TItemInfo r = Record(n);
+    return r.LastRepetition + r.Interval;
+  }
+  QToolButton* Button(const char* name) {
+    auto* button = main.findChild<QToolButton*>(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+  }
+  // Runs the item from its menu; the new element shown in the element window.
+  std::int32_t AddFromMenu(C command) {
+    const std::int32_t before = Core().DisplayedElement();
+    main.ActionOf(command)->trigger();
+    const std::int32_t n = Core().DisplayedElement();
+    return n == before ? 0 : n;
+  }
+  std::int32_t AddByKey(const char* key) {
+    const std::int32_t before = Core().DisplayedElement();
+    main.RouteKey(TextToShortCut(key), elementWindow.get());
+    const std::int32_t n = Core().DisplayedElement();
+    return n == before ? 0 : n;
+  }
+  // An image component holding a picture imported from a file.
+  void AddPicture() {
+    main.ActionOf(C::AddImage)->trigger();
+    picture = home.File("photo.png");
+    std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
+    ComponentCommandWindows().chooseImportFile = [this](std::uint8_t) { return picture; };
+    boxes.inputs = {"photo"};  // the member's name
+    ASSERT_GT(ImportFileIntoComponent(Core(), 1), 0) << boxes.LastText();
+    Core().Components().SetCurrentComponent(1);
+  }
+
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+  std::string path;
+  std::string picture;
+  TQVMain main;
+  std::unique_ptr<TElWindForm> elementWindow;
+  std::int32_t element = 0;
+  bool parametersOk = true;
+  std::int32_t parametersOf = 0;  // the element of the last parameters dialog
+};
+
+TEST_F(LastMenuItemsTest, HtmlNoteIsATopicWithOneHtmlComponentDueTomorrow) {
+  for (const std::int32_t n : {AddFromMenu(C::CategoryHtmlNote), AddByKey("Ctrl+H")}) {
+    ASSERT_GT(n, element);
+    EXPECT_EQ(db().GetElementType(n), etTopic);
+    EXPECT_EQ(Due(n), db().Today() + 1);
+    EXPECT_EQ(Core().CurrentComponent(), 1);
+    Core().SaveElement();
+    TComponentData stored(db());
+    TDisposeOnExit dispose(stored);
+    stored.LoadElement(n);
+    ASSERT_EQ(stored.ComponentCount(), 1);
+    EXPECT_EQ(stored.GetComponentType(1), ctHTML);
+  }
+}
+
+TEST_F(LastMenuItemsTest, MailOnTheClipboardBecomesAnArticleOrATaskAndABrokenOneAddsNothing) {
+  const std::u16string title = u"J\u00fcrgen Wei\u00df (Flut \u00fcber K\u00f6ln)";
+  // A whole message copied by a mail program.
+  auto* copied = new QMimeData;
+  copied->setData("message/rfc822", QByteArray(kCopiedMail));
+  QGuiApplication::clipboard()->setMimeData(copied);
+  const std::int32_t article = AddFromMenu(C::CategoryEmail);
+  ASSERT_GT(article, element);
+  EXPECT_EQ(db().GetTitleText(article), title);
+  EXPECT_EQ(db().GetElementType(article), etTopic);
+  EXPECT_EQ(Due(article), db().Today() + 1);
+  // Its source copied as text, by its key.
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(kCopiedMail));
+  const std::int32_t byKey = AddByKey("Ctrl+Alt+E");
+  ASSERT_GT(byKey, article);
+  EXPECT_EQ(db().GetTitleText(byKey), title);
+  // As a task of the current tasklist.
+  const std::int32_t task = AddFromMenu(C::TasklistEmail);
+  ASSERT_GT(task, byKey);
+  EXPECT_EQ(db().GetElementType(task), etTask);
+  std::int32_t number = 0, tasklist = 0;
+  db().GetTaskData(task, number, tasklist);
+  EXPECT_GT(number, 0);
+  EXPECT_EQ(db().GetTitleText(task), u"Flut \u00fcber K\u00f6ln (J\u00fcrgen Wei\u00df)");
+
+  const std::int32_t count = db().GetElementCount();
+  QGuiApplication::clipboard()->setText("Call the plumber on Monday");
+  for (C command : {C::CategoryEmail, C::TasklistEmail}) {
+    boxes.shown.clear();
+    main.ActionOf(command)->trigger();
+    ASSERT_EQ(boxes.Count("MsgDialogError"), 1);
+    EXPECT_EQ(boxes.shown.back().text.rfind("No mail message was found in the clipboard", 0), 0u);
+  }
+  EXPECT_EQ(db().GetElementCount(), count);
+}
+
+TEST_F(LastMenuItemsTest, ANewTaskWhoseParametersAreCancelledGoesAgain) {
+  parametersOk = false;
+  main.ActionOf(C::AddNewTask)->trigger();
+  const std::int32_t cancelled = parametersOf;
+  ASSERT_GT(cancelled, element);
+  EXPECT_TRUE(db().IsDeleted(cancelled));
+  EXPECT_NE(Core().DisplayedElement(), cancelled);
+  parametersOk = true;
+  const std::int32_t kept = AddByKey("Ctrl+Alt+A");
+  ASSERT_GT(kept, 0);
+  EXPECT_FALSE(db().IsDeleted(kept));
+  EXPECT_EQ(db().GetElementType(kept), etTask);
+  const std::int32_t another = AddFromMenu(C::TasklistTask);
+  ASSERT_GT(another, kept);
+  EXPECT_EQ(db().GetElementType(another), etTask);
+}
+
+TEST_F(LastMenuItemsTest, ExternalFileLinksTheFileWhereItStays) {
+  main.ActionOf(C::AddImage)->trigger();
+  Core().Components().SetCurrentComponent(1);
+  picture = home.File("outside/photo.png");
+  std::filesystem::create_directories(home.File("outside"));
+  std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
+  ComponentCommandWindows().chooseImportFile = [this](std::uint8_t) { return picture; };
+  boxes.inputs = {"photo"};  // the member's name
+  main.ActionOf(C::LinkExternalFile)->trigger();
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::int32_t member = Core().ComponentData().GetComponentMember(1, rkImage);
+  ASSERT_GT(member, 0) << boxes.LastText();
+  EXPECT_TRUE(IsLinkedMember(db(), images, member));
+  Core().SaveElement();
+  TComponentData stored(db());
+  TDisposeOnExit dispose(stored);
+  stored.LoadElement(element);
+  EXPECT_EQ(stored.GetComponentMember(1, rkImage), member);
+}
+
+TEST_F(LastMenuItemsTest, EditFileButtonsOpenTheComponentsFileAndTheFaqButtonAnswersTheMail) {
+  AddPicture();
+  main.Commands().Run(C::DockToolbars);
+  for (const char* name : {"EditFile", "EditTextFile"}) {
+    desktop.documents.clear();
+    QTest::mouseClick(Button(name), Qt::LeftButton);
+    ASSERT_EQ(desktop.documents.size(), 1u) << name;
+    EXPECT_EQ(desktop.documents[0].substr(desktop.documents[0].size() - 4), ".png") << name;
+    EXPECT_TRUE(Core().Components().ReloadRequested()) << name;
+    Core().ActivateElement(false);
+  }
+  // The FAQ answer: the mailed question goes to the FAQ dialog.
+  int asked = 0;
+  auto saved = MailWindows().openFaqDialog;
+  MailWindows().openFaqDialog = [&](TElWind&, const std::string&, TReference&) { return ++asked > 0; };
+  QTest::mouseClick(Button("SendFAQ"), Qt::LeftButton);
+  MailWindows().openFaqDialog = saved;
+  EXPECT_EQ(asked, 1);
+  // Read access edits nothing.
+  SetAccessMode(amRead);
+  desktop.documents.clear();
+  QTest::mouseClick(Button("EditFile"), Qt::LeftButton);
+  EXPECT_TRUE(desktop.documents.empty());
+}
+
+TEST_F(LastMenuItemsTest, ScriptSwitchKeepsScriptsFromStartingAndStaysWithTheCollection) {
+  // A script component whose script waits long.
+  TRegistry& scripts = *db().GetRegistry(rkScript);
+  const std::int32_t slot = db().AllocateSlot(false);
+  ASSERT_TRUE(db().MakeSlotFolder(slot));
+  std::ofstream(db().GetSlotPath(slot, "scr", 0)) << "WAIT 60000\r\n";
+  const std::int32_t script = scripts.AddMemberWithSlot("Long wait", slot);
+  main.ActionOf(C::AddScript)->trigger();
+  Core().ComponentData().SetScriptMember(1, script);
+  Core().SetModified(kModifiedOwn);
+  Core().SaveElement();
+  Core().Scripts().armTimer = [](int) {};
+  main.Commands().Run(C::DockToolbars);
+  QToolButton* button = Button("ScriptDisable");
+  ASSERT_TRUE(button->isCheckable());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_TRUE(CollectionOptions().blockPlayers);
+  Core().Scripts().LaunchScript(1);
+  EXPECT_FALSE(Core().Scripts().Interpreter().Running());
+  // Kept by the collection: closed and opened again, the switch is still down.
+  Core().StoreElement();
+  main.SetElementWindow(nullptr, nullptr);
+  elementWindow.reset();
+  db().CloseCollection();
+  CollectionOptions() = TCollectionOptions{};
+  db().OpenCollection(path, false);
+  ASSERT_TRUE(db().CollectionOpen());
+  EXPECT_TRUE(CollectionOptions().blockPlayers);
+  main.RefreshAccessMode();
+  EXPECT_TRUE(button->isChecked());
+  // Up again, the script runs.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(CollectionOptions().blockPlayers);
+  elementWindow = std::make_unique<TElWindForm>(db());
+  main.SetElementWindow(&Core(), elementWindow.get());
+  Core().GoToElement(element);
+  Core().Scripts().armTimer = [](int) {};
+  Core().Scripts().LaunchScript(1);
+  EXPECT_TRUE(Core().Scripts().Interpreter().Running());
+  Core().Scripts().StopAllScripts();
+}
+
+}  // namespace
+}  // namespace qv
