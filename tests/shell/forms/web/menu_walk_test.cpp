@@ -123,6 +123,10 @@ TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
   program.main.RefreshMenus();
   TWatchdog watchdog;
   const TMenuTable& table = MainMenuTable();
+  // Every row of the table is offered, but for the eleventh recent item, which only keeps
+  // the list's last place.
+  for (const TMenuItem& item : table)
+    if (!item.available) EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out";
   int run = 0;
   for (int i = 0; i < static_cast<int>(table.size()); ++i) {
     const TMenuItem& item = table[i];
