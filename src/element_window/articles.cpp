@@ -101,9 +101,17 @@ std::int32_t AddArticleFromMail(TElWind& w, std::string_view message, std::uint8
     if (data.ComponentCount() == 0 || data.GetComponentType(1) != ctHTML) w.CreateReadingTemplate();
     TRegistry* texts = w.Database().GetRegistry(rkText);
     if (texts == nullptr) throw std::runtime_error("No text registry");
-    data.SetTextMember(1, texts->AddText(Cp1252ToWide(MailHeaderHtml(mail) + "<p>" + MailBodyHtml(mail))), false);
-    w.SetModified(kModifiedOwn);
+    // The attachments as components beside the text, as the mail import keeps them.
+    const std::string attachments = AddMailAttachments(w.Database(), n, data, mail);
+    data.SetTextMember(1, texts->AddText(Cp1252ToWide(MailHeaderHtml(mail) + attachments + "<p>" + MailBodyHtml(mail))),
+                       false);
+    // The attachments' layout is the element's own: a template would not keep it.
+    w.SetModified(attachments.empty() ? kModifiedOwn : kModifiedOwn | kModifiedDetached);
     w.SaveElement();
+    if (!attachments.empty()) {
+      w.RequestReload(true);
+      w.RefreshElement();
+    }
     w.FilterHTMLFile(1);
     w.Database().SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
     if (type == etTask) {

@@ -20,8 +20,9 @@ bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, dou
 // The clipboard's text as a task of the current tasklist.
 std::int32_t AddTextTask(TElWind& w);
 // A mail message (its bytes as a mail program copies them) as a new article (type 0) or
-// task (type 2): one HTML component with the mail's header block and body, titled by its
-// sender and subject (a task by its task description). A message that cannot be read is
+// task (type 2): an HTML component with the mail's header block and body, and a
+// component for each attachment, titled by its sender and subject (a task by its task
+// description). A message that cannot be read is
 // reported and adds nothing. The new element, 0 when none.
 std::int32_t AddArticleFromMail(TElWind& w, std::string_view message, std::uint8_t type,
                                 std::uint8_t categorySource);

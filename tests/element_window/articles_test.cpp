@@ -7,6 +7,8 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
 #include "registries/component_texts.h"
+#include "registries/rich_members.h"
+#include "registries/registry.h"
 #include "support/copied_mail.h"
 
 namespace qv::test {
@@ -59,16 +61,23 @@ TEST_F(Articles, CopiedMailBecomesAnArticleOrATaskAndABrokenOneAddsNothing) {
   ASSERT_GT(article, 0);
   EXPECT_EQ(db.GetElementType(article), etTopic);
   EXPECT_EQ(db.GetTitleText(article), u"J\u00fcrgen Wei\u00df (Flut \u00fcber K\u00f6ln)");
-  // One HTML component: the header block (decoded) above the HTML body.
+  // An HTML component: the header block (decoded) and the attachment's link above the
+  // HTML body; the attached file in a component of its own.
   TComponentData stored(db);
   TDisposeOnExit dispose(stored);
   stored.LoadElement(article);
-  ASSERT_EQ(stored.ComponentCount(), 1);
+  ASSERT_EQ(stored.ComponentCount(), 2);
   EXPECT_EQ(stored.GetComponentType(1), ctHTML);
+  EXPECT_EQ(stored.GetComponentType(2), ctBinary);
+  TRegistry& binaries = *db.GetRegistry(rkBinary);
+  std::string attached;
+  ASSERT_EQ(MemberFile(db, binaries, stored.GetComponentMember(2, rkBinary), 0, attached), 0);
+  EXPECT_EQ(ReadBytes(attached), "high,6:12\nlow,12:30\n");
   const std::u16string text = GetComponentText(stored, 1);
   EXPECT_NE(text.find(u"Flut &#252;ber K&#246;ln"), std::u16string::npos);
   EXPECT_NE(text.find(u"[mailto:jw@example.org]"), std::u16string::npos);
   EXPECT_NE(text.find(u"<b>river</b> rose &#8211; fast"), std::u16string::npos);
+  EXPECT_NE(text.find(u"[tides.csv]"), std::u16string::npos);
   EXPECT_EQ(text.find(u"The river rose."), std::u16string::npos) << "the HTML body is taken";
   EXPECT_EQ(Record(article).Status, esMemorized);
 

@@ -1,5 +1,5 @@
 // A mail as a mail program copies it: two alternative bodies (the HTML one
-// quoted-printable) and encoded sender and subject headers.
+// quoted-printable), an attached file and encoded sender and subject headers.
 #pragma once
 
 namespace qv::test {
@@ -10,6 +10,9 @@ inline constexpr const char* kCopiedMail =
     "Subject: =?UTF-8?B?Rmx1dCDDvGJlciBLw7Zsbg==?=\r\n"
     "Date: Mon, 3 May 2021 10:00:00 +0000\r\n"
     "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"m1\"\r\n"
+    "\r\n"
+    "--m1\r\n"
     "Content-Type: multipart/alternative; boundary=\"b1\"\r\n"
     "\r\n"
     "--b1\r\n"
@@ -21,6 +24,13 @@ inline constexpr const char* kCopiedMail =
     "Content-Transfer-Encoding: quoted-printable\r\n"
     "\r\n"
     "<p>The <b>river</b> rose =E2=80=93 fast.</p>\r\n"
-    "--b1--\r\n";
+    "--b1--\r\n"
+    "--m1\r\n"
+    "Content-Type: application/octet-stream; name=\"tides.csv\"\r\n"
+    "Content-Disposition: attachment; filename=\"tides.csv\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "aGlnaCw2OjEyCmxvdywxMjozMAo=\r\n"
+    "--m1--\r\n";
 
 }  // namespace qv::test

@@ -24,14 +24,9 @@ std::string ClipboardMailBytes() {
   if (data == nullptr) return {};
   // A mail program that copies a whole message offers it as a message file; a message's
   // source copied as text is read the same way.
-  for (const char* format : {"message/rfc822", "application/mbox"}) {
-    if (data->hasFormat(QString::fromLatin1(format))) {
-      const QByteArray bytes = data->data(QString::fromLatin1(format));
-      return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
-  }
-  const QByteArray text = data->text().toUtf8();
-  return std::string(text.constData(), static_cast<std::size_t>(text.size()));
+  const QByteArray bytes =
+      data->hasFormat(QStringLiteral("message/rfc822")) ? data->data(QStringLiteral("message/rfc822")) : data->text().toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void InstallArticleCommands(TQVMain& main) {
