@@ -7,10 +7,8 @@
 #include "collection/database.h"
 #include "collection/tasklist.h"
 #include "element_window/component_commands.h"
-#include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
-#include "exchange/mail_import.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
@@ -18,7 +16,6 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
-#include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "scheduling/topic_intervals.h"
 
@@ -53,75 +50,19 @@ bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, dou
   return w.EditElementParameters();
 }
 
-namespace {
-
-// The displayed element n, just made from a text, becomes a task of the current tasklist
-// described by its text (a mail by its subject and sender); the title follows the task.
-void MakeTextTask(TElWind& w, std::int32_t n) {
-  const std::u16string text = w.GetComponentText(1);
-  const std::u16string description = MailTaskDescription(text);
-  w.SetTitleComponent(0);
-  GiveDisplayedElementTask(w, description, 5, static_cast<double>(text.size()) / 1000);
-  std::int32_t task = 0, tasklist = 0;
-  w.Database().GetTaskData(n, task, tasklist);
-  const std::u16string title = w.Database().GetTaskDescription(tasklist, task);
-  if (!title.empty()) w.SetElementTitle(title);
-}
-
-}  // namespace
-
 std::int32_t AddTextTask(TElWind& w) {
   if (AccessMode() == amRead) return 0;
   const std::int32_t n = w.AddTextTopic(etTask, 1);
   if (n == 0) return 0;
   try {
-    MakeTextTask(w, n);
-  } catch (const std::exception& e) {
-    ReportException("Error adding new text topic", &e);
-  }
-  return n;
-}
-
-std::int32_t AddArticleFromMail(TElWind& w, std::string_view message, std::uint8_t type,
-                                std::uint8_t categorySource) {
-  if (AccessMode() == amRead) return 0;
-  // The message is read whole first: a mail that cannot be read adds nothing.
-  TMailMessage mail;
-  std::string error;
-  if (!ParseMailMessage(message, mail, error)) {
-    ReportError("No mail message was found in the clipboard\r\n" + error);
-    return 0;
-  }
-  w.BringWindowToFront();
-  const std::int32_t n = w.AppendElement(type, categorySource, true, true);
-  if (n == 0) return 0;
-  try {
-    TComponentData& data = w.ComponentData();
-    // The mail is HTML: its element reads it in the reading template's HTML component.
-    if (data.ComponentCount() == 0 || data.GetComponentType(1) != ctHTML) w.CreateReadingTemplate();
-    TRegistry* texts = w.Database().GetRegistry(rkText);
-    if (texts == nullptr) throw std::runtime_error("No text registry");
-    // The attachments as components beside the text, as the mail import keeps them.
-    const std::string attachments = AddMailAttachments(w.Database(), n, data, mail);
-    data.SetTextMember(1, texts->AddText(Cp1252ToWide(MailHeaderHtml(mail) + attachments + "<p>" + MailBodyHtml(mail))),
-                       false);
-    // The attachments' layout is the element's own: a template would not keep it.
-    w.SetModified(attachments.empty() ? kModifiedOwn : kModifiedOwn | kModifiedDetached);
-    w.SaveElement();
-    if (!attachments.empty()) {
-      w.RequestReload(true);
-      w.RefreshElement();
-    }
-    w.FilterHTMLFile(1);
-    w.Database().SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
-    if (type == etTask) {
-      MakeTextTask(w, n);
-    } else {
-      w.SetTitleComponent(0);
-      w.SetElementTitle(Cp1252ToWide(MailTitle(mail)));
-    }
-    w.Components().ReloadComponent(1);
-    w.SetComponentState(1, emPresentation);
+    const std::u16string text = w.GetComponentText(1);
+    const std::u16string description = MailTaskDescription(text);
+    w.SetTitleComponent(0);
+    GiveDisplayedElementTask(w, description, 5, static_cast<double>(text.size()) / 1000);
+    std::int32_t task = 0, tasklist = 0;
+    w.Database().GetTaskData(n, task, tasklist);
+    const std::u16string title = w.Database().GetTaskDescription(tasklist, task);
+    if (!title.empty()) w.SetElementTitle(title);
   } catch (const std::exception& e) {
     ReportException("Error adding new text topic", &e);
   }

@@ -1,11 +1,10 @@
 // New articles and tasks made by the element window: an HTML file imported as an article
-// or a task, the clipboard's text as a task, a mail as an article or a task, and a new
-// empty task of the current tasklist.
+// or a task, the clipboard's text as a task, and a new empty task of the current
+// tasklist.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace qv {
 
@@ -19,13 +18,6 @@ std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uin
 bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, double value, double time);
 // The clipboard's text as a task of the current tasklist.
 std::int32_t AddTextTask(TElWind& w);
-// A mail message (its bytes as a mail program copies them) as a new article (type 0) or
-// task (type 2): an HTML component with the mail's header block and body, and a
-// component for each attachment, titled by its sender and subject (a task by its task
-// description). A message that cannot be read is
-// reported and adds nothing. The new element, 0 when none.
-std::int32_t AddArticleFromMail(TElWind& w, std::string_view message, std::uint8_t type,
-                                std::uint8_t categorySource);
 // A new task of the current tasklist (Add a new task); `cancelled` tells whether its
 // parameters dialog was cancelled.
 std::int32_t AddNewTask(TElWind& w, bool* cancelled = nullptr);

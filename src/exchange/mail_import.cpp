@@ -410,53 +410,6 @@ std::string MailTitle(const TMailMessage& mail) {
   return mail.senderName.substr(0, 20) + " (" + mail.subject.substr(0, 65) + ")";
 }
 
-std::string AddMailAttachments(TDatabase& db, std::int32_t n, TComponentData& data, const TMailMessage& mail) {
-  const int count = std::min<int>(static_cast<int>(mail.attachments.size()), kMaxAttachments);
-  if (count == 0) return {};
-  std::string list = "<br><font style=\"background-color: #ffff80\" size=\"1\" color=\"#FF0000\"><b>Attachments:</b> ";
-  data.SetAutoPlay(false);
-  // Component 1 keeps the left half; the attachments share the right half.
-  PlaceComponentPercent(data, 1, 1, 2, 48, 93);
-  int columns = 1, rows = 1;
-  TileGrid(static_cast<std::uint16_t>(count), columns, rows);
-  const std::string temp = db.CollectionPath() + "/temp";
-  CreateDirectoryPath(temp);
-  for (int k = 1; k <= count; ++k) {
-    const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
-    try {
-      std::string name = a.isMessage ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
-                                     : fs::path(a.fileName).filename().string();
-      ValidFileName(name);
-      const TRegistryKind kind = a.isMessage ? rkBinary : RegistryKindFromExtension(ExtractExtension(name));
-      TRegistry* registry = db.GetRegistry(kind);
-      if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
-      const std::string file = temp + "/Mail Attachment (" + std::to_string(k) + ") " + name;
-      std::string failure;
-      if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
-      TQuietRegistries quiet;
-      const std::int32_t member = AddObject(db, *registry, file, name, true, n);
-      RemoveFile(file);
-      std::string stored;
-      const std::string shown = "[" + WideToCp1252(ShortenString(Cp1252ToWide(name), 40)) + "]";
-      if (member > 0 && MemberFile(db, *registry, member, 0, stored) == 0)
-        list += "<a href=\"QuelvaronSlotFile=(" + std::to_string(registry->GetFilespaceSlot(member)) + ")\">" +
-                Escaped(shown) + "</a> ";
-      else
-        list += Escaped(shown);
-      const int c = data.ComponentCount() + 1;
-      if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
-        int left = 0, top = 0, width = 0, height = 0;
-        TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
-        PlaceComponentPercent(data, c, left, top, width, height);
-        data.SetComponentMember(c, member, kind);
-      }
-    } catch (const std::exception& e) {
-      ReportException("Error adding attachment #" + std::to_string(k) + "\r\n" + db.DescribeElement(n), &e);
-    }
-  }
-  return list + "</font><br>";
-}
-
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail) {
   std::int32_t n = 0;
   try {
@@ -469,7 +422,53 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
     data.ResetParameters(true);
     data.NewComponent(1, ctHTML);
     PlaceComponentPercent(data, 1, 1, 2, 97, 93);
-    const std::string header = MailHeaderHtml(mail) + AddMailAttachments(db, n, data, mail);
+    std::string header = MailHeaderHtml(mail);
+    const int count = std::min<int>(static_cast<int>(mail.attachments.size()), kMaxAttachments);
+    if (count > 0) {
+      header += "<br><font style=\"background-color: #ffff80\" size=\"1\" color=\"#FF0000\"><b>Attachments:</b> ";
+      data.SetAutoPlay(false);
+      // Component 1 keeps the left half; the attachments share the right half.
+      PlaceComponentPercent(data, 1, 1, 2, 48, 93);
+      int columns = 1, rows = 1;
+      TileGrid(static_cast<std::uint16_t>(count), columns, rows);
+      const std::string temp = db.CollectionPath() + "/temp";
+      CreateDirectoryPath(temp);
+      for (int k = 1; k <= count; ++k) {
+        const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
+        try {
+          std::string name = a.isMessage ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
+                                         : fs::path(a.fileName).filename().string();
+          ValidFileName(name);
+          std::string ext = ExtractExtension(name);
+                  const TRegistryKind kind = a.isMessage ? rkBinary : RegistryKindFromExtension(ext);
+          TRegistry* registry = db.GetRegistry(kind);
+          if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
+          const std::string file = temp + "/Mail Attachment (" + std::to_string(k) + ") " + name;
+          std::string failure;
+          if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
+          TQuietRegistries quiet;
+          const std::int32_t member = AddObject(db, *registry, file, name, true, n);
+          RemoveFile(file);
+          std::string stored;
+          const std::string shown = "[" + WideToCp1252(ShortenString(Cp1252ToWide(name), 40)) + "]";
+          if (member > 0 && MemberFile(db, *registry, member, 0, stored) == 0)
+            header += "<a href=\"QuelvaronSlotFile=(" + std::to_string(registry->GetFilespaceSlot(member)) + ")\">" +
+                      Escaped(shown) + "</a> ";
+          else
+            header += Escaped(shown);
+          const int c = data.ComponentCount() + 1;
+          if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
+            int left = 0, top = 0, width = 0, height = 0;
+            TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
+            PlaceComponentPercent(data, c, left, top, width, height);
+            data.SetComponentMember(c, member, kind);
+          }
+        } catch (const std::exception& e) {
+          ReportException("Error adding attachment #" + std::to_string(k) + "\r\n" + db.DescribeElement(n), &e);
+        }
+      }
+      header += "</font><br>";
+    }
     SetComponentText(data, 1, Cp1252ToWide(header + "<p>" + MailBodyHtml(mail)));
     data.SetModified();
     data.Save(n);

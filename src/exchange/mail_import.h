@@ -16,7 +16,6 @@
 
 namespace qv {
 
-class TComponentData;
 class TDatabase;
 
 struct TMailAttachment {
@@ -95,10 +94,6 @@ std::string MailBodyHtml(const TMailMessage& mail);
 // The title: the sender (at most 20 characters), " (", the subject (at most 65), ")".
 std::string MailTitle(const TMailMessage& mail);
 
-// Stores the mail's attachments (at most 100) in their registries and shows each in a
-// component of its own after the others of element n's data, component 1 keeping the
-// left half; the header block's list of them ("" without attachments).
-std::string AddMailAttachments(TDatabase& db, std::int32_t n, TComponentData& data, const TMailMessage& mail);
 // Imports one mail as a topic under the parent; the new element, 0 on failure (reported).
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);
 // Import all: a group topic "Mail from "name" (date)" under the collection root holding

@@ -500,6 +500,8 @@ void TQVMain::InstallElementCommands() {
   };
   onElement(C::AddNewArticle, addArticle);
   onElement(C::CategoryArticle, addArticle);
+  // A mail copied from the mail program is pasted the same way: its text is the article.
+  onElement(C::CategoryEmail, addArticle);
   onElement(C::DeleteElement, [](TElWind& w) { w.DeleteCurrentElement(); });
   commands_.SetCommand(C::Ancestors, [this] {
     if (elwind_ != nullptr && OpenDatabase() != nullptr) elwind_->MIPathClick();
@@ -537,6 +539,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::CategoryWikipedia, [](TElWind& w) { ImportWikipediaArticles(w); });
   ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   onElement(C::TasklistArticle, [](TElWind& w) { AddTextTask(w); });
+  onElement(C::TasklistEmail, [](TElWind& w) { AddTextTask(w); });
   onElement(C::CategoryHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 0, etTopic); });
   onElement(C::TasklistHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 1, etTask); });
   onElement(C::Swap, [](TElWind& w) { w.MISwapClick(); });

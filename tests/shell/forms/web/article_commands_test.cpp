@@ -1,5 +1,5 @@
 // The main menu's last items on a real collection with the element window in place: a new
-// task, HTML note, the clipboard's mail as an article and as a task, Link > External
+// task, HTML note, a mail pasted as an article and as a task, Link > External
 // file; the toolbar buttons that edit a component's file and answer a mailed question,
 // and the switch that disables scripts and players.
 #include <QAction>
@@ -15,6 +15,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/articles.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
@@ -25,12 +26,12 @@
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
-#include "support/copied_mail.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
@@ -40,7 +41,6 @@ namespace {
 
 using C = TMenuCommand;
 
-using test::kCopiedMail;
 
 struct LastMenuItemsTest : ::testing::Test {
   LastMenuItemsTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
@@ -138,40 +138,31 @@ TEST_F(LastMenuItemsTest, HtmlNoteIsATopicWithOneHtmlComponentDueTomorrow) {
   }
 }
 
-TEST_F(LastMenuItemsTest, MailOnTheClipboardBecomesAnArticleOrATaskAndABrokenOneAddsNothing) {
-  const std::u16string title = u"J\u00fcrgen Wei\u00df (Flut \u00fcber K\u00f6ln)";
-  // A whole message copied by a mail program.
-  auto* copied = new QMimeData;
-  copied->setData("message/rfc822", QByteArray(kCopiedMail));
-  QGuiApplication::clipboard()->setMimeData(copied);
+TEST_F(LastMenuItemsTest, AMailPastedFromTheClipboardBecomesAnArticleOrATask) {
+  // A mail copied from the mail program is its text; the task is described by its subject
+  // and sender.
+  std::u16string clipboard = u"From: Anna Berg <anna@example.org>\nSubject: Flood in the valley\n\nThe river rose overnight.";
+  Core().CommandWindows().clipboardText = [&clipboard] { return clipboard; };
   const std::int32_t article = AddFromMenu(C::CategoryEmail);
   ASSERT_GT(article, element);
-  EXPECT_EQ(db().GetTitleText(article), title);
   EXPECT_EQ(db().GetElementType(article), etTopic);
   EXPECT_EQ(Due(article), db().Today() + 1);
-  // Its source copied as text, by its key.
-  QGuiApplication::clipboard()->setText(QString::fromUtf8(kCopiedMail));
+  EXPECT_NE(GetComponentPlainText(Core().ComponentData(), 1).find("The river rose overnight."), std::string::npos);
   const std::int32_t byKey = AddByKey("Ctrl+Alt+E");
   ASSERT_GT(byKey, article);
-  EXPECT_EQ(db().GetTitleText(byKey), title);
-  // As a task of the current tasklist.
+  EXPECT_EQ(db().GetElementType(byKey), etTopic);
   const std::int32_t task = AddFromMenu(C::TasklistEmail);
   ASSERT_GT(task, byKey);
   EXPECT_EQ(db().GetElementType(task), etTask);
   std::int32_t number = 0, tasklist = 0;
   db().GetTaskData(task, number, tasklist);
-  EXPECT_GT(number, 0);
-  EXPECT_EQ(db().GetTitleText(task), u"Flut \u00fcber K\u00f6ln (J\u00fcrgen Wei\u00df)");
-
-  const std::int32_t count = db().GetElementCount();
-  QGuiApplication::clipboard()->setText("Call the plumber on Monday");
-  for (C command : {C::CategoryEmail, C::TasklistEmail}) {
-    boxes.shown.clear();
-    main.ActionOf(command)->trigger();
-    ASSERT_EQ(boxes.Count("MsgDialogError"), 1);
-    EXPECT_EQ(boxes.shown.back().text.rfind("No mail message was found in the clipboard", 0), 0u);
-  }
-  EXPECT_EQ(db().GetElementCount(), count);
+  ASSERT_GT(number, 0);
+  EXPECT_EQ(db().GetTaskDescription(tasklist, number), MailTaskDescription(Core().GetComponentText(1)));
+  // An empty clipboard still gives an article, which says so.
+  clipboard.clear();
+  const std::int32_t empty = AddFromMenu(C::CategoryEmail);
+  ASSERT_GT(empty, task);
+  EXPECT_NE(GetComponentPlainText(Core().ComponentData(), 1).find("No text was found in the clipboard"), std::string::npos);
 }
 
 TEST_F(LastMenuItemsTest, ANewTaskWhoseParametersAreCancelledGoesAgain) {
