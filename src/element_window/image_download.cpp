@@ -172,4 +172,32 @@ std::string LocalImageName(const std::string& address, int index, const std::str
   return name;
 }
 
+bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member) {
+  try {
+    TDatabase& db = w.Database();
+    if (element < 1 || element > db.GetElementCount() || db.IsDeleted(element) || member <= 0) return false;
+    const bool shown = w.DisplayedElement() == element;
+    // The window's own edits reach the file before the element's components are read.
+    if (shown) w.StoreElement();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(element);
+    if (data.ComponentCount() >= kMaxComponents) {
+      ReportError("Too many components");
+      return false;
+    }
+    const int n = data.ComponentCount() + 1;
+    if (!data.NewComponent(n, ctImage)) return false;
+    PlaceComponentPercent(data, n, 50, 2, 48, 96);
+    data.SetImageMember(n, member);
+    data.SetStretch(n, 2);
+    data.Save(element);
+    if (shown) w.RequestReload(false);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error inserting picture", &e);
+    return false;
+  }
+}
+
 }  // namespace qv

@@ -56,6 +56,11 @@ struct TPictureToInsert {
 // image registry and deleted. False when nothing was inserted ("Too many components" when
 // the element is full).
 bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pictures);
+// The branch operation "insert a picture": the element gets a new image component showing
+// the image member, stretched with its proportions over the right half of the element.
+// The displayed element is stored first and reloaded afterwards. False when nothing was
+// inserted (a deleted element, no member, 100 components already).
+bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member);
 
 // The file name a localized picture gets in the "_files" folder: the address's last part
 // without its query, made a valid file name ("image<index>.<extension>" when nothing of it

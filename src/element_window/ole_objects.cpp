@@ -13,6 +13,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/member_files.h"
 
 namespace qv {
 
@@ -41,11 +42,7 @@ bool ActivateOleObject(TElWind& w, int n) {
   if (!IsOle(w, n)) return false;
   std::string name;
   const std::string file = ObjectFile(w, n, name);
-  if (file.empty() || !FileFound(file)) return false;
-  if (AskYesNo("Open the object in its own program?\r\n" + file) != idYes) return true;
-  const int code = Desktop().OpenDocument(file);
-  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), file);
-  return true;
+  return OpenOleObjectFile(file);
 }
 
 void InsertOleObject(TElWind& w) {

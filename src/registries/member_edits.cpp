@@ -41,13 +41,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Sound and comment members: the name, with the member's document where it has one.
-bool SaveRichText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text) {
+// Sound and comment members: the name, with the member's document where it has one (an
+// RTF member's document is the editor's formatted content, stored through temp.rtf).
+bool SaveRichText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text,
+                  const std::string& rtf) {
   try {
     switch (registry.GetMemberFormat(member)) {
       case mfUtf8Text: return registry.RenameMember(member, WideToUtf8(text), true) > 0;
       case mfRtf:
-        IntegrateRTFText(db, registry, member, PlainTextToRtf(text), false);
+        IntegrateRTFText(db, registry, member, rtf.empty() ? PlainTextToRtf(text) : rtf, false);
         return registry.RenameMember(member, StoredMemberText(text), true) > 0;
       case mfHtml:
         if (AskYesNo("Lose synchronization between name and HTML?") != idYes) return false;
@@ -93,12 +95,13 @@ std::u16string MemberEditText(TDatabase& db, TRegistry& registry, std::int32_t m
   }
 }
 
-bool SaveMemberEditText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text) {
+bool SaveMemberEditText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text,
+                        const std::string& rtf) {
   if (member <= 0 || registry.IsDeleted(member)) return false;
   try {
     switch (registry.Kind()) {
       case rkSound:
-      case rkComment: return SaveRichText(db, registry, member, text);
+      case rkComment: return SaveRichText(db, registry, member, text, rtf);
       case rkScript: {
         std::int32_t m = member;
         return SaveScript(db, registry, SplitLines(WideToUtf8(text)), m, false);

@@ -30,8 +30,10 @@ std::u16string MemberEditText(TDatabase& db, TRegistry& registry, std::int32_t m
 // agrees to lose the name's link with its document); scripts and stylesheets get the
 // text as their file; in the translation window the source text member is renamed; a
 // phonetic member is linked to the text as its partner. False when nothing was written
-// ("Cannot modify registry member" on a failure).
-bool SaveMemberEditText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text);
+// ("Cannot modify registry member" on a failure). `rtf` is the editor's formatted content
+// (an RTF member's new document); empty: the text as one plain paragraph.
+bool SaveMemberEditText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text,
+                        const std::string& rtf = {});
 
 // Whether the window's kind has the translation field: texts and translations when the
 // collection has a translation registry, the lexicon when there is a phonetic pair.

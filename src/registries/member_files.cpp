@@ -13,6 +13,8 @@
 #include "collection/filespace.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
+#include "foundation/message_boxes.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
@@ -915,6 +917,14 @@ void RunBinaryMember(TDatabase& db, TRegistry& binaries, std::int32_t member) {
     SetSafe(binaries, m, true);
   }
   ShellOpenFile(path);
+}
+
+bool OpenOleObjectFile(const std::string& file) {
+  if (file.empty() || !FileFound(file)) return false;
+  if (AskYesNo("Open the object in its own program?\r\n" + file) != idYes) return true;
+  const int code = Desktop().OpenDocument(file);
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), file);
+  return true;
 }
 
 }  // namespace qv

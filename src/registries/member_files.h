@@ -121,6 +121,11 @@ bool CollectStatistics(TDatabase& db, TRegistry& registry, TRegistryStatistics& 
 // The total size of the registry's secondary files; -1 when cancelled.
 std::int64_t RegistrySecondaryFilesSize(TDatabase& db, TRegistry& registry);
 
+// An OLE object is a file opened in its own program: asks "Open the object in its own
+// program?" and opens it with the desktop's handler (a failure is reported). False when
+// there is no such file.
+bool OpenOleObjectFile(const std::string& file);
+
 // ---- Import of files ---------------------------------------------------------------------------------
 
 // True when the file may be imported into this registry (text, image, sound, video,

@@ -57,6 +57,8 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });
   add(advance, "MIAdvanceItems", "&Items", [this] { AdvanceBranch(db_, 2); });
   add(advance, "MIAdvanceAll", "&All elements", [this] { AdvanceBranch(db_, 3); });
+  // A picture chosen in the image registry goes into every element of the branch.
+  add(menu, "MIInsertPictures", "Insert &picture", [this] { RunMenuOperation(db_, eoInsertPicture); });
   add(menu, "MIStatistics", "&Statistics", [this] { RunMenuOperation(db_, eoStatistics); })
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {

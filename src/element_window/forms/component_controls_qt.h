@@ -21,6 +21,7 @@
 #include "element_window/media_player.h"
 #include "element_window/forms/player_panel_qt.h"
 #include "foundation/rtf.h"
+#include "foundation/forms/rtf_qt.h"
 
 class QLabel;
 class QLineEdit;
@@ -40,11 +41,6 @@ namespace qv {
 inline constexpr const char* kComponentProperty = "qvComponent";
 
 struct TQtComponentEvents;
-
-// A rich text document shown in (and read back from) a Qt text document: paragraphs,
-// their alignment, and the runs' fonts, sizes, styles and colours.
-void FillTextDocument(QTextDocument& document, const TRtfDocument& rtf);
-TRtfDocument ReadTextDocument(const QTextDocument& document);
 
 // One component's display control on top of a widget. The base keeps the values the core
 // gives (tag, font, colours, alignment) and applies what its widget can show.

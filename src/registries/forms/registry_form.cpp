@@ -35,6 +35,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -138,7 +139,12 @@ TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowS
   resize(900, 500);
 }
 
-TRegistryForm::~TRegistryForm() { ForgetCascade(); }
+TRegistryForm::~TRegistryForm() {
+  ForgetCascade();
+  // The view goes while the window is whole: its focus leaving reaches no half-destroyed window.
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  web_.reset();
+}
 
 void TRegistryForm::BuildWindow() {
   auto* layout = new QVBoxLayout(this);
@@ -516,7 +522,7 @@ void TRegistryForm::Refresh(const std::string& name) {
   UpdateSubsetButtons();
   AddToHistory(name);
   if (model_->rowCount() == 0) {
-    viewer_->clear();
+    ClearViewer();
     combo_->setEditText(QString());
   }
 }
@@ -572,9 +578,11 @@ void TRegistryForm::ShowCurrent() {
     shownMember_ = member;
     std::string path;
     bool found = true;
+    pathNote_.clear();
     ShowMemberByKind(member, path, found);
     if (tasklistEditor_) tasklistEditor_->Load(member);
     ShowStatus(member, path);
+    if (!pathNote_.empty()) pathLabel_->setText(Q(pathNote_));
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
     if (!locating_) {
       locating_ = true;
@@ -599,8 +607,12 @@ void TRegistryForm::ShowStatus(std::int32_t member, const std::string& path) {
   std::string line = "   " + path;
   if (!path.empty()) {
     std::error_code ec;
+    // An RTF text's share of the RTF pool is its length there, not the pool's size.
+    const bool pool = path.find("text.rtf") != std::string::npos;
     if (std::filesystem::is_regular_file(path, ec))
-      line += " (" + FormatFloat("###,###,###,##0", static_cast<double>(std::filesystem::file_size(path, ec))) +
+      line += " (" +
+              FormatFloat("###,###,###,##0", pool ? static_cast<double>(registry_->GetSlotData(member))
+                                                  : static_cast<double>(std::filesystem::file_size(path, ec))) +
               " bytes)";
     else
       line += " (Not found)";
@@ -672,14 +684,45 @@ void TRegistryForm::ListUsers() {
 }
 
 void TRegistryForm::ShowTextMember(std::int32_t textMember) {
-  TRegistry* texts = db_.GetRegistry(rkText);
-  if (texts == nullptr || textMember <= 0 || textMember > texts->GetMemberCount()) return;
-  std::int32_t m = textMember;
-  viewer_->setPlainText(QString::fromStdU16String(texts->GetMemberText(m)));
+  try {
+    TRegistry* texts = db_.GetRegistry(rkText);
+    if (texts == nullptr) return;
+    const bool valid = textMember > 0 && textMember <= texts->GetMemberCount() && !texts->IsDeleted(textMember);
+    if (!web_) {
+      // Without an HTML view the text is only shown.
+      std::int32_t m = textMember;
+      viewer_->setPlainText(valid ? QString::fromStdU16String(texts->GetMemberText(m)) : QString());
+      return;
+    }
+    web_->SetEditing(false);
+    if (!valid) {
+      std::int32_t none = 0;
+      LoadHTMLToBrowser(db_, *texts, *web_, none);
+      web_->SetReadOnly(true);
+      return;
+    }
+    const std::uint8_t format = texts->GetMemberFormat(textMember);
+    ApplyMemberFont(format == mfAnsiText || format == mfUtf8Text ? texts->GetFilespaceSlot(textMember) : 0);
+    web_->SetReadOnly(!Full());
+    std::int32_t m = textMember;
+    if (format == mfRtf) {
+      // The RTF text's plain text; edited, the member becomes an HTML member.
+      web_->loadedSlot = 0;
+      web_->SetBody(EscapeHtmlText(texts->GetMemberText(m)));
+      web_->shownMember = textMember;
+    } else if (format == mfHtml || format == mfAnsiText || format == mfUtf8Text) {
+      LoadHTMLToBrowser(db_, *texts, *web_, m);
+    }
+    web_->SetModified(false);
+  } catch (const std::exception& e) {
+    ReportException("Error updating text object", &e);
+  }
 }
 
 void TRegistryForm::ShowSelectedUserText() {
   if (users_->count() == 0) return;
+  // The text edited so far is saved before another one is shown.
+  if (web_ && shownMember_ > 0 && web_->Modified()) SaveWebEdit();
   const int row = std::max(users_->currentRow(), 0);
   ShowTextMember(users_->item(row)->data(Qt::UserRole).toInt());
 }
@@ -1012,6 +1055,11 @@ void TRegistryForm::InsertClick() {
   if (NoMemberSelected()) return;
   if (!(kind_ == rkText || kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkOLE)) {
     ReportWarning(RegistryKindName(kind_) + " registry members cannot be used to generate new elements");
+    return;
+  }
+  // A picture asked for by the contents window (request 4) is handed over by Insert too.
+  if (linkActive_ && link_.code == 4) {
+    AcceptClick();
     return;
   }
   const std::int32_t member = CurrentMember();
@@ -1390,6 +1438,25 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
+void TRegistryForm::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && !isActiveWindow()) Deactivated();
+}
+
+void TRegistryForm::Deactivated() {
+  if (!registry_ || saving_ || shownMember_ <= 0) return;
+  try {
+    const std::int32_t member = shownMember_;
+    // The list follows a member whose name changed to its new place.
+    if (SaveEdits()) {
+      shownMember_ = 0;
+      GoToMember(member);
+    }
+  } catch (const std::exception& failure) {
+    ReportException("Cannot modify registry member", &failure);
+  }
+}
+
 void TRegistryForm::closeEvent(QCloseEvent* e) {
   if (replaceDialog_) replaceDialog_->hide();
   try {
@@ -1398,6 +1465,8 @@ void TRegistryForm::closeEvent(QCloseEvent* e) {
     ReportException("Error closing registry window", &failure);
   }
   FreeTemplateViewer();
+  // Nothing is left to save when the closing window loses the activation.
+  shownMember_ = 0;
   ClosePlayer();
   Uncascade();
   if (registry_) {

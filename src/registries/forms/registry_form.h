@@ -17,6 +17,7 @@
 
 #include "foundation/strings.h"
 #include "registries/registry_records.h"
+#include "registries/web_members.h"
 
 class QAction;
 class QCheckBox;
@@ -96,6 +97,12 @@ class TTemplateViewer {
   virtual void SaveTemplate() = 0;
 };
 
+// The HTML view of the text and lexicon windows: a member web view on a widget.
+class TRegistryWebView : public TMemberWebView {
+ public:
+  virtual QWidget* Widget() = 0;
+};
+
 // What the window asks of the rest of the program (installed by the main window).
 struct TRegistryWindowServices {
   // Browses the elements of a subset file under the caption; false when none opened.
@@ -141,6 +148,8 @@ struct TRegistryWindowServices {
   // Makes the template window embedded in `parent` (the template registry window's
   // viewer); nullptr when there is none.
   std::function<std::unique_ptr<TTemplateViewer>(QWidget* parent)> makeTemplateViewer;
+  // Makes the HTML view of the text and lexicon windows on the parent.
+  std::function<std::unique_ptr<TRegistryWebView>(QWidget* parent)> makeWebView;
   // Saves the windows as the layout "Last used" / puts the last saved layout back, when
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
@@ -261,6 +270,8 @@ class TRegistryForm final : public QWidget {
   void ClearViewer();
   std::int32_t ShownMember() const { return shownMember_; }
   QTextEdit* Viewer() const { return viewer_; }
+  // The HTML view of the text and lexicon windows; nullptr in other windows.
+  TRegistryWebView* WebView() const { return web_.get(); }
   QPlainTextEdit* TranslationEdit() const { return translation_; }
   QLabel* ImageView() const { return image_; }
   TRegistryPlayer* Player() const { return player_.get(); }
@@ -280,6 +291,7 @@ class TRegistryForm final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -303,6 +315,14 @@ class TRegistryForm final : public QWidget {
   void OpenMemberPlayer(const std::string& path);
   void ClosePlayer();
   void SaveTranslation();
+  // The web view's edit saved into the text member it shows (kinds 1 and 3).
+  void SaveWebEdit();
+  // The rich edit's edit saved back by kind.
+  bool SaveMemberEditText();
+  // Leaving or entering the web view: its edit is saved / editing starts.
+  void WebFocusChanged(QWidget* from, QWidget* to);
+  // The registry window is no longer the active window: edits saved, player closed.
+  void Deactivated();
   bool ViewerEditable(std::int32_t member);
   // The template window (template_viewer.cpp): made in the right panel, shown a member,
   // its edits written back, freed.
@@ -365,6 +385,13 @@ class TRegistryForm final : public QWidget {
   std::unique_ptr<TRegistryPlayer> player_;
   QSplitter* rightPanel_ = nullptr;
   std::unique_ptr<TTemplateViewer> templateViewer_;
+  std::unique_ptr<TRegistryWebView> web_;
+  // The OLE window's button that opens the object in its own program.
+  QPushButton* oleOpen_ = nullptr;
+  std::string oleFile_;
+  bool saving_ = false;
+  // Shown in the status line instead of a path (the text window's plain texts).
+  std::string pathNote_;
   std::string playerFile_;
   bool stretch_ = true;
   bool cascaded_ = false;

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
@@ -25,6 +26,9 @@
 #include "foundation/fonts.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/rtf_qt.h"
+#include "foundation/html_text.h"
+#include "foundation/rtf.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
@@ -39,6 +43,9 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
+#include "registries/element_names.h"
+#include "registries/rich_members.h"
+#include "registries/web_members.h"
 
 namespace qv {
 
@@ -82,6 +89,21 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
       videoPanel_->layout()->setContentsMargins(0, 0, 0, 0);
       right->insertWidget(0, videoPanel_);
     }
+    if ((kind_ == rkText || kind_ == rkLexicon) && services_.makeWebView) {
+      // Texts are shown (and edited) as HTML documents.
+      web_ = services_.makeWebView(right);
+      if (web_) {
+        viewer_->hide();
+        QWidget* view = web_->Widget();
+        view->setObjectName("MemberWeb");
+        right->insertWidget(0, view);
+        view->show();
+        web_->SetReadOnly(true);
+        web_->SetDefaultFont(CollectionOptions().contentsFont);
+        // Entering the view starts editing (never in a read-only view).
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) { WebFocusChanged(from, to); });
+      }
+    }
     if (kind_ == rkScript || kind_ == rkStyle) viewer_->setAcceptRichText(false);
     if (HasTranslationField(db_, *registry_)) {
       translation_ = new QPlainTextEdit(right);
@@ -117,6 +139,16 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     button("FontButton", "Font", "Change font in the font registry")->setEnabled(Full());
     connect(findChild<QToolButton*>("FontButton"), &QToolButton::clicked, this, [this] { FontButtonClick(); });
   }
+  if (kind_ == rkOLE) {
+    oleOpen_ = new QPushButton("&Open", this);
+    oleOpen_->setObjectName("OleOpen");
+    oleOpen_->setToolTip("Open the object in its own program");
+    oleOpen_->setEnabled(false);
+    bar->addWidget(oleOpen_);
+    connect(oleOpen_, &QPushButton::clicked, this, [this] {
+      if (!oleFile_.empty()) OpenOleObjectFile(oleFile_);
+    });
+  }
   if ((kind_ == rkLexicon || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) && PhoneticPairOf(db_)) {
     QToolButton* b = button("TranscrButton", "IPA", "Insert a phonetic character at the current position");
     connect(b, &QToolButton::clicked, this, [this] { TranscrButtonClick(); });
@@ -133,13 +165,7 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
 
 bool TRegistryForm::ViewerEditable(std::int32_t member) {
   if (!Full() || member <= 0) return false;
-  if (EditorKind(kind_)) return true;
-  if (kind_ == rkText) {
-    // Plain texts are edited in place; RTF and HTML documents in the element window.
-    const std::uint8_t format = registry_->GetMemberFormat(member);
-    return format == mfAnsiText || format == mfUtf8Text;
-  }
-  return false;
+  return EditorKind(kind_);
 }
 
 void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, bool& found) {
@@ -151,10 +177,17 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
   };
   switch (kind_) {
     case rkText: {
-      if (registry_->GetMemberFormat(member) == mfHtml) file();
       const std::uint8_t format = registry_->GetMemberFormat(member);
-      if (format == mfAnsiText || format == mfUtf8Text) ApplyMemberFont(registry_->GetFilespaceSlot(member));
-      viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+      if (format == mfRtf) {
+        path = RtfPoolFile(*registry_);
+      } else if (format == mfHtml) {
+        file();
+      } else {
+        std::string name;
+        RegistryFormatName(kind_, format, name);
+        pathNote_ = "Text format: " + name;
+      }
+      ShowTextMember(member);
       break;
     }
     case rkFont: {
@@ -167,6 +200,7 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
       break;
     }
     case rkLexicon: {
+      // The first text that holds the word.
       viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
       bool single = false;
       ShowTextMember(registry_->GetFirstUser(member, single));
@@ -192,6 +226,11 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
     case rkBinary:
     case rkOLE:
       file();
+      if (kind_ == rkOLE) {
+        // The object is its file, opened in its own program.
+        oleFile_ = found ? path : std::string();
+        if (oleOpen_) oleOpen_->setEnabled(found);
+      }
       if (kind_ == rkBinary || kind_ == rkOLE) viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
       else viewer_->setPlainText(found ? QString::fromStdU16String(MemberEditText(db_, *registry_, member)) : QString());
       break;
@@ -269,6 +308,17 @@ void TRegistryForm::ClearViewer() {
   shownMember_ = 0;
   viewer_->clear();
   viewer_->document()->setModified(false);
+  if (web_) {
+    // Emptied and read-only: nothing typed into it is saved anywhere.
+    web_->SetEditing(false);
+    if (TRegistry* texts = db_.GetRegistry(rkText)) {
+      std::int32_t none = 0;
+      LoadHTMLToBrowser(db_, *texts, *web_, none);
+    }
+    web_->SetReadOnly(true);
+  }
+  oleFile_.clear();
+  if (oleOpen_) oleOpen_->setEnabled(false);
   if (translation_) {
     translation_->clear();
     translation_->document()->setModified(false);
@@ -288,22 +338,47 @@ void TRegistryForm::SaveTranslation() {
   SaveTranslationField(db_, *registry_, shownMember_, translation_->toPlainText().toStdU16String());
 }
 
+bool TRegistryForm::SaveMemberEditText() {
+  viewer_->document()->setModified(false);
+  if (shownMember_ <= 0 || !EditorKind(kind_)) return false;
+  const std::u16string text = viewer_->toPlainText().toStdU16String();
+  // An RTF sound or comment keeps the editor's formatting as its document.
+  std::string rtf;
+  if ((kind_ == rkSound || kind_ == rkComment) && registry_->GetMemberFormat(shownMember_) == mfRtf)
+    rtf = WriteRtf(ReadTextDocument(*viewer_->document()));
+  return qv::SaveMemberEditText(db_, *registry_, shownMember_, text, rtf);
+}
+
+void TRegistryForm::SaveWebEdit() {
+  TRegistry* texts = db_.GetRegistry(rkText);
+  if (!web_ || !texts || shownMember_ <= 0) return;
+  web_->SetEditing(false);
+  if (SaveWebText(db_, *texts, *web_, shownMember_, kind_ == rkLexicon) && services_.reloadElement)
+    services_.reloadElement();
+}
+
+void TRegistryForm::WebFocusChanged(QWidget* from, QWidget* to) {
+  if (!web_ || !web_->Widget()) return;
+  QWidget* view = web_->Widget();
+  const auto inside = [view](QWidget* w) { return w && (w == view || view->isAncestorOf(w)); };
+  if (inside(to) && !inside(from) && shownMember_ > 0) web_->SetEditing(true);
+}
+
 bool TRegistryForm::SaveEdits() {
   const std::int32_t member = shownMember_;
-  if (member <= 0 || member > registry_->GetMemberCount() || registry_->IsDeleted(member)) return false;
+  // A save that asks the user deactivates the window: that does not save again.
+  if (saving_ || member <= 0 || member > registry_->GetMemberCount() || registry_->IsDeleted(member)) return false;
+  struct TSaving {
+    bool& flag;
+    explicit TSaving(bool& f) : flag(f) { flag = true; }
+    ~TSaving() { flag = false; }
+  } saving(saving_);
   if (kind_ == rkTemplate) SaveTemplateEdits();
   std::int32_t m = member;
   const std::string before = registry_->GetMemberShortText(m);
   bool changed = false;
-  if (viewer_->document()->isModified()) {
-    viewer_->document()->setModified(false);
-    const std::u16string text = viewer_->toPlainText().toStdU16String();
-    if (kind_ == rkText) {
-      changed = SavePlainTextMember(*registry_, member, text);
-    } else if (EditorKind(kind_)) {
-      changed = SaveMemberEditText(db_, *registry_, member, text);
-    }
-  }
+  if (viewer_->document()->isModified()) changed = SaveMemberEditText();
+  if (web_ && web_->Modified()) SaveWebEdit();
   SaveTranslation();
   if (changed && services_.reloadElement) services_.reloadElement();
   m = member;
@@ -314,7 +389,12 @@ bool TRegistryForm::SaveEdits() {
 }
 
 void TRegistryForm::EditTextClick() {
-  if (viewer_->isVisible()) viewer_->setFocus();
+  if (viewer_->isVisible()) {
+    viewer_->setFocus();
+  } else if (web_ && web_->Widget()) {
+    web_->Widget()->setFocus();
+    if (shownMember_ > 0) web_->SetEditing(true);
+  }
 }
 
 void TRegistryForm::EditTranslationClick() {

@@ -43,6 +43,7 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/element_history.h"
 #include "element_window/element_window.h"
+#include "element_window/image_download.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/stylesheet_editor.h"
 #include "element_window/text_commands.h"
@@ -367,6 +368,11 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
   void ActivateElement() override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->ActivateElement(false);
   }
+  // The picture of "insert a picture" goes into each element of the branch.
+  void InsertPicture(std::int32_t n, std::int32_t member) override {
+    TElWind* elwind = ElWindOf(main_);
+    if (elwind && qv::InsertPicture(*elwind, n, member)) ++SubsetOperationState().changeCounter;
+  }
   void PostElementUpdate(std::int32_t n) override { main_.PostElementUpdate(n); }
   void UpdateStatistics() override { main_.RefreshStatistics(); }
   void UpdateContentsCaption() override {
@@ -440,6 +446,30 @@ class TProgramBranchWindows final : public TBranchWindows {
   void AdvanceElements(std::uint8_t kind, std::int32_t interval) override {
     if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
       qv::AdvanceElements(main_.Shell().Database(), kind, interval);
+  }
+  // The image registry (request 4, a picture to insert) or the template registry
+  // (request 7, a template for the branch) picks a member for the contents window; the
+  // member arrives once the registry window has closed, as a posted reply does.
+  void RequestRegistryMember(std::uint8_t registryKind, std::uint8_t request) override {
+    TRegistryForm* form = OpenRegistryWindow(static_cast<TRegistryKind>(registryKind));
+    if (!form) return;
+    TLinkRequest link;
+    link.code = request;
+    TProgramMainForm* main = &main_;
+    // Closing the registry window puts the earlier window layout back, which rebuilds the
+    // tree: the branch the operation was asked for is selected again before it runs.
+    const std::int32_t selected = SelectedElement();
+    link.accept = [main, registryKind, selected](std::int32_t member) {
+      QTimer::singleShot(0, main, [main, registryKind, member, selected] {
+        if (!main->Shell().HasDatabase() || !main->Shell().Database().CollectionOpen()) return;
+        TContents* contents = main->ContentsWindow();
+        if (contents && selected > 0 && !main->Shell().Database().IsDeleted(selected))
+          contents->MakeVisible(selected, true);
+        if (registryKind == rkImage) InsertPictureReply(main->Shell().Database(), member);
+        else RegistryChoiceReply(main->Shell().Database(), member);
+      });
+    };
+    form->RequestMember(link);
   }
 
  private:

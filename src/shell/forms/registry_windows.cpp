@@ -30,6 +30,7 @@
 #include "browsing/forms/contents_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/template_viewer_qt.h"
+#include "element_window/forms/registry_web_view.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
 #include "statistics/forms/stats_form.h"
@@ -53,6 +54,7 @@ namespace {
 
 struct TRegistryWindows {
   TQVMain* main = nullptr;
+  TRegistryWebViewMaker webViewMaker;
   std::array<QPointer<TRegistryForm>, 18> forms;
   QPointer<TRegistryForm> active;
 };
@@ -114,6 +116,9 @@ TRegistryWindowServices Services() {
     std::unique_ptr<TMediaPlayer> player = MakeMediaPlayer(video);
     if (!player) return nullptr;
     return std::make_unique<TRegistryMediaPlayer>(std::move(player));
+  };
+  s.makeWebView = [](QWidget* parent) {
+    return State().webViewMaker ? State().webViewMaker(parent) : MakeRegistryWebView(parent);
   };
   s.reloadElement = [] {
     if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RequestReload(false);
@@ -329,6 +334,12 @@ void RequestRegistryMember(TRegistryKind kind, std::int32_t initial, std::functi
   form->RequestMember(request);
 }
 
+TRegistryWebViewMaker InstallRegistryWebViewMaker(TRegistryWebViewMaker maker) {
+  TRegistryWebViewMaker previous = std::move(State().webViewMaker);
+  State().webViewMaker = std::move(maker);
+  return previous;
+}
+
 void InstallRegistryWindows(TQVMain& main) {
   State().main = &main;
   // The element window's text, style and background commands ask the registry windows
@@ -395,7 +406,10 @@ void RemoveRegistryWindows() {
     State().main->closeRegistryWindows = nullptr;
     State().main->registryWindowOpen = nullptr;
   }
+  // An installed view maker outlives the windows.
+  TRegistryWebViewMaker maker = std::move(State().webViewMaker);
   State() = TRegistryWindows{};
+  State().webViewMaker = std::move(maker);
 }
 
 }  // namespace qv

@@ -6,15 +6,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "registries/registry_records.h"
+
+class QWidget;
 
 namespace qv {
 
 class TQVMain;
 class TRegistryForm;
+class TRegistryWebView;
 
 void InstallRegistryWindows(TQVMain& main);
+// The HTML view the text and lexicon windows get: the program's web view unless another
+// maker is installed (nullptr restores it); returns the previous maker.
+using TRegistryWebViewMaker = std::function<std::unique_ptr<TRegistryWebView>(QWidget* parent)>;
+TRegistryWebViewMaker InstallRegistryWebViewMaker(TRegistryWebViewMaker maker);
 void RemoveRegistryWindows();
 
 // Opens (or fronts) the window of the kind on the subset; nullptr when it cannot open.

@@ -39,6 +39,12 @@
 #include "registries/registry_kinds.h"
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QTextCursor>
+#include <QTextCharFormat>
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/rtf.h"
+#include "registries/rich_members.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
@@ -53,8 +59,32 @@ std::string Int32s(std::initializer_list<std::int32_t> values) {
   return bytes;
 }
 
+// The text windows' HTML view without the HTML engine (which only the "web" tests start):
+// the document shown in a text edit, never edited.
+class TTextEditWebView final : public TRegistryWebView {
+ public:
+  explicit TTextEditWebView(QWidget* parent) : edit_(new QTextEdit(parent)) { edit_->setReadOnly(true); }
+  QWidget* Widget() override { return edit_; }
+  void Clear() override { edit_->clear(); }
+  void LoadFile(const std::string& path) override { edit_->setHtml(QString::fromStdString(test::ReadBytes(path))); }
+  void SetBody(const std::u16string& html) override { edit_->setHtml(QString::fromStdU16String(html)); }
+  std::string DocumentToSave() override { return edit_->toPlainText().toStdString(); }
+  std::u16string PlainText() override { return edit_->toPlainText().toStdU16String(); }
+  bool ReadFailed() const override { return false; }
+  bool Modified() override { return false; }
+  void SetModified(bool) override {}
+  void SetEditing(bool) override {}
+  void SetReadOnly(bool) override {}
+  void SetDefaultFont(const TFont&) override {}
+
+ private:
+  QTextEdit* edit_;
+};
+
 struct RegistryWindowsTest : ::testing::Test {
   RegistryWindowsTest() : savedLevel(Settings().level) {
+    previousMaker = InstallRegistryWebViewMaker(
+        [](QWidget* parent) -> std::unique_ptr<TRegistryWebView> { return std::make_unique<TTextEditWebView>(parent); });
     SetAccessMode(amFull);
     Settings().level = 3;
     db().SetSilentCreate(true);
@@ -72,6 +102,7 @@ struct RegistryWindowsTest : ::testing::Test {
     RemoveRegistryWindows();
     db().CloseCollection();
     Settings().level = savedLevel;
+    InstallRegistryWebViewMaker(std::move(previousMaker));
   }
   TDatabase& db() { return form.Shell().Database(); }
   TRegistry& texts() { return *db().GetRegistry(rkText); }
@@ -117,6 +148,7 @@ struct RegistryWindowsTest : ::testing::Test {
   test::TRecordingBoxes boxes;
   test::TRecordingDesktop desktop;
   std::uint8_t savedLevel;
+  TRegistryWebViewMaker previousMaker;
   TQVMain form;
   std::int32_t emptyTemplate = 0;
 };
@@ -133,7 +165,7 @@ TEST_F(RegistryWindowsTest, TheLexiconShowsTheTextsOfAWordAndBrowsesTheElementsU
   TRegistryForm* window = RegistryWindow(rkLexicon);
   ASSERT_NE(window, nullptr);
   window->LocateName("apples");
-  auto* viewer = window->findChild<QTextEdit*>("MemberEdit");
+  auto* viewer = window->findChild<QTextEdit*>("MemberWeb");
   ASSERT_NE(viewer, nullptr);
   // The word shows a text that holds it; a highlighted user shows its own.
   EXPECT_TRUE(viewer->toPlainText().endsWith(" apples")) << viewer->toPlainText().toStdString();
@@ -697,32 +729,6 @@ TEST_F(RegistryWindowsTest, TheMemberRequestOpensTheKindsWindowInLinkMode) {
   InstallRegistryWindows(form);
 }
 
-// A plain text edited in the text window's viewer is stored when another member is
-// shown, and the list follows the text's new place; read access leaves it read-only.
-TEST_F(RegistryWindowsTest, AnEditedTextIsStoredWhenAnotherMemberIsShown) {
-  const auto m = AddTexts({u"apple", u"banana", u"cherry"});
-  TRegistryForm* window = OpenTexts();
-  window->GoToMember(m[0]);
-  QTextEdit* viewer = window->Viewer();
-  ASSERT_FALSE(viewer->isReadOnly());
-  viewer->setPlainText("zucchini");
-  viewer->document()->setModified(true);
-  window->GoToMember(m[1]);
-  EXPECT_EQ(Name(m[0]), "zucchini");
-  EXPECT_EQ(Rows(window), (std::vector<std::string>{"banana", "cherry", "zucchini"}));
-  EXPECT_EQ(window->CurrentMember(), m[1]);
-  EXPECT_EQ(viewer->toPlainText(), QString("banana"));
-  // Unmodified texts are left alone; closing stores a pending edit.
-  viewer->setPlainText("blueberry");
-  viewer->document()->setModified(true);
-  window->close();
-  EXPECT_EQ(Name(m[1]), "blueberry");
-  SetAccessMode(amRead);
-  TRegistryForm* reader = OpenTexts();
-  EXPECT_TRUE(reader->Viewer()->isReadOnly());
-  SetAccessMode(amFull);
-}
-
 // The translation window edits the source text in its viewer and the translation in
 // its translation field; the text window shows the same translation field.
 TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslation) {
@@ -793,6 +799,109 @@ TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
     // A script keeps one command per line without leading blanks; a stylesheet the text.
     EXPECT_EQ(test::ReadBytes(path), kind == rkScript ? "first line\r\nsecond line\r\n" : "  first line\n\nsecond line");
   }
+}
+
+// A comment that is an HTML member keeps its name unless the user agrees to lose its link
+// with the document; an RTF comment keeps the editor's formatting as its document.
+TEST_F(RegistryWindowsTest, RichCommentsAskBeforeLosingTheirDocumentAndKeepTheirFormatting) {
+  TRegistry& comments = *db().GetRegistry(rkComment);
+  const std::int32_t html = comments.AddText(u"html note");
+  comments.SetMemberFormat(html, mfHtml);
+  const std::int32_t rich = comments.AddText(u"rich note");
+  ASSERT_TRUE(IntegrateRTFText(db(), comments, rich, PlainTextToRtf(u"rich note"), false));
+  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  TRegistryForm* window = RegistryWindow(rkComment);
+  ASSERT_NE(window, nullptr);
+  auto name = [&](std::int32_t member) {
+    std::int32_t m = member;
+    return comments.GetMemberShortText(m);
+  };
+  window->GoToMember(html);
+  for (const int answer : {idNo, idYes}) {
+    SCOPED_TRACE(answer);
+    boxes.answers = {answer};
+    window->Viewer()->setPlainText("new name");
+    window->Viewer()->document()->setModified(true);
+    window->SaveEdits();
+    EXPECT_EQ(boxes.LastText(), "Lose synchronization between name and HTML?");
+    EXPECT_EQ(name(html), answer == idYes ? "new name" : "html note");
+    EXPECT_FALSE(window->Viewer()->document()->isModified());
+  }
+
+  window->GoToMember(rich);
+  ASSERT_EQ(window->ShownMember(), rich);
+  QTextCursor all(window->Viewer()->document());
+  all.select(QTextCursor::Document);
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  all.mergeCharFormat(bold);
+  window->Viewer()->document()->setModified(true);
+  window->SaveEdits();
+  const TRtfDocument stored = ReadRtf(ReadMemberRTF(comments, rich));
+  EXPECT_EQ(stored.PlainText(), u"rich note");
+  ASSERT_FALSE(stored.paragraphs.empty());
+  ASSERT_FALSE(stored.paragraphs[0].runs.empty());
+  EXPECT_TRUE(stored.paragraphs[0].runs[0].bold);
+  EXPECT_EQ(name(rich), "rich note");
+}
+
+// An edit still pending when another window becomes active is stored then.
+TEST_F(RegistryWindowsTest, LeavingTheWindowStoresThePendingEdit) {
+  TRegistry& comments = *db().GetRegistry(rkComment);
+  const std::int32_t note = comments.AddText(u"first note");
+  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  TRegistryForm* window = RegistryWindow(rkComment);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(note);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // The viewer itself never had the focus: only the deactivation can store the edit.
+  window->MemberList()->setFocus();
+  window->Viewer()->setPlainText("edited note");
+  window->Viewer()->document()->setModified(true);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  std::int32_t m = note;
+  EXPECT_EQ(comments.GetMemberShortText(m), "edited note");
+  EXPECT_EQ(window->CurrentMember(), note);
+  EXPECT_FALSE(window->Viewer()->document()->isModified());
+}
+
+// The OLE window shows the object's name and file and opens the file in its own program.
+TEST_F(RegistryWindowsTest, TheOleWindowOpensTheObjectInItsOwnProgram) {
+  TRegistry& objects = *db().GetRegistry(rkOLE);
+  const std::string file = home.File("sheet.ods");
+  ASSERT_TRUE(WriteStringToTextFile(file, "a spreadsheet"));
+  boxes.inputs = {"sheet"};
+  const std::int32_t member = ImportRegistryFile(db(), objects, file, "sheet", false, true, 0);
+  ASSERT_GT(member, 0) << boxes.LastText();
+  std::int32_t m = member;
+  std::string stored;
+  ASSERT_EQ(GetMemberFile(db(), objects, m, fmSearch, stored, false), mfsFound);
+  form.ActionOf(TMenuCommand::RegOle)->trigger();
+  TRegistryForm* window = RegistryWindow(rkOLE);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(member);
+  m = member;
+  EXPECT_EQ(window->Viewer()->toPlainText().toStdString(), objects.GetMemberShortText(m));
+  EXPECT_TRUE(window->StatusText("PathLabel").contains(QString::fromStdString(stored)));
+  auto* open = window->findChild<QPushButton*>("OleOpen");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isEnabled());
+  // Asked first; No opens nothing.
+  for (const int answer : {idNo, idYes}) {
+    boxes.answers = {answer};
+    open->click();
+    EXPECT_EQ(boxes.LastText(), "Open the object in its own program?\r\n" + stored);
+  }
+  EXPECT_EQ(desktop.documents, std::vector<std::string>{stored});
+  // A missing file: nothing to open.
+  ASSERT_TRUE(RemoveFile(stored));
+  window->Refresh(std::string());
+  window->GoToMember(member);
+  EXPECT_FALSE(open->isEnabled());
 }
 
 // Pictures show in the image window; a missing file paints the path and shows none.

@@ -39,39 +39,10 @@
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
+#include "support/forms/whole_program.h"
 
 namespace qv {
 namespace {
-
-// The program of main(), on a fresh program folder with its default collection.
-struct TWholeProgram {
-  TWholeProgram() {
-    main.Shell().Create();
-    TDatabase& db = main.Shell().Database();
-    element = new TElWindForm(db);
-    element->setAttribute(Qt::WA_QuitOnClose, false);
-    contents = std::make_unique<TContents>(db, TProgramServices::ContentsServices(main));
-    contents->SetElementWindows(element, nullptr);
-    stats = std::make_unique<TStats>();
-    main.SetProgramWindows(element, contents.get(), stats.get());
-    services = std::make_unique<TProgramServices>(main);
-    main.trayAvailable = [] { return false; };
-    main.Shell().StartUp({});
-    element->show();
-  }
-  ~TWholeProgram() {
-    services.reset();
-    main.DeleteFreedElementWindow();
-    main.Shell().Destroy();
-    stats.reset();
-    contents.reset();
-  }
-  TProgramMainForm main;
-  TElWindForm* element = nullptr;
-  std::unique_ptr<TContents> contents;
-  std::unique_ptr<TStats> stats;
-  std::unique_ptr<TProgramServices> services;
-};
 
 // Closes every modal window and pop-up menu that shows up while a command runs.
 class TWatchdog {
@@ -116,7 +87,7 @@ struct MenuWalkTest : ::testing::Test {
 bool LeftOut(TMenuCommand command) { return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron; }
 
 TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
-  TWholeProgram program;
+  test::TWholeProgram program;
   ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
   Settings().level = 3;
   SetAccessMode(amFull);
@@ -171,7 +142,7 @@ TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
 }
 
 TEST_F(MenuWalkTest, HelpMenuOpensTheShippedPagesAndTheAboutBox) {
-  TWholeProgram program;
+  test::TWholeProgram program;
   Settings().level = 3;
   Settings().helpMode = 3;
   program.main.RefreshMenus();
@@ -236,7 +207,7 @@ TEST_F(MenuWalkTest, TranslatedInterfaceRelabelsMenusAndButtonsAndADamagedFileFa
   // The language chosen at the last run.
   std::filesystem::create_directories(ProgramBinFolder());
   TIniFile(SettingsFilePath()).WriteString("Language", "Localization", "Test");
-  TWholeProgram program;
+  test::TWholeProgram program;
   ASSERT_EQ(Settings().interfaceLanguage, "Test");
   EXPECT_EQ(program.main.ActionNamed("MIFile")->text(), QString("&Plik"));
   EXPECT_TRUE(program.main.ActionNamed("MIExit")->text().startsWith("Wyj&scie\t"));
@@ -266,7 +237,7 @@ namespace qv {
 namespace {
 
 TEST_F(MenuWalkTest, AltRightOnTheShowAnswerPageShowsTheAnswer) {
-  TWholeProgram program;
+  test::TWholeProgram program;
   Settings().level = 3;
   SetAccessMode(amFull);
   TElWind& w = program.element->Core();
@@ -290,7 +261,7 @@ namespace qv {
 namespace {
 
 TEST_F(MenuWalkTest, AGradeShowsTheNextRepetitionsDateInTheDatePanelAndCancellingItClearsIt) {
-  TWholeProgram program;
+  test::TWholeProgram program;
   Settings().level = 3;
   SetAccessMode(amFull);
   TElWind& w = program.element->Core();
