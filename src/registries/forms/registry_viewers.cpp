@@ -97,6 +97,9 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
         QWidget* view = web_->Widget();
         view->setObjectName("MemberWeb");
         right->insertWidget(0, view);
+        // The view takes the panel's room; the element list below keeps its own height.
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        right->setStretchFactor(right->indexOf(view), 1);
         view->show();
         web_->SetReadOnly(true);
         web_->SetDefaultFont(CollectionOptions().contentsFont);

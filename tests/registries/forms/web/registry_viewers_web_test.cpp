@@ -125,6 +125,8 @@ TEST_F(TextWindowWebTest, EditedTextsAreStoredUnderTheirNewNamesWhenAnotherMembe
   TRegistryForm* window = OpenTexts();
   ASSERT_NE(window, nullptr);
   ASSERT_NE(window->findChild<QWidget*>("MemberWeb"), nullptr);
+  // The view takes the right panel's room (the element list keeps the rest).
+  EXPECT_GT(window->WebView()->Widget()->height(), window->findChild<QWidget*>("ElementListBox")->height() / 2);
 
   // An HTML text stays HTML: its document keeps its markup and its name follows its text.
   window->GoToMember(page);
