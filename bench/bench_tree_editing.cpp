@@ -3,9 +3,10 @@
 // children of the two parents; (b) deleting such a branch; (c) arranging 10,000 children
 // of one element in folders of 70.
 //
-// The generator's tree is laid out level by level with a fan-out of 10, so element 2 (a
-// child of the root) holds a tenth of the collection: about 100,000 elements at 10^6 and
-// 300,000 at 3 x 10^6. For (c) the fan-out is 10,000: element 2 has 10,000 children.
+// The generator's tree is laid out level by level with a fan-out of 10, the last level
+// filled from the left, so element 2 (the first child of the root) holds about 111,000
+// elements at 10^6 and 1,111,000 at 3 x 10^6 (the whole partial last level lies below
+// it). For (c) the fan-out is 10,000: element 2 has 10,000 children.
 #include <benchmark/benchmark.h>
 
 #include <memory>

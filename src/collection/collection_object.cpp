@@ -551,6 +551,9 @@ void TDatabase::BindJournal() {
 
 void TDatabase::FinishStoreOperation() {
   if (knoHandle_ < 0 || AccessMode() == amRead) return;
+  // Records that wait in a cache belong to the operation.
+  for (TRecordFile* file : {&elementFile_, &contentsFile_, &workloadFile_})
+    if (file->Caching() && !file->FlushCache()) ReportError("Cannot write " + file->Path());
   // The schedule changes in memory: what an operation changed in it is written with it
   // (nothing when it is as saved). Today's outstanding queues are written where they
   // were before; after a use cut short they are collected again.

@@ -73,6 +73,9 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
 bool TRecordFile::Close() {
   if (fd_ < 0) return true;
   FlushBatch();
+  FlushCache();
+  DropCache();
+  cacheDepth_ = 0;
   const int result = ::close(fd_);
   fd_ = -1;
   return result == 0 ? true : FailErrno();
@@ -84,6 +87,7 @@ std::int64_t TRecordFile::RecordCount() {
     return -1;
   }
   if (batching_) return static_cast<std::int64_t>(dirty_.size());
+  if (cacheDepth_ > 0) return cachedCount_;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     FailErrno();
@@ -94,6 +98,9 @@ std::int64_t TRecordFile::RecordCount() {
 
 bool TRecordFile::BeginBatch() {
   if (fd_ < 0 || batching_) return batching_;
+  // The batch reads the file: what the cache holds goes there first.
+  if (!FlushCache()) return false;
+  DropCache();
   const std::int64_t count = RecordCount();
   if (count < 0) return false;
   image_.assign(static_cast<std::size_t>(count) * recordSize_, '\0');
@@ -135,10 +142,85 @@ bool TRecordFile::FlushBatch() {
       ok = FailErrno();
     i = last + 1;
   }
+  // A cache under the batch goes on with the file as the batch left it.
+  if (cacheDepth_ > 0) cachedCount_ = static_cast<std::int64_t>(count);
   image_.clear();
   image_.shrink_to_fit();
   dirty_.clear();
   dirty_.shrink_to_fit();
+  return ok;
+}
+
+void TRecordFile::BeginCache() {
+  if (fd_ < 0) return;
+  if (cacheDepth_ == 0) {
+    DropCache();
+    cachedCount_ = 0;
+    const std::int64_t count = RecordCount();
+    if (count < 0) return;
+    cachedCount_ = count;
+  }
+  ++cacheDepth_;
+}
+
+bool TRecordFile::EndCache() {
+  if (cacheDepth_ == 0) return true;
+  if (--cacheDepth_ > 0) return true;
+  const bool ok = FlushCache();
+  DropCache();
+  return ok;
+}
+
+void TRecordFile::DropCache() {
+  slots_.clear();
+  cached_.clear();
+  cached_.shrink_to_fit();
+  cachedDirty_.clear();
+  changed_.clear();
+}
+
+char* TRecordFile::CachedRecord(std::int64_t index) {
+  const auto found = slots_.find(index);
+  return found == slots_.end() ? nullptr : cached_.data() + found->second * recordSize_;
+}
+
+bool TRecordFile::FlushCache() {
+  if (changed_.empty()) return true;
+  std::sort(changed_.begin(), changed_.end());
+  // Changed records closer than this many records, with only records the cache holds
+  // between them, go out as one write.
+  const std::int64_t gap = std::max<std::int64_t>(1, 4096 / static_cast<std::int64_t>(recordSize_));
+  bool ok = true;
+  std::string run;
+  for (std::size_t i = 0; i < changed_.size() && ok;) {
+    const std::int64_t first = changed_[i];
+    std::int64_t last = first;
+    run.assign(CachedRecord(first), recordSize_);
+    std::size_t j = i + 1;
+    for (; j < changed_.size(); ++j) {
+      const std::int64_t next = changed_[j];
+      if (next - last > gap) break;
+      std::string between;
+      bool held = true;
+      for (std::int64_t k = last + 1; k < next && held; ++k) {
+        const char* record = CachedRecord(k);
+        if (record) between.append(record, recordSize_);
+        else held = false;
+      }
+      if (!held) break;
+      run += between;
+      run.append(CachedRecord(next), recordSize_);
+      last = next;
+    }
+    if (!StoreWriteAt(path_, fd_, run.data(), run.size(), first * static_cast<std::int64_t>(recordSize_)))
+      ok = FailErrno();
+    i = j;
+  }
+  for (const std::int64_t index : changed_) cachedDirty_[slots_[index]] = false;
+  changed_.clear();
+  // A cache grown large is let go once it is written: the operation goes on reading.
+  constexpr std::size_t kKeptRecords = 1 << 16;
+  if (slots_.size() > kKeptRecords) DropCache();
   return ok;
 }
 
@@ -152,6 +234,13 @@ bool TRecordFile::Read(std::int64_t index, void* record) {
     std::memcpy(record, image_.data() + static_cast<std::size_t>(index) * recordSize_, recordSize_);
     return true;
   }
+  if (cacheDepth_ > 0) {
+    if (index >= cachedCount_) return Fail("Read beyond end of file");
+    if (const char* cached = CachedRecord(index)) {
+      std::memcpy(record, cached, recordSize_);
+      return true;
+    }
+  }
   const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
   auto* bytes = static_cast<char*>(record);
   std::size_t done = 0;
@@ -162,7 +251,22 @@ bool TRecordFile::Read(std::int64_t index, void* record) {
     if (n == 0) return Fail("Read beyond end of file");
     done += static_cast<std::size_t>(n);
   }
+  if (cacheDepth_ > 0) Keep(index, record, false);
   return true;
+}
+
+void TRecordFile::Keep(std::int64_t index, const void* record, bool changed) {
+  const auto [found, added] = slots_.try_emplace(index, cachedDirty_.size());
+  if (added) {
+    cached_.append(static_cast<const char*>(record), recordSize_);
+    cachedDirty_.push_back(false);
+  } else {
+    std::memcpy(cached_.data() + found->second * recordSize_, record, recordSize_);
+  }
+  if (changed && !cachedDirty_[found->second]) {
+    cachedDirty_[found->second] = true;
+    changed_.push_back(index);
+  }
 }
 
 bool TRecordFile::Write(std::int64_t index, const void* record) {
@@ -178,6 +282,11 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
     }
     std::memcpy(image_.data() + static_cast<std::size_t>(index) * recordSize_, record, recordSize_);
     dirty_[static_cast<std::size_t>(index)] = true;
+    return true;
+  }
+  if (cacheDepth_ > 0) {
+    Keep(index, record, true);
+    if (index == count) ++cachedCount_;
     return true;
   }
   // Every record written goes through the collection's journal, so that an operation
@@ -199,6 +308,26 @@ TRecordBatch::~TRecordBatch() {
   if (!db_.WorkloadFile().FlushBatch()) ReportError("Cannot write the workload file");
   db_.CloseWorkloadFile(workloadOpened_);
   db_.CloseElementFile(elementOpened_);
+}
+
+TRecordCache::TRecordCache(TDatabase& db) : db_(db) {
+  db_.OpenElementFile(elementOpened_);
+  db_.OpenContentsFile(contentsOpened_);
+  db_.OpenWorkloadFile(workloadOpened_);
+  for (TRecordFile* file : {&db_.ElementFile(), &db_.ContentsFile(), &db_.WorkloadFile()}) file->BeginCache();
+}
+
+TRecordCache::~TRecordCache() {
+  for (TRecordFile* file : {&db_.ElementFile(), &db_.ContentsFile(), &db_.WorkloadFile()})
+    if (!file->EndCache()) ReportError("Cannot write " + file->Path());
+  db_.CloseWorkloadFile(workloadOpened_);
+  db_.CloseContentsFile(contentsOpened_);
+  db_.CloseElementFile(elementOpened_);
+}
+
+void TRecordCache::Flush() {
+  for (TRecordFile* file : {&db_.ElementFile(), &db_.ContentsFile(), &db_.WorkloadFile()})
+    if (!file->FlushCache()) ReportError("Cannot write " + file->Path());
 }
 
 // ---- TDatabase: names, header --------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "collection/records.h"
@@ -86,9 +87,26 @@ class TRecordFile {
   bool FlushBatch();
   bool Batching() const { return batching_; }
 
+  // Cached writing, for an operation that reads and writes many scattered records (a
+  // branch deleted, children arranged in folders): the records read are kept, the
+  // records written wait in memory, and FlushCache writes the changed ones, each run of
+  // neighbouring records in one journaled write. Nothing reaches the file before a flush,
+  // so the changes are flushed inside the store operation that made them: at the end of
+  // the outermost operation, at the end of the outermost cache, and at Close. Caches
+  // nest; a dense batch under way takes precedence.
+  void BeginCache();
+  bool EndCache();
+  bool FlushCache();
+  bool Caching() const { return cacheDepth_ > 0; }
+
  private:
   bool Fail(const std::string& error);
   bool FailErrno();
+  // The cached record at the index; nullptr when the cache does not hold it.
+  char* CachedRecord(std::int64_t index);
+  // Holds the record in the cache, as changed or as read.
+  void Keep(std::int64_t index, const void* record, bool changed);
+  void DropCache();
 
   std::size_t recordSize_;
   int fd_ = -1;
@@ -98,6 +116,14 @@ class TRecordFile {
   bool batching_ = false;
   std::string image_;
   std::vector<bool> dirty_;
+  // The cache: the records met, by index, in slots of `cached_`; the indexes of the
+  // changed ones; the file's record count as it will be after the flush.
+  int cacheDepth_ = 0;
+  std::unordered_map<std::int64_t, std::size_t> slots_;
+  std::string cached_;
+  std::vector<bool> cachedDirty_;
+  std::vector<std::int64_t> changed_;
+  std::int64_t cachedCount_ = 0;
 };
 
 // Batched writing of the element and workload files for the life of the object (see
@@ -112,6 +138,25 @@ class TRecordBatch {
  private:
   TDatabase& db_;
   bool elementOpened_ = false;
+  bool workloadOpened_ = false;
+};
+
+// Cached writing of the element, tree and workload files for the life of the object
+// (see TRecordFile::BeginCache); the files stay open. Made inside a store operation, or
+// around store operations that all end inside it.
+class TRecordCache {
+ public:
+  explicit TRecordCache(TDatabase& db);
+  ~TRecordCache();
+  TRecordCache(const TRecordCache&) = delete;
+  TRecordCache& operator=(const TRecordCache&) = delete;
+  // Writes what changed so far (inside the store operation that changed it).
+  void Flush();
+
+ private:
+  TDatabase& db_;
+  bool elementOpened_ = false;
+  bool contentsOpened_ = false;
   bool workloadOpened_ = false;
 };
 

@@ -107,6 +107,9 @@ void TDatabase::ArrangeInFolders(std::int32_t root, std::int32_t perFolder, bool
   TArrangingScope arranging;
   TStoreOperation operation;
   TDeferredSave priorities(PriorityQueue());
+  // The tree nodes and element records moved, added and renamed wait in memory and are
+  // written once, at the end of the operation.
+  TRecordCache records(*this);
   try {
     if (perFolder < 1) throw std::invalid_argument("No children per folder");
     const std::u16string name = GetTitleText(root);

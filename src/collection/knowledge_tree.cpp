@@ -903,7 +903,10 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
     // once an element; a crash undoes the step at hand and keeps the elements of the
     // steps before. The elements leave the pending and priority queues together at the
     // end of each step.
+    // The nodes and records of a step wait in a cache and are written together at its
+    // end, each run of neighbouring records once, inside the step's store operation.
     constexpr int kElementsPerStep = 1000;
+    TRecordCache cache(*this);
     TBranchDeletion branch(*this);
     TElementSteps steps(*this, kElementsPerStep, true, [&] {
       try {
@@ -911,6 +914,7 @@ void TDatabase::DeleteBranchNodes(std::int32_t n, TProgressBox* box) {
       } catch (const std::exception& e) {
         ReportException("Cannot set hierarchy element count at " + DescribeElement(n), &e);
       }
+      cache.Flush();
     });
     // Always the deepest last descendant: every node deleted is a leaf when it goes.
     while (true) {

@@ -215,7 +215,8 @@ class CrashSafetyTest : public ::testing::Test {
 
   void CheckAgreement() { test::CheckCollectionAgreement(db, home.File("study/info")); }
   bool RunKilledAt(std::int64_t boundary, const std::function<void(TDatabase&)>& work);
-  void KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work, const std::vector<std::int32_t>& totals);
+  void KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work, const std::vector<std::int32_t>& totals,
+                            int runs = 0);
 
   test::TTempHome home;
   TDatabase db;
@@ -338,17 +339,33 @@ bool CrashSafetyTest::RunKilledAt(std::int64_t boundary, const std::function<voi
 // nothing: a child killed at each store write in turn (each starting from the same
 // collection) leaves the collection in agreement, with a whole number of steps done.
 // `totals` are the element totals a kill may leave, the last one that of the finished
-// command.
+// command. With `runs`, a command of many store writes is killed at about that many of
+// them, evenly spread, instead of at each.
 void CrashSafetyTest::KillAtEachStoreWrite(const std::function<void(TDatabase&)>& work,
-                                           const std::vector<std::int32_t>& totals) {
+                                           const std::vector<std::int32_t>& totals, int runs) {
   namespace fs = std::filesystem;
   const std::string saved = home.File("saved");
   fs::create_directories(saved);
   fs::copy(home.File("study"), saved + "/study", fs::copy_options::recursive);
   fs::copy_file(path_, saved + "/study.Kno");
+  std::int64_t stride = 1;
+  if (runs > 0) {
+    // The command's store writes, counted on a copy (the runs below start from the saved one).
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    Open();
+    InstallStoreWriteProbe([&](std::int64_t at) {
+      if (first == 0) first = at;
+      last = at;
+    });
+    work(db);
+    InstallStoreWriteProbe(nullptr);
+    db.CloseCollection();
+    stride = std::max<std::int64_t>(1, (last - first + 1) / runs);
+  }
   std::set<std::int32_t> seen;
   bool finished = false;
-  for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 2000; ++boundary) {
+  for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 2000 * stride; boundary += stride) {
     fs::remove_all(home.File("study"));
     fs::copy(saved + "/study", home.File("study"), fs::copy_options::recursive);
     fs::copy_file(saved + "/study.Kno", path_, fs::copy_options::overwrite_existing);
@@ -397,6 +414,41 @@ TEST_F(CrashSafetyTest, DeletingABranchKilledAtEachStoreWriteLeavesAllOrNothing)
   const std::int32_t before = db.Header().Total;
   db.CloseCollection();
   KillAtEachStoreWrite([topic](TDatabase& d) { d.DeleteBranch(topic); }, {before, before - 22});
+}
+
+TEST_F(CrashSafetyTest, DeletingABranchOfSeveralStepsKilledAtEachStoreWriteLeavesWholeSteps) {
+  // The nodes and records of each step of 1,000 elements wait in memory and are written
+  // together at the step's end: a kill anywhere leaves no step, the first, or both.
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t inner = db.AddElement(0, topic, etTopic, 0);
+  for (int i = 0; i < 1099; ++i) {
+    const std::int32_t n = db.AddElement(0, i % 2 == 0 ? topic : inner, etItem, 0);
+    if (i % 7 == 0) db.CommitElement(n, -1, false);
+  }
+  const std::int32_t before = db.Header().Total;
+  db.CloseCollection();
+  KillAtEachStoreWrite([topic](TDatabase& d) { d.DeleteBranch(topic); }, {before, before - 1000, before - 1101}, 40);
+}
+
+TEST_F(CrashSafetyTest, ArrangingInFoldersKilledAtEachStoreWriteLeavesTheOldOrTheNewTree) {
+  // 25 children in folders of 5: five folders; the moves wait in memory until the end.
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+  for (int i = 0; i < 25; ++i) {
+    const std::int32_t n = db.AddElement(0, topic, etItem, 0);
+    if (i % 4 == 0) db.CommitElement(n, -1, false);
+  }
+  const std::int32_t before = db.Header().Total;
+  db.CloseCollection();
+  KillAtEachStoreWrite([topic](TDatabase& d) { d.ArrangeInFolders(topic, 5, false); }, {before, before + 5});
+  Open();
+  EXPECT_EQ(db.GetChildrenCount(topic), 5);
+  for (std::int32_t folder = db.GetFirstChild(topic); folder != 0; folder = db.GetNextSibling(folder))
+    EXPECT_EQ(db.GetChildrenCount(folder), 5) << "folder #" << folder;
+  db.CloseCollection();
 }
 
 TEST_F(CrashSafetyTest, ARecordLeftWithoutATreeNodeIsDeletedAtOpenAndAddingGoesOn) {
