@@ -698,6 +698,9 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
   // One store operation for the whole split: each file's old contents are kept for undo
   // once, not once a portion.
   TStoreOperation storeOperation;
+  // The text registry (titles and the portions' texts) stays open for the whole split, so
+  // that its index is written once at the end rather than once a portion.
+  TRegistryFilesScope texts(db.GetRegistry(rkText));
   double p = GetPriority(parent);
   for (const std::string& portion : SplitAtMarks(html)) {
     try {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <new>
 
 #include "foundation/file_ops.h"
@@ -16,8 +17,17 @@ namespace qv {
 
 namespace {
 
-// Past this many pending writes a whole write is as cheap, and memory stays bounded.
-constexpr std::size_t kMaxPendingWrites = 4096;
+// The smallest stretch of the file that an insertion without a hole in reach spreads, and
+// the share of holes a stretch must have to be spread: 1/256 for the smallest (a hole
+// every 256 slots is well within reach of every insertion), rising with the stretch's
+// size to 1/24 for the whole file (laid out anew, it has 1/17). A larger stretch left
+// with more holes gives its parts room for many insertions before it is spread again.
+constexpr int kSmallestStretch = 4096;
+constexpr double kSmallestShare = 1.0 / 256;
+constexpr double kWholeShare = 1.0 / 24;
+// Unchanged slots between two changed ones that are written with them rather than
+// split the write in two.
+constexpr int kJoinGap = 64;
 
 }  // namespace
 
@@ -46,7 +56,18 @@ void TListFileSlots::Close() {
 
 void TListFileSlots::Invalidate() {
   valid_ = false;
-  writes_.clear();
+  dirty_ = false;
+  whole_ = false;
+  std::vector<std::uint64_t>().swap(dirtyPages_);
+}
+
+void TListFileSlots::MarkDirty(int from, int to) {
+  if (to <= from) return;
+  const std::size_t first = static_cast<std::size_t>(from) / kPageSlots;
+  const std::size_t last = static_cast<std::size_t>(to - 1) / kPageSlots;
+  if (last / 64 >= dirtyPages_.size()) dirtyPages_.resize(last / 64 + 1 + dirtyPages_.size() / 4, 0);
+  for (std::size_t page = first; page <= last; ++page) dirtyPages_[page / 64] |= std::uint64_t{1} << (page % 64);
+  dirty_ = true;
 }
 
 void TListFileSlots::RebuildTree() {
@@ -77,8 +98,7 @@ bool TListFileSlots::Reserve(int slots) {
 
 bool TListFileSlots::Assign(const std::int32_t* values, int count) {
   Close();
-  valid_ = false;
-  writes_.clear();
+  Invalidate();
   slots_ = fileSlots_ = live_ = 0;
   try {
     std::vector<std::uint64_t>().swap(bits_);
@@ -159,6 +179,7 @@ bool TListFileSlots::SetSlotOf(std::int32_t element, std::int32_t slot) {
 }
 
 int TListFileSlots::LiveUpTo(int slot) const {
+  if (slot < 0) return 0;
   const std::size_t word = static_cast<std::size_t>(slot) >> 6;
   int total = 0;
   for (std::size_t i = word; i > 0; i -= i & (~i + 1)) total += tree_[i];
@@ -210,9 +231,8 @@ void TListFileSlots::Remove(int position, std::int32_t element) {
     return;
   }
   Count(slot, -1);
-  writes_.emplace_back(slot, 0);
+  MarkDirty(slot, slot + 1);
   SetSlotOf(element, -1);
-  if (writes_.size() > kMaxPendingWrites) Invalidate();
 }
 
 int TListFileSlots::HoleBelow(int slot) const {
@@ -239,8 +259,8 @@ void TListFileSlots::ShiftSlots(int from, int to, int delta, const std::int32_t*
       Invalidate();
       return;
     }
-    writes_.emplace_back(slot + delta, value);
   }
+  MarkDirty(std::min(from, from + delta), std::max(to, to + delta) + 1);
 }
 
 void TListFileSlots::Insert(int position, std::int32_t element, const std::int32_t* list) {
@@ -254,6 +274,14 @@ void TListFileSlots::Insert(int position, std::int32_t element, const std::int32
     Invalidate();
     return;
   }
+  if (Place(position, element, list) || !valid_) return;
+  const int near = position <= live_ ? FindLive(position) : slots_ - 1;
+  if (!MakeRoom(std::max(near, 0), position, list)) return;
+  // The stretch spread has a hole well within reach of every slot.
+  if (!Place(position, element, list) && valid_) Invalidate();
+}
+
+bool TListFileSlots::Place(int position, std::int32_t element, const std::int32_t* list) {
   const int before = position > 1 ? FindLive(position - 1) : -1;
   const int after = position <= live_ ? FindLive(position) : slots_;
   int slot;
@@ -261,8 +289,8 @@ void TListFileSlots::Insert(int position, std::int32_t element, const std::int32
   if (after - before > 1) {
     slot = filled = after - 1;  // a hole between the neighbours
   } else if (after == slots_) {
+    if (!Reserve(slots_ + 2)) return false;
     slot = filled = slots_;  // onto the end of the file
-    if (!Reserve(slots_ + 2)) return;
     ++slots_;
   } else {
     // The neighbours stand in adjacent slots: the entries between the place and the
@@ -270,14 +298,11 @@ void TListFileSlots::Insert(int position, std::int32_t element, const std::int32
     const int below = before >= 0 ? HoleBelow(before + 1) : -1;
     int above = HoleAbove(after);
     if (above < 0 && slots_ - after <= kMaxShift) above = slots_;
-    if (below < 0 && above < 0) {
-      Invalidate();
-      return;
-    }
+    if (below < 0 && above < 0) return false;
     const bool up = above >= 0 && (below < 0 || above - after <= before - below);
     if (up) {
       if (above == slots_) {
-        if (!Reserve(slots_ + 2)) return;
+        if (!Reserve(slots_ + 2)) return false;
         ++slots_;
       }
       // Slots after..above-1 hold the entries from `position` on, now one position later.
@@ -290,15 +315,90 @@ void TListFileSlots::Insert(int position, std::int32_t element, const std::int32
       slot = before;
       filled = below;
     }
-    if (!valid_) return;
+    if (!valid_) return false;
   }
   if (!SetSlotOf(element, slot)) {
     Invalidate();
-    return;
+    return false;
   }
   Count(filled, +1);
-  writes_.emplace_back(slot, element);
-  if (writes_.size() > kMaxPendingWrites) Invalidate();
+  MarkDirty(slot, slot + 1);
+  return true;
+}
+
+bool TListFileSlots::MakeRoom(int slot, int position, const std::int32_t* list) {
+  int levels = 0;
+  while ((std::int64_t{kSmallestStretch} << levels) < slots_) ++levels;
+  for (int level = 0; level < levels; ++level) {
+    const int width = kSmallestStretch << level;
+    int from = slot / width * width;
+    const int to = std::min(from + width, slots_);
+    from = std::max(0, to - width);
+    const int holes = (to - from) - (LiveUpTo(to - 1) - LiveUpTo(from - 1));
+    const double share = kSmallestShare + (kWholeShare - kSmallestShare) * level / levels;
+    if (holes >= std::max(4.0, std::ceil(share * (to - from)))) return SpreadStretch(from, to, position, list);
+  }
+  if (slots_ - live_ >= std::max(4.0, std::ceil(kWholeShare * slots_))) return SpreadStretch(0, slots_, position, list);
+  return LayOutAnew(position, list);
+}
+
+bool TListFileSlots::SpreadStretch(int from, int to, int position, const std::int32_t* list) {
+  const int first = LiveUpTo(from - 1) + 1;
+  const int live = LiveUpTo(to - 1) - (first - 1);
+  if (live == 0) return true;
+  // Entry k of the slots (which do not hold the new entry yet) is entry k of the list
+  // before `position` and entry k + 1 from it on.
+  const auto entry = [&](int k) { return list[(k < position ? k : k + 1) - 1]; };
+  const std::size_t firstWord = static_cast<std::size_t>(from) >> 6;
+  const std::size_t lastWord = static_cast<std::size_t>(to - 1) >> 6;
+  std::vector<int> counts;
+  try {
+    counts.resize(lastWord - firstWord + 1);
+  } catch (const std::bad_alloc&) {
+    Invalidate();
+    return false;
+  }
+  for (std::size_t w = firstWord; w <= lastWord; ++w) counts[w - firstWord] = std::popcount(bits_[w]);
+  for (int s = from; s < to; ++s) bits_[static_cast<std::size_t>(s) >> 6] &= ~(std::uint64_t{1} << (s & 63));
+  const std::int64_t span = to - from;
+  for (int j = 0; j < live; ++j) {
+    const int s = from + static_cast<int>((2 * std::int64_t{j} + 1) * span / (2 * std::int64_t{live}));
+    if (!SetSlotOf(entry(first + j), s)) {
+      Invalidate();
+      return false;
+    }
+    bits_[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+  }
+  for (std::size_t w = firstWord; w <= lastWord; ++w) {
+    const int delta = std::popcount(bits_[w]) - counts[w - firstWord];
+    if (delta != 0)
+      for (std::size_t i = w + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+  MarkDirty(from, to);
+  return true;
+}
+
+bool TListFileSlots::LayOutAnew(int position, const std::int32_t* list) {
+  const int count = live_;
+  const int slots = count > 0 ? count + (count - 1) / kHoleSpacing : 0;
+  if (!Reserve(slots + 2)) return false;
+  std::fill(bits_.begin(), bits_.end(), 0);
+  const auto entry = [&](int k) { return list[(k < position ? k : k + 1) - 1]; };
+  // As SpreadHoles lays the list out: a hole after every kHoleSpacing entries.
+  for (int i = 0; i < count; ++i) {
+    const int s = i + i / kHoleSpacing;
+    if (!SetSlotOf(entry(i + 1), s)) {
+      Invalidate();
+      return false;
+    }
+    bits_[static_cast<std::size_t>(s) >> 6] |= std::uint64_t{1} << (s & 63);
+  }
+  RebuildTree();
+  slots_ = slots;
+  std::vector<std::uint64_t>().swap(dirtyPages_);
+  dirty_ = false;
+  whole_ = true;
+  return true;
 }
 
 std::vector<std::int32_t> TListFileSlots::SpreadHoles(const std::int32_t* list, int count) {
@@ -311,10 +411,29 @@ std::vector<std::int32_t> TListFileSlots::SpreadHoles(const std::int32_t* list, 
   return image;
 }
 
-bool TListFileSlots::Flush(const std::string& fileName) {
-  if (!valid_) return false;
-  if (writes_.empty() && slots_ == fileSlots_) return true;
-  // Read too: the collection's undo journal keeps the bytes each write overwrites.
+std::vector<std::int32_t> TListFileSlots::WholeImage(const std::int32_t* list) const {
+  std::vector<std::int32_t> image(static_cast<std::size_t>(slots_), 0);
+  int next = 0;
+  for (int s = 0; s < slots_; ++s)
+    if (Used(s)) image[static_cast<std::size_t>(s)] = list[next++];
+  return image;
+}
+
+void TListFileSlots::WholeWritten() {
+  Close();
+  fileSlots_ = slots_;
+  std::vector<std::uint64_t>().swap(dirtyPages_);
+  dirty_ = false;
+  whole_ = false;
+}
+
+bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list) {
+  if (!valid_ || whole_) return false;
+  if (!dirty_ && slots_ == fileSlots_) return true;
+  // The slots added since the last write are new to the file, written or not.
+  MarkDirty(fileSlots_, slots_);
+  // Read too: the old values tell what changed, and the collection's undo journal keeps
+  // the bytes each write overwrites.
   if (fd_ < 0) fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
   struct stat st {};
   // A file that was removed, replaced or changed in length since is not patched.
@@ -323,37 +442,81 @@ bool TListFileSlots::Flush(const std::string& fileName) {
     Close();
     return false;
   }
-  // The last value written to each slot, entries before holes.
-  std::stable_sort(writes_.begin(), writes_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<int, std::int32_t>> last;
-  for (std::size_t i = 0; i < writes_.size(); ++i)
-    if (i + 1 == writes_.size() || writes_[i + 1].first != writes_[i].first) last.push_back(writes_[i]);
-  // Runs of adjacent slots go out as one write each.
+  // Each run of dirty pages: the values the slots give, against those of the file.
+  struct TWrite {
+    int slot;
+    std::vector<std::int32_t> values;
+  };
+  std::vector<TWrite> entries, holes;
+  std::vector<std::int32_t> now, old;
   bool ok = true;
-  std::vector<std::int32_t> run;
-  for (const bool entries : {true, false}) {
-    for (std::size_t i = 0; i < last.size() && ok;) {
-      if ((last[i].second != 0) != entries) {
-        ++i;
-        continue;
+  const std::size_t pages = (static_cast<std::size_t>(slots_) + kPageSlots - 1) / kPageSlots;
+  const auto isDirty = [&](std::size_t page) {
+    return page / 64 < dirtyPages_.size() && ((dirtyPages_[page / 64] >> (page % 64)) & 1u);
+  };
+  for (std::size_t page = 0; page < pages && ok;) {
+    if (!isDirty(page)) {
+      ++page;
+      continue;
+    }
+    std::size_t end = page;
+    while (end < pages && isDirty(end)) ++end;
+    const int from = static_cast<int>(page * kPageSlots);
+    const int to = std::min(slots_, static_cast<int>(end * kPageSlots));
+    page = end;
+    now.assign(static_cast<std::size_t>(to - from), 0);
+    int next = LiveUpTo(from - 1);
+    for (int s = from; s < to; ++s)
+      if (Used(s)) now[static_cast<std::size_t>(s - from)] = list[next++];
+    // The slots beyond the file's end are always written.
+    const int inFile = std::max(0, std::min(to, fileSlots_) - from);
+    old.assign(static_cast<std::size_t>(inFile), 0);
+    std::size_t done = 0;
+    const std::size_t want = static_cast<std::size_t>(inFile) * 4;
+    while (done < want) {
+      const ssize_t n = ::pread(fd_, reinterpret_cast<char*>(old.data()) + done, want - done,
+                                static_cast<off_t>(std::int64_t{from} * 4 + static_cast<std::int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done != want) {
+      ok = false;
+      break;
+    }
+    // A slot turning into an entry goes into the first writes, one turning into a hole into
+    // the second; unchanged slots between changed ones of the same kind go along.
+    const auto changed = [&](int k) { return k >= inFile || old[static_cast<std::size_t>(k)] != now[static_cast<std::size_t>(k)]; };
+    for (const bool entry : {true, false}) {
+      std::vector<TWrite>& writes = entry ? entries : holes;
+      const auto kind = [&](int k) { return changed(k) && (now[static_cast<std::size_t>(k)] != 0) == entry; };
+      for (int k = 0; k < to - from;) {
+        if (!kind(k)) {
+          ++k;
+          continue;
+        }
+        int last = k;
+        for (int j = k + 1; j < to - from && j - last <= kJoinGap; ++j) {
+          if (kind(j)) last = j;
+          else if (changed(j)) break;
+        }
+        writes.push_back(TWrite{from + k, std::vector<std::int32_t>(now.begin() + k, now.begin() + last + 1)});
+        k = last + 1;
       }
-      const int first = last[i].first;
-      run.clear();
-      while (i < last.size() && (last[i].second != 0) == entries &&
-             last[i].first == first + static_cast<int>(run.size())) {
-        run.push_back(last[i].second);
-        ++i;
-      }
-      ok = StoreWriteAt(fileName, fd_, run.data(), run.size() * sizeof(std::int32_t), std::int64_t{first} * 4);
     }
   }
-  writes_.clear();
+  for (const std::vector<TWrite>* writes : {&entries, &holes})
+    for (const TWrite& w : *writes) {
+      if (!ok) break;
+      ok = StoreWriteAt(fileName, fd_, w.values.data(), w.values.size() * sizeof(std::int32_t), std::int64_t{w.slot} * 4);
+    }
   if (!ok) {
     Close();
     Invalidate();
     return false;
   }
+  std::fill(dirtyPages_.begin(), dirtyPages_.end(), 0);
+  dirty_ = false;
   fileSlots_ = slots_;
   return true;
 }

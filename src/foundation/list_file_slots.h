@@ -2,12 +2,17 @@
 // list file would move every later entry; instead the entry's 4 bytes are overwritten
 // with 0 (no element has number 0), and an insertion goes into a hole where one stands
 // at the right place, or onto the file's end; failing that, the entries between the place
-// and the nearest hole (at most kMaxShift slots away) move one slot towards it. The live
-// entries stay in list order, so reading the file and dropping its zeros gives the list;
-// a commit then writes a few bytes whatever the list's length. The file is written whole
-// again when the list changes in any other way (with spare holes spread through it, see
-// SpreadHoles, so that later insertions find one near), and without holes when the
-// collection closes.
+// and the nearest hole (at most kMaxShift slots away) move one slot towards it, and where
+// no hole is that near, the entries of the smallest stretch of the file around the place
+// that still has enough holes are spread evenly through it (the stretches double in size,
+// and a larger one must be left with more holes, so that a place where many insertions
+// fall finds holes again after a bounded amount of moving). Only when the whole file is
+// short of holes is it laid out again with spare holes spread through it (SpreadHoles)
+// and written whole. The live entries stay in list order, so reading the file and
+// dropping its zeros gives the list; a commit then writes a few bytes whatever the list's
+// length, and the slots stay known however the insertions fall. The file is written whole
+// again when the list changes in any other way, and without holes when the collection
+// closes.
 //
 // The slots also serve the list's searches: each element's slot is kept, and its position
 // is the number of live slots up to it (a Fenwick tree over the slots).
@@ -15,7 +20,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qv {
@@ -34,7 +38,7 @@ class TListFileSlots {
   void Invalidate();
   bool Valid() const { return valid_; }
   // Whether the file holds holes (or changes not yet written).
-  bool HasHoles() const { return valid_ && (slots_ != live_ || !writes_.empty()); }
+  bool HasHoles() const { return valid_ && (slots_ != live_ || dirty_ || whole_); }
 
   // 1-based position of the element in the list; 0 when absent. Only while valid.
   int Position(std::int32_t element) const;
@@ -43,22 +47,28 @@ class TListFileSlots {
   // The entry at `position`, which holds `element`, left the list.
   void Remove(int position, std::int32_t element);
   // `element` joined the list as entry `position`; `list` is the list after the insertion
-  // (list[0] the first entry), whose entries next to the place may move slots.
+  // (list[0] the first entry), whose entries near the place may move slots.
   void Insert(int position, std::int32_t element, const std::int32_t* list);
 
-  // The farthest an insertion moves entries to reach a hole, in slots.
+  // The farthest an insertion moves entries one slot to reach a hole, in slots.
   static constexpr int kMaxShift = 1024;
   // A list written whole gets one spare hole after every this many entries.
-  static constexpr int kHoleSpacing = 256;
+  static constexpr int kHoleSpacing = 16;
   // The file image of the list with the spare holes spread through it (the list itself
   // when it is shorter than the spacing).
   static std::vector<std::int32_t> SpreadHoles(const std::int32_t* list, int count);
 
-  // Writes the changes since the last write into the file in place: the new entries
-  // first, then the holes, so that an interruption leaves an entry twice rather than
-  // lose it. False when the file is not the one the slots describe or a write fails;
-  // the caller then writes the file whole.
-  bool Flush(const std::string& fileName);
+  // Writes the changes since the last write into the file in place, given the list as it
+  // is now: the slots that turn into entries first, then those that turn into holes, so
+  // that an interruption between the writes leaves an entry twice rather than lose it.
+  // False when the file is not the one the slots describe, when the slots were laid out
+  // anew (WholeImage then gives the file to write), or when a write fails (the slots are
+  // then unknown); the caller then writes the file whole.
+  bool Flush(const std::string& fileName, const std::int32_t* list);
+  // The whole file as the slots lay out the list (while valid).
+  std::vector<std::int32_t> WholeImage(const std::int32_t* list) const;
+  // The file was just written whole as WholeImage gave it.
+  void WholeWritten();
 
  private:
   struct TSlotOf {
@@ -83,11 +93,27 @@ class TListFileSlots {
   bool Used(int slot) const { return (bits_[static_cast<std::size_t>(slot) >> 6] >> (slot & 63)) & 1u; }
   // 0-based slot of the k-th live slot (1-based k).
   int FindLive(int k) const;
-  // Live slots among slots 0..slot.
+  // Live slots among slots 0..slot (0 for a slot below 0).
   int LiveUpTo(int slot) const;
   void Count(int slot, int delta);
   bool Reserve(int slots);
   void RebuildTree();
+  // Places `element`, entry `position` of `list` (the list after the insertion), into a
+  // slot without spreading; false when no hole is within reach.
+  bool Place(int position, std::int32_t element, const std::int32_t* list);
+  // Makes holes near `slot` for the insertion of entry `position` of `list`: spreads the
+  // entries of the smallest stretch around the slot that has enough holes, or lays the
+  // whole file out anew. False when the slots became unknown.
+  bool MakeRoom(int slot, int position, const std::int32_t* list);
+  // Spreads the live entries of slots [from, to) evenly through them.
+  bool SpreadStretch(int from, int to, int position, const std::int32_t* list);
+  // Lays the list out anew with spare holes (written whole by the next save).
+  bool LayOutAnew(int position, const std::int32_t* list);
+  // Slots [from, to) differ from the file.
+  void MarkDirty(int from, int to);
+
+  // A file page, for the record of what differs from the file: this many slots.
+  static constexpr int kPageSlots = 256;
 
   bool valid_ = false;
   int slots_ = 0;      // slots of the file once the pending writes are made
@@ -102,7 +128,11 @@ class TListFileSlots {
   bool dense_ = false;
   std::vector<std::int32_t> slotByElement_;
   std::vector<TSlotOf> slotOf_;
-  std::vector<std::pair<int, std::int32_t>> writes_;  // (slot, value) in order
+  // The pages whose slots may differ from the file, one bit a page; `whole_` when the
+  // slots were laid out anew and the file is to be written whole.
+  std::vector<std::uint64_t> dirtyPages_;
+  bool dirty_ = false;
+  bool whole_ = false;
   int fd_ = -1;
 };
 

@@ -137,8 +137,18 @@ void TQueue::WriteBoundFile(bool force, bool spread) {
     return;
   }
   if (!array_->Modified()) return;
-  if (count_ > 0 && fileSlots_.Flush(fileName_)) {
+  if (count_ > 0 && fileSlots_.Flush(fileName_, array_->Slots())) {
     array_->SetModified(false);
+    return;
+  }
+  if (count_ > 0 && fileSlots_.Valid()) {
+    // Laid out anew (or the file changed behind the queue's back): the file is written
+    // whole as the slots have it.
+    if (array_->SaveImage(fileName_, fileSlots_.WholeImage(array_->Slots()))) {
+      fileSlots_.WholeWritten();
+    } else {
+      fileSlots_.Invalidate();
+    }
     return;
   }
   fileSlots_.Invalidate();
@@ -316,6 +326,25 @@ void TQueue::PutFirst(std::int32_t element) {
 
 void TQueue::MoveTo(std::int32_t element, int position) {
   const int old = GetPosition(element);
+  if (old > 0 && !indexed_) {
+    // Only the entries between the two places move (the index, when there is one, is
+    // kept by the removal and insertion below).
+    const int target = position > count_ - 1 ? count_ : std::max(position, 1);
+    if (target == old) return;
+    std::int32_t* slots = array_->Slots();
+    if (old < target) {
+      std::memmove(slots + old - 1, slots + old, sizeof(std::int32_t) * static_cast<std::size_t>(target - old));
+    } else {
+      std::memmove(slots + target, slots + target - 1, sizeof(std::int32_t) * static_cast<std::size_t>(old - target));
+    }
+    slots[target - 1] = element;
+    array_->Touch(std::min(old, target) - 1, std::max(old, target));
+    array_->modified_ = true;
+    fileSlots_.Remove(old, element);
+    fileSlots_.Insert(target, element, slots);
+    AutoSave();
+    return;
+  }
   if (old > 0) RemoveAt(old);
   if (position > count_) {
     InsertAt(count_ + 1, element);

@@ -786,7 +786,8 @@ TEST_F(QueueTest, RemovalsLeaveHolesAndInsertionsMoveEntriesOnlyUpToTheNearestHo
   now.push_back(11);
   TList spread = ReadSub(path);
   EXPECT_EQ(WithoutZeros(spread), now);
-  EXPECT_GE(std::count(spread.begin(), spread.end(), 0), 50000 / TListFileSlots::kHoleSpacing - 1);
+  // The list is laid out anew before the moved entry takes one of the spread holes.
+  EXPECT_GE(std::count(spread.begin(), spread.end(), 0), 50000 / TListFileSlots::kHoleSpacing - 2);
   EXPECT_EQ(queue.GetPosition(11), static_cast<int>(now.size()));
 
   // Moves far down and far up the list: each changes the file only near its two places.
