@@ -10,6 +10,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/element_steps.h"
+#include "collection/titles.h"
 #include "exchange/category_hook.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
@@ -30,6 +31,7 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/registry_kinds.h"
 #include "registries/rich_members.h"
 
 namespace qv {
@@ -47,6 +49,26 @@ bool Hidden(const fs::path& p) {
 TRegistryKind KindOf(const std::string& path) { return RegistryKindFromExtension(ExtractExtension(path)); }
 
 }  // namespace
+
+// The registries a step of the import writes to stay open until the step ends, so that
+// each registry's index is written once a step instead of once a file.
+class TFolderImportRegistries {
+ public:
+  void Open(TRegistry* registry) {
+    if (registry == nullptr || std::find(registries_.begin(), registries_.end(), registry) != registries_.end()) return;
+    registries_.push_back(registry);
+    scopes_.push_back(std::make_unique<TRegistryFilesScope>(registry));
+  }
+  // At the end of a step, inside its store operation.
+  void CloseAll() {
+    while (!scopes_.empty()) scopes_.pop_back();
+    registries_.clear();
+  }
+
+ private:
+  std::vector<TRegistry*> registries_;
+  std::vector<std::unique_ptr<TRegistryFilesScope>> scopes_;
+};
 
 std::string& LastImportedFolder() {
   static std::string folder;
@@ -98,18 +120,26 @@ std::int32_t ImportFolderTree(TFolderImportRun& run, std::int32_t parent, const 
   // The outermost folder writes the files in steps: each step is all or nothing, and the
   // queues are written once a step instead of once a file.
   constexpr int kFilesPerStep = 250;
+  std::unique_ptr<TFolderImportRegistries> registries;
   std::unique_ptr<TElementSteps> steps;
   if (run.steps == nullptr) {
-    steps = std::make_unique<TElementSteps>(db, kFilesPerStep, false);
+    registries = std::make_unique<TFolderImportRegistries>();
+    TFolderImportRegistries* open = registries.get();
+    steps = std::make_unique<TElementSteps>(db, kFilesPerStep, false, [open] { open->CloseAll(); });
     run.steps = steps.get();
+    run.registries = open;
   }
   struct TRelease {
     TFolderImportRun& run;
-    bool own;
+    std::unique_ptr<TElementSteps>& steps;
     ~TRelease() {
-      if (own) run.steps = nullptr;
+      if (!steps) return;
+      // The last step ends (closing the registries) before the run forgets them.
+      steps.reset();
+      run.steps = nullptr;
+      run.registries = nullptr;
     }
-  } release{run, steps != nullptr};
+  } release{run, steps};
   run.steps->Next();
   const std::int32_t element = db.AddElement(run.category, parent, etTopic, 0);
   if (element == 0) return 0;
@@ -146,6 +176,7 @@ std::int32_t ImportFolderTree(TFolderImportRun& run, std::int32_t parent, const 
 bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::string& path) {
   TDatabase& db = run.db;
   if (run.steps != nullptr) run.steps->Next();
+  if (run.registries != nullptr) run.registries->Open(db.GetRegistry(rkText));
   try {
     const std::int32_t n = db.AddElement(run.category, folderElement, etTopic, 0);
     if (n == 0) throw std::runtime_error("No element was added");
@@ -167,6 +198,7 @@ bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::st
     }
     TRegistry* registry = db.GetRegistry(kind);
     if (registry == nullptr) throw std::runtime_error("No registry for the file");
+    if (run.registries != nullptr) run.registries->Open(registry);
     TQuietRegistries quiet;
     const std::int32_t member = AddObject(db, *registry, source, FileNameWithoutExtension(source), true, n);
     if (!working.empty()) RemoveFile(working);

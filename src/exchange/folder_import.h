@@ -12,6 +12,7 @@
 namespace qv {
 
 class TElementSteps;
+class TFolderImportRegistries;
 
 class TDatabase;
 class TProgressBox;
@@ -33,6 +34,8 @@ struct TFolderImportRun {
   bool cancelled = false;
   // The steps the import writes its elements in (made by the outermost folder).
   TElementSteps* steps = nullptr;
+  // The registries the import keeps open for the step under way (made with the steps).
+  TFolderImportRegistries* registries = nullptr;
 };
 
 // The files and subfolders of a folder as the import takes them, in name order.

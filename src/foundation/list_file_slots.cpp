@@ -27,7 +27,7 @@ constexpr double kSmallestShare = 1.0 / 256;
 constexpr double kWholeShare = 1.0 / 24;
 // Unchanged slots between two changed ones that are written with them rather than
 // split the write in two.
-constexpr int kJoinGap = 64;
+constexpr int kJoinGap = 1024;
 
 }  // namespace
 
@@ -484,25 +484,33 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
       ok = false;
       break;
     }
-    // A slot turning into an entry goes into the first writes, one turning into a hole into
-    // the second; unchanged slots between changed ones of the same kind go along.
-    const auto changed = [&](int k) { return k >= inFile || old[static_cast<std::size_t>(k)] != now[static_cast<std::size_t>(k)]; };
-    for (const bool entry : {true, false}) {
-      std::vector<TWrite>& writes = entry ? entries : holes;
-      const auto kind = [&](int k) { return changed(k) && (now[static_cast<std::size_t>(k)] != 0) == entry; };
-      for (int k = 0; k < to - from;) {
-        if (!kind(k)) {
-          ++k;
-          continue;
-        }
-        int last = k;
-        for (int j = k + 1; j < to - from && j - last <= kJoinGap; ++j) {
-          if (kind(j)) last = j;
-          else if (changed(j)) break;
-        }
-        writes.push_back(TWrite{from + k, std::vector<std::int32_t>(now.begin() + k, now.begin() + last + 1)});
-        k = last + 1;
+    // Each stretch of changed slots (unchanged ones between them go along when few) is
+    // written twice at most: first with the new entries and the old values where holes
+    // come, then, when a hole replaces an entry, as it ends up.
+    const int length = to - from;
+    const auto changed = [&](int k) {
+      return k >= inFile || old[static_cast<std::size_t>(k)] != now[static_cast<std::size_t>(k)];
+    };
+    for (int k = 0; k < length;) {
+      if (!changed(k)) {
+        ++k;
+        continue;
       }
+      int last = k;
+      for (int j = k + 1; j < length && j - last <= kJoinGap; ++j)
+        if (changed(j)) last = j;
+      TWrite first{from + k, std::vector<std::int32_t>(now.begin() + k, now.begin() + last + 1)};
+      bool holed = false;
+      for (int j = k; j <= last && j < inFile; ++j) {
+        const std::size_t at = static_cast<std::size_t>(j);
+        if (now[at] == 0 && old[at] != 0) {
+          first.values[static_cast<std::size_t>(j - k)] = old[at];
+          holed = true;
+        }
+      }
+      if (holed) holes.push_back(TWrite{from + k, std::vector<std::int32_t>(now.begin() + k, now.begin() + last + 1)});
+      entries.push_back(std::move(first));
+      k = last + 1;
     }
   }
   for (const std::vector<TWrite>* writes : {&entries, &holes})
