@@ -4,6 +4,10 @@
 #include "foundation/queue.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "foundation/huge_array.h"
 #include "foundation/list_file_slots.h"
 #include "foundation/random_source.h"
+#include "foundation/store_journal.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -852,6 +857,150 @@ TEST_F(QueueTest, MovesThroughAFileWithSpreadHolesKeepTheList) {
     const std::size_t at = rng() % model.size();
     EXPECT_EQ(reread.GetPosition(model[at]), static_cast<int>(at) + 1);
   }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// The priority queue's hardest case: every new element of a long command lands at the
+// same place (a new element's priority), and some move on from there. The holes near the
+// place run out again and again; the stretches around it are spread and the file is
+// patched in place (it keeps its inode), never written whole, and the file and the
+// searches give the list throughout.
+struct TCrowdedQueue {
+  static constexpr int kEntries = 60000;
+  static constexpr int kInsertions = 800;
+
+  // The list before: elements 1..kEntries in a scattered order.
+  static TList Before() {
+    TList list;
+    for (int i = 1; i <= kEntries; ++i) list.push_back(static_cast<std::int32_t>((std::int64_t{i} * 7919) % 60013));
+    list.erase(std::remove_if(list.begin(), list.end(), [](std::int32_t e) { return e < 1 || e > kEntries; }), list.end());
+    for (std::int32_t e = 60013; static_cast<int>(list.size()) < kEntries; ++e) list.push_back(e);
+    return list;
+  }
+  // The insertions and moves, done on the queue and on the model; `check` runs after each.
+  static void Work(TQueue& queue, TList& model, const std::function<void(int)>& check) {
+    std::mt19937 rng(20261213);
+    std::int32_t next = 100000;
+    for (int k = 0; k < kInsertions; ++k) {
+      const int place = static_cast<int>(model.size() * 65 / 100) + 1;
+      queue.MoveTo(next, place);
+      model.insert(model.begin() + (place - 1), next++);
+      if (k % 5 == 4) {
+        // One of the new ones moves on, up or down.
+        const std::int32_t element = model[static_cast<std::size_t>(place - 1 - static_cast<int>(rng() % 3))];
+        const int to = 1 + static_cast<int>(rng() % model.size());
+        queue.MoveTo(element, to);
+        model.erase(std::find(model.begin(), model.end(), element));
+        model.insert(model.begin() + (to - 1), element);
+      }
+      check(k);
+    }
+  }
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(QueueTest, InsertionsCrowdedAtOnePlacePatchTheFileInPlace) {
+  const std::string path = home.File("priority.sub");
+  TList model = TCrowdedQueue::Before();
+  WriteSub(path, model);
+  TQueue queue(path, true, true);
+  ino_t inode = 0;
+  TCrowdedQueue::Work(queue, model, [&](int k) {
+    if (k == 0) {
+      // The first insertion lays the list out with spare holes, written whole.
+      inode = InodeOf(path);
+      const TList laidOut = ReadSub(path);
+      EXPECT_GE(std::count(laidOut.begin(), laidOut.end(), 0), 3000);
+    }
+    if (k % 40 != 0 && k + 1 != TCrowdedQueue::kInsertions) return;
+    ASSERT_EQ(WithoutZeros(ReadSub(path)), model) << "insertion " << k;
+    ASSERT_EQ(InodeOf(path), inode) << "insertion " << k;
+    for (int i = 0; i < 20; ++i) {
+      const std::size_t at = (static_cast<std::size_t>(k) * 7919 + static_cast<std::size_t>(i) * 3001) % model.size();
+      ASSERT_EQ(queue.GetPosition(model[at]), static_cast<int>(at) + 1) << "insertion " << k;
+    }
+  });
+  const TQueue reread(path, false, true);
+  EXPECT_EQ(Entries(reread), model);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// The same work as one store operation of a collection, given up part way or killed at a
+// store write: the next open puts the queue's file back as it was before, byte for byte,
+// whatever the slots had laid out, spread or patched by then. An operation that ends
+// leaves the list it made.
+TEST_F(QueueTest, CrowdedInsertionsUndoneWholeWhenTheOperationIsGivenUpOrKilled) {
+  const std::string base = home.File("study");
+  std::filesystem::create_directories(base + "/info");
+  const std::string path = base + "/info/priority.sub";
+  const std::string journal = base + "/info/undo.jnl";
+  const TList before = TCrowdedQueue::Before();
+  const auto recover = [&] {
+    bool undone = false;
+    std::string failure;
+    EXPECT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+    return undone;
+  };
+  // Given up after half the insertions.
+  {
+    WriteSub(path, before);
+    ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+    TList model = before;
+    {
+      TQueue queue(path, true, true);
+      TStoreOperation operation;
+      TCrowdedQueue::Work(queue, model, [](int k) {
+        if (k == TCrowdedQueue::kInsertions / 2) AbandonStoreOperation();
+      });
+    }
+    UnbindStoreJournal();
+    EXPECT_NE(WithoutZeros(ReadSub(path)), before);
+    EXPECT_TRUE(recover());
+    EXPECT_EQ(ReadSub(path), before);
+  }
+  // Killed at store writes spread over the work (and once after its end).
+  std::int64_t boundaries = 0;
+  for (const std::int64_t killAt : {std::int64_t{1}, std::int64_t{2}, std::int64_t{40}, std::int64_t{400},
+                                    std::int64_t{1200}, std::int64_t{1} << 40}) {
+    WriteSub(path, before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      BindStoreJournal(journal, base, nullptr);
+      InstallStoreWriteProbe([killAt](std::int64_t at) {
+        if (at >= killAt) ::kill(::getpid(), SIGKILL);
+      });
+      TList model = before;
+      {
+        TQueue queue(path, true, true);
+        TStoreOperation operation;
+        TCrowdedQueue::Work(queue, model, [](int) {});
+      }
+      InstallStoreWriteProbe(nullptr);
+      UnbindStoreJournal();
+      ::_exit(WithoutZeros(ReadSub(path)) == model ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) {
+      ASSERT_EQ(WTERMSIG(status), SIGKILL);
+      recover();
+      EXPECT_EQ(ReadSub(path), before) << "killed at store write " << killAt;
+      ++boundaries;
+    } else {
+      // Not killed: the operation ended and its list stays.
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_FALSE(recover());
+      EXPECT_NE(WithoutZeros(ReadSub(path)), before);
+    }
+  }
+  // All but the last were killed part way.
+  EXPECT_EQ(boundaries, 5);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
