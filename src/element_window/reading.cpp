@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/element_steps.h"
 #include "collection/tasklist.h"
 #include "collection/titles.h"
 #include "element_window/element_command_windows.h"
@@ -701,6 +703,10 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
   // The text registry (titles and the portions' texts) stays open for the whole split, so
   // that its index is written once at the end rather than once a portion.
   TRegistryFilesScope texts(db.GetRegistry(rkText));
+  // The queues that save themselves after every change (the priority queue above all:
+  // each portion is placed in it twice) are written once, at the end of the split.
+  TElementSteps steps(db, std::numeric_limits<int>::max(), false);
+  steps.Next();
   double p = GetPriority(parent);
   for (const std::string& portion : SplitAtMarks(html)) {
     try {
