@@ -43,7 +43,9 @@ void Store(Real48& real, double value) {
 // counts (packed in the header, hence copied in and out). A removal from a count of 0 is
 // reported with `wrongRemoval` and changes nothing; any failure is reported with `failure`.
 // The counts are 16-bit in the stored file, which other programs read: a full count stays
-// at 65535 ("that many or more") rather than fail on every element that joins it; the
+// at 65535 ("that many or more") rather than fail on every element that joins it, and
+// stays there when elements leave, since how many more it stood for is not known (going
+// down from it would end in "Wrong ... distribution" for elements still counted); the
 // repair counts every category afresh.
 void UpdateCount(void* counts, int categories, int category, int change, const std::string& wrongRemoval,
                  const std::string& failure) {
@@ -56,6 +58,7 @@ void UpdateCount(void* counts, int categories, int category, int change, const s
       ReportError(wrongRemoval);
       return;
     }
+    if (count == 65535) return;
     const int value = count + change;
     if (value < 0) throw std::range_error("Negative count");
     if (value > 65535) return;

@@ -191,6 +191,8 @@ std::string FormatFloat(std::string_view format, double value);
 
 // Decodes UTF-8; a text that is not valid UTF-8 (or an empty text) is read as Windows-1252.
 std::u16string Utf8ToWide(std::string_view text);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t ch);
 std::string WideToUtf8(std::u16string_view text);
 // Reads 8-bit texts in a Windows code page (0 = the program's code page, 1252; 65001
 // UTF-8; the double-byte code pages 932, 936, 949 and 950 included). The decoder keeps

@@ -208,6 +208,10 @@ TEST_F(DistributionsTest, DistributionLimits) {
        "Error updating repetition distribution"},
       {"repetitions stay at the top", [](TDatabase& d) { UpdateRepetitionDistribution(d, 1, 1, etItem); }, ""},
       {"lapses stay at the top", [](TDatabase& d) { UpdateLapsesDistribution(d, 0, 1); }, ""},
+      // ...and stays full as elements leave it: it may stand for many more than 65535.
+      {"A-Factor leaves the top alone", [](TDatabase& d) { UpdateAFActorDistribution(d, -1, etItem, 2.5); }, ""},
+      {"interval leaves the top alone", [](TDatabase& d) { UpdateIntervalDistribution(d, 1, -1, etItem); }, ""},
+      {"lapses leave the top alone", [](TDatabase& d) { UpdateLapsesDistribution(d, 0, -1); }, ""},
   };
   const DataRecord before = h;
   for (const TCase& c : cases) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "browsing/branch_operations.h"
 #include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
 #include "collection/collection_days.h"
@@ -238,6 +239,19 @@ void TBrowser::BuildControls() {
             [this] { Advance(kAdvanceTopics); });
   AddButton("AdvanceItemsBtn", "Advance items", "Advance the review of the items in the browser",
             [this] { Advance(kAdvanceItems); });
+  // Three branch operations straight on the list: the browser becomes the side they act on.
+  auto listOperation = [this](std::uint8_t code) {
+    return [this, code] {
+      SetProcessSource(psBrowser);
+      RunMenuOperation(db_, code);
+    };
+  };
+  AddButton("SpreadPriorityBtn", "Spread priority", "Spread the priorities of the browser's elements within a range",
+            listOperation(eoSpreadPriority));
+  AddButton("ApplyTemplateBtn", "Apply template", "Apply a template to the browser's elements",
+            listOperation(eoApplyTemplate));
+  AddButton("InsertPicture", "Insert picture", "Insert a picture into the browser's elements",
+            listOperation(eoInsertPicture));
   AddButton("ProcessElementsButton", "Process", "Process the elements of the browser", [this] {
     auto* button = findChild<QToolButton*>("ProcessElementsButton");
     if (services_.popupProcessMenu && button)

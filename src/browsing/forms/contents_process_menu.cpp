@@ -43,6 +43,22 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(menu, "MIForce", "&Review all", [this] { LearnFromMenu(db_, 4); });
   add(menu, "MIReviewTopics", "Review &topics", [this] { LearnFromMenu(db_, 5); });
   menu->addSeparator();
+  // Operations on every element of the branch or list; those that ask a value ask it first.
+  auto operation = [this, add](QMenu* into, const char* name, const QString& caption, std::uint8_t code) {
+    return add(into, name, caption, [this, code] { RunMenuOperation(db_, code); });
+  };
+  operation(menu, "MIRemember", "Re&member", eoMemorize);
+  operation(menu, "MIReset", "&Forget", eoForget);
+  operation(menu, "MIDismiss", "D&ismiss", eoDismiss);
+  operation(menu, "MIUndismiss", "Stop i&gnoring", eoUndismiss);
+  operation(menu, "Done1", "D&one", eoExecuteDone);
+  operation(menu, "MIAddToDrill", "Add to final dri&ll", eoAddToDrill);
+  operation(menu, "MIResetHistory", "Reset repetition &history", eoResetHistory);
+  QMenu* type = menu->addMenu("T&ype");
+  type->menuAction()->setObjectName("MIType");
+  operation(type, "MIMakeItems", "&Items", eoMakeItem);
+  operation(type, "MIMakeTopics", "&Topics", eoMakeTopic);
+  menu->addSeparator();
   // The side (this window or a browser) was chosen when the menu opened.
   add(menu, "MIPostpone", "&Postpone", [this] { PostponeBranch(db_, false); });
   add(menu, "MIDilute", "&Dilute", [this] { PostponeBranch(db_, true); });
@@ -57,6 +73,31 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });
   add(advance, "MIAdvanceItems", "&Items", [this] { AdvanceBranch(db_, 2); });
   add(advance, "MIAdvanceAll", "&All elements", [this] { AdvanceBranch(db_, 3); });
+  QMenu* ordinals = menu->addMenu("&Ordinals");
+  ordinals->menuAction()->setObjectName("MIOrdinals");
+  operation(ordinals, "MISetOrdinal", "&Set", eoSetOrdinal);
+  operation(ordinals, "MISetPositionOrdinal", "&Positions", eoPositionOrdinal);
+  operation(ordinals, "Setpendingordinal1", "P&ending positions", eoPendingOrdinal);
+  operation(ordinals, "MISetDifficultyOrdinal", "&Difficulty", eoDifficultyOrdinal);
+  operation(ordinals, "MISpreadOrdinals", "Sp&read", eoSpreadOrdinals);
+  operation(ordinals, "MIBlendOrdinals", "&Blend with a subset", eoBlendOrdinals);
+  QMenu* aFactors = menu->addMenu("A-Fa&ctors of topics");
+  aFactors->menuAction()->setObjectName("MIAFactor");
+  operation(aFactors, "MISetAFactor", "&Set", eoSetAFactor);
+  operation(aFactors, "MIModifyAFactor", "&Modify", eoModifyAFactor);
+  QMenu* forgetting = menu->addMenu("Forgetting inde&x");
+  forgetting->menuAction()->setObjectName("MIForgettingIndex");
+  operation(forgetting, "SetForgettingIndex1", "&Set", eoSetForgettingIndex);
+  add(forgetting, "MIDefaultForgettingIndex", "&Default", [this] { RunDefaultForgettingIndex(db_); });
+  // The template commands take the template chosen in the template registry.
+  QMenu* templates = menu->addMenu("&Template");
+  templates->menuAction()->setObjectName("MITemplate");
+  operation(templates, "MIApplyTemplate", "&Apply", eoApplyTemplate);
+  operation(templates, "MIImposeTemplate", "&Impose", eoImposeTemplate);
+  operation(templates, "MIDetachTemplate", "&Detach", eoDetachTemplate);
+  operation(templates, "MIReplaceTemplate", "&Merge", eoMergeTemplate);
+  operation(templates, "MIAddTemplate", "A&dd", eoAddTemplate);
+  operation(menu, "MISetTitle", "Set tit&le", eoSetTitle);
   // A picture chosen in the image registry goes into every element of the branch.
   add(menu, "MIInsertPictures", "Insert &picture", [this] { RunMenuOperation(db_, eoInsertPicture); });
   add(menu, "MIStatistics", "&Statistics", [this] { RunMenuOperation(db_, eoStatistics); })

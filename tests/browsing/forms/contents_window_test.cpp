@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -347,6 +348,49 @@ TEST_F(ContentsWindowTest, RememberForgetAndDismissActOnTheSelectedBranch) {
   answers.ok = false;
   QTest::mouseClick(Button("DismissButton"), Qt::LeftButton);
   EXPECT_EQ(db.GetElementStatus(alpha), esMemorized);
+  InstallBranchWindows(previous);
+}
+
+// The branch menu reaches every operation of the collection on the selected branch; each
+// asks its value first.
+TEST_F(ContentsWindowTest, TheBranchMenuRunsItsOperationsOnTheSelectedBranch) {
+  ShowActive();
+  window->ApplyLevel(amFull, 3);
+  TNodeAnswers answers(*window);
+  TBranchWindows* previous = InstallBranchWindows(&answers);
+  window->MakeVisible(alpha, true);
+  // Opening the menu makes this window the side its commands act on.
+  QMenu* menu = window->findChild<QMenu*>("ProcessMenu");
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  auto run = [this](const char* name) {
+    QAction* item = window->findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
+  };
+
+  // Make items: the node dialog, the question, then every topic of the branch.
+  ASSERT_EQ(db.GetElementType(alpha), etTopic);
+  boxes.answers = {idYes};
+  run("MIMakeItems");
+  EXPECT_EQ(answers.messages.size(), 1u);
+  for (std::int32_t n : {alpha, alphaOne, deep, alphaTwo}) EXPECT_EQ(db.GetElementType(n), etItem) << n;
+
+  // Set ordinals: the value is asked, nothing else.
+  boxes.inputs = {"42"};
+  run("MISetOrdinal");
+  for (std::int32_t n : {alpha, alphaOne, deep, alphaTwo}) EXPECT_EQ(db.GetOrdinal(n), 42) << n;
+  EXPECT_NE(db.GetOrdinal(beta), 42);
+
+  // Set title numbers the elements in tree order; a cancelled title changes nothing.
+  boxes.inputs = {"Part"};
+  boxes.answers = {idYes};
+  run("MISetTitle");
+  EXPECT_EQ(db.GetTitleText(alpha), u"[1] Part");
+  EXPECT_EQ(db.GetTitleText(alphaTwo), u"[4] Part");
+  boxes.inputs = {"\x1b"};
+  run("MISetTitle");
+  EXPECT_EQ(db.GetTitleText(alpha), u"[1] Part");
   InstallBranchWindows(previous);
 }
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "browsing/branch_operations.h"
 #include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
 #include "browsing/forms/filter_dialog.h"
@@ -31,6 +32,7 @@
 #include <QTextEdit>
 #include "collection/database.h"
 #include "collection/element_filter.h"
+#include "collection/subset_processing.h"
 #include "foundation/access_mode.h"
 #include "foundation/queue.h"
 #include "foundation/settings.h"
@@ -103,6 +105,38 @@ TEST_F(BrowserWindowsTest, PostponeAndAdvanceButtonsWorkOnTheBrowsersList) {
   boxes.inputs = {"\x1b"};
   QTest::mouseClick(browser->findChild<QToolButton*>("AdvanceItemsBtn"), Qt::LeftButton);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(shown->ScopeFile).parent_path() / "advance.sub"));
+}
+
+// Spread priority straight from its button: the priority range is asked for the whole
+// list, and the operation runs over it.
+TEST_F(BrowserWindowsTest, SpreadPriorityButtonAsksTheRangeAndRunsOverTheList) {
+  struct TSpread final : TSubsetProcessingHooks {
+    bool AskModifyPriorities(std::uint8_t& operation, double&, double& minimum, double& maximum) override {
+      ++asked;
+      operation = eoSpreadPriority;
+      minimum = 10;
+      maximum = 30;
+      return true;
+    }
+    int asked = 0;
+  } hooks;
+  // The branch operations reach the browser's side as the program routes them.
+  struct TToBrowser final : TBranchWindows {
+    void BrowserSubsetOperation(std::uint8_t code) override {
+      if (TBrowser* browser = CurrentBrowser()) browser->ProcessBrowser(code);
+    }
+  } branches;
+  TBranchWindows* previousBranches = InstallBranchWindows(&branches);
+  TSubsetProcessingHooks* previous = InstallSubsetProcessingHooks(&hooks);
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QTest::mouseClick(browser->findChild<QToolButton*>("SpreadPriorityBtn"), Qt::LeftButton);
+  InstallSubsetProcessingHooks(previous);
+  InstallBranchWindows(previousBranches);
+  EXPECT_EQ(hooks.asked, 1) << boxes.LastText();
+  // The operation ran over the list and reported its end.
+  EXPECT_NE(boxes.LastText().find(" conversion(s) done"), std::string::npos) << boxes.LastText();
 }
 
 TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChildren) {
