@@ -24,35 +24,14 @@
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
+#include "support/forms/main_with_element_window.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
 namespace {
 
-struct ToolbarsTest : ::testing::Test {
-  ToolbarsTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
-    SetAccessMode(amFull);
-    Settings().level = 3;
-    CollectionOptions() = TCollectionOptions{};
-    db().SetSilentCreate(true);
-    std::string path = home.File("study.Kno");
-    db().OpenCollection(path, true);
-    elementWindow = std::make_unique<TElWindForm>(db());
-    main.SetElementWindow(&elementWindow->Core(), elementWindow.get());
-    elementWindow->show();
-    element = db().AddElement(0, 1, etTopic, 0);
-    elementWindow->Core().GoToElement(element);
-  }
-  ~ToolbarsTest() override {
-    main.SetElementWindow(nullptr, nullptr);
-    elementWindow.reset();
-    db().CloseCollection();
-    Settings().level = savedLevel;
-    SetAccessMode(savedAccess);
-  }
-  TDatabase& db() { return main.Shell().Database(); }
-  TElWind& Core() { return elementWindow->Core(); }
+struct ToolbarsTest : ::testing::Test, test::TMainWithElementWindow {
   int StoredCount() {
     Core().SaveElement();
     TComponentData data(db());
@@ -65,14 +44,6 @@ struct ToolbarsTest : ::testing::Test {
     EXPECT_NE(button, nullptr) << name;
     return button;
   }
-
-  std::uint8_t savedLevel;
-  TAccessMode savedAccess;
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  TQVMain main;
-  std::unique_ptr<TElWindForm> elementWindow;
-  std::int32_t element = 0;
 };
 
 TEST_F(ToolbarsTest, AddComponentsMenuAndKeysReachTheElement) {

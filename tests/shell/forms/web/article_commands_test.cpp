@@ -32,6 +32,7 @@
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
+#include "support/forms/main_with_element_window.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
@@ -42,34 +43,14 @@ namespace {
 using C = TMenuCommand;
 
 
-struct LastMenuItemsTest : ::testing::Test {
-  LastMenuItemsTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
-    SetAccessMode(amFull);
-    Settings().level = 3;
-    CollectionOptions() = TCollectionOptions{};
-    db().SetSilentCreate(true);
-    path = home.File("study.Kno");
-    db().OpenCollection(path, true);
-    elementWindow = std::make_unique<TElWindForm>(db());
-    main.SetElementWindow(&Core(), elementWindow.get());
-    elementWindow->show();
-    element = db().AddElement(0, 1, etTopic, 0);
-    Core().GoToElement(element);
+struct LastMenuItemsTest : ::testing::Test, test::TMainWithElementWindow {
+  LastMenuItemsTest() {
     Core().CommandWindows().editElementParameters = [this](std::int32_t n, bool) {
       parametersOf = n;
       return parametersOk;
     };
   }
-  ~LastMenuItemsTest() override {
-    ComponentCommandWindows().chooseImportFile = nullptr;
-    main.SetElementWindow(nullptr, nullptr);
-    elementWindow.reset();
-    db().CloseCollection();
-    Settings().level = savedLevel;
-    SetAccessMode(savedAccess);
-  }
-  TDatabase& db() { return main.Shell().Database(); }
-  TElWind& Core() { return elementWindow->Core(); }
+  ~LastMenuItemsTest() override { ComponentCommandWindows().chooseImportFile = nullptr; }
   TItemInfo Record(std::int32_t n) {
     TItemInfo record{};
     db().ReadElementData(n, record);
@@ -109,16 +90,8 @@ struct LastMenuItemsTest : ::testing::Test {
     Core().Components().SetCurrentComponent(1);
   }
 
-  std::uint8_t savedLevel;
-  TAccessMode savedAccess;
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
   test::TRecordingDesktop desktop;
-  std::string path;
   std::string picture;
-  TQVMain main;
-  std::unique_ptr<TElWindForm> elementWindow;
-  std::int32_t element = 0;
   bool parametersOk = true;
   std::int32_t parametersOf = 0;  // the element of the last parameters dialog
 };
@@ -177,8 +150,10 @@ TEST_F(LastMenuItemsTest, ANewTaskWhoseParametersAreCancelledGoesAgain) {
   ASSERT_GT(kept, 0);
   EXPECT_FALSE(db().IsDeleted(kept));
   EXPECT_EQ(db().GetElementType(kept), etTask);
+  // The cancelled task's number is free again: a new element may take it.
   const std::int32_t another = AddFromMenu(C::TasklistTask);
-  ASSERT_GT(another, kept);
+  ASSERT_GT(another, 0);
+  EXPECT_NE(another, kept);
   EXPECT_EQ(db().GetElementType(another), etTask);
 }
 
