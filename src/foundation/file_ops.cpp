@@ -244,6 +244,9 @@ class TReplacement {
 
   // Puts the new file in place; false with errno set on failure (the old file stays).
   bool Commit(bool sync = true) {
+    // Within an operation of the open collection the journal keeps the old file, and the
+    // close forces the new one to the disk with the collection's other files.
+    if (sync && StoreJournalCoversReplacement(target_)) sync = false;
     if ((sync && fsync(fd_) != 0) || close(fd_) != 0) {
       const int err = errno;
       fd_ = -1;

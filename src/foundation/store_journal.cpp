@@ -376,6 +376,10 @@ bool JournalBeforeReplace(const std::string& path) {
   return true;
 }
 
+bool StoreJournalCoversReplacement(const std::string& path) {
+  return gJournal.fd >= 0 && gJournal.depth > 0 && !gJournal.abandoned && !RelativePath(path).empty();
+}
+
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
   if (!JournalBeforeChange(path, fd, offset, static_cast<std::int64_t>(length))) return false;
   return WriteAllAt(fd, static_cast<const char*>(data), length, offset);

@@ -64,6 +64,11 @@ class TStoreOperation {
 bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, std::int64_t length);
 // To be called before the file is replaced whole or removed. False as above.
 bool JournalBeforeReplace(const std::string& path);
+// Whether a whole-file replacement of the path now belongs to an operation of the bound
+// collection: the journal can then put the old file back, and the new one reaches the
+// disk with the collection's other files at its close, so it need not be forced there
+// on its own.
+bool StoreJournalCoversReplacement(const std::string& path);
 
 // Writes the bytes at the offset, journaled; false with errno set on failure.
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset);

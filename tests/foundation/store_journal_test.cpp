@@ -99,6 +99,23 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   EXPECT_FALSE(undone);
 }
 
+// A file of the collection replaced inside an operation is left to the journal and the
+// close; outside an operation, or outside the collection, it is forced to the disk itself.
+TEST_F(StoreJournalTest, OnlyAReplacementInsideAnOperationOfTheCollectionIsLeftToTheClose) {
+  const std::string inside = base + "/info/replaced.dat";
+  const std::string outside = home.File("outside.dat");
+  EXPECT_FALSE(StoreJournalCoversReplacement(inside));  // no collection bound
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreJournalCoversReplacement(inside));
+    EXPECT_FALSE(StoreJournalCoversReplacement(outside));
+    AbandonStoreOperation();
+    EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+  }
+}
+
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ChangeEverything();
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
