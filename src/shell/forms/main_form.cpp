@@ -26,6 +26,7 @@
 #include "element_window/component_commands.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
 #include "element_window/articles.h"
 #include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
@@ -171,6 +172,16 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { ApplicationActivated(state == Qt::ApplicationActive); });
   qApp->installEventFilter(this);
+  // The element window that takes the focus is the one the editing commands act on.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
+      auto* form = qobject_cast<TElWindForm*>(w);
+      if (form == nullptr) continue;
+      if (form->TemplateCore() != nullptr) editingTemplate_ = form;
+      else if (form == elementWindow_) editingTemplate_ = nullptr;
+      return;
+    }
+  });
   RefreshMenus();
 }
 
@@ -192,6 +203,16 @@ void TQVMain::SetElementWindow(TElWind* elwind, QWidget* window) {
     RefreshMenus();
   };
   scripts.showTips = [this] { PostShowTip(); };
+}
+
+TElWind* TQVMain::EditingElementWindow() const {
+  if (editingTemplate_ && editingTemplate_->isVisible()) return &editingTemplate_->Core();
+  return elwind_;
+}
+
+QWidget* TQVMain::EditingElementWindowWidget() const {
+  if (editingTemplate_ && editingTemplate_->isVisible()) return editingTemplate_.data();
+  return elementWindow_;
 }
 
 TDatabase* TQVMain::OpenDatabase() {

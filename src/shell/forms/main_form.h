@@ -28,6 +28,7 @@ class QSystemTrayIcon;
 namespace qv {
 
 class TElWind;
+class TElWindForm;
 class TCollectionFileWindows;
 class TCollectionFiles;
 class TFileBrowserChooser;
@@ -61,6 +62,11 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   void SetElementWindow(TElWind* elwind, QWidget* window);
   TElWind* ElementWindow() const { return elwind_; }
   QWidget* ElementWindowWidget() const { return elementWindow_; }
+  // The element window the menus' and toolbars' editing commands act on: a template
+  // window while the user works in it (it has the focus, or was the last element window
+  // to have it, and is still shown), else the program's element window.
+  TElWind* EditingElementWindow() const;
+  QWidget* EditingElementWindowWidget() const;
   // The toolbars and their dock.
   class TToolbarDock* Toolbars() const { return toolbars_.get(); }
 
@@ -206,6 +212,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   std::array<bool, 11> recentShown_{};
   TElWind* elwind_ = nullptr;
   QPointer<QWidget> elementWindow_;
+  // The template window that last had the focus after the program's element window had
+  // it; cleared as that window goes.
+  QPointer<TElWindForm> editingTemplate_;
   QPointer<QWidget> lastActive_;
   QSystemTrayIcon* tray_ = nullptr;
   TMenuCarrier carrier_ = TMenuCarrier::MainForm;

@@ -23,10 +23,14 @@
 
 namespace qv {
 
-void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command) {
-  main.Commands().SetCommand(id, [&main, command = std::move(command)] {
-    TElWind* w = main.ElementWindow();
-    if (w == nullptr || w->DisplayedElement() == 0) return;
+TElWind* CommandElementWindow(const TQVMain& main, TCommandTarget target) {
+  return target == TCommandTarget::Editing ? main.EditingElementWindow() : main.ElementWindow();
+}
+
+void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command, TCommandTarget target) {
+  main.Commands().SetCommand(id, [&main, command = std::move(command), target] {
+    TElWind* w = CommandElementWindow(main, target);
+    if (w == nullptr || !w->ShowsComponents()) return;
     w->BringWindowToFront();
     command(*w);
   });
@@ -60,7 +64,8 @@ void InstallShortcutMenuCommands(TQVMain& main) {
   onElement(C::CopyTranscription, [](TElWind& w) {
     if (HasPhoneticWords(w)) CopyTranscription(w);
   });
-  onElement(C::MergeWithTemplate, [](TElWind& w) { UseTemplateClick(w, 1); });
+  // A template has no template of its own.
+  SetElementCommand(main, C::MergeWithTemplate, [](TElWind& w) { UseTemplateClick(w, 1); }, TCommandTarget::Program);
   onElement(C::DeHtmlize, [](TElWind& w) { DeHtmlize(w); });
   onElement(C::Spellcheck, [current](TElWind& w) {
     if (AccessMode() == amFull && current(w) != 0) SpellCheckComponent(w, current(w));

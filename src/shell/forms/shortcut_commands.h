@@ -16,8 +16,17 @@ enum class TMenuCommand : std::uint16_t;
 
 void InstallShortcutMenuCommands(TQVMain& main);
 
-// Makes the menu command run `command` on the displayed element, the element window
-// brought to the front; nothing happens while no element is displayed.
-void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command);
+// The element window a command of the menus or toolbars acts on: the one the user edits
+// in (a template window while he works in it) or always the program's element window
+// (commands on elements, navigation and learning, which a template has no part in).
+enum class TCommandTarget : std::uint8_t { Editing, Program };
+
+// The element window a command acts on.
+TElWind* CommandElementWindow(const TQVMain& main, TCommandTarget target);
+
+// Makes the menu command run `command` on the element window of the target, brought to
+// the front; nothing happens while it shows no element (no template).
+void SetElementCommand(TQVMain& main, TMenuCommand id, std::function<void(TElWind&)> command,
+                       TCommandTarget target = TCommandTarget::Editing);
 
 }  // namespace qv

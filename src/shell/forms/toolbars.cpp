@@ -109,9 +109,9 @@ void TToolbarDock::AdoptTimeBar(QToolBar* timeBar) {
   if (timeBar) timeBar->hide();
 }
 
-TElWind* TToolbarDock::Window() const { return main_.ElementWindow(); }
+TElWind* TToolbarDock::Window(TCommandTarget target) const { return CommandElementWindow(main_, target); }
 
-TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.ElementWindowWidget()); }
+TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.EditingElementWindowWidget()); }
 
 QToolBar* TToolbarDock::ToolbarByName(const QString& name) const {
   for (QToolBar* bar : toolbars_)
@@ -131,11 +131,11 @@ QToolButton* TToolbarDock::AddButton(QToolBar* bar, const char* name, const QStr
 }
 
 QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
-                                       void (*command)(TElWind&), bool front) {
+                                       void (*command)(TElWind&), bool front, TCommandTarget target) {
   QToolButton* button = AddButton(bar, name, text, hint);
-  connect(button, &QToolButton::clicked, this, [this, command, front] {
-    TElWind* w = Window();
-    if (w == nullptr || w->DisplayedElement() == 0) return;
+  connect(button, &QToolButton::clicked, this, [this, command, front, target] {
+    TElWind* w = Window(target);
+    if (w == nullptr || !w->ShowsComponents()) return;
     command(*w);
     if (front) w->BringWindowToFront();
   });
@@ -179,7 +179,7 @@ void TToolbarDock::AddMenuButtons(QToolBar* bar, const char* elementName, const 
   bar->addWidget(element);
   connect(element, &QToolButton::clicked, this, [this, element] {
     TElWindForm* form = Form();
-    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    if (form == nullptr || !form->Core().ShowsComponents()) return;
     QMenu* menu = form->BuildElementMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(element->mapToGlobal(QPoint(0, element->height())));
@@ -191,7 +191,7 @@ void TToolbarDock::AddMenuButtons(QToolBar* bar, const char* elementName, const 
   bar->addWidget(component);
   connect(component, &QToolButton::clicked, this, [this, component] {
     TElWindForm* form = Form();
-    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    if (form == nullptr || !form->Core().ShowsComponents()) return;
     TElWind& w = form->Core();
     if (w.ComponentData().ComponentCount() == 0) {
       const QPoint at = QCursor::pos() - QPoint(20, 20);
@@ -233,7 +233,7 @@ void TToolbarDock::BuildTools() {
   AddMenuCommand(bar, "OutstandingBtn", QStringLiteral("Outstanding"), QStringLiteral("Browse the outstanding elements"),
                  TMenuCommand::ViewOutstanding);
   AddCommand(bar, "PathListButton", QStringLiteral("Ancestors"), QStringLiteral("The ancestors of the element"),
-             [](TElWind& w) { w.MIPathClick(); });
+             [](TElWind& w) { w.MIPathClick(); }, true, TCommandTarget::Program);
 }
 
 void TToolbarDock::BuildCompose() {
@@ -248,7 +248,7 @@ void TToolbarDock::BuildCompose() {
   viewSource_->setCheckable(true);
   bar->addWidget(viewSource_);
   connect(viewSource_, &QToolButton::clicked, this, [this](bool down) {
-    if (TElWind* w = Window()) SetSourceView(*w, down);
+    if (TElWind* w = Window(TCommandTarget::Program)) SetSourceView(*w, down);
   });
   bar->addSeparator();
   AddComponentButton(bar, "HTMLButton", QStringLiteral("HTML"), ctHTML);
@@ -282,7 +282,7 @@ void TToolbarDock::BuildCompose() {
   AddCommand(bar, "AlignmentButton2", QStringLiteral("Align"), QStringLiteral("Alignment and size"),
              [](TElWind& w) { OpenAlignDialog(w); }, false);
   AddCommand(bar, "TestButton", QStringLiteral("Test"), QStringLiteral("Test the element"),
-             [](TElWind& w) { w.StartTestRepetition(); }, false);
+             [](TElWind& w) { w.StartTestRepetition(); }, false, TCommandTarget::Program);
 }
 
 void TToolbarDock::BuildFormat() {
@@ -291,11 +291,11 @@ void TToolbarDock::BuildFormat() {
   toolbars_[2] = bar;
   AddMenuButtons(bar, "ElMenu1", "CompMenu1");
   AddCommand(bar, "CopyElementButton", QStringLiteral("Copy"), QStringLiteral("Copy the element to the clipboard"),
-             [](TElWind& w) { CopyElementClick(w); }, false);
+             [](TElWind& w) { CopyElementClick(w); }, false, TCommandTarget::Program);
   AddCommand(bar, "PasteButton", QStringLiteral("Paste"), QStringLiteral("Paste an element from the clipboard"),
-             [](TElWind& w) { PasteElementClick(w); }, false);
+             [](TElWind& w) { PasteElementClick(w); }, false, TCommandTarget::Program);
   AddCommand(bar, "DeleteButton", QStringLiteral("Delete"), QStringLiteral("Delete the element"),
-             [](TElWind& w) { w.DeleteCurrentElement(); }, false);
+             [](TElWind& w) { w.DeleteCurrentElement(); }, false, TCommandTarget::Program);
   bar->addSeparator();
   AddCommand(bar, "BoldButton", QStringLiteral("B"), QStringLiteral("Bold"), [](TElWind& w) { ChangeFontStyle(w, 0); });
   AddCommand(bar, "ItalicButton", QStringLiteral("I"), QStringLiteral("Italic"),
@@ -333,10 +333,10 @@ void TToolbarDock::BuildFormat() {
              [](TElWind& w) { OpenAlignDialog(w); }, false);
   AddCommand(bar, "SaveTemplateButton", QStringLiteral("Save template"),
              QStringLiteral("Save as the default template of the category"), [](TElWind& w) { SaveAsDefaultTemplate(w); },
-             false);
+             false, TCommandTarget::Program);
   AddCommand(bar, "LoadTemplateButton", QStringLiteral("Template"), QStringLiteral("Apply a template"), [](TElWind& w) {
     if (AccessMode() == amFull) UseTemplateClick(w, 1);
-  });
+  }, true, TCommandTarget::Program);
   bar->addSeparator();
   AddModeButtons(bar, "EditButtonB", "Drag1Button", "View1Button");
   AddCommand(bar, "EditFile", QStringLiteral("Edit file"), QStringLiteral("Edit the component's file (Ctrl+F9)"),
@@ -633,14 +633,14 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
     if (auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget())) DownloadImagesClick(*form);
   });
   auto elementMenu = [&main] {
-    auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
-    if (form != nullptr && form->Core().DisplayedElement() != 0) form->ShowElementMenu(0, 0);
+    auto* form = qobject_cast<TElWindForm*>(main.EditingElementWindowWidget());
+    if (form != nullptr && form->Core().ShowsComponents()) form->ShowElementMenu(0, 0);
   };
   commands.SetCommand(C::ElementMenuPopup, elementMenu);
   commands.SetCommand(C::PopupMenu, elementMenu);
   commands.SetCommand(C::ComponentMenuPopup, [&main] {
-    auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
-    if (form == nullptr || form->Core().DisplayedElement() == 0) return;
+    auto* form = qobject_cast<TElWindForm*>(main.EditingElementWindowWidget());
+    if (form == nullptr || !form->Core().ShowsComponents()) return;
     TElWind& w = form->Core();
     if (w.ComponentData().ComponentCount() == 0) return;
     const int n = w.CurrentComponent() != 0 ? w.CurrentComponent() : 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/forms/shortcut_commands.h"
 #include "shell/main_menu.h"
 #include <cstdint>
 
@@ -88,7 +89,8 @@ class TToolbarDock : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TElWind* Window() const;
+  // The element window the buttons act on: the one the user edits in, or the program's.
+  TElWind* Window(TCommandTarget target = TCommandTarget::Editing) const;
   TElWindForm* Form() const;
   void BuildTools();
   void BuildCompose();
@@ -103,10 +105,11 @@ class TToolbarDock : public QObject {
   // A button that runs a command of the main menu.
   QToolButton* AddMenuCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
                               TMenuCommand command);
-  // A button that runs `command` on the element window (brought to the front after it
-  // when `front`).
+  // A button that runs `command` on the target's element window (brought to the front
+  // after it when `front`).
   QToolButton* AddCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,
-                          void (*command)(TElWind&), bool front = true);
+                          void (*command)(TElWind&), bool front = true,
+                          TCommandTarget target = TCommandTarget::Editing);
   // A button that drags a new component of the type onto the element window.
   void AddComponentButton(QToolBar* bar, const char* name, const QString& text, std::uint8_t type);
   void AddMenuButtons(QToolBar* bar, const char* elementName, const char* componentName);

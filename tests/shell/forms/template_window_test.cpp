@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +38,7 @@
 #include "registries/template_registry.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
+#include "shell/forms/shortcut_commands.h"
 #include "shell/main_menu.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -293,6 +295,82 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
   TDisposeOnExit dispose(stored);
   stored.LoadElement(element);
   EXPECT_EQ(stored.ComponentCount(), 1);
+}
+
+// The main menu's and the toolbars' editing commands act on the element window the user
+// works in: the template window while it has the focus (or had it last), the program's
+// element window once that takes the focus or the template window closes. Commands on
+// elements stay with the program's element window.
+TEST_F(TemplateWindowTest, MenuAndToolbarEditingCommandsActOnTheTemplateWindowWhileTheUserWorksInIt) {
+  const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
+  TElWind& program = elementWindow->Core();
+  program.GoToElement(element);
+  const std::int32_t alpha = AddTemplate("Alpha", {ctRect, ctEllipse});
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, window);
+  ASSERT_NE(form, nullptr);
+  TElWind& edited = form->Core();
+  const auto focus = [](QWidget* w, QWidget* inside) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    inside->setFocus();
+    Settle();
+  };
+  const auto run = [&](TMenuCommand command) {
+    QAction* action = main.ActionOf(command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    Settle();
+  };
+  const auto storedTemplate = [&] {
+    form->TemplateCore()->SaveElement();
+    return TStored(*this, alpha).Types();
+  };
+  focus(window, form->PaintBox());
+  EXPECT_EQ(main.EditingElementWindow(), &edited);
+
+  // Edit > Add > Text, Component order and the Format toolbar's Colour.
+  run(TMenuCommand::AddText);
+  EXPECT_EQ(storedTemplate(), (std::vector<int>{ctRect, ctEllipse, ctText}));
+  EXPECT_EQ(program.ComponentData().ComponentCount(), 0);
+  ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>& rows, std::vector<int>& order) {
+    order.clear();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) order.push_back(row->component);
+    return true;
+  };
+  run(TMenuCommand::ComponentOrder);
+  EXPECT_EQ(storedTemplate(), (std::vector<int>{ctText, ctEllipse, ctRect}));
+  ComponentCommandWindows().chooseColor = [](std::int32_t& color) {
+    color = 0x00FF00;
+    return true;
+  };
+  edited.StoreCurrentComponent(2);
+  auto* colour = main.findChild<QToolButton*>("ColorButton");
+  ASSERT_NE(colour, nullptr);
+  colour->click();
+  Settle();
+  form->TemplateCore()->SaveElement();
+  EXPECT_EQ(TStored(*this, alpha).data.GetComponentColor(2), 0x00FF00);
+  // A command on elements stays with the program's element window.
+  EXPECT_EQ(CommandElementWindow(main, TCommandTarget::Program), &program);
+
+  // The focus in the program's element window takes the commands back there.
+  focus(elementWindow.get(), elementWindow->PaintBox());
+  run(TMenuCommand::AddText);
+  EXPECT_EQ(program.ComponentData().ComponentCount(), 1);
+  EXPECT_EQ(storedTemplate().size(), 3u);
+
+  // Back in the template window, then the registry window closes: the program's element
+  // window has them again.
+  focus(window, form->PaintBox());
+  EXPECT_EQ(main.EditingElementWindow(), &edited);
+  window->close();
+  Settle();
+  EXPECT_EQ(main.EditingElementWindow(), &program);
+  run(TMenuCommand::AddRichText);
+  ASSERT_EQ(program.ComponentData().ComponentCount(), 2);
+  EXPECT_EQ(program.ComponentData().GetComponentType(2), ctRTF);
+  EXPECT_EQ(TStored(*this, alpha).Types(), (std::vector<int>{ctText, ctEllipse, ctRect}));
 }
 
 // Scaled coordinates refer to the canvas of the window that shows the components: the
