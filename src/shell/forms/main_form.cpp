@@ -252,10 +252,9 @@ TMenuState TQVMain::CurrentMenuState() const {
   }
   s.browserOpen = browserWindowOpen && browserWindowOpen();
   s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
-  if (elwind_ != nullptr) {
-    s.displayedElement = elwind_->DisplayedElement();
-    s.currentComponent = elwind_->CurrentComponent();
-  }
+  if (elwind_ != nullptr) s.displayedElement = elwind_->DisplayedElement();
+  // The component commands act on the window the user edits in.
+  if (TElWind* w = EditingElementWindow()) s.currentComponent = w->CurrentComponent();
   s.statusBarShown = statusBarVisible && statusBarVisible();
   s.backgroundShown = backgroundVisible && backgroundVisible();
   s.timeBarShown = timeBarVisible && timeBarVisible();
