@@ -135,6 +135,9 @@ class TRegistry {
   std::int32_t SubsetSize(int k) const { return k >= 0 && k < 6 ? subsetSizes_[k] : 0; }
   bool SubsetLoaded(int k) const { return k >= 0 && k < 6 && subsets_[k] != nullptr; }
   std::int32_t GetSubsetMember(std::int32_t index);
+  // The member at the index of subset k, whichever subset is current; 0 when subset k is
+  // not loaded or the index lies outside it.
+  std::int32_t GetSubsetMember(int k, std::int32_t index) const;
   std::int32_t GetSubsetIndex(std::int32_t n);
   std::int32_t GetSubsetSlot(std::int32_t index);
   // While the registry window shows a temporary sorted subset, and while a rename looks

@@ -173,6 +173,12 @@ std::int32_t TRegistry::GetSubsetMember(std::int32_t index) {
   }
 }
 
+std::int32_t TRegistry::GetSubsetMember(int k, std::int32_t index) const {
+  if (!SubsetLoaded(k)) return 0;
+  const TMemberIndex& subset = *subsets_[static_cast<std::size_t>(k)];
+  return index > 0 && index <= subset.Count() ? subset.GetItem(index) : 0;
+}
+
 std::int32_t TRegistry::GetSubsetIndex(std::int32_t n) {
   if (n == 0) return 0;
   try {

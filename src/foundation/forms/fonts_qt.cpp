@@ -93,16 +93,15 @@ QColor ToQColor(std::int32_t color, const QPalette& palette) {
   return palette.color(role.group, static_cast<QPalette::ColorRole>(role.role));
 }
 
+QFont MainWindowQFont() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(widget)) return widget->font();
+  return QApplication::font();
+}
+
 TFont TQtFontCanvas::MainWindowFont() {
   TFont font;
-  QFont qfont = QApplication::font();
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(widget)) {
-      qfont = widget->font();
-      break;
-    }
-  }
-  QFontToFont(qfont, font);
+  QFontToFont(MainWindowQFont(), font);
   return font;
 }
 

@@ -20,6 +20,9 @@ void QFontToFont(const QFont& qfont, TFont& font);
 // kColorNone, kColorDefault and anything else as an invalid QColor (draw nothing special).
 QColor ToQColor(std::int32_t color, const QPalette& palette);
 
+// The main window's font: that of the first top-level QMainWindow, else the application's.
+QFont MainWindowQFont();
+
 // Measures with QFontMetrics; the main window's font is that of the first top-level
 // QMainWindow, else the application's font.
 class TQtFontCanvas final : public TFontCanvas {

@@ -34,6 +34,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/desktop.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
@@ -70,6 +71,11 @@ bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
 }
 
+// A question box asked in the middle of a command takes the activation for a moment:
+// the command goes on afterwards with the window's own subset and edits, so neither
+// leaving nor coming back does anything then.
+bool QuestionOpen() { return QApplication::activeModalWidget() != nullptr; }
+
 
 }  // namespace
 
@@ -82,8 +88,8 @@ TRegistryModel::TRegistryModel(TRegistry& registry, std::vector<std::uint8_t>& c
 
 void TRegistryModel::Reload() {
   beginResetModel();
-  const int k = registry_.CurrentSubsetNo() <= 5 ? registry_.CurrentSubsetNo() : 0;
-  rows_ = registry_.SubsetSize(k);
+  subset_ = registry_.CurrentSubsetNo() <= 5 ? registry_.CurrentSubsetNo() : 0;
+  rows_ = registry_.SubsetSize(subset_);
   if (checked_.size() < static_cast<std::size_t>(registry_.GetMemberCount()) + 1)
     checked_.resize(static_cast<std::size_t>(registry_.GetMemberCount()) + 1, 0);
   endResetModel();
@@ -94,7 +100,7 @@ int TRegistryModel::columnCount(const QModelIndex& parent) const { return parent
 
 std::int32_t TRegistryModel::MemberAt(int row) const {
   if (row < 0 || row >= rows_) return 0;
-  return registry_.GetSubsetMember(row + 1);
+  return registry_.GetSubsetMember(subset_, row + 1);
 }
 
 QVariant TRegistryModel::data(const QModelIndex& index, int role) const {
@@ -1440,21 +1446,39 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TRegistryForm::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && !isActiveWindow()) Deactivated();
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) Activated();
+  else Deactivated();
+}
+
+void TRegistryForm::Activated() {
+  if (!registry_ || saving_ || QuestionOpen()) return;
+  registry_->SetSubset(savedSubset_);
 }
 
 void TRegistryForm::Deactivated() {
-  if (!registry_ || saving_ || shownMember_ <= 0) return;
-  try {
-    const std::int32_t member = shownMember_;
-    // The list follows a member whose name changed to its new place.
-    if (SaveEdits()) {
-      shownMember_ = 0;
-      GoToMember(member);
+  // The guard also keeps a question box asked while saving from saving a second time.
+  if (!registry_ || saving_ || QuestionOpen()) return;
+  ClosePlayer();
+  if (rightPanel_) rightPanel_->update();
+  if (shownMember_ > 0) {
+    try {
+      const std::int32_t member = shownMember_;
+      // The list follows a member whose name changed to its new place.
+      if (SaveEdits()) {
+        shownMember_ = 0;
+        GoToMember(member);
+      }
+    } catch (const std::exception& failure) {
+      ReportException("Cannot modify registry member", &failure);
     }
-  } catch (const std::exception& failure) {
-    ReportException("Cannot modify registry member", &failure);
   }
+  // Other windows work with the main subset while this one is left; a pending link
+  // request stays pending but can no longer be accepted with the button.
+  registry_->SetSubset(0);
+  accept_->setEnabled(false);
+  SetStayOnTop(this, false);
+  if (services_.showToolbars) services_.showToolbars();
 }
 
 void TRegistryForm::closeEvent(QCloseEvent* e) {

@@ -60,6 +60,8 @@ class TRegistryModel final : public QAbstractTableModel {
  private:
   TRegistry& registry_;
   std::vector<std::uint8_t>& checked_;
+  // The subset the rows come from: an inactive window leaves the main subset current.
+  int subset_ = 0;
   int rows_ = 0;
 };
 
@@ -154,6 +156,8 @@ struct TRegistryWindowServices {
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
   std::function<void()> restoreLayout;
+  // Shows the main window's floating toolbars again when a registry window is left.
+  std::function<void()> showToolbars;
 };
 
 class TRegistryForm final : public QWidget {
@@ -321,8 +325,11 @@ class TRegistryForm final : public QWidget {
   bool SaveMemberEditText();
   // Leaving or entering the web view: its edit is saved / editing starts.
   void WebFocusChanged(QWidget* from, QWidget* to);
-  // The registry window is no longer the active window: edits saved, player closed.
+  // The registry window is no longer the active window: player closed, edits saved, the
+  // main subset made current, Accept disabled, no longer on top, the toolbars shown.
   void Deactivated();
+  // The window is active again: its own subset is current again.
+  void Activated();
   bool ViewerEditable(std::int32_t member);
   // The template window (template_viewer.cpp): made in the right panel, shown a member,
   // its edits written back, freed.

@@ -202,13 +202,23 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
       viewer_->setTextCursor(start);
       break;
     }
-    case rkLexicon: {
-      // The first text that holds the word.
-      viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
-      bool single = false;
-      ShowTextMember(registry_->GetFirstUser(member, single));
+    case rkLexicon:
+      try {
+        // The first text that holds the word.
+        viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+        bool single = false;
+        ShowTextMember(registry_->GetFirstUser(member, single));
+        if (translation_) {
+          // The memo holds the word's transcription: the main window's font in the
+          // collection's phonetic font (Qt has no character sets to choose from).
+          QFont phonetic = MainWindowQFont();
+          phonetic.setFamily(QString::fromStdString(Cp1252ToUtf8(CollectionOptions().phoneticTranscriptionFont)));
+          translation_->setFont(phonetic);
+        }
+      } catch (const std::exception& e) {
+        ReportException("Cannot update lexicon object", &e);
+      }
       break;
-    }
     case rkImage:
       file();
       if (found) ShowImage(path);

@@ -33,6 +33,7 @@
 #include "element_window/forms/registry_web_view.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
+#include "shell/forms/toolbars.h"
 #include "statistics/forms/stats_form.h"
 #include "shell/forms/program_services.h"
 #include "shell/window_layouts.h"
@@ -137,6 +138,9 @@ TRegistryWindowServices Services() {
     if (top == "Browser" || top == "Contents") return;
     const std::string name = layouts->PopLayoutName();
     if (!name.empty()) layouts->RestoreLayout(name);
+  };
+  s.showToolbars = [] {
+    if (TToolbarDock* dock = State().main ? State().main->Toolbars() : nullptr) dock->ShowToolbars();
   };
   s.browseFile = [](const std::string& file, const std::string& caption) {
     TBrowser* browser = OpenSubsetBrowser(file);

@@ -81,6 +81,19 @@ class TTextEditWebView final : public TRegistryWebView {
   QTextEdit* edit_;
 };
 
+// The sound window's player: what it was asked to do, in its log.
+struct TFakePlayer final : TRegistryPlayer {
+  std::vector<std::string>* log;
+  bool open = false;
+  bool Open(const std::string& path, QWidget*) override {
+    log->push_back("open " + std::filesystem::path(path).extension().string());
+    return open = true;
+  }
+  void Play() override { log->push_back("play"); }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+};
+
 struct RegistryWindowsTest : ::testing::Test {
   RegistryWindowsTest() : savedLevel(Settings().level) {
     previousMaker = InstallRegistryWebViewMaker(
@@ -934,17 +947,6 @@ TEST_F(RegistryWindowsTest, TheImageWindowShowsThePictureAndMarksAMissingFile) {
 
 // Sounds open in the window's player and play; Play plays again.
 TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
-  struct TFakePlayer final : TRegistryPlayer {
-    std::vector<std::string>* log;
-    bool open = false;
-    bool Open(const std::string& path, QWidget*) override {
-      log->push_back("open " + std::filesystem::path(path).extension().string());
-      return open = true;
-    }
-    void Play() override { log->push_back("play"); }
-    void Close() override { open = false; }
-    bool IsOpen() const override { return open; }
-  };
   TRegistry& sounds = *db().GetRegistry(rkSound);
   const std::string file = home.File("beep.wav");
   test::WriteBytes(file, "RIFF....WAVE");
@@ -970,6 +972,96 @@ TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
   window->GoToMember(member);
   Item(window, "MIPlay")->trigger();
   EXPECT_EQ(log, (std::vector<std::string>{"open .wav", "play", "play"}));
+}
+
+// Leaving the window: player closed, main subset current, Accept disabled with the
+// request still pending, toolbars shown; coming back brings the window's own subset
+// back but not Accept. (Dropping top-most is left out: the offscreen platform activates
+// a window whenever it is shown again after its flags change.)
+TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubsetCurrent) {
+  TRegistry& sounds = *db().GetRegistry(rkSound);
+  const std::string file = home.File("beep.wav");
+  test::WriteBytes(file, "RIFF....WAVE");
+  boxes.inputs = {"beep", "chirp"};
+  ImportRegistryFile(db(), sounds, file, "beep", false, true, 0);
+  const std::int32_t chirp = ImportRegistryFile(db(), sounds, file, "chirp", false, true, 0);
+  ASSERT_GT(chirp, 0) << boxes.LastText();
+  form.ActionOf(TMenuCommand::RegSounds)->trigger();
+  TRegistryForm* window = RegistryWindow(rkSound);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> log;
+  window->Services().makePlayer = [&](bool) -> std::unique_ptr<TRegistryPlayer> {
+    auto player = std::make_unique<TFakePlayer>();
+    player->log = &log;
+    return player;
+  };
+  int toolbarsShown = 0;
+  window->Services().showToolbars = [&] { ++toolbarsShown; };
+  window->Selection()[static_cast<std::size_t>(chirp)] = 1;
+  window->ExtractClick();
+  ASSERT_EQ(sounds.CurrentSubsetNo(), 1);
+  ASSERT_EQ(window->CurrentMember(), chirp);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  TLinkRequest request;
+  request.code = 5;
+  window->RequestMember(request);  // fronts the window
+  auto* accept = window->findChild<QPushButton*>("Accept");
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  toolbarsShown = 0;
+  window->GoToMember(chirp);
+  ASSERT_NE(window->Player(), nullptr);
+  ASSERT_TRUE(window->Player()->IsOpen());
+  ASSERT_TRUE(accept->isEnabled());
+
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(window->Player()->IsOpen());
+  EXPECT_EQ(sounds.CurrentSubsetNo(), 0);
+  EXPECT_FALSE(accept->isEnabled());
+  EXPECT_TRUE(window->InLinkMode());
+  EXPECT_EQ(toolbarsShown, 1);
+  // The list keeps showing the window's own subset meanwhile.
+  EXPECT_EQ(Rows(window), std::vector<std::string>{"chirp"});
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(sounds.CurrentSubsetNo(), 1);
+  EXPECT_FALSE(accept->isEnabled());
+}
+
+// The lexicon window's transcription box: the word's transcription in the main
+// window's font with the collection's phonetic font family.
+TEST_F(RegistryWindowsTest, TheLexiconShowsTheTranscriptionInThePhoneticFont) {
+  TCollectionOptions& options = CollectionOptions();
+  const std::string savedPhonetic = options.phoneticTranscription;
+  const std::string savedFont = options.phoneticTranscriptionFont;
+  {
+    TTwinRegistries pair("pron");
+    pair.AddPair("apples", "apelz");
+  }
+  options.phoneticTranscription = "pron";
+  options.phoneticTranscriptionFont = "Phonetic Sans";
+  db().CreatePhoneticRegistries();
+  ASSERT_NE(db().PhoneticPair(), nullptr);
+  const std::int32_t a = db().AddElement(0, 1, etTopic, 0);
+  RegistrySwitches().FeedLexicon = true;
+  texts().FindOrAddText(u"green apples", a);
+  RegistrySwitches().FeedLexicon = false;
+  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  TRegistryForm* window = RegistryWindow(rkLexicon);
+  ASSERT_NE(window, nullptr);
+  window->LocateName("apples");
+  QPlainTextEdit* memo = window->TranslationEdit();
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText(), QString("apelz"));
+  EXPECT_EQ(memo->font().family(), QString("Phonetic Sans"));
+  EXPECT_EQ(memo->font().pointSizeF(), form.font().pointSizeF());
+  window->close();
+  options.phoneticTranscription = savedPhonetic;
+  options.phoneticTranscriptionFont = savedFont;
 }
 
 // Opening places the window at the stored place (a second one 30 pixels right and 60
