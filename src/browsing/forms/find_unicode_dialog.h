@@ -25,7 +25,6 @@ class TFindUnicodeDlg final : public QDialog {
   void GoFindClick();
 
   QTextEdit* UnicodeText() const { return unicode_; }
-  QTextEdit* CodePageText() const { return codePage_; }
 
   // Runs the element search of the state and shows its result (set by the main window).
   std::function<void()> search;

@@ -64,7 +64,6 @@ class TToolbarDock : public QObject {
   // The access-mode refresh: the ClipBox only in full access, the element and component
   // menu buttons from Middle, the script switch as the open collection keeps it.
   void ApplyAccessMode();
-  QToolButton* ScriptDisableButton() const { return scriptDisable_; }
   QToolButton* ClipBoxButton() const { return clipBox_; }
   QToolButton* ViewSourceButton() const { return viewSource_; }
   QToolButton* NumberButton() const { return numberButton_; }
