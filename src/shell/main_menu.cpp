@@ -94,6 +94,18 @@ bool HasComponents(const TMenuState& s) { return s.componentCount > 0; }
 bool BrowserOpen(const TMenuState& s) { return s.browserOpen; }
 bool RegistryWindowOpen(const TMenuState& s) { return s.registryWindowOpen; }
 bool ElementWindowActive(const TMenuState& s) { return s.elementWindowActive; }
+// Alt+F10 opens the context menu of exactly one window, through one item of Edit > Menus.
+TShortCut ContextMenuKeyOf(TMenuCommand item, const TMenuState& s) {
+  TMenuCommand holder = TMenuCommand::ElementMenuPopup;
+  if (s.contentsWindowActive) holder = TMenuCommand::ContentsMenuPopup;
+  else if (s.browserOpen) holder = TMenuCommand::BrowserMenuPopup;
+  else if (s.registryWindowCurrent) holder = TMenuCommand::RegistryMenuPopup;
+  return item == holder ? scAlt | (vkF1 + 9) : scNone;
+}
+TShortCut ElementMenuKey(const TMenuState& s) { return ContextMenuKeyOf(TMenuCommand::ElementMenuPopup, s); }
+TShortCut ContentsMenuKey(const TMenuState& s) { return ContextMenuKeyOf(TMenuCommand::ContentsMenuPopup, s); }
+TShortCut BrowserMenuKey(const TMenuState& s) { return ContextMenuKeyOf(TMenuCommand::BrowserMenuPopup, s); }
+TShortCut RegistryMenuKey(const TMenuState& s) { return ContextMenuKeyOf(TMenuCommand::RegistryMenuPopup, s); }
 bool AutoSortOn(const TMenuState& s) { return s.autoSort; }
 bool AutoPostponeOn(const TMenuState& s) { return s.autoPostpone; }
 bool DockShown(const TMenuState& s) { return s.dockShown; }
@@ -354,11 +366,15 @@ void FillEditMenu(TTableBuilder& add) {
       .Shown(AtProfessional)
       .Enabled(HasComponents);
   add(C::MenuMenus, 1, "&Menus", "", "The context menus of the windows", kAvailable).Shown(AtProfessional);
-  add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu", kAvailable);
+  add(C::ElementMenuPopup, 2, "&Element>", "", "The element menu", kAvailable).DynamicKey(ElementMenuKey);
   add(C::ComponentMenuPopup, 2, "C&omponent>", "Alt+F12", "The component menu", kAvailable);
-  add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu", kAvailable);
-  add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu", kAvailable).Enabled(BrowserOpen);
-  add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu", kAvailable).Enabled(RegistryWindowOpen);
+  add(C::ContentsMenuPopup, 2, "&Contents>", "", "The contents window's menu", kAvailable).DynamicKey(ContentsMenuKey);
+  add(C::BrowserMenuPopup, 2, "&Browser>", "", "The browser's menu", kAvailable)
+      .Enabled(BrowserOpen)
+      .DynamicKey(BrowserMenuKey);
+  add(C::RegistryMenuPopup, 2, "&Registry>", "", "The registry window's menu", kAvailable)
+      .Enabled(RegistryWindowOpen)
+      .DynamicKey(RegistryMenuKey);
 }
 
 void FillSearchMenu(TTableBuilder& add) {

@@ -58,9 +58,12 @@ struct TMenuState {
   std::uint8_t currentComponent = 0;  // 0 none
   int componentCount = 0;
   bool elementWindowActive = false;
-  // Open windows.
+  // Open windows. A browser is open exactly when there is a current browser (the one
+  // active last); a registry window is current only while it is the active window.
   bool browserOpen = false;
   bool registryWindowOpen = false;
+  bool registryWindowCurrent = false;
+  bool contentsWindowActive = false;
   // The switches of the open collection.
   bool autoSort = true;
   bool autoPostpone = true;

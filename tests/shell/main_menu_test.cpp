@@ -141,6 +141,40 @@ TEST(MainMenuTable, LevelActionsCheckTheCurrentLevelAndDisableIt) {
   }
 }
 
+// Alt+F10 reaches the first item in menu order that holds it: one item of Edit > Menus,
+// chosen by the active and current windows.
+TEST(MainMenuTable, AltF10GoesToTheContextMenuOfOneWindow) {
+  const TMenuTable& table = MainMenuTable();
+  const TShortCut altF10 = scAlt | (vkF1 + 9);
+  auto receiver = [&](const TMenuState& s) {
+    for (int i = 0; i < static_cast<int>(table.size()); ++i)
+      if (ItemBuilt(table, i) && ItemShortCut(table, i, s) == altF10) return table[i].command;
+    return TMenuCommand{};
+  };
+  struct Case {
+    bool contentsActive, browser, registryCurrent;
+    TMenuCommand expected;
+  } cases[] = {
+      {false, false, false, TMenuCommand::ElementMenuPopup},
+      {true, true, true, TMenuCommand::ContentsMenuPopup},
+      {false, true, true, TMenuCommand::BrowserMenuPopup},
+      {false, false, true, TMenuCommand::RegistryMenuPopup},
+  };
+  for (const Case& c : cases) {
+    TMenuState s;
+    s.contentsWindowActive = c.contentsActive;
+    s.browserOpen = c.browser;
+    s.registryWindowOpen = c.registryCurrent;
+    s.registryWindowCurrent = c.registryCurrent;
+    EXPECT_EQ(receiver(s), c.expected) << c.contentsActive << c.browser << c.registryCurrent;
+    int holders = 0;
+    for (TMenuCommand item : {TMenuCommand::ElementMenuPopup, TMenuCommand::ContentsMenuPopup,
+                              TMenuCommand::BrowserMenuPopup, TMenuCommand::RegistryMenuPopup})
+      holders += ItemShortCut(table, FindMenuItem(table, item), s) == altF10 ? 1 : 0;
+    EXPECT_EQ(holders, 1);
+  }
+}
+
 TEST(MainMenuTable, OnlyMenusWithAvailableItemsAreBuilt) {
   const TMenuTable& table = MainMenuTable();
   EXPECT_TRUE(ItemBuilt(table, FindMenuItemByName(table, "MILearn")));

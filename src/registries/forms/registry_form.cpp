@@ -443,6 +443,7 @@ void TRegistryForm::OpenRegistry(int subset) {
   registry_detail::TFilesBracket files(*registry_);
   SetCurrentSubset(subset);
   if (model_->rowCount() > 0) ShowIndex(1);
+  opened_ = true;
 }
 
 void TRegistryForm::SetCurrentSubset(int subset) {
@@ -531,6 +532,20 @@ void TRegistryForm::Refresh(const std::string& name) {
     ClearViewer();
     combo_->setEditText(QString());
   }
+}
+
+void TRegistryForm::Redisplay() {
+  const int top = list_->indexAt(QPoint(1, 1)).row();
+  const std::int32_t index = CurrentIndex();
+  model_->Reload();
+  const int rows = model_->rowCount();
+  if (rows == 0) {
+    ShowCurrent();
+    return;
+  }
+  list_->setCurrentIndex(model_->index(std::clamp<std::int32_t>(index, 1, rows) - 1, 0));
+  if (top >= 0) list_->scrollTo(model_->index(std::min(top, rows - 1), 0), QAbstractItemView::PositionAtTop);
+  ShowCurrent();
 }
 
 bool TRegistryForm::NoMemberSelected() {
@@ -1454,6 +1469,12 @@ void TRegistryForm::changeEvent(QEvent* e) {
 void TRegistryForm::Activated() {
   if (!registry_ || saving_ || QuestionOpen()) return;
   registry_->SetSubset(savedSubset_);
+  if (!opened_) return;
+  // Other windows may have changed the registry meanwhile.
+  Redisplay();
+  UpdateCaption();
+  SetStayOnTop(this, true);
+  if (services_.activeChanged) services_.activeChanged(this, true);
 }
 
 void TRegistryForm::Deactivated() {
@@ -1478,7 +1499,7 @@ void TRegistryForm::Deactivated() {
   registry_->SetSubset(0);
   accept_->setEnabled(false);
   SetStayOnTop(this, false);
-  if (services_.showToolbars) services_.showToolbars();
+  if (services_.activeChanged) services_.activeChanged(this, false);
 }
 
 void TRegistryForm::closeEvent(QCloseEvent* e) {
@@ -1489,6 +1510,8 @@ void TRegistryForm::closeEvent(QCloseEvent* e) {
     ReportException("Error closing registry window", &failure);
   }
   FreeTemplateViewer();
+  opened_ = false;
+  if (services_.activeChanged) services_.activeChanged(this, false);
   // Nothing is left to save when the closing window loses the activation.
   shownMember_ = 0;
   ClosePlayer();

@@ -42,6 +42,8 @@ class TRegistry;
 
 // The member list: one row per member of the current subset, its text made one line, a
 // check mark per member number.
+class TRegistryForm;
+
 class TRegistryModel final : public QAbstractTableModel {
   Q_OBJECT
 
@@ -156,8 +158,10 @@ struct TRegistryWindowServices {
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
   std::function<void()> restoreLayout;
-  // Shows the main window's floating toolbars again when a registry window is left.
-  std::function<void()> showToolbars;
+  // The window became the active registry window (true) or was left or closed (false):
+  // the main window's context-menu key follows it, and the main window's floating
+  // toolbars are hidden while it is active.
+  std::function<void(TRegistryForm* form, bool active)> activeChanged;
 };
 
 class TRegistryForm final : public QWidget {
@@ -191,6 +195,8 @@ class TRegistryForm final : public QWidget {
   void LocateName(const std::string& text);
   // After a command that changed members: the list rebuilt, moved to the name.
   void Refresh(const std::string& name);
+  // The list rebuilt at the same top and current rows, the current member shown again.
+  void Redisplay();
   bool NoMemberSelected();
 
   // ---- Link mode ----
@@ -328,7 +334,9 @@ class TRegistryForm final : public QWidget {
   // The registry window is no longer the active window: player closed, edits saved, the
   // main subset made current, Accept disabled, no longer on top, the toolbars shown.
   void Deactivated();
-  // The window is active again: its own subset is current again.
+  // The window is active again: its own subset is current again and shown as it stands
+  // now; it is the active registry window, on top, with the main window's floating
+  // toolbars hidden.
   void Activated();
   bool ViewerEditable(std::int32_t member);
   // The template window (template_viewer.cpp): made in the right panel, shown a member,
@@ -397,6 +405,8 @@ class TRegistryForm final : public QWidget {
   QPushButton* oleOpen_ = nullptr;
   std::string oleFile_;
   bool saving_ = false;
+  // Between the opening of the registry and the close of the window.
+  bool opened_ = false;
   // Shown in the status line instead of a path (the text window's plain texts).
   std::string pathNote_;
   std::string playerFile_;

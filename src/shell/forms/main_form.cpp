@@ -132,6 +132,14 @@ std::string TransferFolder(const TDatabase& db) {
   return folder.empty() ? db.CollectionPath() : folder;
 }
 
+// An item's key is shown after a tab behind its caption (translated or not).
+void ShowItemKey(QAction* action, TShortCut key) {
+  QString text = action->text();
+  if (const qsizetype tab = text.indexOf('\t'); tab >= 0) text.truncate(tab);
+  if (const int qtKey = QtKeyOfShortCut(key)) text += "\t" + QKeySequence(qtKey).toString(QKeySequence::NativeText);
+  if (text != action->text()) action->setText(text);
+}
+
 }  // namespace
 
 // ---- Creation ----------------------------------------------------------------------------------
@@ -252,6 +260,7 @@ TMenuState TQVMain::CurrentMenuState() const {
   }
   s.browserOpen = browserWindowOpen && browserWindowOpen();
   s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
+  s.registryWindowCurrent = registryWindowCurrent && registryWindowCurrent();
   if (elwind_ != nullptr) s.displayedElement = elwind_->DisplayedElement();
   // The component commands act on the window the user edits in.
   if (TElWind* w = EditingElementWindow()) s.currentComponent = w->CurrentComponent();
@@ -298,12 +307,10 @@ void TQVMain::AddItems(QWidget* parentMenu, int parent) {
       AddItems(sub, i);
       continue;
     }
-    // The key is shown after a tab; Qt's own shortcut is never set: keys are routed
-    // through the dispatcher, which applies the menu's rules.
-    QString text = ToQ(item.caption);
-    if (const int key = QtKeyOfShortCut(item.shortcut))
-      text += "\t" + QKeySequence(key).toString(QKeySequence::NativeText);
-    QAction* action = menu->addAction(text);
+    // Qt's own shortcut is never set: keys are routed through the dispatcher, which
+    // applies the menu's rules.
+    QAction* action = menu->addAction(ToQ(item.caption));
+    ShowItemKey(action, item.shortcut);
     action->setObjectName(ToQ(item.name));
     action->setStatusTip(ToQ(item.hint));
     action->setCheckable(item.checked != nullptr || (!item.action.empty() && FindAction(item.action)->checked));
@@ -343,6 +350,24 @@ void TQVMain::RefreshMenus() {
     action->setVisible(ItemShown(table, i, state));
     action->setEnabled(ItemEnabled(table, i, state));
     if (action->isCheckable()) action->setChecked(ItemChecked(table, i, state));
+    if (table[i].dynamicShortcut != nullptr) ShowItemKey(action, ItemShortCut(table, i, state));
+  }
+}
+
+void TQVMain::UpdateContextMenuShortcuts() {
+  try {
+    const TMenuTable& table = MainMenuTable();
+    const TMenuState state = CurrentMenuState();
+    for (TMenuCommand command : {TMenuCommand::ElementMenuPopup, TMenuCommand::ContentsMenuPopup,
+                                 TMenuCommand::BrowserMenuPopup, TMenuCommand::RegistryMenuPopup}) {
+      QAction* action = ActionOf(command);
+      if (action == nullptr) continue;
+      const int i = FindMenuItem(table, command);
+      action->setEnabled(ItemEnabled(table, i, state));
+      ShowItemKey(action, ItemShortCut(table, i, state));
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error updating context menu shortcuts", &e);
   }
 }
 

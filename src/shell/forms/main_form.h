@@ -75,8 +75,12 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The menu bar's action of an item, nullptr when the item is not in the menu.
   QAction* ActionOf(TMenuCommand command) const;
   QAction* ActionNamed(const QString& name) const;
-  // Applies the shown, enabled and checked states of every item.
+  // Applies the shown, enabled and checked states and the keys of every item.
   void RefreshMenus();
+  // Gives Alt+F10 to the Edit > Menus item of the window whose context menu it opens now,
+  // and enables the browser and registry items while such windows are open; the windows
+  // call it when they become active.
+  void UpdateContextMenuShortcuts();
   // Who carries the menu's keys; the main window while its dock is shown.
   TMenuCarrier MenuCarrier() const { return carrier_; }
   void SetMenuCarrier(TMenuCarrier carrier) { carrier_ = carrier; }
@@ -145,6 +149,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // whether one is open.
   std::function<void()> closeRegistryWindows;
   std::function<bool()> registryWindowOpen;
+  // Whether a registry window is the active one.
+  std::function<bool()> registryWindowCurrent;
 
   // The "Repair Options" dialog: 1 when the user started the repair (replaceable by tests).
   std::function<int(bool afterUpgrade)> showRecoveryDialog;

@@ -285,6 +285,7 @@ void InstallMenuCommands(TProgramMainForm& main) {
     s.tipsFile = FileFound(TipsFileName());
     s.translatedHelp = HasInterfaceLanguage() && FileFound(LocalizedHelpIndex());
     s.layoutCount = static_cast<int>(MenuLayouts(*m, s.layoutChecked).size());
+    s.contentsWindowActive = m->ContentsWindow() != nullptr && m->ContentsWindow()->isActiveWindow();
   };
   InstallHelpWindows(main);
   // The captions of the language chosen at the last run.

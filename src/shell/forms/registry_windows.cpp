@@ -139,8 +139,17 @@ TRegistryWindowServices Services() {
     const std::string name = layouts->PopLayoutName();
     if (!name.empty()) layouts->RestoreLayout(name);
   };
-  s.showToolbars = [] {
-    if (TToolbarDock* dock = State().main ? State().main->Toolbars() : nullptr) dock->ShowToolbars();
+  s.activeChanged = [](TRegistryForm* form, bool active) {
+    TRegistryWindows& state = State();
+    if (active) state.active = form;
+    else if (state.active == form) state.active = nullptr;
+    TQVMain* main = state.main;
+    if (!main) return;
+    if (TToolbarDock* dock = main->Toolbars()) {
+      if (active) dock->HideToolbars();
+      else dock->ShowToolbars();
+    }
+    if (active) main->UpdateContextMenuShortcuts();
   };
   s.browseFile = [](const std::string& file, const std::string& caption) {
     TBrowser* browser = OpenSubsetBrowser(file);
@@ -264,7 +273,6 @@ TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset) {
     form->show();
     form->raise();
     form->activateWindow();
-    State().active = form;
     return form;
   } catch (const std::exception& e) {
     ReportException("Cannot open registry", &e);
@@ -372,7 +380,9 @@ void InstallRegistryWindows(TQVMain& main) {
     }
   });
   commands.SetCommand(C::RegistryMenuPopup, [] {
+    // The active registry window, else the first open one.
     TRegistryForm* form = State().active.data();
+    for (std::size_t k = 0; !form && k < State().forms.size(); ++k) form = State().forms[k].data();
     if (!form) return;
     form->raise();
     form->activateWindow();
@@ -387,6 +397,7 @@ void InstallRegistryWindows(TQVMain& main) {
       if (slot) return true;
     return false;
   };
+  main.registryWindowCurrent = [] { return !State().active.isNull(); };
   commands.SetCommand(C::AddPronunciation, [] {
     TDatabase* db = Database();
     TTwinRegistries* pair = db ? PhoneticPairOf(*db) : nullptr;
@@ -409,6 +420,7 @@ void RemoveRegistryWindows() {
   if (State().main) {
     State().main->closeRegistryWindows = nullptr;
     State().main->registryWindowOpen = nullptr;
+    State().main->registryWindowCurrent = nullptr;
   }
   // An installed view maker outlives the windows.
   TRegistryWebViewMaker maker = std::move(State().webViewMaker);

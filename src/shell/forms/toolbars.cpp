@@ -543,6 +543,8 @@ void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
     toolbar->setParent(&main_, Qt::Tool);
     toolbar->move(x, y);
   }
+  // A floating toolbar that appears never takes the activation from the window in use.
+  toolbar->setAttribute(Qt::WA_ShowWithoutActivating, true);
   toolbar->adjustSize();
   toolbar->show();
 }

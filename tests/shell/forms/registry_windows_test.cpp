@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -33,6 +35,7 @@
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
+#include "shell/forms/toolbars.h"
 #include "shell/main_menu.h"
 #include "element_window/text_commands.h"
 #include "registries/member_files.h"
@@ -976,8 +979,8 @@ TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
 
 // Leaving the window: player closed, main subset current, Accept disabled with the
 // request still pending, toolbars shown; coming back brings the window's own subset
-// back but not Accept. (Dropping top-most is left out: the offscreen platform activates
-// a window whenever it is shown again after its flags change.)
+// back but not Accept. (Top-most switching is off in the program, so the window's
+// stacking is not checked.)
 TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubsetCurrent) {
   TRegistry& sounds = *db().GetRegistry(rkSound);
   const std::string file = home.File("beep.wav");
@@ -996,7 +999,11 @@ TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubse
     return player;
   };
   int toolbarsShown = 0;
-  window->Services().showToolbars = [&] { ++toolbarsShown; };
+  const auto realChange = window->Services().activeChanged;
+  window->Services().activeChanged = [&](TRegistryForm* f, bool active) {
+    toolbarsShown += active ? 0 : 1;
+    realChange(f, active);
+  };
   window->Selection()[static_cast<std::size_t>(chirp)] = 1;
   window->ExtractClick();
   ASSERT_EQ(sounds.CurrentSubsetNo(), 1);
@@ -1030,6 +1037,53 @@ TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubse
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_EQ(sounds.CurrentSubsetNo(), 1);
   EXPECT_FALSE(accept->isEnabled());
+}
+
+// While a registry window is the active window it holds the main menu's context-menu
+// key and the main window's floating toolbars are hidden; leaving it gives both back.
+// Members added elsewhere meanwhile are listed when it comes back.
+TEST_F(RegistryWindowsTest, TheActiveWindowHoldsTheContextMenuKeyAndHidesFloatingToolbars) {
+  AddTexts({u"alpha", u"beta"});
+  QToolBar* read = form.Toolbars()->ToolbarByName("Read");
+  ASSERT_NE(read, nullptr);
+  form.Toolbars()->FloatToolbar(read, 10, 10);
+  read->show();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  auto holdsKey = [&](TMenuCommand item) { return form.ActionOf(item)->text().endsWith("Alt+F10"); };
+
+  form.ActionOf(TMenuCommand::RegTexts)->trigger();
+  TRegistryForm* window = RegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_FALSE(read->isVisible());
+  EXPECT_TRUE(holdsKey(TMenuCommand::RegistryMenuPopup));
+  EXPECT_FALSE(holdsKey(TMenuCommand::ElementMenuPopup));
+
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read->isVisible(); }));
+  // The offscreen platform activates every window that is shown, the toolbar too.
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form.RefreshMenus();
+  EXPECT_FALSE(holdsKey(TMenuCommand::RegistryMenuPopup));
+  EXPECT_TRUE(holdsKey(TMenuCommand::ElementMenuPopup));
+  texts().AddText(u"gamma");
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_FALSE(read->isVisible());
+  EXPECT_TRUE(holdsKey(TMenuCommand::RegistryMenuPopup));
+
+  // Edit > Menus > Registry> fronts the open window although none is current.
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read->isVisible(); }));
+  form.ActionOf(TMenuCommand::RegistryMenuPopup)->trigger();
+  EXPECT_TRUE(window->PopupMenu()->isVisible());
+  window->PopupMenu()->hide();
 }
 
 // The lexicon window's transcription box: the word's transcription in the main
