@@ -1,7 +1,8 @@
 // The registry window's member list over a text registry of a million and of four
 // million members: opening the list (model and view shown and painted), jumping to any
-// row, finding the next member that holds a text, finding past the whole registry, and
-// sorting the registry for use frequency. Runs on the offscreen platform.
+// row, rebuilding the list in place when the window becomes active, finding the next
+// member that holds a text, finding past the whole registry, and sorting the registry
+// for use frequency. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -74,6 +75,26 @@ void BM_ScrollToAnyRow(benchmark::State& state) {
   }
 }
 
+// A registry window that becomes active rebuilds its list where it stood (the list part
+// of its redisplay: model reset, current and top rows put back, the page painted).
+void BM_RedisplayOnActivation(benchmark::State& state) {
+  TIndexedRegistry registry(static_cast<int>(state.range(0)));
+  qv::TRegistryModel model(*registry.texts, registry.checked);
+  auto view = OpenList(model);
+  const QModelIndex middle = model.index(model.rowCount() / 2, 0);
+  view->setCurrentIndex(middle);
+  view->scrollTo(middle, QAbstractItemView::PositionAtTop);
+  for (auto _ : state) {
+    const int top = view->indexAt(QPoint(1, 1)).row();
+    const int current = view->currentIndex().row();
+    model.Reload();
+    view->setCurrentIndex(model.index(current, 0));
+    view->scrollTo(model.index(top, 0), QAbstractItemView::PositionAtTop);
+    benchmark::DoNotOptimize(view->viewport()->grab());
+  }
+  if (view->indexAt(QPoint(1, 1)).row() != middle.row()) state.SkipWithError("the list moved");
+}
+
 // "qqq" stands in about one name of 4,400.
 void BM_FindNext(benchmark::State& state) {
   TIndexedRegistry registry(static_cast<int>(state.range(0)));
@@ -98,6 +119,7 @@ void BM_SortForFrequency(benchmark::State& state) {
 #define QV_SIZES ->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_OpenMemberList) QV_SIZES->Iterations(3);
 BENCHMARK(BM_ScrollToAnyRow) QV_SIZES->Iterations(200);
+BENCHMARK(BM_RedisplayOnActivation) QV_SIZES->Iterations(50);
 BENCHMARK(BM_FindNext) QV_SIZES->Iterations(200);
 BENCHMARK(BM_FindNextAbsent) QV_SIZES->Iterations(3);
 BENCHMARK(BM_SortForFrequency) QV_SIZES->Iterations(1);
