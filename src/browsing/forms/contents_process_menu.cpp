@@ -62,12 +62,12 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   // The side (this window or a browser) was chosen when the menu opened.
   add(menu, "MIPostpone", "&Postpone", [this] { PostponeBranch(db_, false); });
   add(menu, "MIDilute", "&Dilute", [this] { PostponeBranch(db_, true); });
-  add(menu, "MIReschedule", "&Spread", [this] { RunMenuOperation(db_, eoReschedule); });
+  operation(menu, "MIReschedule", "&Spread", eoReschedule);
   QMenu* priority = menu->addMenu("P&riority");
   priority->menuAction()->setObjectName("MIPriority");
-  add(priority, "MISpreadPriority", "&Spread", [this] { RunMenuOperation(db_, eoSpreadPriority); });
-  add(priority, "MIIncreasePriority", "&Increase", [this] { RunMenuOperation(db_, eoIncreasePriority); });
-  add(priority, "MIDecrease", "&Decrease", [this] { RunMenuOperation(db_, eoDecreasePriority); });
+  operation(priority, "MISpreadPriority", "&Spread", eoSpreadPriority);
+  operation(priority, "MIIncreasePriority", "&Increase", eoIncreasePriority);
+  operation(priority, "MIDecrease", "&Decrease", eoDecreasePriority);
   QMenu* advance = menu->addMenu("&Advance");
   advance->menuAction()->setObjectName("MIAdvance");
   add(advance, "MIAdvanceTopics", "&Topics", [this] { AdvanceBranch(db_, 1); });

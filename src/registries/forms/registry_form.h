@@ -159,8 +159,8 @@ struct TRegistryWindowServices {
   std::function<void()> saveLayout;
   std::function<void()> restoreLayout;
   // The window became the active registry window (true) or was left or closed (false):
-  // the main window's context-menu key follows it, and the main window's floating
-  // toolbars are hidden while it is active.
+  // the main window's context-menu key follows it, and its floating toolbars are hidden
+  // while it is active.
   std::function<void(TRegistryForm* form, bool active)> activeChanged;
 };
 

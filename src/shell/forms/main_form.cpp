@@ -354,23 +354,6 @@ void TQVMain::RefreshMenus() {
   }
 }
 
-void TQVMain::UpdateContextMenuShortcuts() {
-  try {
-    const TMenuTable& table = MainMenuTable();
-    const TMenuState state = CurrentMenuState();
-    for (TMenuCommand command : {TMenuCommand::ElementMenuPopup, TMenuCommand::ContentsMenuPopup,
-                                 TMenuCommand::BrowserMenuPopup, TMenuCommand::RegistryMenuPopup}) {
-      QAction* action = ActionOf(command);
-      if (action == nullptr) continue;
-      const int i = FindMenuItem(table, command);
-      action->setEnabled(ItemEnabled(table, i, state));
-      ShowItemKey(action, ItemShortCut(table, i, state));
-    }
-  } catch (const std::exception& e) {
-    ReportException("Error updating context menu shortcuts", &e);
-  }
-}
-
 void TQVMain::ShowPickList(const std::vector<TPickListItem>& items) {
   pickListCaptions_.assign(11, std::string());
   recentShown_.fill(false);

@@ -77,10 +77,6 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   QAction* ActionNamed(const QString& name) const;
   // Applies the shown, enabled and checked states and the keys of every item.
   void RefreshMenus();
-  // Gives Alt+F10 to the Edit > Menus item of the window whose context menu it opens now,
-  // and enables the browser and registry items while such windows are open; the windows
-  // call it when they become active.
-  void UpdateContextMenuShortcuts();
   // Who carries the menu's keys; the main window while its dock is shown.
   TMenuCarrier MenuCarrier() const { return carrier_; }
   void SetMenuCarrier(TMenuCarrier carrier) { carrier_ = carrier; }

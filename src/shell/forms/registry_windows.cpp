@@ -143,13 +143,12 @@ TRegistryWindowServices Services() {
     TRegistryWindows& state = State();
     if (active) state.active = form;
     else if (state.active == form) state.active = nullptr;
-    TQVMain* main = state.main;
-    if (!main) return;
-    if (TToolbarDock* dock = main->Toolbars()) {
-      if (active) dock->HideToolbars();
-      else dock->ShowToolbars();
-    }
-    if (active) main->UpdateContextMenuShortcuts();
+    // The Edit > Menus item that holds Alt+F10 follows the active registry window through
+    // the menu's state, read when a key is routed or a menu is shown.
+    TToolbarDock* dock = state.main ? state.main->Toolbars() : nullptr;
+    if (!dock) return;
+    if (active) dock->HideToolbars();
+    else dock->ShowToolbars();
   };
   s.browseFile = [](const std::string& file, const std::string& caption) {
     TBrowser* browser = OpenSubsetBrowser(file);

@@ -1059,6 +1059,8 @@ TEST_F(RegistryWindowsTest, TheActiveWindowHoldsTheContextMenuKeyAndHidesFloatin
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_FALSE(read->isVisible());
+  // The menu shows the keys of the moment whenever it is refreshed (as when it opens).
+  form.RefreshMenus();
   EXPECT_TRUE(holdsKey(TMenuCommand::RegistryMenuPopup));
   EXPECT_FALSE(holdsKey(TMenuCommand::ElementMenuPopup));
 
@@ -1076,6 +1078,7 @@ TEST_F(RegistryWindowsTest, TheActiveWindowHoldsTheContextMenuKeyAndHidesFloatin
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"alpha", "beta", "gamma"}));
   EXPECT_FALSE(read->isVisible());
+  form.RefreshMenus();
   EXPECT_TRUE(holdsKey(TMenuCommand::RegistryMenuPopup));
 
   // Edit > Menus > Registry> fronts the open window although none is current.
