@@ -33,6 +33,8 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
+#include "foundation/message_boxes.h"
+#include "registries/phonetic_dictionaries.h"
 #include "registries/registry_records.h"
 #include "shell/collection_password.h"
 #include "shell/main_menu.h"
@@ -345,6 +347,17 @@ void TOptions::BuildLanguage() {
     if (PickFont(font)) CollectionOptions().phoneticTranscriptionFont = FromQString(font.family());
   });
   phRow->addWidget(phFont);
+  // A dictionary of the user's own for a language they name, empty, chosen at once.
+  QPushButton* phNew = Button("NewPhoneticDictionary", "New dictionar&y");
+  phNew->setToolTip("Start an empty phonetic dictionary for a language");
+  connect(phNew, &QPushButton::clicked, this, [this] {
+    std::string language;
+    if (!MessageBoxes().InputQuery("New phonetic dictionary", "Language:", language)) return;
+    const std::string name = StartPhoneticDictionary(language);
+    if (name.empty()) return;
+    FillCombo(phonetic_, PhoneticChoices(), name);
+  });
+  phRow->addWidget(phNew);
   form->addRow(Caption("&Phonetic transcription", phonetic_), phRow);
 }
 
@@ -584,7 +597,7 @@ TOptionsValues TOptions::Values() const {
   v.translationFont = FromQString(transFont_->text());
   v.translationFontCharset = static_cast<std::uint8_t>(transFontCharset_);
   v.translateSounds = translateSounds_->isChecked();
-  v.phonetic = UpperCase(FromQString(phonetic_->currentText()));
+  v.phonetic = FromQString(phonetic_->currentText());
   v.childrenLimit = childrenLimit_->value();
   v.helpMode = static_cast<std::uint8_t>(std::max(0, helpSystem_->currentIndex()));
   v.background = FromQString(background_->text());
