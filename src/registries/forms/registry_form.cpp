@@ -354,7 +354,9 @@ void TRegistryForm::BuildMenu() {
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] {
     // From the viewer, the translation field or the element list back to the members.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == viewer_ || focus == translation_ || focus == users_)) {
+    const bool inEditor = focus && ((tasklistEditor_ && tasklistEditor_->isAncestorOf(focus)) ||
+                                    (categoryEditor_ && categoryEditor_->isAncestorOf(focus)));
+    if (focus && (focus == viewer_ || focus == translation_ || focus == users_ || inEditor)) {
       list_->setFocus();
       return;
     }

@@ -220,7 +220,8 @@ void TOptions::BuildAccess() {
   password_->setMaxLength(10);
   password_->setEchoMode(QLineEdit::Password);
   connect(password_, &QLineEdit::textEdited, this, [this] { PasswordEdited(); });
-  form->addRow(Caption("&Password", password_), password_);
+  // "&Professional" on this page holds Alt+P.
+  form->addRow(Caption("Pass&word", password_), password_);
   defaultElementBox_ = Edit("DefaultElement");
   defaultElementBox_->setReadOnly(true);
   auto* defRow = new QHBoxLayout;
@@ -247,7 +248,8 @@ void TOptions::BuildAccess() {
   levels->setObjectName("GroupBox2");
   auto* l = new QHBoxLayout(levels);
   const char* levelNames[] = {"BeginnerBtn", "BasicBtn", "MiddleBtn", "ProfessionalBtn"};
-  const char* levelCaptions[] = {"&Beginner", "Ba&sic", "&Middle", "&Professional"};
+  // "M&iddle": the Mouse tab holds Alt+M.
+  const char* levelCaptions[] = {"&Beginner", "Ba&sic", "M&iddle", "&Professional"};
   for (int i = 0; i < 4; ++i) {
     levels_[i] = new QRadioButton(levelCaptions[i]);
     levels_[i]->setObjectName(levelNames[i]);
@@ -488,9 +490,10 @@ void TOptions::BuildFonts() {
   };
   questionSample_ = sample("Question");
   answerSample_ = sample("Answer");
-  QPushButton* question = fontButton("QuestionFontButton", "&Question font", o.questionFont, questionSample_, elementFonts);
+  // The Quelvaron and Access tabs hold Alt+Q and Alt+C.
+  QPushButton* question = fontButton("QuestionFontButton", "Q&uestion font", o.questionFont, questionSample_, elementFonts);
   QPushButton* answer = fontButton("AnswerFontButton", "&Answer font", o.answerFont, answerSample_, elementFonts);
-  QPushButton* contents = fontButton("ContentsFontButton", "&Contents font", o.contentsFont, nullptr,
+  QPushButton* contents = fontButton("ContentsFontButton", "Co&ntents font", o.contentsFont, nullptr,
                                      [this](const QFont& font) {
                                        if (contentsFontChanged) contentsFontChanged(font);
                                      });

@@ -40,6 +40,7 @@
 #include "registries/registry.h"
 #include "registries/registry_host.h"
 #include "registries/registry_kinds.h"
+#include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/toolbars.h"
@@ -367,14 +368,21 @@ TEST_F(RegistryWindowsTest, RepairReindexesTheRegistry) {
 TEST_F(RegistryWindowsTest, FindGoesThroughTheProgramsSearchDialogAndSharesItsText) {
   const auto m = AddTexts({u"a cat sat", u"dog", u"Catalogue", u"zebra"});
   TRegistryForm* window = OpenTexts();
-  window->show();
   window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   window->ShowIndex(1);
   SearchState() = TSearchState{};
+  // The search dialog belongs to the main window's browsers.
+  InstallBrowserWindows(form);
+  struct TRemove {
+    ~TRemove() { RemoveBrowserWindows(); }
+  } remove;
   // Find first (Ctrl+F): the program's search dialog, with match case, whole word and
   // direction; its Find Next moves the window to the next member holding the text.
   QTest::keyClick(window->MemberList(), Qt::Key_F, Qt::ControlModifier);
-  auto* dialog = form.findChild<TSimpleFindDialog*>("FindDialog1");
+  TSimpleFindDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* find = qobject_cast<TSimpleFindDialog*>(w); find && find->isVisible()) dialog = find;
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(dialog->isVisible());
   dialog->FindText()->setText("cat");
@@ -1183,8 +1191,8 @@ TEST_F(RegistryWindowsTest, RegistryWindowsCascadeFromTheStoredPlaceAndStoreItBa
 TEST_F(RegistryWindowsTest, TheWindowsOwnKeysRenameAddAndBrowse) {
   const auto m = AddTexts({u"colour"});
   TRegistryForm* window = OpenTexts();
-  window->show();
   window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   window->GoToMember(m[0]);
   boxes.inputs.push_back("color");
   QTest::keyClick(window->MemberList(), Qt::Key_R, Qt::AltModifier);
@@ -1252,10 +1260,11 @@ TEST(ShortcutFaults, FindsTwoHoldersOfAKeyAndAShownAmpersand) {
 // View element, Insert and Generate elements reach the element window through the
 // window's services.
 TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) {
-  const auto m = AddTexts({u"one", u"two", u"three"});
-  texts().DeleteMember(m[1], false);
   const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
   db().SetTitleText(element, u"Numbers");
+  const auto m = AddTexts({u"one", u"two", u"three"});
+  texts().DeleteMember(m[1], false);
+  ASSERT_TRUE(texts().IsDeleted(m[1]));
   std::int32_t used = m[0];
   texts().AddMemberUser(used, element);
   std::vector<std::int32_t> shown;
@@ -1277,14 +1286,25 @@ TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) 
                                   "\r\n\r\nElement: " + RegistryHost().DescribeElement(element));
   inserted.clear();
   window.findChild<QAction*>("MIGenerateCollection")->trigger();
-  EXPECT_EQ(inserted, (std::vector<std::pair<std::int32_t, bool>>{{m[0], true}, {m[2], true}}));
+  // Every undeleted member (the element's title is a text too), each in a new element.
+  std::vector<std::pair<std::int32_t, bool>> expected;
+  for (std::int32_t n = 1; n <= texts().GetMemberCount(); ++n)
+    if (!texts().IsDeleted(n)) expected.emplace_back(n, true);
+  EXPECT_EQ(expected.size(), 3u);
+  EXPECT_EQ(inserted, expected);
 }
 
 // The file browser colours the preview of a collection file as the collection chooser
 // does: yellow for the open collection, lime for an old format.
 TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
   const std::string open = home.File("study.Kno");
+  // A header of an older format beside its folders, and one whose folders are gone.
   test::WriteBytes(home.File("old.Kno"), std::string(700, '\0'));
+  std::filesystem::create_directories(home.File("old/info"));
+  std::filesystem::create_directories(home.File("old/registry"));
+  test::WriteBytes(home.File("old/info/compon.dat"), "data");
+  test::WriteBytes(home.File("old/registry/text.reg"), "data");
+  test::WriteBytes(home.File("moved.Kno"), std::string(950, '\0'));
   test::WriteBytes(home.File("notes.txt"), "plain");
   TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
   auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
@@ -1293,7 +1313,9 @@ TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
     std::string path;
     const char* text;
     const char* background;
-  } cases[] = {{open, "CURRENTLY OPENED", "#ffff00"}, {home.File("old.Kno"), "OLD DATA FORMAT!", "#00ff00"}};
+  } cases[] = {{open, "CURRENTLY OPENED", "#ffff00"},
+               {home.File("old.Kno"), "OLD DATA FORMAT!", "#00ff00"},
+               {home.File("moved.Kno"), "MISSING FOLDERS!!!", "#ff0000"}};
   for (const Case& c : cases) {
     browser.ShowPreview(c.path);
     EXPECT_TRUE(preview->toPlainText().contains(c.text)) << preview->toPlainText().toStdString();
