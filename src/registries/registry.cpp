@@ -38,14 +38,18 @@ void CreateEmptyFile(const std::string& path) {
 
 std::string RegistryFolder(const TRegistry& registry) {
   if (!registry.folder_.empty()) return registry.folder_;
+  if (registry.Kind() == rkPhoneticSource || registry.Kind() == rkPhoneticTranscription) {
+    // The dictionaries are the program's, with or without a collection, and their files
+    // are found whatever their letter case (the name file's case names the others).
+    const std::string base = ExistingFileCase(ProgramFolder() + "/phonetic") + "/" + registry.BaseName();
+    const std::string names = ExistingFileCase(base + ".reg");
+    return names.substr(0, names.size() - 4);
+  }
   TRegistryHost& host = RegistryHost();
   if (!host.CollectionExists()) return ProgramFolder() + "/" + registry.BaseName();
   switch (registry.Kind()) {
     case rkTranslation:
       return ExistingFileCase(host.CollectionFolder() + "/translat") + "/" + registry.BaseName();
-    case rkPhoneticSource:
-    case rkPhoneticTranscription:
-      return ExistingFileCase(ProgramFolder() + "/phonetic") + "/" + registry.BaseName();
     default:
       return ExistingFileCase(host.CollectionFolder() + "/registry") + "/" + registry.BaseName();
   }
@@ -82,9 +86,9 @@ void TRegistry::InitializeFiles() {
   folder_.clear();
   folder_ = RegistryFolder(*this);
   const std::string& base = folder_;
-  mem_.SetPath(base + ".mem");
-  reg_.SetPath(base + ".reg");
-  lst_.SetPath(base + ".lst");
+  mem_.SetPath(ExistingFileCase(base + ".mem"));
+  reg_.SetPath(ExistingFileCase(base + ".reg"));
+  lst_.SetPath(ExistingFileCase(base + ".lst"));
   mem_.FlushFirst({&reg_, &lst_});
 }
 
@@ -104,7 +108,8 @@ TRegistry::~TRegistry() {
       if (live > 0) {
         ReportError("Wrong size of registry index\r\nReported: 0\r\nFound: " + Num(live) + "\r\n" +
                     RegistryFolder(*this));
-      } else if (AccessMode() != amRead) {
+      } else if (AccessMode() != amRead && kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
+        // A phonetic dictionary is the user's even while it is empty: its files stay.
         // In read access nothing is written, and nothing is deleted either.
         mem_.Discard();
         reg_.Discard();
