@@ -389,14 +389,21 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       done += static_cast<std::size_t>(n);
     }
     writtenHeader_ = data_;
-    if (!CheckDataRecordSize(done)) return false;
+    // A header of no known format is damage: it is neither checked as a header nor
+    // upgraded as an older one; the repair makes it again from the collection's records.
+    const std::string headerDamage = HeaderDamage(done);
+    if (!headerDamage.empty()) {
+      damage_.push_back(headerDamage);
+      data_.FormatVersion = kCurrentFormatVersion;
+    }
+    if (headerDamage.empty() && !CheckDataRecordSize(done)) return false;
     ClearTodayCache();
-    if (Today() < 1 && data_.Memorized > 0) {
+    if (headerDamage.empty() && Today() < 1 && data_.Memorized > 0) {
       ReportWarning("Cannot open collection!\r\nPath: " + path + "\r\n" + "Created :  " +
                     FormatDateTime("c", DayToDate(1)) + "\r\n" + "Today is: " + FormatDateTime("c", Now()));
       return false;
     }
-    if (UpgradeCollection()) return false;
+    if (headerDamage.empty() && UpgradeCollection()) return false;
     if (data_.Memorized == 0)
       SetFirstDay();
     else
@@ -419,11 +426,28 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     return;
   }
   if (!OpenKnoFile(path, verify)) return;
+  damage_.clear();
+  repairAsked_ = false;
+  unreadableElementReported_ = false;
   // An operation cut short by a killed program is undone before anything is read.
   const bool recovered = RecoverJournal(RemoveExtension(path));
   if (!ReadDataRecord(path)) {
     CloseKnoFile();
     return;
+  }
+  // A journal that could not be undone stays for a later open, and the stores it would
+  // mend are not written meanwhile.
+  if (!recovered) {
+    SetAccessMode(amRead);
+    SetRecordFilesReadOnly(true);
+  }
+  // Damage is looked for before anything is written; the repair's own open goes on to
+  // mend it, and a collection made by this open has nothing to check.
+  if (!RepairRunning() && !justCreated_) {
+    if (!oldFormat_) FindStoreDamage(!damage_.empty());
+    OfferRepairOfDamage();
+  } else {
+    damage_.clear();
   }
   TCollectionParts& p = *parts_;
   try {
@@ -440,19 +464,19 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     p.hostInstalled = true;
 
     UpdateApplicationTitle();
-    CreateCollectionFiles();
+    if (damage_.empty()) CreateCollectionFiles();
     if (recovered) BindJournal();
-    MendRecordsWithoutNodes();
+    if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
-    VerifyDataRecord();
+    if (damage_.empty()) VerifyDataRecord();
     CollectTodaysOutstanding(lastUseInterrupted_);
     VerifySecondaryStorage();
     InitCollectionVariables();
-    InstallCollectionFonts(collectionPath_ + "/font/");
+    if (damage_.empty()) InstallCollectionFonts(collectionPath_ + "/font/");
     ReadEmptySlots();
     Hooks().LoadTimeline(collectionPath_ + "/stats/time.tim");
     UpdateUseStatistics();

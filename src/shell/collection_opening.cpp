@@ -213,6 +213,8 @@ void TProgramShell::AfterCollectionOpened() {
     windows_->ShowElementData(first);
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
+    // The user agreed at the open to have the damage it found repaired.
+    if (db_->RepairAsked()) windows_->RunRepair();
     if (db_->OldFormat()) {
       ReportUpgrade(std::string("To complete the upgrade you will be asked to execute collection repair") + "\r\n" +
                     "Do not uncheck options in \"Repair Options\"" + "\r\n" + "IMPORTANT!!! Ignore all error messages!");

@@ -101,6 +101,47 @@ TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
   EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find("Wrong deleted element count"), std::string::npos);
 }
 
+// The header counts more elements than the element file holds: the open says so once and
+// offers the repair. No leaves the collection as it is; Yes runs the repair, which copies
+// the collection before it writes anything.
+TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees) {
+  shell.CloseCurrentCollection();
+  const std::string copy = base + "-BeforeRepair";
+  const std::string elements = ReadBytes(base + "/info/elinfo.dat");
+  windows.runRepair = [this] {
+    PresetRepairOptions(false);
+    return RecoverCollection(shell);
+  };
+  InstallView([&](int) {
+    if (!InterruptedRepairBackup(base).empty()) EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+    return false;
+  });
+  for (const int answer : {idNo, idYes}) {
+    SCOPED_TRACE(answer == idYes ? "yes" : "no");
+    boxes.shown.clear();
+    boxes.answers = {answer};
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    ASSERT_EQ(boxes.Count("MsgDialogYesNo"), 1);
+    EXPECT_NE(boxes.shown[0].text.find("info/elinfo.dat holds 121 element records; the header reports 126"),
+              std::string::npos)
+        << boxes.shown[0].text;
+    shell.AfterCollectionOpened();
+    EXPECT_EQ(windows.Count("RunRepair"), answer == idYes ? 1 : 0);
+    if (answer == idNo) {
+      shell.CloseCurrentCollection();
+      EXPECT_EQ(ReadBytes(base + ".Kno"), damagedHeader);
+      EXPECT_EQ(ReadBytes(base + "/info/elinfo.dat"), elements);
+    }
+  }
+  // Repaired and open again, in full access, with nothing more to say.
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  EXPECT_EQ(TotalOnDisk(), 121);
+  EXPECT_TRUE(shell.Database().DamageFound().empty());
+  EXPECT_EQ(AccessMode(), amFull);
+}
+
 TEST_F(CollectionRepairTest, KeptCopyIsNamedInTheReport) {
   RepairOptions().backup = true;
   InstallView([](int) { return false; });
