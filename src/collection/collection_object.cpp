@@ -429,6 +429,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   damage_.clear();
   repairAsked_ = false;
   unreadableElementReported_ = false;
+  SetCollectionDamaged(false);
   // An operation cut short by a killed program is undone before anything is read.
   const bool recovered = RecoverJournal(RemoveExtension(path));
   if (!ReadDataRecord(path)) {
@@ -537,6 +538,7 @@ void TDatabase::ReleaseCollection() {
   UninstallCollectionServices(p);
   FreeCurrentTasklist();
   SetOpenCollectionPath("");
+  SetCollectionDamaged(false);
   ClearFileFlags();
   // The stores reach the disk and the journal goes, before the lock is released.
   if (!collectionPath_.empty() && BoundStoreJournal() == JournalPath(collectionPath_)) UnbindStoreJournal();

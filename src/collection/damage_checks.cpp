@@ -171,6 +171,7 @@ void TDatabase::OfferRepairOfDamage() {
   // Nothing is written from here on: the collection is read, not changed.
   SetAccessMode(amRead);
   SetRecordFilesReadOnly(true);
+  SetCollectionDamaged(true);
   std::string found;
   for (const std::string& line : damage_) found += "\r\n   " + line;
   repairAsked_ = AskYesNo("The collection is damaged: " + collectionPath_ + found + "\r\n" + "\r\n" +

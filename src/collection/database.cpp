@@ -591,10 +591,12 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     // Said once per open: a damaged file fails at element after element.
     const std::string text =
         "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
-    if (!unreadableElementReported_ && !damage_.empty())
-      ReportError(text + "\r\n" + error.what() + "\r\n" + "Further elements that cannot be read are not reported");
-    else if (!unreadableElementReported_)
+    if (!damage_.empty()) {
+      if (FirstDamageReport())
+        ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
+    } else if (!unreadableElementReported_) {
       FatalError(text, &error);
+    }
     unreadableElementReported_ = true;
   }
   CloseElementFile(opened);

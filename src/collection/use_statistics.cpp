@@ -43,6 +43,8 @@ double TDatabaseServices::GetTodayUseTime(TDatabase&) { return 0; }
 // ---- The series ----------------------------------------------------------------------------------------
 
 void TDatabase::UpdateUseStatistics() {
+  // A damaged collection is only read: its statistics wait for the repair.
+  if (!damage_.empty()) return;
   try {
     const std::string folder = CollectionFile("stats");
     if (folder.empty() || !MakeDirectory(folder, false, false)) throw std::runtime_error("No statistics folder");

@@ -10,6 +10,7 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
+#include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -55,6 +56,8 @@ std::string RegistryFolder(const TRegistry& registry) {
 }
 
 void ReportRegistryError(const TRegistry& registry, const std::string& message) {
+  // In a collection found damaged at its open, what cannot be read is said once.
+  if (!FirstDamageReport()) return;
   try {
     ReportError(CapitalizeFirst(registry.BaseName()) + " registry access error!\r\n   " + message);
   } catch (...) {
