@@ -39,6 +39,8 @@
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
 #include "foundation/version.h"
+#include "collection/damage_checks.h"
+#include "foundation/damage_reports.h"
 
 namespace qv {
 
@@ -391,10 +393,11 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
     writtenHeader_ = data_;
     // A header of no known format is damage: it is neither checked as a header nor
     // upgraded as an older one; the repair makes it again from the collection's records.
-    const std::string headerDamage = HeaderDamage(done);
+    const std::string headerDamage = HeaderDamage(data_, KnoPath(), done);
     if (!headerDamage.empty()) {
-      damage_.push_back(headerDamage);
+      AddDamage(*this, headerDamage);
       data_.FormatVersion = kCurrentFormatVersion;
+      oldFormat_ = false;
     }
     if (headerDamage.empty() && !CheckDataRecordSize(done)) return false;
     ClearTodayCache();
@@ -426,9 +429,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     return;
   }
   if (!OpenKnoFile(path, verify)) return;
-  damage_.clear();
-  repairAsked_ = false;
-  unreadableElementReported_ = false;
+  ClearDamage(*this);
   SetCollectionDamaged(false);
   // An operation cut short by a killed program is undone before anything is read.
   const bool recovered = RecoverJournal(RemoveExtension(path));
@@ -445,11 +446,12 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   // Damage is looked for before anything is written; the repair's own open goes on to
   // mend it, and a collection made by this open has nothing to check.
   if (!RepairRunning() && !justCreated_) {
-    if (!oldFormat_) FindStoreDamage(!damage_.empty());
-    OfferRepairOfDamage();
+    if (!oldFormat_) FindStoreDamage(*this, !DamageFound(*this).empty());
+    OfferRepairOfDamage(*this);
   } else {
-    damage_.clear();
+    ClearDamage(*this);
   }
+  const bool damaged = !DamageFound(*this).empty();
   TCollectionParts& p = *parts_;
   try {
     SetOpenCollectionPath(KnoPath());
@@ -465,7 +467,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     p.hostInstalled = true;
 
     UpdateApplicationTitle();
-    if (damage_.empty()) CreateCollectionFiles();
+    if (!damaged) CreateCollectionFiles();
     if (recovered) BindJournal();
     if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
@@ -473,11 +475,11 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
-    if (damage_.empty()) VerifyDataRecord();
+    if (!damaged) VerifyDataRecord();
     CollectTodaysOutstanding(lastUseInterrupted_);
     VerifySecondaryStorage();
     InitCollectionVariables();
-    if (damage_.empty()) InstallCollectionFonts(collectionPath_ + "/font/");
+    if (!damaged) InstallCollectionFonts(collectionPath_ + "/font/");
     ReadEmptySlots();
     Hooks().LoadTimeline(collectionPath_ + "/stats/time.tim");
     UpdateUseStatistics();

@@ -1,14 +1,12 @@
-// The check of a collection's files at its open, before anything is written: a header
-// of no known format, record files whose sizes disagree with the header or with each
-// other, a repetition history or a registry cut short, an options file that is not
-// text, and files or folders that lead out of the collection. What is found is said once
-// in one message; the collection then opens for reading only, so that nothing of it is
-// changed before the user agrees to the repair (which copies the collection first).
+// The damage checks of an open (damage_checks.h).
+#include "collection/damage_checks.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,8 @@
 #include "collection/repetition_history.h"
 #include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
+#include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
-#include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -67,69 +65,97 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
+// What each collection object's last open found, the user's answer, and whether an
+// element record that could not be read was reported in that open.
+struct TDamage {
+  std::vector<std::string> found;
+  bool repairAsked = false;
+  bool unreadableReported = false;
+};
+
+std::map<const TDatabase*, TDamage>& Damages() {
+  static std::map<const TDatabase*, TDamage> damages;
+  return damages;
+}
+
 }  // namespace
 
-std::string TDatabase::HeaderDamage(std::size_t bytesRead) const {
-  const std::string kno = collectionPath_ + ".Kno";
-  if (bytesRead == 0) return kno + " is empty";
-  // An older header is shorter; a header of no known format is damage, never an older
-  // format to upgrade.
-  if (data_.FormatVersion == 0) return kno + ": the header is of no known format (version 0)";
-  if (data_.DefaultForgettingIndex > 100 || NegativeReal(data_.ItemBurden) || NegativeReal(data_.TopicBurden))
-    return kno + ": the header holds values no collection has (version " + IntToStr(data_.FormatVersion) +
-           ", forgetting index " + IntToStr(data_.DefaultForgettingIndex) + "%)";
+const std::vector<std::string>& DamageFound(const TDatabase& db) { return Damages()[&db].found; }
+
+bool RepairAsked(const TDatabase& db) { return Damages()[&db].repairAsked; }
+
+void ClearDamage(const TDatabase& db) { Damages().erase(&db); }
+
+void AddDamage(const TDatabase& db, const std::string& found) { Damages()[&db].found.push_back(found); }
+                                                                                               
+bool FirstUnreadableElement(const TDatabase& db) {
+  TDamage& damage = Damages()[&db];
+  const bool first = !damage.unreadableReported;
+  damage.unreadableReported = true;
+  return first;
+}
+
+std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, std::size_t bytesRead) {
+  if (bytesRead == 0) return knoPath + " is empty";
+  // A header of no known format is damage, never an older format to upgrade.
+  if (header.FormatVersion == 0) return knoPath + ": the header is of no known format (version 0)";
+  if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden))
+    return knoPath + ": the header holds values no collection has (version " + IntToStr(header.FormatVersion) +
+           ", forgetting index " + IntToStr(header.DefaultForgettingIndex) + "%)";
   return "";
 }
 
-void TDatabase::FindStoreDamage(bool headerDamaged) {
-  const std::int64_t elements = SizeOf(CollectionFile("info/elinfo.dat"));
-  const std::int64_t nodes = SizeOf(CollectionFile("info/contents.dat"));
-  const std::int64_t total = headerDamaged ? -1 : data_.Total;
+void FindStoreDamage(TDatabase& db, bool headerDamaged) {
+  std::vector<std::string>& found = Damages()[&db].found;
+  const std::string& folder = db.CollectionPath();
+  const std::int64_t elements = SizeOf(db.CollectionFile("info/elinfo.dat"));
+  const std::int64_t nodes = SizeOf(db.CollectionFile("info/contents.dat"));
+  const std::int64_t total = headerDamaged ? -1 : db.Header().Total;
   const std::int64_t records = elements < 0 ? -1 : elements / kElementRecordSize;
   if (elements < 0) {
-    if (total > 1 && SizeOf(CollectionFile("info/iteminfo.dat")) < 0) damage_.push_back("info/elinfo.dat is missing");
+    if (total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0) found.push_back("info/elinfo.dat is missing");
   } else if (elements % kElementRecordSize != 0) {
-    damage_.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
+    found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
   } else if (records < total) {
-    damage_.push_back("info/elinfo.dat holds " + Count(records) + " element records; the header reports " +
-                      Count(total));
+    found.push_back("info/elinfo.dat holds " + Count(records) + " element records; the header reports " +
+                    Count(total));
   }
   if (nodes >= 0 && nodes % kNodeRecordSize != 0)
-    damage_.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
+    found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
   else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records)
-    damage_.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
-                      Count(records) + " element records");
+    found.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
+                    Count(records) + " element records");
 
   // The repetition history: whole records, and its last record is the latest of its
   // element, which points at it (or at nothing, once the element was deleted).
-  const std::string historyPath = CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
+  const std::string historyPath = db.CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
   const std::int64_t history = SizeOf(historyPath);
   if (history > 0 && history % kHistoryRecordSize != 0) {
-    damage_.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": " + Count(history) +
-                      " bytes are not a whole number of repetition records");
+    found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": " + Count(history) +
+                    " bytes are not a whole number of repetition records");
   } else if (history > 0 && records > 0) {
     const std::int64_t count = history / kHistoryRecordSize;
     TRepetitionRecord last{};
     TItemInfo owner{};
     const bool read = ReadAt(historyPath, (count - 1) * kHistoryRecordSize, &last, sizeof last);
     const bool ownerRead = read && last.ElNo >= 1 && last.ElNo <= records &&
-                           ReadAt(CollectionFile("info/elinfo.dat"), (last.ElNo - 1) * kElementRecordSize, &owner,
+                           ReadAt(db.CollectionFile("info/elinfo.dat"), (last.ElNo - 1) * kElementRecordSize, &owner,
                                   sizeof owner);
     if (read && last.ElNo != 0 && (!ownerRead || owner.HistoryHead > count || last.PrevRecord >= count))
-      damage_.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
-                        Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
+      found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
+                      Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
   }
 
   // Registries: whole member records, and the newest text of the pool belongs to a
   // member the member file holds.
-  const std::string registry = CollectionFile("registry");
+  const std::string registry = db.CollectionFile("registry");
   for (const std::string& name : NamesIn(registry)) {
     if (name.size() < 5 || UpperCase(name.substr(name.size() - 4)) != ".MEM") continue;
     const std::string mem = registry + "/" + name;
     const std::int64_t size = SizeOf(mem);
     if (size < 0) continue;
     if (size % kMemberRecordSize != 0) {
-      damage_.push_back("registry/" + name + ": " + Count(size) + " bytes are not a whole number of members");
+      found.push_back("registry/" + name + ": " + Count(size) + " bytes are not a whole number of members");
       continue;
     }
     const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
@@ -138,19 +164,19 @@ void TDatabase::FindStoreDamage(bool headerDamaged) {
     if (pool >= 5 && ReadAt(reg, pool - 5, tail, sizeof tail) && tail[4] == 1) {
       const std::int32_t member = LoadLE<std::int32_t>(tail);
       if (member > size / kMemberRecordSize)
-        damage_.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
-                          " members; its texts name member " + Count(member));
+        found.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
+                        " members; its texts name member " + Count(member));
     }
   }
 
   // The options file is text.
-  const std::string ini = CollectionFile("collection.ini");
+  const std::string ini = db.CollectionFile("collection.ini");
   if (SizeOf(ini) > 0) {
     const std::string text = ReadTextFile(ini);
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 32 && c != '\r' && c != '\n' && c != '\t') {
-        damage_.push_back("collection.ini is not a text file");
+        found.push_back("collection.ini is not a text file");
         break;
       }
     }
@@ -158,23 +184,24 @@ void TDatabase::FindStoreDamage(bool headerDamaged) {
 
   // Nothing of the collection leads out of its folder.
   std::vector<std::string> paths;
-  for (const std::string& name : NamesIn(collectionPath_)) paths.push_back(collectionPath_ + "/" + name);
+  for (const std::string& name : NamesIn(folder)) paths.push_back(folder + "/" + name);
   for (const char* folder : {"info", "registry", "stats", "subsets", "tasks"})
-    for (const std::string& name : NamesIn(CollectionFile(folder))) paths.push_back(CollectionFile(folder) + "/" + name);
+    for (const std::string& name : NamesIn(db.CollectionFile(folder))) paths.push_back(db.CollectionFile(folder) + "/" + name);
   for (const std::string& path : paths)
-    if (!ResolvesBeneath(collectionPath_, path))
-      damage_.push_back(path.substr(collectionPath_.size() + 1) + " leads outside the collection folder");
+    if (!ResolvesBeneath(folder, path))
+      found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
 }
 
-void TDatabase::OfferRepairOfDamage() {
-  if (damage_.empty()) return;
+void OfferRepairOfDamage(TDatabase& db) {
+  TDamage& damage = Damages()[&db];
+  if (damage.found.empty()) return;
   // Nothing is written from here on: the collection is read, not changed.
   SetAccessMode(amRead);
-  SetRecordFilesReadOnly(true);
+  db.SetRecordFilesReadOnly(true);
   SetCollectionDamaged(true);
   std::string found;
-  for (const std::string& line : damage_) found += "\r\n   " + line;
-  repairAsked_ = AskYesNo("The collection is damaged: " + collectionPath_ + found + "\r\n" + "\r\n" +
+  for (const std::string& line : damage.found) found += "\r\n   " + line;
+  damage.repairAsked = AskYesNo("The collection is damaged: " + db.CollectionPath() + found + "\r\n" + "\r\n" +
                           "Nothing has been changed; the collection opens for reading only." + "\r\n" +
                           "Do you want to repair it now? A copy of the collection is made first.") == idYes;
 }

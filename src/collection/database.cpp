@@ -20,6 +20,8 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/contained_files.h"
+#include "collection/damage_checks.h"
+#include "foundation/damage_reports.h"
 
 namespace qv {
 
@@ -591,13 +593,12 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     // Said once per open: a damaged file fails at element after element.
     const std::string text =
         "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
-    if (!damage_.empty()) {
+    if (!DamageFound(*this).empty()) {
       if (FirstDamageReport())
         ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
-    } else if (!unreadableElementReported_) {
+    } else if (FirstUnreadableElement(*this)) {
       FatalError(text, &error);
     }
-    unreadableElementReported_ = true;
   }
   CloseElementFile(opened);
   return ok;

@@ -953,20 +953,6 @@ class TDatabase {
   // Frees the random test's set and refreshes the statistics window.
   void ClearRandomTest();
 
-  // ---- Damaged files found at the open (damage_checks.cpp) -----------------------------------
-
-  // What the open found damaged, one line each; empty for a sound collection.
-  const std::vector<std::string>& DamageFound() const { return damage_; }
-  // The user agreed, when the damage was shown, to repair the collection.
-  bool RepairAsked() const { return repairAsked_; }
-  // Why the header just read is no collection's header ("" when it may be one).
-  std::string HeaderDamage(std::size_t bytesRead) const;
-  // Adds what is wrong with the stores' files to DamageFound(), reading only.
-  void FindStoreDamage(bool headerDamaged);
-  // With damage found: the collection turns read-only and the user is told what was
-  // found, once, and asked whether to repair it.
-  void OfferRepairOfDamage();
-
   // ---- Files, registries and checks at open (open_checks.cpp) --------------------------------
 
   // Makes the missing files of the collection.
@@ -1232,11 +1218,6 @@ class TDatabase {
   bool drillShuffled_ = false;
   TRepetitionPreview preview_;
   bool oldFormat_ = false;
-  // Damage found by the open, the user's answer to the repair, and whether an element
-  // record that could not be read was reported in this open already.
-  std::vector<std::string> damage_;
-  bool repairAsked_ = false;
-  bool unreadableElementReported_ = false;
   bool branchArrangement_ = false;
   TDateTime knoTime_ = 0;
 };

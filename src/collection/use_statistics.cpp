@@ -18,6 +18,7 @@
 #include "foundation/strings.h"
 #include "scheduling/retention_records.h"
 #include "foundation/settings.h"
+#include "collection/damage_checks.h"
 
 namespace qv {
 
@@ -44,7 +45,7 @@ double TDatabaseServices::GetTodayUseTime(TDatabase&) { return 0; }
 
 void TDatabase::UpdateUseStatistics() {
   // A damaged collection is only read: its statistics wait for the repair.
-  if (!damage_.empty()) return;
+  if (!DamageFound(*this).empty()) return;
   try {
     const std::string folder = CollectionFile("stats");
     if (folder.empty() || !MakeDirectory(folder, false, false)) throw std::runtime_error("No statistics folder");

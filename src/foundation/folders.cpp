@@ -267,23 +267,6 @@ void FreeExcludedFolders() { gExcluded.reset(); }
 bool RepairRunning() { return gRepairRunning; }
 void SetRepairRunning(bool running) { gRepairRunning = running; }
 
-namespace {
-bool gCollectionDamaged = false;
-bool gDamageReported = false;
-}  // namespace
-
-void SetCollectionDamaged(bool damaged) {
-  gCollectionDamaged = damaged;
-  gDamageReported = false;
-}
-
-bool FirstDamageReport() {
-  if (!gCollectionDamaged) return true;
-  const bool first = !gDamageReported;
-  gDamageReported = true;
-  return first;
-}
-
 // ---- Folders -----------------------------------------------------------------------------
 
 bool MakeDirectory(const std::string& givenPath, bool ask, bool erase) {

@@ -37,13 +37,6 @@ void FreeExcludedFolders();
 bool RepairRunning();
 void SetRepairRunning(bool running);
 
-// Set while the open collection is one found damaged at its open (and opened for reading
-// only): what cannot be read in it is then reported once, not once per element or member.
-// FirstDamageReport is true for the first report after the flag was set, and always
-// while it is clear.
-void SetCollectionDamaged(bool damaged);
-bool FirstDamageReport();
-
 // ---- Folders -----------------------------------------------------------------------------
 
 // Makes one folder. An obstructing file of the same name is deleted only when the user

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "foundation/access_mode.h"
+#include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
-#include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"

@@ -16,6 +16,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/commits.h"
+#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "foundation/access_mode.h"
@@ -193,7 +194,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
     EXPECT_EQ(text.find("The collection is damaged: " + home.File("library/study")), 0u) << text;
     EXPECT_NE(text.find(c.found), std::string::npos) << text;
     EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos);
-    EXPECT_FALSE(db.RepairAsked());
+    EXPECT_FALSE(RepairAsked(db));
     EXPECT_EQ(AccessMode(), amRead);
     // Looking around the damaged collection writes nothing either.
     for (std::int32_t n = 1; n <= 7; ++n) {
@@ -210,7 +211,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
     boxes.answers = {idYes};
     ASSERT_TRUE(Open());
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(db.RepairAsked());
+    EXPECT_TRUE(RepairAsked(db));
     db.CloseCollection();
     EXPECT_TRUE(Snapshot(Library()) == damaged) << "the damaged collection was written";
     // Nothing outside either.
@@ -223,7 +224,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
   boxes.shown.clear();
   ASSERT_TRUE(Open());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
-  EXPECT_TRUE(db.DamageFound().empty());
+  EXPECT_TRUE(DamageFound(db).empty());
   EXPECT_EQ(AccessMode(), amFull);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "collection/damage_checks.h"
 #include "collection/repair.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -138,7 +139,7 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
   // Repaired and open again, in full access, with nothing more to say.
   ASSERT_TRUE(shell.Database().CollectionOpen());
   EXPECT_EQ(TotalOnDisk(), 121);
-  EXPECT_TRUE(shell.Database().DamageFound().empty());
+  EXPECT_TRUE(DamageFound(shell.Database()).empty());
   EXPECT_EQ(AccessMode(), amFull);
 }
 
