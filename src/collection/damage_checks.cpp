@@ -87,7 +87,7 @@ bool RepairAsked(const TDatabase& db) { return Damages()[&db].repairAsked; }
 void ClearDamage(const TDatabase& db) { Damages().erase(&db); }
 
 void AddDamage(const TDatabase& db, const std::string& found) { Damages()[&db].found.push_back(found); }
-                                                                                               
+
 bool FirstUnreadableElement(const TDatabase& db) {
   TDamage& damage = Damages()[&db];
   const bool first = !damage.unreadableReported;
