@@ -472,6 +472,9 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
+    // The options name an access mode of their own: a damaged collection, or one whose
+    // journal could not be undone, stays read-only whatever they say.
+    if (damaged || !recovered) SetAccessMode(amRead);
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();

@@ -213,10 +213,20 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(RepairAsked(db));
     db.CloseCollection();
-    EXPECT_TRUE(Snapshot(Library()) == damaged) << "the damaged collection was written";
+    {
+      const auto now = Snapshot(Library());
+      for (const auto& [name, bytes] : now)
+        if (!damaged.count(name) || damaged.at(name) != bytes) ADD_FAILURE() << "written: " << name;
+      for (const auto& [name, bytes] : damaged)
+        if (!now.count(name)) ADD_FAILURE() << "removed: " << name;
+    }
     // Nothing outside either.
-    if (fs::exists(home.File("outside.dat"))) EXPECT_EQ(test::ReadBytes(home.File("outside.dat")), "not the program's");
-    if (fs::exists(home.File("elsewhere"))) EXPECT_TRUE(fs::is_empty(home.File("elsewhere")));
+    if (fs::exists(home.File("outside.dat"))) {
+      EXPECT_EQ(test::ReadBytes(home.File("outside.dat")), "not the program's");
+    }
+    if (fs::exists(home.File("elsewhere"))) {
+      EXPECT_TRUE(fs::is_empty(home.File("elsewhere")));
+    }
   }
 
   // The sound collection opens without a word, in full access.
