@@ -147,6 +147,7 @@ bool TCollectionRegistryHost::DropMemberFile(TRegistry& registry, std::int32_t m
 // ---- The object ------------------------------------------------------------------------------------
 
 void TDatabase::InitCollectionObject() {
+  ClearDamage(*this);
   parts_.reset(new TCollectionParts());
   parts_->componentData = std::make_unique<TComponentData>(*this);
 }
@@ -169,6 +170,7 @@ void TDatabase::TPartsDeleter::operator()(TCollectionParts* parts) const {
     if (parts->hostInstalled) {
       UninstallCollectionServices(*parts);
       SetOpenCollectionPath("");
+      SetCollectionDamaged(false);
     }
   } catch (...) {
   }

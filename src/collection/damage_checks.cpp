@@ -110,19 +110,20 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged) {
   const std::string& folder = db.CollectionPath();
   const std::int64_t elements = SizeOf(db.CollectionFile("info/elinfo.dat"));
   const std::int64_t nodes = SizeOf(db.CollectionFile("info/contents.dat"));
-  const std::int64_t total = headerDamaged ? -1 : db.Header().Total;
   const std::int64_t records = elements < 0 ? -1 : elements / kElementRecordSize;
+  // The header's counters are checked later in the open (fatal errors the user may pass);
+  // only a header that counts elements and has no element file at all is damage here.
   if (elements < 0) {
-    if (total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0) found.push_back("info/elinfo.dat is missing");
+    if (!headerDamaged && db.Header().Total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0)
+      found.push_back("info/elinfo.dat is missing");
   } else if (elements % kElementRecordSize != 0) {
     found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
-  } else if (records < total) {
-    found.push_back("info/elinfo.dat holds " + Count(records) + " element records; the header reports " +
-                    Count(total));
   }
   if (nodes >= 0 && nodes % kNodeRecordSize != 0)
     found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
-  else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records)
+  // One record more than there are nodes is an addition that an older version, killed
+  // between the two writes, left half done: the open completes it (a deleted record).
+  else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records && nodes / kNodeRecordSize + 1 != records)
     found.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
                     Count(records) + " element records");
 

@@ -102,13 +102,14 @@ TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
   EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find("Wrong deleted element count"), std::string::npos);
 }
 
-// The header counts more elements than the element file holds: the open says so once and
-// offers the repair. No leaves the collection as it is; Yes runs the repair, which copies
-// the collection before it writes anything.
+// Half the knowledge tree is gone: the open says so once and offers the repair. No leaves
+// the collection as it is; Yes runs the repair, which copies the collection before it
+// writes anything.
 TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees) {
   shell.CloseCurrentCollection();
   const std::string copy = base + "-BeforeRepair";
-  const std::string elements = ReadBytes(base + "/info/elinfo.dat");
+  const std::string nodes = ReadBytes(base + "/info/contents.dat").substr(0, 60 * sizeof(TContentsNode));
+  WriteBytes(base + "/info/contents.dat", nodes);
   windows.runRepair = [this] {
     PresetRepairOptions(false);
     return RecoverCollection(shell);
@@ -125,7 +126,7 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
     shell.SwitchCollection(path, false);
     ASSERT_TRUE(shell.Database().CollectionOpen());
     ASSERT_EQ(boxes.Count("MsgDialogYesNo"), 1);
-    EXPECT_NE(boxes.shown[0].text.find("info/elinfo.dat holds 121 element records; the header reports 126"),
+    EXPECT_NE(boxes.shown[0].text.find("info/contents.dat holds 60 tree nodes for 121 element records"),
               std::string::npos)
         << boxes.shown[0].text;
     shell.AfterCollectionOpened();
@@ -133,13 +134,13 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
     if (answer == idNo) {
       shell.CloseCurrentCollection();
       EXPECT_EQ(ReadBytes(base + ".Kno"), damagedHeader);
-      EXPECT_EQ(ReadBytes(base + "/info/elinfo.dat"), elements);
+      EXPECT_EQ(ReadBytes(base + "/info/contents.dat"), nodes);
     }
   }
   // Repaired and open again, in full access, with nothing more to say.
   ASSERT_TRUE(shell.Database().CollectionOpen());
-  EXPECT_EQ(TotalOnDisk(), 121);
-  EXPECT_TRUE(DamageFound(shell.Database()).empty());
+  EXPECT_TRUE(DamageFound(shell.Database()).empty()) << ::testing::PrintToString(DamageFound(shell.Database()));
+  EXPECT_EQ(shell.Database().GetNodeCount(), shell.Database().GetElementCount());
   EXPECT_EQ(AccessMode(), amFull);
 }
 
