@@ -126,9 +126,9 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
     shell.SwitchCollection(path, false);
     ASSERT_TRUE(shell.Database().CollectionOpen());
     ASSERT_EQ(boxes.Count("MsgDialogYesNo"), 1);
-    EXPECT_NE(boxes.shown[0].text.find("info/contents.dat holds 60 tree nodes for 121 element records"),
-              std::string::npos)
-        << boxes.shown[0].text;
+    const std::string question = boxes.Texts("MsgDialogYesNo")[0];
+    EXPECT_NE(question.find("info/contents.dat holds 60 tree nodes for 121 element records"), std::string::npos)
+        << question;
     shell.AfterCollectionOpened();
     EXPECT_EQ(windows.Count("RunRepair"), answer == idYes ? 1 : 0);
     if (answer == idNo) {
