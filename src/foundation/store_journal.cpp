@@ -217,7 +217,8 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     const std::size_t length = kFixed + pathSize + 24 + byteCount;
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
     entry.bytes.assign(q + 24, byteCount);
-    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) || entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
+    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) ||
+        entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
         (entry.kind == kRangeEntry && entry.oldSize < 0))
       break;
     entries.push_back(std::move(entry));
