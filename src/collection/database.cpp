@@ -19,6 +19,9 @@
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "platform/contained_files.h"
+#include "collection/damage_checks.h"
+#include "foundation/damage_reports.h"
 
 namespace qv {
 
@@ -59,7 +62,7 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
   if (fd_ >= 0) Close();
   path_ = path;
   error_.clear();
-  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  const int fd = OpenCollectionFile(path, readOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return FailErrno();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -380,7 +383,8 @@ bool TDatabase::OpenKnoHandle(const std::string& path) {
   std::string failure;
   try {
     const bool readOnly = FileIsReadOnly(path);
-    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // The header file itself, never a symlink standing in its place.
+    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) failure = std::strerror(errno);
     // The lock is what keeps every other program (and every other open of this one)
     // out of the collection while it is open here.
@@ -398,6 +402,8 @@ bool TDatabase::OpenKnoHandle(const std::string& path) {
   if (fd >= 0) {
     knoHandle_ = fd;
     knoPath_ = path;
+    // From now on the collection's files are opened beneath its folder.
+    AddContainedFolder(RemoveExtension(path));
     return true;
   }
   // Only a lock held elsewhere is "locked by another"; a file this program cannot open
@@ -413,6 +419,7 @@ void TDatabase::CloseKnoFile() {
   if (knoHandle_ < 0) return;
   const int result = ::close(knoHandle_);
   knoHandle_ = -1;
+  RemoveContainedFolder(RemoveExtension(knoPath_));
   knoPath_.clear();
   if (result != 0) ReportError("Error closing kno file");
 }
@@ -583,9 +590,15 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     record.Status = esDeleted;
     std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
     if (count < 0) count = 0;
-    FatalError(
-        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count),
-        &error);
+    // Said once per open: a damaged file fails at element after element.
+    const std::string text =
+        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
+    if (!DamageFound(*this).empty()) {
+      if (FirstDamageReport())
+        ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
+    } else if (FirstUnreadableElement(*this)) {
+      FatalError(text, &error);
+    }
   }
   CloseElementFile(opened);
   return ok;

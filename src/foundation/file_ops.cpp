@@ -30,6 +30,7 @@
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 
@@ -202,6 +203,11 @@ class TReplacement {
   // Creates the temporary file; false with errno set when it cannot be made, or with
   // EACCES when the existing file is read-only (it must not be replaced).
   bool Create(const std::string& target) {
+    // A file of an open collection is never replaced through a symlink that leads out.
+    if (!CollectionPathContained(target)) {
+      errno = EXDEV;
+      return false;
+    }
     target_ = ReplacementPath(target);
     struct stat old {};
     const bool exists = stat(target_.c_str(), &old) == 0;

@@ -17,6 +17,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -270,7 +271,7 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   from = std::max(from, 0);
   if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
   // Read and write: the journal keeps the bytes a patch overwrites.
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   const std::size_t length = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
   bool ok = length == 0 || StoreWriteAt(fileName, fd, Slots() + from, length, std::int64_t{from} * 4);

@@ -12,6 +12,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -434,7 +435,7 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
   MarkDirty(fileSlots_, slots_);
   // Read too: the old values tell what changed, and the collection's undo journal keeps
   // the bytes each write overwrites.
-  if (fd_ < 0) fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) fd_ = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   struct stat st {};
   // A file that was removed, replaced or changed in length since is not patched.
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0 ||

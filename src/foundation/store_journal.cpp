@@ -15,6 +15,7 @@
 
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -216,7 +217,7 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     const std::size_t length = kFixed + pathSize + 24 + byteCount;
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
     entry.bytes.assign(q + 24, byteCount);
-    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) || !CollectionRelative(entry.relative) ||
+    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) ||
         entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
         (entry.kind == kRangeEntry && entry.oldSize < 0))
       break;
@@ -224,6 +225,26 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     at += length + 4;
   }
   return entries;
+}
+
+// Whether the entry names a file of the collection that is reached without leaving it: a
+// file beneath the collection folder through no symlink that leads out, or the header
+// file itself (not a symlink).
+bool EntryStaysInside(const TEntry& entry, const std::string& base) {
+  const std::string path = base + entry.relative;
+  if (!CollectionRelative(entry.relative)) return false;
+  if (entry.relative[0] != '/') {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : !S_ISLNK(st.st_mode);
+  }
+  return ResolvesBeneath(base, path);
+}
+
+// Opens the entry's file for its undo, without following a symlink out of the collection.
+int OpenEntryFile(const TEntry& entry, const std::string& base) {
+  const std::string path = base + entry.relative;
+  if (entry.relative[0] != '/') return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return OpenBeneath(base, path, O_RDWR | O_CREAT, 0666);
 }
 
 bool UndoEntry(const TEntry& entry, const std::string& base, std::string& failure) {
@@ -243,7 +264,7 @@ bool UndoEntry(const TEntry& entry, const std::string& base, std::string& failur
     }
     return true;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenEntryFile(entry, base);
   bool ok = fd >= 0 && WriteAllAt(fd, entry.bytes.data(), entry.bytes.size(), entry.offset) &&
             ::ftruncate(fd, static_cast<off_t>(entry.oldSize)) == 0 && ::fsync(fd) == 0;
   if (!ok) failure = "Cannot restore " + path + ": " + std::strerror(errno);
@@ -262,7 +283,7 @@ void SyncFile(const std::string& path) {
 
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook) {
   UnbindStoreJournal();
-  const int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenBeneath(base, journalPath, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -308,17 +329,29 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
   undone = false;
   std::string journal;
   bool exists = false;
+  if (!ResolvesBeneath(base, journalPath)) {
+    failure = "The journal " + journalPath + " lies outside the collection\r\nIt is left as it is";
+    return false;
+  }
   if (!ReadWhole(journalPath, journal, exists)) {
     failure = "Cannot read " + journalPath + ": " + std::strerror(errno);
     return false;
   }
   if (!exists) return true;
   const std::vector<TEntry> entries = ReadEntries(journal);
+  // An entry that names a file outside the collection is never followed: nothing is
+  // undone, and the journal stays as it is.
+  for (const TEntry& entry : entries) {
+    if (EntryStaysInside(entry, base)) continue;
+    failure = "The journal names a file outside the collection: " + base + entry.relative + "\r\n" +
+              "Nothing was undone; the journal is left as it is";
+    return false;
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     if (!UndoEntry(*entry, base, failure)) return false;
   undone = !entries.empty();
   if (!entries.empty() || journal.size() >= 4) {
-    const int fd = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenBeneath(base, journalPath, O_RDWR, 0);
     const bool cleared = fd >= 0 && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!cleared) {

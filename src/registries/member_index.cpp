@@ -12,6 +12,7 @@
 
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -233,7 +234,7 @@ void TMemberIndex::SaveFile(const std::string& path, int count) {
     if (take < block.size()) break;
   }
   const std::string temp = path + ".~tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = OpenCollectionFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) FileFailure("Cannot write", temp, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {

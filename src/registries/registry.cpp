@@ -2,17 +2,21 @@
 // opening and closing, member records field by field, descriptions and error reports.
 #include "registries/registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "foundation/access_mode.h"
+#include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/registry_internal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -28,8 +32,8 @@ bool FilePresent(const std::string& path) {
 
 // Creates an empty file in place of whatever the path holds; throws on failure.
 void CreateEmptyFile(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create " + path);
+  const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0 || ::close(fd) != 0) throw std::runtime_error("Cannot create " + path);
 }
 
 }  // namespace
@@ -56,6 +60,8 @@ std::string RegistryFolder(const TRegistry& registry) {
 }
 
 void ReportRegistryError(const TRegistry& registry, const std::string& message) {
+  // In a collection found damaged at its open, what cannot be read is said once.
+  if (!FirstDamageReport()) return;
   try {
     ReportError(CapitalizeFirst(registry.BaseName()) + " registry access error!\r\n   " + message);
   } catch (...) {

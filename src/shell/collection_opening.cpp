@@ -15,6 +15,7 @@
 #include "shell/collection_password.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
+#include "collection/damage_checks.h"
 
 namespace qv {
 
@@ -213,6 +214,8 @@ void TProgramShell::AfterCollectionOpened() {
     windows_->ShowElementData(first);
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
+    // The user agreed at the open to have the damage it found repaired.
+    if (RepairAsked(*db_)) windows_->RunRepair();
     if (db_->OldFormat()) {
       ReportUpgrade(std::string("To complete the upgrade you will be asked to execute collection repair") + "\r\n" +
                     "Do not uncheck options in \"Repair Options\"" + "\r\n" + "IMPORTANT!!! Ignore all error messages!");

@@ -187,5 +187,61 @@ TEST_F(StoreJournalTest, ADamagedJournalNeverWritesOutsideTheCollection) {
   }
 }
 
+// A collection folder made hostile: a folder of the collection turned into a symlink to
+// one outside after the journal named files in it, or the journal itself a symlink.
+// Undoing would make a file out there and delete another; it is refused as a whole, with
+// the reason, and the journal stays as it is.
+TEST_F(StoreJournalTest, AnEntryLeadingOutOfTheCollectionIsRefusedAndTheJournalKept) {
+  const std::string somewhere = home.File("somewhere");
+  fs::create_directories(somewhere);
+  fs::create_directories(base + "/plain");
+  WriteBytes(somewhere + "/victim.txt", "keep me");
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  std::string full;
+  {
+    TStoreOperation operation;
+    const std::string records = base + "/info/records.dat";
+    const int r = ::open(records.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(records, r, "ab", 2, 0));
+    ::close(r);
+    // A file the operation made (its undo cuts it to nothing) and one it is about to make
+    // (its undo removes it).
+    const std::string made = base + "/plain/pwned.txt";
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT, 0666);
+    EXPECT_TRUE(StoreWriteAt(made, fd, "x", 1, 0));
+    ::close(fd);
+    EXPECT_TRUE(JournalBeforeReplace(base + "/plain/victim.txt"));
+    full = ReadBytes(journal);
+  }
+  UnbindStoreJournal();
+  fs::remove_all(base + "/plain");
+  fs::create_directory_symlink(somewhere, base + "/plain");
+
+  WriteBytes(journal, full);
+  bool undone = true;
+  std::string failure;
+  EXPECT_FALSE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_FALSE(undone);
+  EXPECT_EQ(failure.find("The journal names a file outside the collection: " + base + "/plain/"), 0u) << failure;
+  EXPECT_EQ(ReadBytes(journal), full);
+  EXPECT_EQ(ReadBytes(somewhere + "/victim.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(somewhere + "/pwned.txt"));
+  EXPECT_EQ(ReadBytes(base + "/info/records.dat"), "ab23456789");  // nothing undone inside either
+
+  // The journal a symlink to a file outside: neither read nor cut, nor bound.
+  const std::string outsideJournal = home.File("outside.jnl");
+  fs::remove(base + "/plain");
+  fs::create_directories(base + "/plain");
+  WriteBytes(outsideJournal, full);
+  fs::remove(journal);
+  fs::create_symlink(outsideJournal, journal);
+  failure.clear();
+  EXPECT_FALSE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_NE(failure.find("lies outside the collection"), std::string::npos) << failure;
+  EXPECT_FALSE(BindStoreJournal(journal, base, nullptr));
+  EXPECT_EQ(ReadBytes(outsideJournal), full);
+  EXPECT_EQ(ReadBytes(base + "/info/records.dat"), "ab23456789");
+}
+
 }  // namespace
 }  // namespace qv
