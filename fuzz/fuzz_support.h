@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,8 @@ class TFuzzCollection {
   void Make();
 
   std::map<std::string, std::string> snapshot_;
+  // The folders of the made collection (relative), which a restore keeps.
+  std::set<std::string> folders_;
   std::uintmax_t size_ = 0;
 };
 
