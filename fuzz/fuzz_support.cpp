@@ -19,6 +19,7 @@
 #include "collection/titles.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/message_boxes.h"
 #include "foundation/random_source.h"
 #include "foundation/shell_hooks.h"
@@ -28,6 +29,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
+#include "shell/collection_password.h"
 
 namespace qv::fuzz {
 
@@ -174,6 +176,18 @@ class TSilentBoxes final : public TMessageBoxes {
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
+// Nothing is handed to other programs: a document or an address to open is dropped.
+class TSilentDesktop final : public TDesktop {
+ public:
+  int OpenDocument(const std::string&) override { return 0; }
+  int EditDocument(const std::string&) override { return kShellNoAssociation; }
+  int OpenAddress(const std::string&) override { return 0; }
+  int RunProgram(const std::string&, const std::vector<std::string>&, const std::string&) override { return 0; }
+  int SendMail(const std::string&, const std::string&, const std::string&, const std::vector<std::string>&) override {
+    return 0;
+  }
+};
+
 // 15 March 2024, 10:00, standing still: every run sees the same day.
 class TFixedClock final : public TClock {
  public:
@@ -233,7 +247,9 @@ const fs::path& FuzzHome() {
     static TSilentBoxes boxes;
     static TFixedClock clock;
     static TZeroRandom random;
+    static TSilentDesktop desktop;
     InstallMessageBoxes(&boxes);
+    InstallDesktop(&desktop);
     InstallClock(&clock);
     InstallRandomSource(&random);
     // On a memory file system where there is one: a run writes and reads the collection's
@@ -389,6 +405,28 @@ void TFuzzCollection::Restore() {
     if (!fs::is_regular_file(FuzzHome() / name, ec)) WriteFile(FuzzHome() / name, bytes);
 }
 
+TDatabase& TFuzzCollection::OpenShared(int restoreEvery) {
+  TDatabase& db = FuzzDatabase().db;
+  if (db.CollectionOpen() && restoreEvery > 0 && ++sharedRuns_ % restoreEvery == 0) {
+    db.FreeCurrentTasklist();
+    db.CloseCollection();
+  }
+  if (!db.CollectionOpen()) {
+    Restore();
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    std::string path = KnoPath().string();
+    db.SetSilentCreate(false);
+    db.OpenCollection(path, true);
+    if (!db.CollectionOpen()) {
+      std::fprintf(stderr, "The fuzz collection cannot be opened\n");
+      std::abort();
+    }
+  }
+  return db;
+}
+
 void TFuzzCollection::RunWork(TDatabase& db) {
   const std::int32_t count = std::min<std::int32_t>(db.GetElementCount(), 64);
   std::int32_t graded = 0;
@@ -417,6 +455,8 @@ void TFuzzCollection::RunWork(TDatabase& db) {
       registry->GetMemberText(member);
     }
   }
+  // The password kept in the header, as the open asks for it.
+  PasswordAccepted("", CollectionPassword(db));
   if (TTasklist* list = db.CurrentTasklist()) {
     list->RecordCount();
     std::int32_t task = list->GetFirstTask();
