@@ -405,6 +405,16 @@ void TFuzzCollection::Restore() {
     if (!fs::is_regular_file(FuzzHome() / name, ec)) WriteFile(FuzzHome() / name, bytes);
 }
 
+bool TFuzzCollection::OpenMade(TDatabase& db) {
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  CategoryCache() = TCategoryCache{};
+  std::string path = KnoPath().string();
+  db.SetSilentCreate(false);
+  db.OpenCollection(path, true);
+  return db.CollectionOpen();
+}
+
 TDatabase& TFuzzCollection::OpenShared(int restoreEvery) {
   TDatabase& db = FuzzDatabase().db;
   if (db.CollectionOpen() && restoreEvery > 0 && ++sharedRuns_ % restoreEvery == 0) {
@@ -413,13 +423,7 @@ TDatabase& TFuzzCollection::OpenShared(int restoreEvery) {
   }
   if (!db.CollectionOpen()) {
     Restore();
-    SetAccessMode(amFull);
-    CollectionOptions() = TCollectionOptions{};
-    CategoryCache() = TCategoryCache{};
-    std::string path = KnoPath().string();
-    db.SetSilentCreate(false);
-    db.OpenCollection(path, true);
-    if (!db.CollectionOpen()) {
+    if (!OpenMade(db)) {
       std::fprintf(stderr, "The fuzz collection cannot be opened\n");
       std::abort();
     }
@@ -476,13 +480,7 @@ void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view 
   Restore();
   WriteFile(FuzzHome() / relative, bytes);
   TDatabase& db = FuzzDatabase().db;
-  SetAccessMode(amFull);
-  CollectionOptions() = TCollectionOptions{};
-  CategoryCache() = TCategoryCache{};
-  std::string path = KnoPath().string();
-  db.SetSilentCreate(false);
-  db.OpenCollection(path, true);
-  if (db.CollectionOpen()) {
+  if (OpenMade(db)) {
     RunWork(db);
     // The header's counters were checked at the open and kept in range by every change.
     const DataRecord& header = db.Header();

@@ -80,6 +80,8 @@ class TFuzzCollection {
  private:
   TFuzzCollection();
   void Make();
+  // Opens the collection as it is on disc (full access, the options of a fresh start).
+  bool OpenMade(TDatabase& db);
 
   std::map<std::string, std::string> snapshot_;
   // The folders of the made collection (relative), which a restore keeps.
