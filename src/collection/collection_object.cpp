@@ -423,6 +423,7 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
 }
 
 void TDatabase::OpenCollection(std::string& path, bool verify) {
+  upgradeRefused_ = false;
   try {
     if (path.empty()) path = kDefaultCollectionName;
     if (collectionOpen_) CloseCollection();

@@ -76,6 +76,11 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       db_->SetSilentCreate(silent);
       db_->OpenCollection(path, verify);
       db_->SetSilentCreate(false);
+      // The user refused the upgrade of an older format: the program ends unsaved.
+      if (db_->UpgradeRefused()) {
+        QuitWithoutSaving();
+        return TOpenOutcome::Failed;
+      }
     }
     if (db_->CollectionOpen() && !CollectionPasswordOk()) db_->CloseCollection();
 
