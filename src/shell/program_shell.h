@@ -88,8 +88,9 @@ class TProgramShell {
   // not opened, whatever its place. When an open failed before (`failed`, or one in the
   // walk), the user is told which collection was opened instead.
   void OpenMostRecentCollection(const std::string& avoided = std::string(), std::string failed = std::string());
-  // Another program runs in the same program folder (it holds the program's lock).
-  void SetOtherProgramRuns(bool runs) { otherProgramRuns_ = runs; }
+  // The command line of a later start, handed to this program: an address goes to the
+  // desktop, a collection path is opened as File > Open does; nothing else happens.
+  void TakeCommandLine(const std::vector<std::string>& arguments);
   // Asks the open collection's password ("Enter collection password:"); true when it has
   // none, the one-time skip is set, or the right one was typed.
   bool CollectionPasswordOk();
@@ -123,7 +124,6 @@ class TProgramShell {
   std::unique_ptr<TDatabase> db_;
   bool startingUp_ = false;
   bool quittingWithoutSaving_ = false;
-  bool otherProgramRuns_ = false;
 };
 
 }  // namespace qv
