@@ -7,6 +7,8 @@
 #include <QSplashScreen>
 #include <QStyle>
 #include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -227,5 +229,10 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   instance.ReleaseProgramLock();
-  return rc;
+  instance.ClearHiddenMarker();
+  // Everything the program keeps is on the disk now (the collection's files were forced
+  // there at its close, the settings and layouts replaced whole). Taking the windows and
+  // the HTML engine apart one by one would only make the user wait: the process ends.
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

@@ -81,8 +81,10 @@ class TProgramShell {
   // only when the path names the collection already open. A failed open drops the path
   // from the recent list and opens the most recent collection instead.
   bool SwitchCollection(std::string& path, bool verify);
-  // Closes the open collection, if any, and puts it at the head of the recent list.
+  // Closes the open collection, if any, and puts it at the head of the recent list. A
+  // collection of kCloseProgressElements elements or more shows a progress box meanwhile.
   void CloseCurrentCollection();
+  static constexpr std::int32_t kCloseProgressElements = 100000;
   // Opens the recent collections from the newest until one opens; with none left, the
   // default collection. The collection `avoided` (a start after a fatal error in it) is
   // not opened, whatever its place. When an open failed before (`failed`, or one in the
