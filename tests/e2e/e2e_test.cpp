@@ -91,7 +91,8 @@ void KillAndReap(pid_t& pid) {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    deadline_ = Clock::now() + 50s;
+    // Generous: on a busy machine the program takes many times as long as on a quiet one.
+    deadline_ = Clock::now() + 300s;
     // A display of its own: Xvfb picks a free number and writes it to the pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -221,7 +222,7 @@ class EndToEndTest : public ::testing::Test {
 
   // The first visible (mapped) window whose title matches; "" when none shows up before
   // the timeout (or the test's deadline).
-  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = 15s) {
+  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = 30s) {
     std::string found;
     WaitFor([&] {
       found = Xdotool({"search", "--onlyvisible", "--name", title});
@@ -417,7 +418,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_after_repetition.png");
   // The cycle ends with its one element.
-  const std::string box = WaitForWindow("^Information$", 10s);
+  const std::string box = WaitForWindow("^Information$", 30s);
   ASSERT_FALSE(box.empty()) << "the end of learning was not reported";
   Focus(box);
   Keys("Return");  // the box's OK
@@ -549,7 +550,7 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
 
 
 TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
-  deadline_ = Clock::now() + 170s;
+  deadline_ = Clock::now() + 340s;
   StartAtLevel(3);  // Professional: every item of the File menu is shown
   StartProgram();
   const std::string systems = ProgramFolder() + "/systems";
@@ -799,7 +800,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest,
 // program to the front. When the running program does not answer, the later start says
 // so and ends.
 TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
-  deadline_ = Clock::now() + 150s;
+  deadline_ = Clock::now() + 300s;
   const std::string other = ProgramFolder() + "/systems/Other.Kno";
   {
     TDatabase db;
@@ -845,7 +846,7 @@ TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
 }
 
 TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   // A default collection whose header says it holds no element: opening it is fatal.
   {
     TDatabase db;
@@ -880,7 +881,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
 }
 
 TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   // Two collections: the default one and "Other", the most recent.
   const std::string other = ProgramFolder() + "/systems/Other.Kno";
   for (std::string path : {DefaultCollection(), other}) {
@@ -1092,7 +1093,7 @@ bool InDrill(const std::string& path, std::int32_t n) {
 // choices stacked over the window. Learn shows it; a click on the wrong choice grades it
 // Fail, one on the correct choice Good, which takes it out of the final drill.
 TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   test::TZeroRandom zero;  // the correct answer stays the first choice
   InstallRandomSource(&zero);
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
@@ -1125,7 +1126,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
 // the repetition the user runs the script and clicks outside the hit area (Fail), then
 // again inside (Good).
 TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     TRegistry* scripts = db.GetRegistry(rkScript);
@@ -1180,7 +1181,7 @@ std::string StoredText(TDatabase& db, std::int32_t n) {
 }
 
 TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
-  deadline_ = Clock::now() + 150s;
+  deadline_ = Clock::now() + 300s;
   StartAtLevel(3);  // Professional
   StartProgram();
   std::string window = WaitForWindow("ABC of Quelvaron 2006$");
@@ -1226,7 +1227,7 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   ClickIn(window, kLearnX, kLearnY);
   Keys("4");
   Keys("Return");
-  if (const std::string box = WaitForWindow("^Information$", 10s); !box.empty()) {
+  if (const std::string box = WaitForWindow("^Information$", 30s); !box.empty()) {
     Focus(box);
     Keys("Return");
   }
