@@ -262,30 +262,13 @@ class EndToEndTest : public ::testing::Test {
     }
     return main;
   }
-  // The processes the program started (the HTML engine's), and theirs.
-  static std::vector<pid_t> Descendants(pid_t pid) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-      std::ifstream children(task.path() / "children");
-      for (pid_t child = 0; children >> child;) {
-        found.push_back(child);
-        for (pid_t below : Descendants(child)) found.push_back(below);
-      }
-    }
-    return found;
-  }
-  // Waits until the program has taken what it was sent: it and the HTML engine's
-  // processes it started asleep at four looks in a row (the first look may come before
-  // the X server has handed the input on).
+  // Waits until the program has taken what it was sent: asleep at four looks in a row
+  // (the first look may come before the X server has handed the input on).
   bool WaitForProgramIdle(std::chrono::milliseconds timeout = 20s) {
     if (program_ <= 0) return true;
     int asleep = 0;
     return WaitFor([&] {
-      bool all = ProgramAsleep(program_);
-      for (pid_t child : Descendants(program_))
-        all = all && ThreadAsleep("/proc/" + std::to_string(child) + "/stat");
-      asleep = all ? asleep + 1 : 0;
+      asleep = ProgramAsleep(program_) ? asleep + 1 : 0;
       return asleep >= 4;
     }, timeout);
   }
