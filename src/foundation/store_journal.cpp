@@ -111,6 +111,7 @@ struct TWaitingWrite {
   const char* data = nullptr;
   std::size_t length = 0;
   std::int64_t offset = 0;
+  std::string kept;  // the bytes, when `data` may not outlive the write
 };
 int gGroupDepth = 0;
 std::vector<TWaitingWrite> gWaiting;
@@ -124,12 +125,13 @@ bool SyncData(int fd) {
   return true;
 }
 
-// Forces the file (or folder) at the path to the disk.
+// Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
+// disk.
 bool SyncPath(const std::string& path, bool folder) {
   const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // a file removed since: nothing of it to force
   ++gSyncs;
-  const bool synced = !gSyncsOn || ::fsync(fd) == 0;
+  const bool synced = !gSyncsOn || (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
   ::close(fd);
   return synced;
 }
@@ -482,7 +484,13 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
     const std::string relative = RelativePath(path);
     if (!relative.empty()) {
       if (!SaveRange(path, relative, fd, offset, static_cast<std::int64_t>(length))) return false;
-      gWaiting.push_back({fd, static_cast<const char*>(data), length, offset});
+      TWaitingWrite write{fd, static_cast<const char*>(data), length, offset, {}};
+      // The bytes of an inner group may be gone before the outer one ends: they are kept.
+      if (gGroupDepth > 1) {
+        write.kept.assign(write.data, length);
+        write.data = nullptr;
+      }
+      gWaiting.push_back(std::move(write));
       return true;
     }
   }
@@ -507,7 +515,7 @@ bool TStoreWriteGroup::End() {
   int error = 0;
   for (const TWaitingWrite& write : waiting) {
     Boundary();
-    if (!WriteAllAt(write.fd, write.data, write.length, write.offset) && ok) {
+    if (!WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length, write.offset) && ok) {
       ok = false;
       error = errno;
     }

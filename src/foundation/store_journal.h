@@ -11,7 +11,8 @@
 //  2. The journal is forced to the disk (fdatasync) before the store write that needs the
 //     entry is made, so that no changed store byte can reach the disk before what undoes
 //     it. Store writes to ranges already saved in the operation need no new entry and no
-//     sync.
+//     sync; the writes of a TStoreWriteGroup (records written out of a cache, the end of
+//     an operation) have their entries appended first and share one sync.
 //  3. When the outermost operation ends, every store file it changed is forced to the disk,
 //     and so is every folder in which it renamed, made or removed a file.
 //  4. Only then is the journal marked empty (its head zeroed) and forced to the disk: that
@@ -21,9 +22,10 @@
 // changes, newest first (forcing each file and folder it mends), then marks the journal
 // empty and forces it: the stores are as they were before the operation. A power loss
 // before step 4 leaves the old stores or stores that the journal turns back into them;
-// after it, the new ones. An operation costs one journal sync per store write to a range
-// not saved before, one sync per changed file and folder, and one for the commit: a bulk
-// command that runs in steps (one operation each) syncs once a step, not once an element.
+// after it, the new ones. An operation costs one journal sync per store write (or group of
+// writes) to ranges not saved before, one sync per changed file and folder, and one for
+// the commit: a bulk command that runs in steps (one operation each) syncs once a step,
+// not once an element.
 //
 // A file replaced whole by a rename is itself forced to the disk before the rename, so
 // that its place never holds a short file; its folder is forced after the rename (at the
@@ -100,7 +102,8 @@ void SetStoreSyncs(bool on);
 
 // Writes the bytes at the offset, journaled; false with errno set on failure. Inside a
 // TStoreWriteGroup a write to a file of the bound collection only has its entry appended
-// and waits for the group's end; the bytes must stay as they are until then.
+// and waits for the outermost group's end; the bytes must stay as they are until the
+// group the write was made in ends (an inner group's are copied).
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset);
 
 // A group of store writes that only write (a cache written out, a file patched in several

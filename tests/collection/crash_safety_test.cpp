@@ -585,6 +585,7 @@ TEST_F(CrashSafetyTest, AQAImportThatRenamesTheCategorysFoldersKilledAtRandomLea
     const std::vector<std::u16string> now = titles();
     EXPECT_TRUE(now == before || now == after) << "kill " << kill << ": the folders' titles are mixed or lost";
     oldTitles += now == before;
+    if ((kill + 1) % 25 == 0) std::fprintf(stderr, "%d kills, %d left the old titles\n", kill + 1, oldTitles);
     EXPECT_EQ(boxes.shown.size(), 0u) << "kill " << kill << ": " << boxes.LastText();
     db.CloseCollection();
   }

@@ -47,7 +47,7 @@ class TSeededRandom final : public TRandomSource {
 };
 
 // What an operation leaves that the user relies on: every element record and place in the
-// tree, and the repetition history.
+// tree, the repetition history and the elements waiting to be memorized.
 std::string Fingerprint(TDatabase& db, const std::string& info) {
   std::string print = std::to_string(db.GetElementCount()) + ";";
   for (std::int32_t n = 1; n <= db.GetElementCount(); ++n) {
@@ -55,7 +55,12 @@ std::string Fingerprint(TDatabase& db, const std::string& info) {
     if (db.ReadElementData(n, record)) print.append(reinterpret_cast<const char*>(&record), sizeof record);
     print += std::to_string(db.GetParent(n)) + ",";
   }
-  return print + test::ReadBytes(info + "/RepetitionHist.dat");
+  std::vector<std::int32_t> pending;
+  if (TQueue* queue = db.PendingQueue())
+    for (std::int32_t i = 1; i <= queue->Count(); ++i) pending.push_back(queue->GetElement(i));
+  std::sort(pending.begin(), pending.end());
+  for (std::int32_t n : pending) print += std::to_string(n) + ",";
+  return print + ";" + test::ReadBytes(info + "/RepetitionHist.dat");
 }
 
 class PowerLossTest : public ::testing::Test {
@@ -110,7 +115,7 @@ class PowerLossTest : public ::testing::Test {
   // One operation as the user starts it, drawn at random; `stepDone` runs after each step
   // of a command in steps but the last (each step is done for the user).
   void Operation(std::mt19937& rng, const std::function<void()>& stepDone) {
-    switch (rng() % 10) {
+    switch (rng() % 11) {
       case 0:
       case 1: {
         const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
@@ -159,6 +164,7 @@ class PowerLossTest : public ::testing::Test {
         break;
       }
       case 8:  // "Randomize pending queue": the queue's file replaced whole
+      case 9:
         if (db.PendingQueue()) db.PendingQueue()->Shuffle();
         break;
       default:
@@ -215,9 +221,15 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
   const std::string crash = fs::is_directory("/dev/shm", error)
                                 ? "/dev/shm/qv-power-loss-" + std::to_string(::getpid())
                                 : home.File("crash");
+  // Files replaced by a rename are few in the log: a quarter of the cuts fall just after one.
+  std::vector<std::size_t> renames;
+  for (std::size_t i = 0; i < total; ++i)
+    if (log.Steps()[i].kind == test::TFileSystemStep::kRename) renames.push_back(i);
+  ASSERT_FALSE(renames.empty());
   int checked = 0;
   for (int state = 0; state < states && !HasFailure(); ++state) {
-    const std::size_t cut = rng() % (total + 1);
+    const std::size_t cut = state % 4 == 3 ? std::min(total, renames[rng() % renames.size()] + 1 + rng() % 20)
+                                           : rng() % (total + 1);
     // Some states keep nothing unforced, some everything (a kill), most a random part.
     const double keep = state % 10 == 0 ? 0.0 : state % 10 == 1 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(rng);
     const test::TDiskState disk = log.CrashState(cut, keep, rng);
