@@ -132,6 +132,7 @@ bool TRecordFile::FlushBatch() {
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
   bool ok = true;
   const std::size_t count = dirty_.size();
+  TStoreWriteGroup group;
   for (std::size_t i = 0; i < count && ok;) {
     if (!dirty_[i]) {
       ++i;
@@ -145,6 +146,7 @@ bool TRecordFile::FlushBatch() {
       ok = FailErrno();
     i = last + 1;
   }
+  if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.
   if (cacheDepth_ > 0) cachedCount_ = static_cast<std::int64_t>(count);
   image_.clear();
@@ -194,8 +196,12 @@ bool TRecordFile::FlushCache() {
   // between them, go out as one write.
   const std::int64_t gap = std::max<std::int64_t>(1, 4096 / static_cast<std::int64_t>(recordSize_));
   bool ok = true;
-  std::string run;
+  // The runs wait in memory until all of them are journaled: one sync of the journal.
+  std::vector<std::string> runs;
+  runs.reserve(changed_.size());
+  TStoreWriteGroup group;
   for (std::size_t i = 0; i < changed_.size() && ok;) {
+    std::string& run = runs.emplace_back();
     const std::int64_t first = changed_[i];
     std::int64_t last = first;
     run.assign(CachedRecord(first), recordSize_);
@@ -219,6 +225,7 @@ bool TRecordFile::FlushCache() {
       ok = FailErrno();
     i = j;
   }
+  if (!group.End()) ok = FailErrno();
   for (const std::int64_t index : changed_) cachedDirty_[slots_[index]] = false;
   changed_.clear();
   // A cache grown large is let go once it is written: the operation goes on reading.

@@ -514,11 +514,13 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
       k = last + 1;
     }
   }
+  TStoreWriteGroup group;
   for (const std::vector<TWrite>* writes : {&entries, &holes})
     for (const TWrite& w : *writes) {
       if (!ok) break;
       ok = StoreWriteAt(fileName, fd_, w.values.data(), w.values.size() * sizeof(std::int32_t), std::int64_t{w.slot} * 4);
     }
+  ok = group.End() && ok;
   if (!ok) {
     Close();
     Invalidate();

@@ -139,10 +139,12 @@ void TRegistryFile::Flush() {
       merged.emplace_back(offset, length);
     }
   }
+  TStoreWriteGroup group;
   for (const auto& [offset, length] : merged) {
     if (!StoreWriteAt(path_, fd_, bytes_.Data() + offset, length, static_cast<std::int64_t>(offset)))
       Fail("Cannot write", errno);
   }
+  if (!group.End()) Fail("Cannot write", errno);
   dirty_.clear();
   dirtyBytes_ = 0;
   NoteDiskState();

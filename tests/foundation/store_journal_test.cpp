@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
@@ -99,21 +100,44 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   EXPECT_FALSE(undone);
 }
 
-// A file of the collection replaced inside an operation is left to the journal and the
-// close; outside an operation, or outside the collection, it is forced to the disk itself.
-TEST_F(StoreJournalTest, OnlyAReplacementInsideAnOperationOfTheCollectionIsLeftToTheClose) {
-  const std::string inside = base + "/info/replaced.dat";
-  const std::string outside = home.File("outside.dat");
-  EXPECT_FALSE(StoreJournalCoversReplacement(inside));  // no collection bound
+// The journal reaches the disk before each store write that needed a new entry (never
+// again for a range saved before); the operation's end forces the changed file, the
+// folder of the replaced one, then the cleared journal. A file the collection collects
+// again is neither journaled nor forced.
+TEST_F(StoreJournalTest, AnOperationForcesItsEntriesBeforeTheWritesAndItsFilesBeforeTheClear) {
+  const std::string records = base + "/info/records.dat";
+  const std::string rebuilt = base + "/info/rebuilt.sub";
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
-  EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+  ExcludeFromStoreJournal(rebuilt);
+  EXPECT_TRUE(StoreJournalRebuilds(rebuilt));
+  EXPECT_FALSE(StoreJournalRebuilds(records));
+  std::vector<std::int64_t> syncsAtWrites;
+  InstallStoreWriteProbe([&](std::int64_t) { syncsAtWrites.push_back(StoreJournalSyncCount()); });
+  const std::int64_t start = StoreJournalSyncCount();
   {
     TStoreOperation operation;
-    EXPECT_TRUE(StoreJournalCoversReplacement(inside));
-    EXPECT_FALSE(StoreJournalCoversReplacement(outside));
-    AbandonStoreOperation();
-    EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+    const int fd = ::open(records.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 3));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "cd", 2, 3));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ef", 2, 6));
+    ::close(fd);
+    std::string failure;
+    const std::int64_t beforeRebuilt = StoreJournalSyncCount();
+    EXPECT_TRUE(ReplaceWholeFile(rebuilt, "1234", failure, false));
+    EXPECT_EQ(StoreJournalSyncCount(), beforeRebuilt);
+    EXPECT_TRUE(ReplaceWholeFile(base + "/info/replaced.dat", "new", failure, false));
   }
+  // Writes: journal forced, none, forced; the replacement: its file, then the journal.
+  ASSERT_EQ(syncsAtWrites.size(), 5u);
+  EXPECT_EQ(syncsAtWrites[0], start + 1);
+  EXPECT_EQ(syncsAtWrites[1], start + 1);
+  EXPECT_EQ(syncsAtWrites[2], start + 2);
+  EXPECT_EQ(syncsAtWrites[3], start + 4);
+  // The clear's boundary comes after the changed file and the folder were forced.
+  EXPECT_EQ(syncsAtWrites[4], start + 6);
+  EXPECT_EQ(StoreJournalSyncCount(), start + 7);
+  EXPECT_EQ(ReadBytes(base + "/info/replaced.dat"), "new");
+  EXPECT_EQ(ReadBytes(records), "012cd5ef89");
 }
 
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
