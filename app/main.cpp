@@ -6,7 +6,11 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStyle>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -26,13 +30,55 @@
 #include "plan_sleep/activity_timeline.h"
 #include "plan_sleep/forms/sleep_form.h"
 #include "plan_sleep/timeline_standalone.h"
+#include "platform/forms/end_signals_qt.h"
 #include "platform/forms/single_instance_qt.h"
+#include "shell/forms/outside_requests.h"
 #include "shell/forms/program_services.h"
+#include "shell/program_shell.h"
 #include "foundation/settings.h"
 #include "foundation/version.h"
 #include "statistics/forms/stats_form.h"
 
 namespace {
+
+// The application counts how deep the events it delivers are nested, so that requests
+// from outside wait until no event is being handled.
+class TQuelvaronApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    struct TDepth {
+      int& depth;
+      explicit TDepth(int& d) : depth(d) { ++depth; }
+      ~TDepth() { --depth; }
+    } nested(depth_);
+    return QApplication::notify(receiver, event);
+  }
+  // Whether the program's own message loop runs and the caller's event is the only one
+  // being handled.
+  bool AtTopOfLoop() const { return loopRunning && depth_ <= 1 && QThread::currentThread()->loopLevel() == 1; }
+  bool loopRunning = false;
+
+ private:
+  int depth_ = 0;
+};
+
+// The command line as the program was given it, as bytes. A collection path handed to a
+// program that runs already is made absolute here: that program has its own folder.
+std::vector<std::string> CommandLine(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+std::vector<std::string> HandedOverCommandLine(std::vector<std::string> arguments) {
+  if (!arguments.empty() && qv::ClassifyCommandLine(arguments.front()) == qv::TCommandLineKind::Collection) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(arguments.front(), error);
+    if (!error) arguments.front() = absolute.lexically_normal().string();
+  }
+  return arguments;
+}
 
 qv::TScreenMetrics ScreenMetrics(const QWidget& mainForm) {
   qv::TScreenMetrics metrics;
@@ -64,7 +110,7 @@ QPixmap SplashPicture() {
   return picture;
 }
 
-int Run(QApplication& app, qv::TSingleInstance& instance) {
+int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::vector<std::string>& arguments) {
   // The windows are made under the wait cursor, behind the splash window.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSplashScreen splash(SplashPicture());
@@ -77,8 +123,6 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   // A quit without saving ends the process at once; the program's lock goes first.
   mainForm.beforeHalt = [&instance] { instance.ReleaseProgramLock(); };
   mainForm.Shell().Create(ScreenMetrics(mainForm));
-  // The program's lock is held by another program in the same folder.
-  mainForm.Shell().SetOtherProgramRuns(!instance.TakeProgramLock());
   qv::SetMainFontMetrics(mainForm.font());
   mainForm.move(0, 3000);
   mainForm.hiddenMarker = [&instance](bool on) {
@@ -87,7 +131,11 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
     else
       instance.ClearHiddenMarker();
   };
-  instance.SetUnhideHandler([&mainForm] { mainForm.PostMessage(qv::UM_UNHIDE); });
+  // The end of the session and the command lines of later starts run as their menu
+  // commands would, from the message loop.
+  qv::TOutsideRequests outside(mainForm, [&app] { return app.AtTopOfLoop(); });
+  instance.SetCommandLineHandler([&outside](const std::vector<std::string>& line) { outside.TakeCommandLine(line); });
+  qv::TQtEndSignals endSignals([&outside](int) { outside.EndSession(); });
 
   // Then the element window, the contents window and the statistics window.
   qv::TDatabase& db = mainForm.Shell().Database();
@@ -103,8 +151,6 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
 
   mainForm.show();
   QApplication::restoreOverrideCursor();
-  std::vector<std::string> arguments;
-  for (const QString& argument : app.arguments().mid(1)) arguments.push_back(argument.toLocal8Bit().toStdString());
   mainForm.Shell().StartUp(arguments);
   splash.close();
   if (mainForm.Shell().QuittingWithoutSaving()) return 0;
@@ -113,7 +159,9 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
     mainForm.ElementWindowForm()->Core().BringWindowToFront();
   }
 
+  app.loopRunning = true;
   const int rc = app.exec();
+  app.loopRunning = false;
   // The element window holds the collection's data: it goes before the collection object.
   mainForm.DeleteFreedElementWindow();
   mainForm.Shell().Destroy();
@@ -141,7 +189,7 @@ int main(int argc, char** argv) {
   // start for root.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QApplication app(argc, argv);
+  TQuelvaronApplication app(argc, argv);
   QApplication::setApplicationName("quelvaron");
   // The main window decides when the program ends, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -157,13 +205,22 @@ int main(int argc, char** argv) {
 
   if (argc > 0 && qv::IsSleepLogProgram(argv[0])) return RunSleepLog(app, argv[0]);
 
-  // Before any window: a program hidden in the tray is asked to come back instead.
+  // Before any window: a program that runs in this program folder already takes the
+  // command line instead, and this one ends.
+  const std::vector<std::string> arguments = CommandLine(argc, argv);
   qv::TQtSingleInstance instance;
-  if (!qv::CheckSingleInstance(instance)) return 0;
+  switch (qv::CheckSingleInstance(instance, HandedOverCommandLine(arguments))) {
+    case qv::TStartDecision::Run: break;
+    case qv::TStartDecision::HandedOver: return 0;
+    case qv::TStartDecision::NoAnswer:
+      qv::ReportError("Quelvaron is already running in this program folder, but it does not answer.\r\n"
+                      "Try again when it has finished what it is doing.");
+      return 1;
+  }
 
   int rc = 0;
   try {
-    rc = Run(app, instance);
+    rc = Run(app, instance, arguments);
   } catch (const std::exception& e) {
     qv::ReportException("Error running Quelvaron", &e);
     rc = 1;
@@ -172,5 +229,10 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   instance.ReleaseProgramLock();
-  return rc;
+  instance.ClearHiddenMarker();
+  // Everything the program keeps is on the disk now (the collection's files were forced
+  // there at its close, the settings and layouts replaced whole). Taking the windows and
+  // the HTML engine apart one by one would only make the user wait: the process ends.
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }

@@ -2,10 +2,19 @@
 
 namespace qv {
 
-bool CheckSingleInstance(TSingleInstance& instance) {
-  if (instance.HiddenInstanceRuns() && instance.RequestUnhide()) return false;
-  instance.TakeProgramLock();
-  return true;
+TStartDecision CheckSingleInstance(TSingleInstance& instance, const std::vector<std::string>& arguments,
+                                   int timeoutMs) {
+  if (instance.TakeProgramLock()) {
+    instance.Listen();
+    return TStartDecision::Run;
+  }
+  if (instance.HandOver(arguments, timeoutMs)) return TStartDecision::HandedOver;
+  // The running program may have ended meanwhile.
+  if (instance.TakeProgramLock()) {
+    instance.Listen();
+    return TStartDecision::Run;
+  }
+  return TStartDecision::NoAnswer;
 }
 
 }  // namespace qv

@@ -1,12 +1,16 @@
-// One running program per user and program folder, as far as the tray is concerned: a
-// program hidden in the system tray keeps a marker; a later start that finds the marker
-// asks the hidden program to come back and ends before it makes any window. A program
-// that is visible (or has left the tray) does not stop a second start.
+// One running program per user and program folder. The program holds its own lock for
+// the whole run and takes the command lines of later starts; a later start that finds
+// the lock held hands its command line to the running program (which opens that
+// collection, or comes to the front, out of the tray too) and ends before it makes any
+// window. When the running program does not answer within a few seconds, the later start
+// says so and ends.
 //
-// The program also holds its own lock for the whole run; nothing tests it.
+// The tray keeps a marker of its own while the program hides there.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -14,37 +18,51 @@ class TSingleInstance {
  public:
   virtual ~TSingleInstance() = default;
 
-  // True when a hidden program holds the marker now.
-  virtual bool HiddenInstanceRuns() = 0;
-  // Asks the hidden program to leave the tray; true when the request was delivered.
-  // The caller does not wait for the program to come back.
-  virtual bool RequestUnhide() = 0;
-  // Takes the program's own lock, held until ReleaseProgramLock or the object goes.
+  // Takes the program's own lock, held until ReleaseProgramLock or the object goes. A
+  // lock left by a program that died is taken over.
   virtual bool TakeProgramLock() = 0;
   virtual void ReleaseProgramLock() = 0;
+  // The holder of the lock waits for the command lines of later starts, which call the
+  // handler; false when it cannot.
+  virtual bool Listen() = 0;
+  // Gives the command line to the program that holds the lock; true once that program
+  // has taken it, false when it did not answer within `timeoutMs`.
+  virtual bool HandOver(const std::vector<std::string>& arguments, int timeoutMs) = 0;
 
-  // The program hides in the tray: sets the marker and waits for unhide requests, which
-  // call the handler. False when the marker could not be set.
+  // The program hides in the tray: sets the marker. False when it could not be set.
   virtual bool SetHiddenMarker() = 0;
-  // The program leaves the tray: the marker goes, so that the next start starts anew.
+  // The program leaves the tray: the marker goes.
   virtual void ClearHiddenMarker() = 0;
   virtual bool HiddenMarkerSet() const = 0;
-  // What an unhide request does (the main window leaves the tray).
-  void SetUnhideHandler(std::function<void()> handler) { onUnhide_ = std::move(handler); }
+  // True when a hidden program holds the marker now.
+  virtual bool HiddenInstanceRuns() = 0;
+
+  // What a command line handed over does (called on the running program's thread, from
+  // whatever event loop runs at the time).
+  void SetCommandLineHandler(std::function<void(const std::vector<std::string>&)> handler) {
+    onCommandLine_ = std::move(handler);
+  }
 
  protected:
-  void Unhide() {
-    if (onUnhide_) onUnhide_();
+  void TakeCommandLine(const std::vector<std::string>& arguments) {
+    if (onCommandLine_) onCommandLine_(arguments);
   }
 
  private:
-  std::function<void()> onUnhide_;
+  std::function<void(const std::vector<std::string>&)> onCommandLine_;
 };
 
-// The rule at the very start, before any window: when a hidden program runs and takes
-// the unhide request, false (this process ends at once). Otherwise the program lock is
-// taken and the result is true; a hidden program that cannot be reached does not keep
-// the program from starting.
-bool CheckSingleInstance(TSingleInstance& instance);
+// How long a later start waits for the running program's answer.
+constexpr int kHandOverTimeoutMs = 5000;
+
+enum class TStartDecision {
+  Run,         // this program holds the lock and listens: it starts
+  HandedOver,  // the running program took the command line: this one ends at once
+  NoAnswer     // the running program did not answer: this one says so and ends
+};
+
+// The rule at the very start, before any window, with the command line to hand over.
+TStartDecision CheckSingleInstance(TSingleInstance& instance, const std::vector<std::string>& arguments,
+                                   int timeoutMs = kHandOverTimeoutMs);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "collection/repair.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -179,6 +180,13 @@ bool TProgramShell::CollectionPasswordOk() {
 void TProgramShell::CloseCurrentCollection() {
   if (!db_->CollectionOpen()) return;
   const std::string path = db_->CollectionPath();
+  // A large collection shows how far its close has come: writing its queues back and
+  // putting its files on the disk take a while.
+  std::unique_ptr<TProgressBox> progress;
+  if (db_->GetElementCount() >= kCloseProgressElements) {
+    progress = std::make_unique<TProgressBox>();
+    progress->Start("Closing " + path.substr(path.find_last_of('/') + 1), 3);
+  }
   bool failed = false;
   try {
     const std::int32_t displayed = windows_->DisplayedElement();
@@ -189,6 +197,7 @@ void TProgramShell::CloseCurrentCollection() {
     } catch (...) {
       ReportError("Error closing child windows");
     }
+    if (progress) progress->ShowDone(1);
     windows_->HideTranslationWindow();
     windows_->StoreAndReleaseElement();
     windows_->EmptyComponentClipboard();
@@ -196,7 +205,16 @@ void TProgramShell::CloseCurrentCollection() {
   } catch (...) {
     failed = true;
   }
+  if (progress) {
+    progress->ShowText("Writing the collection to the disk");
+    progress->ShowDone(2);
+    progress->DispatchPaints();
+  }
   db_->CloseCollection();
+  if (progress) {
+    progress->ShowDone(3);
+    progress->Finish();
+  }
   AddToPickList(path);
   if (failed) ReportError("Error closing database " + path);
 }

@@ -81,15 +81,18 @@ class TProgramShell {
   // only when the path names the collection already open. A failed open drops the path
   // from the recent list and opens the most recent collection instead.
   bool SwitchCollection(std::string& path, bool verify);
-  // Closes the open collection, if any, and puts it at the head of the recent list.
+  // Closes the open collection, if any, and puts it at the head of the recent list. A
+  // collection of kCloseProgressElements elements or more shows a progress box meanwhile.
   void CloseCurrentCollection();
+  static constexpr std::int32_t kCloseProgressElements = 100000;
   // Opens the recent collections from the newest until one opens; with none left, the
   // default collection. The collection `avoided` (a start after a fatal error in it) is
   // not opened, whatever its place. When an open failed before (`failed`, or one in the
   // walk), the user is told which collection was opened instead.
   void OpenMostRecentCollection(const std::string& avoided = std::string(), std::string failed = std::string());
-  // Another program runs in the same program folder (it holds the program's lock).
-  void SetOtherProgramRuns(bool runs) { otherProgramRuns_ = runs; }
+  // The command line of a later start, handed to this program: an address goes to the
+  // desktop, a collection path is opened as File > Open does; nothing else happens.
+  void TakeCommandLine(const std::vector<std::string>& arguments);
   // Asks the open collection's password ("Enter collection password:"); true when it has
   // none, the one-time skip is set, or the right one was typed.
   bool CollectionPasswordOk();
@@ -123,7 +126,6 @@ class TProgramShell {
   std::unique_ptr<TDatabase> db_;
   bool startingUp_ = false;
   bool quittingWithoutSaving_ = false;
-  bool otherProgramRuns_ = false;
 };
 
 }  // namespace qv

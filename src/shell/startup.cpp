@@ -81,21 +81,7 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
         SwitchCollection(path, true);
         break;
       }
-      case TCommandLineKind::None: {
-        // A second program in the same folder finds the collection of the first taken off
-        // the recent list (and locked): it would open another one. The user decides.
-        if (otherProgramRuns_) {
-          std::string next = FirstRecentOtherThan(failed);
-          if (next.empty()) next = DefaultCollectionPath();
-          if (AskYesNo(std::string("Quelvaron is already running in this program folder") + "\r\n" +
-                       "Open the collection " + RemoveExtension(next) + " in a second Quelvaron?") != idYes) {
-            QuitWithoutSaving();
-            return;
-          }
-        }
-        OpenMostRecentCollection(failed);
-        break;
-      }
+      case TCommandLineKind::None: OpenMostRecentCollection(failed); break;
     }
     if (quittingWithoutSaving_) return;
     if (Settings().showTips) windows_->PostShowTip();
@@ -105,6 +91,23 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
     ReportException("Error entering Quelvaron", &e);
   } catch (...) {
     ReportException("Error entering Quelvaron");
+  }
+}
+
+void TProgramShell::TakeCommandLine(const std::vector<std::string>& arguments) {
+  const std::string argument = arguments.empty() ? std::string() : arguments.front();
+  try {
+    switch (ClassifyCommandLine(argument)) {
+      case TCommandLineKind::Address: ShellOpen(argument); break;
+      case TCommandLineKind::Collection: {
+        std::string path = argument;
+        SwitchCollection(path, true);
+        break;
+      }
+      case TCommandLineKind::None: break;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot open collection\r\n" + argument, &e);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,6 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// How often a wait looks at its condition again.
+constexpr auto kPoll = 50ms;
 
 // Starts a program with the environment given; -1 when it could not start.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int stdoutFd = -1) {
@@ -73,7 +77,7 @@ int WaitUntil(pid_t pid, Clock::time_point deadline, bool* ended = nullptr) {
       if (ended) *ended = r < 0;
       return -1;
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(kPoll);
   }
 }
 
@@ -87,7 +91,8 @@ void KillAndReap(pid_t& pid) {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    deadline_ = Clock::now() + 50s;
+    // Generous: on a busy machine the program takes many times as long as on a quiet one.
+    deadline_ = Clock::now() + 300s;
     // A display of its own: Xvfb picks a free number and writes it to the pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -107,6 +112,11 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    for (pid_t& other : others_) {
+      kill(other, SIGCONT);
+      KillAndReap(other);
+    }
+    if (program_ > 0) kill(program_, SIGCONT);
     KillAndReap(program_);
     KillAndReap(xvfb_);
   }
@@ -149,6 +159,22 @@ class EndToEndTest : public ::testing::Test {
     program_ = Spawn(argv, ProgramEnvironment());
     ASSERT_GT(program_, 0);
   }
+  // Starts the program once more beside the one started first; ended with the test.
+  pid_t StartAnother(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv = {QV_PROGRAM_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = Spawn(argv, ProgramEnvironment());
+    if (pid > 0) others_.push_back(pid);
+    return pid;
+  }
+  // Waits for a program started with StartAnother to end; its exit code, -1 when it
+  // did not end (or died by a signal).
+  int WaitForAnotherEnd(pid_t pid, std::chrono::milliseconds timeout) {
+    bool ended = false;
+    const int rc = WaitUntil(pid, std::min(Clock::now() + timeout, deadline_), &ended);
+    if (ended) std::erase(others_, pid);
+    return ended ? rc : -1;
+  }
 
   // Runs xdotool with the arguments on the test's display; its output. An xdotool that
   // has not ended after ten seconds is ended.
@@ -181,42 +207,101 @@ class EndToEndTest : public ::testing::Test {
     return out;
   }
 
-  // The first visible window whose title matches; "" when none shows up before the
-  // timeout (or the test's deadline).
-  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = 15s) {
+  // ---- Waits: every step waits for the condition it needs, never for a fixed time ----
+
+  // Looks at the condition every kPoll until it holds; false when the timeout (or the
+  // test's deadline) came first.
+  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 15s) {
     const auto until = std::min(Clock::now() + timeout, deadline_);
-    while (Clock::now() < until) {
-      const std::string found = Xdotool({"search", "--onlyvisible", "--name", title});
-      if (!found.empty()) return found.substr(0, found.find('\n'));
-      std::this_thread::sleep_for(200ms);
+    for (;;) {
+      if (condition()) return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(kPoll);
     }
-    return "";
+  }
+
+  // The first visible (mapped) window whose title matches; "" when none shows up before
+  // the timeout (or the test's deadline).
+  std::string WaitForWindow(const std::string& title, std::chrono::milliseconds timeout = 30s) {
+    std::string found;
+    WaitFor([&] {
+      found = Xdotool({"search", "--onlyvisible", "--name", title});
+      return !found.empty();
+    }, timeout);
+    return found.substr(0, found.find('\n'));
   }
 
   // True once no visible window's title matches (before the timeout).
   bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout) {
-    const auto until = std::min(Clock::now() + timeout, deadline_);
-    while (Clock::now() < until) {
-      if (Xdotool({"search", "--onlyvisible", "--name", title}).empty()) return true;
-      std::this_thread::sleep_for(200ms);
-    }
-    return false;
+    return WaitFor([&] { return Xdotool({"search", "--onlyvisible", "--name", title}).empty(); }, timeout);
   }
 
-  // Keys go to the window that has the input focus, as when the user types.
-  void Focus(const std::string& window) { Xdotool({"windowfocus", "--sync", window}); }
+  // Whether the program's thread is asleep: "S" in its /proc status (not running, not
+  // waiting for the disk). False when it cannot be told.
+  static bool ThreadAsleep(const std::string& statFile) {
+    std::ifstream in(statFile);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  }
+  // True when the program's main thread and its X event reader are both asleep, waiting
+  // for input: every key and click sent before has been read and handled.
+  bool ProgramAsleep(pid_t pid) const {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool main = false;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+      const std::string tid = task.path().filename().string();
+      std::ifstream commFile(task.path() / "comm");
+      std::string comm;
+      std::getline(commFile, comm);
+      if (tid != std::to_string(pid) && comm.rfind("QXcb", 0) != 0) continue;
+      if (!ThreadAsleep((task.path() / "stat").string())) return false;
+      main = main || tid == std::to_string(pid);
+    }
+    return main;
+  }
+  // Waits until the program has taken what it was sent: asleep at four looks in a row
+  // (the first look may come before the X server has handed the input on).
+  bool WaitForProgramIdle(std::chrono::milliseconds timeout = 20s) {
+    if (program_ <= 0) return true;
+    int asleep = 0;
+    return WaitFor([&] {
+      asleep = ProgramAsleep(program_) ? asleep + 1 : 0;
+      return asleep >= 4;
+    }, timeout);
+  }
+
+  // The window is mapped and holds the input focus, and the program has taken the
+  // focus change: keys go to it from now on, as when the user types.
+  bool Focus(const std::string& window) {
+    if (window.empty()) return false;
+    const bool focused = WaitFor([&] {
+      Xdotool({"windowfocus", "--sync", window});
+      const std::string now = Xdotool({"getwindowfocus"});
+      return now.substr(0, now.find('\n')) == window;
+    }, 10s);
+    WaitForProgramIdle();
+    return focused;
+  }
   void Keys(const std::string& keys) {
     Xdotool({"key", "--delay", "80", keys});
-    std::this_thread::sleep_for(400ms);
+    WaitForProgramIdle();
   }
   void Type(const std::string& text) {
     Xdotool({"type", "--delay", "30", text});
-    std::this_thread::sleep_for(300ms);
+    WaitForProgramIdle();
   }
   void Click(int x, int y) {
     // No --sync: it waits for the pointer to move, which it never does when it is there already.
     Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    std::this_thread::sleep_for(300ms);
+    WaitForProgramIdle();
+  }
+  // Waits until the file exists and its bytes satisfy the condition.
+  bool WaitForFile(const std::string& path, const std::function<bool(const std::string&)>& holds,
+                   std::chrono::milliseconds timeout = 15s) {
+    return WaitFor([&] { return fs::exists(path) && holds(test::ReadBytes(path)); }, timeout);
   }
 
   // Where a window lies on the display; all zero when it cannot be told.
@@ -243,6 +328,8 @@ class EndToEndTest : public ::testing::Test {
   // the caret into the question, as a user would, where the text is typed. The new
   // item's window, "" when none appeared.
   std::string AddItemAndTypeQuestion(const std::string& window, const std::string& question);
+  // The Contents button of the element window: the contents window, "" when none came.
+  std::string OpenContents(const std::string& window);
   bool GradeGoodThenQuit(const std::string& window, const std::function<void()>& grade);
 
   // The user level the program starts at (written to its settings file before the start).
@@ -275,6 +362,7 @@ class EndToEndTest : public ::testing::Test {
   std::string pathPrefix_;  // put before PATH for the program
   pid_t xvfb_ = -1;
   pid_t program_ = -1;
+  std::vector<pid_t> others_;  // more programs started beside program_
   Clock::time_point deadline_;
 };
 
@@ -292,10 +380,8 @@ std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindo
   Keys("alt+a");  // Edit: "Add a new &item"
   const std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   if (window.empty()) return window;
+  // The display, without a window manager, gives the focus late: it is waited for.
   Focus(window);
-  // The pause lets the window take the focus, which the test's display, without a
-  // window manager, gives late.
-  std::this_thread::sleep_for(2000ms);
   ClickIn(window, kQuestionX, kQuestionY);
   Type(question);
   return window;
@@ -332,7 +418,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_after_repetition.png");
   // The cycle ends with its one element.
-  const std::string box = WaitForWindow("^Information$", 10s);
+  const std::string box = WaitForWindow("^Information$", 30s);
   ASSERT_FALSE(box.empty()) << "the end of learning was not reported";
   Focus(box);
   Keys("Return");  // the box's OK
@@ -464,7 +550,7 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
 
 
 TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
-  deadline_ = Clock::now() + 170s;
+  deadline_ = Clock::now() + 340s;
   StartAtLevel(3);  // Professional: every item of the File menu is shown
   StartProgram();
   const std::string systems = ProgramFolder() + "/systems";
@@ -479,10 +565,8 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     value = value.substr(0, value.find_first_of("\r\n"));
     return value;
   };
-  auto waitFor = [&](auto condition, std::chrono::milliseconds timeout) {
-    const auto until = std::min(Clock::now() + timeout, deadline_);
-    while (!condition() && Clock::now() < until) std::this_thread::sleep_for(200ms);
-    return condition();
+  auto waitFor = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return WaitFor(condition, timeout);
   };
   // The collection file dialog that the keys open takes the typed path and Enter.
   auto chooseFile = [&](const std::vector<std::string>& keys, const std::string& path) {
@@ -498,7 +582,6 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
-  std::this_thread::sleep_for(1500ms);
 
   // File > New collection: the first item of the File menu.
   ASSERT_TRUE(chooseFile({"alt+f", "Return"}, systems + "/Fresh")) << "New collection asked for no file";
@@ -509,12 +592,10 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // An item in it: its window names the new collection's root.
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   Keys("alt+a");
   const std::string item = WaitForWindow("^Child: Fresh", 10s);
   ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
   Focus(item);
-  std::this_thread::sleep_for(1500ms);
   ClickIn(item, kQuestionX, kQuestionY);
   Type("Capital of Spain");
 
@@ -537,7 +618,6 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // File > Copy collection.
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   ASSERT_TRUE(chooseFile({"alt+f", "c"}, systems + "/FreshCopy")) << "Copy collection asked for no file";
   ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/FreshCopy.Kno") && setting("System1") == systems + "/FreshCopy"; }, 20s))
       << settings();
@@ -546,14 +626,13 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // Merge collection (File, M) into the default collection.
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   ASSERT_TRUE(chooseFile({"alt+f", "m"}, DefaultCollection())) << "Merge collection asked for no destination";
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "the transfer was not confirmed first";
   Focus(dialog);
   Keys("Return");  // Yes
-  // Integrate the files into the destination: Yes.
-  std::this_thread::sleep_for(1000ms);
+  // Integrate the files into the destination: Yes (the first question gone, the second up).
+  ASSERT_TRUE(WaitForWindowGone("^Question$", 10s));
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "the transfer did not ask how to place the files";
   Focus(dialog);
@@ -561,24 +640,23 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh/temp/transfer.txt"); }, 10s));
   EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/Fresh"; }, 10s))
       << "the destination was not opened in place of the source\n" << settings();
-  std::this_thread::sleep_for(2000ms);
+  WaitForProgramIdle();
 
   // Reopen collection (Ctrl+O): the known list is empty, so the copy is browsed for and
   // becomes a known collection; then File > Delete collection deletes it after two Yes.
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   ASSERT_TRUE(chooseFile({"ctrl+o"}, systems + "/FreshCopy.Kno")) << "Reopen collection offered no choice";
   EXPECT_TRUE(waitFor([&] { return setting("Collection #1") == systems + "/FreshCopy.Kno"; }, 10s))
       << settings();
-  std::this_thread::sleep_for(2000ms);
+  WaitForProgramIdle();
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   Keys("alt+f");
   Keys("d");
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked nothing";
   Focus(dialog);
   Keys("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Question$", 10s));
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked only once";
   Focus(dialog);
@@ -587,7 +665,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
       << "the copy was not deleted";
   EXPECT_TRUE(fs::is_regular_file(systems + "/Fresh.Kno"));
   EXPECT_TRUE(fs::is_regular_file(backup));
-  std::this_thread::sleep_for(2000ms);
+  WaitForProgramIdle();
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_collection_files.png");
   Focus(window);
@@ -612,13 +690,9 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   db.CloseCollection();
 }
 
-TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
-  StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
-  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+std::string EndToEndTest::OpenContents(const std::string& window) {
+  // The display gives the focus late: it is waited for.
   Focus(window);
-  // The pause lets the window take the focus, which the test's display gives late.
-  std::this_thread::sleep_for(2000ms);
   // On a busy machine the first click can reach the window before it takes input: the
   // button is clicked again while no contents window has come up.
   std::string contents;
@@ -626,14 +700,153 @@ TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
     ClickIn(window, kContentsX, kContentsY);
     contents = WaitForWindow("^Contents: ", 8s);
   }
-  ASSERT_FALSE(contents.empty()) << "the Contents button opened no contents window";
+  return contents;
+}
+
+TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  ASSERT_FALSE(OpenContents(window).empty()) << "the Contents button opened no contents window";
   Focus(window);
   Keys("alt+F4");  // File: "E&xit"
   EXPECT_EQ(WaitForProgramEnd(20s), 0) << "the program went on running after Exit";
 }
 
+// The end of the session: a signal closes the program as File > Exit does, asking
+// nothing, with the contents window open, a search done and the search dialog waiting
+// for an answer. A second signal during that close ends the program at once, and the
+// collection still opens whole.
+struct TSignalCase {
+  int signal;
+  bool twice;
+};
+
+class SignalEndTest : public EndToEndTest, public ::testing::WithParamInterface<TSignalCase> {};
+
+TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
+  const TSignalCase given = GetParam();
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  ASSERT_FALSE(OpenContents(window).empty()) << "the Contents button opened no contents window";
+  // A search, and the search dialog once more, left waiting.
+  for (int search = 0; search < 2; ++search) {
+    Focus(window);
+    Keys("ctrl+f");
+    const std::string find = WaitForWindow("^Find elements$", 10s);
+    ASSERT_FALSE(find.empty()) << "Ctrl+F opened no search";
+    Focus(find);
+    if (search == 1) break;
+    Type("Quelvaron");
+    Keys("Return");
+    ASSERT_TRUE(WaitForWindowGone("^Find elements$", 10s));
+    // A box that reports the result is answered; a browser of the result stays.
+    if (const std::string box = WaitForWindow("^Information$", 2s); !box.empty()) {
+      Focus(box);
+      Keys("Return");
+    }
+  }
+  const std::string collection = ProgramFolder() + "/systems/" + kDefaultCollectionName;
+  const std::string lock = ProgramFolder() + "/bin/quelvaron.lock";
+  const std::string journal = collection + "/info/undo.jnl";
+  const std::string settingsFile = ProgramFolder() + "/bin/quelvaron.ini";
+  const std::string layouts = ProgramFolder() + "/bin/layout.ini";
+  ASSERT_TRUE(fs::exists(lock));
+  ASSERT_TRUE(fs::exists(journal)) << "the open collection has no journal";
+  EXPECT_EQ(test::ReadBytes(settingsFile).find("System1="), std::string::npos) << "the settings were written early";
+  const auto sent = fs::file_time_type::clock::now();
+
+  kill(program_, given.signal);
+  if (given.twice) kill(program_, given.signal);
+  bool ended = false;
+  const int rc = WaitUntil(program_, Clock::now() + 5s, &ended);
+  if (ended) program_ = -1;
+  ASSERT_TRUE(ended) << "the program went on running 5 s after the signal";
+  if (!given.twice) {
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(fs::exists(lock)) << "the program's lock was left";
+    EXPECT_FALSE(fs::exists(journal)) << "the collection was not closed";
+    EXPECT_NE(test::ReadBytes(settingsFile).find("System1=" + collection), std::string::npos)
+        << test::ReadBytes(settingsFile);
+    // The layout "Last used" is listed, and the element window's place under its name
+    // (in the collection's options at this user level).
+    ASSERT_TRUE(fs::exists(layouts));
+    EXPECT_GE(fs::last_write_time(layouts), sent) << "the window layout was not written";
+    EXPECT_NE(test::ReadBytes(layouts).find("=Last used"), std::string::npos) << test::ReadBytes(layouts);
+    const std::string places = test::ReadBytes(collection + "/collection.ini") + test::ReadBytes(settingsFile);
+    EXPECT_NE(places.find("Last used state="), std::string::npos) << places;
+  }
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen()) << "the collection does not open after the end";
+  EXPECT_GE(db.GetElementCount(), 1);
+  db.CloseCollection();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest,
+                         ::testing::Values(TSignalCase{SIGTERM, false}, TSignalCase{SIGINT, false},
+                                           TSignalCase{SIGHUP, false}, TSignalCase{SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<TSignalCase>& info) {
+                           const std::string name = info.param.signal == SIGTERM  ? "Term"
+                                                    : info.param.signal == SIGINT ? "Int"
+                                                                                  : "Hup";
+                           return name + (info.param.twice ? "Twice" : "");
+                         });
+
+// A later start hands its command line to the program that runs in the same program
+// folder and ends at once: a collection path is opened there, no argument brings the
+// program to the front. When the running program does not answer, the later start says
+// so and ends.
+TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
+  deadline_ = Clock::now() + 300s;
+  const std::string other = ProgramFolder() + "/systems/Other.Kno";
+  {
+    TDatabase db;
+    std::string path = other;
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    db.CloseCollection();
+  }
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$", 30s);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+
+  pid_t later = StartAnother({other});
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 0) << "the second start did not end";
+  EXPECT_FALSE(WaitForWindow("^Other", 20s).empty()) << "the running program did not open the collection";
+  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006$", 1s).empty());
+
+  later = StartAnother();
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 0) << "a start without an argument did not end";
+  EXPECT_FALSE(WaitForWindow("^Other", 5s).empty()) << "the running program lost its collection";
+
+  // The running program stopped: it cannot answer.
+  ASSERT_EQ(kill(program_, SIGSTOP), 0);
+  const pid_t first = program_;
+  program_ = later = StartAnother();
+  ASSERT_GT(later, 0);
+  const std::string box = WaitForWindow("^Error!$", 30s);
+  EXPECT_FALSE(box.empty()) << "the second start did not say that the first one does not answer";
+  if (!box.empty()) {
+    Focus(box);
+    Keys("Return");
+  }
+  program_ = first;
+  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 1) << "the second start did not end after its message";
+  kill(program_, SIGCONT);
+
+  Focus(WaitForWindow("^Other", 10s));
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+}
+
 TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   // A default collection whose header says it holds no element: opening it is fatal.
   {
     TDatabase db;
@@ -667,8 +880,8 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   EXPECT_EQ(test::ReadBytes(DefaultCollection()), header) << "the damaged header was written";
 }
 
-TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondProgramAsksBeforeOpeningAnother) {
-  deadline_ = Clock::now() + 100s;
+TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
+  deadline_ = Clock::now() + 300s;
   // Two collections: the default one and "Other", the most recent.
   const std::string other = ProgramFolder() + "/systems/Other.Kno";
   for (std::string path : {DefaultCollection(), other}) {
@@ -690,20 +903,12 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondProgramAsksBeforeOpeningA
   EXPECT_FALSE(window.empty()) << "the read-only collection did not open";
   EXPECT_TRUE(WaitForWindow("^Error!$", 2s).empty()) << "the read-only collection was reported";
 
-  // A second program in the same folder asks before it opens the next collection; No
-  // ends it, and the first program keeps its collection.
-  const pid_t first = program_;
-  program_ = -1;
-  StartProgram();
-  const std::string question = WaitForWindow("^Question$", 20s);
-  EXPECT_FALSE(question.empty()) << "the second program opened another collection without asking";
-  if (!question.empty()) {
-    Focus(question);
-    Keys("alt+n");  // No
-    EXPECT_EQ(WaitForProgramEnd(20s), 0);
-  }
-  KillAndReap(program_);
-  program_ = first;
+  // A second start in the same folder hands over to the first and ends at once; the
+  // first program keeps its collection.
+  const pid_t later = StartAnother();
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(WaitForAnotherEnd(later, 20s), 0) << "the second start did not end";
+  EXPECT_TRUE(WaitForWindow("^Question$", 1s).empty());
   EXPECT_FALSE(WaitForWindow("^Other", 2s).empty()) << "the first program lost its window";
   KillAndReap(program_);
 }
@@ -719,7 +924,6 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   Keys("alt+a");  // a new item, element 2
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
-  std::this_thread::sleep_for(2000ms);
   Focus(window);
   Keys("Escape");  // out of editing: the keys go to the element window
   const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
@@ -764,7 +968,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   Keys("Return");
   Keys("Return");
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitFor([&] { return record().Status == esMemorized && record().Interval == 12; }, 10s));
   EXPECT_EQ(record().Status, esMemorized);
   EXPECT_EQ(record().Interval, 12);
 
@@ -797,7 +1001,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   Focus(dialog);
   Keys("Return");
   ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 5s));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitFor([&] { return record().Status == esPending; }, 10s));
   EXPECT_EQ(record().Status, esPending);
   EXPECT_EQ(queue("intact.dat"), std::vector<std::int32_t>{2});
 
@@ -820,7 +1024,6 @@ TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) 
   StartProgram();
   const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
-  std::this_thread::sleep_for(2000ms);
   Focus(window);
   Keys("ctrl+alt+p");  // Postpone branch
   std::string dialog = WaitForWindow("^Question$", 10s);
@@ -890,7 +1093,7 @@ bool InDrill(const std::string& path, std::int32_t n) {
 // choices stacked over the window. Learn shows it; a click on the wrong choice grades it
 // Fail, one on the correct choice Good, which takes it out of the final drill.
 TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   test::TZeroRandom zero;  // the correct answer stays the first choice
   InstallRandomSource(&zero);
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
@@ -905,9 +1108,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
-  std::this_thread::sleep_for(2000ms);
   Keys("Return");  // Learn, the default button: the item's question and its choices
-  std::this_thread::sleep_for(1000ms);
   // The choices lie at 36-64 % and 68-96 % of the component area; the first is correct.
   // The wrong one grades Fail: after Next Repetition the drill shows the item again (a
   // click that graded nothing would leave the grade page's Pass to Enter, which ends it).
@@ -925,7 +1126,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
 // the repetition the user runs the script and clicks outside the hit area (Fail), then
 // again inside (Good).
 TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
-  deadline_ = Clock::now() + 100s;
+  deadline_ = Clock::now() + 300s;
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     TRegistry* scripts = db.GetRegistry(rkScript);
@@ -953,11 +1154,8 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
-  std::this_thread::sleep_for(2000ms);
   Keys("Return");  // Learn, the default button
-  std::this_thread::sleep_for(1000ms);
   ClickIn(window, 0.82, 0.12);  // the script button: the hit test is set up
-  std::this_thread::sleep_for(500ms);
   // Outside the hit area (the picture's bottom-right corner): Fail, and the drill shows
   // the item again.
   ClickIn(window, 0.58, 0.80);
@@ -966,7 +1164,6 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
   // The script again, then inside, near the picture's top-left corner: Good.
   EXPECT_TRUE(GradeGoodThenQuit(window, [&] {
     ClickIn(window, 0.82, 0.12);
-    std::this_thread::sleep_for(500ms);
     if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
       Screenshot(std::string(screens) + "/program_hit_area.png");
     ClickIn(window, 0.10, 0.20);
@@ -984,7 +1181,7 @@ std::string StoredText(TDatabase& db, std::int32_t n) {
 }
 
 TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
-  deadline_ = Clock::now() + 150s;
+  deadline_ = Clock::now() + 300s;
   StartAtLevel(3);  // Professional
   StartProgram();
   std::string window = WaitForWindow("ABC of Quelvaron 2006$");
@@ -1000,12 +1197,10 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
     ASSERT_EQ(WaitUntil(clip, Clock::now() + 10s), 0);
   }
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
   window = WaitForWindow("^Water boils", 15s);
   ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
   Focus(window);
-  std::this_thread::sleep_for(2000ms);
   Keys("ctrl+e");  // editing: the caret goes into the text
   // Selects `length` characters from `start` of the article's text, with the keyboard.
   const auto select = [&](int start, int length) {
@@ -1013,17 +1208,14 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
     Keys("ctrl+Home");
     if (start > 0) Xdotool({"key", "--delay", "20", "--repeat", std::to_string(start), "Right"});
     Xdotool({"key", "--delay", "20", "--repeat", std::to_string(length), "shift+Right"});
-    std::this_thread::sleep_for(300ms);
+    WaitForProgramIdle();
   };
   select(0, 35);  // "Water boils at one hundred degrees."
   Keys("alt+x");
-  std::this_thread::sleep_for(1500ms);
   select(36, 26);  // "Ice melts at zero degrees."
   Keys("alt+x");
-  std::this_thread::sleep_for(1500ms);
   select(15, 11);  // "one hundred"
   Keys("alt+z");
-  std::this_thread::sleep_for(1500ms);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_article_read.png");
   EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "reading the article reported an error";
@@ -1032,11 +1224,10 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   Focus(window);
   Keys("Escape");
   ClickIn(window, kLearnX, kLearnY);
-  std::this_thread::sleep_for(1000ms);
   ClickIn(window, kLearnX, kLearnY);
   Keys("4");
   Keys("Return");
-  if (const std::string box = WaitForWindow("^Information$", 10s); !box.empty()) {
+  if (const std::string box = WaitForWindow("^Information$", 30s); !box.empty()) {
     Focus(box);
     Keys("Return");
   }
@@ -1044,11 +1235,9 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   // is emptied and dismissed after the question.
   Focus(window);
   Keys("alt+Left");  // back to the article
-  std::this_thread::sleep_for(1000ms);
   window = WaitForWindow("^Water boils at one hundred degrees. Ice", 10s);
   ASSERT_FALSE(window.empty()) << "the article is not shown again";
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   Keys("ctrl+shift+Return");
   std::string dialog = WaitForWindow("^Select$", 10s);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
@@ -1060,7 +1249,6 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
     Focus(question);
     Keys("Return");  // Yes: ignore the element in learning
   }
-  std::this_thread::sleep_for(1000ms);
   Focus(window);
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);

@@ -53,6 +53,8 @@ class TProgressWindow final : public QDialog, public TProgressView {
   void Repaint() override;
   void DispatchPaints() override;
   bool PollCancel() override;
+  // The cancel request from outside the box (the end of the session), as if Esc was pressed.
+  void RequestCancel() { cancelRequested_ = true; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 
 #include "platform/program_folder.h"
 
@@ -16,8 +18,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 1000;
-const QByteArray kUnhideRequest = "unhide\n";
+const QByteArray kStartRequest = "start";
+const QByteArray kAnswer = "ok\n";
+// A request longer than this is not a command line: the connection goes.
+constexpr qsizetype kMaxRequest = 1 << 20;
 
 QString FromLocal(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -37,6 +41,22 @@ std::unique_ptr<QLockFile> MakeLock(const std::string& path) {
   return lock;
 }
 
+// The request line of a command line: the arguments stay bytes end to end.
+QByteArray EncodeRequest(const std::vector<std::string>& arguments) {
+  QByteArray line = kStartRequest;
+  for (const std::string& argument : arguments)
+    line += ' ' + QByteArray::fromStdString(argument).toPercentEncoding();
+  return line + '\n';
+}
+
+std::vector<std::string> DecodeRequest(const QByteArray& line) {
+  std::vector<std::string> arguments;
+  const QList<QByteArray> words = line.trimmed().split(' ');
+  for (qsizetype i = 1; i < words.size(); ++i)
+    if (!words[i].isEmpty()) arguments.push_back(QByteArray::fromPercentEncoding(words[i]).toStdString());
+  return arguments;
+}
+
 }  // namespace
 
 TQtSingleInstance::TQtSingleInstance(const std::string& programFolder) {
@@ -53,6 +73,83 @@ TQtSingleInstance::~TQtSingleInstance() {
   ReleaseProgramLock();
 }
 
+bool TQtSingleInstance::TakeProgramLock() { return programLock_->isLocked() || programLock_->tryLock(0); }
+
+void TQtSingleInstance::ReleaseProgramLock() {
+  StopListening();
+  if (programLock_->isLocked()) programLock_->unlock();
+}
+
+bool TQtSingleInstance::Listen() {
+  if (server_) return true;
+  if (!programLock_->isLocked()) return false;
+  // The lock is ours: a socket file left by a program that died can go.
+  QLocalServer::removeServer(FromLocal(serverName_));
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  QLocalServer* server = server_.get();
+  QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        while (socket->canReadLine()) {
+          const QByteArray line = socket->readLine(kMaxRequest);
+          if (!line.startsWith(kStartRequest)) continue;
+          socket->write(kAnswer);
+          socket->flush();
+          TakeCommandLine(DecodeRequest(line));
+        }
+        if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+      });
+    }
+  });
+  if (!server_->listen(FromLocal(serverName_))) {
+    server_.reset();
+    return false;
+  }
+  return true;
+}
+
+void TQtSingleInstance::StopListening() {
+  if (!server_) return;
+  // A request may be what ends the program: the connections go once the request's own
+  // handler has returned, and nothing of them reaches this object again.
+  server_->close();
+  for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) socket->disconnect();
+  server_->disconnect();
+  server_.release()->deleteLater();
+}
+
+bool TQtSingleInstance::HandOver(const std::vector<std::string>& arguments, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  const QByteArray request = EncodeRequest(arguments);
+  while (!deadline.hasExpired()) {
+    QLocalSocket socket;
+    socket.connectToServer(FromLocal(serverName_));
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
+      // The running program may not listen yet: it is tried again.
+      QThread::msleep(100);
+      continue;
+    }
+    socket.write(request);
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+      answer += socket.readAll();
+    socket.abort();
+    return answer.startsWith(kAnswer);
+  }
+  return false;
+}
+
+bool TQtSingleInstance::SetHiddenMarker() { return hiddenLock_->isLocked() || hiddenLock_->tryLock(0); }
+
+void TQtSingleInstance::ClearHiddenMarker() {
+  if (hiddenLock_->isLocked()) hiddenLock_->unlock();
+}
+
+bool TQtSingleInstance::HiddenMarkerSet() const { return hiddenLock_->isLocked(); }
+
 bool TQtSingleInstance::HiddenInstanceRuns() {
   if (hiddenLock_->isLocked()) return true;  // this program is the hidden one
   auto probe = MakeLock(binFolder_ + "/hidden.lock");
@@ -62,60 +159,5 @@ bool TQtSingleInstance::HiddenInstanceRuns() {
   }
   return probe->error() == QLockFile::LockFailedError;
 }
-
-bool TQtSingleInstance::RequestUnhide() {
-  QLocalSocket socket;
-  socket.connectToServer(FromLocal(serverName_));
-  if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-  socket.write(kUnhideRequest);
-  const bool sent = socket.waitForBytesWritten(kConnectTimeoutMs);
-  socket.disconnectFromServer();
-  return sent;
-}
-
-bool TQtSingleInstance::TakeProgramLock() { return programLock_->isLocked() || programLock_->tryLock(0); }
-
-void TQtSingleInstance::ReleaseProgramLock() {
-  if (programLock_->isLocked()) programLock_->unlock();
-}
-
-bool TQtSingleInstance::SetHiddenMarker() {
-  if (HiddenMarkerSet()) return true;
-  if (!hiddenLock_->tryLock(0)) return false;
-  // The marker is ours: a socket file left by a program that died can go.
-  QLocalServer::removeServer(FromLocal(serverName_));
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer* server = server_.get();
-  QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        while (socket->canReadLine())
-          if (socket->readLine() == kUnhideRequest) Unhide();
-      });
-    }
-  });
-  if (!server_->listen(FromLocal(serverName_))) {
-    server_.reset();
-    hiddenLock_->unlock();
-    return false;
-  }
-  return true;
-}
-
-void TQtSingleInstance::ClearHiddenMarker() {
-  if (server_) {
-    // An unhide request may be what leaves the tray: the connections go once the
-    // request's own handler has returned, and nothing of them reaches this object again.
-    server_->close();
-    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) socket->disconnect();
-    server_->disconnect();
-    server_.release()->deleteLater();
-  }
-  if (hiddenLock_->isLocked()) hiddenLock_->unlock();
-}
-
-bool TQtSingleInstance::HiddenMarkerSet() const { return hiddenLock_->isLocked() && server_ != nullptr; }
 
 }  // namespace qv

@@ -1,15 +1,19 @@
-// The single-instance rule on Qt: a visible program does not stop a second start; a
-// hidden one takes the unhide request and the new start ends; leaving the tray removes
-// the marker; a marker left by a program that died is no obstacle.
+// The single-instance rule on Qt: a later start hands its command line (bytes as given)
+// to the running program and ends; a running program that does not answer is reported
+// by the later start; a lock or a socket left by a program that died is no obstacle; the
+// tray's marker comes and goes.
 #include "platform/forms/single_instance_qt.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,75 +27,87 @@ class SingleInstanceTest : public ::testing::Test {
   test::TTempHome home;
 };
 
-TEST_F(SingleInstanceTest, VisibleProgramDoesNotStopASecondStart) {
-  TQtSingleInstance first, second;
-  ASSERT_TRUE(CheckSingleInstance(first));
-  EXPECT_TRUE(std::filesystem::exists(home.File("bin/quelvaron.lock")));
-  EXPECT_FALSE(second.HiddenInstanceRuns());
-  EXPECT_TRUE(CheckSingleInstance(second));
-}
-
-TEST_F(SingleInstanceTest, HiddenProgramIsAskedBackAndTheNewStartEnds) {
-  TQtSingleInstance hidden, later;
-  int unhidden = 0;
-  hidden.SetUnhideHandler([&] {
-    ++unhidden;
-    hidden.ClearHiddenMarker();  // the program leaves the tray
+// A later start, in its own thread, while this thread runs the first program's loop.
+TStartDecision StartLater(const std::vector<std::string>& arguments) {
+  std::atomic<bool> done = false;
+  TStartDecision decision = TStartDecision::Run;
+  std::thread later([&] {
+    TQtSingleInstance instance;
+    decision = CheckSingleInstance(instance, arguments);
+    done = true;
   });
-  ASSERT_TRUE(CheckSingleInstance(hidden));
-  ASSERT_TRUE(hidden.SetHiddenMarker());
-  EXPECT_TRUE(hidden.HiddenMarkerSet());
-  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(hidden.ServerName())));
-
-  EXPECT_TRUE(later.HiddenInstanceRuns());
-  EXPECT_FALSE(CheckSingleInstance(later));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return unhidden == 1; }, 5000));
-
-  // Back from the tray: the marker and its socket are gone, and a later start starts.
-  EXPECT_FALSE(hidden.HiddenMarkerSet());
-  QTest::qWait(10);  // the request's connection goes once its handler returned
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(hidden.ServerName())));
-  TQtSingleInstance third;
-  EXPECT_FALSE(third.HiddenInstanceRuns());
-  EXPECT_TRUE(CheckSingleInstance(third));
-  EXPECT_EQ(unhidden, 1);
-
-  // Hiding again works as the first time.
-  ASSERT_TRUE(hidden.SetHiddenMarker());
-  EXPECT_TRUE(third.HiddenInstanceRuns());
-  hidden.ClearHiddenMarker();
+  QTest::qWaitFor([&] { return done.load(); }, 10000);
+  later.join();
+  return decision;
 }
 
-TEST_F(SingleInstanceTest, MarkerOfAProgramThatDiedIsNoObstacle) {
-  const std::string marker = home.File("bin/hidden.lock");
+TEST_F(SingleInstanceTest, ALaterStartHandsItsCommandLineToTheRunningProgramAndEnds) {
+  TQtSingleInstance first;
+  std::vector<std::vector<std::string>> taken;
+  first.SetCommandLineHandler([&](const std::vector<std::string>& line) { taken.push_back(line); });
+  ASSERT_EQ(CheckSingleInstance(first, {}), TStartDecision::Run);
+  EXPECT_TRUE(std::filesystem::exists(home.File("bin/quelvaron.lock")));
+
+  // No argument, then a path with spaces, non-ASCII letters, a percent sign and a
+  // line break, and a second argument.
+  const std::string path = "/tmp/Sprachen übung/łódź 100%\n.Kno";
+  EXPECT_EQ(StartLater({}), TStartDecision::HandedOver);
+  EXPECT_EQ(StartLater({path, "x y"}), TStartDecision::HandedOver);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_TRUE(taken[0].empty());
+  EXPECT_EQ(taken[1], (std::vector<std::string>{path, "x y"}));
+
+  // Once the first program has ended, the next start runs.
+  first.ReleaseProgramLock();
+  TQtSingleInstance next;
+  EXPECT_EQ(CheckSingleInstance(next, {}), TStartDecision::Run);
+}
+
+TEST_F(SingleInstanceTest, ARunningProgramThatDoesNotAnswerIsReportedByTheLaterStart) {
+  TQtSingleInstance first;
+  ASSERT_EQ(CheckSingleInstance(first, {}), TStartDecision::Run);
+  // This thread runs no loop while the later start waits: nobody answers.
+  TQtSingleInstance later;
+  EXPECT_EQ(CheckSingleInstance(later, {"/tmp/a.Kno"}, 300), TStartDecision::NoAnswer);
+  // A program that holds the lock but cannot be reached at all is no different.
+  first.ReleaseProgramLock();
+  QLockFile held(QString::fromStdString(home.File("bin/quelvaron.lock")));
+  ASSERT_TRUE(held.tryLock(0));
+  TQtSingleInstance third;
+  EXPECT_EQ(CheckSingleInstance(third, {}, 300), TStartDecision::NoAnswer);
+}
+
+TEST_F(SingleInstanceTest, LocksAndSocketOfAProgramThatDiedAreNoObstacle) {
   std::filesystem::create_directories(home.File("bin"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    QLockFile lock(QString::fromStdString(marker));
-    lock.tryLock(0);
-    ::_exit(0);  // the lock file stays behind
+    // The lock files and the socket file stay behind.
+    TQtSingleInstance died;
+    CheckSingleInstance(died, {});
+    died.SetHiddenMarker();
+    ::_exit(0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(std::filesystem::exists(marker));
+  ASSERT_TRUE(std::filesystem::exists(home.File("bin/quelvaron.lock")));
+  ASSERT_TRUE(std::filesystem::exists(home.File("bin/hidden.lock")));
 
   TQtSingleInstance instance;
   EXPECT_FALSE(instance.HiddenInstanceRuns());
-  EXPECT_TRUE(CheckSingleInstance(instance));
-  EXPECT_TRUE(instance.SetHiddenMarker());  // and the marker can be taken over
+  EXPECT_EQ(CheckSingleInstance(instance, {}), TStartDecision::Run);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(instance.ServerName())));
+  std::vector<std::string> taken = {"none"};
+  instance.SetCommandLineHandler([&](const std::vector<std::string>& line) { taken = line; });
+  EXPECT_EQ(StartLater({}), TStartDecision::HandedOver) << "the new program does not listen";
+  EXPECT_TRUE(taken.empty());
+  // And the tray's marker can be taken over, and goes when the program leaves the tray.
+  EXPECT_TRUE(instance.SetHiddenMarker());
+  EXPECT_TRUE(instance.HiddenMarkerSet());
+  TQtSingleInstance other;
+  EXPECT_TRUE(other.HiddenInstanceRuns());
   instance.ClearHiddenMarker();
-}
-
-TEST_F(SingleInstanceTest, UnreachableHiddenProgramDoesNotKeepTheProgramFromStarting) {
-  // A marker held without a socket to reach its owner.
-  QLockFile held(QString::fromStdString(home.File("bin/hidden.lock")));
-  std::filesystem::create_directories(home.File("bin"));
-  ASSERT_TRUE(held.tryLock(0));
-  TQtSingleInstance instance;
-  EXPECT_TRUE(instance.HiddenInstanceRuns());
-  EXPECT_FALSE(instance.RequestUnhide());
-  EXPECT_TRUE(CheckSingleInstance(instance));
+  EXPECT_FALSE(other.HiddenInstanceRuns());
 }
 
 }  // namespace
