@@ -533,9 +533,17 @@ void TContents::BuildPopupMenu() {
     SetProcessSource(psContents);
     SaveBranchAsSubsetCommand(db_);
   });
+  if (services_.exportBranchAsText)
+    add(branch, "MIExportAsText", "Export as te&xt", "", [this] {
+      if (const std::int32_t root = GetSelectedElement(); root > 0) services_.exportBranchAsText(root);
+    });
   add(branch, "MIExportAsHTML", "Export as HTML", "", [this] {
     if (const std::int32_t root = GetSelectedElement(); root > 0) ShowHTMLExportDialog(db_, root, this);
   });
+  if (services_.exportBranchLearning)
+    add(branch, "MIExportLearning", "&Export learning", "", [this] {
+      if (const std::int32_t root = GetSelectedElement(); root > 0) services_.exportBranchLearning(root);
+    });
   add(branch, "RandomTest", "Random &test", "F11", [this] {
     SetProcessSource(psContents);
     RandomTestBranch(db_);

@@ -83,6 +83,9 @@ class TContents final : public QWidget {
   void SplitWithContentsClick();
   void SplitWithElementClick();
   Q_INVOKABLE void CloseSecondWindow();
+  // Esc: closes an open find dialog; else ends link mode (the selected node's title read
+  // again); else shows the Edit page and closes the window.
+  void EscapeClick();
 
   // ---- State set by the other windows ----
 
@@ -184,6 +187,7 @@ class TContents final : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -291,6 +292,42 @@ TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOn
   window->MakeVisible(alphaOne, true);
   Action("MITransferBranch")->trigger();
   EXPECT_EQ(transferred, alphaOne);
+}
+
+TEST_F(ContentsEditingTest, TheBranchMenuExportsTheSelectedBranchAsTextAndItsLearning) {
+  std::vector<std::pair<std::string, std::int32_t>> exported;
+  TContentsWindowServices services;
+  services.exportBranchAsText = [&](std::int32_t n) { exported.emplace_back("text", n); };
+  services.exportBranchLearning = [&](std::int32_t n) { exported.emplace_back("learning", n); };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->ApplyLevel(amFull, 3);
+  window->MakeVisible(alphaOne, true);
+  ASSERT_NE(Action("MIExportAsText"), nullptr);
+  ASSERT_NE(Action("MIExportLearning"), nullptr);
+  EXPECT_EQ(Action("MIExportAsText")->text(), "Export as te&xt");
+  EXPECT_EQ(Action("MIExportLearning")->text(), "&Export learning");
+  Action("MIExportAsText")->trigger();
+  Action("MIExportLearning")->trigger();
+  EXPECT_EQ(exported, (std::vector<std::pair<std::string, std::int32_t>>{{"text", alphaOne}, {"learning", alphaOne}}));
+}
+
+TEST_F(ContentsEditingTest, EscapeEndsLinkModeFirstAndThenClosesTheWindowOnItsEditPage) {
+  window->show();
+  window->MakeVisible(alphaOne, true);
+  window->SetLinkModeActive(true);
+  QTest::keyClick(window->TreeView(), Qt::Key_Escape);
+  EXPECT_FALSE(window->LinkModeActive());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
+  // Outside link mode the Edit page shows and the window closes (the first window hides
+  // into a minimized one).
+  auto* pages = window->findChild<QTabWidget*>("ToolBar");
+  ASSERT_NE(pages, nullptr);
+  pages->setCurrentIndex(1);
+  QTest::keyClick(window->TreeView(), Qt::Key_Escape);
+  EXPECT_EQ(pages->currentWidget()->objectName(), "EditTab");
+  EXPECT_TRUE(window->isMinimized() || !window->isVisible());
 }
 
 TEST_F(ContentsEditingTest, MovingKeepsOpenNodesOpenAndReadsNothingElse) {
