@@ -47,9 +47,11 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
   if (parent) setFont(parent->font());
   auto* layout = new QVBoxLayout(this);
   auto* top = new QGridLayout;
-  top->addWidget(new QLabel("Find te&xt:", this), 0, 0);
+  auto* findLabel = new QLabel("Find te&xt:", this);
+  top->addWidget(findLabel, 0, 0);
   findText_ = new QLineEdit(this);
   findText_->setObjectName("FindText");
+  findLabel->setBuddy(findText_);
   top->addWidget(findText_, 0, 1);
   auto* find = new QPushButton("&Find", this);
   find->setObjectName("FindNextBtn");

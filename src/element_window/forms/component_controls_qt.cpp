@@ -437,8 +437,8 @@ QPushButton* TQtButtonControl::Button() const { return static_cast<QPushButton*>
 
 void TQtButtonControl::SetText(const std::u16string& text) {
   text_ = text;
-  // The caption shows "&" as typed.
-  if (widget_) Button()->setText(QString::fromStdU16String(text).replace('&', "&&"));
+  // "&" marks the button's letter ("&Play"), "&&" shows one.
+  if (widget_) Button()->setText(QString::fromStdU16String(text));
 }
 
 // ---- RTF -----------------------------------------------------------------------------------------------------------------

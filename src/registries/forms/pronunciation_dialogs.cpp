@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,6 +98,7 @@ TAddTranscription::TAddTranscription(const QString& phoneticFont, QWidget* paren
   row->addWidget(pick);
   form->addRow("Te&xt", word_);
   form->addRow("&Transcription", row);
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(row))) label->setBuddy(transcription_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("OKBtn");
