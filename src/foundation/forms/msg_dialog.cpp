@@ -217,7 +217,11 @@ void TMsgDialog::Arrange() {
   setFixedSize(width, height);
   label_->setGeometry((width - labelWidth) / 2, 15, labelWidth, labelHeight);
   toolbar_->setGeometry(0, height - toolbarHeight, width, toolbarHeight);
-  int x = 0;
+  // The buttons stand together in the middle of the bar.
+  int buttonsWidth = 0;
+  for (QToolButton* button : {ok_, yes_, no_, all_, copy_, email_, report_, help_, info_, cancel_})
+    if (button->isVisibleTo(this)) buttonsWidth += button->sizeHint().width();
+  int x = std::max(0, (width - buttonsWidth) / 2);
   for (QToolButton* button : {ok_, yes_, no_, all_, copy_, email_, report_, help_, info_, cancel_}) {
     if (!button->isVisibleTo(this)) continue;
     const QSize size = button->sizeHint();
