@@ -180,6 +180,20 @@ TEST(MsgDialogTest, BoxIsAsWideAsItsMessageOrButtonsAndAtLeast400) {
   }
 }
 
+TEST(MsgDialogTest, TheButtonsStandTogetherInTheMiddle) {
+  WhenBoxShows([](TMsgDialog* box) {
+    const QToolButton* yes = box->Button("Yes");
+    const QToolButton* no = box->Button("No");
+    EXPECT_EQ(yes->geometry().right() + 1, no->x());
+    const int left = yes->x();
+    const int right = box->width() - (no->geometry().right() + 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LE(std::abs(left - right), 1) << left << " " << right;
+    box->Button("No")->click();
+  });
+  EXPECT_EQ(MsgDialogYesNo("Go on?"), 7);
+}
+
 TEST(MsgDialogTest, LongMessageWrapsWithinTheScreenLess100) {
   std::string text;
   for (int i = 0; i < 6000; ++i) text += "word ";
