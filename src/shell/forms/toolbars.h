@@ -74,9 +74,9 @@ class TToolbarDock : public QObject {
   // Refill the boxes from the registries, the current category and tasklist selected.
   void FillCategoryCombo();
   void FillTasklistCombo();
-  // The box's choice becomes the current category (the element window goes to the last
-  // descendant of its hook) or the current tasklist.
-  void SelectCategory(std::int32_t member);
+  // The box's choice becomes the current category (chosen by the user, `jump`: the element
+  // window goes to the last descendant of its hook) or the current tasklist.
+  void SelectCategory(std::int32_t member, bool jump = true);
   void SelectTasklist(std::int32_t member);
   // Window > Select > Category and Tasklist: the dock and the Tools toolbar shown, the
   // box focused and its list dropped down.

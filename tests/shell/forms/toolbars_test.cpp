@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -254,6 +255,54 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   // The tasklist box shows the current tasklist.
   main.Commands().Run(C::SelectTasklist);
   EXPECT_EQ(dock->TaskCombo()->currentText(), "Tasks");
+}
+
+TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
+  using C = TMenuCommand;
+  auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
+  const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = hook;
+  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+  const std::int32_t geography = categories.AddCategory(record, "Geography", false);
+  ASSERT_GT(geography, 0);
+  main.Commands().Run(C::DockToolbars);
+  QComboBox* box = main.Toolbars()->CategoryCombo();
+  box->hidePopup();
+  const std::int32_t before = CollectionOptions().currentCategory;
+  ASSERT_NE(before, geography);
+  // A name typed out whole applies at once, without leaving the element shown.
+  const std::int32_t shown = Core().DisplayedElement();
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "geography");
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(Core().DisplayedElement(), shown);
+  // Tab after a name of none puts back the category applied last.
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "zzz");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(box->currentText(), "Geography");
+  // Enter completes the first letters to a name and applies it.
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "Geo");
+  CollectionOptions().currentCategory = before;
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box->currentText(), "Geography");
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  // Enter after a name of none applies an item that is there, never the typed text.
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "zzz");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_NE(box->currentText(), "zzz");
+  EXPECT_GE(box->findText(box->currentText()), 0);
+  // The list drops down over the room below the box, at least five rows.
+  main.Commands().Run(C::SelectCategory);
+  EXPECT_GE(box->maxVisibleItems(), 5);
+  box->hidePopup();
 }
 
 TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {
