@@ -276,6 +276,10 @@ struct TContentsWindowServices {
   // text") and its learning process ("Export learning").
   std::function<void(std::int32_t)> exportBranchAsText;
   std::function<void(std::int32_t)> exportBranchLearning;
+  // The open browser moves its listed elements under the target (the category given to
+  // each, 0 none); the move that "To a branch" and "To a category" make when a browser
+  // opened the branch operation menu.
+  std::function<void(std::int32_t target, std::int32_t category)> moveBrowserList;
   // The category registry is asked for a category (its current one offered); the member
   // the user accepts is handed to the answer.
   std::function<void(std::function<void(std::int32_t)>)> requestCategory;

@@ -709,6 +709,21 @@ void TContents::closeEvent(QCloseEvent* event) {
 
 void TContents::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) {
+      SetControlEnabled(accept_, linkModeActive_);
+    } else {
+      // Leaving the window: Accept waits for the user's return; the picks made for a
+      // browser or a registry end.
+      SetControlEnabled(accept_, false);
+      if (linkKind_ == 9 || linkKind_ == 11 || linkKind_ == 23 || linkKind_ == 24) {
+        linkKind_ = 0;
+        linkValue_ = 0;
+        linkModeActive_ = false;
+        view_->viewport()->unsetCursor();
+      }
+    }
+  }
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
     if (IsSecondWindow()) {
       PostCloseSecondWindow();

@@ -563,6 +563,9 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
     if (n < 1) return;
     QTimer::singleShot(0, m, [m, n] { m->CollectionFiles().TransferElements(0, n); });
   };
+  s.moveBrowserList = [](std::int32_t target, std::int32_t category) {
+    if (TBrowser* browser = CurrentBrowser()) browser->MoveListTo(target, category);
+  };
   s.exportBranchAsText = [m](std::int32_t n) {
     if (m->Shell().HasDatabase() && m->Shell().Database().CollectionOpen())
       RunElementTextExport(m->Shell().Database(), n, m->chooseTextFile);

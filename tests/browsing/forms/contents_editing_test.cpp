@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "browsing/branch_operations.h"
 #include "browsing/contents_tree.h"
 #include "browsing/element_search.h"
 #include "exchange/element_clipboard.h"
@@ -292,6 +293,58 @@ TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOn
   window->MakeVisible(alphaOne, true);
   Action("MITransferBranch")->trigger();
   EXPECT_EQ(transferred, alphaOne);
+}
+
+TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhenTheWindowIsLeft) {
+  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = alpha;
+  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+  const std::int32_t geo = categories.AddCategory(record, "Geo", false);
+  record.Category = geo;
+  categories.WriteCategory(geo, record);
+  std::vector<std::pair<std::int32_t, std::int32_t>> moves;
+  TContentsWindowServices services;
+  services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(geo); };
+  services.moveBrowserList = [&](std::int32_t target, std::int32_t category) { moves.emplace_back(target, category); };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->ApplyLevel(amFull, 3);
+  QMenu* process = window->findChild<QMenu*>("ProcessMenu");
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(process->findChild<QAction*>("MIProcessMoveToBranch"), nullptr);
+
+  // A browser opened the menu: "To a branch" picks the target for the browser's list.
+  SetProcessSource(psBrowser);
+  process->findChild<QAction*>("MIProcessMoveToBranch")->trigger();
+  EXPECT_TRUE(window->LinkModeActive());
+  window->MakeVisible(alphaTwo, true);
+  window->AcceptClick();
+  EXPECT_EQ(moves, (std::vector<std::pair<std::int32_t, std::int32_t>>{{alphaTwo, 0}}));
+  EXPECT_EQ(Node(beta).Parent, 1) << "the tree's selection stays where it was";
+  // "To a category": the category's hook and the category.
+  process->findChild<QAction*>("MIProcessMoveToCategory")->trigger();
+  EXPECT_EQ(moves.back(), (std::pair<std::int32_t, std::int32_t>{alpha, geo}));
+
+  // Leaving the window ends the pick for the browser; the tree's own move waits, Accept off.
+  SetProcessSource(psBrowser);
+  Action("MIMoveToBranch")->trigger();
+  ASSERT_TRUE(window->LinkModeActive());
+  QEvent leave(QEvent::ActivationChange);
+  QCoreApplication::sendEvent(window.get(), &leave);
+  EXPECT_FALSE(window->LinkModeActive());
+  SetProcessSource(psContents);
+  window->MakeVisible(beta, true);
+  Action("MIMoveToBranch")->trigger();
+  ASSERT_TRUE(window->LinkModeActive());
+  QCoreApplication::sendEvent(window.get(), &leave);
+  EXPECT_TRUE(window->LinkModeActive());
+  EXPECT_FALSE(Button("Accept")->isEnabled());
+  window->MakeVisible(alphaTwo, true);
+  window->AcceptClick();
+  EXPECT_EQ(Node(beta).Parent, alphaTwo);
+  EXPECT_EQ(moves.size(), 2u);
 }
 
 TEST_F(ContentsEditingTest, TheBranchMenuExportsTheSelectedBranchAsTextAndItsLearning) {
