@@ -53,6 +53,10 @@ class TToolbarDock : public QObject {
   void SwitchToolbar(QToolBar* toolbar);
   void ShowToolbarAt(QToolBar* toolbar, int x, int y);
   void FloatToolbar(QToolBar* toolbar, int x, int y);
+  // A floating toolbar at least as large as `wanted` and as its buttons need, but every
+  // button on the screen: a row wider than the screen becomes a column, and the toolbar
+  // moves in from an edge it would cross.
+  void FitFloatingToolbar(QToolBar* toolbar, QSize wanted);
   // The undocked toolbars are hidden while a window that covers the work area is active
   // (the analysis window), and those hidden so are shown again when it gives way.
   void HideToolbars();

@@ -305,6 +305,28 @@ TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
   box->hidePopup();
 }
 
+TEST_F(ToolbarsTest, AFloatingToolbarLiesOnTheScreenAndARowTooWideForItStandsAsAColumn) {
+  TToolbarDock* dock = main.Toolbars();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* name : {"Format", "Read", "Compose", "Tools"}) {
+    SCOPED_TRACE(name);
+    QToolBar* bar = dock->ToolbarByName(QString::fromLatin1(name));
+    ASSERT_NE(bar, nullptr);
+    // Asked for near the right edge, as the saved layouts do.
+    dock->FloatToolbar(bar, area.right() - 100, area.top() + 40);
+    EXPECT_TRUE(area.contains(bar->geometry())) << bar->geometry().x() << "," << bar->geometry().y() << " "
+                                                << bar->width() << "x" << bar->height();
+    bar->setOrientation(Qt::Horizontal);
+    const bool rowFits = bar->sizeHint().width() <= area.width();
+    dock->FitFloatingToolbar(bar, QSize());
+    EXPECT_EQ(bar->orientation(), rowFits ? Qt::Horizontal : Qt::Vertical);
+    EXPECT_TRUE(area.contains(bar->geometry()));
+    // Docked again, it is a row.
+    dock->DockToolbar(bar);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+  }
+}
+
 TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {
   db().SetTitleText(element, u"Oceans");
   QGuiApplication::clipboard()->setText("nothing yet");
