@@ -167,8 +167,12 @@ TEST_F(MenuWalkTest, EveryWindowTheMenusReachShowsItsLabelsAndFitsTheScreen) {
   program.main.RefreshMenus();
   std::set<std::string> faults;
   std::set<std::string> seen;
+  // With QV_WALK_SHOTS naming a folder, a picture of each window goes there to be looked at.
+  const char* shots = std::getenv("QV_WALK_SHOTS");
   auto look = [&](QWidget* window) {
-    seen.insert(test::Describe(window));
+    if (seen.insert(test::Describe(window)).second && shots)
+      window->grab().save(QString::fromLocal8Bit(shots) + "/" + QString::number(seen.size()) + "-" +
+                          QString::fromLatin1(window->metaObject()->className()) + ".png");
     test::CheckWindowLooks(window, faults);
   };
   TWatchdog watchdog(look);
