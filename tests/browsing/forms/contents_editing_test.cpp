@@ -84,6 +84,18 @@ class ContentsEditingTest : public test::ContentsCollectionTest {
       for (const TContentsTreeNode& child : node->children) children.push_back(child.data.element);
     return children;
   }
+  // The category "Geo" whose root and hook are Alpha.
+  std::int32_t AddCategoryAtAlpha() {
+    auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = alpha;
+    record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+    const std::int32_t geo = categories.AddCategory(record, "Geo", false);
+    record.Category = geo;
+    categories.WriteCategory(geo, record);
+    return geo;
+  }
   QAction* Action(const char* name) { return window->PopupMenu()->findChild<QAction*>(name); }
   QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
   QPoint CenterOf(TContents& w, std::int32_t n) {
@@ -259,14 +271,7 @@ TEST_F(ContentsEditingTest, MoveLinkModeMovesUnderTheAcceptedElementAndRefusesDe
 }
 
 TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOnTheSelection) {
-  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = alpha;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geo = categories.AddCategory(record, "Geo", false);
-  record.Category = geo;
-  categories.WriteCategory(geo, record);
+  const std::int32_t geo = AddCategoryAtAlpha();
   std::int32_t answer = geo, transferred = 0;
   TContentsWindowServices services;
   services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(answer); };
@@ -296,14 +301,7 @@ TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOn
 }
 
 TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhenTheWindowIsLeft) {
-  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = alpha;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geo = categories.AddCategory(record, "Geo", false);
-  record.Category = geo;
-  categories.WriteCategory(geo, record);
+  const std::int32_t geo = AddCategoryAtAlpha();
   std::vector<std::pair<std::int32_t, std::int32_t>> moves;
   TContentsWindowServices services;
   services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(geo); };

@@ -40,6 +40,15 @@ struct ToolbarsTest : ::testing::Test, test::TMainWithElementWindow {
     data.LoadElement(element);
     return data.ComponentCount();
   }
+  // A category whose root and hook are the element; its member.
+  std::int32_t AddCategory(const char* name, std::int32_t hook) {
+    auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = hook;
+    record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+    return categories.AddCategory(record, name, false);
+  }
   QToolButton* Button(const char* name) {
     auto* button = main.findChild<QToolButton*>(name);
     EXPECT_NE(button, nullptr) << name;
@@ -222,14 +231,9 @@ TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
 
 TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   using C = TMenuCommand;
-  auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
   const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
   const std::int32_t inside = db().AddElement(0, hook, etItem, 0);
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = hook;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geography = categories.AddCategory(record, "Geography", false);
+  const std::int32_t geography = AddCategory("Geography", hook);
   ASSERT_GT(geography, 0);
   // Shown, the Tools toolbar's boxes show the current category and tasklist.
   main.Commands().Run(C::DockToolbars);
@@ -259,13 +263,7 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
 
 TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
   using C = TMenuCommand;
-  auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
-  const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = hook;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geography = categories.AddCategory(record, "Geography", false);
+  const std::int32_t geography = AddCategory("Geography", db().AddElement(0, 1, etTopic, 0));
   ASSERT_GT(geography, 0);
   main.Commands().Run(C::DockToolbars);
   QComboBox* box = main.Toolbars()->CategoryCombo();
