@@ -96,6 +96,10 @@ TMsgDialog::TMsgDialog(QWidget* parent) : QDialog(parent) {
   connect(no_, &QToolButton::clicked, this, [this] { Close(7); });
   connect(cancel_, &QToolButton::clicked, this, [this] { Close(2); });
   connect(copy_, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(label_->text()); });
+  // A mail leaves only when the user clicks for it: keys typed for the window behind (its
+  // Alt+E, Alt+R) that reach the box as it appears send nothing.
+  email_->installEventFilter(this);
+  report_->installEventFilter(this);
   connect(email_, &QToolButton::clicked, this, [this] { MailMessage(std::string()); });
   connect(report_, &QToolButton::clicked, this, [this] { MailMessage(BugReportAddress()); });
   connect(help_, &QToolButton::clicked, this, [this] { OpenLink(); });
@@ -292,6 +296,7 @@ void TMsgDialog::changeEvent(QEvent* event) {
 }
 
 bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == email_ || watched == report_) && event->type() == QEvent::Shortcut) return true;
   if (watched == label_ && event->type() == QEvent::MouseButtonRelease && !link_.empty()) {
     OpenLink();
     return true;

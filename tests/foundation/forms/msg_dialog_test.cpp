@@ -244,6 +244,17 @@ TEST(MsgDialogTest, MailAndLinkButtonsGoThroughTheDesktop) {
     box->Button("Ok")->click();
   });
   MsgDialogErrorLink("Disk A: full", "https://example.org/recovery");
+  // Keys send no mail: only a click does.
+  const std::size_t clicked = desktop.addresses.size();
+  WhenBoxShows([](TMsgDialog* box) {
+    QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(box->isVisible());
+    box->Button("Ok")->click();
+  });
+  MsgDialogError("Cannot save HTML file");
+  EXPECT_EQ(desktop.addresses.size(), clicked);
   const std::string body = "Disk%20A%3A%20full%0D%0A%0D%0AClick%20this%20message%20for%20more%20information%20on-line";
   ASSERT_EQ(desktop.addresses.size(), 4u);
   EXPECT_EQ(desktop.addresses[0], "mailto:" + BugReportAddress() + "?body=" + body);
