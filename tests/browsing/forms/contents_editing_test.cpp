@@ -326,17 +326,24 @@ TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhen
   EXPECT_EQ(moves.back(), (std::pair<std::int32_t, std::int32_t>{alpha, geo}));
 
   // Leaving the window ends the pick for the browser; the tree's own move waits, Accept off.
+  QWidget elsewhere;
+  auto leave = [&] {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTest::qWaitFor([&] { return !window->isActiveWindow(); }, 2000);
+    QEvent deactivated(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(window.get(), &deactivated);
+  };
   SetProcessSource(psBrowser);
   Action("MIMoveToBranch")->trigger();
   ASSERT_TRUE(window->LinkModeActive());
-  QEvent leave(QEvent::ActivationChange);
-  QCoreApplication::sendEvent(window.get(), &leave);
+  leave();
   EXPECT_FALSE(window->LinkModeActive());
   SetProcessSource(psContents);
   window->MakeVisible(beta, true);
   Action("MIMoveToBranch")->trigger();
   ASSERT_TRUE(window->LinkModeActive());
-  QCoreApplication::sendEvent(window.get(), &leave);
+  leave();
   EXPECT_TRUE(window->LinkModeActive());
   EXPECT_FALSE(Button("Accept")->isEnabled());
   window->MakeVisible(alphaTwo, true);
