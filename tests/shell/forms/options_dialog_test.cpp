@@ -244,6 +244,8 @@ TEST_F(OptionsDialogTest, TheDialogShowsItsWholeTabRowAndEveryRow) {
     const QRect inWindow(control->mapTo(&dialog, QPoint(0, 0)), control->size());
     EXPECT_TRUE(dialog.rect().contains(inWindow)) << control->objectName().toStdString();
   }
+}
+
 // What Options starts acts at once: a phonetic dictionary of the user's own, chosen under
 // the name as typed, opens with the collection's pair; ticking the lexicon switch feeds
 // the next text into the lexicon without a reopen.
