@@ -74,6 +74,10 @@ std::string BrowserKindCaption(TDatabase& db, std::uint8_t kind, const TBrowserP
       return "Outstanding: " + DateText(db, p.dayFrom) + "-" + DateText(db, p.dayTo);
     case bkTopics: return "Topics";
     case bkItems: return "Items";
+    // The browsers of all tasks and of a range of numbers, opened from the View menu, say
+    // what they list.
+    case bkTasks: return "Tasks";
+    case bkRange: return "Element range";
     case bkDismissed: return "Dismissed elements";
     case bkMemorized: return "Memorized items";
     case bkFiltered: return "Filtered elements";

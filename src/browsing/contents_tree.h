@@ -268,8 +268,18 @@ struct TContentsWindowServices {
   std::function<void()> duplicateShown;
   // Opens the program's find dialog for a search kind (element_search.h).
   std::function<void(std::uint8_t)> openSearchDialog;
+  // Closes the open find dialog of the contents or branch search; false when none was open.
+  std::function<bool()> closeSearchDialog;
   // The main window transfers the element's branch to another collection.
   std::function<void(std::int32_t)> transferBranch;
+  // The main window's text exports of the element's branch: its elements ("Export as
+  // text") and its learning process ("Export learning").
+  std::function<void(std::int32_t)> exportBranchAsText;
+  std::function<void(std::int32_t)> exportBranchLearning;
+  // The open browser moves its listed elements under the target (the category given to
+  // each, 0 none); the move that "To a branch" and "To a category" make when a browser
+  // opened the branch operation menu.
+  std::function<void(std::int32_t target, std::int32_t category)> moveBrowserList;
   // The category registry is asked for a category (its current one offered); the member
   // the user accepts is handed to the answer.
   std::function<void(std::function<void(std::int32_t)>)> requestCategory;

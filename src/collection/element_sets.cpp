@@ -194,7 +194,11 @@ void TItems::FillOutFromFile(const std::string& subsetFile) {
     return;
   }
   try {
-    if (!FileFound(subsetFile)) throw std::runtime_error("File not found");
+    // A set that was never written, or was emptied (its file removed), holds nothing.
+    if (!FileFound(subsetFile)) {
+      elements_.Clear(true);
+      return;
+    }
     elements_.LoadFromFile(subsetFile);
   } catch (const std::exception& e) {
     ReportException("Cannot load element collection from file " + subsetFile, &e);

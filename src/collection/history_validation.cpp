@@ -276,10 +276,17 @@ void ExportStrayRecords(TDatabase& db, TProgressBox& box) {
 
 void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
   TProgressReceiver* previous = CurrentProgressBox();
-  auto box = std::make_unique<TProgressBox>();
-  SetCurrentProgressBox(box.get());
   const std::int32_t count = db.GetElementCount();
-  box->Start("Recovering repetition history", count);
+  // Inside a repair the repair's box goes on: one report, one header, one summary. Alone,
+  // the rebuild has a box of its own.
+  TProgressBox* running = dynamic_cast<TProgressBox*>(previous);
+  std::unique_ptr<TProgressBox> own;
+  if (running == nullptr) {
+    own = std::make_unique<TProgressBox>();
+    SetCurrentProgressBox(own.get());
+    own->Start("Recovering repetition history", count);
+  }
+  TProgressBox* const box = running != nullptr ? running : own.get();
   box->ReportMessage("Verifying repetition history", false);
   const std::string newPath = db.CollectionFile("info/NewRepHist.dat");
   std::vector<std::int32_t> heads(static_cast<std::size_t>(count) + 1, 0);
@@ -345,8 +352,10 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
       db.WriteElementData(n, info);
     }
   }
-  box->Finish();
-  SetCurrentProgressBox(previous);
+  if (own) {
+    own->Finish();
+    SetCurrentProgressBox(previous);
+  }
 }
 
 }  // namespace qv

@@ -20,6 +20,7 @@
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -221,6 +222,12 @@ void TElWind::CreateReadingTemplate() {
 
 std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySource) {
   if (AccessMode() == amRead) return 0;
+  // Nothing to paste adds nothing: the message is no article's text nor a task's title.
+  const std::u16string text = CommandWindows().clipboardText ? CommandWindows().clipboardText() : std::u16string();
+  if (text.empty()) {
+    MessageBoxes().MsgDialogInformation("No text was found in the clipboard");
+    return 0;
+  }
   std::int32_t n = 0;
   try {
     n = AppendElement(type, categorySource, true, true);
@@ -230,8 +237,6 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
         (data.GetComponentType(1) != ctRTF && data.GetComponentType(1) != ctHTML))
       CreateReadingTemplate();
     data.SetDisplayState(1, emEditing);
-    std::u16string text = CommandWindows().clipboardText ? CommandWindows().clipboardText() : std::u16string();
-    if (text.empty()) text = u"No text was found in the clipboard";
     TRegistry* texts = db_.GetRegistry(rkText);
     if (!texts) throw std::runtime_error("No text registry");
     data.SetTextMember(1, texts->AddText(text), false);

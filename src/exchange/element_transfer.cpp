@@ -442,10 +442,8 @@ bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::strin
 std::int32_t ImportedLastDay(TDatabase& db, const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
   const std::string& text = e.lastRepetitionText;
   if (text.empty() || Trim(text) == "0") return 0;
-  const std::int32_t day = ImportDateToDay(db, Trim(text), element);
-  if (r.Status == esMemorized && day + r.Interval <= 0)
-    r.Interval = static_cast<std::uint16_t>(std::clamp(1 - day, 1, 65535));
-  return std::clamp(day, -32768, 32767);
+  // A repetition before the first day stays as it was: the integration brings it to day 1.
+  return std::clamp(ImportDateToDay(db, Trim(text), element), -32768, 32767);
 }
 
 void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32_t n) {
@@ -464,37 +462,59 @@ void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32
 }
 
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32_t last) {
-  TItemInfo mine{};
-  if (!db.ReadElementData(n, mine)) return false;
-  if (r.Status == esMemorized) {
-    if (r.Interval == 0) r.Interval = 1;
-    if (mine.Status != esMemorized) {
-      if (!db.CommitElement(n, r.Interval, true)) return false;
-      db.ReadElementData(n, mine);
+  try {
+    TItemInfo mine{};
+    if (!db.ReadElementData(n, mine)) throw std::runtime_error("The element record cannot be read");
+    // A deleted record brings nothing: the element stays as it is, where it is.
+    if (r.Status == esDeleted) return false;
+    // The element keeps what is its own; the learning data, type and status are imported.
+    r.Title = mine.Title;
+    r.ComponentPosition = mine.ComponentPosition;
+    r.ComponentLength = mine.ComponentLength;
+    r.Comment = mine.Comment;
+    r.Template = mine.Template;
+    // Its repetition history (written before by the importer) and postponements too.
+    r.HistoryHead = mine.HistoryHead;
+    r.Postpones = mine.Postpones;
+    r.LastRepetition = static_cast<std::int16_t>(std::clamp(last, -32768, 32767));
+    // The header counts the items whatever way the type goes.
+    DataRecord& header = db.Header();
+    if (mine.Type == etItem && r.Type != etItem) AdjustHeaderCount(header.Items, -1);
+    if (mine.Type != etItem && r.Type == etItem) AdjustHeaderCount(header.Items, +1);
+    // Out of the queue or the schedule its present status puts it in.
+    if (mine.Status == esPending) db.RemoveFromPendingQueue(n, mine.Type);
+    if (mine.Status == esMemorized) db.RemoveFromSchedule(n);
+    switch (r.Status) {
+      case esPending:
+        if (!db.WriteElementData(n, r)) throw std::runtime_error("The element record cannot be written");
+        if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+        break;
+      case esMemorized: {
+        if (r.Interval == 0) r.Interval = 1;
+        std::int32_t next = r.LastRepetition + r.Interval;
+        if (next < 1) {
+          // Days of a collection that began earlier: the repetition comes on the first day,
+          // the interval stretched to reach it and the U-Factor with it.
+          const std::int32_t interval = 1 - r.LastRepetition;
+          const double scaled = std::round(static_cast<double>(r.UFactor) * interval / r.Interval);
+          r.UFactor = static_cast<std::uint16_t>(std::clamp(scaled, 1000.0, 60000.0));
+          r.Interval = static_cast<std::uint16_t>(std::clamp(interval, 1, 65535));
+          next = 1;
+        }
+        if (header.LastDayOfRepetitions > next) header.LastDayOfRepetitions = static_cast<std::uint16_t>(next);
+        if (!db.WriteElementData(n, r)) throw std::runtime_error("The element record cannot be written");
+        db.ScheduleRepetition(n, next);
+        break;
+      }
+      default:
+        if (!db.WriteElementData(n, r)) throw std::runtime_error("The element record cannot be written");
+        break;
     }
-    db.RemoveFromSchedule(n);
-    mine.FirstGrade = r.FirstGrade;
-    mine.Ordinal = r.Ordinal;
-    mine.Repetitions = r.Repetitions;
-    mine.Lapses = r.Lapses;
-    mine.Interval = r.Interval;
-    mine.LastRepetition = static_cast<std::int16_t>(last);
-    mine.AFactor = r.AFactor;
-    mine.UFactor = r.UFactor;
-    mine.ForgettingIndex = r.ForgettingIndex;
-    db.WriteElementData(n, mine);
-    db.ScheduleRepetition(n, last + r.Interval);
     return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot integrate " + db.DescribeElement(n), &e);
   }
-  if (r.Status == esDismissed && mine.Status == esPending) {
-    db.DismissElement(n);
-    db.ReadElementData(n, mine);
-  }
-  if (mine.Status == esMemorized) return false;  // forgetting is not done by an import
-  mine.Ordinal = r.Ordinal;
-  mine.AFactor = r.AFactor;
-  mine.FirstGrade = r.FirstGrade;
-  return db.WriteElementData(n, mine);
+  return false;
 }
 
 namespace {

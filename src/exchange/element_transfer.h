@@ -125,16 +125,17 @@ bool ParseElementLines(std::vector<std::string> lines, TTransferredElement& elem
 // ReadElementLines and ParseElementLines; false at the end of the stream.
 bool ReadElementBlock(std::istream& in, TTransferredElement& element, std::string& fault);
 
-// Writes the learning data of `record` (its last repetition `lastDay` as a collection
-// day) into element n, which goes where the imported status leads: a memorized element
-// into the schedule of repetitions at its last repetition plus its interval, a
-// dismissed one out of the pending queue; the element keeps its title, components and
-// template. A memorized element is not forgotten by a record of another status.
+// Writes the imported `record` (its last repetition `lastDay` as a collection day) in
+// place of element n's record: the element keeps its title, components, comment and
+// template, and takes the import's type, status and learning data. It leaves the pending
+// queue or the schedule it was in and goes where the imported status leads: a pending
+// one to the pending queue, a memorized one into the schedule at its last repetition plus
+// its interval (a repetition due before the first day comes on day 1, the interval and
+// the U-Factor stretched to reach it), a dismissed one nowhere; a deleted record changes
+// nothing. The header's item count follows the type. False after "Cannot integrate ".
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo record, std::int32_t lastDay);
 
-// The last repetition of an element read from a text as a collection day (0: none); a
-// memorized element whose next repetition would fall before the first day gets its
-// interval stretched to reach it.
+// The last repetition of an element read from a text as a collection day (0: none).
 std::int32_t ImportedLastDay(TDatabase& db, const TTransferredElement& e, TItemInfo& r, std::int32_t element);
 // The repetition history of an element read from a text, written as element n's.
 void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32_t n);

@@ -183,8 +183,13 @@ void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t e
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices) {
   std::int32_t n = 0;
   try {
-    if (hook <= 0 || !db.ElementExists(hook)) hook = 1;
-    n = db.AddElement(CollectionOptions().currentCategory, hook, etItem, 0);
+    // The item goes under the hook it is given, with no category of its own; a hook that
+    // is gone takes nothing.
+    if (!db.ElementExists(hook)) {
+      ReportError("Import append hook does not exists\r\n" + IntToStr(hook));
+      return 0;
+    }
+    n = db.AddElement(0, hook, etItem, 0);
     if (n == 0) return 0;
     if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
   } catch (const std::exception& e) {
@@ -248,11 +253,11 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
     const std::string bytes = ReadTextFile(file);
     std::vector<TQASkippedLine> skipped;
     const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
-    const std::int32_t hook = CurrentCategoryHook(db);
+    // The hook is looked at for every item: a full one is renewed on the way.
     for (const TItemTexts& item : items) {
       // Each item, with its components and title, is one step of the import.
       TStoreOperation step;
-      if (AddQAItem(db, hook, item, choices) != 0) ++added;
+      if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;
     }
     if (!skipped.empty()) {
       std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));

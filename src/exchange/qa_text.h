@@ -89,9 +89,10 @@ struct TQAImportChoices {
   bool utf8Texts = false;
 };
 
-// Adds one item for the texts under the hook: a question-and-answer item (fewer than two
-// answers) or a multiple-choice item whose correct answer lands at a random place. The
-// new element, 0 when none was added.
+// Adds one item for the texts as the hook's last child, in no category of its own: a
+// question-and-answer item (fewer than two answers) or a multiple-choice item whose
+// correct answer lands at a random place. The new element, 0 when none was added (a hook
+// that is gone: "Import append hook does not exists").
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices);
 
 // Imports the file: the items are added under the current category's hook; the lines

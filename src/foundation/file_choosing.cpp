@@ -113,6 +113,11 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
   return "";
 }
 
+std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save) {
+  const TFileKind kind = FileKindFromExtension(name);
+  return save ? ChooseFileName(folder, name, kind) : ChooseExistingFile(folder, name, kind);
+}
+
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind) {
   return GetFileFromBrowser(folder, mask, kind, nullptr, true, false);
 }

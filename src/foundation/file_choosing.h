@@ -62,6 +62,9 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
 // One existing file; one name that need not exist.
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind);
 std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
+// A file of the kind its proposed name or mask shows ("*.xml" a text file, "*.flt" a
+// filter): one to write (`save`) or an existing one.
+std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save);
 // A collection file in the folder (an existing one when `existing`), with ".Kno" forced.
 std::string ChooseCollectionFile(const std::string& folder, const std::string& mask, bool existing);
 // The file's time stamp as the date and time in the short form ("c"); "Unknown" when the

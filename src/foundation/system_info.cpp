@@ -161,6 +161,27 @@ bool NetworkInstalled() {
   return up;
 }
 
+std::string FileSystemTypeOf(const std::string& path) {
+  // The mount that holds the path: the longest mount point that the path lies under.
+  std::error_code ec;
+  const std::string target = std::filesystem::weakly_canonical(path, ec).string();
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line, best, type;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, point, kind;
+    if (!(fields >> device >> point >> kind)) continue;
+    const bool under = target == point || point == "/" ||
+                       (target.size() > point.size() && target.compare(0, point.size(), point) == 0 &&
+                        target[point.size()] == '/');
+    if (under && point.size() >= best.size()) {
+      best = point;
+      type = kind;
+    }
+  }
+  return type;
+}
+
 std::string VolumeSerialText(const std::string& path) {
   try {
     struct statvfs info {};
@@ -218,11 +239,11 @@ std::string SystemReport() {
   std::string text;
   try {
     text += WindowsVersionText() + br;
-    std::string minor = gBrowserData.appMinorVersion;
-    ReplaceAll(minor, ";", "");
-    text += "Internet Explorer " + IEVersionText() + " (" + minor + ")" + br;
+    // Only what is true of this computer: the HTML engine as it names itself (when it has
+    // been asked), the text encodings and the program folder's file system.
+    IEVersionText();
+    if (!gBrowserData.userAgent.empty()) text += "Web engine: " + gBrowserData.userAgent + br;
     if (gBrowserVersion >= 4) {
-      text += gBrowserData.userAgent + br;
       text += "User language: " + LanguageName(gBrowserData.userLanguage) + br;
       text += "System language: " + LanguageName(gBrowserData.systemLanguage) + br;
       text += "Browser language: " + LanguageName(gBrowserData.browserLanguage) + br;
@@ -230,14 +251,14 @@ std::string SystemReport() {
     text += "User: " + GetUserNameText() + br;
     text += "Computer: " + GetComputerNameText() + br;
     text += "Memory Used: " + FormatByteSize(AllocatedMemory()) + br;
-    // The program's 8-bit texts are Windows-1252; the system's own texts use the
+    // The program's stored 8-bit texts are Windows-1252; the system's own texts use the
     // locale's character set.
-    text += "Active Code Page: 1252" + br;
-    text += std::string("OEM Code Page: ") + nl_langinfo(CODESET) + br;
+    text += std::string("Text encoding: Windows-1252 (stored texts), ") + nl_langinfo(CODESET) + " (system)" + br;
+    const std::string fileSystem = FileSystemTypeOf(ExistingFolderOf(ProgramFolder()));
+    if (!fileSystem.empty()) text += "File system: " + fileSystem + br;
     std::string host, address;
     GetHostAndIP(host, address);
     text += "Host: " + host + br;
-    text += "Host HD: " + VolumeSerialText(ExistingFolderOf(ProgramFolder())) + br;
     text += "IP Address: " + address + br;
     text += NetworkInstalled() ? "Network installed" : "Network not installed";
   } catch (const std::exception& e) {

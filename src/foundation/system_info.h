@@ -55,8 +55,8 @@ double BrowserVersion();
 
 // ---- Reports and names ----------------------------------------------------------------
 
-// The report of the computer: system and browser versions, languages, user, computer,
-// memory, code pages, host, disk, address and network, one line each.
+// The report of the computer: system and HTML engine, languages, user, computer,
+// memory, text encodings, file system, host, address and network, one line each.
 std::string SystemReport();
 // The operating system's name and version, ended by a blank.
 std::string WindowsVersionText();
@@ -76,6 +76,9 @@ bool NetworkInstalled();
 // The identity of the file system that holds the path, as two groups of four upper-case
 // hexadecimal digits ("1A2B-3C4D"); "-" when it cannot be read ("HD ID Error" reported).
 std::string VolumeSerialText(const std::string& path);
+// The type of the file system that holds the path ("ext4", "tmpfs"), from the mount
+// table; "" when it cannot be told.
+std::string FileSystemTypeOf(const std::string& path);
 // The memory available to programs and the memory the program holds (its resident
 // size), in bytes; both 0 after "Out of memory" when they cannot be read.
 void GetHeapUsage(std::uint64_t& freeBytes, std::uint64_t& allocatedBytes);

@@ -172,23 +172,26 @@ bool FindTextInText(std::string_view text, std::string_view search, TFindOptions
   return true;
 }
 
-std::vector<std::size_t> FindAllInText(std::u16string_view text, std::u16string_view find, TFindOptions options) {
-  std::vector<std::size_t> hits;
-  if (find.empty()) return hits;
+bool OccursAt(std::u16string_view text, std::u16string_view find, TFindOptions options, std::size_t p) {
+  if (find.empty() || p > text.size() || find.size() > text.size() - p) return false;
   const bool matchCase = (options & frMatchCase) != 0;
-  const auto same = [&](char16_t a, char16_t b) {
-    if (matchCase) return a == b;
-    const auto fold = [](char16_t c) { return c < 256 ? static_cast<char16_t>(UpperTable()[c]) : c; };
-    return fold(a) == fold(b);
-  };
+  const auto fold = [](char16_t c) { return c < 256 ? static_cast<char16_t>(UpperTable()[c]) : c; };
+  for (std::size_t k = 0; k < find.size(); ++k) {
+    const char16_t a = text[p + k], b = find[k];
+    if (matchCase ? a != b : fold(a) != fold(b)) return false;
+  }
+  if ((options & frWholeWord) == 0) return true;
   const auto isWord = [&](std::size_t k) {
     return k < text.size() && (text[k] >= 127 || IsWordCharacter(static_cast<char>(text[k])));
   };
+  return (p == 0 || !isWord(p - 1)) && !isWord(p + find.size());
+}
+
+std::vector<std::size_t> FindAllInText(std::u16string_view text, std::u16string_view find, TFindOptions options) {
+  std::vector<std::size_t> hits;
+  if (find.empty()) return hits;
   for (std::size_t p = 0; p + find.size() <= text.size();) {
-    std::size_t k = 0;
-    while (k < find.size() && same(text[p + k], find[k])) ++k;
-    const bool whole = (options & frWholeWord) == 0 || ((p == 0 || !isWord(p - 1)) && !isWord(p + find.size()));
-    if (k == find.size() && whole) {
+    if (OccursAt(text, find, options, p)) {
       hits.push_back(p);
       p += find.size();
     } else {

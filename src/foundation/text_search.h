@@ -46,6 +46,9 @@ class TFoldedSearch {
 // the selection. False for an empty text or search text, or when nothing is found.
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,
                     std::int64_t& selLength);
+// Whether `find` occurs at position p of the text (match case and whole word from the
+// options).
+bool OccursAt(std::u16string_view text, std::u16string_view find, TFindOptions options, std::size_t p);
 // The positions of every occurrence from the start, none overlapping another.
 std::vector<std::size_t> FindAllInText(std::u16string_view text, std::u16string_view find, TFindOptions options);
 // Replaces every occurrence from the start; the search goes on after each replacement.

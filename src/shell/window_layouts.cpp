@@ -333,7 +333,11 @@ void TWindowLayouts::ApplyDefaultLayout() {
     if (!name.empty()) {
       RestoreLayout(name);
     } else if (!RestoreLayout("Last used")) {
+      // The first start: the default places, with the contents window shown beside the
+      // element window so that the tree of the new collection is in sight.
       ResetWindows();
+      if (windows_.WindowExists("Contents"))
+        windows_.PlaceWindow("Contents", {windows_.WindowPlace("Contents").rect, 0});
       SaveLayout("Last used", true);
     }
   } catch (const std::exception& e) {

@@ -81,6 +81,12 @@ TEST_F(ElementSetsTest, SubsetFileAndOutstandingDays) {
   parameters.subsetFile = home.File("set.sub");
   subset.SaveToFile(parameters.subsetFile);
   EXPECT_EQ(Fill(bkSubset, parameters), (Elements{6, 3, 6}));
+  // A set never written (the recent sets of a fresh collection) or emptied is an empty
+  // set, not a missing file.
+  boxes.shown.clear();
+  parameters.subsetFile = home.File("never_written.sub");
+  EXPECT_EQ(Fill(bkSubset, parameters), Elements{});
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   parameters.subsetFile.clear();
   EXPECT_EQ(Fill(bkSubset, parameters), Elements{});
   // Items 3 and 6 were memorized today with an interval of 1: due tomorrow.

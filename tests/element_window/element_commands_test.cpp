@@ -68,10 +68,14 @@ TEST_F(ElementCommandsTestCase, ReadingTemplateIsOneScaledHtmlComponent) {
 }
 
 TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
-  const std::int32_t n = window->AddTextTopic(etTopic, 0);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(StoredText(n, 1), u"No text was found in the clipboard");
-  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "No text was found in the clipboard");
+  // Nothing to paste: the user is told, and no article or task is made of the message.
+  const std::int32_t count = db.GetElementCount();
+  for (std::uint8_t type : {etTopic, etTask}) {
+    boxes.shown.clear();
+    EXPECT_EQ(window->AddTextTopic(type, 0), 0);
+    EXPECT_EQ(db.GetElementCount(), count);
+    EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No text was found in the clipboard"});
+  }
 
   window->CommandWindows().clipboardText = [] { return std::u16string(u"Clipboard article"); };
   const std::int32_t m = window->AddTextTopic(etTopic, 0);

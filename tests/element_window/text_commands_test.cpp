@@ -439,6 +439,24 @@ TEST(TextSearch, FindNextFollowsTheDialogsOptions) {
   }
 }
 
+// Hits that overlap one another or the selection are found like any other.
+TEST(TextSearch, FindNextFindsOverlappingHits) {
+  const std::u16string text = u"aaa";
+  struct {
+    std::uint16_t options;
+    int selStart, selLength;
+    int found;  // -1 none
+  } const cases[] = {
+      {frDown, 1, 0, 1}, {frDown, 0, 1, 1}, {frDown, 0, 2, -1}, {frDown, 2, 0, -1}, {0, 3, 0, 1}, {0, 1, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options << " " << c.selStart << "+" << c.selLength);
+    int start = c.selStart, length = c.selLength;
+    EXPECT_EQ(FindNextInText(text, u"aa", c.options, start, length), c.found >= 0);
+    if (c.found >= 0) EXPECT_EQ(start, c.found);
+  }
+}
+
 TEST_F(TextCommands, CopiedTextsEndWithTheElementLine) {
   ShowItem(u"What?");
   const std::int32_t n = window->DisplayedElement();

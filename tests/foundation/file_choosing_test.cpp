@@ -31,5 +31,29 @@ TEST(FileKindsTest, ExtensionsTitlesAndCollectionNames) {
   }
 }
 
+// The exchange commands ask for a file like the name they propose: its kind, and so the
+// browser's caption, follows the name's extension.
+TEST(FileKindsTest, AFileLikeTheProposedNameIsAskedForWithItsKind) {
+  struct TRecordingChooser final : TFileChooser {
+    std::vector<TFileRequest> requests;
+    std::string ChooseFile(const TFileRequest& request, std::vector<std::string>*) override {
+      requests.push_back(request);
+      return "/chosen";
+    }
+  } chooser;
+  TFileChooser* previous = InstallFileChooser(&chooser);
+  EXPECT_EQ(ChooseFileLike("/in", "*.xml", false), "/chosen");
+  EXPECT_EQ(ChooseFileLike("/in", "*.flt", false), "/chosen");
+  EXPECT_EQ(ChooseFileLike("/out", "Study.xml", true), "/chosen");
+  InstallFileChooser(previous);
+  ASSERT_EQ(chooser.requests.size(), 3u);
+  for (const TFileRequest& r : chooser.requests) {
+    EXPECT_EQ(r.kind, fkText) << r.name;
+    EXPECT_EQ(FileKindTitle(r.kind), "Text files");
+  }
+  EXPECT_TRUE(chooser.requests[0].mustExist);
+  EXPECT_FALSE(chooser.requests[2].mustExist);
+}
+
 }  // namespace
 }  // namespace qv

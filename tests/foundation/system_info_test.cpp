@@ -61,19 +61,21 @@ TEST_F(SystemInfoTest, SystemReportLinesAndLanguagesOnlyForNewerBrowsers) {
 
   BrowserData().appVersion = "4.0 (compatible; MSIE 3.0; Windows 95)";
   std::string report = SystemReport();
-  EXPECT_NE(report.find("\r\nInternet Explorer 3.0 (SP2)\r\n"), std::string::npos);
-  EXPECT_EQ(report.find("language"), std::string::npos);
-  EXPECT_EQ(report.find("Agent/1.0"), std::string::npos);
+  // Nothing that means nothing here: no other system's browser, code pages or disk serial.
+  for (const char* absent : {"Internet Explorer", "Code Page", "Host HD", "language"})
+    EXPECT_EQ(report.find(absent), std::string::npos) << absent << " in " << report;
+  EXPECT_NE(report.find("\r\nWeb engine: Agent/1.0\r\n"), std::string::npos);
   EXPECT_NE(report.find("\r\nUser: " + GetUserNameText() + "\r\nComputer: " + GetComputerNameText() + "\r\n"),
             std::string::npos);
   EXPECT_NE(report.find("\r\nMemory Used: "), std::string::npos);
-  EXPECT_NE(report.find("\r\nActive Code Page: 1252\r\nOEM Code Page: "), std::string::npos);
-  EXPECT_NE(report.find("\r\nHost HD: " + VolumeSerialText(home.Path().string()) + "\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\nText encoding: Windows-1252 (stored texts), "), std::string::npos);
+  EXPECT_FALSE(FileSystemTypeOf(home.Path().string()).empty());
+  EXPECT_NE(report.find("\r\nFile system: " + FileSystemTypeOf(home.Path().string()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(report.ends_with("Network installed") || report.ends_with("Network not installed"));
 
   BrowserData().appVersion = "4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
   report = SystemReport();
-  EXPECT_NE(report.find("\r\nAgent/1.0\r\nUser language: English (US)\r\nSystem language: Polish\r\n"
+  EXPECT_NE(report.find("\r\nWeb engine: Agent/1.0\r\nUser language: English (US)\r\nSystem language: Polish\r\n"
                         "Browser language: de\r\nUser: "),
             std::string::npos);
   EXPECT_TRUE(boxes.shown.empty());

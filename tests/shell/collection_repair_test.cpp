@@ -226,8 +226,25 @@ TEST_F(CollectionRepairTest, UpgradeOfAnOlderCollectionIsCompletedByTheRepair) {
   EXPECT_EQ(shell.Database().Header().Total, 121);
   const std::string report = ReadBytes(base + "/reports/Recover.txt");
   EXPECT_NE(report.find("Wrong deleted element count"), std::string::npos) << report;
-  EXPECT_NE(report.find("Recovering repetition history"), std::string::npos) << report;
+  EXPECT_NE(report.find("Verifying repetition history"), std::string::npos) << report;
   EXPECT_FALSE(FileFound(base + "-BeforeRepair.Kno"));
+}
+
+// "Verify rep. history": the history's check is one more step of the repair's report, not a
+// report of its own inside it.
+TEST_F(CollectionRepairTest, HistoryCheckIsPartOfTheOneReport) {
+  RepairOptions().history = true;
+  InstallView([](int) { return false; });
+  EXPECT_TRUE(RecoverCollection(shell));
+  const std::string report = ReadBytes(base + "/reports/Recover.txt");
+  const auto occurrences = [&report](const std::string& text) {
+    int count = 0;
+    for (std::size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(occurrences("Verifying repetition history"), 1) << report;
+  EXPECT_EQ(occurrences("Quelvaron Report"), 1) << report;
+  EXPECT_EQ(occurrences("Process completed"), 1) << report;
 }
 
 }  // namespace

@@ -147,6 +147,12 @@ TEST_F(WindowLayoutsTest, OnASmallerScreenWindowsAreClampedAndTheCorrectionWritt
 TEST_F(WindowLayoutsTest, FirstStartResetsTheWindowsAndMakesLastUsedTheDefault) {
   layouts.ApplyDefaultLayout();
   EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{1, 2, 300, 200}, 0}));
+  // The contents window shows at its first place beside the element window, and the
+  // layout remembers it shown.
+  EXPECT_EQ(w.windows["Contents"], (TLayoutPlace{{1, 2, 300, 200}, 0}));
+  w.windows["Contents"].state = 1;
+  layouts.ApplyDefaultLayout();
+  EXPECT_EQ(w.windows["Contents"].state, 0);
   EXPECT_FALSE(w.dock);
   EXPECT_TRUE(w.toolbars["Time"].docked);
   EXPECT_EQ(layouts.ListLayouts(), std::vector<std::string>{"Last used"});

@@ -7,6 +7,7 @@
 
 #include "browsing/ancestors.h"
 #include "collection/database.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 #include "scheduling/postpone_dialog.h"
 
@@ -21,6 +22,7 @@ TAncestors::TAncestors(TDatabase& db, TAncestorsServices services, QWidget* pare
     : QWidget(parent, Qt::Window), db_(db), services_(std::move(services)) {
   setObjectName("Ancestors");
   setWindowTitle("Ancestors");
+  CloseOnEscape(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   list_ = new QListWidget(this);

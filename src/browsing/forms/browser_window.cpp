@@ -400,6 +400,13 @@ void TBrowser::ProcessBrowser(std::uint8_t code) {
   if (services_.reloadContents) services_.reloadContents();
 }
 
+void TBrowser::MoveListTo(std::int32_t target, std::int32_t category) {
+  TSubsetOperationState& state = SubsetOperationState();
+  state.target = target;
+  state.targetCategory = category;
+  ProcessBrowser(eoMove);
+}
+
 void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   busy_ = true;
   grid_ = std::make_unique<TBrowserGrid>(db_, kind);

@@ -154,6 +154,8 @@ class TBrowser final : public QWidget {
   void Postpone();
   void Advance(std::uint8_t kind);
   void ProcessBrowser(std::uint8_t code);
+  // The listed elements moved under the target, each given the category (0 none).
+  void MoveListTo(std::int32_t target, std::int32_t category);
   // The title search with the search state's text and options (kind 5 and F3).
   void Find();
   void FindAll();

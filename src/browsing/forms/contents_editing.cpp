@@ -384,6 +384,7 @@ void TContents::AcceptClick() {
   view_->viewport()->unsetCursor();
   switch (kind) {
     case 7: MoveElement(value, element, 0, 0); break;
+    case 9: MoveBrowserListTo(element, 0); break;
     case 10: {
       TContents* first = first_ ? first_.data() : this;
       first->MoveElement(value, element, 0, Settings().contentsDragDrop);
@@ -391,6 +392,49 @@ void TContents::AcceptClick() {
     }
     default: emit linkAccepted(element); break;
   }
+}
+
+void TContents::MoveToBranchClick() {
+  if (AccessMode() != amFull) return;
+  TContents* first = first_ ? first_.data() : this;
+  first->RestoreToFront(true);
+  first->activateWindow();
+  if (BranchOperationState().source == psBrowser) {
+    // The browser's list goes under the element the user accepts.
+    if (services_.moveBrowserList) first->BeginMoveLink(9, 0);
+    return;
+  }
+  const std::int32_t element = GetSelectedElement();
+  if (element != 1) first->BeginMoveLink(7, element);
+}
+
+void TContents::MoveToCategoryClick() {
+  if (AccessMode() != amFull || !services_.requestCategory) return;
+  QPointer<TContents> self = this;
+  if (BranchOperationState().source == psBrowser) {
+    if (!services_.moveBrowserList) return;
+    services_.requestCategory([self](std::int32_t category) {
+      if (!self) return;
+      TCategoryRecord record{};
+      if (!ReadCategoryHook(self->db_, category, record)) {
+        ReportError("Cannot move element to category");
+        return;
+      }
+      self->MoveBrowserListTo(record.Hook, category);
+    });
+    return;
+  }
+  const std::int32_t element = GetSelectedElement();
+  if (element == 1) return;
+  services_.requestCategory([self, element](std::int32_t category) {
+    if (self) self->MoveToCategoryReply(element, category);
+  });
+}
+
+void TContents::MoveBrowserListTo(std::int32_t target, std::int32_t category) {
+  if (!services_.moveBrowserList || target < 1) return;
+  services_.moveBrowserList(target, category);
+  MakeVisible(target, true);
 }
 
 void TContents::MoveToCategoryReply(std::int32_t element, std::int32_t category) {
@@ -494,19 +538,9 @@ void TContents::BuildPopupMenu() {
     const std::int32_t element = GetSelectedElement();
     if (full() && element != 1) BeginMoveLink(10, element);
   });
-  add(move, "MIMoveToBranch", "To a &branch", "", [=, this] {
-    const std::int32_t element = GetSelectedElement();
-    if (full() && element != 1) BeginMoveLink(7, element);
-  });
+  add(move, "MIMoveToBranch", "To a &branch", "", [this] { MoveToBranchClick(); });
   if (services_.requestCategory)
-    add(move, "MIMoveToCategory", "To a &category", "", [=, this] {
-      const std::int32_t element = GetSelectedElement();
-      if (!full() || element == 1) return;
-      QPointer<TContents> self = this;
-      services_.requestCategory([self, element](std::int32_t category) {
-        if (self) self->MoveToCategoryReply(element, category);
-      });
-    });
+    add(move, "MIMoveToCategory", "To a &category", "", [this] { MoveToCategoryClick(); });
   QMenu* branch = popupMenu_->addMenu("&Branch");
   branch->menuAction()->setObjectName("MIBranch");
   add(branch, "MIArrangeFolders", "&Arrange in folders", "", [=, this] {
@@ -533,9 +567,17 @@ void TContents::BuildPopupMenu() {
     SetProcessSource(psContents);
     SaveBranchAsSubsetCommand(db_);
   });
+  if (services_.exportBranchAsText)
+    add(branch, "MIExportAsText", "Export as te&xt", "", [this] {
+      if (const std::int32_t root = GetSelectedElement(); root > 0) services_.exportBranchAsText(root);
+    });
   add(branch, "MIExportAsHTML", "Export as HTML", "", [this] {
     if (const std::int32_t root = GetSelectedElement(); root > 0) ShowHTMLExportDialog(db_, root, this);
   });
+  if (services_.exportBranchLearning)
+    add(branch, "MIExportLearning", "&Export learning", "", [this] {
+      if (const std::int32_t root = GetSelectedElement(); root > 0) services_.exportBranchLearning(root);
+    });
   add(branch, "RandomTest", "Random &test", "F11", [this] {
     SetProcessSource(psContents);
     RandomTestBranch(db_);

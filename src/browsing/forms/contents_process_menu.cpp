@@ -98,6 +98,11 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   operation(templates, "MIReplaceTemplate", "&Merge", eoMergeTemplate);
   operation(templates, "MIAddTemplate", "A&dd", eoAddTemplate);
   operation(menu, "MISetTitle", "Set tit&le", eoSetTitle);
+  // Moves of the branch, or of the list of the browser that opened the menu.
+  QMenu* moves = menu->addMenu("&Move");
+  moves->menuAction()->setObjectName("MIProcessMove");
+  add(moves, "MIProcessMoveToBranch", "To a &branch", [this] { MoveToBranchClick(); });
+  add(moves, "MIProcessMoveToCategory", "To a &category", [this] { MoveToCategoryClick(); });
   // A picture chosen in the image registry goes into every element of the branch.
   add(menu, "MIInsertPictures", "Insert &picture", [this] { RunMenuOperation(db_, eoInsertPicture); });
   add(menu, "MIStatistics", "&Statistics", [this] { RunMenuOperation(db_, eoStatistics); })

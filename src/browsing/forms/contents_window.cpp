@@ -504,9 +504,8 @@ bool TContents::HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QS
     DeleteClick();
     return true;
   }
-  if (mods == Qt::NoModifier && key == Qt::Key_Escape && linkModeActive_) {
-    SetLinkModeActive(false);
-    view_->viewport()->unsetCursor();
+  if (mods == Qt::NoModifier && key == Qt::Key_Escape) {
+    EscapeClick();
     return true;
   }
   if (mods == Qt::ControlModifier && key == Qt::Key_Up) {
@@ -594,6 +593,29 @@ void TContents::GoToFirstChild() { MakeVisible(FirstChildTarget(db_, GetSelected
 void TContents::SetElementWindows(QWidget* elementWindow, QWidget* elementDataWindow) {
   elementWindow_ = elementWindow;
   elementDataWindow_ = elementDataWindow;
+}
+
+void TContents::EscapeClick() {
+  if (services_.closeSearchDialog && services_.closeSearchDialog()) return;
+  if (linkModeActive_) {
+    const std::int32_t element = GetSelectedElement();
+    RefreshTitleInContents(element, u"");
+    SetLinkModeActive(false);
+    view_->viewport()->unsetCursor();
+    return;
+  }
+  toolBar_->setCurrentWidget(editTab_);
+  close();
+}
+
+void TContents::keyPressEvent(QKeyEvent* event) {
+  // Esc from any control of the window (the tree handles its own keys first).
+  if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    EscapeClick();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TContents::SetLinkModeActive(bool active) {
@@ -687,6 +709,21 @@ void TContents::closeEvent(QCloseEvent* event) {
 
 void TContents::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) {
+      SetControlEnabled(accept_, linkModeActive_);
+    } else {
+      // Leaving the window: Accept waits for the user's return; the picks made for a
+      // browser or a registry end.
+      SetControlEnabled(accept_, false);
+      if (linkKind_ == 9 || linkKind_ == 11 || linkKind_ == 23 || linkKind_ == 24) {
+        linkKind_ = 0;
+        linkValue_ = 0;
+        linkModeActive_ = false;
+        view_->viewport()->unsetCursor();
+      }
+    }
+  }
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
     if (IsSecondWindow()) {
       PostCloseSecondWindow();

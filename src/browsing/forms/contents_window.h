@@ -83,6 +83,14 @@ class TContents final : public QWidget {
   void SplitWithContentsClick();
   void SplitWithElementClick();
   Q_INVOKABLE void CloseSecondWindow();
+  // Move > "To a branch" and "To a category": the selected element, or the open browser's
+  // list when a browser opened the branch operation menu (link kind 9, category request
+  // 9).
+  void MoveToBranchClick();
+  void MoveToCategoryClick();
+  // Esc: closes an open find dialog; else ends link mode (the selected node's title read
+  // again); else shows the Edit page and closes the window.
+  void EscapeClick();
 
   // ---- State set by the other windows ----
 
@@ -138,6 +146,9 @@ class TContents final : public QWidget {
   // The category registry's answer to "To a category": the element moves as the last
   // child of the category's hook and takes the category.
   void MoveToCategoryReply(std::int32_t element, std::int32_t category);
+  // The open browser's list moved under the target (with the category, 0 none); the
+  // target is then shown.
+  void MoveBrowserListTo(std::int32_t target, std::int32_t category);
   // The element a drag started with (program-wide: drags go between the two windows).
   static std::int32_t& DraggedElement();
   // The context menu PopupMenu1.
@@ -184,6 +195,7 @@ class TContents final : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -1,5 +1,6 @@
 #include "browsing/forms/task_manager.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -122,6 +123,15 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   connect(grid_, &QTableWidget::cellChanged, this, &TTaskManager::CellChanged);
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { EditParameters(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { FitDescription(); });
+  // The Description column fills the grid whatever the grid's width: at the first show too,
+  // when the grid is laid out after the window's own resize.
+  grid_->viewport()->installEventFilter(this);
+  // Enter in an edited cell commits it and moves on to the next cell to fill in.
+  connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint != QAbstractItemDelegate::SubmitModelCache) return;
+            QMetaObject::invokeMethod(this, [this] { EditNextCell(); }, Qt::QueuedConnection);
+          });
   layout->addWidget(grid_);
 
   auto command = [this](const char* name, const char* caption, const char* keys, auto slot) {
@@ -451,6 +461,25 @@ void TTaskManager::Verify() {
   if (!List()) return;
   List()->Verify();
   RefreshGrid(CurrentTask(), true);
+}
+
+void TTaskManager::EditNextCell() {
+  const int row = grid_->currentRow();
+  if (row < 1) return;
+  const QString header = grid_->horizontalHeaderItem(grid_->currentColumn())->text();
+  QString next;
+  if (header == QLatin1String("Priority")) next = QStringLiteral("Value");
+  else if (header == QLatin1String("Value")) next = QStringLiteral("Time");
+  else if (header == QLatin1String("Time")) next = QStringLiteral("Description");
+  const int column = next.isEmpty() ? -1 : ColumnOf(next);
+  if (column < 0) return;
+  grid_->setCurrentCell(row, column);
+  if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
+}
+
+bool TTaskManager::eventFilter(QObject* watched, QEvent* event) {
+  if (grid_ != nullptr && watched == grid_->viewport() && event->type() == QEvent::Resize) FitDescription();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TTaskManager::FitDescription() {

@@ -85,6 +85,7 @@ class TTaskManager final : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -96,6 +97,9 @@ class TTaskManager final : public QDialog {
   std::int32_t ElementOfRow(int row) const;
   std::int32_t NextRowTask() const;
   void FitDescription();
+  // After Enter in an edited cell: Priority goes on to Value, Value to Time, Time to
+  // Description.
+  void EditNextCell();
 
   TDatabase& db_;
   TTaskManagerServices services_;

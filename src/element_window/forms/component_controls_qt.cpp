@@ -437,8 +437,8 @@ QPushButton* TQtButtonControl::Button() const { return static_cast<QPushButton*>
 
 void TQtButtonControl::SetText(const std::u16string& text) {
   text_ = text;
-  // The caption shows "&" as typed.
-  if (widget_) Button()->setText(QString::fromStdU16String(text).replace('&', "&&"));
+  // "&" marks the button's letter ("&Play"), "&&" shows one.
+  if (widget_) Button()->setText(QString::fromStdU16String(text));
 }
 
 // ---- RTF -----------------------------------------------------------------------------------------------------------------
@@ -794,9 +794,15 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
                             typed == Qt::Key_Meta || typed == Qt::Key_AltGr;
   // Copying and selecting only look at the document.
   const bool looks = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
-  if (editing_ && !editApplied_ && !modifierOnly) {
+  // Esc, the function keys and the keys held with Ctrl, Alt or Meta are commands of the
+  // windows: they never wait for the document, and they type nothing into it (an Esc that
+  // waited made an untouched new note "modified" and its save read a document still
+  // loading).
+  const bool command = typed == Qt::Key_Escape || (typed >= Qt::Key_F1 && typed <= Qt::Key_F35) ||
+                       (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+  if (editing_ && !editApplied_ && !modifierOnly && !command) {
     pendingKeys_.push_back({typed, event->modifiers(), event->text()});
-    if (!event->text().isEmpty() && !looks) modified_ = true;
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !looks) modified_ = true;
     return true;
   }
   if (editing_) {

@@ -152,6 +152,12 @@ void TFileBrowser::BuildWindow() {
   filterBox_->setToolTip("File type filter");
   const std::string filter = FileFilterForKind(request_.kind);
   const std::size_t bar = filter.find('|');
+  // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
+  // the first filter, so that the files asked for show.
+  const std::string& asked = request_.name;
+  if (asked.find_first_of("*?") != std::string::npos && asked != "*.*" && bar != std::string::npos &&
+      LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
+    filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
   filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
   filterBox_->addItem("Any file (*.*)", "*.*");
   fields->addWidget(nameEdit_);

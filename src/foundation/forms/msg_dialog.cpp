@@ -96,6 +96,10 @@ TMsgDialog::TMsgDialog(QWidget* parent) : QDialog(parent) {
   connect(no_, &QToolButton::clicked, this, [this] { Close(7); });
   connect(cancel_, &QToolButton::clicked, this, [this] { Close(2); });
   connect(copy_, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(label_->text()); });
+  // A mail leaves only when the user clicks for it: keys typed for the window behind (its
+  // Alt+E, Alt+R) that reach the box as it appears send nothing.
+  email_->installEventFilter(this);
+  report_->installEventFilter(this);
   connect(email_, &QToolButton::clicked, this, [this] { MailMessage(std::string()); });
   connect(report_, &QToolButton::clicked, this, [this] { MailMessage(BugReportAddress()); });
   connect(help_, &QToolButton::clicked, this, [this] { OpenLink(); });
@@ -217,7 +221,11 @@ void TMsgDialog::Arrange() {
   setFixedSize(width, height);
   label_->setGeometry((width - labelWidth) / 2, 15, labelWidth, labelHeight);
   toolbar_->setGeometry(0, height - toolbarHeight, width, toolbarHeight);
-  int x = 0;
+  // The buttons stand together in the middle of the bar.
+  int buttonsWidth = 0;
+  for (QToolButton* button : {ok_, yes_, no_, all_, copy_, email_, report_, help_, info_, cancel_})
+    if (button->isVisibleTo(this)) buttonsWidth += button->sizeHint().width();
+  int x = std::max(0, (width - buttonsWidth) / 2);
   for (QToolButton* button : {ok_, yes_, no_, all_, copy_, email_, report_, help_, info_, cancel_}) {
     if (!button->isVisibleTo(this)) continue;
     const QSize size = button->sizeHint();
@@ -288,6 +296,7 @@ void TMsgDialog::changeEvent(QEvent* event) {
 }
 
 bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == email_ || watched == report_) && event->type() == QEvent::Shortcut) return true;
   if (watched == label_ && event->type() == QEvent::MouseButtonRelease && !link_.empty()) {
     OpenLink();
     return true;

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QObject>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -135,6 +137,35 @@ void PlaceFirstWindows(QWidget* elementWindow, QWidget* contentsWindow) {
   if (elementWindow != nullptr) elementWindow->setGeometry(element.left, element.top, element.width, element.height);
   if (contentsWindow != nullptr)
     contentsWindow->setGeometry(contents.left, contents.top, contents.width, contents.height);
+}
+
+namespace {
+
+class TEscapeCloser final : public QObject {
+ public:
+  explicit TEscapeCloser(QWidget* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        window_->close();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+void CloseOnEscape(QWidget* window) {
+  if (window == nullptr) return;
+  window->installEventFilter(new TEscapeCloser(window));
 }
 
 }  // namespace qv

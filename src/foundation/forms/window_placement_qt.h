@@ -50,4 +50,8 @@ void SetStayOnTop(QWidget* form, bool on);
 // Enables and shows the menu item, or disables and hides it.
 void ShowMenuItem(QAction* item, bool visible);
 
+// Esc that no control of the tool window takes (an editor in a grid cell keeps its own)
+// closes the window.
+void CloseOnEscape(QWidget* window);
+
 }  // namespace qv

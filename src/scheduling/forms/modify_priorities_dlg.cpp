@@ -55,10 +55,14 @@ TModifyPrioritiesDlg::TModifyPrioritiesDlg(std::uint8_t operation, std::int32_t 
   limits_->setChecked(true);
   layout->addWidget(limits_);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Pe&rcent"), this), 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("&Position"), this), 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("&Minimum"), this), 1, 0);
-  grid->addWidget(new QLabel(QStringLiteral("Ma&ximum"), this), 2, 0);
+  auto* percentLabel = new QLabel(QStringLiteral("Pe&rcent"), this);
+  auto* positionLabel = new QLabel(QStringLiteral("&Position"), this);
+  auto* minimumLabel = new QLabel(QStringLiteral("&Minimum"), this);
+  auto* maximumLabel = new QLabel(QStringLiteral("Ma&ximum"), this);
+  grid->addWidget(percentLabel, 0, 1);
+  grid->addWidget(positionLabel, 0, 2);
+  grid->addWidget(minimumLabel, 1, 0);
+  grid->addWidget(maximumLabel, 2, 0);
   auto edit = [this](const char* name) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));
@@ -72,6 +76,11 @@ TModifyPrioritiesDlg::TModifyPrioritiesDlg(std::uint8_t operation, std::int32_t 
   grid->addWidget(minPosit_, 1, 2);
   grid->addWidget(maxPercent_, 2, 1);
   grid->addWidget(maxPosit_, 2, 2);
+  // Each heading's letter goes to the first field under it or beside it.
+  percentLabel->setBuddy(minPercent_);
+  positionLabel->setBuddy(minPosit_);
+  minimumLabel->setBuddy(minPercent_);
+  maximumLabel->setBuddy(maxPercent_);
   layout->addLayout(grid);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);

@@ -149,9 +149,7 @@ TBrowserServices Services() {
     TDatabase* db = Database();
     TQVMain* main = State().main;
     if (!db || !main) return;
-    auto chooseXml = [](const std::string& folder, const std::string& name, bool save) {
-      return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
-    };
+    auto chooseXml = ChooseFileLike;
     switch (what) {
       case 0: RunXmlExport(*db, list, "ExportBrowser.xml", chooseXml); break;
       case 1: RunQATextExport(*db, list, 0, main->chooseTextFile); break;
@@ -349,6 +347,12 @@ void CloseBrowsers() {
   if (State().browser) State().browser->close();
   if (State().findDialog) State().findDialog->hide();
   if (State().simpleFind) State().simpleFind->hide();
+}
+
+bool CloseTitleSearchDialog() {
+  if (!State().simpleFind || !State().simpleFind->isVisible()) return false;
+  State().simpleFind->hide();
+  return true;
 }
 
 void RefreshBrowsers() {

@@ -31,6 +31,9 @@ TBrowser* OpenSubsetBrowser(const std::string& file);
 TBrowser* CurrentBrowser();
 // Closes the open browser and the search dialogs.
 void CloseBrowsers();
+// Hides the find dialog of the title searches (contents, branch, browser) when it is open;
+// false when it was not.
+bool CloseTitleSearchDialog();
 // Refills the open browser from its list (mode 0).
 void RefreshBrowsers();
 // Runs the search of the search state's kind and shows its result.

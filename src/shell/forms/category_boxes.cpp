@@ -38,17 +38,15 @@ void FillBox(QComboBox* box, const TRegistryChoices& choices) {
   const int index = box->findData(choices.selected);
   box->setCurrentIndex(choices.selected != 0 ? index : -1);
   box->setEditText(ToQString(choices.shown));
-  box->setProperty("member", choices.selected);
+  // The member applied last: Tab puts it back when the typed text names none.
+  box->setProperty("comboTag", choices.selected);
 }
 
 }  // namespace
 
 void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
   auto box = [bar](const char* name, const QString& text, const QString& hint) {
-    auto* combo = new QComboBox(bar);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox* combo = NewChoiceCombo(bar, QString::fromLatin1(name));
     combo->setFixedWidth(176);
     combo->setToolTip(hint);
     combo->setEditText(text);
@@ -81,10 +79,16 @@ void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
   registryButton("TasklistButton", QStringLiteral("Tasklists"), QStringLiteral("The tasklist registry"), rkTasklist,
                  kRequestTasklist);
   bar->installEventFilter(this);
-  connect(categoryCombo_, &QComboBox::activated, this,
-          [this](int index) { SelectCategory(categoryCombo_->itemData(index).toInt()); });
-  connect(taskCombo_, &QComboBox::activated, this,
-          [this](int index) { SelectTasklist(taskCombo_->itemData(index).toInt()); });
+  // The shared handling: an exactly typed name applies, Enter completes and applies, Tab
+  // leaves with the item applied last, the list takes the room below the box.
+  auto leave = [](QComboBox* combo) {
+    return [combo] {
+      if (QWidget* next = combo->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+    };
+  };
+  InstallComboHandling(categoryCombo_,
+                       {[this](int member, bool jump) { SelectCategory(member, jump); }, leave(categoryCombo_), {}});
+  InstallComboHandling(taskCombo_, {[this](int member, bool) { SelectTasklist(member); }, leave(taskCombo_), {}});
 }
 
 bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {
@@ -109,14 +113,14 @@ void TToolbarDock::FillTasklistCombo() {
   }
 }
 
-void TToolbarDock::SelectCategory(std::int32_t member) {
+void TToolbarDock::SelectCategory(std::int32_t member, bool jump) {
   if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
   try {
     TDatabase& db = main_.Shell().Database();
     const std::int32_t element = qv::SelectCategory(db, member);
     FillCategoryCombo();
     TElWind* w = Window();
-    if (w == nullptr) return;
+    if (w == nullptr || !jump) return;
     if (element != 0) w->GoToElement(element);
     w->BringWindowToFront();
   } catch (const std::exception& e) {
@@ -143,6 +147,7 @@ void TToolbarDock::DropDown(QComboBox* combo) {
   main_.raise();
   main_.activateWindow();
   combo->setFocus();
+  FitComboDropDown(combo);
   combo->showPopup();
 }
 

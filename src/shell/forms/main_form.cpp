@@ -466,9 +466,7 @@ void TQVMain::InstallExchangeCommands() {
     std::string path = db.KnoPath();
     shell_->SwitchCollection(path, false);
   };
-  auto chooseXml = [](const std::string& folder, const std::string& name, bool save) {
-    return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
-  };
+  auto chooseXml = ChooseFileLike;
   commands_.SetCommand(C::ImportText, [this, shown, reopen] {
     if (TDatabase* db = OpenDatabase(); db && RunElementTextImport(*db, shown(), chooseTextFile)) reopen(*db);
   });

@@ -197,9 +197,9 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QToolBar* bar = Toolbar(name);
     if (!bar) return;
     main_.Toolbars()->FloatToolbar(bar, r.left, r.top);
-    // A toolbar sizes itself to its buttons: never narrower than they need.
-    const QSize needed = bar->sizeHint();
-    bar->resize(std::max(r.width, needed.width()), std::max(r.height, needed.height()));
+    // A toolbar sizes itself to its buttons: never narrower than they need, never beyond
+    // the screen.
+    main_.Toolbars()->FitFloatingToolbar(bar, QSize(r.width, r.height));
     bar->show();
     bar->raise();
   }

@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -142,6 +144,11 @@ TOptions::TOptions(TDatabase* db, TOptionsWindows& windows, QWidget* parent)
   // The header of a read-only collection fixes the access mode.
   if (db && db->CollectionOpen() && db->IsReadOnly())
     for (QRadioButton* b : modes_) b->setEnabled(false);
+  // As large as its pages need (the window would otherwise take at most two thirds of the
+  // screen and cut the tab row and the rows' buttons), within the screen.
+  QSize size = sizeHint().expandedTo(minimumSizeHint());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+  resize(size);
 }
 
 QWidget* TOptions::Page(const char* name, const QString& caption) {

@@ -4,8 +4,11 @@
 #include "shell/forms/menu_commands.h"
 #include "shell/interface_translation.h"
 #include "foundation/settings.h"
+#include "foundation/system_info.h"
 
 #include <QApplication>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <QtWebEngineCore/qtwebenginecoreversion.h>
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -31,6 +34,7 @@
 #include "plan_sleep/alarm.h"
 #include "plan_sleep/use_time.h"
 #include "shell/forms/browser_windows.h"
+#include "shell/forms/exchange_commands.h"
 #include "shell/forms/registry_windows.h"
 #include "registries/forms/registry_form.h"
 #include "shell/collection_files.h"
@@ -559,6 +563,17 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
     if (n < 1) return;
     QTimer::singleShot(0, m, [m, n] { m->CollectionFiles().TransferElements(0, n); });
   };
+  s.moveBrowserList = [](std::int32_t target, std::int32_t category) {
+    if (TBrowser* browser = CurrentBrowser()) browser->MoveListTo(target, category);
+  };
+  s.exportBranchAsText = [m](std::int32_t n) {
+    if (m->Shell().HasDatabase() && m->Shell().Database().CollectionOpen())
+      RunElementTextExport(m->Shell().Database(), n, m->chooseTextFile);
+  };
+  s.exportBranchLearning = [m](std::int32_t n) {
+    if (m->Shell().HasDatabase() && m->Shell().Database().CollectionOpen())
+      RunLearningExport(m->Shell().Database(), n, m->chooseTextFile);
+  };
   // To a category: the category registry in its request mode 7, the current category offered.
   s.requestCategory = [](std::function<void(std::int32_t)> answer) {
     TRegistryForm* form = OpenRegistryWindow(rkCategory);
@@ -617,6 +632,7 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
     if (TElWind* w = m->ElWind()) w->MIDuplicateClick();
   };
   s.openSearchDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
+  s.closeSearchDialog = [] { return CloseTitleSearchDialog(); };
   return s;
 }
 
@@ -628,6 +644,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   p.previousSubsets = InstallSubsetProcessingHooks(&p.subsets);
   p.previousBranches = InstallBranchWindows(&p.branches);
   p.previousBranchLearning = InstallBranchLearningWindows(&p.branchLearning);
+  // The HTML engine as the reports and the properties name it.
+  BrowserData().userAgent =
+      std::string("Qt WebEngine " QTWEBENGINECORE_VERSION_STR " (Chromium ") + qWebEngineChromiumVersion() + ")";
   // The collection password is typed into a field that does not show it.
   InstallPasswordDialog([](const std::string& message, const std::string& expected) {
     return AskUntilAccepted(

@@ -239,10 +239,7 @@ TRegistryWindowServices Services() {
   s.applyFilter = [](TRegistry& registry) {
     TDatabase* db = Database();
     const bool changed =
-        db != nullptr && RunApplyFilterToRegistry(*db, registry, [](const std::string& folder,
-                                                                    const std::string& name, bool save) {
-          return save ? ChooseFileName(folder, name, fkBinary) : ChooseExistingFile(folder, name, fkBinary);
-        });
+        db != nullptr && RunApplyFilterToRegistry(*db, registry, ChooseFileLike);
     // The displayed element shows the filtered texts.
     if (changed)
       if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RequestReload(false);

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 #include "shell/main_menu.h"
 #include "shell/user_levels.h"
@@ -53,6 +54,7 @@ class TOutstandingBar : public QWidget {
 TStatBar::TStatBar(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName("TStatBar");
   setWindowTitle("Status bar");
+  CloseOnEscape(this);
   setFont(QApplication::font());
   auto* panel = new QWidget(this);
   panel->setObjectName("StatusPanel");

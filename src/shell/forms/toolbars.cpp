@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDrag>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "collection/collection_options.h"
 #include "element_window/component_commands.h"
@@ -474,6 +476,7 @@ void TToolbarDock::DockToolbar(QToolBar* toolbar) {
       layout->setContentsMargins(2, 2, 2, 2);
       toolbar->setParent(page);
       toolbar->setWindowFlags(Qt::Widget);
+      toolbar->setOrientation(Qt::Horizontal);
       layout->addWidget(toolbar);
       layout->addStretch();
       topPanel_->addTab(page, toolbar->windowTitle());
@@ -545,8 +548,32 @@ void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
   }
   // A floating toolbar that appears never takes the activation from the window in use.
   toolbar->setAttribute(Qt::WA_ShowWithoutActivating, true);
-  toolbar->adjustSize();
   toolbar->show();
+  FitFloatingToolbar(toolbar, toolbar->sizeHint());
+}
+
+void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
+  if (!toolbar || IsDocked(toolbar)) return;
+  const QScreen* screen = toolbar->screen() ? toolbar->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The room for the toolbar itself: the free area less the frame the desktop adds.
+  const QRect area = screen->availableGeometry();
+  const QSize frame = toolbar->frameGeometry().size() - toolbar->size();
+  const QSize room(area.width() - frame.width(), area.height() - frame.height());
+  // A row of buttons wider than the screen stands as a column instead, every button in
+  // sight.
+  toolbar->setOrientation(Qt::Horizontal);
+  wanted = wanted.expandedTo(toolbar->sizeHint());
+  if (wanted.width() > room.width()) {
+    toolbar->setOrientation(Qt::Vertical);
+    wanted = toolbar->sizeHint();
+  }
+  const QSize size = wanted.boundedTo(room);
+  toolbar->resize(size);
+  // Placed so that all of it lies on the screen.
+  const int x = std::clamp(toolbar->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width()));
+  const int y = std::clamp(toolbar->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height()));
+  toolbar->move(x, y);
 }
 
 void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {

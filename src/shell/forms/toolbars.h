@@ -53,6 +53,10 @@ class TToolbarDock : public QObject {
   void SwitchToolbar(QToolBar* toolbar);
   void ShowToolbarAt(QToolBar* toolbar, int x, int y);
   void FloatToolbar(QToolBar* toolbar, int x, int y);
+  // A floating toolbar at least as large as `wanted` and as its buttons need, but every
+  // button on the screen: a row wider than the screen becomes a column, and the toolbar
+  // moves in from an edge it would cross.
+  void FitFloatingToolbar(QToolBar* toolbar, QSize wanted);
   // The undocked toolbars are hidden while a window that covers the work area is active
   // (the analysis window), and those hidden so are shown again when it gives way.
   void HideToolbars();
@@ -74,9 +78,9 @@ class TToolbarDock : public QObject {
   // Refill the boxes from the registries, the current category and tasklist selected.
   void FillCategoryCombo();
   void FillTasklistCombo();
-  // The box's choice becomes the current category (the element window goes to the last
-  // descendant of its hook) or the current tasklist.
-  void SelectCategory(std::int32_t member);
+  // The box's choice becomes the current category (chosen by the user, `jump`: the element
+  // window goes to the last descendant of its hook) or the current tasklist.
+  void SelectCategory(std::int32_t member, bool jump = true);
   void SelectTasklist(std::int32_t member);
   // Window > Select > Category and Tasklist: the dock and the Tools toolbar shown, the
   // box focused and its list dropped down.

@@ -4,6 +4,8 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -99,7 +102,13 @@ TAnalysisDlg::TAnalysisDlg(TDatabase& db, QWidget* parent) : QWidget(parent, Qt:
   layout->addWidget(notebook_, 1);
   BuildBottom();
   BuildMenu();
-  resize(760, 560);
+  // Wide enough for the matrices' twenty columns to show their numbers ("12.34") whole,
+  // within the screen.
+  const QFontMetrics metrics(grid_->font());
+  const int cell = metrics.horizontalAdvance(QStringLiteral("000.00")) + 8;
+  int width = 20 * cell + metrics.horizontalAdvance(QStringLiteral("000")) + 40;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width() - 20);
+  resize(std::max(760, width), 560);
 }
 
 TAnalysisDlg::~TAnalysisDlg() {

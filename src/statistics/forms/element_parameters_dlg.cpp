@@ -21,6 +21,12 @@ namespace qv {
 
 namespace {
 
+// The label the form made for a row of several controls takes no letter by itself: its
+// letter goes to the row's field.
+void SetRowBuddy(QFormLayout* form, QLayout* row, QWidget* field) {
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(row))) label->setBuddy(field);
+}
+
 QLineEdit* Field(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -92,6 +98,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   intervalRow->addWidget(next_);
   intervalRow->addWidget(intervalBtn_);
   form->addRow(QStringLiteral("&Interval"), intervalRow);
+  SetRowBuddy(form, intervalRow, interval_);
   priority_ = Field(page, "PriorityEdit");
   form->addRow(QStringLiteral("&Priority"), priority_);
   ordinal_ = Field(page, "Ordinal");
@@ -219,6 +226,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
     });
     timeRow->addWidget(revalue);
     form->addRow(QStringLiteral("T&ime"), timeRow);
+    SetRowBuddy(form, timeRow, time_);
   } else {
     form->addRow(QStringLiteral("T&ime"), time_);
   }
@@ -252,6 +260,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
     row->addWidget(edit);
     row->addWidget(picker);
     form->addRow(QString::fromLatin1(label), row);
+    SetRowBuddy(form, row, edit);
   };
   dateRow("DeadlineEdit", "DeadlineBtn", deadline_, deadlineBtn_, "Dead&line");
   dateRow("HalfTimeEdit", "HalfTimeBtn", halfTime_, halfTimeBtn_, "&Half-time");

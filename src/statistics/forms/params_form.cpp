@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -44,6 +45,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name) {
 TParams::TParams(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), core_(db) {
   setObjectName("Params");
   setWindowTitle("Element data");
+  CloseOnEscape(this);
   setAttribute(Qt::WA_QuitOnClose, false);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

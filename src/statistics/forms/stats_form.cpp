@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 
@@ -71,6 +72,7 @@ class TStatsCellDelegate final : public QStyledItemDelegate {
 TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("Stats");
   setWindowTitle("Statistics");
+  CloseOnEscape(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +136,8 @@ TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
   grid_->verticalHeader()->setFixedWidth(8);
   // The narrow row header is a handle to drag rows by; it shows no numbers.
   grid_->setVerticalHeaderLabels(QStringList(kStatisticsRowCount, QString()));
+  // The columns share the grid's width as it is laid out, not the window's width before.
+  grid_->viewport()->installEventFilter(this);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
@@ -251,6 +255,7 @@ bool TStats::AlarmRowInUse() const {
 }
 
 bool TStats::eventFilter(QObject* watched, QEvent* event) {
+  if (grid_ != nullptr && watched == grid_->viewport() && event->type() == QEvent::Resize) FitColumns();
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & Qt::AltModifier) {

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "browsing/branch_operations.h"
 #include "browsing/contents_tree.h"
 #include "browsing/element_search.h"
 #include "exchange/element_clipboard.h"
@@ -81,6 +83,18 @@ class ContentsEditingTest : public test::ContentsCollectionTest {
     if (const TContentsTreeNode* node = w.Tree().FindNode(n))
       for (const TContentsTreeNode& child : node->children) children.push_back(child.data.element);
     return children;
+  }
+  // The category "Geo" whose root and hook are Alpha.
+  std::int32_t AddCategoryAtAlpha() {
+    auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = alpha;
+    record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+    const std::int32_t geo = categories.AddCategory(record, "Geo", false);
+    record.Category = geo;
+    categories.WriteCategory(geo, record);
+    return geo;
   }
   QAction* Action(const char* name) { return window->PopupMenu()->findChild<QAction*>(name); }
   QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
@@ -257,14 +271,7 @@ TEST_F(ContentsEditingTest, MoveLinkModeMovesUnderTheAcceptedElementAndRefusesDe
 }
 
 TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOnTheSelection) {
-  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = alpha;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geo = categories.AddCategory(record, "Geo", false);
-  record.Category = geo;
-  categories.WriteCategory(geo, record);
+  const std::int32_t geo = AddCategoryAtAlpha();
   std::int32_t answer = geo, transferred = 0;
   TContentsWindowServices services;
   services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(answer); };
@@ -291,6 +298,94 @@ TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOn
   window->MakeVisible(alphaOne, true);
   Action("MITransferBranch")->trigger();
   EXPECT_EQ(transferred, alphaOne);
+}
+
+TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhenTheWindowIsLeft) {
+  const std::int32_t geo = AddCategoryAtAlpha();
+  std::vector<std::pair<std::int32_t, std::int32_t>> moves;
+  TContentsWindowServices services;
+  services.requestCategory = [&](std::function<void(std::int32_t)> accept) { accept(geo); };
+  services.moveBrowserList = [&](std::int32_t target, std::int32_t category) { moves.emplace_back(target, category); };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->ApplyLevel(amFull, 3);
+  QMenu* process = window->findChild<QMenu*>("ProcessMenu");
+  ASSERT_NE(process, nullptr);
+  ASSERT_NE(process->findChild<QAction*>("MIProcessMoveToBranch"), nullptr);
+
+  // A browser opened the menu: "To a branch" picks the target for the browser's list.
+  SetProcessSource(psBrowser);
+  process->findChild<QAction*>("MIProcessMoveToBranch")->trigger();
+  EXPECT_TRUE(window->LinkModeActive());
+  window->MakeVisible(alphaTwo, true);
+  window->AcceptClick();
+  EXPECT_EQ(moves, (std::vector<std::pair<std::int32_t, std::int32_t>>{{alphaTwo, 0}}));
+  EXPECT_EQ(Node(beta).Parent, 1) << "the tree's selection stays where it was";
+  // "To a category": the category's hook and the category.
+  process->findChild<QAction*>("MIProcessMoveToCategory")->trigger();
+  EXPECT_EQ(moves.back(), (std::pair<std::int32_t, std::int32_t>{alpha, geo}));
+
+  // Leaving the window ends the pick for the browser; the tree's own move waits, Accept off.
+  QWidget elsewhere;
+  auto leave = [&] {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTest::qWaitFor([&] { return !window->isActiveWindow(); }, 2000);
+    QEvent deactivated(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(window.get(), &deactivated);
+  };
+  SetProcessSource(psBrowser);
+  Action("MIMoveToBranch")->trigger();
+  ASSERT_TRUE(window->LinkModeActive());
+  leave();
+  EXPECT_FALSE(window->LinkModeActive());
+  SetProcessSource(psContents);
+  window->MakeVisible(beta, true);
+  Action("MIMoveToBranch")->trigger();
+  ASSERT_TRUE(window->LinkModeActive());
+  leave();
+  EXPECT_TRUE(window->LinkModeActive());
+  EXPECT_FALSE(Button("Accept")->isEnabled());
+  window->MakeVisible(alphaTwo, true);
+  window->AcceptClick();
+  EXPECT_EQ(Node(beta).Parent, alphaTwo);
+  EXPECT_EQ(moves.size(), 2u);
+}
+
+TEST_F(ContentsEditingTest, TheBranchMenuExportsTheSelectedBranchAsTextAndItsLearning) {
+  std::vector<std::pair<std::string, std::int32_t>> exported;
+  TContentsWindowServices services;
+  services.exportBranchAsText = [&](std::int32_t n) { exported.emplace_back("text", n); };
+  services.exportBranchLearning = [&](std::int32_t n) { exported.emplace_back("learning", n); };
+  window = std::make_unique<TContents>(db, services);
+  window->UpdateCaption();
+  window->ApplyLevel(amFull, 3);
+  window->MakeVisible(alphaOne, true);
+  ASSERT_NE(Action("MIExportAsText"), nullptr);
+  ASSERT_NE(Action("MIExportLearning"), nullptr);
+  EXPECT_EQ(Action("MIExportAsText")->text(), "Export as te&xt");
+  EXPECT_EQ(Action("MIExportLearning")->text(), "&Export learning");
+  Action("MIExportAsText")->trigger();
+  Action("MIExportLearning")->trigger();
+  EXPECT_EQ(exported, (std::vector<std::pair<std::string, std::int32_t>>{{"text", alphaOne}, {"learning", alphaOne}}));
+}
+
+TEST_F(ContentsEditingTest, EscapeEndsLinkModeFirstAndThenClosesTheWindowOnItsEditPage) {
+  window->show();
+  window->MakeVisible(alphaOne, true);
+  window->SetLinkModeActive(true);
+  QTest::keyClick(window->TreeView(), Qt::Key_Escape);
+  EXPECT_FALSE(window->LinkModeActive());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isMinimized());
+  // Outside link mode the Edit page shows and the window closes (the first window hides
+  // into a minimized one).
+  auto* pages = window->findChild<QTabWidget*>("ToolBar");
+  ASSERT_NE(pages, nullptr);
+  pages->setCurrentIndex(1);
+  QTest::keyClick(window->TreeView(), Qt::Key_Escape);
+  EXPECT_EQ(pages->currentWidget()->objectName(), "EditTab");
+  EXPECT_TRUE(window->isMinimized() || !window->isVisible());
 }
 
 TEST_F(ContentsEditingTest, MovingKeepsOpenNodesOpenAndReadsNothingElse) {

@@ -2,7 +2,9 @@
 // every edit made in it (cells, delete, import) is read back from the tasklist's files.
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +81,43 @@ TEST_F(TaskManagerTest, AnEmptyListShowsOneRowWithoutEditing) {
   manager->RandomJump();
   manager->DeleteTask();
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
+// The editor open in the grid, nullptr when none.
+QLineEdit* Editor(QTableWidget* grid) {
+  for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
+    if (edit->isVisible()) return edit;
+  return nullptr;
+}
+
+TEST_F(TaskManagerTest, EnterInAnEditedCellMovesOnAndTheDescriptionFillsTheGrid) {
+  const std::int32_t task = AddTask(u"Only", 1, 2);
+  Open();
+  manager->resize(900, 400);
+  manager->show();
+  QTableWidget* grid = manager->Grid();
+  // Shown, the Description column takes the room the other columns leave.
+  int others = 0;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (c != kDescription) others += grid->columnWidth(c);
+  EXPECT_EQ(grid->columnWidth(kDescription), grid->viewport()->width() - others - 40);
+  // Enter in Value goes on to Time, in Time to Description; each value is stored.
+  const int row = RowOf(task);
+  const std::pair<int, const char*> steps[] = {{kValue, "6"}, {kTime, "3"}};
+  const int next[] = {kTime, kDescription};
+  for (int i = 0; i < 2; ++i) {
+    grid->setCurrentCell(row, steps[i].first);
+    grid->editItem(grid->item(row, steps[i].first));
+    QLineEdit* editor = Editor(grid);
+    ASSERT_NE(editor, nullptr) << "an editor in column " << steps[i].first;
+    editor->setText(QString::fromLatin1(steps[i].second));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->currentColumn(), next[i]);
+    EXPECT_NE(Editor(grid), nullptr) << "the next cell is edited";
+  }
+  EXPECT_DOUBLE_EQ(OnDisk(task).Value, 6);
+  EXPECT_DOUBLE_EQ(OnDisk(task).Time, 3);
 }
 
 TEST_F(TaskManagerTest, EditsInTheGridReachTheTasklistFiles) {

@@ -87,6 +87,18 @@ TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
   EXPECT_EQ(browser.CurrentFolder(), home.File("a"));
 }
 
+TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("filters"));
+  Write(home.File("filters/tidy.flt"), 5);
+  Write(home.File("filters/notes.txt"), 5);
+  TFileRequest request{home.File("filters"), "*.flt", fkText, true, false};
+  TFileBrowser browser(nullptr, request);
+  EXPECT_EQ(browser.windowTitle(), "Text files");
+  EXPECT_EQ(Rows(browser.findChild<QListWidget*>("FileBox")), QStringList{"tidy.flt"});
+}
+
 TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;

@@ -180,6 +180,20 @@ TEST(MsgDialogTest, BoxIsAsWideAsItsMessageOrButtonsAndAtLeast400) {
   }
 }
 
+TEST(MsgDialogTest, TheButtonsStandTogetherInTheMiddle) {
+  WhenBoxShows([](TMsgDialog* box) {
+    const QToolButton* yes = box->Button("Yes");
+    const QToolButton* no = box->Button("No");
+    EXPECT_EQ(yes->geometry().right() + 1, no->x());
+    const int left = yes->x();
+    const int right = box->width() - (no->geometry().right() + 1);
+    EXPECT_GT(left, 0);
+    EXPECT_LE(std::abs(left - right), 1) << left << " " << right;
+    box->Button("No")->click();
+  });
+  EXPECT_EQ(MsgDialogYesNo("Go on?"), 7);
+}
+
 TEST(MsgDialogTest, LongMessageWrapsWithinTheScreenLess100) {
   std::string text;
   for (int i = 0; i < 6000; ++i) text += "word ";
@@ -230,6 +244,17 @@ TEST(MsgDialogTest, MailAndLinkButtonsGoThroughTheDesktop) {
     box->Button("Ok")->click();
   });
   MsgDialogErrorLink("Disk A: full", "https://example.org/recovery");
+  // Keys send no mail: only a click does.
+  const std::size_t clicked = desktop.addresses.size();
+  WhenBoxShows([](TMsgDialog* box) {
+    QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_R, Qt::AltModifier);
+    QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(box->isVisible());
+    box->Button("Ok")->click();
+  });
+  MsgDialogError("Cannot save HTML file");
+  EXPECT_EQ(desktop.addresses.size(), clicked);
   const std::string body = "Disk%20A%3A%20full%0D%0A%0D%0AClick%20this%20message%20for%20more%20information%20on-line";
   ASSERT_EQ(desktop.addresses.size(), 4u);
   EXPECT_EQ(desktop.addresses[0], "mailto:" + BugReportAddress() + "?body=" + body);

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include "collection/collection_options.h"
@@ -226,6 +228,22 @@ TEST_F(OptionsDialogTest, ExclusiveSwitchesOfTheMouseAndLeechPages) {
   EXPECT_FALSE(semi->isChecked());
   semi->setChecked(true);
   EXPECT_EQ(leeches->currentIndex(), 1);  // Wizard
+}
+
+TEST_F(OptionsDialogTest, TheDialogShowsItsWholeTabRowAndEveryRow) {
+  TOptions dialog(&db, windows);
+  dialog.show();
+  auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
+  ASSERT_NE(pages, nullptr);
+  // Every tab and every control of the first page lies inside the window.
+  EXPECT_GE(pages->tabBar()->width(), pages->tabBar()->sizeHint().width());
+  EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+  EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height());
+  for (QWidget* control : pages->currentWidget()->findChildren<QWidget*>()) {
+    if (!control->isVisible()) continue;
+    const QRect inWindow(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(dialog.rect().contains(inWindow)) << control->objectName().toStdString();
+  }
 }
 
 // What Options starts acts at once: a phonetic dictionary of the user's own, chosen under

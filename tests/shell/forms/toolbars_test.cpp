@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -38,6 +39,15 @@ struct ToolbarsTest : ::testing::Test, test::TMainWithElementWindow {
     TDisposeOnExit dispose(data);
     data.LoadElement(element);
     return data.ComponentCount();
+  }
+  // A category whose root and hook are the element; its member.
+  std::int32_t AddCategory(const char* name, std::int32_t hook) {
+    auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = hook;
+    record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+    return categories.AddCategory(record, name, false);
   }
   QToolButton* Button(const char* name) {
     auto* button = main.findChild<QToolButton*>(name);
@@ -221,14 +231,9 @@ TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
 
 TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   using C = TMenuCommand;
-  auto& categories = static_cast<TCategoryRegistry&>(*db().GetRegistry(rkCategory));
   const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
   const std::int32_t inside = db().AddElement(0, hook, etItem, 0);
-  TCategoryRecord record{};
-  InitCategoryRecord(record);
-  record.Root = record.Hook = hook;
-  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
-  const std::int32_t geography = categories.AddCategory(record, "Geography", false);
+  const std::int32_t geography = AddCategory("Geography", hook);
   ASSERT_GT(geography, 0);
   // Shown, the Tools toolbar's boxes show the current category and tasklist.
   main.Commands().Run(C::DockToolbars);
@@ -254,6 +259,70 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   // The tasklist box shows the current tasklist.
   main.Commands().Run(C::SelectTasklist);
   EXPECT_EQ(dock->TaskCombo()->currentText(), "Tasks");
+}
+
+TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
+  using C = TMenuCommand;
+  const std::int32_t geography = AddCategory("Geography", db().AddElement(0, 1, etTopic, 0));
+  ASSERT_GT(geography, 0);
+  main.Commands().Run(C::DockToolbars);
+  QComboBox* box = main.Toolbars()->CategoryCombo();
+  box->hidePopup();
+  const std::int32_t before = CollectionOptions().currentCategory;
+  ASSERT_NE(before, geography);
+  // A name typed out whole applies at once, without leaving the element shown.
+  const std::int32_t shown = Core().DisplayedElement();
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "geography");
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(Core().DisplayedElement(), shown);
+  // Tab after a name of none puts back the category applied last.
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "zzz");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(box->currentText(), "Geography");
+  // Enter completes the first letters to a name and applies it.
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "Geo");
+  CollectionOptions().currentCategory = before;
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box->currentText(), "Geography");
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  // Enter after a name of none applies an item that is there, never the typed text.
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "zzz");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_NE(box->currentText(), "zzz");
+  EXPECT_GE(box->findText(box->currentText()), 0);
+  // The list drops down over the room below the box, at least five rows.
+  main.Commands().Run(C::SelectCategory);
+  EXPECT_GE(box->maxVisibleItems(), 5);
+  box->hidePopup();
+}
+
+TEST_F(ToolbarsTest, AFloatingToolbarLiesOnTheScreenAndARowTooWideForItStandsAsAColumn) {
+  TToolbarDock* dock = main.Toolbars();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* name : {"Format", "Read", "Compose", "Tools"}) {
+    SCOPED_TRACE(name);
+    QToolBar* bar = dock->ToolbarByName(QString::fromLatin1(name));
+    ASSERT_NE(bar, nullptr);
+    // Asked for near the right edge, as the saved layouts do.
+    dock->FloatToolbar(bar, area.right() - 100, area.top() + 40);
+    EXPECT_TRUE(area.contains(bar->geometry())) << bar->geometry().x() << "," << bar->geometry().y() << " "
+                                                << bar->width() << "x" << bar->height();
+    bar->setOrientation(Qt::Horizontal);
+    const bool rowFits = bar->sizeHint().width() <= area.width();
+    dock->FitFloatingToolbar(bar, QSize());
+    EXPECT_EQ(bar->orientation(), rowFits ? Qt::Horizontal : Qt::Vertical);
+    EXPECT_TRUE(area.contains(bar->geometry()));
+    // Docked again, it is a row.
+    dock->DockToolbar(bar);
+    EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+  }
 }
 
 TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {

@@ -89,6 +89,10 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   html->SetHtmlEditing(true);
   html->View()->setFocus();
   ASSERT_TRUE(html->Loading());
+  // Esc and a key with Alt are the windows' commands: they neither wait nor modify.
+  QTest::keyClick(html->View(), Qt::Key_Escape);
+  QTest::keyClick(html->View(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_FALSE(html->IsModified());
   QTest::keyClicks(html->View(), "early words");
   EXPECT_TRUE(html->IsModified());
   ASSERT_TRUE(QTest::qWaitFor([&] { return html->HtmlPlainText().find(u"early words") != std::u16string::npos; }, 20000))

@@ -131,11 +131,16 @@ TEST_F(LastMenuItemsTest, AMailPastedFromTheClipboardBecomesAnArticleOrATask) {
   db().GetTaskData(task, number, tasklist);
   ASSERT_GT(number, 0);
   EXPECT_EQ(db().GetTaskDescription(tasklist, number), MailTaskDescription(Core().GetComponentText(1)));
-  // An empty clipboard still gives an article, which says so.
+  // An empty clipboard adds nothing, article or task, and says so.
   clipboard.clear();
-  const std::int32_t empty = AddFromMenu(C::CategoryEmail);
-  ASSERT_GT(empty, task);
-  EXPECT_NE(GetComponentPlainText(Core().ComponentData(), 1).find("No text was found in the clipboard"), std::string::npos);
+  const std::int32_t count = db().GetElementCount();
+  for (C command : {C::CategoryEmail, C::TasklistEmail, C::TasklistArticle}) {
+    boxes.shown.clear();
+    main.ActionOf(command)->trigger();
+    EXPECT_EQ(boxes.LastText(), "No text was found in the clipboard");
+    EXPECT_EQ(db().GetElementCount(), count);
+    EXPECT_EQ(Core().DisplayedElement(), task);
+  }
 }
 
 TEST_F(LastMenuItemsTest, ANewTaskWhoseParametersAreCancelledGoesAgain) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
@@ -40,18 +43,21 @@
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
 #include "support/forms/whole_program.h"
+#include "support/forms/window_labels.h"
 
 namespace qv {
 namespace {
 
-// Closes every modal window and pop-up menu that shows up while a command runs.
+// Closes every modal window and pop-up menu that shows up while a command runs; the hook
+// sees each modal window first.
 class TWatchdog {
  public:
-  TWatchdog() {
+  explicit TWatchdog(std::function<void(QWidget*)> inspect = {}) {
     timer_.setInterval(30);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QObject::connect(&timer_, &QTimer::timeout, [this, inspect] {
       if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
       if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (inspect) inspect(modal);
         if (std::getenv("QV_WALK_TRACE"))
           std::fprintf(stderr, "closing %s %s\n", modal->metaObject()->className(), qPrintable(modal->objectName()));
         ++closed;
@@ -86,25 +92,18 @@ struct MenuWalkTest : ::testing::Test {
 // Items left out of the walk: they end the program or take it out of sight.
 bool LeftOut(TMenuCommand command) { return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron; }
 
-TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
-  test::TWholeProgram program;
-  ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
-  Settings().level = 3;
-  SetAccessMode(amFull);
-  program.main.RefreshMenus();
-  TWatchdog watchdog;
+// Runs every item of the menu table that the menu bar carries from its menu, the menus
+// above it opened first; `afterEach` follows each command. The number of items run.
+int RunEveryMenuItem(test::TWholeProgram& program, const std::function<void(const TMenuItem&)>& afterEach) {
   const TMenuTable& table = MainMenuTable();
-  // Every row of the table is offered, but for the eleventh recent item, which only keeps
-  // the list's last place.
-  for (const TMenuItem& item : table)
-    if (!item.available) EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out";
   int run = 0;
   for (int i = 0; i < static_cast<int>(table.size()); ++i) {
     const TMenuItem& item = table[i];
     if (!ItemBuilt(table, i) || IsSubmenu(table, i) || LeftOut(item.command)) continue;
     QAction* action = program.main.ActionOf(item.command);
-    ASSERT_NE(action, nullptr) << item.name;
-    ASSERT_TRUE(program.main.Commands().HasCommand(item.command)) << item.name << " is offered without a command";
+    EXPECT_NE(action, nullptr) << item.name;
+    EXPECT_TRUE(program.main.Commands().HasCommand(item.command)) << item.name << " is offered without a command";
+    if (action == nullptr || !program.main.Commands().HasCommand(item.command)) continue;
     // The menus above open first, so that their handlers set the states.
     for (int menu : MenuPath(table, i)) program.main.Commands().Open(table[menu].command);
     program.main.RefreshMenus();
@@ -117,12 +116,28 @@ TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
     if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "done: %s\n", item.name.c_str());
     EXPECT_LT(clock.elapsed(), 20000) << item.name;
     ++run;
+    if (afterEach) afterEach(item);
     // A command may close the collection (a copy, a backup): the walk goes on with it open.
     if (!program.main.Shell().Database().CollectionOpen()) program.main.Shell().OpenMostRecentCollection();
     Settings().level = 3;
     SetAccessMode(amFull);
   }
-  EXPECT_GT(run, 150);
+  return run;
+}
+
+TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  program.main.RefreshMenus();
+  TWatchdog watchdog;
+  const TMenuTable& table = MainMenuTable();
+  // Every row of the table is offered, but for the eleventh recent item, which only keeps
+  // the list's last place.
+  for (const TMenuItem& item : table)
+    if (!item.available) EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out";
+  EXPECT_GT(RunEveryMenuItem(program, {}), 150);
   // Every key of the menu bar's menus reaches its item through the element window. (The
   // two hidden menus' items ran from their menus above.)
   for (int i = 0; i < static_cast<int>(table.size()); ++i) {
@@ -139,6 +154,40 @@ TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
     SetAccessMode(amFull);
   }
   EXPECT_TRUE(program.main.Shell().Database().CollectionOpen());
+}
+
+// Every window the menus reach, modal or not, and the menus themselves: no "&" shown
+// where a letter was to be underlined, none lost before a blank, nothing beyond a
+// 1280 x 1024 screen.
+TEST_F(MenuWalkTest, EveryWindowTheMenusReachShowsItsLabelsAndFitsTheScreen) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  program.main.RefreshMenus();
+  std::set<std::string> faults;
+  std::set<std::string> seen;
+  // With QV_WALK_SHOTS naming a folder, a picture of each window goes there to be looked at.
+  const char* shots = std::getenv("QV_WALK_SHOTS");
+  auto look = [&](QWidget* window) {
+    if (seen.insert(test::Describe(window)).second && shots)
+      window->grab().save(QString::fromLocal8Bit(shots) + "/" + QString::number(seen.size()) + "-" +
+                          QString::fromLatin1(window->metaObject()->className()) + ".png");
+    test::CheckWindowLooks(window, faults);
+  };
+  TWatchdog watchdog(look);
+  RunEveryMenuItem(program, [&](const TMenuItem&) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !qobject_cast<QMenu*>(window)) look(window);
+  });
+  // The menus' own items.
+  for (QMenu* menu : program.main.menuBar()->findChildren<QMenu*>())
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+      if (test::HidesAmpersand(text)) faults.insert("menu item \"" + text.toStdString() + "\" hides its \"&\"");
+    }
+  EXPECT_GT(seen.size(), 40u) << "windows looked at";
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 TEST_F(MenuWalkTest, HelpMenuOpensTheShippedPagesAndTheAboutBox) {
