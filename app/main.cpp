@@ -20,6 +20,7 @@
 #include "foundation/forms/clipboard_qt.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/progress_window.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/forms/system_metrics_qt.h"
 #include "foundation/forms/window_boxes.h"
 #include "foundation/reporting.h"
@@ -104,7 +105,7 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
   mainForm.show();
   QApplication::restoreOverrideCursor();
   std::vector<std::string> arguments;
-  for (const QString& argument : app.arguments().mid(1)) arguments.push_back(argument.toLocal8Bit().toStdString());
+  for (const QString& argument : app.arguments().mid(1)) arguments.push_back(qv::PathFromQString(argument));
   mainForm.Shell().StartUp(arguments);
   splash.close();
   if (mainForm.Shell().QuittingWithoutSaving()) return 0;
@@ -127,7 +128,7 @@ int Run(QApplication& app, qv::TSingleInstance& instance) {
 int RunSleepLog(const QApplication& app, const std::string& programPath) {
   qv::StartSleepLog(programPath);
   const QStringList arguments = app.arguments().mid(1);
-  if (!arguments.isEmpty()) qv::Timeline().SleepDataPath = arguments.first().toLocal8Bit().toStdString();
+  if (!arguments.isEmpty()) qv::Timeline().SleepDataPath = qv::PathFromQString(arguments.first());
   qv::LoadTimeline(qv::Timeline().SleepDataPath);
   qv::ShowSleepSchedule(nullptr);
   qv::EndSleepLog();
