@@ -24,6 +24,7 @@
 #include "foundation/forms/clipboard_qt.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/progress_window.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/forms/system_metrics_qt.h"
 #include "foundation/forms/window_boxes.h"
 #include "foundation/reporting.h"
@@ -175,7 +176,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
 int RunSleepLog(const QApplication& app, const std::string& programPath) {
   qv::StartSleepLog(programPath);
   const QStringList arguments = app.arguments().mid(1);
-  if (!arguments.isEmpty()) qv::Timeline().SleepDataPath = arguments.first().toLocal8Bit().toStdString();
+  if (!arguments.isEmpty()) qv::Timeline().SleepDataPath = qv::PathFromQString(arguments.first());
   qv::LoadTimeline(qv::Timeline().SleepDataPath);
   qv::ShowSleepSchedule(nullptr);
   qv::EndSleepLog();

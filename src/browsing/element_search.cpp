@@ -17,6 +17,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/unicode_case.h"
 #include "foundation/subset_files.h"
 #include "platform/ini_file.h"
 #include "registries/component_data.h"
@@ -62,17 +63,7 @@ TSearchState& SearchState() {
 
 void FoldSearchBytes(std::string& bytes) { FoldSearchBytes(bytes.data(), bytes.size()); }
 
-void FoldSearchBytes(char* bytes, std::size_t size) {
-  bool afterC3 = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    char& ch = bytes[i];
-    const auto c = static_cast<unsigned char>(ch);
-    // The second byte of a UTF-8 Latin-1 small letter (à..þ but ÷): its capital's byte.
-    if (afterC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7) ch = static_cast<char>(c & ~0x20);
-    else if ((c >= 'a' && c <= 'z') || c >= 0xC0) ch = static_cast<char>(c & ~0x20);
-    afterC3 = c == 0xC3;
-  }
-}
+void FoldSearchBytes(char* bytes, std::size_t size) { FoldUtf8Case(bytes, size); }
 
 bool IsSearchDelimiter(unsigned char c) {
   return c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 126);

@@ -75,9 +75,9 @@ struct TSearchState {
 TSearchState& SearchState();
 constexpr std::size_t kMaxSearchText = 120;
 
-// Folds bytes for a search that ignores case: a..z and the bytes 0xC0..0xFF lose bit
-// 0x20; in UTF-8 the second byte of a Latin-1 letter (after 0xC3) does the same, so
-// that accented letters meet their capitals.
+// Folds bytes for a search that ignores case: every UTF-8 letter becomes its capital
+// (Latin, Greek, Cyrillic ...: FoldUtf8Case), so that "łódź" meets "Łódź"; the length
+// never changes, so that positions in the folded pool are positions in the pool.
 void FoldSearchBytes(std::string& bytes);
 void FoldSearchBytes(char* bytes, std::size_t size);
 // The delimiters of a whole word: every ASCII character but letters, digits, "_" and 127.

@@ -182,7 +182,10 @@ std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8
   if (n == 0) return 0;
   CreateReadingTemplate();
   if (componentData_->ComponentCount() >= 1) {
-    componentData_->SetDisplayState(1, emEditing);
+    // The new component gets its window and its editor, as one added from the menu does,
+    // so that the note is ready for typing.
+    RefreshElement();
+    Components().SetComponentState(1, emEditing);
     currentComponent_ = 1;
     view_.FocusComponent(1);
   }
@@ -536,7 +539,7 @@ void TElWind::AdjustTitle() {
     std::u16string title;
     if (db_.IsDefaultTitle(n, caption_)) {
       title = ShortenString(FirstTitleText(component), kTitleLength);
-      if (title.empty() && n == 1) title = Cp1252ToWide(db_.CollectionName());
+      if (title.empty() && n == 1) title = Utf8ToWide(db_.CollectionName());
     } else if (component != 0) {
       title = OneLineWideText(GetComponentText(component));
     }

@@ -14,6 +14,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
+#include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
@@ -48,6 +49,8 @@ std::string TrimLineBreaks(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 }  // namespace
@@ -74,6 +77,7 @@ bool TQATextReader::AddLine(const std::u16string& read, TItemTexts& item) {
   const auto text = [&](std::size_t drop) {
     const std::u16string rest = TrimQA(line.size() > drop ? line.substr(drop) : std::u16string());
     if (!decodeUtf8_) return WideToCp1252(rest);
+    if (unicodeLines_) return WideToHtmlEntities(rest);
     return WideToHtmlEntities(Utf8ToWide(WideToCp1252(rest)));
   };
   const char16_t first = Upper(line[0]);
@@ -119,7 +123,8 @@ std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std:
   else if (bytes.substr(0, 2) == "\xFE\xFF") encoding = teUtf16BE;
   std::istringstream in{std::string(bytes)};
   if (encoding == teUtf16LE || encoding == teUtf16BE) in.seekg(2);
-  TQATextReader reader(decodeUtf8);
+  const bool unicode = encoding == teUtf16LE || encoding == teUtf16BE;
+  TQATextReader reader(decodeUtf8 || unicode || encoding == teUtf8, unicode);
   std::vector<TItemTexts> items;
   TItemTexts item;
   std::u16string line;
@@ -239,8 +244,8 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
     data.SetModified();
     data.Save(n);
     if (templateMember > 0) db.SetTemplate(n, templateMember);
-    db.SetTitleText(n, choices.utf8Texts ? Utf8ToWide(HtmlToTextUtf8(texts.question))
-                                          : Cp1252ToWide(HtmlToText(texts.question)));
+    // The title in full: character references become the letters they stand for.
+    db.SetTitleText(n, Utf8ToWide(HtmlToTextUtf8(choices.utf8Texts ? texts.question : Cp1252ToUtf8(texts.question))));
   } catch (const std::exception& e) {
     ReportException("Error loading component data from import texts", &e);
   }
@@ -253,6 +258,10 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
     const std::string bytes = ReadTextFile(file);
     std::vector<TQASkippedLine> skipped;
     const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
+    if (items.empty()) {
+      // Nothing to add is said, not passed over in silence.
+      MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
+    }
     // The hook is looked at for every item: a full one is renewed on the way.
     for (const TItemTexts& item : items) {
       // Each item, with its components and title, is one step of the import.
@@ -286,8 +295,15 @@ std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool
   if (texts->GetMemberFormat(member) == mfHtml) {
     std::string path;
     if (MemberFile(db, *texts, member, 0, path) == 0) {
-      const std::string html = ReadTextFile(path);
-      text = allowHtml ? html : HtmlToText(html);
+      std::string html = ReadTextFile(path);
+      if (utf8) {
+        // A document of an older collection may be in the code page.
+        std::u16string wideHtml;
+        if (!DecodeUtf8(html, wideHtml)) html = Cp1252ToUtf8(html);
+        text = allowHtml ? html : HtmlToTextUtf8(html);
+      } else {
+        text = allowHtml ? html : HtmlToText(html);
+      }
     }
     return text;
   }
@@ -339,12 +355,12 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
     for (int k = 1; k <= count; ++k) {
       if (!IsTextType(merged.GetComponentType(k))) continue;
       if (!all.empty()) all += "\r\n" + std::string(30, '_') + "\r\n";
-      all += ComponentText(db, merged, k, allowHtml);
+      all += ComponentText(db, merged, k, allowHtml, true);
     }
     if (!all.empty()) lines.push_back(all);
   } else {
     std::string q, ans;
-    QuestionAndAnswerOf(db, merged, allowHtml, false, q, ans);
+    QuestionAndAnswerOf(db, merged, allowHtml, true, q, ans);
     if (!q.empty() && !ans.empty()) {
       lines.push_back("Q: " + q);
       lines.push_back("A: " + ans);
@@ -355,19 +371,22 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
 }
 
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
-              const std::string& file, const TReplaceFilter* filter, std::int32_t* replaced) {
+              const std::string& file, const TReplaceFilter* filter, std::int32_t* replaced,
+              std::int32_t* exported) {
   std::string out;
   std::int32_t count = 0;
+  std::int32_t elements = 0;
   for (int i = 1; i <= list.Count(); ++i) {
     const std::int32_t n = list.GetElement(i);
     if (n <= 0 || n > db.GetElementCount() || db.IsDeleted(n)) continue;
     if (titles) {
-      std::string title = WideToCp1252(db.GetTitleText(n));
+      std::string title = WideToUtf8(db.GetTitleText(n));
       if (filter) FilterAndReportString(*filter, title, false, count);
       out += "\r\n" + QATextLine("T: ", title);
     }
     std::vector<std::string> lines = ComponentsToTexts(db, n, mode, allowHtml, ids);
     if (lines.empty()) continue;
+    ++elements;
     if (filter)
       for (std::string& line : lines) FilterAndReportString(*filter, line, false, count);
     for (const std::string& line : lines) {
@@ -379,7 +398,10 @@ bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHt
     out += "\r\n";
   }
   if (replaced) *replaced = count;
-  return WriteStringToTextFile(file, out);
+  if (exported) *exported = elements;
+  // UTF-8 with its byte-order mark: every text keeps every letter, and the import (here
+  // or elsewhere) knows how to read it.
+  return WriteStringToTextFile(file, kUtf8Mark + out);
 }
 
 }  // namespace qv

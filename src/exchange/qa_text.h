@@ -44,8 +44,10 @@ struct TQASkippedLine {
 class TQATextReader {
  public:
   // With `decodeUtf8` each line is read as UTF-8 (Windows-1252 when it is not valid
-  // UTF-8) and every character from 128 up is written as "&#" code ";".
-  explicit TQATextReader(bool decodeUtf8) : decodeUtf8_(decodeUtf8) {}
+  // UTF-8) and every character from 128 up is written as "&#" code ";". With
+  // `unicodeLines` the lines are characters already (a UTF-16 file), not bytes.
+  explicit TQATextReader(bool decodeUtf8, bool unicodeLines = false)
+      : decodeUtf8_(decodeUtf8), unicodeLines_(unicodeLines) {}
   // One line as read (a code-2 character already a CR LF); true when it completed the
   // previous item, which is moved into `item`.
   bool AddLine(const std::u16string& line, TItemTexts& item);
@@ -55,6 +57,7 @@ class TQATextReader {
 
  private:
   bool decodeUtf8_;
+  bool unicodeLines_;
   bool pending_ = false;
   bool firstLine_ = true;
   int lineNo_ = 0;
@@ -62,7 +65,9 @@ class TQATextReader {
   std::vector<TQASkippedLine> skipped_;
 };
 
-// The items of a whole file's bytes (encoding told by its byte-order mark).
+// The items of a whole file's bytes (encoding told by its byte-order mark). A file that
+// declares itself UTF-8 or UTF-16 is decoded whatever `decodeUtf8` says: its letters
+// beyond the code page would be lost otherwise.
 std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped);
 
 // One written line: the prefix, then the text trimmed of blanks, CR and LF at both ends,
@@ -100,7 +105,7 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
 int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices);
 
 // The "Q: "/"A: " lines (mode 0) or the one line of all texts (mode 1) of element n's
-// components; none when it has no question or answer. Texts are plain unless
+// components, in UTF-8; none when it has no question or answer. Texts are plain unless
 // `allowHtml`; with `ids` an "E: " line goes first.
 std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids);
 // The question (the first text, RTF or HTML question component) and the answer (the
@@ -109,11 +114,13 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
 void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allowHtml, bool utf8, std::string& question,
                          std::string& answer);
 // Writes the lines of the listed elements to the file (with the titles when asked),
-// each element's lines followed by an empty line. False when the file cannot be written.
+// each element's lines followed by an empty line; the file is UTF-8 with its
+// byte-order mark. False when the file cannot be written.
 // With a filter every line (and title) is filtered first, each change reported and
-// counted in `replaced`.
+// counted in `replaced`. `exported` counts the elements that gave lines.
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
-              const std::string& file, const TReplaceFilter* filter = nullptr, std::int32_t* replaced = nullptr);
+              const std::string& file, const TReplaceFilter* filter = nullptr, std::int32_t* replaced = nullptr,
+              std::int32_t* exported = nullptr);
 
 }  // namespace qv
 

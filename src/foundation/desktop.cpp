@@ -1,6 +1,7 @@
 #include "foundation/desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,61 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
   return kShellSuccess;
 }
 
+// Runs the program (looked up on PATH) and returns what it wrote to its output, trimmed;
+// empty when it cannot start, fails, or has not finished within two seconds.
+std::string RunForOutput(const std::string& program, const std::vector<std::string>& arguments) {
+  ReapFinished();
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+  std::vector<std::string> args{program};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return {};
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (err != 0) {
+    close(pipeEnds[0]);
+    return {};
+  }
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{pipeEnds[0], POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[512];
+    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done != pid) {
+    // Still running (or not yet reaped): reaped later; its answer does not count.
+    PendingChildren().push_back(pid);
+    return {};
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r' || output.back() == ' ')) output.pop_back();
+  return output;
+}
+
 TDesktop& FallbackDesktop() {
   static TDesktop fallback;
   return fallback;
@@ -97,6 +153,12 @@ TDesktop* installed = nullptr;
 }  // namespace
 
 int TDesktop::OpenDocument(const std::string& path) { return Spawn("xdg-open", {path}, "", true); }
+
+bool TDesktop::HasHandlerFor(const std::string& path) {
+  const std::string type = RunForOutput("xdg-mime", {"query", "filetype", path});
+  if (type.empty()) return false;
+  return !RunForOutput("xdg-mime", {"query", "default", type}).empty();
+}
 
 int TDesktop::EditDocument(const std::string&) { return kShellNoAssociation; }
 

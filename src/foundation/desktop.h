@@ -24,6 +24,9 @@ class TDesktop {
   virtual ~TDesktop() = default;
   // Opens the file or folder with the desktop's handler for its type.
   virtual int OpenDocument(const std::string& path);
+  // Whether the desktop has a program for the file's type (xdg-mime names a default
+  // handler); asked before opening is offered, so that nothing fails in the user's face.
+  virtual bool HasHandlerFor(const std::string& path);
   // Opens the file in the desktop's editor for its type; kShellNoAssociation when the
   // desktop has no separate editor (the caller then opens the file).
   virtual int EditDocument(const std::string& path);

@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -305,6 +307,15 @@ void ShellOpen(const std::string& fileOrAddress) {
   // Files go through the file routines, which ask before opening anything that is not
   // a plain document and report their own failures.
   ShellExecuteFile(fileOrAddress, "", "", "Open", swShowNormal);
+}
+
+void ReportExportWritten(const std::string& file, const std::string& summary) {
+  const std::string text = summary + "\r\nFile: " + file + " (" + FormatByteSize(FileSizeOf(file)) + ")";
+  if (!Desktop().HasHandlerFor(file)) {
+    MessageBoxes().MsgDialogInformation(text);
+    return;
+  }
+  if (AskYesNo(text + "\r\n\r\nOpen the file?") == idYes) ShellOpen(file);
 }
 
 // ---- Clipboard ------------------------------------------------------------------------

@@ -120,6 +120,11 @@ bool ConvertPictureFile(const std::string& source, const std::string& target);
 // Opens a file with the desktop's handler, or an address in the browser; a failure is
 // reported with ReportShellError.
 void ShellOpen(const std::string& fileOrAddress);
+// The end of an export that wrote `file`: tells what was written (`summary`, then the
+// file and its size) and, when the desktop has a program for the file's type, offers to
+// open it. Without such a program nothing is attempted: the export did its work, and a
+// missing handler is no failure of it.
+void ReportExportWritten(const std::string& file, const std::string& summary);
 
 // ---- Clipboard ------------------------------------------------------------------------
 

@@ -768,9 +768,11 @@ std::string CompressedPicture(TRegistry& registry, const std::string& file, bool
 std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name,
                                 bool offerCompression, bool copy, std::int32_t user) {
   if (!CheckImportFile(db, registry, file)) return 0;
+  // The name proposed is the source file's, also when a compressed copy is imported.
+  const std::string proposed = name.empty() ? FileNameWithoutExtension(file) : name;
   const std::string compressed = CompressedPicture(registry, file, offerCompression);
-  if (compressed.empty()) return AddObject(db, registry, file, name, copy, user);
-  const std::int32_t member = AddObject(db, registry, compressed, name, copy, user);
+  if (compressed.empty()) return AddObject(db, registry, file, proposed, copy, user);
+  const std::int32_t member = AddObject(db, registry, compressed, proposed, copy, user);
   RemoveFile(compressed);
   return member;
 }
@@ -818,7 +820,8 @@ std::int32_t AddObject(TDatabase& db, TRegistry& registry, const std::string& fi
 std::int32_t ImportObject(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name,
                           bool copy) {
   try {
-    std::string memberName = name.empty() ? file : name;
+    // Without a name the file's own (without folder and extension) is proposed.
+    std::string memberName = name.empty() ? FileNameWithoutExtension(file) : name;
     std::int32_t existing = 0;
     if (FindWebSourceMember(registry, memberName, existing)) return existing;
     if (!AskUniqueName(registry, memberName, true)) return 0;

@@ -58,6 +58,9 @@ TEST_F(ElementSearchTest, SinglePhrasesFindTheElementsWhoseTextsHoldThem) {
   const auto noir = AddWithText(u"Epsilon", u"CAF\u00c9 NOIR");
   const auto greek = AddWithText(u"Zeta", u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u03ba\u03b5\u03af\u03bc\u03b5\u03bd\u03bf");
   const auto bear = AddWithText(u"Eta", u"brown bear. Quick!");
+  const auto lodz = AddWithText(u"Theta", u"\u0141\u00f3d\u017a is a city");
+  const auto moscow = AddWithText(u"Iota", u"\u041c\u043e\u0441\u043a\u0432\u0430 \u0441\u0442\u043e\u043b\u0438\u0446\u0430");
+  const auto street = AddWithText(u"Kappa", u"GRO\u00dfE STRA\u00dfE \u00dcBER");
   struct Case {
     const char* phrase;
     bool matchCase;
@@ -74,6 +77,13 @@ TEST_F(ElementSearchTest, SinglePhrasesFindTheElementsWhoseTextsHoldThem) {
       {"cafe", false, false, {}},                     // an accent is not dropped
       {"\u03ba\u03b5\u03af\u03bc\u03b5\u03bd\u03bf", false, false, {greek}},
       {"alpha", false, false, {fox}},                 // titles are texts too
+      // Letters beyond Latin-1 meet their capitals: Polish, Greek, Cyrillic, German.
+      {"\u0142\u00f3d\u017a", false, false, {lodz}},
+      {"\u0142\u00f3d\u017a", true, false, {}},
+      {"\u0395\u039b\u039b\u0397\u039d\u0399\u039a\u0386", false, false, {greek}},
+      {"\u043c\u043e\u0441\u043a\u0432\u0430 \u0421\u0422\u041e\u041b\u0418\u0426\u0410", false, false, {moscow}},
+      {"stra\u00dfe \u00fcber", false, false, {street}},
+      {"\u00fcber", false, true, {street}},
       {"missing", false, false, {}},
   };
   for (const Case& c : cases) {

@@ -1294,5 +1294,111 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   db.CloseCollection();
 }
 
+// Questions and answers in several scripts go out through File > Export > Q&A text and
+// come back through File > Import > Q&A text as new items with the same texts; the
+// finished export says what it wrote (the test's desktop has no program for text files,
+// so no opening is attempted and no error shows).
+TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) {
+  deadline_ = Clock::now() + 150s;
+  // Each pair as the import stores it (letters beyond ASCII as character references),
+  // and the title its question gives.
+  struct TPair {
+    std::string question, answer;
+    std::u16string title;
+  };
+  const std::vector<TPair> pairs = {
+      {"&#321;&#243;d&#378; liegt in?", "Polen &#8212; &#220;bung", u"\u0141\u00f3d\u017a liegt in?"},
+      {"&#26481;&#20140;&#12399;&#65311;", "&#913;&#952;&#942;&#957;&#945; &#1080; &#1052;&#1086;&#1089;&#1082;&#1074;&#1072;",
+       u"\u6771\u4eac\u306f\uff1f"},
+  };
+  {
+    TDatabase db;
+    std::string path = DefaultCollection();
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    for (const TPair& pair : pairs) {
+      TItemTexts texts;
+      texts.question = pair.question;
+      texts.answers[0] = pair.answer;
+      ASSERT_GT(AddQAItem(db, 1, texts, TQAImportChoices{}), 0);
+    }
+    db.CloseCollection();
+  }
+  StartAtLevel(3);  // Professional: the Import and Export menus are shown
+  StartProgram();
+  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  const std::string file = home_.File("export_qa.txt");
+  // Keys that open the text file browser, then the path typed into it and Enter.
+  auto chooseTextFile = [&](const std::string& path) {
+    const std::string dialog = WaitForWindow("^Text files$", 10s);
+    if (dialog.empty()) return false;
+    Focus(dialog);
+    std::this_thread::sleep_for(500ms);
+    Type(path);
+    Keys("Return");
+    return true;
+  };
+  Focus(window);
+  std::this_thread::sleep_for(1500ms);
+  Keys("alt+f");
+  Keys("e");
+  Keys("q");  // File > Export > Q&A text
+  std::string dialog = WaitForWindow("^Select$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "the export options were not shown";
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_qa_export_options.png");
+  Focus(dialog);
+  Keys("Return");  // the options as they are
+  ASSERT_TRUE(chooseTextFile(file)) << "the export asked for no file";
+  // The export reports what it wrote, as information, not as an error.
+  dialog = WaitForWindow("^Information$", 15s);
+  EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "the finished export showed an error";
+  ASSERT_FALSE(dialog.empty()) << "the finished export said nothing";
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_qa_exported.png");
+  Focus(dialog);
+  Keys("Return");
+  ASSERT_TRUE(fs::is_regular_file(file));
+
+  // File > Import > Q&A text (the Import menu's second item) of the same file; "i" also
+  // marks Installation, so it only highlights Import, which Right opens.
+  Focus(window);
+  std::this_thread::sleep_for(1000ms);
+  Keys("alt+f");
+  Keys("i");
+  Keys("Right");
+  Keys("Down");
+  Keys("Return");
+  ASSERT_TRUE(chooseTextFile(file)) << "the import asked for no file";
+  dialog = WaitForWindow("^Import Text$", 10s);
+  ASSERT_FALSE(dialog.empty()) << "the import dialog did not show";
+  Focus(dialog);
+  Keys("Return");  // OK, with "Decode UTF-8" ticked as it comes
+  EXPECT_TRUE(WaitForWindowGone("^Import Text$", 15s));
+  EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "the import reported an error";
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  // The collection holds each pair twice: as made and as imported, with the same texts.
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::vector<std::int32_t> items = Items(db);
+  ASSERT_EQ(items.size(), 2 * pairs.size()) << test::ReadBytes(file);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto made = QuestionAndAnswer(db, items[i]);
+    const auto imported = QuestionAndAnswer(db, items[i + pairs.size()]);
+    EXPECT_EQ(made.first, std::u16string(pairs[i].question.begin(), pairs[i].question.end()));
+    EXPECT_EQ(imported, made);
+    EXPECT_EQ(db.GetTitleText(items[i]), pairs[i].title);
+    EXPECT_EQ(db.GetTitleText(items[i + pairs.size()]), pairs[i].title);
+  }
+  db.CloseCollection();
+}
+
 }  // namespace
 }  // namespace qv

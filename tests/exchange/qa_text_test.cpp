@@ -12,10 +12,12 @@
 #include "foundation/report_file.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/html_text.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
 #include "support/collection_services.h"
@@ -168,13 +170,13 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   ASSERT_NE(db_.PendingQueue(), nullptr);
   EXPECT_TRUE(db_.PendingQueue()->Contains(items[0]));
 
-  // The export writes both questions with their correct answers; read back, they give the
-  // same questions and answers.
+  // The export writes both questions with their correct answers (UTF-8 behind its
+  // byte-order mark); read back, they give the same questions and answers.
   TQueue list;
   for (std::int32_t n : items) list.AddElement(n, false);
   const std::string out = home_.File("out.txt");
   ASSERT_TRUE(ExportQA(db_, list, 0, false, false, true, out));
-  EXPECT_EQ(test::ReadBytes(out), "E: " + std::to_string(items[0]) +
+  EXPECT_EQ(test::ReadBytes(out), "\xEF\xBB\xBF" "E: " + std::to_string(items[0]) +
                                       "\r\nQ: Capital of France\r\nA: Paris\r\n\r\n"
                                       "E: " + std::to_string(items[1]) +
                                       "\r\nQ: Largest planet\r\nA: Jupiter\r\n\r\n");
@@ -190,8 +192,8 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   std::int32_t replaced = 0;
   ASSERT_TRUE(ExportQA(db_, list, 0, false, true, false, out, &filter, &replaced));
   CloseReportFile(false);
-  EXPECT_EQ(test::ReadBytes(out).substr(0, 66),
-            "\r\nT: Capital of Gaul\r\nQ: Capital of Gaul\r\nA: the City of Light\r\n\r\n")
+  EXPECT_EQ(test::ReadBytes(out).substr(0, 69),
+            "\xEF\xBB\xBF" "\r\nT: Capital of Gaul\r\nQ: Capital of Gaul\r\nA: the City of Light\r\n\r\n")
       << test::ReadBytes(out);
   EXPECT_EQ(replaced, 3);  // the title, the question and the answer
   // All texts in one line, separated by a line of underscores written with code 2.
@@ -226,6 +228,83 @@ TEST_F(QATextCollectionTest, ItemsFromAChosenTemplateTakeItsLayoutAndBecomeItsUs
     EXPECT_EQ(texts[0].first, "Capital of Italy");
     EXPECT_EQ(texts[1].first, "Rome");
   }
+}
+
+// What the export writes, the import reads back whole: questions and answers in several
+// scripts, as HTML documents and as plain texts, exported with and without HTML, come
+// back as new items with the same texts and titles. A file without any question and
+// answer says so.
+TEST_F(QATextCollectionTest, ExportedItemsComeBackWithEveryTextBeyondAscii) {
+  TRegistry* texts = db_.GetRegistry(rkText);
+  // An HTML document as the element window stores it: a member whose file holds it.
+  const auto html = [&](const std::string& name, const std::string& document) {
+    const std::string file = home_.File(name);
+    test::WriteBytes(file, document);
+    return ImportHTMLFile(db_, *texts, file, true);
+  };
+  const auto plain = [&](const std::u16string& text) { return texts->AddText(text); };
+  struct TPair {
+    std::int32_t question, answer;
+    std::string plainQuestion, plainAnswer;
+  };
+  const std::vector<TPair> pairs = {
+      {html("q1.htm", "<html><body><p>\u0141\u00f3d\u017a is a city</p><p>in Poland</p></body></html>"),
+       html("a1.htm", "<html><body><b>\u00dcber</b> &#220;bung \u6771\u4eac</body></html>"),
+       "\u0141\u00f3d\u017a is a city\r\nin Poland", "\u00dcber \u00dcbung \u6771\u4eac"},
+      {plain(u"Stra\u00dfe?"), plain(u"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u2014 \u041c\u043e\u0441\u043a\u0432\u0430"),
+       "Stra\u00dfe?", "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u2014 \u041c\u043e\u0441\u043a\u0432\u0430"},
+  };
+  TQueue list;
+  for (const TPair& p : pairs) {
+    const std::int32_t n = db_.AddElement(0, 1, etItem, 0);
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    SetStandardLayout(data, 13);
+    data.SetTextMember(1, p.question, false);
+    data.SetTextMember(2, p.answer, false);
+    data.SetElementNumber(n);
+    data.SetModified();
+    data.Save(n);
+    db_.SetTitleText(n, Utf8ToWide(p.plainQuestion.substr(0, p.plainQuestion.find('\r'))));
+    list.AddElement(n, false);
+  }
+  // The plain question and answer of an element, whatever form its texts are in.
+  const auto plainTexts = [&](std::int32_t n) {
+    TComponentData own(db_), templ(db_), merged(db_);
+    TDisposeOnExit a(own), b(templ), c(merged);
+    db_.MergeComponentData(n, own, templ, merged);
+    std::string q, ans;
+    QuestionAndAnswerOf(db_, merged, true, true, q, ans);
+    return std::pair{HtmlToTextUtf8(q), HtmlToTextUtf8(ans)};
+  };
+  for (const bool allowHtml : {true, false}) {
+    SCOPED_TRACE(allowHtml);
+    const std::string file = home_.File("export_qa.txt");
+    std::int32_t exported = 0;
+    ASSERT_TRUE(ExportQA(db_, list, 0, allowHtml, false, false, file, nullptr, nullptr, &exported));
+    EXPECT_EQ(exported, 2);
+    const std::int32_t before = db_.GetElementCount();
+    boxes_.shown.clear();
+    EXPECT_EQ(ImportQAText(db_, file, TQAImportChoices{}), 2) << test::ReadBytes(file);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
+    const std::vector<std::int32_t> items = NewItems(before);
+    ASSERT_EQ(items.size(), 2u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(plainTexts(items[i]), (std::pair{pairs[i].plainQuestion, pairs[i].plainAnswer}));
+      EXPECT_EQ(plainTexts(items[i]), plainTexts(list.GetElement(static_cast<int>(i) + 1)));
+      // The title is the question's first line, letters and all.
+      const std::string firstLine = pairs[i].plainQuestion.substr(0, pairs[i].plainQuestion.find('\r'));
+      EXPECT_EQ(WideToUtf8(db_.GetTitleText(items[i])).substr(0, firstLine.size()), firstLine);
+    }
+  }
+  // Nothing to import: said so, nothing added.
+  const std::string empty = home_.File("words.txt");
+  test::WriteBytes(empty, "T: just a title\r\n\r\n");
+  const std::int32_t before = db_.GetElementCount();
+  boxes_.shown.clear();
+  EXPECT_EQ(ImportQAText(db_, empty, TQAImportChoices{}), 0);
+  EXPECT_EQ(db_.GetElementCount(), before);
+  EXPECT_NE(boxes_.LastText().find("No questions with answers found"), std::string::npos) << boxes_.LastText();
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "foundation/desktop.h"
+#include "foundation/message_boxes.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -157,6 +161,61 @@ TEST_F(SystemInfoTest, ServicesGoThroughTheInstalledDisplay) {
   // Without a display: no Esc, no wave audio on the clipboard.
   EXPECT_FALSE(EscapePressed());
   EXPECT_FALSE(SaveClipboardWave("/tmp/never-written.wav"));
+}
+
+// The end of an export: what was written is told; opening is offered only when the
+// desktop has a program for the file, and never attempted otherwise.
+TEST_F(SystemInfoTest, AFinishedExportSaysWhatItWroteAndOffersToOpenIt) {
+  test::TTempHome home;
+  const std::string file = home.File("export_qa.txt");
+  test::WriteBytes(file, std::string(2048, 'x'));
+  test::TRecordingDesktop desktop;
+  desktop.hasHandler = false;
+  ReportExportWritten(file, "2 elements exported");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogInformation");
+  EXPECT_EQ(boxes.shown[0].text.rfind("2 elements exported\r\nFile: " + file + " (", 0), 0u) << boxes.shown[0].text;
+  EXPECT_TRUE(desktop.documents.empty());
+
+  desktop.hasHandler = true;
+  boxes.answers = {idNo, idYes};
+  ReportExportWritten(file, "2 elements exported");
+  EXPECT_EQ(boxes.shown.back().kind, "MsgDialogYesNo");
+  EXPECT_NE(boxes.shown.back().text.find("Open the file?"), std::string::npos);
+  EXPECT_TRUE(desktop.documents.empty());
+  ReportExportWritten(file, "2 elements exported");
+  EXPECT_EQ(desktop.documents, std::vector<std::string>{file});
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0);
+}
+
+// The desktop's own answer comes from xdg-mime: the file's type, then its default program.
+TEST_F(SystemInfoTest, TheDesktopKnowsAProgramOnlyWhenXdgMimeNamesOne) {
+  test::TTempHome home;
+  const std::string bin = home.File("bin");
+  std::filesystem::create_directories(bin);
+  const std::string file = home.File("notes.txt");
+  test::WriteBytes(file, "x");
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  TDesktop desktop;
+  struct {
+    const char* script;
+    bool known;
+  } const cases[] = {
+      {"#!/bin/sh\n[ \"$2\" = filetype ] && echo text/plain && exit 0\necho editor.desktop\n", true},
+      {"#!/bin/sh\n[ \"$2\" = filetype ] && echo text/plain && exit 0\nexit 0\n", false},  // no default program
+      {"#!/bin/sh\nexit 4\n", false},
+  };
+  for (const auto& c : cases) {
+    test::WriteBytes(bin + "/xdg-mime", c.script);
+    std::filesystem::permissions(bin + "/xdg-mime", std::filesystem::perms::owner_all);
+    EXPECT_EQ(desktop.HasHandlerFor(file), c.known) << c.script;
+  }
+  std::filesystem::remove(bin + "/xdg-mime");
+  setenv("PATH", bin.c_str(), 1);
+  EXPECT_FALSE(desktop.HasHandlerFor(file));  // no xdg-mime at all
+  setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace

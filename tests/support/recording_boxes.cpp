@@ -68,6 +68,7 @@ char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoic
 
 bool TRecordingBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
   shown.push_back({"InputQuery", prompt, caption});
+  proposals.push_back(text);
   if (inputs.empty()) return false;
   std::string typed = inputs.front();
   inputs.pop_front();

@@ -26,6 +26,7 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::deque<int> answers;           // answers to the questions, in order
   std::deque<char> choices;          // keys chosen in pick-one boxes (0 cancels)
   std::deque<std::string> inputs;    // texts typed into input boxes ("\x1b" cancels)
+  std::vector<std::string> proposals;  // the texts the input boxes offered, in order
   std::vector<TChoice> lastChoices;  // the options of the last pick-one box
   // The pickers: each is recorded ("Checklist" with its message, "PickInterval" with the
   // picker's caption) and answered by its hook; without one it is cancelled.

@@ -1,6 +1,6 @@
 // A desktop for tests: every document, address and program it is asked to open, and
 // every mail it is handed, is recorded; each request succeeds (or fails with `code`
-// when set).
+// when set), and every file type has a program (unless `hasHandler` is cleared).
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ class TRecordingDesktop final : public TDesktop {
     addresses.push_back(url);
     return code;
   }
+  bool HasHandlerFor(const std::string&) override { return hasHandler; }
   int OpenDocument(const std::string& path) override {
     documents.push_back(path);
     return code;
@@ -40,6 +41,7 @@ class TRecordingDesktop final : public TDesktop {
   std::vector<std::string> addresses, documents, programs;
   std::vector<std::string> programArguments;  // of the last program run
   int code = kShellSuccess;
+  bool hasHandler = true;  // whether the desktop has a program for every file type
 
  private:
   TDesktop* previous_ = nullptr;

@@ -26,6 +26,7 @@
 #include "exchange/forms/element_clipboard_qt.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -428,7 +429,7 @@ void TBrowser::UpdateCaption() {
   const bool translated = services_.usesTranslatedInterface && services_.usesTranslatedInterface();
   const std::string caption =
       ownCaption_.empty() ? BrowserCaption(db_, Kind(), grid_->Parameters(), GetCount(), translated) : ownCaption_;
-  setWindowTitle(FromCp1252(caption));
+  setWindowTitle(ScreenTextToQString(caption));
 }
 
 void TBrowser::SetCaption(const std::string& caption) {
@@ -640,7 +641,7 @@ void TBrowser::LearnList(std::uint8_t kind) {
   const std::string file = folder + (kind == 3 ? "/learn.sub" : "/review.sub");
   if (services_.bringElementWindowToFront) services_.bringElementWindowToFront();
   if (!grid_->SaveList(file)) return;
-  if (services_.learnList && services_.learnList(kind, file, windowTitle().toStdString())) close();
+  if (services_.learnList && services_.learnList(kind, file, ScreenTextFromQString(windowTitle()))) close();
 }
 
 void TBrowser::SavePending() {
@@ -676,7 +677,7 @@ void TBrowser::Find() {
   const std::string wanted = Utf8ToCp1252(text);
   const int row = grid_->FindTitle(wanted, CurrentRow(), options);
   if (row > 0) SetCurrentRow(row);
-  else MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + wanted + "\"");
+  else MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + text + "\"");
 }
 
 void TBrowser::FindAll() {
@@ -686,9 +687,9 @@ void TBrowser::FindAll() {
   if (s.caseSensitive) options |= frMatchCase;
   if (s.matchWords) options |= frWholeWord;
   const std::string wanted = Utf8ToCp1252(s.searchText);
-  const int found = grid_->FindAllTitles(wanted, options, windowTitle().toStdString());
+  const int found = grid_->FindAllTitles(wanted, options, ScreenTextFromQString(windowTitle()));
   model_->Reset();
-  if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + wanted + "\"");
+  if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + s.searchText + "\"");
   if (found > 0) OpenChild(bkSubset);
 }
 

@@ -601,9 +601,9 @@ void TContents::BuildPopupMenu() {
     AskYesNo("Add burden figures?");
     std::string folder;
     if (!GetReportsFolder(db_, folder)) return;
-    const QString name = ToQString(ChooseFileName(folder, "Contents.txt", fkText));
+    const QString name = PathToQString(ChooseFileName(folder, "Contents.txt", fkText));
     if (name.isEmpty()) return;
-    const std::string file = FromQString(name);
+    const std::string file = PathFromQString(name);
     if (!ConfirmOverwrite(file)) return;
     TWaitCursor cursor;
     if (SaveOutline(file, counts)) {

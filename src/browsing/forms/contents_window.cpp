@@ -337,7 +337,7 @@ void TContents::ReloadTree() { tree_->ReloadTree(); }
 
 void TContents::UpdateCaption() {
   const std::string caption = services_.localizedCaption ? services_.localizedCaption() : std::string();
-  setWindowTitle(ToQString(ContentsCaption(caption, IsSecondWindow(), db_.CollectionPath())));
+  setWindowTitle(ScreenTextToQString(ContentsCaption(caption, IsSecondWindow(), db_.CollectionPath())));
   ApplyTreeFont();
   if (!IsSecondWindow() && db_.CollectionOpen()) {
     synch_->setChecked(CollectionOptions().synchronizeElementWithContents);

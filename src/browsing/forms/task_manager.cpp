@@ -1,4 +1,5 @@
 #include "browsing/forms/task_manager.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -431,8 +432,8 @@ void TTaskManager::Export(bool html) {
   std::string folder;
   if (!list) return;
   GetReportsFolder(db_, folder);
-  const QString file = QString::fromStdString(ChooseFileName(folder, FileNameOf(list->BaseName()) + (html ? ".htm" : ".txt"), fkText));
-  if (file.isEmpty() || !ConfirmOverwrite(file.toStdString())) return;
+  const QString file = PathToQString(ChooseFileName(folder, FileNameOf(list->BaseName()) + (html ? ".htm" : ".txt"), fkText));
+  if (file.isEmpty() || !ConfirmOverwrite(PathFromQString(file))) return;
   TTasklist::TExportDetail detail = TTasklist::edDescriptions;
   if (html) {
     const char choice = ChoicesCentered("Export options", {{'D', "&Descriptions only"},
@@ -441,18 +442,18 @@ void TTaskManager::Export(bool html) {
     if (choice == 0) return;
     detail = choice == 'F' ? TTasklist::edFull : choice == 'P' ? TTasklist::edPriorities : TTasklist::edDescriptions;
   }
-  if (list->ExportTasklist(file.toStdString(), html, detail) && html && services_.openFile) {
-    services_.openFile(file.toStdString());
+  if (list->ExportTasklist(PathFromQString(file), html, detail) && html && services_.openFile) {
+    services_.openFile(PathFromQString(file));
   }
 }
 
 void TTaskManager::ImportText() {
   TTasklist* list = List();
   if (!list) return;
-  const QString file = QString::fromStdString(ChooseExistingFile(list->BaseName() + ".txt", "*.txt", fkText));
+  const QString file = PathToQString(ChooseExistingFile(list->BaseName() + ".txt", "*.txt", fkText));
   if (file.isEmpty()) return;
   std::int32_t processed = 0, created = 0;
-  list->ImportText(file.toStdString(), services_.addTaskFromText, processed, created);
+  list->ImportText(PathFromQString(file), services_.addTaskFromText, processed, created);
   RefreshGrid(CurrentTask(), true);
   MessageBoxes().MsgDialogInformation("Tasks processed: " + std::to_string(processed) + "\r\n" + "New tasks: " + std::to_string(created));
 }

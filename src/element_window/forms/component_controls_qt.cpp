@@ -1,6 +1,7 @@
 // The component widgets on the element window's paint box and the editor window around a
 // component that is edited or dragged.
 #include "element_window/forms/component_controls_qt.h"
+#include "foundation/forms/qt_text.h"
 #include "platform/program_folder.h"
 
 #include <QBoxLayout>
@@ -649,7 +650,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
-  View()->load(QUrl::fromLocalFile(QString::fromStdString(path)));
+  View()->load(QUrl::fromLocalFile(PathToQString(path)));
 }
 
 void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
@@ -663,7 +664,7 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   // A base address lets the document's relative links (the program's internal ones
   // among them) resolve, so that a click on them reaches the program.
   View()->setHtml(QString::fromStdU16String(text),
-                  QUrl::fromLocalFile(QString::fromStdString(ProgramFolder()) + QLatin1Char('/')));
+                  QUrl::fromLocalFile(PathToQString(ProgramFolder()) + QLatin1Char('/')));
 }
 
 void TQtHtmlControl::DocumentReady() {

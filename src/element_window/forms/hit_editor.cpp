@@ -193,7 +193,7 @@ void EditHitArea(TElWindForm& form, int n) {
   std::string path, name;
   components.GetComponentFile(n, false, path, name);
   THitEditor editor(&form);
-  if (!path.empty()) editor.LoadPicture(QString::fromStdString(path));
+  if (!path.empty()) editor.LoadPicture(PathToQString(path));
   editor.exec();
 }
 

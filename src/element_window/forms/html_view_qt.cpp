@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "element_window/forms/component_controls_qt.h"
+#include "foundation/forms/qt_text.h"
 #include "collection/collection_options.h"
 #include "element_window/html_view.h"
 #include "foundation/forms/fonts_qt.h"
@@ -164,7 +165,7 @@ bool TQtHtmlControl::FollowLink() {
 
 void TQtHtmlControl::ApplyStylesheet() {
   if (!widget_ || settings_.stylesheetPath.empty()) return;
-  QFile file(QString::fromStdString(settings_.stylesheetPath));
+  QFile file(PathToQString(settings_.stylesheetPath));
   // A style sheet is text of a modest size; anything larger is not applied.
   if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) return;
   const QString css = QString::fromUtf8(file.readAll());

@@ -36,7 +36,7 @@ TImgScaler::TImgScaler(TElWind& w, int n, QWidget* parent) : QDialog(parent), w_
   std::string folder;
   if (GetTempFolder(w_.Database(), folder)) scaledFile_ = JoinPath(folder, "scaled.jpg");
   QString failure;
-  if (!ReadPicture(ToQString(file_), original_, failure)) original_ = QImage();
+  if (!ReadPicture(PathToQString(file_), original_, failure)) original_ = QImage();
 
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

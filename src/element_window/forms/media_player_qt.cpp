@@ -2,16 +2,35 @@
 #include "element_window/forms/media_player_qt.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
+#include <algorithm>
+#include <set>
 
+#include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 
 namespace qv {
+
+namespace {
+
+// The files found unplayable in this session: each is reported once, not at every
+// repetition of the element that plays it.
+std::set<std::string>& FailedFiles() {
+  static std::set<std::string> failed;
+  return failed;
+}
+
+bool AsciiOnly(const std::string& path) {
+  return std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
 
 TQtMediaPlayer::TQtMediaPlayer(bool video)
     : player_(std::make_unique<QMediaPlayer>()) {
@@ -53,20 +72,21 @@ void TQtMediaPlayer::Failed(const QString& text) {
   if (!open_) return;
   const std::string file = file_;
   open_ = false;
-  failedFile_ = file;
-  ReportError("Cannot open player device\r\n" + (text.isEmpty() ? std::string("The file cannot be played") : text.toStdString()) +
+  FailedFiles().insert(file);
+  ReportError("Cannot open player device\r\n" + (text.isEmpty() ? std::string("The file cannot be played") : ScreenTextFromQString(text)) +
               "\r\nFile: " + file);
 }
 
 TQtMediaPlayer::~TQtMediaPlayer() {
   player_->stop();
+  player_->setSource(QUrl());
   player_->setVideoOutput(static_cast<QObject*>(nullptr));
   // A video widget nobody took over is ours to free.
   if (video_ && !video_->parent()) delete video_.data();
 }
 
 bool TQtMediaPlayer::Open(const std::string& path) {
-  const QString file = QString::fromStdString(path);
+  const QString file = PathToQString(path);
   if (!QFileInfo(file).isFile()) {
     Close();
     return false;
@@ -74,10 +94,25 @@ bool TQtMediaPlayer::Open(const std::string& path) {
   // Reopening the file that is open keeps the player as it is; a file this player found
   // it cannot play is not tried (nor reported) again.
   if (open_ && file_ == path) return true;
-  if (path == failedFile_) return false;
+  if (FailedFiles().count(path) != 0) return false;
   file_ = path;
   open_ = true;
-  player_->setSource(QUrl::fromLocalFile(file));
+  player_->setSource(QUrl());
+  source_.reset();
+  if (AsciiOnly(path)) {
+    player_->setSource(QUrl::fromLocalFile(file));
+  } else {
+    // The FFmpeg backend hands the address percent-encoded to its file reader, which
+    // then finds no file for a name with letters beyond ASCII: such a file is read
+    // through a device the program opens itself.
+    source_ = std::make_unique<QFile>(file);
+    if (!source_->open(QIODevice::ReadOnly)) {
+      Failed(source_->errorString());
+      source_.reset();
+      return false;
+    }
+    player_->setSourceDevice(source_.get(), QUrl::fromLocalFile(file));
+  }
   if (player_->error() != QMediaPlayer::NoError) Failed(player_->errorString());
   return open_;
 }
@@ -88,6 +123,7 @@ void TQtMediaPlayer::Close() {
   file_.clear();
   player_->stop();
   player_->setSource(QUrl());
+  source_.reset();
 }
 
 bool TQtMediaPlayer::IsOpen() const { return open_; }

@@ -9,6 +9,7 @@
 #include "element_window/media_player.h"
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 class QVideoWidget;
 class QWidget;
@@ -49,7 +50,8 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
 
   bool open_ = false;
   std::string file_;
-  std::string failedFile_;
+  // The open file when the player reads it through a device (see Open).
+  std::unique_ptr<QFile> source_;
   std::int64_t endPosition_ = 0;
   std::function<void()> onEnd_;
 };

@@ -1,4 +1,5 @@
 #include "element_window/forms/picture_view.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -16,7 +17,7 @@ bool TPictureView::Load(const std::string& path, const TCropMargins& margins) {
   // The natural size mode shows the picture as it is: it is decoded whole.
   const QSize box = mode_ == kStretchNone || size().isEmpty() ? QSize() : size() * devicePixelRatioF();
   if (!ShowImageFile(read, path, margins, box)) return false;
-  QImageReader header(QString::fromStdString(path));
+  QImageReader header(PathToQString(path));
   header.setAutoTransform(true);
   QSize whole = header.size();
   if (whole.isValid() && HasCropMargins(margins))

@@ -246,7 +246,7 @@ void TPlayerPanels::RecordClick(bool down) {
     QMediaFormat format(QMediaFormat::Wave);
     format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
     recorder_->setMediaFormat(format);
-    recorder_->setOutputLocation(QUrl::fromLocalFile(ToQString(file)));
+    recorder_->setOutputLocation(QUrl::fromLocalFile(PathToQString(file)));
     connect(recorder_.get(), &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString& text) {
       record_->setChecked(false);
       ReportError(FromQString(text));

@@ -27,7 +27,7 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
   auto* layout = new QVBoxLayout(this);
   auto* name = new QLabel(ToQString(memberName), this);
   name->setObjectName(QStringLiteral("MemberName"));
-  auto* path = new QLabel(ToQString(file), this);
+  auto* path = new QLabel(PathToQString(file), this);
   path->setObjectName(QStringLiteral("FileName"));
   layout->addWidget(name);
   layout->addWidget(path);

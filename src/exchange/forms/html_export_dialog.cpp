@@ -15,6 +15,7 @@
 
 #include "collection/database.h"
 #include "exchange/html_export.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -24,8 +25,9 @@ namespace qv {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
-std::string S(const QString& s) { return s.toLocal8Bit().toStdString(); }
+// The settings as the dialog shows them (names and a path, UTF-8).
+QString Q(const std::string& s) { return ScreenTextToQString(s); }
+std::string S(const QString& s) { return ScreenTextFromQString(s); }
 
 QLineEdit* Edit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);

@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "exchange/category_hook.h"
 #include "exchange/mail_import.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/html_text.h"
@@ -121,8 +122,8 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
 
   folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
   archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));
-  importFolder_->setText(QString::fromLocal8Bit(folder_->Name().c_str()));
-  archiveFolder_->setText(QString::fromLocal8Bit(archive_->Name().c_str()));
+  importFolder_->setText(PathToQString(folder_->Name()));
+  archiveFolder_->setText(PathToQString(archive_->Name()));
 }
 
 TImportMailDlg::~TImportMailDlg() = default;
@@ -273,10 +274,10 @@ void TImportMailDlg::PickFolder(bool archive) {
   if (chosen.empty()) return;
   if (archive) {
     archive_ = std::make_unique<TMailFolder>(chosen);
-    archiveFolder_->setText(QString::fromLocal8Bit(archive_->Name().c_str()));
+    archiveFolder_->setText(PathToQString(archive_->Name()));
   } else {
     folder_ = std::make_unique<TMailFolder>(chosen);
-    importFolder_->setText(QString::fromLocal8Bit(folder_->Name().c_str()));
+    importFolder_->setText(PathToQString(folder_->Name()));
   }
   SaveMailFolderPaths(db_, folder_->Path(), archive_->Path());
   if (!archive) LoadMailList();

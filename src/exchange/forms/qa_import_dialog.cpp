@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "exchange/qa_text.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/strings.h"
 #include "registries/template_registry.h"
 #include "foundation/reporting.h"
@@ -54,7 +55,7 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
   auto* change = new QPushButton(QStringLiteral("&Choose file to import"), this);
   change->setObjectName(QStringLiteral("ChangeFile"));
   change->setAutoDefault(false);
-  edit_ = new QLineEdit(QString::fromLocal8Bit(file.c_str()), this);
+  edit_ = new QLineEdit(PathToQString(file), this);
   edit_->setObjectName(QStringLiteral("Edit1"));
   fileRow->addWidget(change);
   fileRow->addWidget(edit_, 1);
@@ -76,7 +77,7 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
   layout->addLayout(buttons);
   connect(change, &QPushButton::clicked, this, [this] {
     const std::string chosen = chooseFile_ ? chooseFile_() : std::string();
-    if (!chosen.empty()) edit_->setText(QString::fromLocal8Bit(chosen.c_str()));
+    if (!chosen.empty()) edit_->setText(PathToQString(chosen));
   });
   connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
   connect(qaGroup_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -128,7 +129,7 @@ void TImportTXTDlg::SetImportTemplate(std::int32_t member, int kind, const std::
 }
 
 void TImportTXTDlg::Accept() {
-  const std::string file = edit_->text().toLocal8Bit().toStdString();
+  const std::string file = PathFromQString(edit_->text());
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
     ReportWarning("File not found: " + file);

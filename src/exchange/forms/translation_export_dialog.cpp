@@ -1,5 +1,6 @@
 // "Translation export options" (see translation_export_dialog.h).
 #include "exchange/forms/translation_export_dialog.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -120,7 +121,7 @@ TTranslationExportDlg::TTranslationExportDlg(TDatabase& db, QWidget* parent) : Q
     if (on) notDuplicated_->setChecked(false);
   });
   connect(browse_, &QPushButton::clicked, this, [this] {
-    const QString file = QString::fromStdString(ChooseSubsetFile(db_));
+    const QString file = PathToQString(ChooseSubsetFile(db_));
     if (!file.isEmpty()) subsetFile_->setText(file);
   });
   connect(ok_, &QPushButton::clicked, this, &TTranslationExportDlg::OKClick);
@@ -157,7 +158,7 @@ void TTranslationExportDlg::UpdateOK() {
   rangeEdit_->setEnabled(range);
   bool ok = true;
   if (subset) {
-    const std::string name = subsetFile_->text().toStdString();
+    const std::string name = PathFromQString(subsetFile_->text());
     ok = subsetFile_->text().toUpper().contains(QLatin1String(".SUB")) && FileFound(name);
   } else if (range) {
     double low = 0, high = 0;
@@ -171,7 +172,7 @@ TTranslationExportOptions TTranslationExportDlg::Options() const {
   TTranslationExportOptions o;
   o.sorting = byOriginal_->isChecked() ? tsByOriginal : byTranslation_->isChecked() ? tsByTranslation : tsByOccurrence;
   o.elements = subset_->isChecked() ? teSubset : range_->isChecked() ? teRange : teWholeSystem;
-  o.subsetFile = subsetFile_->text().toStdString();
+  o.subsetFile = PathFromQString(subsetFile_->text());
   o.range = rangeEdit_->text().toStdString();
   o.selection = untranslated_->isChecked() ? tsUntranslated : all_->isChecked() ? tsAll : tsTranslated;
   o.notDuplicated = notDuplicated_->isChecked();
@@ -192,7 +193,7 @@ void TTranslationExportDlg::OKClick() {
     reject();
     return;
   }
-  if (ExportTranslation(db_, Options(), file)) ShellOpen(file);
+  if (ExportTranslation(db_, Options(), file)) ReportExportWritten(file, "Translation exported");
   accept();
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "exchange/hyperlinks.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/system_info.h"
 
 namespace qv {
@@ -18,7 +19,7 @@ TURLOpenDlg::TURLOpenDlg(const std::vector<std::string>& links, QWidget* parent)
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("ListBox1"));
   for (const std::string& link : links) {
-    auto* item = new QListWidgetItem(QString::fromLocal8Bit(link.c_str()), list_);
+    auto* item = new QListWidgetItem(PathToQString(link), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
@@ -52,7 +53,7 @@ void TURLOpenDlg::OpenURLsClick() {
   for (int i = 0; i < list_->count(); ++i) {
     if (list_->item(i)->checkState() != Qt::Checked) continue;
     // Only web and mail addresses open without a question (ShellOpen asks for files).
-    ShellOpen(list_->item(i)->text().toLocal8Bit().toStdString());
+    ShellOpen(PathFromQString(list_->item(i)->text()));
     WaitSeconds(opened++ == 0 ? 0.6 : 0.05);
   }
   accept();

@@ -1,5 +1,6 @@
 // "Web articles available" (see web_import_dialog.h).
 #include "exchange/forms/web_import_dialog.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -114,11 +115,11 @@ TURLsDlg::TURLsDlg(TDatabase& db, std::int32_t displayed, TWebPageLoader& loader
     bool ok = false;
     const QString text = QInputDialog::getText(this, QStringLiteral("Open address"), QStringLiteral("Address:"),
                                                QLineEdit::Normal, QStringLiteral("https://"), &ok);
-    if (ok && !text.trimmed().isEmpty()) OpenPage(text.trimmed().toStdString());
+    if (ok && !text.trimmed().isEmpty()) OpenPage(PathFromQString(text.trimmed()));
   });
   connect(file, &QPushButton::clicked, this, [this] {
-    const QString path = QString::fromStdString(ChooseExistingFile(OpenCollectionFolder(), "*.htm", fkText));
-    if (!path.isEmpty()) OpenPage(path.toStdString());
+    const QString path = PathToQString(ChooseExistingFile(OpenCollectionFolder(), "*.htm", fkText));
+    if (!path.isEmpty()) OpenPage(PathFromQString(path));
   });
 
   // Showing: the import needs full access; the stored mode is selected.

@@ -1,5 +1,6 @@
 // Pages and pictures fetched for the web page import (see web_page_loader.h).
 #include "exchange/forms/web_page_loader.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -33,10 +34,10 @@ TWebFetchResult TWebPageLoader::Fetch(const std::string& address) {
   QUrl url = QUrl::fromUserInput(QString::fromStdString(address));
   if (url.isLocalFile()) {
     const QString path = url.toLocalFile();
-    result.address = "file://" + path.toStdString();
+    result.address = "file://" + PathFromQString(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-      result.error = "File not found: " + path.toStdString();
+      result.error = "File not found: " + PathFromQString(path);
       return result;
     }
     if (file.size() > maxBytes_) {

@@ -39,8 +39,8 @@ namespace qv {
 namespace {
 
 // Paths are the file system's bytes, not texts.
-QString QPath(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
-std::string Path(const QString& path) { return path.toLocal8Bit().toStdString(); }
+QString QPath(const std::string& path) { return PathToQString(path); }
+std::string Path(const QString& path) { return PathFromQString(path); }
 
 TFileBrowser* gInstance = nullptr;
 
@@ -69,7 +69,7 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   std::string start = request.startFolder;
   if (!DirectoryFound(start)) start = ParentDirectory(start);
   if (!DirectoryFound(start)) start = JoinPath(ProgramFolder(), "systems");
-  if (!DirectoryFound(start)) start = QDir::homePath().toStdString();
+  if (!DirectoryFound(start)) start = PathFromQString(QDir::homePath());
   mask_ = Path(MaskOfFilter());
   SetFolder(start);
   if (!request.name.empty()) nameEdit_->setText(QPath(request.name));
@@ -101,6 +101,12 @@ void TFileBrowser::BuildWindow() {
   options->addWidget(hiddenBox_);
   options->addStretch();
   layout->addLayout(options);
+  // The folder the lists show, so that the user always knows where the browser is.
+  folderLabel_ = new QLabel(this);
+  folderLabel_->setObjectName("FolderLabel");
+  folderLabel_->setTextFormat(Qt::PlainText);
+  folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(folderLabel_);
 
   auto* splitter = new QSplitter(this);
   dirBox_ = new QListWidget(splitter);
@@ -249,6 +255,7 @@ void TFileBrowser::SetFolder(const std::string& folder) {
   try {
     if (!DirectoryFound(folder)) return;
     folder_ = folder.size() > 1 ? RemoveTrailingBackslash(folder) : folder;
+    folderLabel_->setText(QPath(folder_));
     FillLists();
     if (!request_.name.empty() && request_.name.find_first_of("*?") == std::string::npos)
       nameEdit_->setText(QPath(request_.name));
@@ -271,7 +278,7 @@ void TFileBrowser::FillLists() {
   if (!IsRootPath(folder_)) dirBox_->addItem("..");
   dirBox_->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | hidden, QDir::Name | QDir::IgnoreCase));
   QStringList masks;
-  for (const QString& m : QString::fromStdString(mask_).split(';', Qt::SkipEmptyParts))
+  for (const QString& m : QPath(mask_).split(';', Qt::SkipEmptyParts))
     masks << (m == "*.*" ? QStringLiteral("*") : m);
   dir.setNameFilters(masks);
   fileBox_->clear();
@@ -357,7 +364,7 @@ void TFileBrowser::ShowPreview(const std::string& path) {
           video_->show();
         }
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
-                [](QMediaPlayer::Error, const QString& text) { ReportError(FromQString(text)); });
+                [](QMediaPlayer::Error, const QString& text) { ReportError(ScreenTextFromQString(text)); });
         player_->setSource(QUrl::fromLocalFile(QPath(path)));
         mediaPanel_->show();
         player_->play();
@@ -376,7 +383,7 @@ void TFileBrowser::LoadTextPreview(const std::string& path, std::uint64_t limit)
   const std::uint64_t size = FileFound(path) ? static_cast<std::uint64_t>(QFileInfo(QPath(path)).size()) : 0;
   if (size <= limit) {
     const std::string text = ReadTextFile(path);
-    const QString shown = QString::fromLocal8Bit(text.c_str(), static_cast<qsizetype>(text.size()));
+    const QString shown = ScreenTextToQString(text);
     if (UpperCase(ExtractExtension(path)) == "RTF") richEdit_->setPlainText(shown);
     else richEdit_->setPlainText(shown);
   } else {
@@ -534,6 +541,23 @@ void TFileBrowser::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
+  // Typing in the lists writes into the name box: a path or a name typed anywhere in the
+  // browser is what OK (Enter) takes.
+  if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_)) typingInName_ = false;
+  if (e->type() == QEvent::KeyPress && (watched == fileBox_ || watched == dirBox_)) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const QString text = key->text();
+    const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
+                           (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    if (printable) {
+      // The first key replaces what the name box held; the following ones go on after it.
+      if (!typingInName_) nameEdit_->selectAll();
+      typingInName_ = true;
+      nameEdit_->setFocus();
+      QApplication::sendEvent(nameEdit_, e);
+      return true;
+    }
+  }
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
     if (watched == fileBox_) {
       DeleteSelectedFiles();

@@ -100,6 +100,8 @@ class TFileBrowser final : public QDialog {
   QPushButton* stopBtn_ = nullptr;
   QVideoWidget* video_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* folderLabel_ = nullptr;  // the folder shown, in full
+  bool typingInName_ = false;  // keys typed in the lists go on into the name box
   QPushButton* ok_ = nullptr;
   std::unique_ptr<QMediaPlayer> player_;
   std::unique_ptr<QAudioOutput> audio_;

@@ -1,4 +1,5 @@
 #include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ namespace qv {
 
 namespace {
 
-QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+QString ToQ(const std::string& s) { return PathToQString(s); }
 
 // A JPEG ends with its end marker (FF D9); one cut off in a download does not, and the
 // decoder would fill the missing rows with grey without a word. A few bytes of padding
@@ -140,7 +141,7 @@ bool LoadPictureFile(QImage& image, const std::string& path, const TCropMargins&
                                  : QSize();
   }
   if (!ReadPicture(ToQ(path), read, failure, box)) {
-    ReportException("Cannot load image\r\nFile: " + path, failure.toStdString());
+    ReportException("Cannot load image\r\nFile: " + path, ScreenTextFromQString(failure));
     return false;
   }
   image = CropPicture(read, margins);
@@ -235,7 +236,7 @@ void ShrinkPicture(const std::string& source, const std::string& target, std::in
 std::string ProgramPictureFile(int number) {
   const QString base = number == kAboutPicture ? "about" : "background";
   const QStringList found = QDir(ToQ(ProgramPicturesFolder())).entryList({base + ".*"}, QDir::Files, QDir::Name);
-  return found.isEmpty() ? std::string() : ProgramPicturesFolder() + "/" + found.front().toStdString();
+  return found.isEmpty() ? std::string() : ProgramPicturesFolder() + "/" + PathFromQString(found.front());
 }
 
 std::string SetProgramPicture(const std::string& path, int number) {
@@ -244,7 +245,7 @@ std::string SetProgramPicture(const std::string& path, int number) {
     QTemporaryDir scratch;
     if (number == kAboutPicture) {
       std::int32_t bytes = 0, width = 400, height = 250;
-      const std::string shrunk = scratch.path().toStdString() + "/about.jpg";
+      const std::string shrunk = PathFromQString(scratch.path()) + "/about.jpg";
       ShrinkPicture(path, shrunk, bytes, width, height);
       if (!FileFound(shrunk)) return {};
       source = shrunk;

@@ -53,7 +53,7 @@ QRect ScreenRect(const QWidget* widget) {
 }  // namespace
 
 QString MessageText(const std::string& text) {
-  QString shown = ToQString(text);
+  QString shown = ScreenTextToQString(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   shown.replace(QLatin1String("\n\r"), QLatin1String("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -1,4 +1,11 @@
-// The one place where the core's 8-bit texts (Windows-1252 bytes) meet Qt's QString.
+// The one place where the core's 8-bit texts meet Qt's QString. Each kind of text has its
+// own conversion:
+// - stored texts of the program's code page (Windows-1252): ToQString, FromQString;
+// - paths and file names, UTF-8 bytes from the file system to the screen and back:
+//   PathToQString, PathFromQString;
+// - messages and captions, which may carry names and paths among code-page texts:
+//   ScreenTextToQString reads a text as UTF-8 when it is well-formed UTF-8, else as
+//   Windows-1252.
 #pragma once
 
 #include <QString>
@@ -8,5 +15,12 @@ namespace qv {
 
 QString ToQString(const std::string& bytes);
 std::string FromQString(const QString& text);
+
+QString PathToQString(const std::string& path);
+std::string PathFromQString(const QString& path);
+
+QString ScreenTextToQString(const std::string& text);
+// A text from Qt (an error text, a typed name) for a message: UTF-8.
+std::string ScreenTextFromQString(const QString& text);
 
 }  // namespace qv

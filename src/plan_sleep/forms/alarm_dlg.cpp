@@ -110,7 +110,7 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
       player_->setLoops(QMediaPlayer::Infinite);
     }
     sound_ = file;
-    player_->setSource(QUrl::fromLocalFile(ToQString(file)));
+    player_->setSource(QUrl::fromLocalFile(PathToQString(file)));
     player_->play();
     return true;
   };

@@ -503,7 +503,7 @@ void TSleepForm::OpenFile() {
   info_->setChecked(false);
   trace_->setChecked(false);
   LoadTimeline(path);
-  setWindowTitle(ToQString("Sleep schedule [" + path + "]"));
+  setWindowTitle(ScreenTextToQString("Sleep schedule [" + path + "]"));
   ComputeCircadianData();
   SetScrollRange();
   ShowLastPage();
@@ -521,7 +521,7 @@ void TSleepForm::SaveFileAs() {
   path = RemoveExtension(path) + ".tim";
   if (FileFound(path) && !ConfirmOverwrite(path)) return;
   SaveTimeline(path);
-  setWindowTitle(ToQString("Sleep schedule [" + path + "]"));
+  setWindowTitle(ScreenTextToQString("Sleep schedule [" + path + "]"));
 }
 
 void TSleepForm::GoToDay() {

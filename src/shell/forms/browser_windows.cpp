@@ -221,9 +221,12 @@ void ShowUsersResult() {
     MessageBoxes().MsgDialogInformation("No elements found");
     return;
   }
-  if (TBrowser* browser = OpenSubsetBrowser(file))
-    browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" +
-                        WideToCp1252(Utf8ToWide(SearchState().scanPhrase)) + "\"");
+  if (TBrowser* browser = OpenSubsetBrowser(file)) {
+    // The caption shows the phrase as the user typed it (UTF-8, as the search holds it).
+    const TSearchState& s = SearchState();
+    const std::string& phrase = s.searchText.empty() ? s.scanPhrase : s.searchText;
+    browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" + phrase + "\"");
+  }
 }
 
 // The element window's selected text, "" when it shows nothing.

@@ -89,8 +89,8 @@ void TTargetDlg::Fill() {
   names_->clear();
   folders_->clear();
   preview_->clear();
-  for (const auto& name : chooser_.Names()) names_->addItem(QString::fromLocal8Bit(name.c_str()));
-  for (const auto& folder : chooser_.Folders()) folders_->addItem(QString::fromLocal8Bit(folder.c_str()));
+  for (const auto& name : chooser_.Names()) names_->addItem(PathToQString(name));
+  for (const auto& folder : chooser_.Folders()) folders_->addItem(PathToQString(folder));
 }
 
 void TTargetDlg::SelectRow(int row) {

@@ -45,6 +45,11 @@ std::string WithExtension(std::string file, const char* extension) {
   return file;
 }
 
+// What an export of a list reports: "12 elements exported as XML".
+std::string ElementsExported(int count, const char* format) {
+  return std::to_string(count) + (count == 1 ? " element" : " elements") + " exported as " + format;
+}
+
 std::string CollectionName(const TDatabase& db) { return fs::path(db.CollectionPath()).filename().string(); }
 
 }  // namespace
@@ -124,7 +129,7 @@ void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchang
     TProgressBox box;
     written = ExportBranchAsText(db, root > 0 ? root : 1, file, options, &box);
   }
-  if (written) ShellOpen(file);
+  if (written) ReportExportWritten(file, "Branch exported as text");
 }
 
 void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile) {
@@ -144,7 +149,7 @@ void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFi
       written = ExportBranchAsText(db, root > 0 ? root : 1, file, options, &box);
     }
     if (!written) return;
-    ShellOpen(file);
+    ReportExportWritten(file, "Learning process exported as text");
     if (root <= 1) CopyOneFile(db.CollectionPath() + "/info/qv8opt.dat", profile);
   } catch (const std::exception& e) {
     ReportException("Cannot export learning process as text", &e);
@@ -188,7 +193,8 @@ void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, co
     written = WriteXmlCollection(db, list, file, &box, &options);
   }
   if (filtered) CloseReportFile(false);
-  if (written) ShellOpen(file);
+  if (written)
+    ReportExportWritten(file, ElementsExported(list.Count(), "XML"));
 }
 
 void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeFile& chooseFile) {
@@ -205,7 +211,8 @@ void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeF
     TProgressBox box;
     written = ExportQueueAsText(db, list, file, TTextExportOptions{1, 1, 1, 1}, &box);
   }
-  if (written) ShellOpen(file);
+  if (written)
+    ReportExportWritten(file, ElementsExported(list.Count(), "text"));
 }
 
 namespace {

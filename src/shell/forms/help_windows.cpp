@@ -106,7 +106,7 @@ TDatabase* OpenDatabaseOfMain(TProgramMainForm& main) {
 
 bool InstallHelpPages() {
   bool ok = true;
-  const QString target = ToQString(HtmlHelpFolder());
+  const QString target = PathToQString(HtmlHelpFolder());
   QDirIterator it(":/help", QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString source = it.next();
@@ -120,7 +120,7 @@ bool InstallHelpPages() {
     present.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
     std::string failure;
-    ok = ReplaceWholeFile(FromQString(path), bytes.toStdString(), failure, false) && ok;
+    ok = ReplaceWholeFile(PathFromQString(path), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), failure, false) && ok;
   }
   return ok;
 }

@@ -2,6 +2,7 @@
 #include "shell/forms/main_form.h"
 
 #include "collection/learning_queues.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/settings.h"
 #include "shell/forms/toolbars.h"
 
@@ -69,7 +70,8 @@ constexpr TKeyPair kKeys[] = {
     {Qt::Key_Exclam, '1'},
 };
 
-QString ToQ(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+// Menu captions and hints: the program's texts, with collection paths among them.
+QString ToQ(const std::string& s) { return ScreenTextToQString(s); }
 
 // The widget is an HTML view or lies inside one (the engine's own widget that takes the keys).
 bool InsideHtmlView(const QObject* o) {
@@ -840,7 +842,7 @@ void TQVMain::LeaveTray() {
   if (!inTray_) return;
   if (hiddenMarker) hiddenMarker(false);
   if (TDatabase* db = OpenDatabase()) {
-    setWindowTitle(QString(kProductTitle) + " [" + ToQ(db->CollectionPath()) + "]");
+    setWindowTitle(QString(kProductTitle) + " [" + PathToQString(db->CollectionPath()) + "]");
     db->UpdateApplicationTitle();
   } else {
     setWindowTitle(kProductTitle);

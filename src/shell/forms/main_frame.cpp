@@ -317,7 +317,7 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
   back_ = new TBack(nullptr);
   back_->setAttribute(Qt::WA_QuitOnClose, false);
   // The background picture installed at an earlier run.
-  back_->SetPicture(ToQString(ProgramPictureFile(kBackgroundPicture)));
+  back_->SetPicture(PathToQString(ProgramPictureFile(kBackgroundPicture)));
   back_->raiseWindows = [this] {
     for (QWidget* w : {static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
                        static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.ElementWindowForm())})
@@ -723,7 +723,7 @@ void TMainFrame::InstallCommands() {
     // The chosen picture is kept in the program's bin folder; an empty choice clears it.
     std::string path;
     if (!ChooseProgramPicture(kBackgroundPicture, path, QApplication::activeWindow())) return;
-    back_->SetPicture(ToQString(path));
+    back_->SetPicture(PathToQString(path));
     if (!path.empty()) back_->SetBackgroundVisible(true);
   });
 }

@@ -215,10 +215,10 @@ void TOptions::BuildAccess() {
   secRow->addWidget(secondary_, 1);
   QPushButton* folder = Button("SecondaryStorageButton", "...");
   connect(folder, &QPushButton::clicked, this, [this] {
-    std::string folder = FromQString(secondary_->text());
+    std::string folder = PathFromQString(secondary_->text());
     if (folder.empty()) folder = OpenCollectionFolder();
     const QString chosen = chooseFolder ? chooseFolder(secondary_->text())
-                                        : (ChooseFolder(folder) ? ToQString(folder) : QString());
+                                        : (ChooseFolder(folder) ? PathToQString(folder) : QString());
     if (!chosen.isEmpty()) secondary_->setText(chosen);
   });
   secRow->addWidget(folder);

@@ -259,7 +259,7 @@ class TProgramDatabaseServices final : public TTimelineServices {
   }
   void RefreshStatistics(TDatabase&) override { main_.RefreshStatistics(); }
   void SetApplicationTitle(TDatabase&, const std::string& title, const std::string& statisticsTitle) override {
-    const QString text = ToQString(title);
+    const QString text = ScreenTextToQString(title);
     // While hidden the main window keeps the title a second program looks for.
     if (!main_.InTray()) main_.setWindowTitle(text);
     if (TStats* stats = main_.StatisticsWindow()) stats->SetCaption(statisticsTitle);

@@ -62,7 +62,7 @@ void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
 }
 
 void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const TChooseTextFile& chooseFile) {
-  const std::string options = SelectFromChecklist("Question&&Answer export options:", "Hfti",
+  const std::string options = SelectFromChecklist("Question&Answer export options:", "Hfti",
                                                   {"Allow HTML", "Use export filter", "Export branch titles",
                                                    "Export element IDs"});
   if (options.size() < 4) return;
@@ -73,13 +73,16 @@ void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
   if (filtered) OpenReportFile("ApplyFilterReport", false);
   std::int32_t replaced = 0;
+  std::int32_t exported = 0;
   const bool written = ExportQA(db, list, mode, options[0] == 'H', options[2] == 'T', options[3] == 'I', file,
-                                filtered ? &LoadedFilter() : nullptr, &replaced);
+                                filtered ? &LoadedFilter() : nullptr, &replaced, &exported);
   if (filtered) {
     CloseReportFile(false);
     if (replaced > 0) MessageBoxes().MsgDialogInformation("Strings replaced: " + std::to_string(replaced));
   }
-  if (written) ShellOpen(file);
+  if (written)
+    ReportExportWritten(file, (mode == 0 ? "Questions and answers of " : "Texts of ") + std::to_string(exported) +
+                                  (exported == 1 ? " element exported" : " elements exported"));
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The registry windows of the running program.
 #include "shell/forms/registry_windows.h"
+#include "foundation/forms/qt_text.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -153,7 +154,7 @@ TRegistryWindowServices Services() {
   };
   s.browseFile = [](const std::string& file, const std::string& caption) {
     TBrowser* browser = OpenSubsetBrowser(file);
-    if (browser) browser->setWindowTitle(QString::fromStdString(caption));
+    if (browser) browser->setWindowTitle(ScreenTextToQString(caption));
     return browser != nullptr;
   };
   s.goToElement = [](std::int32_t element) {

@@ -627,7 +627,14 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
                        {C::AddScript, ctScript, 0, 0.1}};
   for (const TAdd& add : adds)
     onElement(add.command, [add](TElWind& w) {
-      if (AccessMode() == amFull) w.Components().AddComponent(add.type, add.state, add.scale);
+      if (AccessMode() != amFull || !w.Components().AddComponent(add.type, add.state, add.scale)) return;
+      // A picture or a sound component is nothing without its file: it is asked for at
+      // once (a cancel leaves the empty component, which Import file fills later).
+      if (add.type == ctImage || add.type == ctSound) {
+        const int n = w.ComponentData().ComponentCount();
+        w.Components().SetCurrentComponent(n);
+        ImportFileIntoComponent(w, n);
+      }
     });
   // "&Other": the Compose toolbar floats in the middle of the screen.
   commands.SetCommand(C::AddOther, [&main, &dock] {

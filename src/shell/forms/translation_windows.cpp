@@ -49,7 +49,7 @@ void SetItemCaption(QAction* action, const std::string& caption) {
 
 std::string WithoutAmpersands(const std::string& text) { return TranslationKey(text); }
 
-QString TranslationFolder() { return ToQString(JoinPath(ProgramFolder(), "translat")); }
+QString TranslationFolder() { return PathToQString(JoinPath(ProgramFolder(), "translat")); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void TProgramTranslationWindows::ApplyInterfaceTranslation() {
     }
     if (HasInterfaceLanguage() && main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
       contents->setWindowTitle(
-          ToQString(WithoutAmpersands(caption(9)) + " [" + main_.Shell().Database().CollectionName() + "]"));
+          ScreenTextToQString(WithoutAmpersands(caption(9)) + " [" + main_.Shell().Database().CollectionName() + "]"));
   }
 }
 
@@ -222,20 +222,20 @@ void TTranslationTable::OKClick() {
 }
 
 void TTranslationTable::ExportClick() {
-  MakeDirectory(FromQString(TranslationFolder()), false, false);
-  QString file = ToQString(
-      ChooseFileName(FromQString(TranslationFolder()), Settings().interfaceLanguage + ".TRA", FileKindFromExtension(".TRA")));
+  MakeDirectory(PathFromQString(TranslationFolder()), false, false);
+  QString file = PathToQString(
+      ChooseFileName(PathFromQString(TranslationFolder()), Settings().interfaceLanguage + ".TRA", FileKindFromExtension(".TRA")));
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += ".TRA";
-  if (!ConfirmOverwrite(FromQString(file))) return;
+  if (!ConfirmOverwrite(PathFromQString(file))) return;
   TakeGrid();
-  InterfaceTranslation().SaveInterfaceTranslation(FromQString(file), windows_);
+  InterfaceTranslation().SaveInterfaceTranslation(PathFromQString(file), windows_);
 }
 
 void TTranslationTable::ImportClick() {
-  const QString file = ToQString(ChooseExistingFile(FromQString(TranslationFolder()), "*.tra", FileKindFromExtension(".TRA")));
+  const QString file = PathToQString(ChooseExistingFile(PathFromQString(TranslationFolder()), "*.tra", FileKindFromExtension(".TRA")));
   if (file.isEmpty()) return;
-  InterfaceTranslation().LoadInterfaceTranslation(FromQString(file), true, windows_);
+  InterfaceTranslation().LoadInterfaceTranslation(PathFromQString(file), true, windows_);
   Fill();
 }
 

@@ -180,7 +180,7 @@ TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TStats::~TStats() = default;
 
-void TStats::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+void TStats::SetCaption(const std::string& caption) { setWindowTitle(ScreenTextToQString(caption)); }
 
 void TStats::SetDefaultBounds(int windowMargin) {
   int screenHeight = ScreenHeight();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +115,32 @@ TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text.rfind("Cannot delete directories of the current collection", 0), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(home.File("systems/study/info")));
+}
+
+// A picture chosen by typing its path: the browser shows the folder it is in (a name
+// beyond ASCII as it is), and a path typed while the file list has the keys goes into
+// the name box, where Enter takes it.
+TEST(FileBrowser, ShowsItsFolderAndTakesAPathTypedAnywhere) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("Bilder \u00fcbung"));
+  std::filesystem::create_directories(home.File("other"));
+  Write(home.File("Bilder \u00fcbung/first.png"), 10);
+  Write(home.File("other/\u0141\u00f3d\u017a.png"), 10);
+  TFileRequest request{home.File("Bilder \u00fcbung"), "", fkGraphic, true, false};
+  TFileBrowser browser(nullptr, request);
+  auto* folder = browser.findChild<QLabel*>("FolderLabel");
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(folder && files && name);
+  EXPECT_EQ(folder->text(), QString::fromUtf8(home.File("Bilder \u00fcbung").c_str()));
+  EXPECT_EQ(Rows(files), QStringList{"first.png"});
+  const QString typed = QString::fromUtf8(home.File("other/\u0141\u00f3d\u017a.png").c_str());
+  QTest::keyClicks(files, typed);
+  EXPECT_EQ(name->text(), typed);
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(browser.result(), QDialog::Accepted);
+  EXPECT_EQ(browser.ResultName(), home.File("other/\u0141\u00f3d\u017a.png"));
 }
 
 }  // namespace

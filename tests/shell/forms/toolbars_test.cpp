@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -22,6 +24,7 @@
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
@@ -77,6 +80,55 @@ TEST_F(ToolbarsTest, AddComponentsMenuAndKeysReachTheElement) {
   Core().StoreCurrentComponent(1);
   main.Commands().Run(C::BoldFont);
   EXPECT_TRUE(CollectionOptions().questionFont.style & fsBold);
+}
+
+// Add components > Image and Sound ask for the file at once; the member's name proposed
+// is the file's own name, which then names the component's member; a cancelled choice
+// leaves the empty component.
+TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
+  const std::string picture = home.File("\u0141\u00f3d\u017a photo.png");
+  std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
+  const std::string sound = home.File("greeting.wav");
+  std::ofstream(sound, std::ios::binary) << "RIFF....WAVEfmt ";
+  std::vector<std::uint8_t> asked;
+  std::string next;
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type) {
+    asked.push_back(type);
+    return next;
+  };
+  struct {
+    const char* item;
+    std::uint8_t type;
+    std::string file;
+    std::string proposed;
+  } const cases[] = {{"MIAddImage", ctImage, picture, "\u0141\u00f3d\u017a photo"},
+                     {"MIAddSound", ctSound, sound, "greeting"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    next = c.file;
+    boxes.inputs = {c.proposed};  // the unique name taken as proposed
+    boxes.proposals.clear();
+    main.ActionNamed(c.item)->trigger();
+    ASSERT_EQ(asked.size(), static_cast<std::size_t>(&c - cases + 1));
+    EXPECT_EQ(asked.back(), c.type);
+    const int n = Core().ComponentData().ComponentCount();
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(Core().ComponentData().GetComponentType(n), c.type);
+    ASSERT_EQ(boxes.proposals.size(), 1u) << boxes.LastText();
+    EXPECT_EQ(boxes.proposals[0], c.proposed);
+    const TRegistryKind kind = ComponentRegistryKind(c.type);
+    std::int32_t member = Core().ComponentData().GetComponentMember(n, kind);
+    ASSERT_GT(member, 0);
+    EXPECT_EQ(db().GetRegistry(kind)->GetMemberShortText(member), c.proposed);
+  }
+  // Cancelled: the new component stays, empty.
+  next.clear();
+  const int before = Core().ComponentData().ComponentCount();
+  main.ActionNamed("MIAddImage")->trigger();
+  EXPECT_EQ(asked.size(), 3u);
+  ASSERT_EQ(Core().ComponentData().ComponentCount(), before + 1);
+  EXPECT_EQ(Core().ComponentData().GetComponentMember(before + 1, rkImage), 0);
+  ComponentCommandWindows().chooseImportFile = nullptr;
 }
 
 TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {

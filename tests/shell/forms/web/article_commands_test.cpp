@@ -102,6 +102,10 @@ TEST_F(LastMenuItemsTest, HtmlNoteIsATopicWithOneHtmlComponentDueTomorrow) {
     EXPECT_EQ(db().GetElementType(n), etTopic);
     EXPECT_EQ(Due(n), db().Today() + 1);
     EXPECT_EQ(Core().CurrentComponent(), 1);
+    // Ready for typing: the HTML component has its window and its editor, in editing mode.
+    EXPECT_TRUE(Core().ComponentData().HasDisplayControl(1));
+    EXPECT_TRUE(Core().ComponentData().IsEditorShown(1));
+    EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emEditing);
     Core().SaveElement();
     TComponentData stored(db());
     TDisposeOnExit dispose(stored);

@@ -1,0 +1,96 @@
+// File > Export > Q&A text and File > Import > Q&A text as the menu runs them: the options
+// read "Question&Answer" (one ampersand, as shown), the finished export says what it
+// wrote without trying a desktop that has no program for the file, and the file comes
+// back through "Import Text" as items with the same texts.
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "exchange/forms/qa_import_dialog.h"
+#include "exchange/qa_text.h"
+#include "foundation/access_mode.h"
+#include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "shell/forms/qa_text_commands.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct QATextCommandsTest : ::testing::Test {
+  QATextCommandsTest() {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    InstallRandomSource(&random);
+    services.Install();
+    db.SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db.OpenCollection(path, false);
+  }
+  ~QATextCommandsTest() override {
+    db.CloseCollection();
+    services.Restore();
+    InstallRandomSource(nullptr);
+  }
+  // The item's question and answer as its text members hold them.
+  std::pair<std::u16string, std::u16string> Texts(std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    TRegistry* texts = db.GetRegistry(rkText);
+    std::int32_t question = data.GetTextMember(1), answer = data.GetTextMember(2);
+    return {texts->GetMemberText(question), texts->GetMemberText(answer)};
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+  test::TZeroRandom random;
+  TDatabase db;
+  test::TCollectionServicesInstall services{db};
+};
+
+TEST_F(QATextCommandsTest, ExportSaysWhatItWroteAndImportBringsTheTextsBack) {
+  TItemTexts texts;
+  texts.question = "&#321;&#243;d&#378;?";
+  texts.answers[0] = "&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;";
+  const std::int32_t item = AddQAItem(db, 1, texts, TQAImportChoices{});
+  ASSERT_GT(item, 0);
+  const std::string file = home.File("export_qa.txt");
+  const auto chooseFile = [&](const std::string&, const std::string&, bool) { return file; };
+  desktop.hasHandler = false;
+  boxes.checklists = {{true, false, false, false}};
+  RunQATextExport(db, chooseFile);
+  ASSERT_EQ(boxes.Texts("Checklist"), std::vector<std::string>{"Question&Answer export options:"});
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+  ASSERT_EQ(boxes.Count("MsgDialogInformation"), 1);
+  EXPECT_EQ(boxes.LastText().rfind("Questions and answers of 1 element exported\r\nFile: " + file, 0), 0u)
+      << boxes.LastText();
+  EXPECT_TRUE(desktop.documents.empty());
+
+  // Import Text with its defaults: OK.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<TImportTXTDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>("OKBtn")->click();
+  });
+  const std::int32_t before = db.GetElementCount();
+  RunQATextImport(db, 0, chooseFile, nullptr);
+  ASSERT_EQ(db.GetElementCount(), before + 1) << boxes.LastText();
+  EXPECT_EQ(Texts(before + 1), Texts(item));
+  EXPECT_EQ(db.GetTitleText(before + 1), u"\u0141\u00f3d\u017a?");
+}
+
+}  // namespace
+}  // namespace qv
