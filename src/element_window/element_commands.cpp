@@ -27,6 +27,7 @@
 #include "registries/component_copies.h"
 #include "registries/component_geometry.h"
 #include "registries/registry.h"
+#include "registries/template_registry.h"
 #include "registries/templates.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
@@ -52,6 +53,10 @@ std::u16string WithoutPrefix(const std::u16string& title) {
   const std::size_t colon = title.find(u": ");
   return colon == std::u16string::npos ? title : title.substr(colon + 2);
 }
+
+// The standard layouts a new item and a new topic get when their category has none.
+constexpr int kStandardItemLayout = 13;     // "Item": question and answer
+constexpr int kStandardArticleLayout = 11;  // "Article"
 
 // The template replaces the element's own layout: the template merged with the element's
 // own components becomes its own data, and the element keeps the template.
@@ -167,6 +172,29 @@ std::int32_t TElWind::AppendElement(std::uint8_t type, std::uint8_t categorySour
   }
   RestoreWindowUpdates(locked);
   return n;
+}
+
+void TElWind::ShowNewElement(std::int32_t n) {
+  if (n <= 0) return;
+  GoToElement(n);
+  if (AccessMode() != amFull || displayed_ != n || db_.HasComponents(n)) return;
+  try {
+    const TElementType type = db_.GetElementType(n);
+    const TCategoryRecord& record = CategoryCache().currentCategory;
+    std::int32_t member = type == etTopic  ? record.TopicTemplate
+                          : type == etItem ? record.ItemTemplate
+                                           : record.TaskTemplate;
+    if (member == 0 && type != etTask)
+      if (auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate)))
+        member = templates->StandardTemplate(type == etItem ? kStandardItemLayout : kStandardArticleLayout);
+    if (member == 0) return;
+    SaveElement();
+    ReplaceWithTemplate(db_, n, member);
+    RefreshElement();
+    SetElementMode(emEditing);
+  } catch (const std::exception& e) {
+    ReportException("Cannot load template", &e);
+  }
 }
 
 std::int32_t TElWind::AddNewElement(std::uint8_t type, bool commit) { return AppendElement(type, 0, commit, true); }
@@ -551,9 +579,8 @@ void TElWind::SetElementTitle(const std::u16string& title) {
 
 void TElWind::ChooseTitle() {
   if (AccessMode() != amFull || displayed_ == 0) return;
-  auto edit = [this](std::u16string title) {
-    const auto& editor = CommandWindows().editTitle;
-    if (editor && editor(title) && !title.empty()) SetElementTitle(title);
+  auto edit = [this](const std::u16string& title) {
+    if (const auto& editor = CommandWindows().openTitleEditor) editor(title);
   };
   SaveElement();
   std::uint8_t component = TitleComponent();
