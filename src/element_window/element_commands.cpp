@@ -583,27 +583,29 @@ void TElWind::ChooseTitle() {
     if (const auto& editor = CommandWindows().openTitleEditor) editor(title);
   };
   SaveElement();
+  // The title as stored: the caption may be showing a title being typed.
+  const std::u16string title = db_.GetTitleText(displayed_);
   std::uint8_t component = TitleComponent();
   const std::u16string first = OneLineWideText(FirstTitleText(component));
   std::u16string current = OneLineWideText(GetComponentText(currentComponent_));
   const std::u16string text1 = OneLineWideText(GetComponentText(1));
   if (first.empty() && current.empty()) {
-    edit(caption_);
+    edit(title);
     return;
   }
-  if (first == current && current == text1 && first == caption_) {
+  if (first == current && current == text1 && first == title) {
     edit(first);
     return;
   }
   if (current == first) current = text1;
   const char choice = MessageBoxes().Choices(
-      "Which title should be used?", {{'E', "&Edit current title: " + WideToCp1252(caption_)},
+      "Which title should be used?", {{'E', "&Edit current title: " + WideToCp1252(title)},
                                       {'F', "Use &first text: " + WideToCp1252(first)},
                                       {'C', "Use &current text: " + WideToCp1252(current)}});
   switch (choice) {
     case 'E':
       SetTitleComponent(0);
-      edit(caption_);
+      edit(title);
       break;
     case 'F':
       // The title follows the component the first text came from.
