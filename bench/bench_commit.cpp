@@ -5,9 +5,11 @@
 // element record, optimization record, header and the outstanding queues each time).
 //
 // The open benchmark reports the memory the open collection holds, per element, from the
-// process's resident size. The commit benchmark reports the median and the slowest commit
-// and the bytes the commits hand to the kernel per commit (write and pwrite calls,
-// /proc/self/io), which must not grow with the collection. The last benchmark does the
+// process's resident size. The commit benchmark (at a million and ten million elements)
+// reports the median and the slowest commit, the bytes the commits hand to the kernel per
+// commit (write and pwrite calls, /proc/self/io), which must not grow with the collection,
+// and the syncs per commit: each commit returns only once it is on the disk (the store
+// journal's protocol), and the times include those syncs. The last benchmark does the
 // same for memorizing new material and repeating it, which move elements in the pending
 // and priority queues.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include "collection/learning_queues.h"
 #include "collection_generator.h"
 #include "foundation/queue.h"
+#include "foundation/store_journal.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -146,6 +149,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
   const double writtenBefore = BytesWritten();
+  const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
   for (auto _ : state) {
     // Learning takes the head of the outstanding queue; every element due is an item.
     const std::int32_t n = db.OutstandingQueue()->PeekFirst();
@@ -164,10 +168,12 @@ void BM_GradeAndCommit(benchmark::State& state) {
     }
   }
   const double written = BytesWritten() - writtenBefore;
+  const double syncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore);
   qv::SetLearningMode(qv::lmNotLearning);
   db.CloseCollection();
   if (!times.empty()) {
     state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
+    state.counters["syncs_per_commit"] = syncs / static_cast<double>(times.size());
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
@@ -176,7 +182,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_GradeAndCommit)
     ->Arg(1000000)
-    ->Arg(4000000)
+    ->Arg(10000000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "collection/tasklist.h"
@@ -18,14 +19,17 @@
 #include "collection/titles.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/message_boxes.h"
 #include "foundation/random_source.h"
+#include "foundation/shell_hooks.h"
 #include "platform/program_folder.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
+#include "shell/collection_password.h"
 
 namespace qv::fuzz {
 
@@ -35,10 +39,61 @@ namespace fs = std::filesystem;
 
 namespace {
 const char* gCurrentTarget = "fuzz";
+bool gRunning = false;
+
+[[noreturn]] void EndedFromReader(const char* how, int status) {
+  std::fprintf(stderr, "fuzz target %s: the process was ended from inside the target (%s, status %d)\n",
+               gCurrentTarget, how, status);
+  std::abort();
+}
+
+// The program's quit without saving, reached from a reader: never allowed.
+class TAbortingShellHooks final : public TShellHooks {
+ public:
+  [[noreturn]] void QuitWithoutSaving() override { EndedFromReader("QuitWithoutSaving", 0); }
+};
+
+void ExitDuringRun() {
+  if (gRunning) EndedFromReader("exit", 0);
+}
+
 }  // namespace
 
 const char* CurrentTarget() { return gCurrentTarget; }
 void SetCurrentTarget(const char* name) { gCurrentTarget = name; }
+
+void BeginRun(const char* name) {
+  static const bool guarded = [] {
+    static TAbortingShellHooks hooks;
+    InstallShellHooks(&hooks);
+    std::atexit(ExitDuringRun);
+    std::at_quick_exit(ExitDuringRun);
+    return true;
+  }();
+  (void)guarded;
+  gCurrentTarget = name;
+  gRunning = true;
+}
+
+void EndRun() { gRunning = false; }
+
+}  // namespace qv::fuzz
+
+// The immediate ends of the process, which run no exit handlers: inside a run, one with
+// status 0 would end the fuzzer quietly as if every input had passed. A status other than
+// 0 is libFuzzer's own end after a finding, and goes through.
+extern "C" void _Exit(int status) noexcept {
+  if (qv::fuzz::gRunning && status == 0) qv::fuzz::EndedFromReader("_Exit", status);
+  syscall(SYS_exit_group, status);
+  __builtin_unreachable();
+}
+extern "C" void _exit(int status) {
+  if (qv::fuzz::gRunning && status == 0) qv::fuzz::EndedFromReader("_exit", status);
+  syscall(SYS_exit_group, status);
+  __builtin_unreachable();
+}
+
+namespace qv::fuzz {
 
 #ifndef QV_FUZZ_REPLAY
 }  // namespace qv::fuzz
@@ -121,6 +176,18 @@ class TSilentBoxes final : public TMessageBoxes {
   bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
+// Nothing is handed to other programs: a document or an address to open is dropped.
+class TSilentDesktop final : public TDesktop {
+ public:
+  int OpenDocument(const std::string&) override { return 0; }
+  int EditDocument(const std::string&) override { return kShellNoAssociation; }
+  int OpenAddress(const std::string&) override { return 0; }
+  int RunProgram(const std::string&, const std::vector<std::string>&, const std::string&) override { return 0; }
+  int SendMail(const std::string&, const std::string&, const std::string&, const std::vector<std::string>&) override {
+    return 0;
+  }
+};
+
 // 15 March 2024, 10:00, standing still: every run sees the same day.
 class TFixedClock final : public TClock {
  public:
@@ -180,10 +247,17 @@ const fs::path& FuzzHome() {
     static TSilentBoxes boxes;
     static TFixedClock clock;
     static TZeroRandom random;
+    static TSilentDesktop desktop;
     InstallMessageBoxes(&boxes);
+    InstallDesktop(&desktop);
     InstallClock(&clock);
     InstallRandomSource(&random);
-    std::string pattern = (fs::temp_directory_path() / "qv-fuzz-XXXXXX").string();
+    // On a memory file system where there is one: a run writes and reads the collection's
+    // files many times over, and no run needs them on a disc.
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                            : fs::temp_directory_path();
+    std::string pattern = (base / "qv-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     gHome = pattern;
     setenv("QUELVARON_HOME", gHome.c_str(), 1);
@@ -276,8 +350,9 @@ void TFuzzCollection::Make() {
 
   std::error_code ec;
   for (fs::recursive_directory_iterator it(FuzzHome(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
     const std::string relative = fs::relative(it->path(), FuzzHome()).string();
+    if (it->is_directory(ec)) folders_.insert(relative);
+    if (!it->is_regular_file(ec)) continue;
     snapshot_[relative] = ReadFile(it->path());
     size_ += snapshot_[relative].size();
   }
@@ -294,9 +369,66 @@ std::filesystem::path TFuzzCollection::OpenWithInputFile(TDatabase& db, const st
 }
 
 void TFuzzCollection::Restore() {
+  // Only what the last run changed: files it added go, files it changed or removed are
+  // written again; a file is compared with the made one byte for byte.
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(FuzzHome(), ec)) fs::remove_all(entry.path(), ec);
-  for (const auto& [name, bytes] : snapshot_) WriteFile(FuzzHome() / name, bytes);
+  std::vector<fs::path> extra;
+  std::size_t seen = 0;
+  for (fs::recursive_directory_iterator it(FuzzHome(), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string relative = path.lexically_relative(FuzzHome()).string();
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      if (!folders_.count(relative)) {
+        extra.push_back(path);
+        it.disable_recursion_pending();
+      }
+      continue;
+    }
+    const auto made = snapshot_.find(relative);
+    if (made == snapshot_.end() || !it->is_regular_file(ec) || it->is_symlink(ec)) {
+      extra.push_back(path);
+      continue;
+    }
+    ++seen;
+    // A file made read-only is made anew.
+    if ((it->status(ec).permissions() & fs::perms::owner_write) == fs::perms::none) {
+      fs::remove(path, ec);
+      WriteFile(path, made->second);
+    } else if (it->file_size(ec) != made->second.size() || ReadFile(path) != made->second) {
+      WriteFile(path, made->second);
+    }
+  }
+  for (const fs::path& path : extra) fs::remove_all(path, ec);
+  for (const std::string& folder : folders_) fs::create_directories(FuzzHome() / folder, ec);
+  if (seen == snapshot_.size()) return;
+  for (const auto& [name, bytes] : snapshot_)
+    if (!fs::is_regular_file(FuzzHome() / name, ec)) WriteFile(FuzzHome() / name, bytes);
+}
+
+bool TFuzzCollection::OpenMade(TDatabase& db) {
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  CategoryCache() = TCategoryCache{};
+  std::string path = KnoPath().string();
+  db.SetSilentCreate(false);
+  db.OpenCollection(path, true);
+  return db.CollectionOpen();
+}
+
+TDatabase& TFuzzCollection::OpenShared(int restoreEvery) {
+  TDatabase& db = FuzzDatabase().db;
+  if (db.CollectionOpen() && restoreEvery > 0 && ++sharedRuns_ % restoreEvery == 0) {
+    db.FreeCurrentTasklist();
+    db.CloseCollection();
+  }
+  if (!db.CollectionOpen()) {
+    Restore();
+    if (!OpenMade(db)) {
+      std::fprintf(stderr, "The fuzz collection cannot be opened\n");
+      std::abort();
+    }
+  }
+  return db;
 }
 
 void TFuzzCollection::RunWork(TDatabase& db) {
@@ -327,6 +459,8 @@ void TFuzzCollection::RunWork(TDatabase& db) {
       registry->GetMemberText(member);
     }
   }
+  // The password kept in the header, as the open asks for it.
+  PasswordAccepted("", CollectionPassword(db));
   if (TTasklist* list = db.CurrentTasklist()) {
     list->RecordCount();
     std::int32_t task = list->GetFirstTask();
@@ -346,13 +480,7 @@ void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view 
   Restore();
   WriteFile(FuzzHome() / relative, bytes);
   TDatabase& db = FuzzDatabase().db;
-  SetAccessMode(amFull);
-  CollectionOptions() = TCollectionOptions{};
-  CategoryCache() = TCategoryCache{};
-  std::string path = KnoPath().string();
-  db.SetSilentCreate(false);
-  db.OpenCollection(path, true);
-  if (db.CollectionOpen()) {
+  if (OpenMade(db)) {
     RunWork(db);
     // The header's counters were checked at the open and kept in range by every change.
     const DataRecord& header = db.Header();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ class TFuzzCollection {
   // Runs with the input over the file chosen by its first byte among `candidates`.
   void RunWithChosenFile(const std::vector<std::string>& candidates, std::string_view input);
 
+  // The made collection opened once and kept open from run to run, for targets whose
+  // input is a file beside it (settings, a subset, a template, a folder to import): a
+  // run is then the reader alone. With `restoreEvery`, every that many calls the
+  // collection is closed, restored and opened again (for runs that add to it).
+  TDatabase& OpenShared(int restoreEvery = 0);
+
   // What a run does on an open collection: every element read, an item graded, a
   // branch moved, an element added and deleted, the tasklist and registries consulted.
   static void RunWork(TDatabase& db);
@@ -73,9 +80,14 @@ class TFuzzCollection {
  private:
   TFuzzCollection();
   void Make();
+  // Opens the collection as it is on disc (full access, the options of a fresh start).
+  bool OpenMade(TDatabase& db);
 
   std::map<std::string, std::string> snapshot_;
+  // The folders of the made collection (relative), which a restore keeps.
+  std::set<std::string> folders_;
   std::uintmax_t size_ = 0;
+  int sharedRuns_ = 0;
 };
 
 }  // namespace qv::fuzz

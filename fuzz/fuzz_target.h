@@ -25,6 +25,11 @@ void CheckFailed(const char* target, const std::string& what, const char* file, 
 // The target whose body runs now (for the messages of QV_FUZZ_CHECK).
 const char* CurrentTarget();
 void SetCurrentTarget(const char* name);
+// Around every run of a body: while it runs, any attempt to end the process (exit,
+// _Exit, the program's quit without saving) aborts with a message naming the target, so
+// that a reader that ends the program is a finding and never a quiet end of the run.
+void BeginRun(const char* name);
+void EndRun();
 
 #ifdef QV_FUZZ_REPLAY
 // The replay test's table of targets.
@@ -34,8 +39,10 @@ bool RegisterTarget(const char* name, TFuzzBody body);
 #else
 #define QV_FUZZ_ENTRY(name)                                                              \
   extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {   \
-    ::qv::fuzz::SetCurrentTarget(#name);                                                 \
-    return QvFuzzBody_##name(data, size);                                                \
+    ::qv::fuzz::BeginRun(#name);                                                         \
+    const int result = QvFuzzBody_##name(data, size);                                    \
+    ::qv::fuzz::EndRun();                                                                \
+    return result;                                                                       \
   }
 #endif
 

@@ -13,7 +13,9 @@
 # build-fuzz/corpus/<target>/ (not kept). A crash is written to build-fuzz/crashes/<target>/;
 # copy the input into fuzz/corpus/<target>/ once the reader is mended, so that the replay
 # test (test_fuzz_replay) keeps running it. The figures of every run (duration,
-# executions, corpus size, coverage, crashes) are collected in build-fuzz/summary.txt.
+# executions, executions per second, coverage, corpus size, crashes) are collected in
+# build-fuzz/summary.txt. A target that tries to end the process while it runs (exit,
+# _Exit, the program's quit) aborts: it is a finding, never a quiet end of the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,7 +45,7 @@ BUILD_DIR="${QV_FUZZ_BUILD_DIR:-build-fuzz}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQV_BUILD_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_all -j "${QV_FUZZ_BUILD_JOBS:-4}"
+cmake --build "$BUILD_DIR" --target fuzz_all -j "${QV_FUZZ_BUILD_JOBS:-3}"
 [ "$BUILD_ONLY" -eq 1 ] && exit 0
 
 if [ $# -eq 0 ]; then
@@ -60,13 +62,14 @@ run_target() {
     -max_len=65536 -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$crashes/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   local took=$((SECONDS - start))
-  local runs cov corpus found
+  local runs speed cov corpus found
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
   corpus=$(find "$work" -type f | wc -l)
   found=$(find "$crashes" -type f | wc -l)
-  printf '%-16s %6ss %12s runs %6s edges %6s inputs %3s crashes (exit %s)\n' \
-    "$name" "$took" "${runs:-?}" "${cov:-?}" "$corpus" "$found" "$status" | tee -a "$BUILD_DIR/summary.txt"
+  printf '%-22s %6ss %12s runs %6s/s %6s edges %6s inputs %3s crashes (exit %s)\n' \
+    "$name" "$took" "${runs:-?}" "${speed:-?}" "${cov:-?}" "$corpus" "$found" "$status" | tee -a "$BUILD_DIR/summary.txt"
 }
 
 running=0

@@ -237,6 +237,9 @@ bool TDatabase::StartNewCategoryHook(TCategoryRecord& record) {
   try {
     const std::int32_t limit = CollectionOptions().childrenLimit;
     if (GetChildrenCount(record.Hook) < limit) return false;
+    // The records of the folders added, moved and titled wait in memory and reach the
+    // files together (in the caller's operation).
+    TRecordCache records(*this);
     // Up from the hook to the first element with room, at most to the root.
     std::int32_t x = record.Hook;
     std::int32_t depth = 0;
@@ -305,6 +308,10 @@ void TDatabase::FillHookLevels(TCategoryRecord& record, std::int32_t folder, std
 }
 
 void TDatabase::UpdateCategoryRecord(std::int32_t category, TCategoryRecord& record) {
+  // A new hook can title thousands of folders anew (every folder of a full root's branch):
+  // with the text registry members the new titles name and the category's record, it is
+  // one operation, which completes or leaves the old titles.
+  TStoreOperation storeOperation;
   try {
     const bool sound = VerifyCategory(record, true);
     const bool renewed = StartNewCategoryHook(record);

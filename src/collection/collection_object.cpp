@@ -39,6 +39,8 @@
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
 #include "foundation/version.h"
+#include "collection/damage_checks.h"
+#include "foundation/damage_reports.h"
 
 namespace qv {
 
@@ -145,6 +147,7 @@ bool TCollectionRegistryHost::DropMemberFile(TRegistry& registry, std::int32_t m
 // ---- The object ------------------------------------------------------------------------------------
 
 void TDatabase::InitCollectionObject() {
+  ClearDamage(*this);
   parts_.reset(new TCollectionParts());
   parts_->componentData = std::make_unique<TComponentData>(*this);
 }
@@ -167,6 +170,7 @@ void TDatabase::TPartsDeleter::operator()(TCollectionParts* parts) const {
     if (parts->hostInstalled) {
       UninstallCollectionServices(*parts);
       SetOpenCollectionPath("");
+      SetCollectionDamaged(false);
     }
   } catch (...) {
   }
@@ -389,14 +393,22 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       done += static_cast<std::size_t>(n);
     }
     writtenHeader_ = data_;
-    if (!CheckDataRecordSize(done)) return false;
+    // A header of no known format is damage: it is neither checked as a header nor
+    // upgraded as an older one; the repair makes it again from the collection's records.
+    const std::string headerDamage = HeaderDamage(data_, KnoPath(), done);
+    if (!headerDamage.empty()) {
+      AddDamage(*this, headerDamage);
+      data_.FormatVersion = kCurrentFormatVersion;
+      oldFormat_ = false;
+    }
+    if (headerDamage.empty() && !CheckDataRecordSize(done)) return false;
     ClearTodayCache();
-    if (Today() < 1 && data_.Memorized > 0) {
+    if (headerDamage.empty() && Today() < 1 && data_.Memorized > 0) {
       ReportWarning("Cannot open collection!\r\nPath: " + path + "\r\n" + "Created :  " +
                     FormatDateTime("c", DayToDate(1)) + "\r\n" + "Today is: " + FormatDateTime("c", Now()));
       return false;
     }
-    if (UpgradeCollection()) return false;
+    if (headerDamage.empty() && UpgradeCollection()) return false;
     if (data_.Memorized == 0)
       SetFirstDay();
     else
@@ -411,6 +423,7 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
 }
 
 void TDatabase::OpenCollection(std::string& path, bool verify) {
+  upgradeRefused_ = false;
   try {
     if (path.empty()) path = kDefaultCollectionName;
     if (collectionOpen_) CloseCollection();
@@ -419,12 +432,29 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     return;
   }
   if (!OpenKnoFile(path, verify)) return;
+  ClearDamage(*this);
+  SetCollectionDamaged(false);
   // An operation cut short by a killed program is undone before anything is read.
   const bool recovered = RecoverJournal(RemoveExtension(path));
   if (!ReadDataRecord(path)) {
     CloseKnoFile();
     return;
   }
+  // A journal that could not be undone stays for a later open, and the stores it would
+  // mend are not written meanwhile.
+  if (!recovered) {
+    SetAccessMode(amRead);
+    SetRecordFilesReadOnly(true);
+  }
+  // Damage is looked for before anything is written; the repair's own open goes on to
+  // mend it, and a collection made by this open has nothing to check.
+  if (!RepairRunning() && !justCreated_) {
+    if (!oldFormat_) FindStoreDamage(*this, !DamageFound(*this).empty());
+    OfferRepairOfDamage(*this);
+  } else {
+    ClearDamage(*this);
+  }
+  const bool damaged = !DamageFound(*this).empty();
   TCollectionParts& p = *parts_;
   try {
     SetOpenCollectionPath(KnoPath());
@@ -440,19 +470,22 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     p.hostInstalled = true;
 
     UpdateApplicationTitle();
-    CreateCollectionFiles();
+    if (!damaged) CreateCollectionFiles();
     if (recovered) BindJournal();
-    MendRecordsWithoutNodes();
+    if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
+    // The options name an access mode of their own: a damaged collection, or one whose
+    // journal could not be undone, stays read-only whatever they say.
+    if (damaged || !recovered) SetAccessMode(amRead);
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
-    VerifyDataRecord();
+    if (!damaged) VerifyDataRecord();
     CollectTodaysOutstanding(lastUseInterrupted_);
     VerifySecondaryStorage();
     InitCollectionVariables();
-    InstallCollectionFonts(collectionPath_ + "/font/");
+    if (!damaged) InstallCollectionFonts(collectionPath_ + "/font/");
     ReadEmptySlots();
     Hooks().LoadTimeline(collectionPath_ + "/stats/time.tim");
     UpdateUseStatistics();
@@ -513,6 +546,7 @@ void TDatabase::ReleaseCollection() {
   UninstallCollectionServices(p);
   FreeCurrentTasklist();
   SetOpenCollectionPath("");
+  SetCollectionDamaged(false);
   ClearFileFlags();
   // The stores reach the disk and the journal goes, before the lock is released.
   if (!collectionPath_.empty() && BoundStoreJournal() == JournalPath(collectionPath_)) UnbindStoreJournal();

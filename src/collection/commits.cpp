@@ -161,6 +161,8 @@ std::string ElementStatusName(TElementStatus status) {
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
   TStoreOperation storeOperation;
   TCommitFiles files(db);
+  // The records the grade changes wait in memory and are written together, at its end.
+  TRecordCache records(db);
   TItemOptimizationData data;
   db.ComputeRepetitionResults(n, grade, false, data);
   db.CommitItemOptimizationData(n, data, false);

@@ -19,6 +19,9 @@
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "platform/contained_files.h"
+#include "collection/damage_checks.h"
+#include "foundation/damage_reports.h"
 
 namespace qv {
 
@@ -59,7 +62,7 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
   if (fd_ >= 0) Close();
   path_ = path;
   error_.clear();
-  const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  const int fd = OpenCollectionFile(path, readOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return FailErrno();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -129,6 +132,7 @@ bool TRecordFile::FlushBatch() {
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
   bool ok = true;
   const std::size_t count = dirty_.size();
+  TStoreWriteGroup group;
   for (std::size_t i = 0; i < count && ok;) {
     if (!dirty_[i]) {
       ++i;
@@ -142,6 +146,7 @@ bool TRecordFile::FlushBatch() {
       ok = FailErrno();
     i = last + 1;
   }
+  if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.
   if (cacheDepth_ > 0) cachedCount_ = static_cast<std::int64_t>(count);
   image_.clear();
@@ -191,8 +196,12 @@ bool TRecordFile::FlushCache() {
   // between them, go out as one write.
   const std::int64_t gap = std::max<std::int64_t>(1, 4096 / static_cast<std::int64_t>(recordSize_));
   bool ok = true;
-  std::string run;
+  // The runs wait in memory until all of them are journaled: one sync of the journal.
+  std::vector<std::string> runs;
+  runs.reserve(changed_.size());
+  TStoreWriteGroup group;
   for (std::size_t i = 0; i < changed_.size() && ok;) {
+    std::string& run = runs.emplace_back();
     const std::int64_t first = changed_[i];
     std::int64_t last = first;
     run.assign(CachedRecord(first), recordSize_);
@@ -216,6 +225,7 @@ bool TRecordFile::FlushCache() {
       ok = FailErrno();
     i = j;
   }
+  if (!group.End()) ok = FailErrno();
   for (const std::int64_t index : changed_) cachedDirty_[slots_[index]] = false;
   changed_.clear();
   // A cache grown large is let go once it is written: the operation goes on reading.
@@ -380,7 +390,8 @@ bool TDatabase::OpenKnoHandle(const std::string& path) {
   std::string failure;
   try {
     const bool readOnly = FileIsReadOnly(path);
-    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // The header file itself, never a symlink standing in its place.
+    fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) failure = std::strerror(errno);
     // The lock is what keeps every other program (and every other open of this one)
     // out of the collection while it is open here.
@@ -398,6 +409,8 @@ bool TDatabase::OpenKnoHandle(const std::string& path) {
   if (fd >= 0) {
     knoHandle_ = fd;
     knoPath_ = path;
+    // From now on the collection's files are opened beneath its folder.
+    AddContainedFolder(RemoveExtension(path));
     return true;
   }
   // Only a lock held elsewhere is "locked by another"; a file this program cannot open
@@ -413,6 +426,7 @@ void TDatabase::CloseKnoFile() {
   if (knoHandle_ < 0) return;
   const int result = ::close(knoHandle_);
   knoHandle_ = -1;
+  RemoveContainedFolder(RemoveExtension(knoPath_));
   knoPath_.clear();
   if (result != 0) ReportError("Error closing kno file");
 }
@@ -583,9 +597,15 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     record.Status = esDeleted;
     std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
     if (count < 0) count = 0;
-    FatalError(
-        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count),
-        &error);
+    // Said once per open: a damaged file fails at element after element.
+    const std::string text =
+        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
+    if (!DamageFound(*this).empty()) {
+      if (FirstDamageReport())
+        ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
+    } else if (FirstUnreadableElement(*this)) {
+      FatalError(text, &error);
+    }
   }
   CloseElementFile(opened);
   return ok;

@@ -683,6 +683,10 @@ class TDatabase {
   void SetDrillShuffled(bool on) { drillShuffled_ = on; }
   // The header's format version is older than the current one.
   bool OldFormat() const { return oldFormat_; }
+  // The last open failed because the user refused the upgrade of an older format (No to
+  // the question, Quit at the backup offer) or its backup copy failed. Reading a
+  // collection never ends the program: the program ends itself on this answer.
+  bool UpgradeRefused() const { return upgradeRefused_; }
   // Branches are being arranged in folders.
   bool BranchArrangement() const { return branchArrangement_; }
   void SetBranchArrangement(bool on) { branchArrangement_ = on; }
@@ -708,10 +712,12 @@ class TDatabase {
   // Sets the old-format flag; false when a current header does not have its size.
   bool CheckDataRecordSize(std::size_t bytesRead);
   // True when the collection cannot be opened: an older format in read access, a format
-  // newer than the program's, a conversion that failed. An older format is converted
-  // after the user agreed (any other answer ends the program) and was offered a backup.
+  // newer than the program's, a conversion that failed, an upgrade the user refused. An
+  // older format is converted after the user agreed and was offered a backup; any other
+  // answer leaves every file as it was and sets UpgradeRefused (the program then ends).
   bool UpgradeCollection();
-  // Offers a backup copy ("-OldFormat") before the upgrade; true when the copy failed.
+  // Offers a backup copy ("-OldFormat") before the upgrade; true when the user quits or
+  // the copy failed (both set UpgradeRefused).
   bool OfferUpgradeBackup();
   // The converters of the upgrade (they throw on failure; the old file then stays):
   // info/burden.dat to workload.dat, reps.dat to RepHist.dat, RepHist.dat to
@@ -1218,6 +1224,7 @@ class TDatabase {
   bool drillShuffled_ = false;
   TRepetitionPreview preview_;
   bool oldFormat_ = false;
+  bool upgradeRefused_ = false;
   bool branchArrangement_ = false;
   TDateTime knoTime_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_records.h"
+#include "registries/slot_renumbering.h"
 
 namespace qv {
 
@@ -293,9 +294,11 @@ std::int64_t TDatabaseServices::RegistrySecondaryStorageSize(TDatabase& db, std:
 
 void TDatabaseServices::GetImportRenumbering(const TQueue*& elements, const TQueue*& slots,
                                              const TQueue*& htmlSlots) {
-  elements = nullptr;
-  slots = nullptr;
-  htmlSlots = nullptr;
+  // The lists the registries keep while an import of element data runs.
+  const TImportRenumbering* lists = ImportRenumbering();
+  elements = lists ? &lists->elements : nullptr;
+  slots = lists ? &lists->slots : nullptr;
+  htmlSlots = lists ? &lists->htmlSlots : nullptr;
 }
 
 // ---- Slot folders and paths ----------------------------------------------------------------------

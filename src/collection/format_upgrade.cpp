@@ -25,7 +25,6 @@
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/real48.h"
-#include "foundation/shell_hooks.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -315,11 +314,15 @@ bool TDatabase::OfferUpgradeBackup() {
                                              {{'B', "Create a &backup copy and continue"},
                                               {'C', "&Continue"},
                                               {'Q', "&Quit the upgrade"}});
-  if (choice == 'Q') ShellHooks().QuitWithoutSaving();
+  if (choice == 'Q') {
+    upgradeRefused_ = true;
+    return true;
+  }
   if (choice != 'B') return false;
   // The header file stays open and locked while it is copied: nothing else may change
   // the collection meanwhile.
-  return !CopyCollection(KnoPath(), collectionPath_ + "-OldFormat");
+  upgradeRefused_ = !CopyCollection(KnoPath(), collectionPath_ + "-OldFormat");
+  return upgradeRefused_;
 }
 
 void TDatabase::ConvertBurdenFile() {
@@ -373,10 +376,12 @@ bool TDatabase::UpgradeCollection() {
   if (AskYesNo("Old collection format detected!\r\nCollection: " + collectionPath_ + "\r\n" +
                "Current Quelvaron: " + GetVersionText() + "\r\n" + "Upgrading from " +
                CollectionVersionName(version) + " to " + CollectionVersionName(kCurrentFormatVersion) + "\r\n" +
-               "The upgrade operation is irreversible!" + "\r\n" + "Do you want to continue?") != idYes)
-    ShellHooks().QuitWithoutSaving();
+               "The upgrade operation is irreversible!" + "\r\n" + "Do you want to continue?") != idYes) {
+    upgradeRefused_ = true;
+    return true;
+  }
   SetAccessMode(amFull);
-  if (OfferUpgradeBackup()) ShellHooks().QuitWithoutSaving();
+  if (OfferUpgradeBackup()) return true;
   try {
     DeleteSupersededFiles(collectionPath_, version);
     if (version < 6) {

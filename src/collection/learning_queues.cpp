@@ -51,6 +51,7 @@
 #include "foundation/system_info.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/settings.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -79,7 +80,7 @@ std::string ShortDate(const TDatabase& db, std::int32_t day) {
 // file at a time.
 class TElementBlockReader {
  public:
-  explicit TElementBlockReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit TElementBlockReader(const std::string& path) : fd_(OpenCollectionFile(path, O_RDONLY | O_CLOEXEC)) {}
   ~TElementBlockReader() {
     if (fd_ >= 0) ::close(fd_);
   }

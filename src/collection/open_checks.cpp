@@ -24,6 +24,8 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
+#include "registries/registry_file.h"
+#include "registries/phonetic_dictionaries.h"
 #include "scheduling/priority_queue.h"
 
 namespace qv {
@@ -147,10 +149,10 @@ void TDatabase::CreatePhoneticRegistries() {
   const std::string name = CollectionOptions().phoneticTranscription;
   try {
     if (UpperCase(name) == "NONE") return;
-    const std::string folder = ProgramFolder() + "/phonetic/";
-    if (!FileFound(folder + name + "1.reg") || !FileFound(folder + name + "2.reg")) return;
+    // The pair's files bear its name cut to 7 characters, in whatever letter case.
+    if (!PhoneticDictionaryFound(name)) return;
     p.phonetic = std::make_unique<TTwinRegistries>(name);
-    InstallCollectionFonts(folder);
+    InstallCollectionFonts(ExistingFileCase(ProgramFolder() + "/phonetic") + "/");
   } catch (const std::exception& e) {
     ReportException("Cannot create phonetic registry\r\n" + name, &e);
   }

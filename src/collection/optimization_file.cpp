@@ -24,6 +24,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/optimization_record.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -36,7 +37,7 @@ constexpr std::uint8_t kOptimizationFileVersion = 6;
 
 // Reads at most `size` bytes from the start of the file into `target`; the number read.
 std::size_t ReadFileStart(const std::string& path, void* target, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error(std::strerror(errno));
   auto* bytes = static_cast<char*>(target);
   std::size_t done = 0;
@@ -86,14 +87,16 @@ bool PatchOptimizationFile(const std::string& file, std::string& onDisk, const c
       spans.emplace_back(from, to);
   }
   if (spans.empty()) return true;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
+  const int fd = OpenCollectionFile(file, O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == size;
+  TStoreWriteGroup group;  // one sync of the journal for every span
   for (const auto& [from, to] : spans) {
     if (!ok) break;
     ok = StoreWriteAt(file, fd, record + from, to - from, static_cast<std::int64_t>(from));
   }
+  ok = group.End() && ok;
   if (::close(fd) != 0) ok = false;
   if (ok)
     for (const auto& [from, to] : spans) std::memcpy(onDisk.data() + from, record + from, to - from);

@@ -22,6 +22,7 @@
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
 #include "foundation/settings.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -129,7 +130,7 @@ bool TDatabase::OpenHistoryFile() {
     failure = "No collection";
   } else {
     // A missing file starts empty; an existing one is never truncated.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
     if (!historyFile_.Open(path, recordFilesReadOnly_)) failure = historyFile_.LastError();
   }

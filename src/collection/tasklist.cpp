@@ -1,5 +1,7 @@
 #include "collection/tasklist.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -34,8 +37,8 @@ class TTaskFileScope {
 };
 
 bool MakeEmptyFile(const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  return static_cast<bool>(file);
+  const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  return fd >= 0 && ::close(fd) == 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "foundation/strings.h"
 #include "scheduling/retention_records.h"
 #include "foundation/settings.h"
+#include "collection/damage_checks.h"
 
 namespace qv {
 
@@ -43,6 +44,8 @@ double TDatabaseServices::GetTodayUseTime(TDatabase&) { return 0; }
 // ---- The series ----------------------------------------------------------------------------------------
 
 void TDatabase::UpdateUseStatistics() {
+  // A damaged collection is only read: its statistics wait for the repair.
+  if (!DamageFound(*this).empty()) return;
   try {
     const std::string folder = CollectionFile("stats");
     if (folder.empty() || !MakeDirectory(folder, false, false)) throw std::runtime_error("No statistics folder");

@@ -21,6 +21,7 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
+#include "registries/slot_renumbering.h"
 
 namespace qv {
 
@@ -529,7 +530,11 @@ class TComponentReader {
     if (const std::string* name = b.Find("HTMName")) {
       const std::string* file = b.Find("HTMFile");
       if (file && Allowed(*file)) {
-        if (const std::int32_t m = ImportHTMLFile(db_, *texts, *file, !context_.inPlace); m > 0) return m;
+        if (const std::int32_t m = ImportHTMLFile(db_, *texts, *file, !context_.inPlace); m > 0) {
+          // The file's links to other slots and elements are rewritten after the import.
+          if (!context_.inPlace) NoteSlotRenumbering(rkText, m, *file);
+          return m;
+        }
       } else if (file && !file->empty()) {
         ReportError("File not found: " + *file);
       }
@@ -552,11 +557,15 @@ class TComponentReader {
     std::int32_t found = 0;
     if (!memberName.empty() && reg->FindMember(memberName, found) && found > 0 && !reg->IsDeleted(found)) {
       std::string existing;
-      if (GetMemberFile(db_, *reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size)
+      if (GetMemberFile(db_, *reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size) {
+        if (!context_.inPlace) NoteSlotRenumbering(kind, found, *file);
         return found;
+      }
     }
     if (context_.inPlace) return LinkExternalFile(db_, *reg, *file);
-    return ImportObject(db_, *reg, *file, memberName, true);
+    const std::int32_t member = ImportObject(db_, *reg, *file, memberName, true);
+    NoteSlotRenumbering(kind, member, *file);
+    return member;
   }
 
   std::int32_t FontMember(const TBlockPairs& b, bool textReader) {

@@ -32,6 +32,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/slot_renumbering.h"
 
 namespace qv {
 
@@ -498,6 +499,11 @@ bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32
 
 namespace {
 
+// The largest source element number the relinking list maps (64 MB of list): a text that
+// names larger numbers cannot make the import allocate without bound; links to such
+// elements read as unavailable.
+constexpr std::int32_t kLargestElement = 1 << 24;
+
 class TTextImport {
  public:
   TTextImport(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
@@ -529,6 +535,10 @@ class TTextImport {
                             false);
     }
     Hold();
+    // Element numbers and slots of the source to this collection's, for the links of the
+    // HTML texts that come in.
+    TImportRenumberingScope renumbering;
+    renumbering_ = &renumbering.Lists();
     try {
       PrePass(in);
       if (text) {
@@ -538,11 +548,13 @@ class TTextImport {
         lines_ = 0;
         if (box_) box_->ShowText("Creating components");
         ComponentsPass(in);
+        db_.RelinkImportedHtml();
       }
     } catch (const std::exception& e) {
       counts_.failed = true;
       ReportException("Error importing text", &e);
     }
+    renumbering_ = nullptr;
     Release();
     if (box_) box_->Finish();
     return true;
@@ -669,7 +681,10 @@ class TTextImport {
           break;
         }
         if (!e.title.empty()) db_.SetTitleText(n, e.title);
-        if (e.source > 0) map_[e.source] = n;
+        if (e.source > 0) {
+          map_[e.source] = n;
+          if (renumbering_ && e.source <= kLargestElement) renumbering_->elements.SetElement(e.source, n);
+        }
       }
       IntegrateElementData(db_, n, r, LastDay(e, r, n));
       SaveHistory(e, n);
@@ -791,6 +806,8 @@ class TTextImport {
   TTransferCounts& counts_;
   TProgressBox* box_;
   std::unordered_map<std::int32_t, std::int32_t> map_;
+  // The lists the relinking of imported HTML texts reads, while the import runs.
+  TImportRenumbering* renumbering_ = nullptr;
   std::string lastError_;
   std::int64_t lines_ = 0;
   std::int64_t done_ = 0;

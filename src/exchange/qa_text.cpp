@@ -17,6 +17,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_data.h"
@@ -248,8 +249,11 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
     std::vector<TQASkippedLine> skipped;
     const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
     const std::int32_t hook = CurrentCategoryHook(db);
-    for (const TItemTexts& item : items)
+    for (const TItemTexts& item : items) {
+      // Each item, with its components and title, is one step of the import.
+      TStoreOperation step;
       if (AddQAItem(db, hook, item, choices) != 0) ++added;
+    }
     if (!skipped.empty()) {
       std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));
       for (std::size_t i = 0; i < skipped.size() && i < 10; ++i)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <numbers>
@@ -405,6 +406,9 @@ std::string DaysToText(std::uint16_t days) {
 }
 
 std::string FormatRepetitionTime(double days) {
+  // A time read from a damaged file may be anything: what is not a number is not shown
+  // as one, and a day count beyond what an integer holds is shown in its own notation.
+  if (!std::isfinite(days)) return "N/A";
   std::string text = "0";
   try {
     const double whole = std::trunc(days);
@@ -416,7 +420,13 @@ std::string FormatRepetitionTime(double days) {
     } else {
       text = FormatDateTime("n\"m\" s\"sec\"", f);
     }
-    if (whole > 0) text = std::to_string(static_cast<long long>(whole)) + "d " + text;
+    if (whole >= 9.0e18) {
+      char count[32];
+      std::snprintf(count, sizeof count, "%.6g", whole);
+      text = std::string(count) + "d " + text;
+    } else if (whole > 0) {
+      text = std::to_string(static_cast<long long>(whole)) + "d " + text;
+    }
   } catch (const std::exception& e) {
     ReportException("Error formatting repetition time", &e);
   }

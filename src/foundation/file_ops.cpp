@@ -30,6 +30,7 @@
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 
@@ -202,6 +203,11 @@ class TReplacement {
   // Creates the temporary file; false with errno set when it cannot be made, or with
   // EACCES when the existing file is read-only (it must not be replaced).
   bool Create(const std::string& target) {
+    // A file of an open collection is never replaced through a symlink that leads out.
+    if (!CollectionPathContained(target)) {
+      errno = EXDEV;
+      return false;
+    }
     target_ = ReplacementPath(target);
     struct stat old {};
     const bool exists = stat(target_.c_str(), &old) == 0;
@@ -243,11 +249,13 @@ class TReplacement {
   int Descriptor() const { return fd_; }
 
   // Puts the new file in place; false with errno set on failure (the old file stays).
+  // The new file reaches the disk before the rename, so that a power loss leaves the old
+  // file or the whole new one, never a short one; the folder after it (see
+  // SyncFolderAfterRename for `sync`). A file that the collection collects again after
+  // an interrupted use is not forced.
   bool Commit(bool sync = true) {
-    // Within an operation of the open collection the journal keeps the old file, and the
-    // close forces the new one to the disk with the collection's other files.
-    if (sync && StoreJournalCoversReplacement(target_)) sync = false;
-    if ((sync && fsync(fd_) != 0) || close(fd_) != 0) {
+    const bool force = !StoreJournalRebuilds(target_);
+    if ((force && !SyncStoreData(fd_)) || close(fd_) != 0) {
       const int err = errno;
       fd_ = -1;
       errno = err;
@@ -258,7 +266,7 @@ class TReplacement {
     if (!JournalBeforeReplace(target_)) return false;
     if (rename(temp_.c_str(), target_.c_str()) != 0) return false;
     temp_.clear();
-    return true;
+    return !force || SyncFolderAfterRename(target_, sync);
   }
 
   ~TReplacement() {
@@ -275,13 +283,16 @@ class TReplacement {
 };
 
 // Replaces the whole file with the bytes; false with errno set on failure.
-bool WriteReplacement(const std::string& path, const std::string& bytes, bool sync = true) {
+bool WriteReplacement(const std::string& path, const char* data, std::size_t size, bool sync = true) {
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
   TReplacement file;
-  return file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit(sync);
+  return file.Create(path) && file.Write(data, size) && file.Commit(sync);
+}
+bool WriteReplacement(const std::string& path, const std::string& bytes, bool sync = true) {
+  return WriteReplacement(path, bytes.data(), bytes.size(), sync);
 }
 
 // ---- Desktop: what may be opened without a question -----------------------------------
@@ -851,6 +862,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::st
   failure = ErrnoText(errno);
   return false;
 }
+
 
 void WriteIndentedBlocks(std::ostream& file, const std::vector<std::string>& lines) {
   std::string indent;

@@ -175,10 +175,10 @@ std::string ReadTextFile(const std::string& path);
 bool WriteStringToTextFile(const std::string& path, const std::string& text);
 // The plain text (UTF-8) of an HTML file's first 500,000 characters.
 std::string ReadHtmlAsPlainText(const std::string& path);
-// The same without any report, for callers that report in their own words: false with
-// the failure's text in `failure`. Without `sync` the new file is not forced to the disk
-// before the rename: still the old or the whole new file after a crash of the program,
-// for files rewritten many times a minute where waiting for the disk would be felt.
+// The same without any report, for callers that report in their own words: false with the
+// failure's text in `failure`. The new file is forced to the disk before the rename, its
+// folder after it; without `sync` the folder of a file outside the open collection is left
+// to the system (a power loss then leaves the old file or the whole new one, never less).
 bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::string& failure, bool sync = true);
 
 // Writes all `size` bytes at the offset of the open file, going on after interruptions;

@@ -17,6 +17,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -26,32 +27,15 @@ constexpr int kGrowthStep = 10000;
 
 std::system_error LastSystemError() { return std::system_error(errno, std::generic_category()); }
 
-// Replaces the file with `count` values: written to a temporary file beside it, then
-// renamed over it, so a crash leaves the old or the new file, never half of one.
+// Replaces the file with `count` values: written to a temporary file beside it, forced to
+// the disk and renamed over it, so a crash or a power loss leaves the old or the new file,
+// never half of one.
 void WriteValuesReplacing(const std::string& fileName, const std::int32_t* values, std::size_t count) {
   // A file that may not be written stays as it is, as it would when written in place.
   if (::access(fileName.c_str(), F_OK) == 0 && ::access(fileName.c_str(), W_OK) != 0) throw LastSystemError();
-  const std::string temp = fileName + ".~" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw LastSystemError();
-  bool ok = count == 0 || std::fwrite(values, sizeof(std::int32_t), count, f) == count;
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && !JournalBeforeReplace(fileName)) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
-    throw std::system_error(err ? err : EIO, std::generic_category());
-  }
+  std::string failure;
+  if (!ReplaceWholeFile(fileName, std::string(reinterpret_cast<const char*>(values), count * sizeof(std::int32_t)), failure))
+    throw std::system_error(errno ? errno : EIO, std::generic_category());
 }
 
 }  // namespace
@@ -270,7 +254,7 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   from = std::max(from, 0);
   if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
   // Read and write: the journal keeps the bytes a patch overwrites.
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   const std::size_t length = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
   bool ok = length == 0 || StoreWriteAt(fileName, fd, Slots() + from, length, std::int64_t{from} * 4);

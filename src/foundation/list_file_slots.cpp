@@ -12,6 +12,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -434,7 +435,7 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
   MarkDirty(fileSlots_, slots_);
   // Read too: the old values tell what changed, and the collection's undo journal keeps
   // the bytes each write overwrites.
-  if (fd_ < 0) fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) fd_ = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   struct stat st {};
   // A file that was removed, replaced or changed in length since is not patched.
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0 ||
@@ -513,11 +514,13 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
       k = last + 1;
     }
   }
+  TStoreWriteGroup group;
   for (const std::vector<TWrite>* writes : {&entries, &holes})
     for (const TWrite& w : *writes) {
       if (!ok) break;
       ok = StoreWriteAt(fileName, fd_, w.values.data(), w.values.size() * sizeof(std::int32_t), std::int64_t{w.slot} * 4);
     }
+  ok = group.End() && ok;
   if (!ok) {
     Close();
     Invalidate();

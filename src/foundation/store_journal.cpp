@@ -15,6 +15,8 @@
 
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
+#include "platform/contained_files.h"
+#include "foundation/reporting.h"
 
 namespace qv {
 
@@ -91,7 +93,9 @@ struct TJournalState {
   std::int64_t fileSize = 0;
   std::set<std::tuple<std::string, std::int64_t, std::int64_t>> savedRanges;
   std::set<std::string> savedFiles;
-  std::set<std::string> touched;  // files changed since the journal was bound
+  std::set<std::string> touched;  // files changed and not yet forced to the disk
+  std::set<std::string> folders;  // folders with renames not yet forced to the disk
+  bool unsynced = false;          // entries appended since the journal was last forced
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
@@ -99,6 +103,44 @@ struct TJournalState {
 
 TJournalState gJournal;
 TStoreWriteProbe gProbe;
+std::int64_t gSyncs = 0;
+bool gSyncsOn = true;
+
+// The writes of the open TStoreWriteGroups.
+struct TWaitingWrite {
+  int fd = -1;
+  const char* data = nullptr;
+  std::size_t length = 0;
+  std::int64_t offset = 0;
+  std::string kept;  // the bytes, when `data` may not outlive the write
+};
+int gGroupDepth = 0;
+std::vector<TWaitingWrite> gWaiting;
+
+// fdatasync, counted; errno tells why on failure.
+bool SyncData(int fd) {
+  ++gSyncs;
+  if (!gSyncsOn) return true;
+  while (::fdatasync(fd) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
+// disk.
+bool SyncPath(const std::string& path, bool folder) {
+  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;  // a file removed since: nothing of it to force
+  ++gSyncs;
+  const bool synced = !gSyncsOn || (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+  ::close(fd);
+  return synced;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 // A path the journal may name: a file inside the collection folder ("/info/elinfo.dat"),
 // never above it, or the header file (".Kno").
@@ -150,12 +192,39 @@ bool Append(std::uint8_t kind, const std::string& relative, std::int64_t oldSize
   if (!WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
   gJournal.size += static_cast<std::int64_t>(out.size());
   if (gJournal.size > gJournal.fileSize) gJournal.fileSize = gJournal.size;
+  gJournal.unsynced = true;
   return true;
 }
 
-// Marks the journal empty: the operation is complete in the stores.
+// Step 2: the entries reach the disk before the store write that needs them.
+bool ForceJournal() {
+  if (!gJournal.unsynced) return true;
+  if (!SyncData(gJournal.fd)) return false;
+  gJournal.unsynced = false;
+  return true;
+}
+
+// Step 3: the changed files and folders reach the disk. False when one could not be forced.
+bool ForceStores() {
+  bool forced = true;
+  for (const std::string& path : gJournal.touched) forced = SyncPath(path, false) && forced;
+  for (const std::string& folder : gJournal.folders) forced = SyncPath(folder, true) && forced;
+  gJournal.touched.clear();
+  gJournal.folders.clear();
+  return forced;
+}
+
+// Marks the journal empty: the operation is complete in the stores (steps 3 and 4).
 void Clear() {
-  if (gJournal.size == 0 || gJournal.abandoned) return;
+  if (gJournal.abandoned) return;
+  if (!ForceStores() && gJournal.size > 0) {
+    // What the operation wrote may not be on the disk: it is undone at the next open,
+    // with everything after it, as a failed operation is.
+    ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
+    gJournal.abandoned = true;
+    return;
+  }
+  if (gJournal.size == 0) return;
   Boundary();
   if (gJournal.fileSize > kKeepLimit) {
     if (::ftruncate(gJournal.fd, 0) == 0) gJournal.fileSize = 0;
@@ -163,6 +232,8 @@ void Clear() {
     const char zero[4] = {};
     WriteAllAt(gJournal.fd, zero, sizeof zero, 0);
   }
+  SyncData(gJournal.fd);
+  gJournal.unsynced = false;
   gJournal.size = 0;
   gJournal.savedRanges.clear();
   gJournal.savedFiles.clear();
@@ -216,7 +287,7 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     const std::size_t length = kFixed + pathSize + 24 + byteCount;
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
     entry.bytes.assign(q + 24, byteCount);
-    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) || !CollectionRelative(entry.relative) ||
+    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) ||
         entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
         (entry.kind == kRangeEntry && entry.oldSize < 0))
       break;
@@ -224,6 +295,26 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     at += length + 4;
   }
   return entries;
+}
+
+// Whether the entry names a file of the collection that is reached without leaving it: a
+// file beneath the collection folder through no symlink that leads out, or the header
+// file itself (not a symlink).
+bool EntryStaysInside(const TEntry& entry, const std::string& base) {
+  const std::string path = base + entry.relative;
+  if (!CollectionRelative(entry.relative)) return false;
+  if (entry.relative[0] != '/') {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : !S_ISLNK(st.st_mode);
+  }
+  return ResolvesBeneath(base, path);
+}
+
+// Opens the entry's file for its undo, without following a symlink out of the collection.
+int OpenEntryFile(const TEntry& entry, const std::string& base) {
+  const std::string path = base + entry.relative;
+  if (entry.relative[0] != '/') return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return OpenBeneath(base, path, O_RDWR | O_CREAT, 0666);
 }
 
 bool UndoEntry(const TEntry& entry, const std::string& base, std::string& failure) {
@@ -243,29 +334,23 @@ bool UndoEntry(const TEntry& entry, const std::string& base, std::string& failur
     }
     return true;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenEntryFile(entry, base);
   bool ok = fd >= 0 && WriteAllAt(fd, entry.bytes.data(), entry.bytes.size(), entry.offset) &&
-            ::ftruncate(fd, static_cast<off_t>(entry.oldSize)) == 0 && ::fsync(fd) == 0;
+            ::ftruncate(fd, static_cast<off_t>(entry.oldSize)) == 0 && SyncData(fd);
   if (!ok) failure = "Cannot restore " + path + ": " + std::strerror(errno);
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   return ok;
-}
-
-void SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
 
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook) {
   UnbindStoreJournal();
-  const int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = OpenBeneath(base, journalPath, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // The journal's own name reaches the disk before any entry is needed in it.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !SyncPath(FolderOf(journalPath), true)) {
     ::close(fd);
     return false;
   }
@@ -286,16 +371,15 @@ void UnbindStoreJournal() {
   Clear();
   if (gJournal.abandoned) {
     // The journal stays, full, for the next open to undo the abandoned operation.
-    for (const std::string& path : gJournal.touched) SyncFile(path);
-    ::fsync(gJournal.fd);
+    ForceStores();
+    SyncData(gJournal.fd);
     ::close(gJournal.fd);
     gJournal = TJournalState{};
     return;
   }
-  // The close is where the stores reach the disk: every file changed since the open,
-  // then the journal is removed.
-  for (const std::string& path : gJournal.touched) SyncFile(path);
-  ::fsync(gJournal.fd);
+  // What was written outside an operation reaches the disk, then the journal is removed.
+  ForceStores();
+  SyncData(gJournal.fd);
   ::close(gJournal.fd);
   ::unlink(gJournal.path.c_str());
   gJournal = TJournalState{};
@@ -308,18 +392,40 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
   undone = false;
   std::string journal;
   bool exists = false;
+  if (!ResolvesBeneath(base, journalPath)) {
+    failure = "The journal " + journalPath + " lies outside the collection\r\nIt is left as it is";
+    return false;
+  }
   if (!ReadWhole(journalPath, journal, exists)) {
     failure = "Cannot read " + journalPath + ": " + std::strerror(errno);
     return false;
   }
   if (!exists) return true;
   const std::vector<TEntry> entries = ReadEntries(journal);
+  // An entry that names a file outside the collection is never followed: nothing is
+  // undone, and the journal stays as it is.
+  for (const TEntry& entry : entries) {
+    if (EntryStaysInside(entry, base)) continue;
+    failure = "The journal names a file outside the collection: " + base + entry.relative + "\r\n" +
+              "Nothing was undone; the journal is left as it is";
+    return false;
+  }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     if (!UndoEntry(*entry, base, failure)) return false;
+  // The mended files were forced one by one; the folders of those put back or removed
+  // reach the disk before the journal is cleared.
+  std::set<std::string> folders;
+  for (const TEntry& entry : entries)
+    if (entry.kind == kFileEntry) folders.insert(FolderOf(base + entry.relative));
+  for (const std::string& folder : folders)
+    if (!SyncPath(folder, true)) {
+      failure = "Cannot force " + folder + " to the disk: " + std::strerror(errno);
+      return false;
+    }
   undone = !entries.empty();
   if (!entries.empty() || journal.size() >= 4) {
-    const int fd = ::open(journalPath.c_str(), O_RDWR | O_CLOEXEC);
-    const bool cleared = fd >= 0 && ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+    const int fd = OpenBeneath(base, journalPath, O_RDWR, 0);
+    const bool cleared = fd >= 0 && ::ftruncate(fd, 0) == 0 && SyncData(fd);
     if (fd >= 0) ::close(fd);
     if (!cleared) {
       failure = "Cannot clear " + journalPath + ": " + std::strerror(errno);
@@ -341,10 +447,11 @@ TStoreOperation::~TStoreOperation() {
   if (gJournal.depth > 0) EndOperation();
 }
 
-bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, std::int64_t length) {
-  if (gJournal.fd < 0) return true;
-  const std::string relative = RelativePath(path);
-  if (relative.empty()) return true;
+namespace {
+
+// Step 1 for a change in place: the entry is appended (not yet forced).
+bool SaveRange(const std::string& path, const std::string& relative, int fd, std::int64_t offset,
+               std::int64_t length) {
   gJournal.touched.insert(path);
   if ((gJournal.depth > 0 || gJournal.abandoned) && length > 0 && !gJournal.savedRanges.count({path, offset, length})) {
     struct stat st {};
@@ -356,6 +463,16 @@ bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, s
     if (!Append(kRangeEntry, relative, oldSize, offset, old)) return false;
     gJournal.savedRanges.insert({path, offset, length});
   }
+  return true;
+}
+
+}  // namespace
+
+bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, std::int64_t length) {
+  if (gJournal.fd < 0) return true;
+  const std::string relative = RelativePath(path);
+  if (relative.empty()) return true;
+  if (!SaveRange(path, relative, fd, offset, length) || !ForceJournal()) return false;
   Boundary();
   return true;
 }
@@ -364,7 +481,8 @@ bool JournalBeforeReplace(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
-  gJournal.touched.insert(path);
+  // The new file is forced before its rename; the rename or removal with its folder.
+  gJournal.folders.insert(FolderOf(path));
   if ((gJournal.depth > 0 || gJournal.abandoned) && !gJournal.savedFiles.count(path)) {
     std::string old;
     bool exists = false;
@@ -372,17 +490,71 @@ bool JournalBeforeReplace(const std::string& path) {
     if (!Append(kFileEntry, relative, exists ? static_cast<std::int64_t>(old.size()) : -1, 0, old)) return false;
     gJournal.savedFiles.insert(path);
   }
+  if (!ForceJournal()) return false;
   Boundary();
   return true;
 }
 
-bool StoreJournalCoversReplacement(const std::string& path) {
-  return gJournal.fd >= 0 && gJournal.depth > 0 && !gJournal.abandoned && !RelativePath(path).empty();
+bool StoreJournalRebuilds(const std::string& path) { return gJournal.fd >= 0 && gJournal.excluded.count(path) > 0; }
+
+bool SyncFolderAfterRename(const std::string& path, bool now) {
+  const bool ours = gJournal.fd >= 0 && !RelativePath(path).empty();
+  if (ours && gJournal.depth > 0) {
+    gJournal.folders.insert(FolderOf(path));
+    return true;
+  }
+  return (!ours && !now) || SyncPath(FolderOf(path), true);
 }
 
+bool SyncStoreData(int fd) { return SyncData(fd); }
+
+std::int64_t StoreJournalSyncCount() { return gSyncs; }
+
+void SetStoreSyncs(bool on) { gSyncsOn = on; }
+
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
+  if (gGroupDepth > 0 && gJournal.fd >= 0) {
+    const std::string relative = RelativePath(path);
+    if (!relative.empty()) {
+      if (!SaveRange(path, relative, fd, offset, static_cast<std::int64_t>(length))) return false;
+      TWaitingWrite write{fd, static_cast<const char*>(data), length, offset, {}};
+      // The bytes of an inner group may be gone before the outer one ends: they are kept.
+      if (gGroupDepth > 1) {
+        write.kept.assign(write.data, length);
+        write.data = nullptr;
+      }
+      gWaiting.push_back(std::move(write));
+      return true;
+    }
+  }
   if (!JournalBeforeChange(path, fd, offset, static_cast<std::int64_t>(length))) return false;
   return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
+}
+
+TStoreWriteGroup::TStoreWriteGroup() { ++gGroupDepth; }
+
+TStoreWriteGroup::~TStoreWriteGroup() { End(); }
+
+bool TStoreWriteGroup::End() {
+  if (ended_) return true;
+  ended_ = true;
+  if (--gGroupDepth > 0) return true;
+  std::vector<TWaitingWrite> waiting;
+  waiting.swap(gWaiting);
+  if (waiting.empty()) return true;
+  // Step 2 once for the group: no write is made unless its entry is on the disk.
+  if (!ForceJournal()) return false;
+  bool ok = true;
+  int error = 0;
+  for (const TWaitingWrite& write : waiting) {
+    Boundary();
+    if (!WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length, write.offset) && ok) {
+      ok = false;
+      error = errno;
+    }
+  }
+  if (!ok) errno = error;
+  return ok;
 }
 
 bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {

@@ -174,6 +174,10 @@ void LoadTimeline(const std::string& path) {
     // Whole records only: a shorter tail is no block and is ignored.
     while (ReadRecord(in, block)) {
       const std::size_t day = DayOfStart(block.Start);
+      // A block that ends before it begins, or past the timeline's last day, is damaged:
+      // its length would count as a use time without bound.
+      if (!(block.End >= block.Start && block.End < 65537.0f))
+        throw std::range_error("Block end out of range: " + std::to_string(block.End));
       if (static_cast<std::int64_t>(day) < s.FirstDay) s.FirstDay = static_cast<std::int32_t>(day);
       if (s.Timeline.size() < day) s.Timeline.resize(day);
       s.Timeline[day - 1].push_back(block);

@@ -1,5 +1,7 @@
 #include "platform/ini_file.h"
 
+#include "platform/contained_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +188,8 @@ bool TIniFile::Store() {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path target(path_);
+  // A collection's options are never written through a symlink that leads out of it.
+  if (!CollectionPathContained(path_)) return Fail();
   if (fs::is_symlink(target, ec)) {
     fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;

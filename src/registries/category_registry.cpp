@@ -1,5 +1,7 @@
 #include "registries/category_registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "registries/member_index.h"
 #include "registries/registry_internal.h"
 #include "registries/unique_names.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -135,8 +138,8 @@ void TMemberRecordRegistry::CreateRecordFile() {
   const std::string path = RecordFilePath();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return;
-  std::ofstream file(path, std::ios::binary);
-  if (!file) ReportRegistryError(*this, "Cannot create " + word_ + " file\r\n" + path);
+  const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0 || ::close(fd) != 0) ReportRegistryError(*this, "Cannot create " + word_ + " file\r\n" + path);
 }
 
 void TMemberRecordRegistry::OpenRecordFile() {

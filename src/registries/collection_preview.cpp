@@ -99,7 +99,7 @@ TCollectionPreview CollectionPreview(TDatabase& db, const std::string& path) {
       }
       t += "Total=" + IntToStr(total) + "\r\n";
       t += "Items=" + IntToStr(items) + "\r\n";
-      t += "Topics/Tasks=" + IntToStr(total - items) + "\r\n";
+      t += "Topics/Tasks=" + IntToStr(static_cast<long long>(total) - items) + "\r\n";
       t += "Memorized=" + IntToStr(memorized) + "\r\n";
       t += "Memorized items=" + IntToStr(At<std::int32_t>(header, 612)) + "\r\n";
       t += "Item burden=" + FormatFloat("0.####", itemBurden) + "\r\n";

@@ -19,6 +19,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -31,7 +32,7 @@ std::string SystemError() { return std::strerror(errno); }
 // A file descriptor closed when it goes out of scope.
 class TFileHandle {
  public:
-  TFileHandle(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+  TFileHandle(const std::string& path, int flags) : fd_(OpenCollectionFile(path, flags | O_CLOEXEC, 0644)) {}
   ~TFileHandle() {
     if (fd_ >= 0) ::close(fd_);
   }

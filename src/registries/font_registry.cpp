@@ -1,5 +1,7 @@
 #include "registries/font_registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "foundation/reporting.h"
 #include "registries/registry_internal.h"
 #include "registries/unique_names.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -90,8 +93,8 @@ void TFontRegistry::CreateRecordFile() {
   const std::string path = RecordFilePath();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return;
-  std::ofstream file(path, std::ios::binary);
-  if (!file) ReportRegistryError(*this, "Cannot create font file\r\n" + path);
+  const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0 || ::close(fd) != 0) ReportRegistryError(*this, "Cannot create font file\r\n" + path);
 }
 
 void TFontRegistry::OpenRecordFile() {

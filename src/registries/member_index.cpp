@@ -1,8 +1,5 @@
 #include "registries/member_index.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,8 +7,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -232,31 +231,9 @@ void TMemberIndex::SaveFile(const std::string& path, int count) {
     bytes.append(reinterpret_cast<const char*>(block.data()), take * 4);
     if (take < block.size()) break;
   }
-  const std::string temp = path + ".~tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) FileFailure("Cannot write", temp, errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      FileFailure("Cannot write", temp, error);
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    FileFailure("Cannot write", temp, error);
-  }
-  if (!JournalBeforeReplace(path) || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    FileFailure("Cannot replace", path, error);
-  }
+  // Written beside the index and renamed over it, forced to the disk on the way.
+  std::string failure;
+  if (!ReplaceWholeFile(path, bytes, failure)) FileFailure("Cannot replace", path, errno);
   modified_ = false;
 }
 

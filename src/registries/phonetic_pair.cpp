@@ -1,13 +1,19 @@
 // The phonetic pair's transcriptions (the link between the source and the transcription
 // half, looking up words and texts, setting and deleting pairs) and the lookups of the
 // translation registry.
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "platform/program_folder.h"
+#include "registries/registry_file.h"
+#include "registries/phonetic_dictionaries.h"
 #include "registries/registry_kinds.h"
 
 namespace qv {
@@ -202,6 +208,75 @@ std::int32_t ReplaceTranslation(TRegistry& texts, const std::u16string& source, 
     ReportException("Cannot replace translation:\r\n" + WideToCp1252(source) + "\r\n" + translation, &e);
     return 0;
   }
+}
+
+// ---- The dictionaries of the phonetic folder ----------------------------------------------------
+
+namespace {
+
+std::string PhoneticFolder() { return ExistingFileCase(ProgramFolder() + "/phonetic"); }
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && UpperAsciiLetters(text.substr(text.size() - end.size())) == UpperAsciiLetters(end);
+}
+
+// Letters, digits, blanks, "-" and "_": a name that makes a file name on every disk.
+bool PlainDictionaryName(const std::string& name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_';
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> PhoneticDictionaryNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(PhoneticFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    // Pairs come in halves whose names end in 1 and 2: the source half names the pair.
+    if (!EndsWithIgnoringCase(file, ".reg") || file.size() < 6 || EndsWithIgnoringCase(file, "2.reg")) continue;
+    names.push_back(file.substr(0, file.size() - 5));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+bool PhoneticDictionaryFound(const std::string& name) {
+  if (name.empty()) return false;
+  const std::string base = PhoneticFolder() + "/" + name.substr(0, 7);
+  return FileFound(ExistingFileCase(base + "1.reg")) && FileFound(ExistingFileCase(base + "2.reg"));
+}
+
+std::string StartPhoneticDictionary(const std::string& language) {
+  const std::string name = Trim(language);
+  if (!PlainDictionaryName(name) || UpperCase(name) == "NONE") {
+    ReportError("Invalid name of a phonetic dictionary: " + name +
+                "\r\nUse letters, digits, blanks, \"-\" and \"_\"");
+    return {};
+  }
+  const std::string cut = name.substr(0, 7);
+  try {
+    if (PhoneticDictionaryFound(cut)) return cut;
+    if (AccessMode() == amRead) {
+      ReportError("Cannot create a phonetic dictionary in Read-Only mode");
+      return {};
+    }
+    std::filesystem::create_directories(PhoneticFolder());
+    {
+      // Made with their files; an empty pair keeps them when it is freed.
+      TTwinRegistries pair(cut);
+    }
+    if (PhoneticDictionaryFound(cut)) return cut;
+  } catch (const std::exception& e) {
+    ReportException("Cannot create phonetic dictionary " + cut, &e);
+    return {};
+  }
+  ReportError("Cannot create phonetic dictionary " + cut);
+  return {};
 }
 
 }  // namespace qv

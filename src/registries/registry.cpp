@@ -2,17 +2,21 @@
 // opening and closing, member records field by field, descriptions and error reports.
 #include "registries/registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "foundation/access_mode.h"
+#include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/registry_internal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -28,8 +32,8 @@ bool FilePresent(const std::string& path) {
 
 // Creates an empty file in place of whatever the path holds; throws on failure.
 void CreateEmptyFile(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create " + path);
+  const int fd = OpenCollectionFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0 || ::close(fd) != 0) throw std::runtime_error("Cannot create " + path);
 }
 
 }  // namespace
@@ -38,20 +42,26 @@ void CreateEmptyFile(const std::string& path) {
 
 std::string RegistryFolder(const TRegistry& registry) {
   if (!registry.folder_.empty()) return registry.folder_;
+  if (registry.Kind() == rkPhoneticSource || registry.Kind() == rkPhoneticTranscription) {
+    // The dictionaries are the program's, with or without a collection, and their files
+    // are found whatever their letter case (the name file's case names the others).
+    const std::string base = ExistingFileCase(ProgramFolder() + "/phonetic") + "/" + registry.BaseName();
+    const std::string names = ExistingFileCase(base + ".reg");
+    return names.substr(0, names.size() - 4);
+  }
   TRegistryHost& host = RegistryHost();
   if (!host.CollectionExists()) return ProgramFolder() + "/" + registry.BaseName();
   switch (registry.Kind()) {
     case rkTranslation:
       return ExistingFileCase(host.CollectionFolder() + "/translat") + "/" + registry.BaseName();
-    case rkPhoneticSource:
-    case rkPhoneticTranscription:
-      return ExistingFileCase(ProgramFolder() + "/phonetic") + "/" + registry.BaseName();
     default:
       return ExistingFileCase(host.CollectionFolder() + "/registry") + "/" + registry.BaseName();
   }
 }
 
 void ReportRegistryError(const TRegistry& registry, const std::string& message) {
+  // In a collection found damaged at its open, what cannot be read is said once.
+  if (!FirstDamageReport()) return;
   try {
     ReportError(CapitalizeFirst(registry.BaseName()) + " registry access error!\r\n   " + message);
   } catch (...) {
@@ -82,9 +92,9 @@ void TRegistry::InitializeFiles() {
   folder_.clear();
   folder_ = RegistryFolder(*this);
   const std::string& base = folder_;
-  mem_.SetPath(base + ".mem");
-  reg_.SetPath(base + ".reg");
-  lst_.SetPath(base + ".lst");
+  mem_.SetPath(ExistingFileCase(base + ".mem"));
+  reg_.SetPath(ExistingFileCase(base + ".reg"));
+  lst_.SetPath(ExistingFileCase(base + ".lst"));
   mem_.FlushFirst({&reg_, &lst_});
 }
 
@@ -104,7 +114,8 @@ TRegistry::~TRegistry() {
       if (live > 0) {
         ReportError("Wrong size of registry index\r\nReported: 0\r\nFound: " + Num(live) + "\r\n" +
                     RegistryFolder(*this));
-      } else if (AccessMode() != amRead) {
+      } else if (AccessMode() != amRead && kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
+        // A phonetic dictionary is the user's even while it is empty: its files stay.
         // In read access nothing is written, and nothing is deleted either.
         mem_.Discard();
         reg_.Discard();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -108,8 +109,8 @@ void TRegistryFile::Load() {
 void TRegistryFile::Open(bool create) {
   if (fd_ >= 0) return;
   std::string path = ExistingFileCase(path_);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenCollectionFile(path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("Cannot open", errno);
   fd_ = fd;
   if (path != path_) path_ = path;
@@ -138,10 +139,12 @@ void TRegistryFile::Flush() {
       merged.emplace_back(offset, length);
     }
   }
+  TStoreWriteGroup group;
   for (const auto& [offset, length] : merged) {
     if (!StoreWriteAt(path_, fd_, bytes_.Data() + offset, length, static_cast<std::int64_t>(offset)))
       Fail("Cannot write", errno);
   }
+  if (!group.End()) Fail("Cannot write", errno);
   dirty_.clear();
   dirtyBytes_ = 0;
   NoteDiskState();
@@ -168,7 +171,7 @@ void TRegistryFile::Create() {
     ::close(fd_);
     fd_ = -1;
   }
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = OpenCollectionFile(path_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail("Cannot create", errno);
   fd_ = fd;
   bytes_.Resize(0);

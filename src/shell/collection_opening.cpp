@@ -15,6 +15,7 @@
 #include "shell/collection_password.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
+#include "collection/damage_checks.h"
 
 namespace qv {
 
@@ -75,6 +76,11 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       db_->SetSilentCreate(silent);
       db_->OpenCollection(path, verify);
       db_->SetSilentCreate(false);
+      // The user refused the upgrade of an older format: the program ends unsaved.
+      if (db_->UpgradeRefused()) {
+        QuitWithoutSaving();
+        return TOpenOutcome::Failed;
+      }
     }
     if (db_->CollectionOpen() && !CollectionPasswordOk()) db_->CloseCollection();
 
@@ -213,6 +219,8 @@ void TProgramShell::AfterCollectionOpened() {
     windows_->ShowElementData(first);
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
+    // The user agreed at the open to have the damage it found repaired.
+    if (RepairAsked(*db_)) windows_->RunRepair();
     if (db_->OldFormat()) {
       ReportUpgrade(std::string("To complete the upgrade you will be asked to execute collection repair") + "\r\n" +
                     "Do not uncheck options in \"Repair Options\"" + "\r\n" + "IMPORTANT!!! Ignore all error messages!");

@@ -13,6 +13,8 @@
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/registry.h"
+#include "registries/registry_host.h"
+#include "registries/phonetic_dictionaries.h"
 #include "registries/registry_records.h"
 #include "shell/collection_password.h"
 #include "shell/user_levels.h"
@@ -93,7 +95,7 @@ TOptionsValues CurrentOptionsValues(TDatabase* db) {
   v.translationFont = o.translationFont;
   v.translationFontCharset = o.translationFontCharset;
   v.translateSounds = o.translateSoundsOnMouseMove;
-  v.phonetic = UpperCase(o.phoneticTranscription);
+  v.phonetic = o.phoneticTranscription;
   v.childrenLimit = ClampChildrenLimit(o.childrenLimit);
   v.helpMode = std::min<std::uint8_t>(s.helpMode, 3);
   v.background = RegistryMemberName(db, rkImage, o.background);
@@ -165,18 +167,7 @@ std::vector<std::string> LocalizationChoices() {
 
 std::vector<std::string> PhoneticChoices() {
   std::vector<std::string> list{"NONE"};
-  std::vector<std::string> files;
-  CountFiles(ProgramFolder() + "/phonetic/*.reg", &files);
-  CountFiles(ProgramFolder() + "/PHONETIC/*.REG", &files);
-  std::vector<std::string> names;
-  for (const std::string& file : files) {
-    const std::string name = FileNameWithoutExtension(file);
-    if (name.size() < 2 || UpperCase(name + ".REG").find("2.REG") != std::string::npos) continue;
-    names.push_back(name.substr(0, name.size() - 1));
-  }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  list.insert(list.end(), names.begin(), names.end());
+  for (const std::string& name : PhoneticDictionaryNames()) list.push_back(name);
   return list;
 }
 
@@ -243,6 +234,8 @@ void TakeOverOptions(TDatabase* db, const TOptionsValues& before, const TOptions
   o.hideLevel = v.hideLevel;
   if (open && v.password != before.password) SetCollectionPassword(*db, v.password);
   o.compileLexicon = v.compileLexicon;
+  // Texts added from now on feed the lexicon (or stop feeding it) without a reopen.
+  RegistrySwitches().FeedLexicon = v.compileLexicon;
   o.childrenLimit = static_cast<std::uint16_t>(ClampChildrenLimit(v.childrenLimit));
   o.defaultElement = std::max<std::int32_t>(v.defaultElement, 0);
   SetDebuggingOption(v.debugging);
@@ -263,9 +256,9 @@ void TakeOverOptions(TDatabase* db, const TOptionsValues& before, const TOptions
       s.interfaceLanguage = v.localization;
       windows.InterfaceLanguageChanged();
     }
-    const std::string phonetic = UpperCase(v.phonetic);
-    if (phonetic != UpperCase(o.phoneticTranscription)) {
-      o.phoneticTranscription = phonetic;
+    // The name is kept as chosen: the dictionary's files are found whatever their case.
+    if (v.phonetic != o.phoneticTranscription) {
+      o.phoneticTranscription = UpperCase(v.phonetic) == "NONE" ? std::string("NONE") : v.phonetic;
       if (open) db->CreatePhoneticRegistries();
     }
   } catch (const std::exception& e) {

@@ -5,13 +5,17 @@
 // the header's counters in agreement, and the next child goes on from what it left.
 //
 // QV_CRASH_RUNS raises the number of kills of each kind (random moments, store write
-// boundaries) for longer runs.
+// boundaries) for longer runs; QV_CRASH_ELEMENTS the size of the collection imported into
+// (10^5 for the run by hand). Only the program is killed here, never the power: the
+// system's cache keeps every write, and the stores' syncs are left out (as in every test
+// but the power-loss one).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,8 @@
 #include "collection/element_steps.h"
 #include "collection/learning_queues.h"
 #include "collection/repetition_history.h"
+#include "exchange/category_hook.h"
+#include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
 #include "foundation/clock.h"
@@ -36,6 +42,7 @@
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
+#include "registries/category_registry.h"
 #include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -52,11 +59,13 @@ class TSeededRandom final : public TRandomSource {
   std::mt19937 engine{7};
 };
 
-int RunsFromEnvironment(int fallback) {
-  const char* runs = std::getenv("QV_CRASH_RUNS");
-  const int value = runs ? std::atoi(runs) : 0;
+int NumberFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const int value = text ? std::atoi(text) : 0;
   return value > 0 ? value : fallback;
 }
+
+int RunsFromEnvironment(int fallback) { return NumberFromEnvironment("QV_CRASH_RUNS", fallback); }
 
 class CrashSafetyTest : public ::testing::Test {
  protected:
@@ -472,6 +481,116 @@ TEST_F(CrashSafetyTest, ARecordLeftWithoutATreeNodeIsDeletedAtOpenAndAddingGoesO
     db.CloseCollection();
   }
   CheckReopened("after the mended open");
+}
+
+// A Q&A import into a category whose root is full: the first item's hook renews the
+// category's branch (the root's folders move one level down and every folder below is
+// titled anew: thousands of them in a large collection), then the items come in, one step
+// each. Killed at random moments, the collection reopens in agreement, every title in its
+// registry, and the folders' titles all old or all new.
+TEST_F(CrashSafetyTest, AQAImportThatRenamesTheCategorysFoldersKilledAtRandomLeavesOldOrNewTitles) {
+  namespace fs = std::filesystem;
+  const int elements = NumberFromEnvironment("QV_CRASH_ELEMENTS", 1500);
+  const int kills = RunsFromEnvironment(12);
+  // Four levels of full folders below the category's root hold limit^4 items.
+  std::int32_t limit = 2;
+  while ((limit + 1) * (limit + 1) * (limit + 1) * (limit + 1) <= elements) ++limit;
+  const auto loadCategory = [this] {
+    std::int32_t current = CollectionOptions().currentCategory;
+    static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory)).ReadCategory(current, CategoryCache().currentCategory);
+  };
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  CollectionOptions().childrenLimit = static_cast<std::uint16_t>(limit);
+  const std::int32_t root = db.AddElement(0, 1, etTopic, 0);
+  TCategoryRegistry& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = root;
+  record.ItemTemplate = record.TopicTemplate = record.TaskTemplate = 0;
+  record.Category = categories.AddCategory(record, "c", false);
+  categories.WriteCategory(record.Category, record);
+  CollectionOptions().currentCategory = record.Category;
+  CategoryCache().currentCategory = record;
+  for (std::int32_t i = 0; i < limit * limit * limit * limit; ++i) db.AddElement(0, CurrentCategoryHook(db), etItem, 0);
+  db.CloseCollection();
+
+  const std::string qa = home.File("five.txt");
+  test::WriteBytes(qa, "Q: one\r\nA: 1\r\n\r\nQ: two\r\nA: 2\r\n\r\nQ: three\r\nA: 3\r\n\r\n"
+                       "Q: four\r\nA: 4\r\n\r\nQ: five\r\nA: 5\r\n");
+  // The titles of the topics there before the import.
+  std::int32_t count = 0;
+  const auto titles = [&] {
+    std::vector<std::u16string> all;
+    for (std::int32_t n = 2; n <= count; ++n)
+      all.push_back(db.GetElementType(n) == etTopic ? db.GetTitleText(n) : std::u16string());
+    return all;
+  };
+  Open();
+  count = db.GetElementCount();
+  const std::vector<std::u16string> before = titles();
+  db.CloseCollection();
+  const std::string saved = home.File("saved");
+  fs::create_directories(saved);
+  fs::copy(home.File("study"), saved + "/study", fs::copy_options::recursive);
+  fs::copy_file(path_, saved + "/study.Kno");
+  const auto restore = [&] {
+    fs::remove_all(home.File("study"));
+    fs::copy(saved + "/study", home.File("study"), fs::copy_options::recursive);
+    fs::copy_file(saved + "/study.Kno", path_, fs::copy_options::overwrite_existing);
+  };
+  // The import run whole (killed after `delay` ms when not negative); how long it took.
+  const auto import = [&](int delay) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      test::TRecordingBoxes childBoxes;
+      Open();
+      if (!db.CollectionOpen()) ::_exit(2);
+      loadCategory();
+      TQAImportChoices choices;
+      choices.decodeUtf8 = false;
+      const int added = ImportQAText(db, qa, choices);
+      db.CloseCollection();
+      ::_exit(added == 5 && childBoxes.shown.empty() ? 0 : 3);
+    }
+    if (delay >= 0) {
+      ::usleep(static_cast<useconds_t>(delay) * 1000);
+      ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double whole = import(-1);
+  Open();
+  const std::vector<std::u16string> after = titles();
+  // A folder above the old ones, a chain of three down to the new hook, and the items.
+  EXPECT_EQ(db.GetElementCount(), count + 5 + 5);
+  db.CloseCollection();
+  std::size_t renamed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) renamed += before[i] != after[i];
+  EXPECT_GE(renamed, static_cast<std::size_t>(limit * limit)) << "the import renamed the branch's folders";
+
+  std::mt19937 rng(46);
+  int oldTitles = 0;
+  for (int kill = 0; kill < kills && !HasFailure(); ++kill) {
+    restore();
+    import(static_cast<int>(rng() % static_cast<unsigned>(whole + 1)));
+    test::TRecordingBoxes boxes;
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    CheckAgreement();
+    const std::vector<std::u16string> now = titles();
+    EXPECT_TRUE(now == before || now == after) << "kill " << kill << ": the folders' titles are mixed or lost";
+    oldTitles += now == before;
+    if ((kill + 1) % 25 == 0) std::fprintf(stderr, "%d kills, %d left the old titles\n", kill + 1, oldTitles);
+    EXPECT_EQ(boxes.shown.size(), 0u) << "kill " << kill << ": " << boxes.LastText();
+    db.CloseCollection();
+  }
+  std::printf("%d kills during an import renaming %zu folders (%d elements, %.0f ms): %d left the old titles\n", kills,
+              renamed, count, whole, oldTitles);
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(DatabaseFilesTest, UnreadableElementRecordReadsAsDeletedItem) {
   EXPECT_TRUE(db.IsDeleted(2));
   EXPECT_EQ(db.GetElementStatus(2), esDeleted);
   EXPECT_EQ(db.GetElementType(2), etItem);
-  EXPECT_EQ(boxes.Count("MsgDialogFatalError"), 5);
+  EXPECT_EQ(boxes.Count("MsgDialogFatalError"), 1);  // once per open, not once per element
 }
 
 TEST_F(DatabaseFilesTest, WithoutMemorizedElementsOnlyMemorizedRecordsKeepTheirLastRepetition) {

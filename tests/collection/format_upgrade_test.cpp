@@ -199,7 +199,9 @@ TEST_F(FormatUpgradeTest, RefusingOrQuittingLeavesEveryFileAsItWas) {
     boxes.choices = c.choices;
     hooks.quits = 0;
     EXPECT_FALSE(Open());
-    EXPECT_EQ(hooks.quits, 1);
+    // The open fails and says why; ending the program is the program's own decision.
+    EXPECT_TRUE(db.UpgradeRefused());
+    EXPECT_EQ(hooks.quits, 0);
     EXPECT_EQ(Files(home.File("study")), old);
     EXPECT_EQ(test::ReadBytes(Kno()), oldHeader);
     EXPECT_FALSE(fs::exists(home.File("study-OldFormat.Kno")));
@@ -220,6 +222,7 @@ TEST_F(FormatUpgradeTest, UpgradedCollectionHasItsFilesBackedUpConvertedAndLearn
   boxes.choices = {'B'};
   ASSERT_TRUE(Open()) << ::testing::PrintToString(boxes.Texts());
   EXPECT_TRUE(db.OldFormat());
+  EXPECT_FALSE(db.UpgradeRefused());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&db.Header().ItemBurden), 6), "\x7D\xCD\xCC\xCC\xCC\x4C"s);
 
   // The backup is the older collection as it was.

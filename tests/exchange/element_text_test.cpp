@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/filespace.h"
 #include "collection/history_text.h"
 #include "collection/repetition_history.h"
 #include "exchange/element_clipboard.h"
@@ -32,6 +34,7 @@
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_data.h"
+#include "registries/element_names.h"
 #include "registries/font_registry.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -270,6 +273,87 @@ TEST_F(ElementTextTest, BranchGoesThroughTextIntoANewCollectionAndComesOutTheSam
   EXPECT_EQ(Normalized(second, {b.CollectionPath()}), Normalized(first, {aPath}));
   // The objects came over as copies in the new collection.
   EXPECT_NE(second.find(b.CollectionPath()), std::string::npos);
+}
+
+// Two HTML texts that link to each other (by slot file and by element number) come
+// into a collection that already holds members at their slots and elements at their
+// numbers: their links are rewritten to the new slots and elements.
+TEST_F(ElementTextTest, LinksBetweenImportedHtmlTextsFollowTheirNewSlotsAndElements) {
+  struct TPage {
+    std::int32_t element = 0;
+    std::int32_t member = 0;
+    std::int32_t slot = 0;
+  };
+  // The page's element, HTML member and slot, under the parent.
+  auto addPage = [&](TDatabase& db, std::int32_t parent, const char16_t* title, const std::string& body) {
+    TPage page;
+    page.element = db.AddElement(0, parent, etTopic, 0);
+    db.SetTitleText(page.element, title);
+    TRegistry* texts = db.GetRegistry(rkText);
+    page.member = ImportHTMLFile(db, *texts, File(WideToUtf8(title) + ".htm", "<html><body>" + body + "</body></html>"), true);
+    page.slot = texts->GetFilespaceSlot(page.member);
+    TComponentData& data = db.ComponentData();
+    TDisposeOnExit dispose(data);
+    data.DisposeComponents();
+    data.SetElementNumber(page.element);
+    EXPECT_TRUE(data.NewComponent(1, ctHTML));
+    data.SetTextMember(1, page.member, false);
+    data.Save(page.element);
+    return page;
+  };
+  // A slot link says "page"; an element link shows the element's number.
+  auto link = [](const char* key, std::int32_t n) {
+    const std::string text = std::string(key) == kSlotFileKey ? "page" : std::to_string(n);
+    return "<a href=\"" + std::string(key) + std::to_string(n) + ")\">" + text + "</a>";
+  };
+  TDatabase& a = Open("a");
+  const std::int32_t branch = a.AddElement(0, 1, etTopic, 0);
+  a.SetTitleText(branch, u"Pages");
+  const TPage alpha = addPage(a, branch, u"alpha", "Alpha");
+  const TPage beta = addPage(a, branch, u"beta", "Beta");
+  // Each page's file links to the other's slot and element.
+  const std::string alphaFile = a.GetSlotPath(alpha.slot, "htm", stPrimary);
+  const std::string betaFile = a.GetSlotPath(beta.slot, "htm", stPrimary);
+  WriteBytes(alphaFile, "<html><body>Alpha " + link(kSlotFileKey, beta.slot) + " " + link(kElementNoKey, beta.element) +
+                            "</body></html>");
+  WriteBytes(betaFile, "<html><body>Beta " + link(kSlotFileKey, alpha.slot) + " " + link(kElementNoKey, alpha.element) +
+                           "</body></html>");
+  ExportText(a, branch, "pages.txt");
+
+  // The other collection already holds members at those slots and elements at those
+  // numbers.
+  TDatabase& b = Open("b");
+  for (int i = 0; i < 3; ++i) {
+    b.AddElement(0, 1, etTopic, 0);
+    ImportHTMLFile(b, *b.GetRegistry(rkText), File("other" + std::to_string(i) + ".htm", "<html><body>Other " + std::to_string(i) + "</body></html>"), true);
+  }
+  TTransferCounts counts;
+  ASSERT_TRUE(ImportCollectionText(b, home_.File("pages.txt"), timText, 1, counts));
+  EXPECT_EQ(counts.imported, 3);
+  // The imported pages, by their titles.
+  std::map<std::u16string, TPage> pages;
+  for (std::int32_t n = 1; n <= b.GetElementCount(); ++n) {
+    const std::u16string title = b.GetTitleText(n);
+    if (title != u"alpha" && title != u"beta") continue;
+    TComponentData data(b);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(n));
+    TPage& page = pages[title];
+    page.element = n;
+    page.member = data.GetTextMember(1);
+    page.slot = b.GetRegistry(rkText)->GetFilespaceSlot(page.member);
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  const TPage& newAlpha = pages[u"alpha"];
+  const TPage& newBeta = pages[u"beta"];
+  ASSERT_NE(newAlpha.slot, alpha.slot);
+  ASSERT_NE(newBeta.element, beta.element);
+  EXPECT_EQ(ReadBytes(b.GetSlotPath(newAlpha.slot, "htm", stPrimary)),
+            "<html><body>Alpha " + link(kSlotFileKey, newBeta.slot) + " " + link(kElementNoKey, newBeta.element) +
+                "</body></html>");
+  EXPECT_EQ(ReadBytes(b.GetSlotPath(newBeta.slot, "htm", stPrimary)),
+            "<html><body>Beta " + link(kSlotFileKey, newAlpha.slot) + " " + link(kElementNoKey, newAlpha.element) +
+                "</body></html>");
 }
 
 TEST_F(ElementTextTest, TemplateTextFilesKeepTheComponentsAndTheTask) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
@@ -99,21 +100,44 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   EXPECT_FALSE(undone);
 }
 
-// A file of the collection replaced inside an operation is left to the journal and the
-// close; outside an operation, or outside the collection, it is forced to the disk itself.
-TEST_F(StoreJournalTest, OnlyAReplacementInsideAnOperationOfTheCollectionIsLeftToTheClose) {
-  const std::string inside = base + "/info/replaced.dat";
-  const std::string outside = home.File("outside.dat");
-  EXPECT_FALSE(StoreJournalCoversReplacement(inside));  // no collection bound
+// The journal reaches the disk before each store write that needed a new entry (never
+// again for a range saved before); the operation's end forces the changed file, the
+// folder of the replaced one, then the cleared journal. A file the collection collects
+// again is neither journaled nor forced.
+TEST_F(StoreJournalTest, AnOperationForcesItsEntriesBeforeTheWritesAndItsFilesBeforeTheClear) {
+  const std::string records = base + "/info/records.dat";
+  const std::string rebuilt = base + "/info/rebuilt.sub";
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
-  EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+  ExcludeFromStoreJournal(rebuilt);
+  EXPECT_TRUE(StoreJournalRebuilds(rebuilt));
+  EXPECT_FALSE(StoreJournalRebuilds(records));
+  std::vector<std::int64_t> syncsAtWrites;
+  InstallStoreWriteProbe([&](std::int64_t) { syncsAtWrites.push_back(StoreJournalSyncCount()); });
+  const std::int64_t start = StoreJournalSyncCount();
   {
     TStoreOperation operation;
-    EXPECT_TRUE(StoreJournalCoversReplacement(inside));
-    EXPECT_FALSE(StoreJournalCoversReplacement(outside));
-    AbandonStoreOperation();
-    EXPECT_FALSE(StoreJournalCoversReplacement(inside));
+    const int fd = ::open(records.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 3));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "cd", 2, 3));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ef", 2, 6));
+    ::close(fd);
+    std::string failure;
+    const std::int64_t beforeRebuilt = StoreJournalSyncCount();
+    EXPECT_TRUE(ReplaceWholeFile(rebuilt, "1234", failure, false));
+    EXPECT_EQ(StoreJournalSyncCount(), beforeRebuilt);
+    EXPECT_TRUE(ReplaceWholeFile(base + "/info/replaced.dat", "new", failure, false));
   }
+  // Writes: journal forced, none, forced; the replacement: its file, then the journal.
+  ASSERT_EQ(syncsAtWrites.size(), 5u);
+  EXPECT_EQ(syncsAtWrites[0], start + 1);
+  EXPECT_EQ(syncsAtWrites[1], start + 1);
+  EXPECT_EQ(syncsAtWrites[2], start + 2);
+  EXPECT_EQ(syncsAtWrites[3], start + 4);
+  // The clear's boundary comes after the changed file and the folder were forced.
+  EXPECT_EQ(syncsAtWrites[4], start + 6);
+  EXPECT_EQ(StoreJournalSyncCount(), start + 7);
+  EXPECT_EQ(ReadBytes(base + "/info/replaced.dat"), "new");
+  EXPECT_EQ(ReadBytes(records), "012cd5ef89");
 }
 
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
@@ -185,6 +209,62 @@ TEST_F(StoreJournalTest, ADamagedJournalNeverWritesOutsideTheCollection) {
     EXPECT_EQ(ReadBytes(home.File("outside.dat")), "newside");
     EXPECT_FALSE(fs::exists(home.File("outside.da")));
   }
+}
+
+// A collection folder made hostile: a folder of the collection turned into a symlink to
+// one outside after the journal named files in it, or the journal itself a symlink.
+// Undoing would make a file out there and delete another; it is refused as a whole, with
+// the reason, and the journal stays as it is.
+TEST_F(StoreJournalTest, AnEntryLeadingOutOfTheCollectionIsRefusedAndTheJournalKept) {
+  const std::string somewhere = home.File("somewhere");
+  fs::create_directories(somewhere);
+  fs::create_directories(base + "/plain");
+  WriteBytes(somewhere + "/victim.txt", "keep me");
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  std::string full;
+  {
+    TStoreOperation operation;
+    const std::string records = base + "/info/records.dat";
+    const int r = ::open(records.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(records, r, "ab", 2, 0));
+    ::close(r);
+    // A file the operation made (its undo cuts it to nothing) and one it is about to make
+    // (its undo removes it).
+    const std::string made = base + "/plain/pwned.txt";
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT, 0666);
+    EXPECT_TRUE(StoreWriteAt(made, fd, "x", 1, 0));
+    ::close(fd);
+    EXPECT_TRUE(JournalBeforeReplace(base + "/plain/victim.txt"));
+    full = ReadBytes(journal);
+  }
+  UnbindStoreJournal();
+  fs::remove_all(base + "/plain");
+  fs::create_directory_symlink(somewhere, base + "/plain");
+
+  WriteBytes(journal, full);
+  bool undone = true;
+  std::string failure;
+  EXPECT_FALSE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_FALSE(undone);
+  EXPECT_EQ(failure.find("The journal names a file outside the collection: " + base + "/plain/"), 0u) << failure;
+  EXPECT_EQ(ReadBytes(journal), full);
+  EXPECT_EQ(ReadBytes(somewhere + "/victim.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(somewhere + "/pwned.txt"));
+  EXPECT_EQ(ReadBytes(base + "/info/records.dat"), "ab23456789");  // nothing undone inside either
+
+  // The journal a symlink to a file outside: neither read nor cut, nor bound.
+  const std::string outsideJournal = home.File("outside.jnl");
+  fs::remove(base + "/plain");
+  fs::create_directories(base + "/plain");
+  WriteBytes(outsideJournal, full);
+  fs::remove(journal);
+  fs::create_symlink(outsideJournal, journal);
+  failure.clear();
+  EXPECT_FALSE(RecoverStoreJournal(journal, base, undone, failure));
+  EXPECT_NE(failure.find("lies outside the collection"), std::string::npos) << failure;
+  EXPECT_FALSE(BindStoreJournal(journal, base, nullptr));
+  EXPECT_EQ(ReadBytes(outsideJournal), full);
+  EXPECT_EQ(ReadBytes(base + "/info/records.dat"), "ab23456789");
 }
 
 }  // namespace

@@ -54,12 +54,13 @@ TEST_P(FuzzReplay, EveryCorpusInputRunsThroughItsTarget) {
       if (entry.is_regular_file()) inputs.push_back(entry.path());
   std::sort(inputs.begin(), inputs.end());
   ASSERT_FALSE(inputs.empty()) << "no corpus for the target " << name << " in " << folder;
-  SetCurrentTarget(Targets().at(name) ? name.c_str() : "");
   for (const fs::path& input : inputs) {
     gInput = input.filename().string();
     SCOPED_TRACE(gInput);
     const std::string bytes = ReadFile(input);
+    BeginRun(name.c_str());
     Targets().at(name)(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EndRun();
   }
 }
 

@@ -1,6 +1,9 @@
 // The phonetic pair's transcriptions, the translation lookups and the member selections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 
 #include "foundation/file_ops.h"
@@ -8,6 +11,7 @@
 #include "platform/program_folder.h"
 #include "registries/member_selections.h"
 #include "registries/partner_text.h"
+#include "registries/phonetic_dictionaries.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
 
@@ -29,6 +33,49 @@ class PhoneticPair : public test::RegistryTest {
   }
   std::unique_ptr<TTranslationRegistry> translations;
 };
+
+// A dictionary started from the program: an empty pair in the program's phonetic folder
+// that keeps its files while it is empty, listed and found again whatever the letter case
+// of its files (copied from a disk that ignores case).
+TEST_F(PhoneticPair, DictionariesAreStartedKeptAndFoundWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  EXPECT_EQ(StartPhoneticDictionary("Portuguese"), "Portugu");
+  const std::string folder = ProgramFolder() + "/phonetic";
+  for (const char* file : {"Portugu1.reg", "Portugu1.mem", "Portugu2.reg", "Portugu2.mem"})
+    EXPECT_TRUE(fs::exists(folder + "/" + file)) << file;
+  EXPECT_EQ(PhoneticDictionaryNames(), std::vector<std::string>{"Portugu"});
+  // Starting it again keeps the pair as it is.
+  EXPECT_EQ(StartPhoneticDictionary("Portugu"), "Portugu");
+  {
+    TTwinRegistries pair("Portugu");
+    pair.AddPair("casa", "kaza");
+  }
+  // The source half's files in capitals, the other half's in small letters.
+  for (const auto& entry : std::vector<fs::path>(fs::directory_iterator(folder), fs::directory_iterator())) {
+    std::string name = entry.filename().string();
+    const bool source = name[7] == '1';
+    std::transform(name.begin(), name.end(), name.begin(), [source](unsigned char c) {
+      return static_cast<char>(source ? std::toupper(c) : std::tolower(c));
+    });
+    fs::rename(entry, fs::path(folder) / name);
+  }
+  EXPECT_EQ(PhoneticDictionaryNames(), std::vector<std::string>{"PORTUGU"});
+  EXPECT_TRUE(PhoneticDictionaryFound("Portuguese"));
+  {
+    TTwinRegistries pair("Portugu");
+    EXPECT_EQ(pair.GetTranscription("casa"), "kaza");
+    pair.AddPair("gato", "gatu");
+  }
+  // No second set of files in the chosen case.
+  EXPECT_FALSE(fs::exists(folder + "/Portugu1.reg"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
+  // Names that make no file name are refused, with a message.
+  for (const char* bad : {"", "NONE", "../up", "a/b", "tab\there"}) {
+    boxes.shown.clear();
+    EXPECT_EQ(StartPhoneticDictionary(bad), "") << bad;
+    EXPECT_EQ(boxes.shown.size(), 1u) << bad;
+  }
+}
 
 TEST_F(PhoneticPair, WordsAndTextsAreTranscribed) {
   TTwinRegistries pair("pronunciation");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "collection/damage_checks.h"
 #include "collection/repair.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -99,6 +100,48 @@ TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
   EXPECT_EQ(InterruptedRepairBackup(base), "");
   EXPECT_TRUE(FileFound(base + "/reports/Recover.txt"));
   EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find("Wrong deleted element count"), std::string::npos);
+}
+
+// Half the knowledge tree is gone: the open says so once and offers the repair. No leaves
+// the collection as it is; Yes runs the repair, which copies the collection before it
+// writes anything.
+TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees) {
+  shell.CloseCurrentCollection();
+  const std::string copy = base + "-BeforeRepair";
+  const std::string nodes = ReadBytes(base + "/info/contents.dat").substr(0, 60 * sizeof(TContentsNode));
+  WriteBytes(base + "/info/contents.dat", nodes);
+  windows.runRepair = [this] {
+    PresetRepairOptions(false);
+    return RecoverCollection(shell);
+  };
+  InstallView([&](int) {
+    if (!InterruptedRepairBackup(base).empty()) EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+    return false;
+  });
+  for (const int answer : {idNo, idYes}) {
+    SCOPED_TRACE(answer == idYes ? "yes" : "no");
+    boxes.shown.clear();
+    boxes.answers = {answer};
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    ASSERT_EQ(boxes.Count("MsgDialogYesNo"), 1);
+    const std::string question = boxes.Texts("MsgDialogYesNo")[0];
+    EXPECT_NE(question.find("info/contents.dat holds 60 tree nodes for 121 element records"), std::string::npos)
+        << question;
+    shell.AfterCollectionOpened();
+    EXPECT_EQ(windows.Count("RunRepair"), answer == idYes ? 1 : 0);
+    if (answer == idNo) {
+      shell.CloseCurrentCollection();
+      EXPECT_EQ(ReadBytes(base + ".Kno"), damagedHeader);
+      EXPECT_EQ(ReadBytes(base + "/info/contents.dat"), nodes);
+    }
+  }
+  // Repaired and open again, in full access, with nothing more to say.
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  EXPECT_TRUE(DamageFound(shell.Database()).empty()) << ::testing::PrintToString(DamageFound(shell.Database()));
+  EXPECT_EQ(shell.Database().GetNodeCount(), shell.Database().GetElementCount());
+  EXPECT_EQ(AccessMode(), amFull);
 }
 
 TEST_F(CollectionRepairTest, KeptCopyIsNamedInTheReport) {

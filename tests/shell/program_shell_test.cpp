@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+
 #include "foundation/clock.h"
 #include "shell_fixture.h"
 #include "support/fixed_sources.h"
@@ -193,6 +195,26 @@ TEST_F(ProgramShellTest, FailedRecentEntriesLeaveTheListAndTheNextOneOpens) {
   EXPECT_TRUE(shell.SwitchCollection(missing, true));
   EXPECT_EQ(OpenPath(), a + ".Kno");  // A was closed, went to the list and came back
   EXPECT_EQ(ReadPickList(), Strings{b});
+}
+
+TEST_F(ProgramShellTest, RefusedUpgradeOfAnOlderFormatEndsTheProgramUnsaved) {
+  const std::string a = MakeCollection("A");
+  std::string header = test::ReadBytes(a + ".Kno");
+  header[12] = 8;  // the format version
+  test::WriteBytes(a + ".Kno", header);
+  shell.Create();
+  for (const std::deque<int>& answers : {std::deque<int>{idNo}, std::deque<int>{idCancel}}) {
+    SCOPED_TRACE(answers.front());
+    windows.calls.clear();
+    boxes.answers = answers;
+    std::string path = a + ".Kno";
+    shell.SwitchCollection(path, false);
+    EXPECT_FALSE(shell.Database().CollectionOpen());
+    EXPECT_EQ(windows.Count("Halt"), 1);
+    EXPECT_TRUE(shell.QuittingWithoutSaving());
+    EXPECT_EQ(test::ReadBytes(a + ".Kno"), header);
+  }
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNo").at(0).rfind("Old collection format detected!", 0), 0u);
 }
 
 TEST_F(ProgramShellTest, ReadOnlySettingsDoNotLoopOverAFailedEntry) {

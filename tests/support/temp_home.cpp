@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "foundation/store_journal.h"
 #include "platform/program_folder.h"
 
 namespace qv::test {
@@ -23,6 +24,9 @@ TTempHome::TTempHome() {
   setenv("XDG_DATA_HOME", (path_ / "xdg-data").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", (path_ / "Desktop").c_str(), 1);
   ResetProgramFolder();
+  // The tests' collections are thrown away: their stores do not wait for the disk. The
+  // power-loss test, which logs the syncs, turns them on (and the program never off).
+  SetStoreSyncs(false);
 }
 
 TTempHome::~TTempHome() {
@@ -34,6 +38,7 @@ TTempHome::~TTempHome() {
     else unsetenv(name.c_str());
   }
   ResetProgramFolder();
+  SetStoreSyncs(true);
 }
 
 std::string ReadBytes(const std::string& path) {

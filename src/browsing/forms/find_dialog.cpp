@@ -47,9 +47,11 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
   if (parent) setFont(parent->font());
   auto* layout = new QVBoxLayout(this);
   auto* top = new QGridLayout;
-  top->addWidget(new QLabel("Find te&xt:", this), 0, 0);
+  auto* findLabel = new QLabel("Find te&xt:", this);
+  top->addWidget(findLabel, 0, 0);
   findText_ = new QLineEdit(this);
   findText_->setObjectName("FindText");
+  findLabel->setBuddy(findText_);
   top->addWidget(findText_, 0, 1);
   auto* find = new QPushButton("&Find", this);
   find->setObjectName("FindNextBtn");
@@ -126,15 +128,12 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
     definitions_->setFocus();
     definitions_->showPopup();
   });
-  key("Alt+X", [this] { findText_->setFocus(); });
   key("Alt+T", [this] { findText_->setFocus(); });
   key("Alt+A", [this] { must_->setFocus(); });
   key("Alt+O", [this] { may_->setFocus(); });
   key("Alt+N", [this] { mustNot_->setFocus(); });
-  key("Alt+C", [this] {
-    matchCase_->setChecked(!matchCase_->isChecked());
-    matchCase_->setFocus();
-  });
+  // Alt+X (the label's buddy) and Alt+C (the check box's own letter) need no key of
+  // their own: two holders of a key in one window leave it dead.
   SetLongForm(false);
 }
 
@@ -260,8 +259,10 @@ TSimpleFindDialog::TSimpleFindDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("FindDialog1");
   setWindowTitle("Find");
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+  auto* findLabel = new QLabel("Fi&nd what:", this);
+  layout->addWidget(findLabel, 0, 0);
   findText_ = new QLineEdit(this);
+  findLabel->setBuddy(findText_);
   findText_->setObjectName("FindText");
   layout->addWidget(findText_, 0, 1, 1, 2);
   auto* find = new QPushButton("&Find Next", this);

@@ -2,6 +2,10 @@
 // program, which takes the internal ones (elements, registry members, filespace files)
 // so that the view does not navigate to them; any other link is followed when
 // `followLink` allows it (or always, without one).
+//
+// The page loads local files only from the open collection's folder and the program
+// folder: a document that names any other file of the disk (a frame, a picture, a
+// style sheet) shows nothing of it.
 #pragma once
 
 #include <QWebEnginePage>
@@ -9,6 +13,10 @@
 #include <string>
 
 namespace qv {
+
+// Whether the page may load the local file: it lies (symlinks resolved) beneath the open
+// collection's folder or the program folder.
+bool LocalFileMayBeShown(const QString& path);
 
 class TInternalLinkPage final : public QWebEnginePage {
  public:

@@ -431,7 +431,8 @@ void InstallTextCommands(TElWindForm& form) {
     if (AccessMode() == amFull && core->Components().HasCurrentComponent())
       SpellCheckComponent(*core, core->CurrentComponent());
   });
-  key("F3", [core] { SearchClick(*core); });
+  // In the template registry window F3 is the registry's Find next.
+  if (!form.IsTemplateWindow()) key("F3", [core] { SearchClick(*core); });
   key("Ctrl+Shift+Y", [core] {
     if (HasPhoneticWords(*core)) CopyTranscription(*core);
   });

@@ -290,6 +290,8 @@ void TFileBrowser::SelectCurrentFile() {
 
 void TFileBrowser::HidePreview() {
   richEdit_->hide();
+  // A collection's colours stay with its own preview.
+  richEdit_->setStyleSheet(QString());
   image_->hide();
   image_->clear();
   video_->hide();
@@ -315,9 +317,10 @@ void TFileBrowser::ShowPreview(const std::string& path) {
     previewKind_ = kind;
     switch (kind) {
       case fkCollection: {
-        bool usable = true;
         const auto& preview = FileBrowserCollections().preview;
-        richEdit_->setPlainText(ToQString(preview ? preview(path, usable) : std::string()));
+        bool usable = true;
+        if (preview) usable = preview(path, richEdit_);
+        else richEdit_->clear();
         richEdit_->show();
         ok_->setEnabled(usable);
         break;

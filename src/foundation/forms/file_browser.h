@@ -29,10 +29,11 @@ class QVideoWidget;
 
 namespace qv {
 
-// What the browser asks of the collection: the summary of a collection file (and whether
-// it can be chosen), the deletion of a whole collection, the open collection's folder.
+// What the browser asks of the collection: the summary of a collection file shown (and
+// coloured) in the preview box, with whether it can be chosen; the deletion of a whole
+// collection; the open collection's folder.
 struct TFileBrowserCollections {
-  std::function<std::string(const std::string& path, bool& usable)> preview;
+  std::function<bool(const std::string& path, QTextEdit* box)> preview;
   std::function<bool(const std::string& path)> deleteCollection;
   std::function<std::string()> openCollectionFolder;
 };

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -96,7 +97,10 @@ TAddTranscription::TAddTranscription(const QString& phoneticFont, QWidget* paren
   connect(pick, &QPushButton::clicked, this, [this] { InsertCharacter(pickCharacter ? pickCharacter() : ' '); });
   row->addWidget(pick);
   form->addRow("Te&xt", word_);
-  form->addRow("&Transcription", row);
+  // The label names the edit, not the row around it, so that its key reaches the edit.
+  auto* label = new QLabel("&Transcription", this);
+  label->setBuddy(transcription_);
+  form->addRow(label, row);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("OKBtn");

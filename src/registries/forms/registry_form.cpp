@@ -38,6 +38,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -69,6 +70,11 @@ bool Full() { return AccessMode() == amFull; }
 
 bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
+}
+
+// Kinds whose members Insert and Generate elements put into elements.
+bool KindGeneratesElements(TRegistryKind kind) {
+  return kind == rkText || kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkOLE;
 }
 
 // A question box asked in the middle of a command takes the activation for a moment:
@@ -294,6 +300,10 @@ void TRegistryForm::BuildWindow() {
   rename_ = button("Rename", "&Rename", "Rename the currently selected registry member (F6)", [this] { RenameClick(); });
   insert_ = button("Insert", "&Insert", "Create a new component linked to the currently selected member",
                    [this] { InsertClick(); });
+  // Alt+B, Alt+A and Alt+R are the window's own keys for the same commands: the buttons
+  // keep their underlined letters but leave the keys to them (two holders of one key in a
+  // window would leave it dead).
+  for (const char* name : {"Browse", "Add", "Rename"}) findChild<QPushButton*>(name)->setShortcut(QKeySequence());
   button("SwitchRegistry", "T&win", "Switch to the twin registry", [this] { SwitchRegistryClick(); })
       ->setEnabled(kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || kind_ == rkPhoneticSource ||
                    kind_ == rkPhoneticTranscription);
@@ -302,15 +312,15 @@ void TRegistryForm::BuildWindow() {
   const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
   add_->setEnabled(Full() && addable);
   rename_->setEnabled(Full());
-  insert_->setEnabled(Full() && services_.insertMember &&
-                      (kind_ == rkText || kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkOLE));
+  insert_->setEnabled(Full() && services_.insertMember && KindGeneratesElements(kind_));
 
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowCurrent(); });
 }
 
 QAction* TRegistryForm::AddItem(QMenu* menu, const char* name, const QString& caption, const QString& key,
                                 const std::function<void()>& run) {
-  QAction* a = menu->addAction(caption);
+  // Without a menu the item is the window's key alone (a hidden menu item would take no key).
+  QAction* a = menu ? menu->addAction(caption) : new QAction(caption, this);
   a->setObjectName(name);
   if (!key.isEmpty()) {
     a->setShortcut(QKeySequence(key));
@@ -327,6 +337,8 @@ void TRegistryForm::BuildMenu() {
   QMenu* view = popup_->addMenu("&View");
   view->setObjectName("MIViewMenu");
   AddItem(view, "MIListUsers", "&List elements", "", [this] { ListUsers(); });
+  AddItem(view, "MIView", "&View element", "", [this] { ViewButtonClick(); })
+      ->setStatusTip("View the selected element in the element window");
   AddItem(view, "MIGoTo", "&Go to element", "", [this] { GoToUserClick(); });
   if (kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
     AddItem(view, "MIBrowseCurrent", "&Browse current", "Ctrl+B", [this] { BrowseCurrent(); });
@@ -342,7 +354,9 @@ void TRegistryForm::BuildMenu() {
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] {
     // From the viewer, the translation field or the element list back to the members.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && (focus == viewer_ || focus == translation_ || focus == users_)) {
+    const bool inEditor = focus && ((tasklistEditor_ && tasklistEditor_->isAncestorOf(focus)) ||
+                                    (categoryEditor_ && categoryEditor_->isAncestorOf(focus)));
+    if (focus && (focus == viewer_ || focus == translation_ || focus == users_ || inEditor)) {
       list_->setFocus();
       return;
     }
@@ -368,6 +382,8 @@ void TRegistryForm::BuildMenu() {
   QMenu* search = popup_->addMenu("&Search and replace");
   search->setObjectName("MISearch");
   AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
+  AddItem(search, "MIFindFirst", "Find first", "Ctrl+F", [this] { FindFirstClick(); })
+      ->setStatusTip("Find the first substring occurrence after the currently selected registry member");
   AddItem(search, "MIFindNext", "Find &next", "F3", [this] { FindNextClick(); });
   AddItem(search, "MIReplace", "Find and &replace", "Ctrl+R", [this] { ReplaceClick(); })->setEnabled(Full());
   if (services_.applyFilter) {
@@ -378,8 +394,11 @@ void TRegistryForm::BuildMenu() {
   if (Full()) {
     AddItem(popup_, "MIRename", "&Rename", "Alt+R", [this] { RenameClick(); });
     AddItem(popup_, "MIDeleteMember", "&Delete", "Del", [this] { DeleteClick(); });
-    AddItem(popup_, "InvAdd1", "&Add", "Alt+A", [this] { AddClick(); })->setVisible(false);
   }
+  // Keys without a menu item: adding (while the Add button is disabled too) and browsing.
+  AddItem(nullptr, "InvAdd1", "&Add", "Alt+A", [this] { AddClick(); });
+  AddItem(nullptr, "InvAdd2", "&Add", "Ctrl+A", [this] { AddClick(); });
+  AddItem(nullptr, "InvBrowse1", "&Browse", "Alt+B", [this] { BrowseCurrent(); });
   QMenu* tools = popup_->addMenu("&Tools");
   tools->setObjectName("MITools");
   if ((kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkBinary) && Full())
@@ -401,6 +420,9 @@ void TRegistryForm::BuildMenu() {
     AddItem(popup_, "MIDeleteUnused", "Delete unused", "", [this] { DeleteUnusedClick(); });
     if (kind_ == rkTemplate)
       AddItem(popup_, "MIAddPredefined", "Add predefined templates", "", [this] { AddPredefinedClick(); });
+    if (KindGeneratesElements(kind_) && services_.insertMember)
+      AddItem(popup_, "MIGenerateCollection", "Generate elements", "", [this] { GenerateElementsClick(); })
+          ->setStatusTip("Insert all registry members into newly created elements");
   }
   QMenu* selection = popup_->addMenu("Selection");
   selection->setObjectName("Selection1");
@@ -1074,7 +1096,7 @@ void TRegistryForm::Utf8CodesClick() {
 
 void TRegistryForm::InsertClick() {
   if (NoMemberSelected()) return;
-  if (!(kind_ == rkText || kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkOLE)) {
+  if (!KindGeneratesElements(kind_)) {
     ReportWarning(RegistryKindName(kind_) + " registry members cannot be used to generate new elements");
     return;
   }
@@ -1084,9 +1106,78 @@ void TRegistryForm::InsertClick() {
     return;
   }
   const std::int32_t member = CurrentMember();
-  if (services_.insertMember && services_.insertMember(kind_, member)) {
-    ReportWarning("Member inserted:\r\n\r\nMember: " + registry_->DescribeMember(member));
+  const std::int32_t element = services_.insertMember ? services_.insertMember(kind_, member, false) : 0;
+  if (element != 0) {
+    ReportWarning("Member inserted:\r\n\r\nMember: " + registry_->DescribeMember(member) + "\r\n\r\nElement: " +
+                  RegistryHost().DescribeElement(element));
+    raise();
+    activateWindow();
     ShowCurrent();
+  }
+}
+
+void TRegistryForm::GenerateElementsClick() {
+  if (!KindGeneratesElements(kind_) || !services_.insertMember || !Full()) return;
+  TProgressBox box;
+  try {
+    const std::int32_t count = registry_->GetMemberCount();
+    box.Start("Generating collection from " + registry_->BaseName() + " registry", count);
+    for (std::int32_t member = 1; member <= count; ++member) {
+      if (!registry_->IsDeleted(member) && services_.insertMember(kind_, member, true) == 0) break;
+      box.ShowDone(member);
+      if (box.Break()) break;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error generating elements", &e);
+  }
+  box.Finish();
+  raise();
+  activateWindow();
+}
+
+void TRegistryForm::ViewButtonClick() {
+  if (NoMemberSelected()) return;
+  ViewUser(users_->count() > 0 ? std::max(users_->currentRow(), 0) : 0);
+}
+
+void TRegistryForm::ViewUser(int row) {
+  try {
+    if (kind_ == rkLexicon) {
+      if (usersIndex_ != CurrentIndex()) FillUsers();
+      ViewLexiconUser(row);
+      return;
+    }
+    if (usersIndex_ != CurrentIndex()) {
+      FillUsers();
+      if (row < users_->count()) users_->setCurrentRow(row);
+    }
+    if (row < 0 || row >= users_->count()) {
+      ReportWarning(kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription
+                        ? "No users associated with the member"
+                        : "No elements associated with the member");
+      return;
+    }
+    std::int32_t user = users_->item(row)->data(Qt::UserRole).toInt();
+    if (kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) {
+      // The linked member of the other half, in its own window.
+      const TRegistryKind twin = kind_ == rkPhoneticSource ? rkPhoneticTranscription : rkPhoneticSource;
+      TRegistry* other = db_.GetRegistry(twin);
+      if (!other || other->IsDeleted(user)) {
+        ReportWarning("User deleted");
+        return;
+      }
+      if (services_.openAt) services_.openAt(twin, other->GetMemberShortText(user));
+      return;
+    }
+    if (db_.IsDeleted(user)) {
+      ReportWarning("Element has already been deleted");
+      return;
+    }
+    if (templateViewer_) templateViewer_->SaveTemplate();
+    if (services_.goToElement) services_.goToElement(user);
+    accept_->setEnabled(false);
+  } catch (const std::exception& e) {
+    ReportException("Cannot view member user", &e);
   }
 }
 
@@ -1153,26 +1244,69 @@ void TRegistryForm::AddPredefinedClick() {
 
 // ---- Find and replace ---------------------------------------------------------------------------
 
-void TRegistryForm::FindAllClick() {
-  int k = 0;
-  if (!TargetSubset(k)) return;
-  std::string text = searchText_;
-  if (!MessageBoxes().InputQuery("Find", "Find registry members containing:", text) || text.empty()) return;
-  searchText_ = text.substr(0, 120);
-  const std::string utf8 = Cp1252ToUtf8(searchText_);
-  if (SelectContaining(*registry_, utf8, searchOptions_, k) > 0) SetCurrentSubset(k);
+std::string TRegistryForm::FindText() const {
+  return services_.searchText ? services_.searchText().substr(0, 120) : std::string();
 }
 
-void TRegistryForm::FindNextClick() {
-  if (searchText_.empty()) {
-    std::string text;
-    if (!MessageBoxes().InputQuery("Find", "Find registry members containing:", text) || text.empty()) return;
-    searchText_ = text.substr(0, 120);
+TFindOptions TRegistryForm::FindOptions() const {
+  return services_.searchOptions ? services_.searchOptions() : frDown;
+}
+
+void TRegistryForm::SyncFindTexts() {
+  std::string text = FindText();
+  if (text.empty() && replaceFind_) text = replaceFind_->text().toStdString().substr(0, 120);
+  if (services_.setSearchText) services_.setSearchText(text);
+  if (replaceFind_) {
+    replaceFind_->setText(QString::fromStdString(text));
+    replaceWith_->setText(QString::fromStdString(text));
   }
-  const std::int32_t index =
-      FindNextMember(*registry_, Cp1252ToUtf8(searchText_), searchOptions_, CurrentIndex());
-  if (index > 0) ShowIndex(index);
+}
+
+void TRegistryForm::OpenSearchDialog(int kind) {
+  SyncFindTexts();
+  if (services_.openSearchDialog) services_.openSearchDialog(this, kind);
+}
+
+void TRegistryForm::FindAllClick() {
+  if (AccessMode() == amRead) return;
+  int k = 0;
+  if (!TargetSubset(k)) return;
+  OpenSearchDialog(0);
+}
+
+void TRegistryForm::FindFirstClick() { OpenSearchDialog(1); }
+
+void TRegistryForm::FindNextClick() {
+  SyncFindTexts();
+  // Nothing searched for yet: the search dialog asks what to find first.
+  if (FindText().empty()) {
+    OpenSearchDialog(1);
+    return;
+  }
+  FindInList(FindText(), FindOptions());
   list_->setFocus();
+}
+
+void TRegistryForm::FindInList(const std::string& utf8, TFindOptions options) {
+  if (utf8.empty()) return;
+  const std::int32_t index = FindNextMember(*registry_, utf8, options, CurrentIndex());
+  if (index > 0) ShowIndex(index);
+}
+
+void TRegistryForm::ExecuteFindAll(int kind) {
+  try {
+    const std::string text = FindText();
+    if (kind == 1) {
+      FindInList(text, FindOptions());
+      list_->setFocus();
+      return;
+    }
+    int k = 0;
+    if (text.empty() || !TargetSubset(k)) return;
+    if (SelectContaining(*registry_, text, FindOptions(), k) > 0) SetCurrentSubset(k);
+  } catch (const std::exception& e) {
+    ReportException("Error searching registry", &e);
+  }
 }
 
 void TRegistryForm::EnsureReplaceDialog() {
@@ -1199,9 +1333,9 @@ void TRegistryForm::EnsureReplaceDialog() {
     row->addWidget(b);
   };
   button("FindNextButton", "&Find Next", [this, options] {
-    searchText_ = S(replaceFind_->text());
-    const std::int32_t index = FindNextMember(*registry_, Cp1252ToUtf8(searchText_), options(), CurrentIndex());
-    if (index > 0) ShowIndex(index);
+    const std::string text = replaceFind_->text().toStdString().substr(0, 120);
+    if (services_.setSearchText) services_.setSearchText(text);
+    FindInList(text, options());
   });
   button("ReplaceButton", "&Replace", [this, options] {
     ReplaceOne(replaceFind_->text().toStdU16String(), replaceWith_->text().toStdU16String(), options());
@@ -1222,8 +1356,7 @@ void TRegistryForm::EnsureReplaceDialog() {
 void TRegistryForm::ReplaceClick() {
   if (!Full()) return;
   EnsureReplaceDialog();
-  replaceFind_->setText(Q(searchText_));
-  replaceWith_->setText(Q(searchText_));
+  SyncFindTexts();
   replaceDialog_->show();
   replaceDialog_->raise();
 }

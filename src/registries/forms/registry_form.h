@@ -113,8 +113,9 @@ struct TRegistryWindowServices {
   std::function<bool(const std::string& file, const std::string& caption)> browseFile;
   // The element window shows the element.
   std::function<void(std::int32_t element)> goToElement;
-  // Puts the member into the displayed element (Insert); false when it could not.
-  std::function<bool(TRegistryKind kind, std::int32_t member)> insertMember;
+  // Puts the member into the displayed element (Insert), or into a new element appended
+  // after it (Generate elements); the element that got it, 0 when none could.
+  std::function<std::int32_t(TRegistryKind kind, std::int32_t member, bool newElement)> insertMember;
   // Opens (or fronts) the window of another kind at the name (twin registries).
   std::function<void(TRegistryKind kind, const std::string& name)> openAt;
   // Chooses the file to write the text export to ("" cancels).
@@ -158,6 +159,14 @@ struct TRegistryWindowServices {
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
   std::function<void()> restoreLayout;
+  // The program's search dialog opened for the window: Find (kind 0) or Find first (1);
+  // its Find calls the window's ExecuteFindAll with the kind.
+  std::function<void(TRegistryForm* form, int kind)> openSearchDialog;
+  // The program-wide search text (UTF-8), shared with the main window's find dialogs, and
+  // the search dialog's options (direction, match case, whole word).
+  std::function<std::string()> searchText;
+  std::function<void(const std::string& utf8)> setSearchText;
+  std::function<TFindOptions()> searchOptions;
   // The window became the active registry window (true) or was left or closed (false):
   // the main window's context-menu key follows it, and its floating toolbars are hidden
   // while it is active.
@@ -231,6 +240,12 @@ class TRegistryForm final : public QWidget {
   void ShowSelectedUserText();
   void ViewLexiconUser(int row);
   void InsertClick();
+  // Every undeleted member in an element of its own, appended one after the other.
+  void GenerateElementsClick();
+  // View element: the highlighted user in the element window (a lexicon word's text in the
+  // text window, a phonetic member's partner in the other half's window).
+  void ViewButtonClick();
+  void ViewUser(int row);
   void ExportTextClick();
   void SizeStatisticsClick();
   void CopyPathClick();
@@ -241,15 +256,21 @@ class TRegistryForm final : public QWidget {
   void ExportFileClick();
   void OverwriteFileClick();
   TRegistryWindowServices& Services() { return services_; }
-  // Find and replace.
+  // Find and replace. Find (all) and Find first open the program's search dialog, whose
+  // text and options the main window's finds share; its Find comes back to ExecuteFindAll
+  // (kind 0: the members holding the text become the next subset; 1: the next member).
   void FindAllClick();
+  void FindFirstClick();
   void FindNextClick();
+  void ExecuteFindAll(int kind);
+  // The next member (down or up from the current one) whose text holds the UTF-8 text.
+  void FindInList(const std::string& utf8, TFindOptions options);
   void ReplaceClick();
   void ReplaceAll(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
   void ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
-  // The text the finds look for, and their options.
-  std::string& SearchText() { return searchText_; }
-  TFindOptions& SearchOptions() { return searchOptions_; }
+  // The text the finds look for (UTF-8), and their options.
+  std::string FindText() const;
+  TFindOptions FindOptions() const;
   // Closes the window with the replace dialog (the main window's "Search and replace").
   void SetCloseAfterReplace(bool on) { closeAfterReplace_ = on; }
   QDialog* ReplaceDialog() const { return replaceDialog_; }
@@ -361,6 +382,10 @@ class TRegistryForm final : public QWidget {
   void DeleteCurrentSubset();
   void FillUsers();
   void EnsureReplaceDialog();
+  // The shared search text taken (the replace dialog's when there is none yet) and given
+  // to the replace dialog's find and replacement texts.
+  void SyncFindTexts();
+  void OpenSearchDialog(int kind);
   // Imports chosen files as new members; the short text of the last one.
   std::string ImportFiles();
   std::string SubsetsFile(const std::string& name) const;
@@ -423,8 +448,6 @@ class TRegistryForm final : public QWidget {
   bool closeAfterReplace_ = false;
   bool locating_ = false;
   TLinkRequest link_;
-  std::string searchText_;
-  TFindOptions searchOptions_ = frDown;
 };
 
 }  // namespace qv

@@ -67,8 +67,8 @@ TTasklistEditor::TTasklistEditor(TDatabase& db, QWidget* parent) : QWidget(paren
   form->addRow(autoEvaluate_);
   auto* quitAction = new QAction("Quit", this);
   quitAction->setObjectName("MIQuit");
-  quitAction->setShortcut(QKeySequence(Qt::Key_Escape));
-  quitAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // Esc is the registry window's own key ("Clear"), which leaves the editor the same way:
+  // a second holder of the key in the window would leave it dead.
   connect(quitAction, &QAction::triggered, this, [this] {
     if (quit) quit();
   });

@@ -52,6 +52,8 @@ struct TBrowserWindows {
   QPointer<TBrowser> browser;
   QPointer<TFindDlg> findDialog;
   QPointer<TSimpleFindDialog> simpleFind;
+  // The registry window whose Find or Find first opened the search dialog.
+  QPointer<TRegistryForm> searchRegistry;
   TBrowserParameters defaults;
 };
 
@@ -392,6 +394,14 @@ void RepeatSearch() {
         QApplication::restoreOverrideCursor();
       }
       break;
+    case skRegistryAll:
+    case skRegistryFirst:
+      if (TRegistryForm* registry = State().searchRegistry) {
+        registry->raise();
+        registry->activateWindow();
+        registry->ExecuteFindAll(SearchState().searchKind);
+      }
+      break;
     case skBranch:
       QApplication::setOverrideCursor(Qt::WaitCursor);
       if (SearchInBranch(*db, SearchState().branch)) {
@@ -431,7 +441,14 @@ void OpenSearchDialog(std::uint8_t kind) {
     State().simpleFind = new TSimpleFindDialog(State().main);
     State().simpleFind->repeatSearch = [] { RepeatSearch(); };
   }
-  State().simpleFind->Open(kind == skBrowserFind || kind == skContents);
+  State().simpleFind->Open(kind == skBrowserFind || kind == skContents || kind == skRegistryFirst);
+}
+
+void OpenRegistrySearchDialog(TRegistryForm* form, std::uint8_t kind) {
+  if (!form) return;
+  State().searchRegistry = form;
+  OpenSearchDialog(kind);
+  SearchState().registryKind = form->Kind();
 }
 
 void InstallBrowserWindows(TQVMain& main) {

@@ -13,6 +13,7 @@
 namespace qv {
 
 class TBrowser;
+class TRegistryForm;
 class TQVMain;
 
 // Installs the menu commands and the browser services on the main window.
@@ -36,5 +37,8 @@ void RefreshBrowsers();
 void RepeatSearch();
 // Opens the find dialog of the search kind (3 elements, 5 and 6 the browser's titles).
 void OpenSearchDialog(std::uint8_t kind);
+// Opens the find dialog for the registry window: kind 0 (Find) or 1 (Find first); its
+// Find runs the window's search.
+void OpenRegistrySearchDialog(TRegistryForm* form, std::uint8_t kind);
 
 }  // namespace qv

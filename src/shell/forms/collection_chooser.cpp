@@ -16,6 +16,7 @@
 #include "foundation/forms/qt_text.h"
 #include "platform/ini_file.h"
 #include "registries/collection_preview.h"
+#include "registries/forms/collection_preview_box.h"
 
 namespace qv {
 
@@ -107,19 +108,7 @@ void TTargetDlg::ShowPreview() {
     return;
   }
   const TCollectionPreview p = CollectionPreview(db_, chooser_.List()[row]);
-  QColor background = palette().color(QPalette::Base), text = palette().color(QPalette::Text);
-  bool bold = false;
-  switch (p.state) {
-    case TPreviewState::CurrentlyOpened: background = QColor(255, 255, 0), text = Qt::black; break;
-    case TPreviewState::OldFormat: background = QColor(0, 255, 0), text = Qt::black; break;
-    case TPreviewState::InUse: background = QColor(255, 0, 0), text = Qt::white, bold = true; break;
-    case TPreviewState::NotFound: background = QColor(0, 0, 128), text = Qt::white, bold = true; break;
-    case TPreviewState::Normal: break;
-  }
-  if (p.missingFolders) background = QColor(255, 0, 0), text = Qt::white, bold = true;
-  preview_->setStyleSheet(QString("QTextEdit { background: %1; color: %2; font-weight: %3; }")
-                              .arg(background.name(), text.name(), bold ? "bold" : "normal"));
-  preview_->setPlainText(ToQString(p.text).replace("\r\n", "\n"));
+  ShowCollectionPreview(preview_, p);
   ok_->setEnabled(!p.problem);
 }
 

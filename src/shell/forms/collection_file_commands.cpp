@@ -6,6 +6,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/report_file.h"
 #include "registries/collection_preview.h"
+#include "registries/forms/collection_preview_box.h"
 #include "element_window/element_window.h"
 #include "foundation/forms/file_browser.h"
 #include "shell/collection_files.h"
@@ -48,10 +49,10 @@ void TQVMain::InstallCollectionFileCommands() {
   // The file browser previews collection files, deletes a whole collection through the
   // collection's own deletion and keeps away from the open collection's folders.
   TFileBrowserCollections& collections = FileBrowserCollections();
-  collections.preview = [this](const std::string& path, bool& usable) {
+  collections.preview = [this](const std::string& path, QTextEdit* box) {
     const TCollectionPreview preview = CollectionPreview(shell_->Database(), path);
-    usable = !preview.problem;
-    return preview.text;
+    ShowCollectionPreview(box, preview);
+    return !preview.problem;
   };
   collections.deleteCollection = [this](const std::string& path) { return files_->DeleteCollection(path, true); };
   collections.openCollectionFolder = [this] {

@@ -33,6 +33,8 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
+#include "foundation/message_boxes.h"
+#include "registries/phonetic_dictionaries.h"
 #include "registries/registry_records.h"
 #include "shell/collection_password.h"
 #include "shell/main_menu.h"
@@ -218,7 +220,8 @@ void TOptions::BuildAccess() {
   password_->setMaxLength(10);
   password_->setEchoMode(QLineEdit::Password);
   connect(password_, &QLineEdit::textEdited, this, [this] { PasswordEdited(); });
-  form->addRow(Caption("&Password", password_), password_);
+  // "&Professional" on this page holds Alt+P.
+  form->addRow(Caption("Pass&word", password_), password_);
   defaultElementBox_ = Edit("DefaultElement");
   defaultElementBox_->setReadOnly(true);
   auto* defRow = new QHBoxLayout;
@@ -245,7 +248,8 @@ void TOptions::BuildAccess() {
   levels->setObjectName("GroupBox2");
   auto* l = new QHBoxLayout(levels);
   const char* levelNames[] = {"BeginnerBtn", "BasicBtn", "MiddleBtn", "ProfessionalBtn"};
-  const char* levelCaptions[] = {"&Beginner", "Ba&sic", "&Middle", "&Professional"};
+  // "M&iddle": the Mouse tab holds Alt+M.
+  const char* levelCaptions[] = {"&Beginner", "Ba&sic", "M&iddle", "&Professional"};
   for (int i = 0; i < 4; ++i) {
     levels_[i] = new QRadioButton(levelCaptions[i]);
     levels_[i]->setObjectName(levelNames[i]);
@@ -345,6 +349,17 @@ void TOptions::BuildLanguage() {
     if (PickFont(font)) CollectionOptions().phoneticTranscriptionFont = FromQString(font.family());
   });
   phRow->addWidget(phFont);
+  // A dictionary of the user's own for a language they name, empty, chosen at once.
+  QPushButton* phNew = Button("NewPhoneticDictionary", "New dictionar&y");
+  phNew->setToolTip("Start an empty phonetic dictionary for a language");
+  connect(phNew, &QPushButton::clicked, this, [this] {
+    std::string language;
+    if (!MessageBoxes().InputQuery("New phonetic dictionary", "Language:", language)) return;
+    const std::string name = StartPhoneticDictionary(language);
+    if (name.empty()) return;
+    FillCombo(phonetic_, PhoneticChoices(), name);
+  });
+  phRow->addWidget(phNew);
   form->addRow(Caption("&Phonetic transcription", phonetic_), phRow);
 }
 
@@ -475,9 +490,10 @@ void TOptions::BuildFonts() {
   };
   questionSample_ = sample("Question");
   answerSample_ = sample("Answer");
-  QPushButton* question = fontButton("QuestionFontButton", "&Question font", o.questionFont, questionSample_, elementFonts);
+  // The Quelvaron and Access tabs hold Alt+Q and Alt+C.
+  QPushButton* question = fontButton("QuestionFontButton", "Q&uestion font", o.questionFont, questionSample_, elementFonts);
   QPushButton* answer = fontButton("AnswerFontButton", "&Answer font", o.answerFont, answerSample_, elementFonts);
-  QPushButton* contents = fontButton("ContentsFontButton", "&Contents font", o.contentsFont, nullptr,
+  QPushButton* contents = fontButton("ContentsFontButton", "Co&ntents font", o.contentsFont, nullptr,
                                      [this](const QFont& font) {
                                        if (contentsFontChanged) contentsFontChanged(font);
                                      });
@@ -584,7 +600,7 @@ TOptionsValues TOptions::Values() const {
   v.translationFont = FromQString(transFont_->text());
   v.translationFontCharset = static_cast<std::uint8_t>(transFontCharset_);
   v.translateSounds = translateSounds_->isChecked();
-  v.phonetic = UpperCase(FromQString(phonetic_->currentText()));
+  v.phonetic = FromQString(phonetic_->currentText());
   v.childrenLimit = childrenLimit_->value();
   v.helpMode = static_cast<std::uint8_t>(std::max(0, helpSystem_->currentIndex()));
   v.background = FromQString(background_->text());

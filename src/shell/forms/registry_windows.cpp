@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 
+#include "browsing/element_search.h"
 #include "browsing/forms/browser_window.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
@@ -165,16 +166,26 @@ TRegistryWindowServices Services() {
     TQVMain* main = State().main;
     return main && main->chooseTextFile ? main->chooseTextFile(folder, proposed, true) : std::string();
   };
-  s.insertMember = [](TRegistryKind kind, std::int32_t member) {
+  s.insertMember = [](TRegistryKind kind, std::int32_t member, bool newElement) -> std::int32_t {
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
-    if (!w || w->DisplayedElement() == 0) return false;
+    if (!w || w->DisplayedElement() == 0) return 0;
     const std::uint8_t n = w->CurrentComponent();
     if (n == 0) {
       ReportError("Links cannot be associated with component #0");
-      return false;
+      return 0;
+    }
+    if (newElement) {
+      // A new element of the displayed one's type after it, its component n the member's.
+      TDatabase* db = Database();
+      const std::uint8_t type = db ? static_cast<std::uint8_t>(db->GetElementType(w->DisplayedElement())) : 0;
+      if (w->AppendElement(type == etNeutral ? std::uint8_t{etTopic} : type, 0, true, true) == 0) return 0;
+      if (w->Components().Data().ComponentCount() < n) {
+        ReportError("Links cannot be associated with component #" + std::to_string(n));
+        return 0;
+      }
     }
     w->Components().LinkMemberToComponent(n, kind, member);
-    return true;
+    return w->DisplayedElement();
   };
   s.requestTemplate = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     RequestRegistryMember(rkTemplate, code, initial, std::move(answer));
@@ -198,6 +209,22 @@ TRegistryWindowServices Services() {
   s.chooseSubsetFile = [] {
     TDatabase* db = Database();
     return db ? ChooseSubsetFile(*db) : std::string();
+  };
+  // Find and Find first go through the program's search dialog and share its text.
+  s.openSearchDialog = [](TRegistryForm* form, int kind) {
+    OpenRegistrySearchDialog(form, static_cast<std::uint8_t>(kind == 1 ? skRegistryFirst : skRegistryAll));
+  };
+  s.searchText = [] { return SearchState().searchText; };
+  s.setSearchText = [](const std::string& utf8) {
+    TSearchState& state = SearchState();
+    TakeSimpleFindValues(Utf8ToWide(utf8.substr(0, kMaxSearchText)), state.caseSensitive, state.matchWords);
+  };
+  s.searchOptions = [] {
+    const TSearchState& state = SearchState();
+    TFindOptions options = state.searchDown ? frDown : 0;
+    if (state.caseSensitive) options |= frMatchCase;
+    if (state.matchWords) options |= frWholeWord;
+    return options;
   };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
   s.requestBranch = [](std::int32_t initial, std::function<void(std::int32_t)> answer) {

@@ -19,6 +19,9 @@
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
+#include "registries/registry_records.h"
 #include "shell/collection_password.h"
 #include "shell/forms/options_dialog.h"
 #include "shell/user_levels.h"
@@ -223,6 +226,41 @@ TEST_F(OptionsDialogTest, ExclusiveSwitchesOfTheMouseAndLeechPages) {
   EXPECT_FALSE(semi->isChecked());
   semi->setChecked(true);
   EXPECT_EQ(leeches->currentIndex(), 1);  // Wizard
+}
+
+// What Options starts acts at once: a phonetic dictionary of the user's own, chosen under
+// the name as typed, opens with the collection's pair; ticking the lexicon switch feeds
+// the next text into the lexicon without a reopen.
+TEST_F(OptionsDialogTest, ANewDictionaryAndTheLexiconSwitchActAtOnce) {
+  const bool feeding = RegistrySwitches().FeedLexicon;
+  {
+    TOptions dialog(&db, windows);
+    dialog.show();
+    boxes.inputs = {"English"};
+    Find<QPushButton>(dialog, "NewPhoneticDictionary")->click();
+    EXPECT_EQ(Find<QComboBox>(dialog, "PhoneticCombo")->currentText(), QString("English"));
+    Find<QCheckBox>(dialog, "CompileLexiconBox")->setChecked(true);
+    Find<QPushButton>(dialog, "OKBtn")->click();
+  }
+  EXPECT_EQ(CollectionOptions().phoneticTranscription, "English");
+  EXPECT_EQ(CollectionKey("Language", "Phonetic Transcription"), "English");
+  ASSERT_NE(db.PhoneticPair(), nullptr);
+  EXPECT_NE(db.GetRegistry(rkPhoneticSource), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(ProgramFolder() + "/phonetic/English1.reg"));
+  // The lexicon fills from the next text on.
+  TRegistry* lexicon = db.GetRegistry(rkLexicon);
+  db.GetRegistry(rkText)->AddText(u"quick brown fox");
+  std::int32_t found = 0;
+  EXPECT_TRUE(lexicon->FindMember("brown", found));
+  EXPECT_GT(found, 0);
+  // The empty dictionary is still there after the collection was closed and opened.
+  db.CloseCollection();
+  CollectionOptions() = TCollectionOptions{};
+  SkipPasswordOnce(true);
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_NE(db.PhoneticPair(), nullptr);
+  RegistrySwitches().FeedLexicon = feeding;
 }
 
 TEST(OptionsValuesTest, RangesAreKept) {

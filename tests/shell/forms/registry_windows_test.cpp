@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,10 +30,17 @@
 #include "registries/forms/category_editor.h"
 #include "registries/forms/tasklist_editor.h"
 #include "registries/forms/registry_form.h"
+#include "registries/forms/pronunciation_dialogs.h"
+#include "browsing/element_search.h"
+#include "browsing/forms/find_dialog.h"
+#include "foundation/forms/file_browser.h"
+#include "foundation/forms/shortcut_check.h"
+#include "shell/forms/options_dialog.h"
 #include "registries/partner_text.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
 #include "registries/registry_kinds.h"
+#include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/toolbars.h"
@@ -357,33 +365,67 @@ TEST_F(RegistryWindowsTest, RepairReindexesTheRegistry) {
   EXPECT_EQ(window->Model().rowCount(), 2);
 }
 
-TEST_F(RegistryWindowsTest, FindNextAndFindAllWalkTheMembersThatHoldTheText) {
-  const auto m = AddTexts({u"a cat sat", u"dog", u"catalogue", u"zebra"});
+TEST_F(RegistryWindowsTest, FindGoesThroughTheProgramsSearchDialogAndSharesItsText) {
+  const auto m = AddTexts({u"a cat sat", u"dog", u"Catalogue", u"zebra"});
   TRegistryForm* window = OpenTexts();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   window->ShowIndex(1);
-  boxes.inputs.push_back("cat");
-  Item(window, "MIFindNext")->trigger();
-  EXPECT_EQ(window->CurrentMember(), m[2]);  // "catalogue" follows "a cat sat"
-  Item(window, "MIFindNext")->trigger();
+  SearchState() = TSearchState{};
+  // The search dialog belongs to the main window's browsers.
+  InstallBrowserWindows(form);
+  struct TRemove {
+    ~TRemove() { RemoveBrowserWindows(); }
+  } remove;
+  // Find first (Ctrl+F): the program's search dialog, with match case, whole word and
+  // direction; its Find Next moves the window to the next member holding the text.
+  QTest::keyClick(window->MemberList(), Qt::Key_F, Qt::ControlModifier);
+  TSimpleFindDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* find = qobject_cast<TSimpleFindDialog*>(w); find && find->isVisible()) dialog = find;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  dialog->FindText()->setText("cat");
+  dialog->findChild<QPushButton*>("FindNext")->click();
+  EXPECT_EQ(window->CurrentMember(), m[2]);  // "Catalogue" follows "a cat sat"
+  // The text is the program's: the main window's find dialogs show it.
+  EXPECT_EQ(SearchState().searchText, "cat");
+  // Find next (F3) with the same text: nothing after it.
+  QTest::keyClick(window->MemberList(), Qt::Key_F3);
   EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"cat\"");
+  // Match case: "cat" is not in "Catalogue".
+  window->ShowIndex(1);
+  QTest::keyClick(window->MemberList(), Qt::Key_F, Qt::ControlModifier);
+  dialog->findChildren<QCheckBox*>()[1]->setChecked(true);  // Match case
+  dialog->findChild<QPushButton*>("FindNext")->click();
+  EXPECT_EQ(window->CurrentIndex(), 1);
+  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"cat\"");
+  SearchState().caseSensitive = false;
   // Upward from the first member nothing lies before it.
-  window->ShowIndex(1);
-  window->SearchOptions() = 0;
-  Item(window, "MIFindNext")->trigger();
-  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"cat\"");
-  window->SearchOptions() = frDown;
+  SearchState().searchDown = false;
+  QTest::keyClick(window->MemberList(), Qt::Key_F3);
+  EXPECT_EQ(window->CurrentIndex(), 1);
+  SearchState().searchDown = true;
 
-  boxes.inputs.push_back("cat");
-  Item(window, "MIFindAll")->trigger();
+  // Find (Ctrl+S): the members holding the text become the next subset.
+  QTest::keyClick(window->MemberList(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->FindText()->text(), QString("cat"));
+  dialog->findChild<QPushButton*>("FindNext")->click();
   EXPECT_EQ(texts().CurrentSubsetNo(), 1);
-  EXPECT_EQ(Rows(window), (std::vector<std::string>{"a cat sat", "catalogue"}));
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"a cat sat", "Catalogue"}));
   // A text in no member keeps the subset.
-  boxes.inputs.push_back("horse");
   Item(window, "MIFindAll")->trigger();
+  dialog->FindText()->setText("horse");
+  dialog->findChild<QPushButton*>("FindNext")->click();
   EXPECT_EQ(texts().CurrentSubsetNo(), 1);
   EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"horse\"");
   Item(window, "MIPreviousSubset")->trigger();
   EXPECT_EQ(window->Model().rowCount(), 4);
+  // The replace dialog starts from the same text.
+  Item(window, "MIReplace")->trigger();
+  EXPECT_EQ(window->ReplaceDialog()->findChild<QLineEdit*>("FindText")->text(), QString("horse"));
+  window->ReplaceDialog()->close();
 }
 
 TEST_F(RegistryWindowsTest, ReplaceAllCountsRefusesRecursionAndEmptyTexts) {
@@ -1142,6 +1184,147 @@ TEST_F(RegistryWindowsTest, RegistryWindowsCascadeFromTheStoredPlaceAndStoreItBa
   EXPECT_EQ(place.w, 950);
   EXPECT_EQ(place.h, 450);
   place = saved;
+}
+
+// Alt+R renames from the keyboard (the Rename button's mnemonic no longer takes the key
+// away), the hidden Ctrl+A and Alt+A add and Alt+B browses.
+TEST_F(RegistryWindowsTest, TheWindowsOwnKeysRenameAddAndBrowse) {
+  const auto m = AddTexts({u"colour"});
+  TRegistryForm* window = OpenTexts();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->GoToMember(m[0]);
+  boxes.inputs.push_back("color");
+  QTest::keyClick(window->MemberList(), Qt::Key_R, Qt::AltModifier);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"color"}));
+  boxes.inputs.push_back("hue");
+  QTest::keyClick(window->MemberList(), Qt::Key_A, Qt::ControlModifier);
+  boxes.inputs.push_back("tint");
+  QTest::keyClick(window->MemberList(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"color", "hue", "tint"}));
+  // No element uses the member: the browse says so.
+  const std::size_t before = boxes.shown.size();
+  QTest::keyClick(window->MemberList(), Qt::Key_B, Qt::AltModifier);
+  ASSERT_EQ(boxes.shown.size(), before + 1);
+  EXPECT_EQ(boxes.LastText(), "No elements found");
+}
+
+// No two actions, buttons, labels or tabs of one window of the program share a key, and
+// no label shows its "&": the main window with its windows, every registry window, and
+// the dialogs of the registries.
+TEST_F(RegistryWindowsTest, NoTwoKeysOfOneWindowClash) {
+  for (int kind = rkText; kind <= rkTasklist; ++kind) OpenRegistryWindow(static_cast<TRegistryKind>(kind));
+  TAddTranscription pronunciation("Arial", &form);
+  TFontForm characters("Arial", &form);
+  TOptionsWindows plain;
+  TOptions options(&db(), plain, &form);
+  TSimpleFindDialog find(&form);
+  TFindDlg findElements(db(), &form);
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  std::vector<std::string> faults;
+  int windows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(w)) continue;
+    ++windows;
+    for (const std::string& fault : ShortcutFaults(w))
+      faults.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString() + ": " + fault);
+  }
+  EXPECT_GE(windows, 20);
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << all;
+}
+
+// The check itself: a menu key that a button's mnemonic also holds, and a label naming
+// no edit.
+TEST(ShortcutFaults, FindsTwoHoldersOfAKeyAndAShownAmpersand) {
+  QWidget window;
+  auto* button = new QPushButton("&Rename", &window);
+  auto* action = new QAction("Rename", &window);
+  action->setObjectName("MIRename");
+  action->setShortcut(QKeySequence("Alt+R"));
+  window.addAction(action);
+  auto* label = new QLabel("&Transcription", &window);
+  (void)button;
+  std::vector<std::string> faults = ShortcutFaults(&window);
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0], "\"&\" shown: label \"&Transcription\" has no buddy");
+  EXPECT_EQ(faults[1], "Alt+R: action MIRename, button \"&Rename\"");
+  // A buddy, and the button's key left to the action: nothing left to find.
+  label->setBuddy(button);
+  label->setText("&Text");
+  button->setShortcut(QKeySequence());
+  EXPECT_TRUE(ShortcutFaults(&window).empty());
+}
+
+// View element, Insert and Generate elements reach the element window through the
+// window's services.
+TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) {
+  const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
+  db().SetTitleText(element, u"Numbers");
+  const auto m = AddTexts({u"one", u"two", u"three"});
+  texts().DeleteMember(m[1], false);
+  ASSERT_TRUE(texts().IsDeleted(m[1]));
+  std::int32_t used = m[0];
+  texts().AddMemberUser(used, element);
+  std::vector<std::int32_t> shown;
+  std::vector<std::pair<std::int32_t, bool>> inserted;
+  TRegistryWindowServices services;
+  services.goToElement = [&](std::int32_t e) { shown.push_back(e); };
+  services.insertMember = [&](TRegistryKind kind, std::int32_t member, bool newElement) {
+    EXPECT_EQ(kind, rkText);
+    inserted.emplace_back(member, newElement);
+    return element;
+  };
+  TRegistryForm window(db(), rkText, services);
+  window.OpenRegistry(0);
+  window.GoToMember(m[0]);
+  window.findChild<QAction*>("MIView")->trigger();
+  EXPECT_EQ(shown, std::vector<std::int32_t>{element});
+  window.findChild<QPushButton*>("Insert")->click();
+  EXPECT_EQ(boxes.LastText(), "Member inserted:\r\n\r\nMember: " + texts().DescribeMember(m[0]) +
+                                  "\r\n\r\nElement: " + RegistryHost().DescribeElement(element));
+  inserted.clear();
+  window.findChild<QAction*>("MIGenerateCollection")->trigger();
+  // Every undeleted member (the element's title is a text too), each in a new element.
+  std::vector<std::pair<std::int32_t, bool>> expected;
+  for (std::int32_t n = 1; n <= texts().GetMemberCount(); ++n)
+    if (!texts().IsDeleted(n)) expected.emplace_back(n, true);
+  EXPECT_EQ(expected.size(), 3u);
+  EXPECT_EQ(inserted, expected);
+}
+
+// The file browser colours the preview of a collection file as the collection chooser
+// does: yellow for the open collection, lime for an old format.
+TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
+  const std::string open = home.File("study.Kno");
+  // A header of an older format beside its folders, and one whose folders are gone.
+  test::WriteBytes(home.File("old.Kno"), std::string(700, '\0'));
+  std::filesystem::create_directories(home.File("old/info"));
+  std::filesystem::create_directories(home.File("old/registry"));
+  test::WriteBytes(home.File("old/info/compon.dat"), "data");
+  test::WriteBytes(home.File("old/registry/text.reg"), "data");
+  test::WriteBytes(home.File("moved.Kno"), std::string(950, '\0'));
+  test::WriteBytes(home.File("notes.txt"), "plain");
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
+  ASSERT_NE(preview, nullptr);
+  struct Case {
+    std::string path;
+    const char* text;
+    const char* background;
+  } cases[] = {{open, "CURRENTLY OPENED", "#ffff00"},
+               {home.File("old.Kno"), "OLD DATA FORMAT!", "#00ff00"},
+               {home.File("moved.Kno"), "MISSING FOLDERS!!!", "#ff0000"}};
+  for (const Case& c : cases) {
+    browser.ShowPreview(c.path);
+    EXPECT_TRUE(preview->toPlainText().contains(c.text)) << preview->toPlainText().toStdString();
+    EXPECT_TRUE(preview->styleSheet().contains(QString("background: ") + c.background))
+        << c.path << " " << preview->styleSheet().toStdString();
+  }
+  // Another kind of file is shown without the colours.
+  browser.ShowPreview(home.File("notes.txt"));
+  EXPECT_TRUE(preview->styleSheet().isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// The damage checks of an open (damage_checks.h).
+#include "collection/damage_checks.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "collection/database.h"
+#include "collection/repetition_history.h"
+#include "foundation/access_mode.h"
+#include "foundation/binary_records.h"
+#include "foundation/damage_reports.h"
+#include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
+#include "platform/contained_files.h"
+#include "registries/registry_records.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::int64_t kElementRecordSize = sizeof(TItemInfo);
+constexpr std::int64_t kNodeRecordSize = sizeof(TContentsNode);
+constexpr std::int64_t kHistoryRecordSize = sizeof(TRepetitionRecord);
+constexpr std::int64_t kMemberRecordSize = sizeof(TRegistryMember);
+
+// The size of a plain file; -1 when there is none.
+std::int64_t SizeOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+// Reads `size` bytes at the offset; false when the file does not hold them.
+bool ReadAt(const std::string& path, std::int64_t offset, void* out, std::size_t size) {
+  const int fd = OpenCollectionFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  const bool read = ::pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+  ::close(fd);
+  return read;
+}
+
+// A 6-byte real below zero: a count of memorized elements never is.
+bool NegativeReal(const Real48& value) { return value.bytes[0] != 0 && (value.bytes[5] & 0x80) != 0; }
+
+// The names in a folder (not "." and "..").
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
+
+// What each collection object's last open found, the user's answer, and whether an
+// element record that could not be read was reported in that open.
+struct TDamage {
+  std::vector<std::string> found;
+  bool repairAsked = false;
+  bool unreadableReported = false;
+};
+
+std::map<const TDatabase*, TDamage>& Damages() {
+  static std::map<const TDatabase*, TDamage> damages;
+  return damages;
+}
+
+}  // namespace
+
+const std::vector<std::string>& DamageFound(const TDatabase& db) { return Damages()[&db].found; }
+
+bool RepairAsked(const TDatabase& db) { return Damages()[&db].repairAsked; }
+
+void ClearDamage(const TDatabase& db) { Damages().erase(&db); }
+
+void AddDamage(const TDatabase& db, const std::string& found) { Damages()[&db].found.push_back(found); }
+
+bool FirstUnreadableElement(const TDatabase& db) {
+  TDamage& damage = Damages()[&db];
+  const bool first = !damage.unreadableReported;
+  damage.unreadableReported = true;
+  return first;
+}
+
+std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, std::size_t bytesRead) {
+  if (bytesRead == 0) return knoPath + " is empty";
+  // A header of no known format is damage, never an older format to upgrade.
+  if (header.FormatVersion == 0) return knoPath + ": the header is of no known format (version 0)";
+  if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden))
+    return knoPath + ": the header holds values no collection has (version " + IntToStr(header.FormatVersion) +
+           ", forgetting index " + IntToStr(header.DefaultForgettingIndex) + "%)";
+  return "";
+}
+
+void FindStoreDamage(TDatabase& db, bool headerDamaged) {
+  std::vector<std::string>& found = Damages()[&db].found;
+  const std::string& folder = db.CollectionPath();
+  const std::int64_t elements = SizeOf(db.CollectionFile("info/elinfo.dat"));
+  const std::int64_t nodes = SizeOf(db.CollectionFile("info/contents.dat"));
+  const std::int64_t records = elements < 0 ? -1 : elements / kElementRecordSize;
+  // The header's counters are checked later in the open (fatal errors the user may pass);
+  // only a header that counts elements and has no element file at all is damage here.
+  if (elements < 0) {
+    if (!headerDamaged && db.Header().Total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0)
+      found.push_back("info/elinfo.dat is missing");
+  } else if (elements % kElementRecordSize != 0) {
+    found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
+  }
+  if (nodes >= 0 && nodes % kNodeRecordSize != 0)
+    found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
+  // One record more than there are nodes is an addition that an older version, killed
+  // between the two writes, left half done: the open completes it (a deleted record).
+  else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records && nodes / kNodeRecordSize + 1 != records)
+    found.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
+                    Count(records) + " element records");
+
+  // The repetition history: whole records, and its last record is the latest of its
+  // element, which points at it (or at nothing, once the element was deleted).
+  const std::string historyPath = db.CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
+  const std::int64_t history = SizeOf(historyPath);
+  if (history > 0 && history % kHistoryRecordSize != 0) {
+    found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": " + Count(history) +
+                    " bytes are not a whole number of repetition records");
+  } else if (history > 0 && records > 0) {
+    const std::int64_t count = history / kHistoryRecordSize;
+    TRepetitionRecord last{};
+    TItemInfo owner{};
+    const bool read = ReadAt(historyPath, (count - 1) * kHistoryRecordSize, &last, sizeof last);
+    const bool ownerRead = read && last.ElNo >= 1 && last.ElNo <= records &&
+                           ReadAt(db.CollectionFile("info/elinfo.dat"), (last.ElNo - 1) * kElementRecordSize, &owner,
+                                  sizeof owner);
+    if (read && last.ElNo != 0 && (!ownerRead || owner.HistoryHead > count || last.PrevRecord >= count))
+      found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
+                      Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
+  }
+
+  // Registries: whole member records, and the newest text of the pool belongs to a
+  // member the member file holds.
+  const std::string registry = db.CollectionFile("registry");
+  for (const std::string& name : NamesIn(registry)) {
+    if (name.size() < 5 || UpperCase(name.substr(name.size() - 4)) != ".MEM") continue;
+    const std::string mem = registry + "/" + name;
+    const std::int64_t size = SizeOf(mem);
+    if (size < 0) continue;
+    if (size % kMemberRecordSize != 0) {
+      found.push_back("registry/" + name + ": " + Count(size) + " bytes are not a whole number of members");
+      continue;
+    }
+    const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
+    const std::int64_t pool = SizeOf(reg);
+    char tail[5] = {};
+    if (pool >= 5 && ReadAt(reg, pool - 5, tail, sizeof tail) && tail[4] == 1) {
+      const std::int32_t member = LoadLE<std::int32_t>(tail);
+      if (member > size / kMemberRecordSize)
+        found.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
+                        " members; its texts name member " + Count(member));
+    }
+  }
+
+  // The options file is text.
+  const std::string ini = db.CollectionFile("collection.ini");
+  if (SizeOf(ini) > 0) {
+    const std::string text = ReadTextFile(ini);
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 && c != '\r' && c != '\n' && c != '\t') {
+        found.push_back("collection.ini is not a text file");
+        break;
+      }
+    }
+  }
+
+  // Nothing of the collection leads out of its folder.
+  std::vector<std::string> paths;
+  for (const std::string& name : NamesIn(folder)) paths.push_back(folder + "/" + name);
+  for (const char* folder : {"info", "registry", "stats", "subsets", "tasks"})
+    for (const std::string& name : NamesIn(db.CollectionFile(folder))) paths.push_back(db.CollectionFile(folder) + "/" + name);
+  for (const std::string& path : paths)
+    if (!ResolvesBeneath(folder, path))
+      found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
+}
+
+void OfferRepairOfDamage(TDatabase& db) {
+  TDamage& damage = Damages()[&db];
+  if (damage.found.empty()) return;
+  // Nothing is written from here on: the collection is read, not changed.
+  SetAccessMode(amRead);
+  db.SetRecordFilesReadOnly(true);
+  SetCollectionDamaged(true);
+  std::string found;
+  for (const std::string& line : damage.found) found += "\r\n   " + line;
+  damage.repairAsked = AskYesNo("The collection is damaged: " + db.CollectionPath() + found + "\r\n" + "\r\n" +
+                          "Nothing has been changed; the collection opens for reading only." + "\r\n" +
+                          "Do you want to repair it now? A copy of the collection is made first.") == idYes;
+}
+
+}  // namespace qv

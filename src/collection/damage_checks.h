@@ -1,0 +1,39 @@
+// The check of a collection's files at its open, before anything is written: a header of
+// no known format, record files whose sizes disagree with the header or with each other,
+// a repetition history or a registry cut short, an options file that is not text, and
+// files or folders that lead out of the collection. What is found is said once in one
+// question; the collection then opens for reading only, so that nothing of it changes
+// before the user agrees to the repair (which copies the collection first).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TDatabase;
+struct DataRecord;
+
+// What the last open of the collection object found damaged, one line each; empty for a
+// sound collection.
+const std::vector<std::string>& DamageFound(const TDatabase& db);
+// The user agreed, when the damage was shown, to have the collection repaired.
+bool RepairAsked(const TDatabase& db);
+
+// ---- The steps of an open ---------------------------------------------------------------
+
+// Forgets what an earlier open of the object found.
+void ClearDamage(const TDatabase& db);
+// Why the header just read is no collection's header ("" when it may be one).
+std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, std::size_t bytesRead);
+void AddDamage(const TDatabase& db, const std::string& found);
+// Adds what is wrong with the stores' files, reading only.
+void FindStoreDamage(TDatabase& db, bool headerDamaged);
+// With damage found: the collection turns read-only and the user is told what was found,
+// once, and asked whether to repair it.
+void OfferRepairOfDamage(TDatabase& db);
+// True the first time an element record cannot be read in this open of the collection.
+bool FirstUnreadableElement(const TDatabase& db);
+
+}  // namespace qv

@@ -1,0 +1,330 @@
+// Damaged collections at their open: every kind of damage is said once, in one question
+// that offers the repair; the collection opens for reading only and not one byte of it
+// changes until the user agrees. An element that cannot be read is reported once per
+// open, not once per element.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "collection/damage_checks.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "foundation/access_mode.h"
+#include "foundation/clock.h"
+#include "foundation/message_boxes.h"
+#include "foundation/random_source.h"
+#include "foundation/settings.h"
+#include "foundation/store_journal.h"
+#include "collection/repetition_history.h"
+#include "registries/registry.h"
+#include "registries/registry_records.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TServices final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+};
+
+// Every file of the collection and the folder beside it: name, then the bytes (or where a
+// symlink points).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& p = it->path();
+    const std::string name = fs::relative(p, folder).string();
+    if (fs::is_symlink(fs::symlink_status(p)))
+      files[name] = "-> " + fs::read_symlink(p).string();
+    else if (fs::is_regular_file(p))
+      files[name] = test::ReadBytes(p.string());
+    else
+      files[name] = "<folder>";
+  }
+  return files;
+}
+
+class DamageChecksTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    previousClock_ = InstallClock(&clock_);
+    InstallRandomSource(&random_);
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    Settings().level = 0;
+    SetLearningMode(lmOutstanding);
+    db.InstallServices(&services);
+    fs::create_directories(home.File("library"));
+    // A collection with items learned over a few days: a repetition history, titles in
+    // the text registry, options written at the close.
+    db.SetSilentCreate(true);
+    ASSERT_TRUE(Open());
+    db.GetRegistry(1)->AddText(u"A title");
+    for (int i = 0; i < 6; ++i) {
+      const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+      db.GetRegistry(1)->AddText(u"Question " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+      ASSERT_TRUE(db.CommitElement(n, 0, false));
+    }
+    for (int day = 2; day <= 6; ++day) {
+      clock_.now = test::kDayOne + (day - 1);
+      db.ClearTodayCache();
+      db.CollectTodaysOutstanding(true);
+      for (std::int32_t n = 2; n <= db.GetElementCount(); ++n) CommitItemGrade(db, n, 4);
+    }
+    db.CloseCollection();
+    pristine = Snapshot(Library());
+    boxes.shown.clear();
+  }
+  void TearDown() override {
+    db.CloseCollection();
+    InstallClock(previousClock_);
+    InstallRandomSource(nullptr);
+    SetAccessMode(amFull);
+    SetLearningMode(lmNotLearning);
+  }
+
+  bool Open() {
+    std::string path = home.File("library/study.Kno");
+    db.OpenCollection(path, false);
+    return db.CollectionOpen();
+  }
+  std::string File(const std::string& relative) const { return home.File("library/study/" + relative); }
+  std::string Kno() const { return home.File("library/study.Kno"); }
+  fs::path Library() const { return home.File("library"); }
+  void Restore() {
+    fs::remove_all(Library());
+    for (const auto& [name, bytes] : pristine) {
+      const std::string path = (Library() / name).string();
+      if (bytes == "<folder>")
+        fs::create_directories(path);
+      else
+        test::WriteBytes(path, bytes);
+    }
+  }
+  // The first half of a file's records.
+  template <typename T>
+  void KeepHalf(const std::string& path) {
+    const std::string bytes = test::ReadBytes(path);
+    test::WriteBytes(path, bytes.substr(0, bytes.size() / sizeof(T) / 2 * sizeof(T)));
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TTestClock clock_;
+  test::TZeroRandom random_;
+  TClock* previousClock_ = nullptr;
+  TServices services;
+  TDatabase db;
+  std::map<std::string, std::string> pristine;
+};
+
+TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) {
+  struct TCase {
+    const char* name;
+    std::function<void(DamageChecksTest&)> damage;
+    std::string found;  // a part of the message that names what was found
+  };
+  std::mt19937 random(46);
+  std::string noise(950, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  noise[12] = 7;     // a version an older collection could have
+  noise[23] = '\xC8';  // a forgetting index of 200%
+  const std::vector<TCase> cases = {
+      {"half the tree", [](DamageChecksTest& t) { t.KeepHalf<TContentsNode>(t.File("info/contents.dat")); },
+       "info/contents.dat holds 3 tree nodes for 7 element records"},
+      {"element records cut to 100 bytes", [](DamageChecksTest& t) { fs::resize_file(t.File("info/elinfo.dat"), 100); },
+       "info/elinfo.dat: 100 bytes are not a whole number of element records"},
+      {"empty header", [](DamageChecksTest& t) { test::WriteBytes(t.Kno(), ""); }, "study.Kno is empty"},
+      {"random header", [&noise](DamageChecksTest& t) { test::WriteBytes(t.Kno(), noise); },
+       "the header holds values no collection has"},
+      {"header of version 0", [](DamageChecksTest& t) {
+         std::string header = test::ReadBytes(t.Kno());
+         header[12] = 0;
+         test::WriteBytes(t.Kno(), header);
+       },
+       "the header is of no known format (version 0)"},
+      {"options not text", [&noise](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), noise); },
+       "collection.ini is not a text file"},
+      {"half the text members", [](DamageChecksTest& t) { t.KeepHalf<TRegistryMember>(t.File("registry/text.mem")); },
+       "registry/text.mem holds "},
+      {"text members cut inside a member", [](DamageChecksTest& t) { fs::resize_file(t.File("registry/text.mem"), 100); },
+       "registry/text.mem: 100 bytes are not a whole number of members"},
+      {"half the repetition history", [](DamageChecksTest& t) { t.KeepHalf<TRepetitionRecord>(t.File("info/RepetitionHist.dat")); },
+       "info/RepetitionHist.dat ends at repetition record "},
+      {"history cut inside a record", [](DamageChecksTest& t) { fs::resize_file(t.File("info/RepetitionHist.dat"), 260); },
+       "info/RepetitionHist.dat: 260 bytes are not a whole number of repetition records"},
+      {"history leading out", [](DamageChecksTest& t) {
+         test::WriteBytes(t.home.File("outside.dat"), "not the program's");
+         fs::remove(t.File("info/RepetitionHist.dat"));
+         fs::create_symlink(t.home.File("outside.dat"), t.File("info/RepetitionHist.dat"));
+       },
+       "info/RepetitionHist.dat leads outside the collection folder"},
+      {"folder leading out", [](DamageChecksTest& t) {
+         fs::create_directories(t.home.File("elsewhere"));
+         fs::create_directory_symlink(t.home.File("elsewhere"), t.File("evil"));
+       },
+       "evil leads outside the collection folder"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restore();
+    c.damage(*this);
+    const auto damaged = Snapshot(Library());
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+    EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(text.find("The collection is damaged: " + home.File("library/study")), 0u) << text;
+    EXPECT_NE(text.find(c.found), std::string::npos) << text;
+    EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos);
+    EXPECT_FALSE(RepairAsked(db));
+    EXPECT_EQ(AccessMode(), amRead);
+    // Looking around the damaged collection writes nothing either.
+    for (std::int32_t n = 1; n <= 7; ++n) {
+      TItemInfo record{};
+      db.ReadElementData(n, record);
+      db.GetTitleText(n);
+    }
+    db.CloseCollection();
+    EXPECT_LE(boxes.shown.size(), 2u);  // at most one more: an element that could not be read
+    EXPECT_TRUE(Snapshot(Library()) == damaged) << "the damaged collection was written";
+
+    // Yes: the open asks for the repair, still without writing anything.
+    boxes.shown.clear();
+    boxes.answers = {idYes};
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(RepairAsked(db));
+    db.CloseCollection();
+    {
+      const auto now = Snapshot(Library());
+      for (const auto& [name, bytes] : now)
+        if (!damaged.count(name) || damaged.at(name) != bytes) ADD_FAILURE() << "written: " << name;
+      for (const auto& [name, bytes] : damaged)
+        if (!now.count(name)) ADD_FAILURE() << "removed: " << name;
+    }
+    // Nothing outside either.
+    if (fs::exists(home.File("outside.dat"))) {
+      EXPECT_EQ(test::ReadBytes(home.File("outside.dat")), "not the program's");
+    }
+    if (fs::exists(home.File("elsewhere"))) {
+      EXPECT_TRUE(fs::is_empty(home.File("elsewhere")));
+    }
+  }
+
+  // The sound collection opens without a word, in full access.
+  Restore();
+  boxes.shown.clear();
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_TRUE(DamageFound(db).empty());
+  EXPECT_EQ(AccessMode(), amFull);
+}
+
+TEST_F(DamageChecksTest, ElementsThatCannotBeReadAreReportedOncePerOpen) {
+  Restore();
+  fs::resize_file(File("info/elinfo.dat"), 100);  // two records and a part of a third
+  boxes.answers = {idNo};
+  ASSERT_TRUE(Open());
+  boxes.shown.clear();
+  for (std::int32_t n = 3; n <= 40; ++n) {
+    TItemInfo record{};
+    EXPECT_FALSE(db.ReadElementData(n, record));
+    EXPECT_EQ(record.Status, esDeleted);
+  }
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");  // the damage was said already: no fatal error
+  EXPECT_EQ(boxes.shown[0].text.find("Cannot read data for element #3\r\nRecords accessible=2"), 0u)
+      << boxes.shown[0].text;
+  db.CloseCollection();
+  // The next open says it again, once.
+  boxes.answers = {idNo};
+  ASSERT_TRUE(Open());
+  boxes.shown.clear();
+  for (std::int32_t n = 3; n <= 5; ++n) {
+    TItemInfo record{};
+    db.ReadElementData(n, record);
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(DamageChecksTest, AStoreThatLeadsOutOfTheCollectionIsNeverWritten) {
+  // The history file made a symlink to a file outside while the collection is open: the
+  // grades go on, and the outside file stays as it was.
+  Restore();
+  ASSERT_TRUE(Open());
+  const std::string outside = home.File("outside.dat");
+  test::WriteBytes(outside, "not the program's");
+  fs::remove(File("info/RepetitionHist.dat"));
+  fs::create_symlink(outside, File("info/RepetitionHist.dat"));
+  clock_.now = test::kDayOne + 30;
+  db.ClearTodayCache();
+  db.CollectTodaysOutstanding(true);
+  CommitItemGrade(db, 2, 5);
+  db.CloseCollection();
+  EXPECT_EQ(test::ReadBytes(outside), "not the program's");
+  EXPECT_FALSE(boxes.shown.empty());  // the refused write was reported
+}
+
+TEST_F(DamageChecksTest, AJournalNamingFilesOutsideIsRefusedAndKept) {
+  // The journal of a killed operation names files in "plain", which then became a
+  // symlink to a folder outside: undoing it would make pwned.txt there and delete
+  // victim.txt.
+  Restore();
+  const std::string base = home.File("library/study");
+  const std::string somewhere = home.File("somewhere");
+  fs::create_directories(somewhere);
+  test::WriteBytes(somewhere + "/victim.txt", "keep me");
+  fs::create_directories(base + "/plain");
+  const std::string journal = File("info/undo.jnl");
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  std::string full;
+  {
+    TStoreOperation operation;
+    const std::string made = base + "/plain/pwned.txt";
+    const int fd = ::open(made.c_str(), O_RDWR | O_CREAT, 0666);
+    EXPECT_TRUE(StoreWriteAt(made, fd, "x", 1, 0));
+    ::close(fd);
+    EXPECT_TRUE(JournalBeforeReplace(base + "/plain/victim.txt"));
+    full = test::ReadBytes(journal);
+  }
+  UnbindStoreJournal();
+  fs::remove_all(base + "/plain");
+  fs::create_directory_symlink(somewhere, base + "/plain");
+  test::WriteBytes(journal, full);
+  const auto before = Snapshot(Library());
+
+  boxes.answers = {idNo};
+  ASSERT_TRUE(Open());
+  ASSERT_GE(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");
+  EXPECT_NE(boxes.shown[0].text.find("The journal names a file outside the collection: " + base + "/plain/"),
+            std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_EQ(AccessMode(), amRead);  // the stores the journal would mend are not written
+  db.CloseCollection();
+  EXPECT_EQ(test::ReadBytes(journal), full);
+  EXPECT_TRUE(Snapshot(Library()) == before);
+  EXPECT_EQ(test::ReadBytes(somewhere + "/victim.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(somewhere + "/pwned.txt"));
+}
+
+}  // namespace
+}  // namespace qv
