@@ -244,6 +244,9 @@ bool FollowContentsEdge(int screenWidth, const TWindowRect& contents, TWindowRec
 struct TContentsWindowServices {
   // The element window displays the element.
   std::function<void(std::int32_t)> goToElement;
+  // The element window displays an element just added, with the layout of a new element
+  // of its type.
+  std::function<void(std::int32_t)> showNewElement;
   // The element window comes to the front.
   std::function<void()> bringElementWindowToFront;
   // The element the element window shows (0 none).
@@ -280,6 +283,8 @@ struct TContentsWindowServices {
   // each, 0 none); the move that "To a branch" and "To a category" make when a browser
   // opened the branch operation menu.
   std::function<void(std::int32_t target, std::int32_t category)> moveBrowserList;
+  // The category and tasklist wizard, with "Create tasklist" ticked or not.
+  std::function<void(bool createTasklist)> runCategoryWizard;
   // The category registry is asked for a category (its current one offered); the member
   // the user accepts is handed to the answer.
   std::function<void(std::function<void(std::int32_t)>)> requestCategory;

@@ -14,7 +14,10 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
+#include "exchange/element_clipboard.h"
+#include "exchange/element_text.h"
 #include "foundation/message_boxes.h"
 #include "element_window/element_players.h"
 #include "element_window/element_window.h"
@@ -732,11 +735,49 @@ void ShowStored(TElWind& w) {
 
 }  // namespace
 
+namespace {
+
+// Before a template of another element type is used: the user keeps the element's type,
+// takes the template's, or gives up (false).
+bool CheckTemplateType(TElWind& w, std::int32_t member) {
+  TTemplateRegistry* templates = Templates(w);
+  if (templates == nullptr) return true;
+  std::uint8_t format = kStandardTemplateFormat;
+  {
+    TRegistryFilesScope scope(templates);
+    format = templates->GetMemberFormat(member);
+  }
+  TDatabase& db = w.Database();
+  const std::int32_t n = w.DisplayedElement();
+  const auto type = static_cast<std::uint8_t>(db.GetElementType(n));
+  if (format == kStandardTemplateFormat || format == type) return true;
+  auto name = [](std::uint8_t t) -> std::string {
+    switch (t) {
+      case etTopic: return "Topic";
+      case etItem: return "Item";
+      case etTask: return "Task";
+      default: return "Neutral";
+    }
+  };
+  const char choice = MessageBoxes().Choices(
+      "Template type differs from the element type\r\n" + db.DescribeElement(n),
+      {{'E', "Retain the &element type (" + name(type) + ")"},
+       {'T', "Use &template type (" + name(format) + ")"},
+       {'C', "&Cancel this operation"}});
+  if (choice == 'E') return true;
+  if (choice != 'T' || format > etTask) return false;
+  w.SetElementType(static_cast<TElementType>(format), true);
+  return true;
+}
+
+}  // namespace
+
 void UseTemplate(TElWind& w, std::int32_t member, int mode) {
   const std::int32_t n = w.DisplayedElement();
   if (n == 0 || member == 0 || !FullAccess()) return;
   RunReportedStep("Cannot use template", [&] {
     w.SaveElement();
+    if (!CheckTemplateType(w, member)) return;
     TDatabase& db = w.Database();
     switch (mode) {
       case 0:  // replace: the merge becomes the element's own data, the template stays
@@ -844,19 +885,32 @@ void ToggleTemplateFlag(TElWind& w, std::uint8_t flag) {
   ShowStored(w);
 }
 
-std::int32_t SaveAsTemplateClick(TElWind& w) {
+std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
   const std::int32_t n = w.DisplayedElement();
   TTemplateRegistry* templates = Templates(w);
   if (n == 0 || templates == nullptr || !FullAccess()) return 0;
   std::string name = WideToUtf8(w.Caption());
-  if (!MessageBoxes().InputQuery("Save as template", "Template name", name)) return 0;
-  name = Trim(name);
-  if (name.empty()) return 0;
+  // A template of the same name is replaced only when the user says so; No asks for
+  // another name.
+  for (;;) {
+    if (!MessageBoxes().InputQuery("Template Registry", "Input template name", name)) return 0;
+    name = Trim(name);
+    if (name.empty()) return 0;
+    std::int32_t existing = 0;
+    {
+      TRegistryFilesScope scope(templates);
+      existing = templates->TemplateNamed(name);
+    }
+    if (existing == 0) break;
+    const int answer = AskYesNoCancel("Template " + name + " already exists\r\nDo you want to replace?");
+    if (answer == idYes) break;
+    if (answer != idNo) return 0;
+  }
   std::int32_t member = 0;
   RunReportedStep("Error saving named template", [&] {
     w.SaveElement();
     TRegistryFilesScope scope(templates);
-    member = templates->AddTemplate(name, n, false, w.ComponentData());
+    member = templates->AddTemplate(name, n, withObjects, w.ComponentData());
     if (member == 0) return;
     // The element now shows the template it was saved as.
     w.Database().SetTemplate(n, member);
@@ -864,6 +918,26 @@ std::int32_t SaveAsTemplateClick(TElWind& w) {
     ShowStored(w);
   });
   return member;
+}
+
+void SaveTemplateToFile(TElWind& w) {
+  if (w.DisplayedElement() == 0) return;
+  w.SaveElement();
+  const std::string file = ChooseFileName(w.Database().CollectionFile("files"), "Noname.tpl", fkTemplate);
+  if (file.empty() || !ConfirmOverwrite(file)) return;
+  SaveComponentsToTextFile(w.ComponentData(), file);
+}
+
+void LoadTemplateFromFile(TElWind& w) {
+  const std::int32_t n = w.DisplayedElement();
+  if (n == 0 || !FullAccess()) return;
+  const std::string file = ChooseExistingFile(w.Database().CollectionFile("files"), "Noname.tpl", fkTemplate);
+  if (file.empty() || !FileFound(file)) return;
+  RunReportedStep("Cannot load template from: " + file, [&] {
+    w.SaveElement();
+    if (!ReplaceComponentsFromTemplateFile(w.Database(), n, file)) return;
+    ShowStored(w);
+  });
 }
 
 void SaveAsDefaultTemplate(TElWind& w) {

@@ -183,9 +183,16 @@ void ImposeTemplateData(TElWind& w);
 void SetSourceView(TElWind& w, bool on);
 // Switches one bit of the template-flags byte and shows the element with the new merge.
 void ToggleTemplateFlag(TElWind& w, std::uint8_t flag);
-// "&Save as template": asks the name; the element's components become a template member
-// (its number; 0 when cancelled).
-std::int32_t SaveAsTemplateClick(TElWind& w);
+// "&Save as template" ("Save with objects" keeps the components' registry members): asks
+// the name, and whether an existing template of that name is to be replaced; the
+// element's components become a template member (its number; 0 when cancelled).
+std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects = false);
+// Template > "Save to file": the element's components written as a template text file
+// (*.TPL) under a chosen name, asking before an existing file is replaced.
+void SaveTemplateToFile(TElWind& w);
+// Template > "Load from file": a chosen template text file becomes the element's own
+// components.
+void LoadTemplateFromFile(TElWind& w);
 // "Save as &default" (Ctrl+Alt+M): the element saved as a template, which becomes the
 // current category's template for elements of its type.
 void SaveAsDefaultTemplate(TElWind& w);

@@ -16,6 +16,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
+#include "collection/titles.h"
 #include "element_window/component_windows.h"
 #include "element_window/ole_objects.h"
 #include "element_window/html_view.h"
@@ -27,6 +28,7 @@
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/font_registry.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -620,6 +622,8 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
         return;
       }
     }
+    if (kind == rkSound && type == ctSound && member > 0 && member != data.GetComponentMember(n, rkSound))
+      AdjustLinkedSoundText(n, member);
     if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
       ReloadNewMember(n, kind);
       host_.SetModified(6);
@@ -627,6 +631,32 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
     }
   } catch (const std::exception& e) {
     ReportException("Error establishing new registry link", &e);
+  }
+}
+
+void TComponentWindows::AdjustLinkedSoundText(int n, std::int32_t member) {
+  try {
+    TComponentData& data = Data();
+    TRegistry* sounds = data.Collection().GetRegistry(rkSound);
+    if (sounds == nullptr) return;
+    std::u16string reference, name;
+    {
+      TRegistryFilesScope scope(sounds);
+      std::int32_t old = data.GetComponentMember(n, rkSound);
+      std::int32_t linked = member;
+      name = OneLineWideText(sounds->GetMemberText(linked));
+      reference = old != 0 ? OneLineWideText(sounds->GetMemberText(old)) : name;
+    }
+    const std::u16string text = OneLineWideText(GetComponentText(data, n));
+    if (!text.empty() && !reference.empty() && text != reference &&
+        AskYesNo("Replace sound's text?\r\nReplace: " + WideToCp1252(text) + "\r\nWith: " + WideToCp1252(name)) != idYes)
+      return;
+    if (name == text) return;
+    SetComponentText(data, n, name);
+    ReloadNewMember(n, rkText);
+    host_.SetModified(6);
+  } catch (const std::exception& e) {
+    ReportException("Error adjusting linked sound text", &e);
   }
 }
 

@@ -301,6 +301,9 @@ class TComponentWindows {
   TRegistry* GetComponentRegistry(int n) const;
   // Links the member of the kind to the component and reloads it when it changed.
   void LinkRegistryMember(int n, std::int32_t member, std::uint8_t kind);
+  // A sound member about to be linked to sound component n: its text follows the member's
+  // name, after asking "Replace sound's text?" when the user wrote a text of their own.
+  void AdjustLinkedSoundText(int n, std::int32_t member);
   void LinkMemberToComponent(int n, std::uint8_t kind, std::int32_t member);
   void LinkSelection(std::uint8_t kind, std::int32_t member);
   bool GetSelectionRegistryKind(std::uint8_t& kind) const;

@@ -28,8 +28,9 @@ struct TElementCommandWindows {
   // The Leech Alert dialog (modal); and its postpone interval in days (50 unless changed).
   std::function<void()> showLeechAlert;
   std::function<std::int32_t()> leechPostponeInterval;
-  // The title editor on the text; false when cancelled.
-  std::function<bool(std::u16string& title)> editTitle;
+  // Opens the title editor on the text; the editor sets the title when the user closes it
+  // with a change.
+  std::function<void(const std::u16string& title)> openTitleEditor;
   // The repetition history window of the displayed element.
   std::function<void()> showRepetitionHistory;
 

@@ -28,6 +28,7 @@
 #include "registries/component_copies.h"
 #include "registries/component_geometry.h"
 #include "registries/registry.h"
+#include "registries/template_registry.h"
 #include "registries/templates.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
@@ -53,6 +54,10 @@ std::u16string WithoutPrefix(const std::u16string& title) {
   const std::size_t colon = title.find(u": ");
   return colon == std::u16string::npos ? title : title.substr(colon + 2);
 }
+
+// The standard layouts a new item and a new topic get when their category has none.
+constexpr int kStandardItemLayout = 13;     // "Item": question and answer
+constexpr int kStandardArticleLayout = 11;  // "Article"
 
 // The template replaces the element's own layout: the template merged with the element's
 // own components becomes its own data, and the element keeps the template.
@@ -168,6 +173,29 @@ std::int32_t TElWind::AppendElement(std::uint8_t type, std::uint8_t categorySour
   }
   RestoreWindowUpdates(locked);
   return n;
+}
+
+void TElWind::ShowNewElement(std::int32_t n) {
+  if (n <= 0) return;
+  GoToElement(n);
+  if (AccessMode() != amFull || displayed_ != n || db_.HasComponents(n)) return;
+  try {
+    const TElementType type = db_.GetElementType(n);
+    const TCategoryRecord& record = CategoryCache().currentCategory;
+    std::int32_t member = type == etTopic  ? record.TopicTemplate
+                          : type == etItem ? record.ItemTemplate
+                                           : record.TaskTemplate;
+    if (member == 0 && type != etTask)
+      if (auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate)))
+        member = templates->StandardTemplate(type == etItem ? kStandardItemLayout : kStandardArticleLayout);
+    if (member == 0) return;
+    SaveElement();
+    ReplaceWithTemplate(db_, n, member);
+    RefreshElement();
+    SetElementMode(emEditing);
+  } catch (const std::exception& e) {
+    ReportException("Cannot load template", &e);
+  }
 }
 
 std::int32_t TElWind::AddNewElement(std::uint8_t type, bool commit) { return AppendElement(type, 0, commit, true); }
@@ -559,32 +587,33 @@ void TElWind::SetElementTitle(const std::u16string& title) {
 
 void TElWind::ChooseTitle() {
   if (AccessMode() != amFull || displayed_ == 0) return;
-  auto edit = [this](std::u16string title) {
-    const auto& editor = CommandWindows().editTitle;
-    if (editor && editor(title) && !title.empty()) SetElementTitle(title);
+  auto edit = [this](const std::u16string& title) {
+    if (const auto& editor = CommandWindows().openTitleEditor) editor(title);
   };
   SaveElement();
+  // The title as stored: the caption may be showing a title being typed.
+  const std::u16string title = db_.GetTitleText(displayed_);
   std::uint8_t component = TitleComponent();
   const std::u16string first = OneLineWideText(FirstTitleText(component));
   std::u16string current = OneLineWideText(GetComponentText(currentComponent_));
   const std::u16string text1 = OneLineWideText(GetComponentText(1));
   if (first.empty() && current.empty()) {
-    edit(caption_);
+    edit(title);
     return;
   }
-  if (first == current && current == text1 && first == caption_) {
+  if (first == current && current == text1 && first == title) {
     edit(first);
     return;
   }
   if (current == first) current = text1;
   const char choice = MessageBoxes().Choices(
-      "Which title should be used?", {{'E', "&Edit current title: " + WideToCp1252(caption_)},
+      "Which title should be used?", {{'E', "&Edit current title: " + WideToCp1252(title)},
                                       {'F', "Use &first text: " + WideToCp1252(first)},
                                       {'C', "Use &current text: " + WideToCp1252(current)}});
   switch (choice) {
     case 'E':
       SetTitleComponent(0);
-      edit(caption_);
+      edit(title);
       break;
     case 'F':
       // The title follows the component the first text came from.

@@ -91,4 +91,10 @@ void HyperlinkKeyClick(TElWind& w) {
     HyperlinkClick(w);
 }
 
+void TElWind::EditComponentFile(int n) {
+  if (n < 1 || n > componentData_->ComponentCount()) return;
+  currentComponent_ = static_cast<std::uint8_t>(n);
+  EditFileClick(*this);
+}
+
 }  // namespace qv

@@ -311,6 +311,14 @@ class TElWind : public TComponentHost {
   void PresentationMouseMove(int n, int x, int y) override;
   // Ctrl+click on a Text, Spell or RTF component opens the translation editor.
   void CtrlClickComponent(int n) override;
+  // Shift+click on an image, sound or video: its file opens in the desktop's editor.
+  void EditComponentFile(int n) override;
+  void StartElementDrag() override {
+    if (displayed_ != 0) view_.DragElement(displayed_);
+  }
+  void StartComponentDrag(int n) override {
+    if (displayed_ != 0) view_.DragComponent(displayed_, n);
+  }
 
   // ---- Scripts and tests (element_tests.cpp) -------------------------------------------------
 
@@ -568,6 +576,10 @@ class TElWind : public TComponentHost {
   // type 0 topic, 1 item, 2 task; categorySource 0 the current category, 1 the current
   // tasklist's. The new element's number, 0 when none.
   std::int32_t AppendElement(std::uint8_t type, std::uint8_t categorySource, bool commit, bool applyTemplate);
+  // Shows an element just added in the tree with the layout a new element of its type gets
+  // from Edit > Add a new item: the current category's template for the type, else the
+  // standard "Item" layout (question and answer) for an item and "Article" for a topic.
+  void ShowNewElement(std::int32_t n);
   std::int32_t AddNewElement(std::uint8_t type, bool commit);
   // The learning bar's "Add new": a new item at priority 13 %.
   void AddNewClick();

@@ -182,6 +182,10 @@ class TElementWindowView {
   virtual void ShowElementMenu(int x, int y) {}
   // The component menu of component n at the window point (x, y).
   virtual void PopupComponentMenu(int n, int x, int y) {}
+  // Drags that start on the window: the displayed element (Ctrl+drag on the canvas), and
+  // component n of the element (Ctrl+Shift+drag; the main window's ClipBox takes it).
+  virtual void DragElement(std::int32_t element) {}
+  virtual void DragComponent(std::int32_t element, int n) {}
 };
 
 }  // namespace qv

@@ -432,6 +432,18 @@ std::string ChooseReferenceValue(const std::string& old, const std::string& valu
   }
 }
 
+void TitleClick(TElWind& w) {
+  const int n = Current(w);
+  if (n != 0 && TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) {
+    TComponentControl* control = w.Components().Control(n);
+    if (control != nullptr && control->HtmlHasSelection()) {
+      MarkReferenceLabel(w, "Title");
+      return;
+    }
+  }
+  w.ChooseTitle();
+}
+
 void MarkReferenceLabel(TElWind& w, const std::string& label) {
   const int n = Current(w);
   if (n == 0 || AccessMode() != amFull) return;

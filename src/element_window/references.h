@@ -61,6 +61,9 @@ void InsertCitationClick(TElWind& w);
 // Marks the selection of the current HTML component with the label ("Title", "Author",
 // "Date", "Source", "E-mail", "Link").
 void MarkReferenceLabel(TElWind& w, const std::string& label);
+// Edit > Title (Alt+T): a text selected in the current HTML component being edited
+// becomes the "Title" reference; otherwise the user chooses the title.
+void TitleClick(TElWind& w);
 // "Select" (Alt+Q): the label is chosen first.
 void SelectReferenceClick(TElWind& w);
 // The source-link button: goes to the article the element was extracted from;

@@ -287,10 +287,20 @@ void SelectAllComponentText(TElWind& w) {
 }
 
 void PasteComponentText(TElWind& w) {
-  const int n = Current(w);
-  const std::uint8_t t = TypeOf(w, n);
+  int n = Current(w);
+  std::uint8_t t = TypeOf(w, n);
   const std::u16string text = ClipboardText();
   if (text.empty()) return;
+  // Without a text-holding component the text goes into a new HTML component, when the
+  // user wants one.
+  if (t != ctText && t != ctRTF && t != ctHTML) {
+    if (w.DisplayedElement() == 0 || AccessMode() != amFull) return;
+    if (AskYesNoCancel("Create new text component?") != idYes) return;
+    if (!w.Components().AddComponent(ctHTML, emPresentation, 0.6)) return;
+    n = w.ComponentData().ComponentCount();
+    w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    t = ctHTML;
+  }
   if (t == ctHTML) {
     ToEditing(w, n);
     if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Paste);

@@ -55,6 +55,19 @@ bool ReadElementText(const std::string& text, TTransferredElement& element) {
   return element.hasRecord || element.componentsAt != std::string::npos;
 }
 
+namespace {
+
+// Element n's components deleted (their registry uses released), the data left empty
+// for the element.
+void ClearComponents(TComponentData& data, std::int32_t n) {
+  data.LoadElement(n);
+  for (int i = data.ComponentCount(); i >= 1; --i) DeleteComponent(data, i);
+  data.DisposeComponents();
+  data.SetElementNumber(n);
+}
+
+}  // namespace
+
 bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask) {
   if (e.componentsAt == std::string::npos) return false;
   TQuietRegistries quiet;
@@ -68,12 +81,20 @@ bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferred
   context.fileRoots.push_back(db.CollectionPath());
   TComponentData data(db);
   TDisposeOnExit dispose(data);
-  data.LoadElement(n);
-  for (int i = data.ComponentCount(); i >= 1; --i) DeleteComponent(data, i);
-  data.DisposeComponents();
-  data.SetElementNumber(n);
+  ClearComponents(data, n);
   std::size_t pos = e.componentsAt;
   LoadComponentsFromList(data, e.lines, pos, context);
+  data.SetModified();
+  data.Save(n);
+  return true;
+}
+
+bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file) {
+  TQuietRegistries quiet;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ClearComponents(data, n);
+  if (!LoadComponentsFromTextFile(data, file)) return false;
   data.SetModified();
   data.Save(n);
   return true;

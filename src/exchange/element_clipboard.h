@@ -39,5 +39,8 @@ bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElemen
 // category kept with `keepTask`); its old components leave their registry members. False
 // when the text holds no components.
 bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& element, bool keepTask);
+// The components read from a template text file (*.TPL) replace element n's own; false
+// when the file could not be read (reported).
+bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file);
 
 }  // namespace qv

@@ -38,6 +38,7 @@ std::string FileKindTitle(TFileKind kind) {
     case fkVideo: return "Video files";
     case fkSubset: return "Subset files";
     case fkBinary: return "Binary files";
+    case fkTemplate: return "Select a template file";
   }
   return "Unknown type";
 }
@@ -53,6 +54,7 @@ std::string FileFilterForKind(TFileKind kind) {
     case fkVideo: return "Video files (*.avi;*.mpg;*.mpeg;*.mov;*.wmv)|*.avi;*.mpg;*.mpeg;*.mov;*.wmv";
     case fkSubset: return "Subset files (*.sub)|*.sub";
     case fkBinary: return "Binary (*.exe; *.dll; *.hlp; *.*)|*.exe;*.dll;*.hlp;*.*";
+    case fkTemplate: return "Template file (*.tpl)|*.tpl;*.TPL";
   }
   return "Any file (*.*)|*.*";
 }

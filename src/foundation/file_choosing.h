@@ -19,6 +19,7 @@ constexpr TFileKind fkSound = 3;
 constexpr TFileKind fkVideo = 4;
 constexpr TFileKind fkSubset = 5;
 constexpr TFileKind fkBinary = 6;
+constexpr TFileKind fkTemplate = 7;
 
 // "Quelvaron collection", "Text files", ...; "Unknown type" for any other value.
 std::string FileKindTitle(TFileKind kind);

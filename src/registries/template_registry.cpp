@@ -71,6 +71,11 @@ std::int32_t TTemplateRegistry::MemberNamed(const std::string& name) {
   return SearchSubset(name, index) ? GetSubsetMember(index) : 0;
 }
 
+std::int32_t TTemplateRegistry::TemplateNamed(const std::string& name) {
+  TSubsetBracket mainIndex(*this, 0);
+  return MemberNamed(name);
+}
+
 std::int32_t TTemplateRegistry::AddStandardTemplate(int number, TComponentData& data) {
   SetStandardLayout(data, number);
   const std::int32_t m = AddTemplate(StandardTemplateName(number), 0, false, data);

@@ -77,6 +77,8 @@ class TTemplateRegistry : public TRegistry {
   // The names of the templates not deleted, with their members, in member order (the
   // registry's files open).
   void ListTemplates(std::vector<std::string>& names, std::vector<std::int32_t>& members);
+  // The member of the name in the main subset; 0 when none (the registry's files open).
+  std::int32_t TemplateNamed(const std::string& name);
   std::int32_t ReplaceTemplateData(std::int32_t m, TComponentData& newData, bool keepUnmatched,
                                    TComponentData& oldData);
   // Releases the uses that template m's components hold.

@@ -18,6 +18,8 @@
 namespace qv {
 
 constexpr int kCaptionCount = 50;
+// The entry that captions the contents window.
+constexpr int kContentsCaption = 9;
 // The longest caption a translation may give; longer ones are cut.
 constexpr std::size_t kCaptionLength = 42;
 

@@ -447,6 +447,14 @@ void TWindowLayouts::PushLayoutName(const std::string& name) {
 
 std::string TWindowLayouts::PeekLayoutName() const { return history_.empty() ? std::string() : history_.back(); }
 
+bool TWindowLayouts::EscapeToDefaultLayout() {
+  const std::string name = GetDefaultLayoutName();
+  if (name.empty() || name == "Last used" || name == PeekLayoutName() || LayoutNumber(name) == 0) return false;
+  history_.clear();
+  ApplyDefaultLayout();
+  return true;
+}
+
 std::string TWindowLayouts::PopLayoutName() {
   std::string name = PeekLayoutName();
   if (!history_.empty()) history_.pop_back();

@@ -150,6 +150,10 @@ class TWindowLayouts {
   void PushLayoutName(const std::string& name);
   std::string PeekLayoutName() const;
   std::string PopLayoutName();
+  // Esc's last resort: the collection's default layout, when one is chosen, is not "Last
+  // used" and is not the newest in the history, is applied on an emptied history. False
+  // when there is none to apply.
+  bool EscapeToDefaultLayout();
 
  private:
   int DefaultNumber();

@@ -18,7 +18,7 @@ TEST(FileKindsTest, ExtensionsTitlesAndCollectionNames) {
                {"e.exe", fkBinary},     {"noext", fkBinary},  {"f.wma", fkSound}, {"g.mpeg", fkVideo},
                {"h.t", fkBinary}};
   for (const auto& c : cases) EXPECT_EQ(FileKindFromExtension(c.path), c.kind) << c.path;
-  EXPECT_EQ(FileKindTitle(7), "Unknown type");
+  EXPECT_EQ(FileKindTitle(200), "Unknown type");
   EXPECT_EQ(FileFilterForKind(9), "Any file (*.*)|*.*");
   EXPECT_EQ(FileKindForRegistry(4), fkGraphic);
   EXPECT_EQ(FileKindForRegistry(11), fkText);

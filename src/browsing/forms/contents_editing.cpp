@@ -172,7 +172,8 @@ std::int32_t TContents::NewFolder() {
 
 void TContents::ShowNewElement(std::int32_t element) {
   if (element <= 0) return;
-  if (services_.goToElement) services_.goToElement(element);
+  if (services_.showNewElement) services_.showNewElement(element);
+  else if (services_.goToElement) services_.goToElement(element);
   const QModelIndex index = MakeVisible(element, true);
   if (index.isValid()) view_->edit(index);
 }
@@ -584,6 +585,10 @@ void TContents::BuildPopupMenu() {
   });
   if (services_.transferBranch)
     add(branch, "MITransferBranch", "&Transfer branch", "", [this] { services_.transferBranch(GetSelectedElement()); });
+  if (services_.runCategoryWizard) {
+    add(popupMenu_, "MINewCategory", "New &category", "", [this] { services_.runCategoryWizard(false); });
+    add(popupMenu_, "MITasklist", "New tas&klist", "", [this] { services_.runCategoryWizard(true); });
+  }
   popupMenu_->addSeparator();
   add(popupMenu_, "MIFont", "F&ont", "", [this] {
     bool ok = false;
@@ -632,7 +637,7 @@ void TContents::BuildPopupMenu() {
     const bool full = AccessMode() == amFull;
     for (const char* name : {"MIAddItem", "MIAddTopic", "MIAddElement", "MIInsertElement", "MIFolder", "MIDelete",
                              "MIRename", "MIMoveElement", "MIMoveToBranch", "MIMoveToCategory", "MIArrangeFolders",
-                             "MIRegroupInFolders"})
+                             "MIRegroupInFolders", "MINewCategory", "MITasklist"})
       if (QAction* action = popupMenu_->findChild<QAction*>(name)) action->setEnabled(full);
   });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);

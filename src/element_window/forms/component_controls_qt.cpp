@@ -2,6 +2,7 @@
 // component that is edited or dragged.
 #include "element_window/forms/component_controls_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/access_mode.h"
 #include "platform/program_folder.h"
 
 #include <QBoxLayout>
@@ -607,6 +608,8 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   view->setFocusPolicy(Qt::StrongFocus);
   view->installEventFilter(watch_.get());
   for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
+  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view,
+                   [](const QString& url) { HtmlLinkUnderMouse() = url.toStdString(); });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
     if (*alive) loading_ = true;
@@ -616,6 +619,11 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     loading_ = false;
     DocumentReady();
   });
+}
+
+std::string& HtmlLinkUnderMouse() {
+  static std::string link;
+  return link;
 }
 
 TQtHtmlControl::~TQtHtmlControl() { *alive_ = false; }
@@ -884,7 +892,31 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
     frame_->setCursor(Qt::SizeAllCursor);
   else
     frame_->unsetCursor();
-  if (memo_) memo_->SetReadOnly(state == 1);
+  const bool dragging = state == 1;
+  // The memo of a text or sound is written only while edited in full access; a spell
+  // pad's always takes the user's answer. While dragged it takes no input at all, so that
+  // a press anywhere inside moves the component.
+  if (memo_) {
+    memo_->SetReadOnly(type_ != ctSpell && (dragging || AccessMode() != amFull));
+    memo_->Widget()->setEnabled(!dragging);
+  }
+  if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget()) {
+    switch (qt->Type()) {
+      case ctHTML:
+      case ctOLE:
+        qt->Widget()->setVisible(!dragging);
+        break;
+      case ctSound:
+      case ctVideo:
+      case ctScript:
+      case ctBinary:
+      case ctRTF:
+        qt->Widget()->setEnabled(!dragging);
+        break;
+      default:
+        break;
+    }
+  }
   // A hosted shape's brush: the shadow colour while dragged, its own colour otherwise.
   if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget() && qt->Type() >= ctEllipse && qt->Type() <= ctRRect) {
     qt->Widget()->setProperty(kShadowedProperty, state == 1);

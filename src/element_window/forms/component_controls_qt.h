@@ -244,6 +244,10 @@ class TQtRichControl final : public TQtComponentControl {
   std::string rtf_;  // the document as loaded, given back while the text is unchanged
 };
 
+// The link under the mouse in the HTML view last pointed at (empty when the mouse left
+// it): the component menu's "Open in new window" opens it.
+std::string& HtmlLinkUnderMouse();
+
 // HTML: a web view whose page never runs scripts. The program's own scripts, which read
 // the document and make it editable, run in a script world of their own; their results
 // are waited for, so that the element window reads a view like any other control.

@@ -236,6 +236,8 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
           own);
   AddItem(templates, "MISaveAsDefault", QStringLiteral("Save as &default"), "Ctrl+Alt+M",
           [core] { SaveAsDefaultTemplate(*core); }, own);
+  AddItem(templates, "Savewithobjects1", QStringLiteral("Save with objects"), "",
+          [core] { SaveAsTemplateClick(*core, true); }, own);
   AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "", [core] { UseTemplateClick(*core, 1); },
           own);
   AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
@@ -254,6 +256,11 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
                             [core] { SetSourceView(*core, !core->InSourceView()); }, own && s.hasTemplate);
   source->setCheckable(true);
   source->setChecked(s.viewSourceChecked);
+  templates->addSeparator();
+  AddItem(templates, "MISaveToFile", QStringLiteral("Save to file"), "", [core] { SaveTemplateToFile(*core); },
+          core->DisplayedElement() != 0);
+  AddItem(templates, "MILoadTemplateFromFile", QStringLiteral("Load from file"), "",
+          [core] { LoadTemplateFromFile(*core); }, own);
   QMenu* flags = AddSubmenu(templates, "MITemplateFlags", QStringLiteral("Template flags"));
   flags->setEnabled(s.hasTemplate);
   const std::uint8_t mark = core->ComponentData().Parameters().ChangeMark;

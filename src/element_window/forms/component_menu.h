@@ -23,6 +23,10 @@ class TElWindForm;
 // of the main window's component ClipBox.
 inline constexpr const char* kComponentTypeMime = "application/x-quelvaron-component-type";
 inline constexpr const char* kComponentClipBoxMime = "application/x-quelvaron-component-clipbox";
+// A component dragged off the element window: "element component" in decimal.
+inline constexpr const char* kDraggedComponentMime = "application/x-quelvaron-component";
+// The element dragged off the element window: its number in decimal.
+inline constexpr const char* kDraggedElementMime = "application/x-quelvaron-element";
 
 // An item of a menu that runs `command` (its name, caption and shortcut key, "" for
 // none), and a submenu named like its action.

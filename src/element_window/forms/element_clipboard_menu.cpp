@@ -7,6 +7,7 @@
 
 #include "collection/database.h"
 #include "element_window/element_window.h"
+#include "element_window/text_commands.h"
 #include "element_window/forms/component_menu.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
@@ -69,6 +70,11 @@ void InstallElementClipboard(TElWind& w) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && IsElementText(clipboard->text().toStdString())) {
       PasteElementClick(*core);
+      return;
+    }
+    // Any other text goes into the current component.
+    if (clipboard && !clipboard->text().isEmpty()) {
+      PasteComponentText(*core);
       return;
     }
     if (previous) previous();

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "foundation/access_mode.h"
+#include "element_window/references.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
@@ -60,6 +61,7 @@ QMenu* TElWindForm::BuildElementMenu() {
   edit->setEnabled(displayed);
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
+  AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] { TitleClick(*core); }, AccessMode() == amFull);
   AddElementClipboardItems(edit, *core);
   // Transfer copies the element into another collection: the main window's command.
   QAction* transfer = edit->addAction(QStringLiteral("&Transfer\t") +

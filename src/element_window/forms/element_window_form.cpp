@@ -11,6 +11,9 @@
 #include <tuple>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCursor>
+#include <QDrag>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -175,6 +178,32 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     if (window == nullptr) return false;
     window->close();
     return true;
+  };
+  core_->CommandWindows().openTitleEditor = [this](const std::u16string& title) {
+    if (core_->DisplayedElement() != 0) OpenTitleEditor(*this, core_->DisplayedElement(), title);
+  };
+  // Ctrl+Ins copies the texts of all components.
+  core_->Services().copyAllTexts = [this] { CopyTextsToClipboard(*core_, false); };
+  // Esc removes the text selections of the components shown.
+  core_->Services().removeTextSelections = [this] {
+    bool removed = false;
+    TComponentWindows& components = core_->Components();
+    for (int n = 1; n <= components.GetComponentNo(); ++n) {
+      TComponentControl* control = components.Control(n);
+      if (control == nullptr) continue;
+      int start = 0;
+      int length = 0;
+      control->TextSelection(start, length);
+      if (length > 0) {
+        control->SetTextSelection(start + length, 0);
+        removed = true;
+      }
+      if (control->HtmlHasSelection() && control->HtmlSelection(start, length)) {
+        control->SetHtmlSelection(start + length, 0);
+        removed = true;
+      }
+    }
+    return removed;
   };
   InstallElementTests(*this);
   InstallTextCommands(*this);
@@ -625,6 +654,7 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     if (!typing && watched != this && PassKey(key)) return true;
     return QWidget::eventFilter(watched, event);
   }
+  if (StartPendingDrag(event)) return true;
   if (type == QEvent::MouseButtonDblClick && watched == datePanel_) {
     Run([&] { core_->DatePanelDblClick(); });
     return true;
@@ -966,6 +996,42 @@ void TElWindForm::PopupComponentMenu(int n, int x, int y) {
   if (!componentMenuOn_) return;
   QWidget* origin = paintBox_ ? static_cast<QWidget*>(paintBox_) : this;
   BuildComponentMenu(n)->popup(origin->mapToGlobal(QPoint(x, y)));
+}
+
+// ---- Drags off the window ----------------------------------------------------------------------------
+
+void TElWindForm::DragElement(std::int32_t element) {
+  dragFormat_ = QString::fromLatin1(kDraggedElementMime);
+  dragPayload_ = QByteArray::number(element);
+  dragStart_ = QCursor::pos();
+}
+
+void TElWindForm::DragComponent(std::int32_t element, int n) {
+  dragFormat_ = QString::fromLatin1(kDraggedComponentMime);
+  dragPayload_ = QByteArray::number(element) + ' ' + QByteArray::number(n);
+  dragStart_ = QCursor::pos();
+}
+
+bool TElWindForm::StartPendingDrag(QEvent* event) {
+  if (dragFormat_.isEmpty()) return false;
+  if (event->type() == QEvent::MouseButtonRelease) {
+    dragFormat_.clear();
+    return false;
+  }
+  if (event->type() != QEvent::MouseMove) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (!(mouse->buttons() & Qt::LeftButton)) {
+    dragFormat_.clear();
+    return false;
+  }
+  if ((mouse->globalPosition().toPoint() - dragStart_).manhattanLength() < QApplication::startDragDistance()) return true;
+  auto* drag = new QDrag(this);
+  auto* mime = new QMimeData;
+  mime->setData(dragFormat_, dragPayload_);
+  drag->setMimeData(mime);
+  dragFormat_.clear();
+  drag->exec(Qt::CopyAction | Qt::LinkAction);
+  return true;
 }
 
 }  // namespace qv

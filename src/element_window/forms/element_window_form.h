@@ -121,6 +121,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // pops it up and frees it.
   QMenu* BuildElementMenu();
   void PopupComponentMenu(int n, int x, int y) override;
+  void DragElement(std::int32_t element) override;
+  void DragComponent(std::int32_t element, int n) override;
   // The component menu of component n, built afresh (shown by PopupComponentMenu).
   QMenu* BuildComponentMenu(int n);
   bool ComponentMenuOn() const { return componentMenuOn_; }
@@ -187,6 +189,12 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   std::deque<TPosted> posted_;
   int frozen_ = 0;
   int hourglass_ = 0;
+  // A drag asked for by a press with Ctrl (the element) or Ctrl+Shift (a component): it
+  // starts once the mouse moves far enough with the button held; a release drops it.
+  QString dragFormat_;
+  QByteArray dragPayload_;
+  QPoint dragStart_;
+  bool StartPendingDrag(QEvent* event);
   int flashes_ = 0;
   std::int32_t scrollBoxColor_ = kSystemButtonFace;
   bool topicStatusRed_ = false;

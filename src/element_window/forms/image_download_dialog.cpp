@@ -206,11 +206,15 @@ void TImgDown::Fetch(int mode) {
       if (FetchLocalImage(w, entry.address, file)) ShowSelected();
     } else if (mode == 0 && entry.checked && IsWebAddress(entry.address)) {
       TCurrentProgress progress("Downloading " + entry.address, 0);
+      // The progress box's Cancel ends this transfer and the rest of the download.
+      loader.SetCancelCheck([&progress] { return progress.Box().Break(); });
       // A picture is fetched whole into its file, or not at all.
       if (loader.FetchToFile(entry.address, file)) {
         DetectFileFormat(file);
         ShowSelected();
       }
+      loader.SetCancelCheck(nullptr);
+      if (loader.WasCancelled()) break;
     }
   }
   UpdateButtons();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "element_window/component_windows.h"
@@ -23,6 +25,9 @@
 #include "element_window/forms/element_window_form.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "collection/collection_options.h"
+#include "foundation/version.h"
+#include "element_window/references.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/forms/image_files_qt.h"
@@ -208,6 +213,60 @@ void UseImageAsProgramPicture(TElWind& w, int n, int number) {
   SetProgramPicture(file, number);
 }
 
+// Image > Send: the picture, shrunk to the size the user allows, handed to the desktop's
+// mail program with a description; the sending is noted in the element's comment.
+void SendImage(TElWind& w, int n) {
+  try {
+    const TCropMargins margins = w.ImageZoom().GetImageMargins(n);
+    int visibleOnly = idNo;
+    if (HasCropMargins(margins)) {
+      visibleOnly = AskYesNoCancel("Send only the visible portion of the picture?");
+      if (visibleOnly == idCancel) return;
+    }
+    std::string file, name;
+    w.Components().GetComponentFile(n, false, file, name);
+    if (file.empty() || !FileFound(file)) return;
+    std::string temp;
+    if (!GetTempFolder(w.Database(), temp)) return;
+    if (visibleOnly == idYes) {
+      QImage part;
+      const std::string zoomed = JoinPath(temp, "ZoomedPicture.jpg");
+      if (!LoadPictureFile(part, file, margins) || !SaveGraphicAsJPEG(part, zoomed, 80)) return;
+      file = zoomed;
+    }
+    const auto size = static_cast<std::int64_t>(FileSizeOf(file));
+    const int kilobytes = static_cast<int>(std::max<std::int64_t>(1, size / 1000));
+    int limit = kilobytes;
+    if (!GetIntValue("Maximum size of file to send (kB):", limit, 1, kilobytes)) return;
+    const std::int32_t element = w.DisplayedElement();
+    const std::string sent = JoinPath(temp, "Quelvaron-" + std::to_string(element) + ".jpg");
+    if (0.9 * static_cast<double>(size) > static_cast<double>(limit) * 1000.0) {
+      std::int32_t maxBytes = limit * 1000, width = 0, height = 0;
+      ShrinkPicture(file, sent, maxBytes, width, height);
+    } else {
+      std::error_code error;
+      std::filesystem::copy_file(file, sent, std::filesystem::copy_options::overwrite_existing, error);
+    }
+    if (!FileFound(sent)) return;
+    const auto newSize = static_cast<std::int64_t>(FileSizeOf(sent));
+    const std::string member = name.empty() ? std::filesystem::path(file).filename().string() : name;
+    const std::string subject = "Picture from Quelvaron: " + w.Database().DescribeElement(element);
+    std::string body = "Please see the attachment\r\nIt contains a picture named \"" + member + "\"\r\n\r\n" +
+                       "Sender ID: " + CollectionOptions().mailUser + "\r\n\r\n" + std::string(50, '=') + "\r\n" +
+                       "#Picture: " + member + "\r\n#Size: " + FormatByteSize(static_cast<std::uint64_t>(newSize)) + "\r\n";
+    if (newSize != size && size > 0)
+      body += "#Compression: " + FormatByteSize(static_cast<std::uint64_t>(size)) + "->" +
+              FormatByteSize(static_cast<std::uint64_t>(newSize)) + " (" +
+              FormatFloat("0.##", 100.0 - static_cast<double>(newSize) / static_cast<double>(size) * 100.0) + "%)\r\n";
+    body += "#Date: " + FormatDateTime("dddddd, tt", Now()) + "\r\n#Software: " + GetVersionText();
+    std::string address;
+    if (!MessageBoxes().InputQuery("Sending mail", "Address:", address)) return;
+    if (HandMailToDesktop(address, subject, body, {sent})) AddMailComment(w.Database(), element, address, subject, body);
+  } catch (const std::exception& e) {
+    ReportException("Cannot send the picture", &e);
+  }
+}
+
 void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
   TElWind& w = form.Core();
   TComponentData& data = w.ComponentData();
@@ -245,6 +304,8 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
          [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
     AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
          [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
+    AddItem(image, "MISendImage", QStringLiteral("Send"), "", [core, n] { SendImage(*core, n); },
+            data.GetImageMember(n) > 0);
     QMenu* convert = AddSubmenu(image, "MIConvert", QStringLiteral("Convert"));
     convert->setEnabled(full && data.GetImageMember(n) > 0);
     const std::pair<const char*, std::pair<const char*, std::uint8_t>> formats[] = {

@@ -1,5 +1,10 @@
 // The text commands on the element window's menus and keys (text_menu.h).
 #include "element_window/forms/text_menu.h"
+#include "exchange/forms/url_open_dialog.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/component_commands.h"
+#include "foundation/system_info.h"
+#include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/translation_dialog.h"
 
@@ -191,6 +196,18 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
           linkable);
   AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "", [core] { DeleteHyperlinkClick(*core); },
           linkable && data.GetHyperlink(n) != 0);
+  if (html) {
+    TElWindForm* owner = &form;
+    QAction* open = AddItem(links, "MIOpenHyperlinks", QStringLiteral("Open hyperlinks"), "", [core, owner, n] {
+      ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
+    }, displayed);
+    open->setToolTip(QStringLiteral("Open all hyperlinks listed in an HTML text"));
+    // The link the mouse was on when the menu was asked for, else the component's file.
+    AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "", [core, link = HtmlLinkUnderMouse()] {
+      if (link.empty()) MIViewFileClick(*core);
+      else if (!core->FollowInternalLink(link)) ShellOpen(link);
+    }, displayed);
+  }
   QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
                               [core, n] { ImportFileIntoComponent(*core, n, true); },
                               full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
@@ -240,8 +257,10 @@ void AddElementTextItems(TElWindForm& form, QMenu* menu) {
       AddItem(copy, "MICopyQA", QStringLiteral("Q&&A"), "", [core] { CopyTextsToClipboard(*core, true); }, question && answer);
   QAction* all =
       AddItem(copy, "MICopyTexts", QStringLiteral("Texts"), "", [core] { CopyTextsToClipboard(*core, false); }, texts);
-  // Ctrl+C goes to the first enabled of Q&A, Component and Texts.
-  for (QAction* a : {qa, component, all})
+  QAction* element = AddItem(copy, "MICopyElementText", QStringLiteral("&Element"), "", [core] { CopyElementClick(*core); },
+                             core->DisplayedElement() != 0);
+  // Ctrl+C goes to the first enabled of Q&A, Component, Texts and Element.
+  for (QAction* a : {qa, component, all, element})
     if (a->isEnabled()) {
       a->setText(a->text() + QLatin1Char('\t') + QKeySequence(QStringLiteral("Ctrl+C")).toString(QKeySequence::NativeText));
       break;

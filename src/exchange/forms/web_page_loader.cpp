@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include "foundation/file_ops.h"
@@ -31,6 +32,7 @@ TWebPageLoader::~TWebPageLoader() { delete manager_; }
 TWebFetchResult TWebPageLoader::Fetch(const std::string& address) {
   TWebFetchResult result;
   result.address = address;
+  wasCancelled_ = false;
   QUrl url = QUrl::fromUserInput(QString::fromStdString(address));
   if (url.isLocalFile()) {
     const QString path = url.toLocalFile();
@@ -77,7 +79,28 @@ TWebFetchResult TWebPageLoader::Fetch(const std::string& address) {
     }
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // The user's cancel ends the transfer at once.
+  bool cancelled = false;
+  QTimer poll;
+  if (cancelled_) {
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (!cancelled && cancelled_()) {
+        cancelled = true;
+        reply->abort();
+      }
+    });
+    poll.start();
+  }
   if (!reply->isFinished()) loop.exec();
+  poll.stop();
+  if (cancelled) {
+    wasCancelled_ = true;
+    result.error = "Cancelled";
+    result.bytes.clear();
+    reply->deleteLater();
+    return result;
+  }
   if (tooLarge.empty() && reply->isOpen()) {
     const QByteArray rest = reply->readAll();
     result.bytes.append(rest.constData(), static_cast<std::size_t>(rest.size()));

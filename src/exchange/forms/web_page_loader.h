@@ -4,6 +4,8 @@
 // are read from disk under the same size limit.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -32,6 +34,9 @@ class TWebPageLoader final : public TWebFetcher {
     stallMs_ = stallMs;
   }
   std::int64_t MaxBytes() const { return maxBytes_; }
+  // Asked while a transfer runs: true ends it at once, and nothing fetched is kept.
+  void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+  bool WasCancelled() const { return wasCancelled_; }
   // Fetches an http(s) address or reads a file (a path or a file:// address); waits with
   // the windows alive.
   TWebFetchResult Fetch(const std::string& address);
@@ -43,6 +48,8 @@ class TWebPageLoader final : public TWebFetcher {
   QNetworkAccessManager* manager_;
   std::int64_t maxBytes_ = 20ll << 20;
   int stallMs_ = 30000;
+  std::function<bool()> cancelled_;
+  bool wasCancelled_ = false;
 };
 
 }  // namespace qv

@@ -654,7 +654,23 @@ void TQVMain::EscapeProcedure() {
 bool TQVMain::CarriesMenu(const QWidget* window) const {
   if (window == nullptr) return false;
   if (carrier_ == TMenuCarrier::ElementWindow) return elementWindow_ && window == elementWindow_.data();
-  return carrier_ == TMenuCarrier::MainForm && window == this;
+  return carrier_ == TMenuCarrier::MainForm && (window == this || (elementWindow_ && window == elementWindow_.data()));
+}
+
+bool TQVMain::OpenMenuOfMnemonic(const QKeyEvent* key, QWidget* window) {
+  // The element window without its own menu bar: Alt and a menu's letter open that menu
+  // of the main window's bar there, as they would in a bar of its own.
+  if (carrier_ != TMenuCarrier::MainForm || !elementWindow_ || window != elementWindow_.data()) return false;
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+    return false;
+  const QKeySequence pressed(Qt::ALT | key->key());
+  for (QAction* action : menuBar()->actions()) {
+    if (!action->isVisible() || !action->isEnabled() || action->menu() == nullptr) continue;
+    if (QKeySequence::mnemonic(action->text()) != pressed) continue;
+    action->menu()->popup(window->mapToGlobal(QPoint(0, 0)));
+    return true;
+  }
+  return false;
 }
 
 TKeyResult TQVMain::RouteKey(TShortCut key, QWidget* receiver) {
@@ -693,6 +709,7 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   // Alt+A as an "a". Plain keys (Esc, Tab, Enter) stay the control's first.
   if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && CarriesMenu(widget->window())) {
     if (RouteKey(shortcut, widget).outcome != TKeyOutcome::Unused) return true;
+    if (OpenMenuOfMnemonic(key, widget->window())) return true;
   }
   // The window gets the key first; only a key it leaves unused reaches the menu.
   // The copy starts accepted, as Qt delivers keys: a widget that does not use a key

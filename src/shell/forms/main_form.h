@@ -83,10 +83,15 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The width the menu bar needs with all its menus shown; a window that shows the menu
   // is never narrower.
   int FullMenuBarWidth() const { return fullMenuBarWidth_; }
-  // Whether the window shows the menu now (its keys reach the menu before its controls).
+  // Whether the menu's keys reach the menu before the window's controls: in the window
+  // that shows the menu now, and in the element window whichever window shows it (the
+  // element window's component being edited never takes Alt+X as an "x").
   bool CarriesMenu(const QWidget* window) const;
   // Offers a key that a window left unused to the menu and the action list.
   TKeyResult RouteKey(TShortCut key, QWidget* receiver);
+  // Alt and the letter of a menu of the bar, pressed in the element window while the main
+  // window shows the bar: the menu opens over the element window. False for other keys.
+  bool OpenMenuOfMnemonic(const QKeyEvent* key, QWidget* window);
 
   // Posts a message to the main window.
   void PostMessage(TMainMessage message, std::int32_t wParam = 0, std::int32_t lParam = 0);

@@ -35,6 +35,7 @@
 #include "plan_sleep/use_time.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/exchange_commands.h"
+#include "scheduling/forms/workload_window.h"
 #include "shell/forms/registry_windows.h"
 #include "registries/forms/registry_form.h"
 #include "shell/collection_files.h"
@@ -557,6 +558,10 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
 TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& main) {
   TProgramMainForm* m = &main;
   TContentsWindowServices s;
+  s.localizedCaption = [] { return InterfaceTranslation().Entry(kContentsCaption); };
+  s.runCategoryWizard = [m](bool createTasklist) {
+    m->Commands().Run(createTasklist ? TMenuCommand::CreateTasklist : TMenuCommand::CreateCategory);
+  };
   // Transfer branch: the main window's transfer, once the menu has closed (the transfer
   // switches collections).
   s.transferBranch = [m](std::int32_t n) {
@@ -588,6 +593,9 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   s.showElementData = [](std::int32_t n) { ShowElementDataWindow(n, true); };
   s.goToElement = [m](std::int32_t n) {
     if (TElWind* w = m->ElWind()) w->GoToElement(n);
+  };
+  s.showNewElement = [m](std::int32_t n) {
+    if (TElWind* w = m->ElWind()) w->ShowNewElement(n);
   };
   s.bringElementWindowToFront = [m] {
     if (TElWind* w = m->ElWind()) w->BringWindowToFront();
@@ -708,6 +716,37 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
           {TMainFormCommand::FindWord, TMenuCommand::RegLexicon}};
       for (const auto& [from, to] : kCommands)
         if (from == command) m->Commands().Run(to);
+    };
+    // The captions the window computes later follow the interface translation.
+    s.localizedCaption = [](int number) {
+      return number >= 0 && number < kCaptionCount ? InterfaceTranslation().Entry(number) : std::string();
+    };
+    // The Esc procedure's steps in the other windows.
+    s.closeTextSearch = [w = &elwind] { return CloseTextSearch(*w); };
+    s.closeRegistryWindows = [m] {
+      if (!m->registryWindowOpen || !m->registryWindowOpen() || !m->closeRegistryWindows) return false;
+      m->closeRegistryWindows();
+      return true;
+    };
+    s.closeWorkload = [] {
+      TWorkload* open = TWorkload::Instance();
+      if (open == nullptr) return false;
+      open->close();
+      return true;
+    };
+    s.escapeToOtherWindow = [m, c] {
+      TMainFrame* frame = m->Frame();
+      if (frame != nullptr && frame->Layouts().PeekLayoutName() == "Contents" && c) {
+        c->RestoreToFront(true);
+        return true;
+      }
+      if (TBrowser* browser = CurrentBrowser()) {
+        browser->showNormal();
+        browser->raise();
+        browser->activateWindow();
+        return true;
+      }
+      return frame != nullptr && frame->Layouts().EscapeToDefaultLayout();
     };
     // The ancestors window follows the element window.
     TAncestorsServices a;

@@ -1,12 +1,15 @@
 // The main window's toolbars, their dock and the main menu's component commands
 // (toolbars.h).
 #include "shell/forms/toolbars.h"
+#include "element_window/references.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTabBar>
@@ -54,8 +57,22 @@ class TDragButton final : public QToolButton {
       : QToolButton(parent), format_(format), payload_(std::move(payload)) {}
   std::function<void()> ctrlPress;
   std::function<bool()> canDrag;
+  // What may be dropped on the button, and what a drop does.
+  void AcceptDrops(const char* format, std::function<void(const QByteArray&)> dropped) {
+    dropFormat_ = format;
+    dropped_ = std::move(dropped);
+    setAcceptDrops(true);
+  }
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (dropFormat_ && event->mimeData()->hasFormat(QString::fromLatin1(dropFormat_))) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!dropFormat_ || !event->mimeData()->hasFormat(QString::fromLatin1(dropFormat_))) return;
+    event->acceptProposedAction();
+    if (dropped_) dropped_(event->mimeData()->data(QString::fromLatin1(dropFormat_)));
+  }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton || !isEnabled()) return QToolButton::mousePressEvent(event);
     if ((event->modifiers() & Qt::ControlModifier) && ctrlPress) {
@@ -75,6 +92,8 @@ class TDragButton final : public QToolButton {
  private:
   const char* format_;
   QByteArray payload_;
+  const char* dropFormat_ = nullptr;
+  std::function<void(const QByteArray&)> dropped_;
 };
 
 }  // namespace
@@ -377,6 +396,13 @@ void TToolbarDock::BuildActions() {
   clip->setCheckable(true);
   clip->setAutoRaise(true);
   clip->ctrlPress = [] { EmptyComponentClipBox(); };
+  // A component dragged off the element window (Ctrl+Shift+drag) is copied into it.
+  clip->AcceptDrops(kDraggedComponentMime, [&main = main_](const QByteArray& payload) {
+    const QList<QByteArray> parts = payload.split(' ');
+    TElWind* w = main.ElementWindow();
+    if (parts.size() != 2 || w == nullptr || w->DisplayedElement() != parts[0].toInt()) return;
+    FillComponentClipBox(*w, parts[1].toInt());
+  });
   bar->addWidget(clip);
   clipBox_ = clip;
   UpdateClipBoxButton();
@@ -661,9 +687,8 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::DecreaseFontSize, [](TElWind& w) { SetFontSize(w, -1); });
   commands.SetCommand(C::EditTitle, [&main] {
     auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
-    if (form == nullptr || AccessMode() != amFull) return;
-    const std::int32_t n = form->Core().DisplayedElement();
-    if (n != 0) OpenTitleEditor(*form, n, form->Core().Database().GetTitleText(n));
+    if (form == nullptr || AccessMode() != amFull || form->Core().DisplayedElement() == 0) return;
+    TitleClick(form->Core());
   });
   commands.SetCommand(C::DownloadImages, [&main] {
     if (auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget())) DownloadImagesClick(*form);

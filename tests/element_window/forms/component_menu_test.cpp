@@ -19,6 +19,8 @@
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "foundation/file_choosing.h"
+#include "support/scripted_chooser.h"
 
 namespace qv {
 namespace {
@@ -317,6 +319,96 @@ TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
   Element("MIDetachTemplate");
   EXPECT_EQ(db.GetTemplate(m), 0);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+}
+
+TEST_F(ComponentMenuTest, SavingATemplateUnderAnExistingNameAsksBeforeReplacingIt) {
+  const std::int32_t first = AddElementOf({ctText});
+  Core().GoToElement(first);
+  boxes.inputs = {"T1"};
+  Element("MISaveAsTemplate");
+  const std::int32_t member = db.GetTemplate(first);
+  ASSERT_NE(member, 0);
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 0) << "a new name asks nothing";
+
+  const std::int32_t second = AddElementOf({ctText, ctRect, ctEllipse});
+  Core().GoToElement(second);
+  // Cancel: nothing is saved, the first template keeps its look.
+  boxes.inputs = {"T1"};
+  boxes.answers = {idCancel};
+  Element("MISaveAsTemplate");
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel"), std::vector<std::string>{"Template T1 already exists\r\nDo you want to replace?"});
+  EXPECT_EQ(db.GetTemplate(second), 0);
+  // No asks for another name; the new name makes a second template.
+  boxes.inputs = {"T1", "T2"};
+  boxes.answers = {idNo};
+  Element("MISaveAsTemplate");
+  const std::int32_t other = db.GetTemplate(second);
+  EXPECT_NE(other, 0);
+  EXPECT_NE(other, member);
+  // The first element still shows the one-component template.
+  Core().GoToElement(first);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+  // Yes replaces it under its number.
+  Core().GoToElement(second);
+  boxes.inputs = {"T1"};
+  boxes.answers = {idYes};
+  Element("MISaveAsTemplate");
+  EXPECT_EQ(db.GetTemplate(second), member);
+  Core().GoToElement(first);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 3) << "the element using T1 shows its new look";
+}
+
+TEST_F(ComponentMenuTest, TemplateFilesAreWrittenAndReadAndATemplateOfAnotherTypeAsksFirst) {
+  test::TScriptedChooser chooser;
+  const std::string file = home.File("look.tpl");
+  const std::int32_t source = AddElementOf({ctText, ctRect, ctEllipse});
+  Core().GoToElement(source);
+  chooser.files = {file};
+  Element("MISaveToFile");
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].kind, fkTemplate);
+  EXPECT_EQ(chooser.requests[0].name, "Noname.tpl");
+  EXPECT_NE(test::ReadBytes(file).find("ComponentNo=3"), std::string::npos) << test::ReadBytes(file);
+  // Writing over the file asks first; No leaves it as it was.
+  const std::int32_t small = AddElementOf({ctText});
+  Core().GoToElement(small);
+  chooser.files = {file};
+  boxes.answers = {idNo};
+  Element("MISaveToFile");
+  EXPECT_NE(test::ReadBytes(file).find("ComponentNo=3"), std::string::npos);
+  // Loading makes the file's components the element's own; a cancelled choice changes nothing.
+  Element("MILoadTemplateFromFile");
+  EXPECT_EQ(TStored(db, small).data.ComponentCount(), 1);
+  chooser.files = {file};
+  Element("MILoadTemplateFromFile");
+  EXPECT_EQ(TStored(db, small).data.ComponentCount(), 3);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 3);
+
+  // A template saved from an item, applied to a topic: the type question.
+  const std::int32_t item = AddItem(u"question", u"answer");
+  Core().GoToElement(item);
+  boxes.inputs = {"Item look"};
+  Element("MISaveAsTemplate");
+  ASSERT_NE(db.GetTemplate(item), 0);
+  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
+    for (index = 0; index < static_cast<int>(names.size()); ++index)
+      if (names[index] == "Item look") return true;
+    return false;
+  };
+  const std::int32_t topic = AddElementOf({ctText});
+  Core().GoToElement(topic);
+  boxes.choices = {'C'};
+  Element("MIApplyTemplate");
+  ASSERT_EQ(boxes.Count("Choices"), 1);
+  EXPECT_EQ(boxes.Texts("Choices").back().rfind("Template type differs from the element type\r\n", 0), 0u);
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "Retain the &element type (Topic)");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "Use &template type (Item)");
+  EXPECT_EQ(db.GetTemplate(topic), 0) << "cancelled";
+  boxes.choices = {'E'};
+  Element("MIApplyTemplate");
+  EXPECT_NE(db.GetTemplate(topic), 0);
+  EXPECT_EQ(db.GetElementType(topic), etTopic);
 }
 
 TEST_F(ComponentMenuTest, ClipBoxCarriesAComponentToAnotherElement) {

@@ -2,7 +2,10 @@
 // "Nothing more to learn" with what reached the disk, the final drill, committing a grade
 // by leaving the element, saving an element only when it changed, and the mouse over
 // components in dragging mode.
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -10,6 +13,10 @@
 #include <map>
 
 #include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/title_editor.h"
+#include "element_window/component_controls.h"
+#include "element_window/component_windows.h"
+#include "registries/component_data.h"
 
 namespace qv {
 namespace {
@@ -386,6 +393,124 @@ TEST_F(ElementWindowForm, KeysDriveTheLearningBar) {
   EXPECT_EQ(Core().LearningStage(), 3);
   EXPECT_EQ(Core().DisplayedElement(), n);
   EXPECT_EQ(Page(), "Show Answer");
+}
+
+// Keys on the window itself (no text being edited): Ctrl+Ins copies every text, Ctrl+V
+// and Shift+Ins paste a plain text into the current component or offer a new one; the
+// element menu's Copy > Element puts the element text on the clipboard.
+TEST_F(ElementWindowForm, ClipboardKeysCopyTheTextsAndPastePlainText) {
+  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta answer");
+  Core().GoToElement(n);
+  Settle();
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  form->setFocus();
+  QTest::keyClick(form.get(), Qt::Key_Insert, Qt::ControlModifier);
+  Settle();
+  EXPECT_TRUE(clipboard->text().contains("alpha question")) << clipboard->text().toStdString();
+  EXPECT_TRUE(clipboard->text().contains("beta answer")) << clipboard->text().toStdString();
+
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    auto* element = menu->findChild<QAction*>("MICopyElementText");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(), QString("&Element"));
+    ASSERT_TRUE(element->isEnabled());
+    element->trigger();
+    EXPECT_TRUE(clipboard->text().startsWith("Begin Element #")) << clipboard->text().left(40).toStdString();
+  }
+
+  // Plain text into the current text component, by either key.
+  Core().StoreCurrentComponent(1);
+  clipboard->setText("pasted words");
+  form->setFocus();
+  QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier);
+  Settle();
+  Core().SaveEditors();
+  EXPECT_NE(Core().GetComponentText(1).find(u"pasted words"), std::u16string::npos);
+  clipboard->setText("second paste");
+  Core().StoreCurrentComponent(2);
+  form->setFocus();
+  QTest::keyClick(form.get(), Qt::Key_Insert, Qt::ShiftModifier);
+  Settle();
+  Core().SaveEditors();
+  EXPECT_NE(Core().GetComponentText(2).find(u"second paste"), std::u16string::npos);
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 0);
+
+  // Without a text component to take it, a new one is offered; No and Cancel add nothing.
+  const std::int32_t shape = AddTopic();
+  {
+    TComponentData data(db);
+    data.SetElementNumber(shape);
+    data.NewComponent(1, ctRect);
+    SetComponentRect(data, 1, 20, 20, 100, 60);
+    data.SetModified();
+    data.Save(shape);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(shape);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  for (int answer : {idNo, idCancel}) {
+    boxes.answers = {answer};
+    form->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier);
+    Settle();
+  }
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel"),
+            (std::vector<std::string>{"Create new text component?", "Create new text component?"}));
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+}
+
+// Edit > Title (Alt+T): when the title may come from another text, the user chooses.
+TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
+  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta answer");
+  db.SetTitleText(n, u"old title");
+  Core().GoToElement(n);
+  Settle();
+  Core().StoreCurrentComponent(2);
+  auto title = [&] {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    auto* item = menu->findChild<QAction*>("MITitle");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text().startsWith("&Title\t"));
+    item->trigger();
+    Settle();
+  };
+  // Cancel changes nothing.
+  title();
+  ASSERT_EQ(boxes.Texts("Choices"), std::vector<std::string>{"Which title should be used?"});
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "&Edit current title: old title");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "Use &first text: alpha question");
+  EXPECT_EQ(boxes.lastChoices[2].caption, "Use &current text: beta answer");
+  EXPECT_EQ(db.GetTitleText(n), u"old title");
+  boxes.choices = {'C'};
+  title();
+  EXPECT_EQ(db.GetTitleText(n), u"beta answer");
+  // Edit current title opens the title editor on the caption.
+  boxes.choices = {'E'};
+  title();
+  ASSERT_NE(TitleEditor(), nullptr);
+  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("beta answer"));
+  CloseTitleEditor();
+}
+
+// Esc on a window with nothing else to end removes a text selection first.
+TEST_F(ElementWindowForm, EscRemovesTextSelectionsBeforeLeavingTheElement) {
+  const std::int32_t n = AddArticle(u"some rich text here", ctRTF);
+  Core().GoToElement(n);
+  Settle();
+  TComponentControl* control = Core().Components().Control(1);
+  ASSERT_NE(control, nullptr);
+  control->SetTextSelection(5, 4);
+  int start = 0, length = 0;
+  control->TextSelection(start, length);
+  ASSERT_EQ(length, 4);
+  Core().ExecuteEscProcedure();
+  control->TextSelection(start, length);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(Core().DisplayedElement(), n);
 }
 
 TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {

@@ -2,6 +2,8 @@
 // relative links and pictures, a redirect, a missing page, a server that never answers,
 // a page too large to take; then the modes that make elements from the fetched pages.
 #include <QTcpServer>
+#include <filesystem>
+#include <QDir>
 #include <QTcpSocket>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -113,6 +115,26 @@ TEST(WebPageLoader, PagesRedirectsMissingSilentAndOversizedServers) {
     EXPECT_LT(timer.elapsed(), 20000) << f.path;
   }
   EXPECT_FALSE(loader.LoadDocument("ftp://example.org/x", doc, error));
+}
+
+// The user's Cancel ends a transfer that stalls, long before the stall limit, and leaves
+// no file behind.
+TEST(WebPageLoader, CancelEndsAStalledTransferAndKeepsNothing) {
+  TLocalServer server;
+  TWebPageLoader loader;
+  loader.SetLimits(5ll << 20, 600000);
+  int asked = 0;
+  loader.SetCancelCheck([&asked] { return ++asked >= 3; });
+  const std::string file = QDir::temp().filePath("qv-cancelled-download.png").toStdString();
+  std::filesystem::remove(file);
+  EXPECT_FALSE(loader.FetchToFile(server.Url("/hang"), file));
+  EXPECT_TRUE(loader.WasCancelled());
+  EXPECT_GE(asked, 3);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // Without a cancel the next transfer runs as usual.
+  loader.SetCancelCheck(nullptr);
+  EXPECT_TRUE(loader.FetchToFile(server.Url("/b.gif"), file));
+  std::filesystem::remove(file);
 }
 
 TEST(WebImport, ModesMakeLinksPagesAndPictures) {

@@ -1,0 +1,346 @@
+// The element window inside the whole program: the menu's keys pressed while one of its
+// components is being edited, in every layout the user reaches (each key reaches its
+// command, whichever window shows the menu, and none of them types a character into the
+// text); elements added in the contents window's tree shown with their layout.
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWebEngineView>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "collection/database.h"
+#include "element_window/component_commands.h"
+#include "element_window/element_window.h"
+#include "element_window/component_controls.h"
+#include "element_window/component_windows.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "registries/component_data.h"
+#include "element_window/forms/element_window_form.h"
+#include "element_window/text_commands.h"
+#include "scheduling/forms/workload_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/component_geometry.h"
+#include "registries/component_texts.h"
+#include "registries/registry_kinds.h"
+#include "registries/forms/registry_form.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/main_menu.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+#include "support/forms/whole_program.h"
+
+namespace qv {
+namespace {
+
+const std::u16string kText = u"Alpha bravo charlie delta echo foxtrot.";
+constexpr int kFoxtrot = 31;  // "foxtrot" starts here, 7 letters long
+
+struct ElementWindowInProgramTest : ::testing::Test {
+  ElementWindowInProgramTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~ElementWindowInProgramTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  // A topic with one component of the type holding the text, over most of the window.
+  static std::int32_t AddArticle(TDatabase& db, std::uint8_t type) {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, type);
+    SetComponentText(data, 1, kText);
+    SetComponentRect(data, 1, 10, 10, 500, 200);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The level and access the user of these cases works at.
+  static void Professional() {
+    Settings().level = 3;
+    SetAccessMode(amFull);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+};
+
+// The displayed element's first component, edited, with the focus and "foxtrot" selected.
+struct TEditedText {
+  TEditedText(TElWindForm& form) : form(form) {}
+  bool Start() {
+    TElWind& w = form.Core();
+    w.StoreCurrentComponent(1);
+    SetCurrentComponentState(w, emEditing);
+    QCoreApplication::processEvents();
+    html = dynamic_cast<TQtHtmlControl*>(AsQtControl(w.Components().Control(1)));
+    if (html != nullptr) {
+      if (!html->WaitForDocument()) return false;
+      if (!QTest::qWaitFor([&] { return form.FocusComponent(1) && InView(); }, 20000)) return false;
+      return QTest::qWaitFor([&] { return Text().find(kText) != std::u16string::npos; }, 20000);
+    }
+    return form.FocusComponent(1) && QApplication::focusWidget() != nullptr;
+  }
+  bool InView() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == html->View() || html->View()->isAncestorOf(focus)) &&
+           html->RunScript("document.hasFocus()").toBool();
+  }
+  void SelectFoxtrot() {
+    if (html != nullptr) {
+      html->SetHtmlSelection(kFoxtrot, 7);
+      return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    auto select = [](auto* edit) {
+      QTextCursor cursor = edit->textCursor();
+      cursor.setPosition(kFoxtrot);
+      cursor.setPosition(kFoxtrot + 7, QTextCursor::KeepAnchor);
+      edit->setTextCursor(cursor);
+    };
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) select(plain);
+    else if (auto* rich = qobject_cast<QTextEdit*>(focus)) select(rich);
+  }
+  std::u16string Text() const {
+    if (html != nullptr) return html->HtmlPlainText();
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) return plain->toPlainText().toStdU16String();
+    if (auto* rich = qobject_cast<QTextEdit*>(focus)) return rich->toPlainText().toStdU16String();
+    return {};
+  }
+  TElWindForm& form;
+  TQtHtmlControl* html = nullptr;
+};
+
+enum class TLayout { FirstStart, AfterRegistryWindow, DockOn, Warrior };
+
+TEST_F(ElementWindowInProgramTest, EveryMenuKeyReachesItsCommandFromAComponentBeingEditedInEveryLayout) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(db.CollectionOpen());
+  Professional();
+  program.main.RefreshMenus();
+  struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } const keys[] = {{"Alt+X", Qt::Key_X, Qt::AltModifier},
+                    {"Alt+Z", Qt::Key_Z, Qt::AltModifier},
+                    {"Shift+Alt+X", Qt::Key_X, Qt::ShiftModifier | Qt::AltModifier},
+                    {"Alt+A", Qt::Key_A, Qt::AltModifier},
+                    {"Alt+T", Qt::Key_T, Qt::AltModifier},
+                    {"Ctrl+P", Qt::Key_P, Qt::ControlModifier}};
+  struct Kind {
+    const char* name;
+    std::uint8_t type;
+    std::int32_t element = 0;
+  } kinds[] = {{"plain", ctText}, {"RTF", ctRTF}, {"HTML", ctHTML}};
+  for (Kind& kind : kinds) kind.element = AddArticle(db, kind.type);
+
+  // Every item that carries one of the keys records its run instead of acting; the layouts
+  // are set up by the program's own commands first, one after the other.
+  const TMenuTable& table = MainMenuTable();
+  std::vector<TMenuCommand> ran;
+  auto record = [&] {
+    const TMenuState state = program.main.CurrentMenuState();
+    for (int i = 0; i < static_cast<int>(table.size()); ++i)
+      for (const Key& k : keys)
+        if (ItemBuilt(table, i) && !IsSubmenu(table, i) && ItemShortCut(table, i, state) == TextToShortCut(k.name)) {
+          const TMenuCommand command = table[i].command;
+          program.main.Commands().SetCommand(command, [&ran, command] { ran.push_back(command); });
+        }
+  };
+  for (TLayout layout : {TLayout::FirstStart, TLayout::AfterRegistryWindow, TLayout::DockOn, TLayout::Warrior}) {
+    const char* layoutName = layout == TLayout::FirstStart            ? "first start"
+                             : layout == TLayout::AfterRegistryWindow ? "after a registry window"
+                             : layout == TLayout::DockOn              ? "Dock on"
+                                                                      : "Warrior";
+    switch (layout) {
+      case TLayout::FirstStart:
+        EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow);
+        break;
+      case TLayout::AfterRegistryWindow: {
+        program.main.Commands().Run(TMenuCommand::RegTexts);
+        QWidget* registry = RegistryWindow(rkText);
+        ASSERT_NE(registry, nullptr);
+        registry->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(registry));
+        break;
+      }
+      case TLayout::DockOn:
+        program.main.Commands().Run(TMenuCommand::ToolbarDock);
+        EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::MainForm);
+        break;
+      case TLayout::Warrior:
+        program.main.Commands().Run(TMenuCommand::WarriorLayout);
+        EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::MainForm);
+        break;
+    }
+    Settle();
+    record();
+    for (const Kind& kind : kinds) {
+      const std::string where = std::string(layoutName) + ", " + kind.name;
+      program.element->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(program.element)) << where;
+      program.element->Core().GoToElement(kind.element);
+      Settle();
+      TEditedText edited(*program.element);
+      ASSERT_TRUE(edited.Start()) << where;
+      std::u16string expected = kText;
+      for (const Key& k : keys) {
+        edited.SelectFoxtrot();
+        ran.clear();
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        Settle();
+        ASSERT_EQ(ran.size(), 1u) << where << ": " << k.name << " ran no command";
+        const int item = FindMenuItem(table, ran.front());
+        EXPECT_EQ(ItemShortCut(table, item, program.main.CurrentMenuState()), TextToShortCut(k.name))
+            << where << ": " << k.name;
+        // Whatever the key typed shows before the mark typed after it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_NumberSign);
+        expected += u"#";
+        const auto marks = static_cast<std::ptrdiff_t>(expected.size() - kText.size());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+          const std::u16string text = edited.Text();
+          return std::count(text.begin(), text.end(), u'#') == marks;
+        }, 20000)) << where;
+        EXPECT_NE(edited.Text().find(expected), std::u16string::npos)
+            << where << ": " << k.name << " typed into the text: " << QString::fromStdU16String(edited.Text()).toStdString();
+      }
+      SetCurrentComponentState(program.element->Core(), emPresentation);
+      program.element->Core().SaveEditors();
+    }
+  }
+  // The menu's own letters open its menus over the element window, which has no bar now.
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  QTest::keyClick(program.element, Qt::Key_F, Qt::AltModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->objectName(), QString("MIFile"));
+  popup->close();
+}
+
+// The user's case: the warrior layout, an HTML article, "foxtrot" selected, Alt+X makes
+// the extract and the article's text stays whole.
+TEST_F(ElementWindowInProgramTest, AltXInTheWarriorLayoutExtractsFromAnEditedHtmlArticle) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  const std::int32_t article = AddArticle(db, ctHTML);
+  program.main.Commands().Run(TMenuCommand::WarriorLayout);
+  program.main.RefreshMenus();
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  program.element->Core().GoToElement(article);
+  Settle();
+  TEditedText edited(*program.element);
+  ASSERT_TRUE(edited.Start());
+  edited.SelectFoxtrot();
+  const std::int32_t before = db.GetElementCount();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return db.GetElementCount() == before + 1; }, 20000)) << boxes.LastText();
+  EXPECT_EQ(db.GetTitleText(before + 1), u"foxtrot");
+  EXPECT_EQ(program.element->Core().DisplayedElement(), article);
+  program.element->Core().SaveEditors();
+  program.element->Core().SaveElement();
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(article));
+  const std::string html = GetComponentHTML(stored, 1);
+  EXPECT_NE(html.find("foxtrot"), std::string::npos) << html;
+  EXPECT_NE(html.find("Alpha bravo"), std::string::npos) << html;
+}
+
+// Add item in the tree's menu shows the new item as Edit > Add a new item does: with
+// its question and answer.
+TEST_F(ElementWindowInProgramTest, TreeAddItemShowsTheQuestionAndAnswerLayout) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  struct Row {
+    const char* name;
+    TElementType type;
+  } const rows[] = {{"MIAddItem", etItem}, {"MIAddTopic", etTopic}};
+  for (const Row& row : rows) {
+    const std::int32_t before = db.GetElementCount();
+    auto* add = program.contents->findChild<QAction*>(row.name);
+    ASSERT_NE(add, nullptr) << row.name;
+    add->trigger();
+    Settle();
+    const std::int32_t n = before + 1;
+    ASSERT_EQ(db.GetElementCount(), n) << row.name;
+    EXPECT_EQ(db.GetElementType(n), row.type);
+    TElWind& w = program.element->Core();
+    ASSERT_EQ(w.DisplayedElement(), n) << row.name;
+    TComponentData& data = w.ComponentData();
+    ASSERT_GE(data.ComponentCount(), 1) << row.name << " shows no component";
+    EXPECT_EQ(data.GetComponentType(1), ctHTML);
+    if (row.type == etItem) {
+      ASSERT_EQ(data.ComponentCount(), 2);
+      EXPECT_TRUE(data.IsAnswerComponent(2));
+    }
+    // The layout was stored with the element.
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    ASSERT_TRUE(stored.LoadElement(n));
+    EXPECT_EQ(stored.ComponentCount(), data.ComponentCount());
+  }
+}
+
+// Esc in the element window ends what is open in the other windows, one step at a time:
+// the text search, the registry windows, the workload window; then the selection.
+TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  const std::int32_t article = AddArticle(db, ctRTF);
+  TElWind& w = program.element->Core();
+  w.GoToElement(article);
+  Settle();
+  FindTextInArticle(w);
+  Settle();
+  auto* search = program.element->findChild<QWidget*>("TextSearchDlg");
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(search->isVisible());
+  program.main.Commands().Run(TMenuCommand::RegTexts);
+  QWidget* registry = RegistryWindow(rkText);
+  ASSERT_NE(registry, nullptr);
+  program.main.Commands().Run(TMenuCommand::ToolsWorkload);
+  ASSERT_NE(TWorkload::Instance(), nullptr);
+  TComponentControl* text = w.Components().Control(1);
+  ASSERT_NE(text, nullptr);
+  text->SetTextSelection(6, 5);
+
+  w.ExecuteEscProcedure();
+  Settle();
+  EXPECT_FALSE(search->isVisible()) << "the text search goes first";
+  EXPECT_NE(RegistryWindow(rkText), nullptr);
+  w.ExecuteEscProcedure();
+  Settle();
+  EXPECT_TRUE(QTest::qWaitFor([] { return RegistryWindow(rkText) == nullptr; }, 20000)) << "then the registry windows";
+  // The workload window goes with the same step as the selection check.
+  w.ExecuteEscProcedure();
+  Settle();
+  EXPECT_TRUE(QTest::qWaitFor([] { return TWorkload::Instance() == nullptr; }, 20000));
+  int start = 0, length = 0;
+  text->TextSelection(start, length);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(w.DisplayedElement(), article);
+}
+
+}  // namespace
+}  // namespace qv
