@@ -93,18 +93,22 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   button("ExportButton", "&Export", &TTaskManager::ExportHtml);
   auto* home = new QPushButton(QStringLiteral("Home"), this);
   home->setObjectName(QStringLiteral("HomeButton"));
+  // Enter belongs to the grid's cells: no button of the bar takes it.
+  home->setAutoDefault(false);
   connect(home, &QPushButton::clicked, this, [this] {
     if (grid_->rowCount() > 1) grid_->setCurrentCell(1, grid_->currentColumn());
   });
   bar->addWidget(home);
   auto* end = new QPushButton(QStringLiteral("End"), this);
   end->setObjectName(QStringLiteral("EndButton"));
+  end->setAutoDefault(false);
   connect(end, &QPushButton::clicked, this, [this] {
     if (grid_->rowCount() > 1) grid_->setCurrentCell(grid_->rowCount() - 1, grid_->currentColumn());
   });
   bar->addWidget(end);
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   close->setObjectName(QStringLiteral("OK"));
+  close->setAutoDefault(false);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   bar->addWidget(close);
   bar->addStretch();

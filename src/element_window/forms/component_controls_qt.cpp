@@ -814,15 +814,18 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
     if (!event->text().isEmpty() && event->text().at(0).isPrint() && !looks) modified_ = true;
     return true;
   }
-  if (editing_) {
-    // What is typed changes the text; moving the caret and the bare modifier keys do not.
+  if (editing_ && editApplied_) {
+    // What is typed changes the text; moving the caret, the bare modifier keys and the
+    // keys held with Alt or Meta (the windows' menus and commands) do not. A document not
+    // yet editable takes nothing.
     const int key = event->key();
     const bool moves = key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
                        key == Qt::Key_Down || key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
                        key == Qt::Key_Meta || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
                        (key >= Qt::Key_F1 && key <= Qt::Key_F35) || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                        key == Qt::Key_Home || key == Qt::Key_End;
-    if (!moves && !looks) modified_ = true;
+    const bool windowKey = (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (!moves && !looks && !windowKey) modified_ = true;
   }
   if (!events_ || !events_->htmlKey) return false;
   return events_->htmlKey(Tag(), event, editing_);

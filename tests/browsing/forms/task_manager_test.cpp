@@ -112,7 +112,8 @@ TEST_F(TaskManagerTest, EnterInAnEditedCellMovesOnAndTheDescriptionFillsTheGrid)
     ASSERT_NE(editor, nullptr) << "an editor in column " << steps[i].first;
     editor->setText(QString::fromLatin1(steps[i].second));
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    // The commit and the move on are posted one after the other.
+    QTest::qWaitFor([&] { return grid->currentColumn() == next[i] && Editor(grid) != nullptr; }, 2000);
     EXPECT_EQ(grid->currentColumn(), next[i]);
     EXPECT_NE(Editor(grid), nullptr) << "the next cell is edited";
   }

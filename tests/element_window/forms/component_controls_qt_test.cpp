@@ -90,9 +90,10 @@ TEST_F(ComponentControlsQt, TextsShowWhatTheyAreGivenAndReportEdits) {
   EXPECT_TRUE(static_cast<QLabel*>(label->Widget())->alignment() & Qt::AlignHCenter);
 
   auto button = Make(ctScript);
-  button->SetText(u"Run & see");
-  EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "Run && see");
-  EXPECT_EQ(button->Text(), u"Run & see");
+  // "&" marks the button's letter, as in "&Play"; "&&" shows one.
+  button->SetText(u"&Run && see");
+  EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "&Run && see");
+  EXPECT_EQ(button->Text(), u"&Run && see");
 
   auto pad = Make(ctSpell);
   pad->SetText(u"typed");
