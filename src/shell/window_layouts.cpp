@@ -336,8 +336,11 @@ void TWindowLayouts::ApplyDefaultLayout() {
       // The first start: the default places, with the contents window shown beside the
       // element window so that the tree of the new collection is in sight.
       ResetWindows();
-      if (windows_.WindowExists("Contents"))
+      if (windows_.WindowExists("Contents")) {
         windows_.PlaceWindow("Contents", {windows_.WindowPlace("Contents").rect, 0});
+        // The element window keeps the keyboard: what the user types goes to the item.
+        windows_.BringElementWindowToFront();
+      }
       SaveLayout("Last used", true);
     }
   } catch (const std::exception& e) {

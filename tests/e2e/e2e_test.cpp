@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "foundation/queue.h"
 #include "exchange/qa_text.h"
 #include "foundation/random_source.h"
+#include "foundation/settings.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -231,6 +233,24 @@ class EndToEndTest : public ::testing::Test {
     return found.substr(0, found.find('\n'));
   }
 
+  // The next window whose title matches, other than the one given: a question that follows
+  // another can be up before a poll would see the first one gone.
+  std::string WaitForNextWindow(const std::string& title, const std::string& previous,
+                                std::chrono::milliseconds timeout) {
+    std::string found;
+    WaitFor([&] {
+      const std::string all = Xdotool({"search", "--onlyvisible", "--name", title});
+      std::istringstream lines(all);
+      for (std::string id; std::getline(lines, id);)
+        if (!id.empty() && id != previous) {
+          found = id;
+          return true;
+        }
+      return false;
+    }, timeout);
+    return found;
+  }
+
   // True once no visible window's title matches (before the timeout).
   bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout) {
     return WaitFor([&] { return Xdotool({"search", "--onlyvisible", "--name", title}).empty(); }, timeout);
@@ -277,13 +297,14 @@ class EndToEndTest : public ::testing::Test {
   // focus change: keys go to it from now on, as when the user types.
   bool Focus(const std::string& window) {
     if (window.empty()) return false;
-    const bool focused = WaitFor([&] {
+    // The focus counts once the program has taken it and still holds it afterwards: a
+    // window the program shows or activates meanwhile may take it back.
+    return WaitFor([&] {
       Xdotool({"windowfocus", "--sync", window});
+      WaitForProgramIdle();
       const std::string now = Xdotool({"getwindowfocus"});
       return now.substr(0, now.find('\n')) == window;
-    }, 10s);
-    WaitForProgramIdle();
-    return focused;
+    }, 20s);
   }
   void Keys(const std::string& keys) {
     Xdotool({"key", "--delay", "80", keys});
@@ -371,6 +392,9 @@ class EndToEndTest : public ::testing::Test {
 // Show Answer, Next Repetition) lies at the bottom-left corner, the Contents button at
 // the top-left below the menu bar (values of 1 and more are pixels from the left or
 // top, negative ones from the right or bottom).
+// The element window of the default collection: its title ends with the collection's name,
+// as the contents window's does after the folder's path, which holds a slash.
+constexpr const char* kElementWindow = "^[^/]*ABC of Quelvaron 2006$";
 constexpr double kQuestionX = 0.5, kQuestionY = 0.28, kAnswerY = 0.70;
 constexpr double kLearnX = 45, kLearnY = -16;
 constexpr double kContentsX = 40, kContentsY = 34;
@@ -399,7 +423,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   StartProgram();
   // First start with an empty program folder: the default collection is made without a
   // question and shown.
-  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   EXPECT_TRUE(fs::exists(DefaultCollection()));
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
@@ -517,7 +541,7 @@ std::pair<std::u16string, std::u16string> QuestionAndAnswer(TDatabase& db, std::
 TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAText) {
   StartAtLevel(3);  // Professional
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   window = AddItemAndTypeQuestion(window, "Capital of Italy");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
@@ -531,7 +555,7 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
   EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "leaving the item reported an error";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_second_item.png");
-  Focus(WaitForWindow("ABC of Quelvaron 2006$", 5s));
+  Focus(WaitForWindow(kElementWindow, 5s));
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 
@@ -579,7 +603,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     Keys("Return");
     return true;
   };
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
 
@@ -632,8 +656,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   Focus(dialog);
   Keys("Return");  // Yes
   // Integrate the files into the destination: Yes (the first question gone, the second up).
-  ASSERT_TRUE(WaitForWindowGone("^Question$", 10s));
-  dialog = WaitForWindow("^Question$", 10s);
+  dialog = WaitForNextWindow("^Question$", dialog, 10s);
   ASSERT_FALSE(dialog.empty()) << "the transfer did not ask how to place the files";
   Focus(dialog);
   Keys("Return");  // Yes
@@ -656,8 +679,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked nothing";
   Focus(dialog);
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Question$", 10s));
-  dialog = WaitForWindow("^Question$", 10s);
+  dialog = WaitForNextWindow("^Question$", dialog, 10s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked only once";
   Focus(dialog);
   Keys("Return");
@@ -705,7 +727,7 @@ std::string EndToEndTest::OpenContents(const std::string& window) {
 
 TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   ASSERT_FALSE(OpenContents(window).empty()) << "the Contents button opened no contents window";
   Focus(window);
@@ -727,7 +749,7 @@ class SignalEndTest : public EndToEndTest, public ::testing::WithParamInterface<
 TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   const TSignalCase given = GetParam();
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   ASSERT_FALSE(OpenContents(window).empty()) << "the Contents button opened no contents window";
   // A search, and the search dialog once more, left waiting.
@@ -775,7 +797,7 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
     EXPECT_GE(fs::last_write_time(layouts), sent) << "the window layout was not written";
     EXPECT_NE(test::ReadBytes(layouts).find("=Last used"), std::string::npos) << test::ReadBytes(layouts);
     const std::string places = test::ReadBytes(collection + "/collection.ini") + test::ReadBytes(settingsFile);
-    EXPECT_NE(places.find("Last used state="), std::string::npos) << places;
+    EXPECT_NE(places.find("Element state="), std::string::npos) << places;
   }
   TDatabase db;
   std::string path = DefaultCollection();
@@ -811,14 +833,14 @@ TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
     db.CloseCollection();
   }
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$", 30s);
+  const std::string window = WaitForWindow(kElementWindow, 30s);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
 
   pid_t later = StartAnother({other});
   ASSERT_GT(later, 0);
   EXPECT_EQ(WaitForAnotherEnd(later, 15s), 0) << "the second start did not end";
   EXPECT_FALSE(WaitForWindow("^Other", 20s).empty()) << "the running program did not open the collection";
-  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006$", 1s).empty());
+  EXPECT_TRUE(WaitForWindow(kElementWindow, 1s).empty());
 
   later = StartAnother();
   ASSERT_GT(later, 0);
@@ -875,7 +897,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   Focus(report);
   Keys("Return");
   EXPECT_TRUE(WaitForWindow("^Fatal Error!!!$", 6s).empty()) << "the next start opened the damaged collection again";
-  EXPECT_TRUE(WaitForWindow("ABC of Quelvaron 2006$", 1s).empty());
+  EXPECT_TRUE(WaitForWindow(kElementWindow, 1s).empty());
   KillAndReap(program_);
   EXPECT_EQ(test::ReadBytes(DefaultCollection()), header) << "the damaged header was written";
 }
@@ -918,7 +940,7 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
 // read while the program runs (they are written at every change).
 TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("alt+a");  // a new item, element 2
@@ -1022,7 +1044,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
 
 TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) {
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("ctrl+alt+p");  // Postpone branch
@@ -1105,7 +1127,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   });
   InstallRandomSource(nullptr);
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("Return");  // Learn, the default button: the item's question and its choices
@@ -1151,7 +1173,7 @@ TEST_F(EndToEndTest, AHitAreaItemIsGradedByAClickInsideItsArea) {
     return n;
   });
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("Return");  // Learn, the default button
@@ -1184,7 +1206,7 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   deadline_ = Clock::now() + 300s;
   StartAtLevel(3);  // Professional
   StartProgram();
-  std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   // The article on the display's clipboard (xclip serves it until the display ends).
   const std::string article = "Water boils at one hundred degrees. Ice melts at zero degrees.";
@@ -1312,6 +1334,9 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
        u"\u6771\u4eac\u306f\uff1f"},
   };
   {
+    // The collection keeps the user level it was made at: Professional, as the program's.
+    const std::uint8_t level = Settings().level;
+    Settings().level = 3;
     TDatabase db;
     std::string path = DefaultCollection();
     db.SetSilentCreate(true);
@@ -1324,10 +1349,11 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
       ASSERT_GT(AddQAItem(db, 1, texts, TQAImportChoices{}), 0);
     }
     db.CloseCollection();
+    Settings().level = level;
   }
   StartAtLevel(3);  // Professional: the Import and Export menus are shown
   StartProgram();
-  const std::string window = WaitForWindow("ABC of Quelvaron 2006$");
+  const std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   const std::string file = home_.File("export_qa.txt");
   // Keys that open the text file browser, then the path typed into it and Enter.
@@ -1335,13 +1361,11 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
     const std::string dialog = WaitForWindow("^Text files$", 10s);
     if (dialog.empty()) return false;
     Focus(dialog);
-    std::this_thread::sleep_for(500ms);
     Type(path);
     Keys("Return");
     return true;
   };
   Focus(window);
-  std::this_thread::sleep_for(1500ms);
   Keys("alt+f");
   Keys("e");
   Keys("q");  // File > Export > Q&A text
@@ -1363,12 +1387,12 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   ASSERT_TRUE(fs::is_regular_file(file));
 
   // File > Import > Q&A text (the Import menu's second item) of the same file; "i" also
-  // marks Installation, so it only highlights Import, which Right opens.
+  // marks Installation, so it highlights Import, whose menu then opens with its first item
+  // chosen once the program is idle.
   Focus(window);
-  std::this_thread::sleep_for(1000ms);
   Keys("alt+f");
   Keys("i");
-  Keys("Right");
+  WaitForProgramIdle();
   Keys("Down");
   Keys("Return");
   ASSERT_TRUE(chooseTextFile(file)) << "the import asked for no file";
