@@ -80,7 +80,7 @@ TEST_F(TextBeyondAsciiTest, TitlesThePlayerAndSearchesKeepWhatTheUserTyped) {
   Settings().level = 3;
   SetAccessMode(amFull);
   struct {
-    const char* name;    // the collection's name (its root's title: kept apart from the searches)
+    const char* name;    // the collection's name (no search word in it: the searches would find it too)
     const char* text;    // an element's text
     const char* typed;   // the search, typed in another letter case
     const char* absent;  // a search that finds nothing
