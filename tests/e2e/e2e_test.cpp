@@ -24,6 +24,7 @@
 #include "collection/records.h"
 #include "foundation/queue.h"
 #include "exchange/qa_text.h"
+#include "foundation/settings.h"
 #include "foundation/random_source.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
@@ -1124,6 +1125,10 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
        u"\u6771\u4eac\u306f\uff1f"},
   };
   {
+    // The collection keeps the user level it is closed with: Professional, as the
+    // program is started at below.
+    const auto level = Settings().level;
+    Settings().level = 3;
     TDatabase db;
     std::string path = DefaultCollection();
     db.SetSilentCreate(true);
@@ -1136,6 +1141,7 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
       ASSERT_GT(AddQAItem(db, 1, texts, TQAImportChoices{}), 0);
     }
     db.CloseCollection();
+    Settings().level = level;
   }
   StartAtLevel(3);  // Professional: the Import and Export menus are shown
   StartProgram();
