@@ -25,6 +25,11 @@ namespace {
 
 void Write(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'a'); }
 
+// Keys typed one by one, letters beyond ASCII too (QTest's own typing knows only ASCII).
+void TypeKeys(QWidget* widget, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void ClickOk(QDialog& browser) { QTest::mouseClick(browser.findChild<QPushButton*>("OK"), Qt::LeftButton); }
 
 QStringList Rows(QListWidget* list) {
@@ -129,6 +134,7 @@ TEST(FileBrowser, ShowsItsFolderAndTakesAPathTypedAnywhere) {
   Write(home.File("other/\u0141\u00f3d\u017a.png"), 10);
   TFileRequest request{home.File("Bilder \u00fcbung"), "", fkGraphic, true, false};
   TFileBrowser browser(nullptr, request);
+  browser.show();  // Enter reaches only a shown default button
   auto* folder = browser.findChild<QLabel*>("FolderLabel");
   auto* files = browser.findChild<QListWidget*>("FileBox");
   auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
@@ -136,7 +142,7 @@ TEST(FileBrowser, ShowsItsFolderAndTakesAPathTypedAnywhere) {
   EXPECT_EQ(folder->text(), QString::fromUtf8(home.File("Bilder \u00fcbung").c_str()));
   EXPECT_EQ(Rows(files), QStringList{"first.png"});
   const QString typed = QString::fromUtf8(home.File("other/\u0141\u00f3d\u017a.png").c_str());
-  QTest::keyClicks(files, typed);
+  TypeKeys(files, typed);
   EXPECT_EQ(name->text(), typed);
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(browser.result(), QDialog::Accepted);

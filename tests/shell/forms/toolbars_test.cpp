@@ -36,6 +36,10 @@ namespace qv {
 namespace {
 
 struct ToolbarsTest : ::testing::Test, test::TMainWithElementWindow {
+  // A new picture or sound asks for its file at once: here the choice is cancelled
+  // unless a test answers it.
+  ToolbarsTest() { ComponentCommandWindows().chooseImportFile = [](std::uint8_t) { return std::string(); }; }
+  ~ToolbarsTest() override { ComponentCommandWindows().chooseImportFile = nullptr; }
   int StoredCount() {
     Core().SaveElement();
     TComponentData data(db());
@@ -124,11 +128,11 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   // Cancelled: the new component stays, empty.
   next.clear();
   const int before = Core().ComponentData().ComponentCount();
+  boxes.answers = {idNo};  // a second picture: not tiled with the first
   main.ActionNamed("MIAddImage")->trigger();
   EXPECT_EQ(asked.size(), 3u);
   ASSERT_EQ(Core().ComponentData().ComponentCount(), before + 1);
   EXPECT_EQ(Core().ComponentData().GetComponentMember(before + 1, rkImage), 0);
-  ComponentCommandWindows().chooseImportFile = nullptr;
 }
 
 TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {

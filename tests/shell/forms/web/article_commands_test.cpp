@@ -49,6 +49,8 @@ struct LastMenuItemsTest : ::testing::Test, test::TMainWithElementWindow {
       parametersOf = n;
       return parametersOk;
     };
+    // A new picture asks for its file at once: cancelled unless a test answers it.
+    ComponentCommandWindows().chooseImportFile = [](std::uint8_t) { return std::string(); };
   }
   ~LastMenuItemsTest() override { ComponentCommandWindows().chooseImportFile = nullptr; }
   TItemInfo Record(std::int32_t n) {

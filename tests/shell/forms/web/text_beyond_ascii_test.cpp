@@ -80,13 +80,13 @@ TEST_F(TextBeyondAsciiTest, TitlesThePlayerAndSearchesKeepWhatTheUserTyped) {
   Settings().level = 3;
   SetAccessMode(amFull);
   struct {
-    const char* name;    // the collection's name
+    const char* name;    // the collection's name (no search word in it: the searches would find it too)
     const char* text;    // an element's text
     const char* typed;   // the search, typed in another letter case
     const char* absent;  // a search that finds nothing
   } const cases[] = {
       {"Sprachen \u00fcbung", "\u00dcbung macht den Meister", "\u00fcBUNG MACHT", "\u00e4rger"},
-      {"\u0141\u00f3d\u017a nauka", "\u0141\u00f3d\u017a is a city in Poland", "\u0142\u00f3d\u017a", "\u017c\u00f3\u0142w"},
+      {"J\u0119zyk polski", "\u0141\u00f3d\u017a is a city in Poland", "\u0142\u00f3d\u017a", "\u017c\u00f3\u0142w"},
       {"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "\u0391\u03b8\u03ae\u03bd\u03b1 \u03b5\u03af\u03bd\u03b1\u03b9",
        "\u03b1\u03b8\u03ae\u03bd\u03b1", "\u03c3\u03c0\u03af\u03c4\u03b9"},
       {"\u0420\u0443\u0441\u0441\u043a\u0438\u0439 \u044f\u0437\u044b\u043a", "\u041c\u043e\u0441\u043a\u0432\u0430 \u0441\u0442\u043e\u043b\u0438\u0446\u0430",
