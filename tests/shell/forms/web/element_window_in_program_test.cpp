@@ -206,7 +206,9 @@ TEST_F(ElementWindowInProgramTest, EveryMenuKeyReachesItsCommandFromAComponentBe
       Settle();
       TEditedText edited(*program.element);
       ASSERT_TRUE(edited.Start()) << where;
-      std::u16string expected = kText;
+      // The marks typed in the layouts before were saved with the text.
+      const std::u16string before = edited.Text();
+      std::u16string expected = kText + std::u16string(std::count(before.begin(), before.end(), u'#'), u'#');
       for (const Key& k : keys) {
         edited.SelectFoxtrot();
         ran.clear();
