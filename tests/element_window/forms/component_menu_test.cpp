@@ -97,6 +97,15 @@ class ComponentMenuTest : public ElementWindowFormTest {
     data.DisposeComponents();
     return n;
   }
+  // The template chooser answers with the template of the name.
+  static void ChooseTemplateNamed(const std::string& name) {
+    ComponentCommandWindows().chooseTemplate = [name](const std::string&, const std::vector<std::string>& names,
+                                                      int& index) {
+      for (index = 0; index < static_cast<int>(names.size()); ++index)
+        if (names[index] == name) return true;
+      return false;
+    };
+  }
   void SaveShown() {
     Core().SaveEditors();
     Core().SetModified(kModifiedOwn);
@@ -329,11 +338,7 @@ TEST_F(ComponentMenuTest, LayoutChangesOfATemplatedElementAskWhatToChange) {
   boxes.inputs = {"Three parts"};
   Element("MISaveAsTemplate");
   ASSERT_NE(db.GetTemplate(source), 0);
-  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[index] == "Three parts") return true;
-    return false;
-  };
+  ChooseTemplateNamed("Three parts");
   const std::int32_t a = AddElementOf({ctText});
   const std::int32_t b = AddElementOf({ctText});
   const std::int32_t c = AddElementOf({ctText});
@@ -444,11 +449,7 @@ TEST_F(ComponentMenuTest, TemplateFilesAreWrittenAndReadAndATemplateOfAnotherTyp
   boxes.inputs = {"Item look"};
   Element("MISaveAsTemplate");
   ASSERT_NE(db.GetTemplate(item), 0);
-  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[index] == "Item look") return true;
-    return false;
-  };
+  ChooseTemplateNamed("Item look");
   const std::int32_t topic = AddElementOf({ctText});
   Core().GoToElement(topic);
   boxes.choices = {'C'};
