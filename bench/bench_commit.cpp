@@ -6,10 +6,11 @@
 //
 // The open benchmark reports the memory the open collection holds, per element, from the
 // process's resident size. The commit benchmark (at a million and ten million elements)
-// reports the median and the slowest commit, the bytes the commits hand to the kernel per
-// commit (write and pwrite calls, /proc/self/io), which must not grow with the collection,
-// and the syncs per commit: each commit returns only once it is on the disk (the store
-// journal's protocol), and the times include those syncs. The last benchmark does the
+// reports the median, the 99th percentile and the slowest commit, the bytes the commits
+// hand to the kernel per commit (write and pwrite calls, /proc/self/io), which must not
+// grow with the collection, and the syncs per commit: each commit returns only once it is
+// on the disk (the store journal's protocol), and the times include those syncs (one
+// fdatasync of the journal per grade). The last benchmark does the
 // same for memorizing new material and repeating it, which move elements in the pending
 // and priority queues.
 #include <benchmark/benchmark.h>
@@ -176,6 +177,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
     state.counters["syncs_per_commit"] = syncs / static_cast<double>(times.size());
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
   }
   state.counters["elements"] = made.elements;

@@ -328,8 +328,12 @@ TRecordCache::TRecordCache(TDatabase& db) : db_(db) {
 }
 
 TRecordCache::~TRecordCache() {
-  for (TRecordFile* file : {&db_.ElementFile(), &db_.ContentsFile(), &db_.WorkloadFile()})
-    if (!file->EndCache()) ReportError("Cannot write " + file->Path());
+  {
+    TStoreWriteGroup group;  // the three files' records with one sync of the journal
+    for (TRecordFile* file : {&db_.ElementFile(), &db_.ContentsFile(), &db_.WorkloadFile()})
+      if (!file->EndCache()) ReportError("Cannot write " + file->Path());
+    if (!group.End()) ReportError("Cannot write the collection's records");
+  }
   db_.CloseWorkloadFile(workloadOpened_);
   db_.CloseContentsFile(contentsOpened_);
   db_.CloseElementFile(elementOpened_);

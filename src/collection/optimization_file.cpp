@@ -91,7 +91,8 @@ bool PatchOptimizationFile(const std::string& file, std::string& onDisk, const c
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == size;
-  TStoreWriteGroup group;  // one sync of the journal for every span
+  // Every span with the operation's commit (the file is read only at the open).
+  TStoreWriteGroup group(true);
   for (const auto& [from, to] : spans) {
     if (!ok) break;
     ok = StoreWriteAt(file, fd, record + from, to - from, static_cast<std::int64_t>(from));

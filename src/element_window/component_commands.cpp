@@ -1033,6 +1033,22 @@ void TElWind::RestoreTemplate(std::int32_t templateMember, std::uint8_t flags) {
   SetHeldTemplate(displayed_, templateMember);
 }
 
+bool TElWind::AskTemplateScope() {
+  if (TemplateUsed() == 0) return true;
+  return MessageBoxes().Choices("What do you want to change?",
+                                {{'L', "Modify only this &element"},
+                                 {'G', "Modify &all elements using this template"}}) != 'G';
+}
+
+std::uint8_t TElWind::ChangeScopeFlags(int n) {
+  if (TemplateUsed() == 0) return kModifiedOwn;
+  // A component the template alone brings changes this element only by leaving the
+  // template; one the element alone adds does not go into the template.
+  if (AskTemplateScope())
+    return componentData_->GetTExtMark(n) ? kModifiedOwn | kModifiedOwnDetach : kModifiedOwn;
+  return componentData_->GetSExtMark(n) ? kModifiedTemplate | kModifiedTemplateSkip : kModifiedTemplate;
+}
+
 bool TElWind::ClipBoxHolds(std::int32_t element, int n) const {
   const TComponentClipBox& box = ComponentClipBox();
   return box.component != 0 && box.component == n && box.element == element;

@@ -304,7 +304,7 @@ void TComponentWindows::LoadRTFComponent(int n) {
     if (!edit) return;
     TComponentData& data = Data();
     edit->SetColor(GetComponentColor(n));
-    edit->SetReadOnly(true);
+    edit->SetReadOnly(RichEditReadOnly(n));
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
     if (member > 0 && texts) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/access_mode.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/component_layout.h"
 #include "foundation/reporting.h"
@@ -305,7 +306,7 @@ void TComponentWindows::ShowEditor(int n) {
   try {
     TComponentEditor* editor = Editor(n);
     if (!editor) return;
-    editor->ApplyState(GetComponentState(n));
+    ApplyEditorState(n);
     editor->SetVisible(true);
     if (n == host_.CurrentComponent()) FocusCurrentComponent();
   } catch (const std::exception& e) {
@@ -320,12 +321,66 @@ void TComponentWindows::HideEditor(int n) {
     const std::uint8_t type = GetType(n);
     if (type == ctText || type == ctSpell || type == ctHTML) SaveComponentEditor(n);
     if (n == host_.CurrentComponent()) host_.SetShadow({}, false);
-    editor->ApplyState(GetComponentState(n));
+    ApplyEditorState(n);
     editor->SetVisible(false);
     host_.ShowStatusText("");
   } catch (const std::exception& e) {
     ReportException("Error changing editor #" + std::to_string(n) + " display status", &e);
   }
+}
+
+bool EditorMemoReadOnly(std::uint8_t type, std::uint8_t state, bool fullAccess, bool hyperlink, bool editOnClick) {
+  if (type == ctSpell) return false;
+  if (!fullAccess) return true;
+  switch (state) {
+    case 0: return false;
+    case 1: return true;
+    default: return hyperlink || !editOnClick;
+  }
+}
+
+std::string EditorStateFailure(std::uint8_t type, int n) {
+  switch (type) {
+    case ctText: return "Cannot set the state of the text component";
+    case ctSpell: return "Cannot set the state of the spell-pad component";
+    case ctImage: return "Cannot set the state of the image component";
+    case ctSound: return "Cannot set state of the sound component";
+    case ctVideo: return "Cannot set the state of the video component";
+    case ctEllipse:
+    case ctRect:
+    case ctRRect: return "Cannot set the state of the shape component";
+    case ctRTF: return "Cannot set the state of the RTF component";
+    case ctHTML: return "Cannot set the state of the HTML editor";
+    case ctOLE: return "Cannot set the state of the OLE component";
+    default: return "Cannot set the state of component #" + std::to_string(n);
+  }
+}
+
+void TComponentWindows::ApplyEditorState(int n) {
+  TComponentEditor* editor = Editor(n);
+  if (!editor) return;
+  if (editor->ComponentNumber() == 0) {
+    ReportError("State cannot be changed on an uninitialized Editor #0");
+    return;
+  }
+  const std::uint8_t type = GetType(n);
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t state = GetComponentState(n);
+    const bool full = AccessMode() == amFull;
+    editor->ApplyState(state);
+    if (TComponentControl* memo = editor->Memo())
+      memo->SetReadOnly(
+          EditorMemoReadOnly(type, state, full, data.GetHyperlink(n) != 0, CollectionOptions().editOnClick));
+    if (type == ctRTF)
+      if (TComponentControl* rich = Control(n)) rich->SetReadOnly(RichEditReadOnly(n));
+  } catch (const std::exception& e) {
+    ReportException(EditorStateFailure(type, n), &e);
+  }
+}
+
+bool TComponentWindows::RichEditReadOnly(int n) const {
+  return GetComponentState(n) != 0 || AccessMode() != amFull || Data().GetReadOnly(n);
 }
 
 void TComponentWindows::SaveComponentEditor(int n) {

@@ -117,6 +117,12 @@ class TComponentWindows {
   void SetEditorShown(int n, bool shown);
   void ShowEditor(int n);
   void HideEditor(int n);
+  // The editor of component n takes the component's state: its look, and whether its
+  // memo and an RTF component's rich edit take typing.
+  void ApplyEditorState(int n);
+  // An RTF component's rich edit takes typing only while edited in full access, unless the
+  // component is marked read-only.
+  bool RichEditReadOnly(int n) const;
   // Stores what the shown editor holds (its rectangle, its edited text) into the data.
   void SaveComponentEditor(int n);
   void SaveEditors();
@@ -364,6 +370,14 @@ class TComponentWindows {
 
 class TDatabase;
 
+
+// Whether the memo of a component editor (Text, Spell, Sound) is read-only: a spell pad's
+// never; a text's or sound's outside full access always; else while edited never, while
+// dragged always, and in a presentation state when the component is a hyperlink or the
+// user does not edit on click.
+bool EditorMemoReadOnly(std::uint8_t type, std::uint8_t state, bool fullAccess, bool hyperlink, bool editOnClick);
+// What is reported when the editor of component n (of the type) cannot take its state.
+std::string EditorStateFailure(std::uint8_t type, int n);
 
 // Holds the window-update lock for a scope, releasing only what it took, also after a
 // failure.

@@ -347,6 +347,12 @@ class TElWind : public TComponentHost {
   // the main window's component ClipBox (component_commands.cpp).
   void ImposeTemplate() override;
   void RestoreTemplate(std::int32_t templateMember, std::uint8_t flags) override;
+  // The modified flags of a layout change of component n: with a template the user says
+  // first whether the change goes to this element alone or to every element using it.
+  std::uint8_t ChangeScopeFlags(int n) override;
+  // "What do you want to change?": true for this element alone (also when there is no
+  // template to ask about), false for the template.
+  bool AskTemplateScope();
   bool ClipBoxHolds(std::int32_t element, int n) const override;
   void ClearClipBox() override;
   // The source view flag alone (SetSourceView in component_commands.h shows the change).

@@ -257,8 +257,11 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   const int fd = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   const std::size_t length = to > from ? static_cast<std::size_t>(to - from) * 4 : 0;
+  // The patch goes out with the operation's commit: the file is read only when it is loaded.
+  TStoreWriteGroup group(true);
   bool ok = length == 0 || StoreWriteAt(fileName, fd, Slots() + from, length, std::int64_t{from} * 4);
   if (ok && count < savedCount_) ok = StoreTruncate(fileName, fd, std::int64_t{count} * 4);
+  if (!group.End()) ok = false;
   if (::close(fd) != 0) ok = false;
   // A patch that failed part way leaves the file unknown: the next save replaces it whole.
   if (!ok) savedCount_ = -1;

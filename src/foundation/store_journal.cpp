@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -22,19 +23,29 @@ namespace qv {
 
 namespace {
 
-// The journal file: a 16-byte head ("QVUJ", version, the operation's number), then the
-// entries of that operation, each closed by a checksum. A zero head is an empty journal;
-// entries of an earlier operation left behind a shorter one carry another number.
+// The journal file: a 16-byte head ("QVUJ", version, the number of the journal's current
+// run since its last checkpoint), then the entries of that run, each closed by a checksum.
+// A zero head is an empty journal; entries of an earlier run left behind a shorter one
+// carry another number.
 constexpr std::uint32_t kHeadMagic = 0x4A555651;   // "QVUJ"
 constexpr std::uint32_t kEntryMagic = 0x45555651;  // "QVUE"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
+// A journal of old bytes only, one operation long, as earlier builds of the program
+// left it: every entry is undone.
+constexpr std::uint32_t kUndoOnlyVersion = 1;
 constexpr std::size_t kHeadSize = 16;
-constexpr std::uint8_t kRangeEntry = 1;  // bytes of a file changed in place
-constexpr std::uint8_t kFileEntry = 2;   // a whole file replaced or removed
+constexpr std::uint8_t kRangeEntry = 1;   // bytes of a file written in place
+constexpr std::uint8_t kFileEntry = 2;    // a whole file replaced or removed
+constexpr std::uint8_t kCutEntry = 3;     // a file cut (or grown) to a size
+constexpr std::uint8_t kCommitEntry = 4;  // the operations before it are complete
+constexpr std::uint8_t kHasUndo = 1;      // the entry carries the bytes it changed
+constexpr std::uint8_t kUndoOnly = 2;     // old bytes of a change logged before: not made again
 // No collection file is this large: an entry beyond it is damage.
 constexpr std::int64_t kMaxFileSize = std::int64_t{1} << 40;
-// A journal grown past this is cut back when it is cleared.
+// A journal grown past this is cut back when it is emptied.
 constexpr std::int64_t kKeepLimit = std::int64_t{1} << 20;
+// A journal grown past this after a commit is emptied by a checkpoint.
+constexpr std::int64_t kCheckpointSize = std::int64_t{16} << 20;
 
 std::uint32_t Checksum(const char* data, std::size_t size) {
   std::uint32_t hash = 2166136261u;
@@ -88,33 +99,94 @@ struct TJournalState {
   std::function<void()> endHook;
   int depth = 0;
   bool inHook = false;
-  std::uint64_t number = 0;  // the current operation's number
-  std::int64_t size = 0;     // bytes of the current operation in the journal (0: empty)
+  std::uint64_t number = 0;   // the current run's number
+  std::int64_t size = 0;      // bytes of the current run in the journal (0: empty)
   std::int64_t fileSize = 0;
-  std::set<std::tuple<std::string, std::int64_t, std::int64_t>> savedRanges;
+  bool uncommitted = false;   // entries appended since the last commit record
   std::set<std::string> savedFiles;
-  std::set<std::string> touched;  // files changed and not yet forced to the disk
-  std::set<std::string> folders;  // folders with renames not yet forced to the disk
+  std::set<std::string> touched;  // files written since the last checkpoint
+  std::set<std::string> folders;  // folders with names changed and not yet forced
   bool unsynced = false;          // entries appended since the journal was last forced
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
 };
 
+// Byte ranges of a file, [from, to), kept disjoint and apart.
+class TRanges {
+ public:
+  void Add(std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    auto it = ranges_.upper_bound(from);
+    if (it != ranges_.begin() && std::prev(it)->second >= from) --it;
+    while (it != ranges_.end() && it->first <= to) {
+      from = std::min(from, it->first);
+      to = std::max(to, it->second);
+      it = ranges_.erase(it);
+    }
+    ranges_.emplace(from, to);
+  }
+  // Whether [from, to) lies in the ranges and in `other`'s together.
+  bool Hold(std::int64_t from, std::int64_t to, const TRanges& other) const {
+    while (from < to) {
+      const std::int64_t reach = std::max(Reach(from), other.Reach(from));
+      if (reach <= from) return false;
+      from = reach;
+    }
+    return true;
+  }
+  void AddAll(const TRanges& other) {
+    for (const auto& [from, to] : other.ranges_) Add(from, to);
+  }
+  void Clear() { ranges_.clear(); }
+
+ private:
+  // The end of the range holding the offset; the offset itself when none does.
+  std::int64_t Reach(std::int64_t at) const {
+    auto it = ranges_.upper_bound(at);
+    if (it == ranges_.begin()) return at;
+    --it;
+    return it->second > at ? it->second : at;
+  }
+  std::map<std::int64_t, std::int64_t> ranges_;
+};
+
+// What the journal holds of a file since the last checkpoint (or the file's last
+// replacement): a replay makes the committed entries' writes and cuts again, and then
+// cuts the file to the size its committed operations left, from the size the file's first
+// entry gives. A write in an operation needs no old bytes in the journal where it falls in
+// what the replay makes again, or past that size.
+struct TFileTrack {
+  bool based = false;        // the file's first entry is on the disk
+  bool basing = false;       // the file's first entry is appended, not yet forced
+  std::int64_t size = 0;     // the file's size as the entries so far leave it
+  std::int64_t committedSize = 0;
+  TRanges covered;           // made again by the committed entries
+  TRanges written;           // written since the last commit record
+  std::int64_t cutTo = -1;   // the lowest cut since the last commit record
+  TRanges saved;             // old bytes in the journal for the operation in progress
+};
+std::map<std::string, TFileTrack> gTracks;
+
 TJournalState gJournal;
 TStoreWriteProbe gProbe;
 std::int64_t gSyncs = 0;
 bool gSyncsOn = true;
+std::int64_t gCheckpointSize = kCheckpointSize;
 
-// The writes of the open TStoreWriteGroups.
+// The writes and cuts of the open TStoreWriteGroups (and of an operation's end).
 struct TWaitingWrite {
-  int fd = -1;
+  std::string path;
+  int fd = -1;  // a duplicate, closed once the write is made
   const char* data = nullptr;
   std::size_t length = 0;
   std::int64_t offset = 0;
   std::string kept;  // the bytes, when `data` may not outlive the write
+  bool cut = false;  // the file cut to `offset`
+  bool atCommit = false;  // made after the commit record, logged without old bytes
 };
 int gGroupDepth = 0;
+int gAtCommitGroups = 0;  // open groups whose writes wait for the operation's commit
 std::vector<TWaitingWrite> gWaiting;
 
 // fdatasync, counted; errno tells why on failure.
@@ -169,9 +241,10 @@ void Boundary() {
 }
 
 // Appends the entry to the journal (the head first when the journal is empty).
-bool Append(std::uint8_t kind, const std::string& relative, std::int64_t oldSize, std::int64_t offset,
-            const std::string& bytes) {
+bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, std::int64_t oldSize,
+            std::int64_t offset, const std::string& oldBytes, const char* newBytes, std::size_t newLength) {
   std::string out;
+  out.reserve(64 + relative.size() + oldBytes.size() + newLength);
   if (gJournal.size == 0) {
     ++gJournal.number;
     Put<std::uint32_t>(out, kHeadMagic);
@@ -182,49 +255,145 @@ bool Append(std::uint8_t kind, const std::string& relative, std::int64_t oldSize
   Put<std::uint32_t>(out, kEntryMagic);
   Put<std::uint64_t>(out, gJournal.number);
   Put<std::uint8_t>(out, kind);
+  Put<std::uint8_t>(out, flags);
   Put<std::uint32_t>(out, static_cast<std::uint32_t>(relative.size()));
   out += relative;
   Put<std::int64_t>(out, oldSize);
   Put<std::int64_t>(out, offset);
-  Put<std::uint64_t>(out, bytes.size());
-  out += bytes;
+  Put<std::uint64_t>(out, oldBytes.size());
+  out += oldBytes;
+  Put<std::uint64_t>(out, newLength);
+  out.append(newBytes ? newBytes : "", newLength);
   Put<std::uint32_t>(out, Checksum(out.data() + start, out.size() - start));
   if (!WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
   gJournal.size += static_cast<std::int64_t>(out.size());
   if (gJournal.size > gJournal.fileSize) gJournal.fileSize = gJournal.size;
   gJournal.unsynced = true;
+  gJournal.uncommitted = kind != kCommitEntry;
   return true;
 }
 
-// Step 2: the entries reach the disk before the store write that needs them.
+// The entries reach the disk.
 bool ForceJournal() {
   if (!gJournal.unsynced) return true;
   if (!SyncData(gJournal.fd)) return false;
   gJournal.unsynced = false;
+  for (auto& [path, track] : gTracks)
+    if (track.basing) {
+      track.basing = false;
+      track.based = true;
+    }
   return true;
 }
 
-// Step 3: the changed files and folders reach the disk. False when one could not be forced.
-bool ForceStores() {
+// The folders in which names changed reach the disk. False when one could not be forced.
+bool ForceFolders() {
   bool forced = true;
-  for (const std::string& path : gJournal.touched) forced = SyncPath(path, false) && forced;
   for (const std::string& folder : gJournal.folders) forced = SyncPath(folder, true) && forced;
-  gJournal.touched.clear();
-  gJournal.folders.clear();
+  if (forced) gJournal.folders.clear();
   return forced;
 }
 
-// Marks the journal empty: the operation is complete in the stores (steps 3 and 4).
-void Clear() {
-  if (gJournal.abandoned) return;
-  if (!ForceStores() && gJournal.size > 0) {
-    // What the operation wrote may not be on the disk: it is undone at the next open,
-    // with everything after it, as a failed operation is.
-    ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
-    gJournal.abandoned = true;
-    return;
+// The files written since the last checkpoint and the folders reach the disk.
+bool ForceStores() {
+  bool forced = true;
+  for (const std::string& path : gJournal.touched) forced = SyncPath(path, false) && forced;
+  if (forced) gJournal.touched.clear();
+  return ForceFolders() && forced;
+}
+
+enum class TFlush {
+  kCommitted,  // after the commit record: every waiting write is made
+  kNormal,     // a group's end: its writes, and those waiting for the commit on the same files
+  kAll,        // every waiting write, before the commit
+};
+
+// Appends the old bytes that a write waiting for the commit overwrites, for one made before
+// it: the entry is not made again at a replay, only undone.
+bool LogOldBytes(const TWaitingWrite& write) {
+  const std::string relative = RelativePath(write.path);
+  if (relative.empty()) return true;
+  struct stat st {};
+  if (::fstat(write.fd, &st) != 0) return false;
+  const std::int64_t oldSize = static_cast<std::int64_t>(st.st_size);
+  const std::int64_t end = write.cut ? std::max(oldSize, write.offset)
+                                     : write.offset + static_cast<std::int64_t>(write.length);
+  std::string old;
+  if (write.offset < oldSize &&
+      !ReadUpTo(write.fd, old, static_cast<std::size_t>(std::min(end, oldSize) - write.offset), write.offset))
+    return false;
+  if (!Append(write.cut ? kCutEntry : kRangeEntry, kHasUndo | kUndoOnly, relative, oldSize, write.offset, old,
+              nullptr, 0))
+    return false;
+  gTracks[write.path].saved.Add(write.offset, end);
+  return true;
+}
+
+// Makes the waiting writes, once their entries are on the disk; false with errno set when
+// one failed (the others are made all the same, as they would have been), or when the
+// journal could not be forced (then none is made). A write waiting for the commit that
+// must be made before it has its old bytes logged first.
+bool MakeWaitingWrites(TFlush flush) {
+  if (gWaiting.empty()) return true;
+  std::vector<TWaitingWrite> waiting;
+  std::set<std::string> normalPaths;
+  if (flush == TFlush::kNormal)
+    for (const TWaitingWrite& write : gWaiting)
+      if (!write.atCommit) normalPaths.insert(write.path);
+  std::vector<TWaitingWrite> staying;
+  for (TWaitingWrite& write : gWaiting) {
+    if (flush == TFlush::kNormal && write.atCommit && !normalPaths.count(write.path))
+      staying.push_back(std::move(write));
+    else
+      waiting.push_back(std::move(write));
   }
-  if (gJournal.size == 0) return;
+  gWaiting.swap(staying);
+  if (waiting.empty()) return true;
+  bool ok = true;
+  int error = 0;
+  if (flush != TFlush::kCommitted)
+    for (const TWaitingWrite& write : waiting)
+      if (write.atCommit && ok && !LogOldBytes(write)) {
+        ok = false;
+        error = errno;
+      }
+  if (ok && !ForceJournal()) {
+    ok = false;
+    error = errno;
+  }
+  const bool forced = ok;
+  for (const TWaitingWrite& write : waiting) {
+    if (forced) {
+      Boundary();
+      const bool made = write.cut ? ::ftruncate(write.fd, static_cast<off_t>(write.offset)) == 0
+                                  : WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length,
+                                               write.offset);
+      if (!made && ok) {
+        ok = false;
+        error = errno;
+      }
+    }
+    ::close(write.fd);
+  }
+  if (!ok) errno = error;
+  return ok;
+}
+
+// Makes the writes waiting for the commit to the file first, before a change made at once.
+bool MakeWaitingWritesTo(const std::string& path) {
+  for (const TWaitingWrite& write : gWaiting)
+    if (write.atCommit && write.path == path) return MakeWaitingWrites(TFlush::kAll);
+  return true;
+}
+
+// Step 5: the stores reach the disk and the journal is emptied. False (the journal kept,
+// to be replayed) when a file could not be forced.
+bool Checkpoint() {
+  if (!ForceStores()) {
+    ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
+    return false;
+  }
+  if (gJournal.size == 0) return true;
   Boundary();
   if (gJournal.fileSize > kKeepLimit) {
     if (::ftruncate(gJournal.fd, 0) == 0) gJournal.fileSize = 0;
@@ -234,62 +403,124 @@ void Clear() {
   }
   SyncData(gJournal.fd);
   gJournal.unsynced = false;
+  gJournal.uncommitted = false;
   gJournal.size = 0;
-  gJournal.savedRanges.clear();
+  gTracks.clear();
+  return true;
+}
+
+// Steps 3 and 4: the operation's folders, then its commit record with one sync of the
+// journal; its waiting writes after it.
+void Commit() {
+  if (!gJournal.abandoned && gJournal.uncommitted) {
+    if (!ForceFolders()) {
+      // A name the operation changed may not be on the disk: the operation is undone at
+      // the next open, with everything after it, as a failed operation is.
+      ReportError("Cannot force the collection's folders to the disk: " + std::string(std::strerror(errno)));
+      gJournal.abandoned = true;
+    } else {
+      Boundary();
+      if (!Append(kCommitEntry, 0, "", 0, 0, "", nullptr, 0)) {
+        ReportError("Cannot write the collection's journal: " + std::string(std::strerror(errno)));
+        gJournal.abandoned = true;
+      }
+    }
+  }
+  if (!ForceJournal())
+    ReportError("Cannot force the collection's journal to the disk: " + std::string(std::strerror(errno)));
+  // Past the commit record, the writes that waited for it are the operation's own.
+  if (!gJournal.abandoned)
+    for (TWaitingWrite& write : gWaiting) write.atCommit = false;
+  if (gGroupDepth == 0 && !MakeWaitingWrites(gJournal.abandoned ? TFlush::kAll : TFlush::kCommitted))
+    ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
+  if (gJournal.abandoned) return;
   gJournal.savedFiles.clear();
+  for (auto& [path, track] : gTracks) {
+    // What the operation wrote, and all past its cuts, is made again by a replay.
+    track.covered.Add(track.cutTo < 0 ? 0 : track.cutTo, track.cutTo < 0 ? 0 : kMaxFileSize);
+    track.covered.AddAll(track.written);
+    track.written.Clear();
+    track.cutTo = -1;
+    track.committedSize = track.size;
+    track.saved.Clear();
+  }
+  if (gJournal.size > gCheckpointSize && gGroupDepth == 0) Checkpoint();
 }
 
 void EndOperation() {
   if (gJournal.depth == 1 && gJournal.endHook && !gJournal.inHook) {
     gJournal.inHook = true;
+    // What the end writes waits, and goes out after the commit record: one sync.
+    ++gGroupDepth;
     try {
       gJournal.endHook();
     } catch (...) {
     }
+    --gGroupDepth;
     gJournal.inHook = false;
   }
-  if (--gJournal.depth == 0 && gJournal.fd >= 0) Clear();
+  if (--gJournal.depth == 0 && gJournal.fd >= 0) Commit();
 }
 
 struct TEntry {
   std::uint8_t kind = 0;
+  bool undo = false;
+  bool undoOnly = false;  // old bytes of a change logged before it
   std::string relative;
   std::int64_t oldSize = 0;
   std::int64_t offset = 0;
-  std::string bytes;
+  std::string bytes;     // the old bytes
+  std::string newBytes;
 };
 
-// The entries of the journal's operation, in order; a torn last entry is left out (its
-// store write had not begun).
+// The entries of the journal's run, in order; a torn last entry is left out (its store
+// write had not begun, or its operation had not been committed).
 std::vector<TEntry> ReadEntries(const std::string& journal) {
   std::vector<TEntry> entries;
-  if (journal.size() < kHeadSize || LoadLE<std::uint32_t>(journal.data()) != kHeadMagic ||
-      LoadLE<std::uint32_t>(journal.data() + 4) != kVersion)
-    return entries;
+  if (journal.size() < kHeadSize || LoadLE<std::uint32_t>(journal.data()) != kHeadMagic) return entries;
+  const std::uint32_t version = LoadLE<std::uint32_t>(journal.data() + 4);
+  if (version != kVersion && version != kUndoOnlyVersion) return entries;
+  const bool undoOnly = version == kUndoOnlyVersion;
   const std::uint64_t number = LoadLE<std::uint64_t>(journal.data() + 8);
   std::size_t at = kHeadSize;
-  constexpr std::size_t kFixed = 4 + 8 + 1 + 4;
-  while (journal.size() - at >= kFixed) {
+  const std::size_t fixed = undoOnly ? 4 + 8 + 1 + 4 : 4 + 8 + 1 + 1 + 4;
+  while (journal.size() - at >= fixed) {
     const char* p = journal.data() + at;
     if (LoadLE<std::uint32_t>(p) != kEntryMagic || LoadLE<std::uint64_t>(p + 4) != number) break;
     TEntry entry;
     entry.kind = static_cast<std::uint8_t>(p[12]);
-    const std::uint32_t pathSize = LoadLE<std::uint32_t>(p + 13);
-    const std::size_t left = journal.size() - at - kFixed;
+    entry.undo = undoOnly || (static_cast<std::uint8_t>(p[13]) & kHasUndo) != 0;
+    entry.undoOnly = !undoOnly && (static_cast<std::uint8_t>(p[13]) & kUndoOnly) != 0;
+    const std::uint32_t pathSize = LoadLE<std::uint32_t>(p + fixed - 4);
+    std::size_t left = journal.size() - at - fixed;
     if (pathSize > left || left - pathSize < 24) break;
-    entry.relative.assign(p + kFixed, pathSize);
-    const char* q = p + kFixed + pathSize;
+    entry.relative.assign(p + fixed, pathSize);
+    const char* q = p + fixed + pathSize;
+    left -= pathSize + 24;
     entry.oldSize = LoadLE<std::int64_t>(q);
     entry.offset = LoadLE<std::int64_t>(q + 8);
-    const std::uint64_t byteCount = LoadLE<std::uint64_t>(q + 16);
-    const std::size_t rest = left - pathSize - 24;
-    if (byteCount > rest || rest - byteCount < 4) break;
-    const std::size_t length = kFixed + pathSize + 24 + byteCount;
+    const std::uint64_t oldCount = LoadLE<std::uint64_t>(q + 16);
+    if (oldCount > left) break;
+    entry.bytes.assign(q + 24, oldCount);
+    left -= oldCount;
+    q += 24 + oldCount;
+    if (!undoOnly) {
+      if (left < 8) break;
+      const std::uint64_t newCount = LoadLE<std::uint64_t>(q);
+      left -= 8;
+      if (newCount > left) break;
+      entry.newBytes.assign(q + 8, newCount);
+      left -= newCount;
+      q += 8 + newCount;
+    }
+    if (left < 4) break;
+    const std::size_t length = static_cast<std::size_t>(q - p);
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
-    entry.bytes.assign(q + 24, byteCount);
-    if ((entry.kind != kRangeEntry && entry.kind != kFileEntry) ||
-        entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
-        (entry.kind == kRangeEntry && entry.oldSize < 0))
+    const bool known = entry.kind == kRangeEntry || entry.kind == kFileEntry ||
+                       (!undoOnly && (entry.kind == kCutEntry || entry.kind == kCommitEntry));
+    if (!known || entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
+        (entry.kind != kFileEntry && entry.kind != kCommitEntry && entry.oldSize < 0) ||
+        (entry.kind == kRangeEntry && entry.offset + static_cast<std::int64_t>(entry.newBytes.size()) > kMaxFileSize))
       break;
     entries.push_back(std::move(entry));
     at += length + 4;
@@ -301,6 +532,7 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
 // file beneath the collection folder through no symlink that leads out, or the header
 // file itself (not a symlink).
 bool EntryStaysInside(const TEntry& entry, const std::string& base) {
+  if (entry.kind == kCommitEntry) return true;
   const std::string path = base + entry.relative;
   if (!CollectionRelative(entry.relative)) return false;
   if (entry.relative[0] != '/') {
@@ -310,7 +542,8 @@ bool EntryStaysInside(const TEntry& entry, const std::string& base) {
   return ResolvesBeneath(base, path);
 }
 
-// Opens the entry's file for its undo, without following a symlink out of the collection.
+// Opens the entry's file for its undo or redo, without following a symlink out of the
+// collection.
 int OpenEntryFile(const TEntry& entry, const std::string& base) {
   const std::string path = base + entry.relative;
   if (entry.relative[0] != '/') return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -342,6 +575,18 @@ bool UndoEntry(const TEntry& entry, const std::string& base, std::string& failur
   return ok;
 }
 
+// Makes the write or cut of a committed entry again (not forced: the caller forces the file).
+bool RedoEntry(const TEntry& entry, const std::string& base, std::string& failure) {
+  const std::string path = base + entry.relative;
+  const int fd = OpenEntryFile(entry, base);
+  bool ok = fd >= 0 && (entry.kind == kCutEntry
+                            ? ::ftruncate(fd, static_cast<off_t>(entry.offset)) == 0
+                            : WriteAllAt(fd, entry.newBytes.data(), entry.newBytes.size(), entry.offset));
+  if (!ok) failure = "Cannot write " + path + ": " + std::strerror(errno);
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook) {
@@ -368,20 +613,18 @@ void ExcludeFromStoreJournal(const std::string& path) { gJournal.excluded.insert
 void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;
   gJournal.depth = 0;
-  Clear();
-  if (gJournal.abandoned) {
-    // The journal stays, full, for the next open to undo the abandoned operation.
+  if (!MakeWaitingWrites(TFlush::kAll))
+    ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
+  // What was written outside an operation reaches the disk with the rest, then the
+  // journal is removed. An abandoned operation's journal stays, for the next open to undo
+  // it; so does one whose files could not be forced, for the next open to replay it.
+  const bool keep = gJournal.abandoned || !Checkpoint();
+  if (keep) {
     ForceStores();
     SyncData(gJournal.fd);
-    ::close(gJournal.fd);
-    gJournal = TJournalState{};
-    return;
   }
-  // What was written outside an operation reaches the disk, then the journal is removed.
-  ForceStores();
-  SyncData(gJournal.fd);
   ::close(gJournal.fd);
-  ::unlink(gJournal.path.c_str());
+  if (!keep) ::unlink(gJournal.path.c_str());
   gJournal = TJournalState{};
 }
 
@@ -403,26 +646,85 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
   if (!exists) return true;
   const std::vector<TEntry> entries = ReadEntries(journal);
   // An entry that names a file outside the collection is never followed: nothing is
-  // undone, and the journal stays as it is.
+  // replayed or undone, and the journal stays as it is.
   for (const TEntry& entry : entries) {
     if (EntryStaysInside(entry, base)) continue;
     failure = "The journal names a file outside the collection: " + base + entry.relative + "\r\n" +
               "Nothing was undone; the journal is left as it is";
     return false;
   }
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-    if (!UndoEntry(*entry, base, failure)) return false;
-  // The mended files were forced one by one; the folders of those put back or removed
-  // reach the disk before the journal is cleared.
+  // The committed entries end at the last commit record; what follows it is undone.
+  std::size_t committed = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].kind == kCommitEntry) committed = i + 1;
+  // The entries after the last commit record are undone first, newest first, from their
+  // old bytes.
   std::set<std::string> folders;
-  for (const TEntry& entry : entries)
+  for (std::size_t i = entries.size(); i-- > committed;) {
+    const TEntry& entry = entries[i];
+    if (!entry.undo || entry.kind == kCommitEntry) continue;
+    if (!UndoEntry(entry, base, failure)) return false;
     if (entry.kind == kFileEntry) folders.insert(FolderOf(base + entry.relative));
+  }
+  // Then the writes and cuts of the committed entries are made again, in their order.
+  // Writes to a file that a committed operation then replaced or removed are in the
+  // replacement already (forced before its commit): they are not made again.
+  std::map<std::string, std::size_t> lastReplaced;
+  for (std::size_t i = 0; i < committed; ++i)
+    if (entries[i].kind == kFileEntry) lastReplaced[entries[i].relative] = i;
+  // The size each file's committed entries leave, from the size its first entry gives
+  // (after its last committed replacement).
+  std::map<std::string, std::int64_t> sizes;
+  std::set<std::string> written;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TEntry& entry = entries[i];
+    if (entry.kind == kCommitEntry || entry.undoOnly) continue;
+    if (entry.kind == kFileEntry) {
+      if (i < committed) {
+        sizes.erase(entry.relative);
+        folders.insert(FolderOf(base + entry.relative));
+      }
+      continue;
+    }
+    const auto replaced = lastReplaced.find(entry.relative);
+    if (replaced != lastReplaced.end() && replaced->second > i) continue;
+    auto size = sizes.find(entry.relative);
+    if (size == sizes.end()) size = sizes.emplace(entry.relative, entry.oldSize).first;
+    if (i >= committed) continue;
+    if (!RedoEntry(entry, base, failure)) return false;
+    size->second = entry.kind == kCutEntry
+                       ? entry.offset
+                       : std::max(size->second, entry.offset + static_cast<std::int64_t>(entry.newBytes.size()));
+    written.insert(entry.relative);
+  }
+  // What the operation cut short added past those sizes goes.
+  for (const auto& [relative, size] : sizes) {
+    TEntry file;
+    file.relative = relative;
+    const int fd = OpenEntryFile(file, base);
+    struct stat st {};
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+              (static_cast<std::int64_t>(st.st_size) <= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
+      failure = "Cannot restore " + base + relative + ": " + std::strerror(errno);
+      return false;
+    }
+    written.insert(relative);
+  }
+  // The files written again and the folders of those put back or removed reach the disk
+  // before the journal is emptied (the undone files were forced one by one).
+  for (const std::string& relative : written)
+    if (const std::string path = base + relative; !SyncPath(path, false)) {
+      failure = "Cannot force " + path + " to the disk: " + std::strerror(errno);
+      return false;
+    }
   for (const std::string& folder : folders)
     if (!SyncPath(folder, true)) {
       failure = "Cannot force " + folder + " to the disk: " + std::strerror(errno);
       return false;
     }
-  undone = !entries.empty();
+  undone = std::any_of(entries.begin(), entries.end(), [](const TEntry& e) { return e.kind != kCommitEntry; });
   if (!entries.empty() || journal.size() >= 4) {
     const int fd = OpenBeneath(base, journalPath, O_RDWR, 0);
     const bool cleared = fd >= 0 && ::ftruncate(fd, 0) == 0 && SyncData(fd);
@@ -449,46 +751,106 @@ TStoreOperation::~TStoreOperation() {
 
 namespace {
 
-// Step 1 for a change in place: the entry is appended (not yet forced).
-bool SaveRange(const std::string& path, const std::string& relative, int fd, std::int64_t offset,
-               std::int64_t length) {
+// Whether a write now waits for the end of its operation, to be made after the commit
+// record reached the disk: one made while the operation's end writes.
+bool WaitsForCommit() {
+  return ((gJournal.inHook && gJournal.depth == 1) || (gAtCommitGroups > 0 && gJournal.depth > 0)) &&
+         !gJournal.abandoned;
+}
+
+// Step 1 for a change in place: the entry (the new bytes, or the cut) is appended, not
+// yet forced, with the old bytes when a replay could not otherwise put back what an
+// operation cut short changed: the file's first change since the checkpoint (whose entry
+// gives its size), a write that reaches bytes the replay does not make again, a cut. A
+// write that waits for its operation's commit needs none. `undo` tells whether the entry
+// holds old bytes, which must reach the disk before the change does.
+bool LogChange(std::uint8_t kind, const std::string& path, const std::string& relative, int fd, std::int64_t offset,
+               const char* data, std::size_t length, bool waitsForCommit, bool& undo) {
   gJournal.touched.insert(path);
-  if ((gJournal.depth > 0 || gJournal.abandoned) && length > 0 && !gJournal.savedRanges.count({path, offset, length})) {
+  TFileTrack& track = gTracks[path];
+  const bool first = !track.based && !track.basing;
+  std::int64_t oldSize = track.size;
+  if (first) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
-    const std::int64_t oldSize = static_cast<std::int64_t>(st.st_size);
-    std::string old;
-    if (offset < oldSize && !ReadUpTo(fd, old, static_cast<std::size_t>(std::min(length, oldSize - offset)), offset))
-      return false;
-    if (!Append(kRangeEntry, relative, oldSize, offset, old)) return false;
-    gJournal.savedRanges.insert({path, offset, length});
+    oldSize = static_cast<std::int64_t>(st.st_size);
   }
+  const std::int64_t end = kind == kCutEntry ? std::max(oldSize, offset) : offset + static_cast<std::int64_t>(length);
+  const std::int64_t reach = std::min(end, track.committedSize);
+  undo = false;
+  if ((gJournal.depth > 0 || gJournal.abandoned) && !waitsForCommit)
+    undo = kind == kCutEntry || !track.based || (offset < reach && !track.covered.Hold(offset, reach, track.saved));
+  std::string old;
+  if (undo && offset < oldSize && end > offset &&
+      !ReadUpTo(fd, old, static_cast<std::size_t>(std::min(end, oldSize) - offset), offset))
+    return false;
+  if (!Append(kind, undo ? kHasUndo : 0, relative, oldSize, offset, old, data, length)) return false;
+  if (first) {
+    track.basing = true;
+    track.size = oldSize;
+    track.committedSize = oldSize;
+  }
+  if (undo) track.saved.Add(offset, end);
+  if (kind == kCutEntry) {
+    track.size = offset;
+    track.cutTo = track.cutTo < 0 ? offset : std::min(track.cutTo, offset);
+  } else {
+    track.size = std::max(track.size, end);
+    track.written.Add(offset, end);
+  }
+  return true;
+}
+
+// Puts the change in the waiting writes of the open group; false with errno set.
+bool Wait(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset, bool cut) {
+  TWaitingWrite write;
+  write.path = path;
+  write.atCommit = WaitsForCommit();
+  write.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (write.fd < 0) return false;
+  write.data = static_cast<const char*>(data);
+  write.length = length;
+  write.offset = offset;
+  write.cut = cut;
+  // The bytes of an inner group, or of the writes at an operation's end, may be gone
+  // before the outermost group ends: they are kept.
+  if (!cut && (gGroupDepth > 1 || write.atCommit)) {
+    write.kept.assign(write.data, length);
+    write.data = nullptr;
+  }
+  gWaiting.push_back(std::move(write));
   return true;
 }
 
 }  // namespace
 
-bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, std::int64_t length) {
-  if (gJournal.fd < 0) return true;
-  const std::string relative = RelativePath(path);
-  if (relative.empty()) return true;
-  if (!SaveRange(path, relative, fd, offset, length) || !ForceJournal()) return false;
-  Boundary();
-  return true;
-}
-
 bool JournalBeforeReplace(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
+  // The waiting writes come first, as they were asked for; those of an operation's end
+  // wait for its commit (any to this file are in the replacement).
+  if (!(gJournal.inHook && WaitsForCommit()) && !MakeWaitingWrites(TFlush::kAll)) return false;
   // The new file is forced before its rename; the rename or removal with its folder.
   gJournal.folders.insert(FolderOf(path));
-  if ((gJournal.depth > 0 || gJournal.abandoned) && !gJournal.savedFiles.count(path)) {
+  if (gJournal.depth == 0 && !gJournal.abandoned) {
+    // Outside an operation a replacement is not logged: the journal is emptied first, so
+    // that nothing in it is made again over the new file.
+    return Checkpoint();
+  }
+  gJournal.touched.erase(path);
+  // What follows in the journal for the file starts from the replacement.
+  gTracks.erase(path);
+  if (!gJournal.savedFiles.count(path)) {
     std::string old;
     bool exists = false;
     if (!ReadWhole(path, old, exists)) return false;
-    if (!Append(kFileEntry, relative, exists ? static_cast<std::int64_t>(old.size()) : -1, 0, old)) return false;
+    if (!Append(kFileEntry, kHasUndo, relative, exists ? static_cast<std::int64_t>(old.size()) : -1, 0, old, nullptr,
+                0))
+      return false;
     gJournal.savedFiles.insert(path);
+  } else if (!Append(kFileEntry, 0, relative, 0, 0, "", nullptr, 0)) {
+    return false;
   }
   if (!ForceJournal()) return false;
   Boundary();
@@ -512,56 +874,55 @@ std::int64_t StoreJournalSyncCount() { return gSyncs; }
 
 void SetStoreSyncs(bool on) { gSyncsOn = on; }
 
+void SetStoreJournalCheckpointSize(std::int64_t bytes) { gCheckpointSize = bytes > 0 ? bytes : kCheckpointSize; }
+
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
-  if (gGroupDepth > 0 && gJournal.fd >= 0) {
-    const std::string relative = RelativePath(path);
-    if (!relative.empty()) {
-      if (!SaveRange(path, relative, fd, offset, static_cast<std::int64_t>(length))) return false;
-      TWaitingWrite write{fd, static_cast<const char*>(data), length, offset, {}};
-      // The bytes of an inner group may be gone before the outer one ends: they are kept.
-      if (gGroupDepth > 1) {
-        write.kept.assign(write.data, length);
-        write.data = nullptr;
-      }
-      gWaiting.push_back(std::move(write));
-      return true;
-    }
-  }
-  if (!JournalBeforeChange(path, fd, offset, static_cast<std::int64_t>(length))) return false;
+  const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
+  if (relative.empty() || length == 0) return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
+  if (gGroupDepth == 0 && !MakeWaitingWritesTo(path)) return false;
+  bool undo = false;
+  if (!LogChange(kRangeEntry, path, relative, fd, offset, static_cast<const char*>(data), length, WaitsForCommit(),
+                 undo))
+    return false;
+  if (gGroupDepth > 0) return Wait(path, fd, data, length, offset, false);
+  // Step 2: old bytes reach the disk before the write that overwrites them.
+  if (undo && !ForceJournal()) return false;
+  Boundary();
   return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
 }
 
-TStoreWriteGroup::TStoreWriteGroup() { ++gGroupDepth; }
+TStoreWriteGroup::TStoreWriteGroup(bool atCommit) : atCommit_(atCommit) {
+  ++gGroupDepth;
+  if (atCommit_) ++gAtCommitGroups;
+}
 
 TStoreWriteGroup::~TStoreWriteGroup() { End(); }
 
 bool TStoreWriteGroup::End() {
   if (ended_) return true;
   ended_ = true;
-  if (--gGroupDepth > 0) return true;
-  std::vector<TWaitingWrite> waiting;
-  waiting.swap(gWaiting);
-  if (waiting.empty()) return true;
-  // Step 2 once for the group: no write is made unless its entry is on the disk.
-  if (!ForceJournal()) return false;
-  bool ok = true;
-  int error = 0;
-  for (const TWaitingWrite& write : waiting) {
-    Boundary();
-    if (!WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length, write.offset) && ok) {
-      ok = false;
-      error = errno;
-    }
+  if (--gGroupDepth > 0) {
+    if (atCommit_) --gAtCommitGroups;
+    return true;
   }
-  if (!ok) errno = error;
-  return ok;
+  // Step 2 once for the group: no write is made unless its entry is on the disk.
+  if (atCommit_) --gAtCommitGroups;
+  return MakeWaitingWrites(TFlush::kNormal);
 }
 
 bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
+  const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
+  if (relative.empty()) return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  if (gGroupDepth == 0 && !MakeWaitingWritesTo(path)) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   const std::int64_t old = static_cast<std::int64_t>(st.st_size);
-  if (old > size && !JournalBeforeChange(path, fd, size, old - size)) return false;
+  if (old == size && gGroupDepth == 0) return true;
+  bool undo = false;
+  if (!LogChange(kCutEntry, path, relative, fd, size, nullptr, 0, WaitsForCommit(), undo)) return false;
+  if (gGroupDepth > 0) return Wait(path, fd, nullptr, 0, size, true);
+  if (undo && !ForceJournal()) return false;
+  Boundary();
   return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 

@@ -1,39 +1,56 @@
-// The undo journal of the open collection's stores: an operation that writes several
-// files (an element record, its tree node, the schedule, the workload, the header...) is
-// all or nothing, whatever moment the program is killed at.
+// The journal of the open collection's stores: an operation that writes several files (an
+// element record, its tree node, the schedule, the workload, the header...) is all or
+// nothing, whatever moment the program is killed or the power lost at, and it has reached
+// the disk when it returns.
 //
-// The protocol, which makes an operation durable when it returns and leaves every store
-// consistent with one point between operations whatever moment the power is lost at:
+// The journal ("info/undo.jnl") is a log of the changes made since its last checkpoint.
+// Each entry names a file and holds the change's new bytes (or the size a cut leaves) and
+// the file's size before it, and, where an undo needs them, the bytes it overwrites; a
+// commit record closes each operation. Every entry carries a checksum: a torn tail is
+// recognised and left out. The protocol:
 //
-//  1. Before a write of an operation changes a file in place, the bytes it overwrites and
-//     the file's size are appended to the journal ("info/undo.jnl"); before a file is
-//     replaced or removed whole, its old contents are.
-//  2. The journal is forced to the disk (fdatasync) before the store write that needs the
-//     entry is made, so that no changed store byte can reach the disk before what undoes
-//     it. Store writes to ranges already saved in the operation need no new entry and no
-//     sync; the writes of a TStoreWriteGroup (records written out of a cache, the end of
-//     an operation) have their entries appended first and share one sync.
-//  3. When the outermost operation ends, every store file it changed is forced to the disk,
-//     and so is every folder in which it renamed, made or removed a file.
-//  4. Only then is the journal marked empty (its head zeroed) and forced to the disk: that
-//     sync is the operation's commit point. The operation returns after it.
+//  1. A store write or cut appends its entry to the journal.
+//  2. Inside an operation, an entry holding old bytes reaches the disk (fdatasync of the
+//     journal) before the change is made, so that an operation cut short can be undone.
+//     Old bytes are needed only where a replay (below) would not otherwise put the file
+//     back: at the file's first change since the checkpoint (its entry also gives the
+//     file's size), in bytes that no committed entry since the checkpoint wrote and that
+//     lie within the size the committed operations left, and at a cut. An append, or a
+//     rewrite of a record written by an operation before, needs no sync. The writes of a
+//     TStoreWriteGroup wait in memory and have their entries forced with one sync.
+//  3. The writes made at an operation's end (records written out of a cache, the
+//     schedule, the header) wait for its commit and need no old bytes; so do those of a
+//     TStoreWriteGroup made to wait for the commit (files that nothing reads but through
+//     memory until then: the queues' patches, the optimization record). One of them that
+//     must be made earlier (the same file changed at once, or replaced) has its old bytes
+//     logged first.
+//  4. At the outermost operation's end, the folders in which it renamed or removed files
+//     are forced (a file replaced whole is forced before its rename, and its old contents
+//     are in the journal, forced before the rename too); then the commit record is
+//     appended and the journal forced: that sync is the operation's commit point. The
+//     waiting writes are made after it and the operation returns. The store files are
+//     not forced: the journal holds their new bytes.
+//  5. A checkpoint forces every store file written since the last one, and the folders,
+//     then empties the journal (its head zeroed, and forced). It is made after a commit
+//     that leaves the journal larger than a bound, at the close, and before a file is
+//     replaced or removed outside an operation (such a change is not logged).
 //
-// The next open of the collection finds a journal still marked full and undoes its
-// changes, newest first (forcing each file and folder it mends), then marks the journal
-// empty and forces it: the stores are as they were before the operation. A power loss
-// before step 4 leaves the old stores or stores that the journal turns back into them;
-// after it, the new ones. An operation costs one journal sync per store write (or group of
-// writes) to ranges not saved before, one sync per changed file and folder, and one for
-// the commit: a bulk command that runs in steps (one operation each) syncs once a step,
-// not once an element.
+// The next open of a collection whose journal is not empty replays it: the entries after
+// the last commit record are undone, newest first, from their old bytes; the writes and
+// cuts of the committed entries are made again in their order (those to a file that a
+// committed operation then replaced or removed are in the replacement already and are
+// skipped); each file is cut to the size its committed entries leave it at. The files
+// are forced, then the journal emptied; a power loss during the replay leaves the journal,
+// and the next open replays it again to the same result. A power loss before the commit's
+// sync leaves the stores as before the operation, after it as after the operation. An
+// operation that changes only bytes written before since the checkpoint, appends, and
+// writes that wait for its commit costs one sync (a grade does); each group or write that
+// needs old bytes costs one more, and so does each folder whose names it changed. A bulk command that runs in steps
+// (one operation each) syncs a few times a step, not once an element.
 //
-// A file replaced whole by a rename is itself forced to the disk before the rename, so
-// that its place never holds a short file; its folder is forced after the rename (at the
-// operation's end inside one, at once outside one).
-//
-// Writes outside an operation are not journaled (each is one write, or a file renamed into
-// place); their files are forced to the disk with the next operation's, or at the close.
-// Writes to files outside the bound collection are not journaled either.
+// Writes outside an operation are logged with their new bytes only: a later commit makes
+// them durable with it, and a power loss before it may keep them or not. Writes to files
+// outside the bound collection, or excluded from the journal, are not logged.
 #pragma once
 
 #include <cstddef>
@@ -45,29 +62,32 @@ namespace qv {
 
 // Binds the journal of the collection whose files lie under `base` (the collection path:
 // its folder, and its header file `base` + ".Kno"); the journal file is made when missing.
-// `endHook` runs at the end of every outermost operation, before the journal is cleared,
-// so that what it writes belongs to the operation. False when the journal cannot be made
+// `endHook` runs at the end of every outermost operation, before its commit record, so
+// that what it writes belongs to the operation (its writes wait for the commit's sync,
+// as a TStoreWriteGroup's do: it must not read the files it writes). False when the journal cannot be made
 // (the collection then runs without one).
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook);
 // A file whose contents the collection can make again from the others (a list collected
 // from the schedule): it is written without the journal, and the collection makes it
-// again after an open that undid an operation. Cleared by the next bind.
+// again after an open that found the journal (a use that did not end with a close).
+// Cleared by the next bind.
 void ExcludeFromStoreJournal(const std::string& path);
-// Forces the collection's changed files and the empty journal to the disk, then removes
-// the journal file and unbinds it.
+// Makes a checkpoint (the collection's written files forced, the journal emptied), then
+// removes the journal file and unbinds it.
 void UnbindStoreJournal();
 // The bound journal's file; "" when none is bound.
 const std::string& BoundStoreJournal();
 
-// Undoes the operation that a journal left by a killed program holds. Gives true when the
-// journal was empty or absent, or was undone and cleared; false with the reason when it
-// could not be undone (it is then left in place, for a later open to try again).
-// `undone` tells whether anything was undone.
+// Replays the journal that a program killed (or a power loss) left: the committed
+// operations are made again, the one cut short undone. Gives true when the journal was
+// empty or absent, or was replayed and cleared; false with the reason when it could not
+// be (it is then left in place, for a later open to try again). `undone` tells whether
+// the journal held anything.
 bool RecoverStoreJournal(const std::string& journalPath, const std::string& base, bool& undone,
                          std::string& failure);
 
 // An operation: every store write while one exists belongs to the outermost. Operations
-// nest; the journal is cleared when the outermost ends.
+// nest; the outermost's end commits them.
 class TStoreOperation {
  public:
   TStoreOperation();
@@ -76,11 +96,8 @@ class TStoreOperation {
   TStoreOperation& operator=(const TStoreOperation&) = delete;
 };
 
-// To be called before a store changes the bytes [offset, offset + length) of the file in
-// place (a write, or a cut of the file down to `offset`). `fd` must be open for reading.
-// False when the old bytes could not be saved: the caller must not write then.
-bool JournalBeforeChange(const std::string& path, int fd, std::int64_t offset, std::int64_t length);
-// To be called before the file is replaced whole or removed. False as above.
+// To be called before the file is replaced whole or removed; false when its old contents
+// could not be saved (the caller must not replace it then).
 bool JournalBeforeReplace(const std::string& path);
 // Whether the file is one that the collection collects again after an interrupted use
 // (see ExcludeFromStoreJournal): its replacements need not reach the disk.
@@ -99,19 +116,27 @@ std::int64_t StoreJournalSyncCount();
 // program is killed, never the power (the system's cache then keeps every write), and for
 // building large fixtures. The program never turns it off.
 void SetStoreSyncs(bool on);
+// A test's switch: the size past which the journal is emptied by a checkpoint after a
+// commit; 0 restores the program's.
+void SetStoreJournalCheckpointSize(std::int64_t bytes);
 
 // Writes the bytes at the offset, journaled; false with errno set on failure. Inside a
-// TStoreWriteGroup a write to a file of the bound collection only has its entry appended
-// and waits for the outermost group's end; the bytes must stay as they are until the
-// group the write was made in ends (an inner group's are copied).
+// TStoreWriteGroup (or an operation's end) a write to a file of the bound collection only
+// has its entry appended and waits for the outermost group's end; the bytes must stay as
+// they are until the group the write was made in ends (an inner group's are copied). The
+// descriptor may be closed at once.
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset);
 
 // A group of store writes that only write (a cache written out, a file patched in several
 // ranges): their entries reach the journal with one sync when the outermost group ends,
-// then the writes are made in their order. Nothing may read the files between.
+// then the writes are made in their order. Nothing may read the files between. With
+// `atCommit`, inside an operation, the writes wait for the operation's commit instead and
+// need no old bytes in the journal (no sync of their own): for files that nothing reads
+// until then but through memory (a change made at once to one of them, or its
+// replacement, makes them first, their old bytes logged).
 class TStoreWriteGroup {
  public:
-  TStoreWriteGroup();
+  explicit TStoreWriteGroup(bool atCommit = false);
   ~TStoreWriteGroup();
   TStoreWriteGroup(const TStoreWriteGroup&) = delete;
   TStoreWriteGroup& operator=(const TStoreWriteGroup&) = delete;
@@ -121,22 +146,24 @@ class TStoreWriteGroup {
 
  private:
   bool ended_ = false;
+  bool atCommit_ = false;
 };
-// Cuts the file to the size, journaled; false with errno set on failure.
+// Cuts (or grows) the file to the size, journaled, waiting inside a group as a write does;
+// false with errno set on failure.
 bool StoreTruncate(const std::string& path, int fd, std::int64_t size);
 
 // Gives up the outermost operation in progress, so that it is undone as a whole: from now
-// until the journal is unbound every store write is journaled (inside an operation or
-// not), the operation's end does not clear the journal, and the unbind at the close
-// keeps it on disk full. The next open of the collection then undoes every change since
+// until the journal is unbound every store write is journaled with its old bytes (inside
+// an operation or not), no commit record is written, and the unbind at the close keeps
+// the journal on disk. The next open of the collection then undoes every change since
 // the operation began, the writes of the close included. The caller closes the
 // collection (and opens it again) before anything else is done with it.
 void AbandonStoreOperation();
 // Whether the operation in progress was given up.
 bool StoreOperationAbandoned();
 
-// A test's probe, called at every store write boundary (before each journaled write and
-// before the journal is cleared) with the running number of boundaries since the
+// A test's probe, called at every store write boundary (before each journaled write, before
+// a commit record and before the journal is emptied) with the running number of boundaries since the
 // journal was bound; nullptr removes it.
 using TStoreWriteProbe = std::function<void(std::int64_t)>;
 void InstallStoreWriteProbe(TStoreWriteProbe probe);

@@ -308,12 +308,15 @@ TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRe
     });
     CheckReopened("store write " + std::to_string(boundary));
     const std::vector<int> now = intervals();
+    bool allNew = true;
+    for (std::size_t i = 0; i < items.size(); ++i) allNew = allNew && now[2 * i] == 45 - before[2 * i + 1];
     if (finished) {
       EXPECT_GT(boundary, 2) << "the batch passed fewer store writes than expected";
       for (std::size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(now[2 * i], 45 - before[2 * i + 1]) << "item #" << items[i];
     } else {
-      EXPECT_EQ(now, before) << "killed at store write " << boundary;
+      // Killed after its commit record, the batch is whole.
+      EXPECT_TRUE(now == before || allNew) << "killed at store write " << boundary;
     }
   }
   EXPECT_TRUE(finished);

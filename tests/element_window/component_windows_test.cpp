@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "collection/collection_options.h"
 #include "component_test_fixture.h"
+#include "foundation/access_mode.h"
 
 namespace qv::test {
 namespace {
@@ -189,6 +191,50 @@ TEST_F(ComponentStates, AnswerAndEditableQueries) {
   EXPECT_EQ(windows.FindTextComponent(3, (1u << ctText) | (1u << ctRTF)), 1);
   EXPECT_EQ(windows.FindTextComponent(2, (1u << ctText) | (1u << ctRTF)), 2);
   EXPECT_EQ(windows.FindTextComponent(0, 1u << ctHTML), 0);
+}
+
+// Whether an editor's memo and an RTF component's rich edit take typing, by the state, the
+// access mode, "Edit On Click" and a hyperlink on the component; a spell pad always takes
+// the user's answer.
+TEST_F(ComponentStates, EditorsTakeTypingOnlyWhereStateAccessAndEditOnClickAllow) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    Put(d, ctText, {0, 0, 100, 20});
+    Put(d, ctSpell, {0, 30, 100, 20});
+    Put(d, ctSound, {0, 60, 100, 20});
+    Put(d, ctRTF, {0, 90, 100, 20});
+    d.SetHyperlink(Put(d, ctText, {0, 120, 100, 20}), 1);
+  });
+  const TAccessMode access = AccessMode();
+  const bool editOnClick = CollectionOptions().editOnClick;
+  Show(e);
+  struct Case {
+    TAccessMode access;
+    bool editOnClick;
+    std::uint8_t state;
+    bool readOnly[5];  // Text, Spell, Sound, RTF, linked Text
+  } const cases[] = {
+      {amFull, true, 0, {false, false, false, false, false}},
+      {amFull, true, 1, {true, false, true, true, true}},
+      {amFull, true, 2, {false, false, false, true, true}},
+      {amFull, false, 2, {true, false, true, true, true}},
+      {amLearn, true, 0, {true, false, true, true, true}},
+      {amRead, true, 2, {true, false, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SetAccessMode(c.access);
+    CollectionOptions().editOnClick = c.editOnClick;
+    SetAll(0);
+    SetAll(c.state);
+    for (int n = 1; n <= 5; ++n) {
+      const bool rich = n == 4;
+      ASSERT_TRUE(rich || (Editor(n) != nullptr && Editor(n)->memo != nullptr)) << n;
+      const bool readOnly = rich ? Control(n).readOnly : Editor(n)->memo->readOnly;
+      EXPECT_EQ(readOnly, c.readOnly[n - 1]) << "component " << n << ", access " << int(c.access) << ", edit on click "
+                                             << c.editOnClick << ", state " << int(c.state);
+    }
+  }
+  SetAccessMode(access);
+  CollectionOptions().editOnClick = editOnClick;
 }
 
 TEST_F(ComponentStates, ElementColourAndDefaultColours) {

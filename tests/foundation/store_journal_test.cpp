@@ -1,13 +1,16 @@
-// The undo journal of the stores: a journal left full by a killed operation puts every
-// file the operation changed back as it was (bytes changed in place, appended, cut off,
-// files replaced, made and removed), a cleared one changes nothing, and a damaged one
-// never writes outside the collection.
+// The journal of the stores: a journal left by a killed operation puts every file the
+// operation changed back as it was (bytes changed in place, appended, cut off, files
+// replaced, made and removed), makes the writes of the committed operations before it
+// again, an emptied one changes nothing, and a damaged one never writes outside the
+// collection.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,8 +86,9 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   std::int64_t boundaries = 0;
   InstallStoreWriteProbe([&](std::int64_t at) { boundaries = at; });
   const std::string full = ChangeEverything();
-  // Eight writes to the collection's files and the clearing of the journal.
-  EXPECT_EQ(boundaries, 9);
+  // Eight writes to the collection's files, the commit record and the checkpoint of the
+  // unbind.
+  EXPECT_EQ(boundaries, 10);
   WriteBytes(journal, full);
   bool undone = false;
   std::string failure;
@@ -100,10 +104,10 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   EXPECT_FALSE(undone);
 }
 
-// The journal reaches the disk before each store write that needed a new entry (never
-// again for a range saved before); the operation's end forces the changed file, the
-// folder of the replaced one, then the cleared journal. A file the collection collects
-// again is neither journaled nor forced.
+// The journal reaches the disk before each store write whose old bytes it saved (never
+// again for a range saved before); the operation's end forces the folder of the replaced
+// file, then the journal with the commit record, and not the written file. A file the
+// collection collects again is neither journaled nor forced.
 TEST_F(StoreJournalTest, AnOperationForcesItsEntriesBeforeTheWritesAndItsFilesBeforeTheClear) {
   const std::string records = base + "/info/records.dat";
   const std::string rebuilt = base + "/info/rebuilt.sub";
@@ -133,11 +137,145 @@ TEST_F(StoreJournalTest, AnOperationForcesItsEntriesBeforeTheWritesAndItsFilesBe
   EXPECT_EQ(syncsAtWrites[1], start + 1);
   EXPECT_EQ(syncsAtWrites[2], start + 2);
   EXPECT_EQ(syncsAtWrites[3], start + 4);
-  // The clear's boundary comes after the changed file and the folder were forced.
-  EXPECT_EQ(syncsAtWrites[4], start + 6);
-  EXPECT_EQ(StoreJournalSyncCount(), start + 7);
+  // The commit record's boundary comes after the folder was forced; one sync after it.
+  EXPECT_EQ(syncsAtWrites[4], start + 5);
+  EXPECT_EQ(StoreJournalSyncCount(), start + 6);
   EXPECT_EQ(ReadBytes(base + "/info/replaced.dat"), "new");
   EXPECT_EQ(ReadBytes(records), "012cd5ef89");
+}
+
+// Writes of the operations that returned are made again from the journal when the stores
+// never got them (a power loss kept the journal and not the files), the operation cut
+// short is undone, and a torn tail of the journal is left out: cut anywhere, the journal
+// gives the stores of the last commit record it holds whole. Writes to a file that a
+// committed operation then replaced are not made again over the replacement. The writes
+// at an operation's end wait for the commit's sync and share it.
+TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
+  const std::string records = base + "/info/records.dat";
+  const std::string replaced = base + "/info/replaced.dat";
+  int fd = -1;
+  std::int64_t syncsAtEnd = 0;
+  ASSERT_TRUE(BindStoreJournal(journal, base, [&] {
+    const std::int64_t before = StoreJournalSyncCount();
+    EXPECT_TRUE(StoreWriteAt(records, fd, "E", 1, 9));
+    syncsAtEnd += StoreJournalSyncCount() - before;
+  }));
+  fd = ::open(records.c_str(), O_RDWR);
+  // After each operation: the journal, and the files as the operation left them.
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> ends;
+  const auto snapshot = [&] {
+    ends.push_back({ReadBytes(journal), {{records, ReadBytes(records)}, {replaced, ReadBytes(replaced)}}});
+  };
+  const auto writeTo = [](const std::string& path, const char* bytes, std::int64_t at) {
+    const int h = ::open(path.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(path, h, bytes, std::strlen(bytes), at));
+    ::close(h);
+  };
+  std::string failure;
+  {
+    TStoreOperation operation;
+    writeTo(replaced, "OLD", 0);
+  }
+  snapshot();
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 0));
+    EXPECT_TRUE(StoreTruncate(records, fd, 12));
+    EXPECT_TRUE(ReplaceWholeFile(replaced, "whole", failure, false));
+  }
+  snapshot();
+  const std::int64_t beforeLast = StoreJournalSyncCount();
+  {
+    TStoreOperation operation;
+    EXPECT_EQ(ReadBytes(records), std::string("ab2345678E\0\0", 12));
+  }
+  // An operation that only writes at its end: one sync.
+  EXPECT_EQ(StoreJournalSyncCount(), beforeLast + 1);
+  EXPECT_EQ(syncsAtEnd, 0);
+  std::string cutShort;
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreWriteAt(records, fd, "zz", 2, 4));
+    writeTo(replaced, "W", 0);
+    cutShort = ReadBytes(journal);
+  }
+  ::close(fd);
+  ASSERT_EQ(ends.size(), 2u);
+  // The journal cut at every third length up to the operation cut short and around each
+  // commit record's end, the stores as the disk had them before the first operation but
+  // for the replacement (forced before its operation's commit). The replays need not wait
+  // for the disk.
+  std::set<std::size_t> lengths{cutShort.size()};
+  for (std::size_t length = 0; length < cutShort.size(); length += 3) lengths.insert(length);
+  for (const auto& end : ends)
+    for (const std::size_t length : {end.first.size() - 1, end.first.size(), end.first.size() + 1}) lengths.insert(length);
+  SetStoreSyncs(false);
+  for (const std::size_t length : lengths) {
+    // The last operation whose commit record lies whole in the cut.
+    std::size_t done = 0;
+    while (done < ends.size() && ends[done].first.size() <= length) ++done;
+    SCOPED_TRACE("journal cut at " + std::to_string(length) + ", operations done: " + std::to_string(done));
+    for (const auto& [path, bytes] : original) WriteBytes(path, bytes);
+    if (done == 2) WriteBytes(replaced, "whole");
+    WriteBytes(journal, cutShort.substr(0, length));
+    bool undone = false;
+    ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+    if (done > 0) {
+      EXPECT_TRUE(undone);
+    }
+    if (done == 0) {
+      EXPECT_EQ(ReadBytes(records), original[records]);
+      EXPECT_EQ(ReadBytes(replaced), original[replaced]);
+    } else {
+      for (const auto& [path, bytes] : ends[done - 1].second) EXPECT_EQ(ReadBytes(path), bytes) << path;
+    }
+  }
+  SetStoreSyncs(true);
+  UnbindStoreJournal();
+}
+
+// The writes of a group that waits for the commit are made after the commit record, with
+// no sync of their own; a change made at once to the same file before the end makes them
+// first, their old bytes in the journal: cut short then, the operation is undone whole.
+TEST_F(StoreJournalTest, WritesWaitingForTheCommitAreMadeAfterItOrLoggedBeforeAnEarlierChange) {
+  const std::string records = base + "/info/records.dat";
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const int fd = ::open(records.c_str(), O_RDWR);
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreWriteAt(records, fd, "A", 1, 0));
+  }
+  const std::int64_t start = StoreJournalSyncCount();
+  {
+    TStoreOperation operation;
+    {
+      TStoreWriteGroup group(true);
+      EXPECT_TRUE(StoreWriteAt(records, fd, "xy", 2, 4));
+      EXPECT_TRUE(StoreTruncate(records, fd, 8));
+    }
+    EXPECT_EQ(ReadBytes(records), "A123456789");
+    EXPECT_EQ(StoreJournalSyncCount(), start);
+  }
+  EXPECT_EQ(ReadBytes(records), "A123xy67");
+  EXPECT_EQ(StoreJournalSyncCount(), start + 1);
+  std::string cutShort;
+  {
+    TStoreOperation operation;
+    {
+      TStoreWriteGroup group(true);
+      EXPECT_TRUE(StoreWriteAt(records, fd, "zz", 2, 6));
+    }
+    EXPECT_TRUE(StoreWriteAt(records, fd, "q", 1, 7));
+    EXPECT_EQ(ReadBytes(records), "A123xyzq");
+    cutShort = ReadBytes(journal);
+  }
+  ::close(fd);
+  UnbindStoreJournal();
+  WriteBytes(journal, cutShort);
+  bool undone = false;
+  std::string failure;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  EXPECT_EQ(ReadBytes(records), "A123xy67");
 }
 
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {

@@ -896,13 +896,9 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
   else
     frame_->unsetCursor();
   const bool dragging = state == 1;
-  // The memo of a text or sound is written only while edited in full access; a spell
-  // pad's always takes the user's answer. While dragged it takes no input at all, so that
-  // a press anywhere inside moves the component.
-  if (memo_) {
-    memo_->SetReadOnly(type_ != ctSpell && (dragging || AccessMode() != amFull));
-    memo_->Widget()->setEnabled(!dragging);
-  }
+  // While dragged the memo takes no input at all, so that a press anywhere inside moves
+  // the component (whether it takes typing otherwise is the element window's rule).
+  if (memo_) memo_->Widget()->setEnabled(!dragging);
   if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget()) {
     switch (qt->Type()) {
       case ctHTML:

@@ -113,7 +113,7 @@ void TFileSystemLog::Created(int fd, const std::string& path) {
   steps_.push_back(std::move(step));
 }
 
-TDiskState TFileSystemLog::CrashState(std::size_t cut, double keep, std::mt19937& rng) const {
+TDiskState TFileSystemLog::CrashState(std::size_t cut, double keep, std::mt19937& rng, const std::string& torn) const {
   cut = std::min(cut, steps_.size());
   // For each step, the first later sync that forces it.
   constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
@@ -136,6 +136,15 @@ TDiskState TFileSystemLog::CrashState(std::size_t cut, double keep, std::mt19937
     }
   }
   std::bernoulli_distribution kept(keep);
+  // The files whose writes may be torn.
+  const auto endsWithTorn = [&](const std::string& path) {
+    return !torn.empty() && path.size() >= torn.size() && path.compare(path.size() - torn.size(), torn.size(), torn) == 0;
+  };
+  std::set<std::uint64_t> tearable;
+  for (const auto& [path, file] : startFiles_)
+    if (endsWithTorn(path)) tearable.insert(file);
+  for (std::size_t i = 0; i < cut; ++i)
+    if (steps_[i].kind == TFileSystemStep::kCreate && endsWithTorn(steps_[i].path)) tearable.insert(steps_[i].file);
   std::map<std::string, std::uint64_t> names = startFiles_;
   std::map<std::uint64_t, std::string> bytes;
   for (const auto& [path, file] : startFiles_) bytes[file] = start_.files.at(path);
@@ -144,7 +153,11 @@ TDiskState TFileSystemLog::CrashState(std::size_t cut, double keep, std::mt19937
   for (std::size_t i = 0; i < cut; ++i) {
     const TFileSystemStep& s = steps_[i];
     if (s.kind == TFileSystemStep::kSyncFile || s.kind == TFileSystemStep::kSyncFolder) continue;
-    if (forcedAt[i] == kNever && !kept(rng)) continue;
+    std::size_t tornLength = s.bytes.size();
+    if (forcedAt[i] == kNever && !kept(rng)) {
+      if (s.kind != TFileSystemStep::kWrite || !tearable.count(s.file) || s.bytes.size() < 2 || rng() % 2) continue;
+      tornLength = 1 + rng() % (s.bytes.size() - 1);
+    }
     switch (s.kind) {
       case TFileSystemStep::kCreate:
         names[s.path] = s.file;
@@ -153,9 +166,9 @@ TDiskState TFileSystemLog::CrashState(std::size_t cut, double keep, std::mt19937
       case TFileSystemStep::kTruncate: bytes[s.file].resize(static_cast<std::size_t>(s.offset)); break;
       case TFileSystemStep::kWrite: {
         std::string& b = bytes[s.file];
-        const std::size_t end = static_cast<std::size_t>(s.offset) + s.bytes.size();
+        const std::size_t end = static_cast<std::size_t>(s.offset) + tornLength;
         if (b.size() < end) b.resize(end);
-        b.replace(static_cast<std::size_t>(s.offset), s.bytes.size(), s.bytes);
+        b.replace(static_cast<std::size_t>(s.offset), tornLength, s.bytes, 0, tornLength);
         break;
       }
       case TFileSystemStep::kRename: {

@@ -45,8 +45,9 @@ class TFileSystemLog {
   // gap in the log.
   int UnknownFiles() const { return unknown_; }
   // A state a power loss after the first `cut` steps can leave: changes not yet forced are
-  // kept each with the probability `keep`.
-  TDiskState CrashState(std::size_t cut, double keep, std::mt19937& rng) const;
+  // kept each with the probability `keep`. A write not forced to a file named with the
+  // ending `torn` ("" for none) and not kept whole may be kept in part: a prefix of it.
+  TDiskState CrashState(std::size_t cut, double keep, std::mt19937& rng, const std::string& torn = "") const;
   // Writes the state to the disk, the root moved to `root`.
   static void Materialize(const TDiskState& state, const std::string& from, const std::string& root);
 

@@ -1,9 +1,12 @@
 // Power loss: a run of operations (adds, memorizing, grades, deletes, moves, dismissals,
-// an addition in steps, a queue's file replaced whole) is logged at the level of the file system calls, and the states a
-// power loss can leave at random points of the log are built: what a sync forced, plus a
-// random subset of the rest. Each state must open without a message, with every store in
-// agreement, and hold every operation that had returned before the cut (and the one in
-// progress either whole or not at all).
+// an addition in steps, a queue's file replaced whole) and the close is logged at the level
+// of the file system calls, with the journal emptied by a checkpoint every few operations,
+// and the states a power loss can leave at random points of the log are built: what a sync
+// forced, plus a random subset of the rest, the journal's last writes possibly torn. Each
+// state must open without a message, with every store in agreement, and hold every
+// operation that had returned before the cut (and the one in progress either whole or not
+// at all). A power loss during some of those opens (their replay of the journal) must
+// leave a state that opens to the same.
 //
 // QV_POWER_LOSS_STATES raises the number of states (at least 1,000 by default).
 #include <gtest/gtest.h>
@@ -92,6 +95,7 @@ class PowerLossTest : public ::testing::Test {
   }
   void TearDown() override {
     db.CloseCollection();
+    SetStoreJournalCheckpointSize(0);
     InstallClock(previousClock_);
     InstallRandomSource(nullptr);
     SetLearningMode(lmNotLearning);
@@ -193,6 +197,8 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
   std::vector<std::size_t> returned;
   std::vector<std::string> prints{Fingerprint(db, info)};
   std::mt19937 rng(46);
+  // Checkpoints in the run, not only at the close.
+  SetStoreJournalCheckpointSize(16 * 1024);
   log.Start(root);
   {
     test::TRecordingBoxes boxes;
@@ -204,10 +210,10 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
       Operation(rng, done);
       done();
     }
+    db.CloseCollection();
     EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
   }
   log.Stop();
-  db.CloseCollection();
   // The states are opened without waiting for the disk (as in the other tests): nothing
   // is cut short any more.
   SetStoreSyncs(false);
@@ -232,7 +238,7 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
                                            : rng() % (total + 1);
     // Some states keep nothing unforced, some everything (a kill), most a random part.
     const double keep = state % 10 == 0 ? 0.0 : state % 10 == 1 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(rng);
-    const test::TDiskState disk = log.CrashState(cut, keep, rng);
+    const test::TDiskState disk = log.CrashState(cut, keep, rng, "undo.jnl");
     fs::remove_all(crash);
     test::TFileSystemLog::Materialize(disk, root, crash + "/study");
     SCOPED_TRACE("state " + std::to_string(state) + ": cut at step " + std::to_string(cut) + " of " +
@@ -241,7 +247,18 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
     const std::size_t done = static_cast<std::size_t>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
     {
       test::TRecordingBoxes boxes;
+      // Every fifth open is logged too, with its syncs (the log keeps them from the disk).
+      const bool logOpen = state % 5 == 4;
+      test::TFileSystemLog openLog;
+      if (logOpen) {
+        SetStoreSyncs(true);
+        openLog.Start(crash + "/study");
+      }
       Open(crash + "/study.Kno");
+      if (logOpen) {
+        openLog.Stop();
+        SetStoreSyncs(false);
+      }
       ASSERT_TRUE(db.CollectionOpen());
       EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
       const std::string print = Fingerprint(db, crash + "/study/info");
@@ -250,6 +267,21 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
       test::CheckCollectionAgreement(db, crash + "/study/info");
       EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
       db.CloseCollection();
+      if (logOpen) {
+        // The power lost during that open: the next one comes to the same collection.
+        const std::size_t openCut = rng() % (openLog.Steps().size() + 1);
+        const test::TDiskState again =
+            openLog.CrashState(openCut, std::uniform_real_distribution<double>(0, 1)(rng), rng, "undo.jnl");
+        fs::remove_all(crash + "/again");
+        test::TFileSystemLog::Materialize(again, crash + "/study", crash + "/again/study");
+        SCOPED_TRACE("the open cut at step " + std::to_string(openCut) + " of " + std::to_string(openLog.Steps().size()));
+        Open(crash + "/again/study.Kno");
+        ASSERT_TRUE(db.CollectionOpen());
+        EXPECT_EQ(Fingerprint(db, crash + "/again/study/info"), print);
+        test::CheckCollectionAgreement(db, crash + "/again/study/info");
+        EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
+        db.CloseCollection();
+      }
     }
     ++checked;
   }

@@ -97,6 +97,15 @@ class ComponentMenuTest : public ElementWindowFormTest {
     data.DisposeComponents();
     return n;
   }
+  // The template chooser answers with the template of the name.
+  static void ChooseTemplateNamed(const std::string& name) {
+    ComponentCommandWindows().chooseTemplate = [name](const std::string&, const std::vector<std::string>& names,
+                                                      int& index) {
+      for (index = 0; index < static_cast<int>(names.size()); ++index)
+        if (names[index] == name) return true;
+      return false;
+    };
+  }
   void SaveShown() {
     Core().SaveEditors();
     Core().SetModified(kModifiedOwn);
@@ -321,6 +330,56 @@ TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
 }
 
+// Deleting a component of an element that uses a template asks whether the change is the
+// element's alone or the template's; without a template nothing is asked.
+TEST_F(ComponentMenuTest, LayoutChangesOfATemplatedElementAskWhatToChange) {
+  const std::int32_t source = AddElementOf({ctText, ctRect, ctEllipse});
+  Core().GoToElement(source);
+  boxes.inputs = {"Three parts"};
+  Element("MISaveAsTemplate");
+  ASSERT_NE(db.GetTemplate(source), 0);
+  ChooseTemplateNamed("Three parts");
+  const std::int32_t a = AddElementOf({ctText});
+  const std::int32_t b = AddElementOf({ctText});
+  const std::int32_t c = AddElementOf({ctText});
+  for (std::int32_t n : {a, b, c}) {
+    Core().GoToElement(n);
+    Element("MIApplyTemplate");
+    ASSERT_EQ(Core().ComponentData().ComponentCount(), 3);
+  }
+  auto shown = [&](std::int32_t n) {
+    Core().GoToElement(n);
+    return Core().ComponentData().ComponentCount();
+  };
+  // This element only: the others keep the template's look.
+  Core().GoToElement(a);
+  boxes.answers = {idYes};
+  boxes.choices = {'L'};
+  Component(3, "MIDeleteComponent");
+  ASSERT_EQ(boxes.Texts("Choices"), std::vector<std::string>{"What do you want to change?"});
+  ASSERT_EQ(boxes.lastChoices.size(), 2u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "Modify only this &element");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "Modify &all elements using this template");
+  EXPECT_EQ(shown(a), 2);
+  EXPECT_EQ(shown(b), 3);
+  EXPECT_EQ(shown(c), 3);
+  // Every element using the template: the template itself loses the component.
+  Core().GoToElement(b);
+  boxes.answers = {idYes};
+  boxes.choices = {'G'};
+  Component(3, "MIDeleteComponent");
+  EXPECT_EQ(boxes.Count("Choices"), 2);
+  EXPECT_EQ(shown(b), 2);
+  EXPECT_EQ(shown(c), 2) << "the template changed";
+  // An element without a template is not asked.
+  const std::int32_t plain = AddElementOf({ctText, ctRect});
+  Core().GoToElement(plain);
+  boxes.answers = {idYes};
+  Component(2, "MIDeleteComponent");
+  EXPECT_EQ(boxes.Count("Choices"), 2);
+  EXPECT_EQ(TStored(db, plain).data.ComponentCount(), 1);
+}
+
 TEST_F(ComponentMenuTest, SavingATemplateUnderAnExistingNameAsksBeforeReplacingIt) {
   const std::int32_t first = AddElementOf({ctText});
   Core().GoToElement(first);
@@ -390,11 +449,7 @@ TEST_F(ComponentMenuTest, TemplateFilesAreWrittenAndReadAndATemplateOfAnotherTyp
   boxes.inputs = {"Item look"};
   Element("MISaveAsTemplate");
   ASSERT_NE(db.GetTemplate(item), 0);
-  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[index] == "Item look") return true;
-    return false;
-  };
+  ChooseTemplateNamed("Item look");
   const std::int32_t topic = AddElementOf({ctText});
   Core().GoToElement(topic);
   boxes.choices = {'C'};

@@ -37,7 +37,7 @@ class ElementWindowForm : public ElementWindowFormTest {
     return files;
   }
   // The files that differ between two looks at the folder, but for the history of
-  // visited elements, which every move writes.
+  // visited elements, which every move writes, and the store journal that logs it.
   static std::vector<std::string> Changed(const TFiles& before, const TFiles& after) {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : after)
@@ -45,6 +45,7 @@ class ElementWindowForm : public ElementWindowFormTest {
     for (const auto& [name, bytes] : before)
       if (!after.count(name)) names.push_back(name);
     std::erase(names, std::filesystem::path("info/history.sub").string());
+    std::erase(names, std::filesystem::path("info/undo.jnl").string());
     return names;
   }
 };

@@ -65,6 +65,14 @@ struct ElementWindowInProgramTest : ::testing::Test {
   static void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
+  // The program past its start: the element window active, the messages of the opening
+  // handled (they show the collection's element of the last session).
+  static bool Started(test::TWholeProgram& program) {
+    program.element->activateWindow();
+    if (!QTest::qWaitForWindowActive(program.element)) return false;
+    Settle();
+    return program.element->Core().DisplayedElement() != 0;
+  }
   // The level and access the user of these cases works at.
   static void Professional() {
     Settings().level = 3;
@@ -198,7 +206,9 @@ TEST_F(ElementWindowInProgramTest, EveryMenuKeyReachesItsCommandFromAComponentBe
       Settle();
       TEditedText edited(*program.element);
       ASSERT_TRUE(edited.Start()) << where;
-      std::u16string expected = kText;
+      // The marks typed in the layouts before were saved with the text.
+      const std::u16string before = edited.Text();
+      std::u16string expected = kText + std::u16string(std::count(before.begin(), before.end(), u'#'), u'#');
       for (const Key& k : keys) {
         edited.SelectFoxtrot();
         ran.clear();
@@ -271,6 +281,7 @@ TEST_F(ElementWindowInProgramTest, TreeAddItemShowsTheQuestionAndAnswerLayout) {
   test::TWholeProgram program;
   TDatabase& db = program.main.Shell().Database();
   Professional();
+  ASSERT_TRUE(Started(program));
   struct Row {
     const char* name;
     TElementType type;
@@ -307,6 +318,7 @@ TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
   test::TWholeProgram program;
   TDatabase& db = program.main.Shell().Database();
   Professional();
+  ASSERT_TRUE(Started(program));
   const std::int32_t article = AddArticle(db, ctRTF);
   TElWind& w = program.element->Core();
   w.GoToElement(article);
@@ -321,14 +333,20 @@ TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
   ASSERT_NE(registry, nullptr);
   program.main.Commands().Run(TMenuCommand::ToolsWorkload);
   ASSERT_NE(TWorkload::Instance(), nullptr);
-  TComponentControl* text = w.Components().Control(1);
-  ASSERT_NE(text, nullptr);
-  text->SetTextSelection(6, 5);
 
   w.ExecuteEscProcedure();
   Settle();
   EXPECT_FALSE(search->isVisible()) << "the text search goes first";
   EXPECT_NE(RegistryWindow(rkText), nullptr);
+  // The search left the text being edited: the next step ends the editing.
+  ASSERT_EQ(w.Components().GetComponentState(1), emEditing);
+  w.ExecuteEscProcedure();
+  Settle();
+  EXPECT_EQ(w.Components().GetComponentState(1), emPresentation);
+  EXPECT_NE(RegistryWindow(rkText), nullptr);
+  TComponentControl* text = w.Components().Control(1);
+  ASSERT_NE(text, nullptr);
+  text->SetTextSelection(6, 5);
   w.ExecuteEscProcedure();
   Settle();
   EXPECT_TRUE(QTest::qWaitFor([] { return RegistryWindow(rkText) == nullptr; }, 20000)) << "then the registry windows";
