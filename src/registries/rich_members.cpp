@@ -1,6 +1,11 @@
 // RTF and HTML members of the text registry, and stylesheet files.
 #include "registries/rich_members.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,9 +23,11 @@
 #include "foundation/reporting.h"
 #include "foundation/rtf.h"
 #include "foundation/strings.h"
+#include "foundation/store_journal.h"
 #include "foundation/stylesheets.h"
 #include "foundation/system_info.h"
 #include "foundation/text_search.h"
+#include "platform/contained_files.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 
@@ -67,31 +74,43 @@ int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uin
 
 std::string RtfPoolFile(const TRegistry& registry) { return RegistryFolder(registry) + ".rtf"; }
 
+namespace {
+
+// The pool's bytes from a 1-based position, as many as it holds up to the length; the pool
+// is opened beneath the collection's folder. False when it cannot be opened.
+bool ReadPoolBytes(const std::string& pool, std::int32_t position, std::int32_t length, std::string& bytes) {
+  const int fd = OpenCollectionFile(pool, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.assign(static_cast<std::size_t>(length), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(position - 1) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return true;
+}
+
+}  // namespace
+
 std::string ReadMemberRTF(TRegistry& registry, std::int32_t member) {
   if (member <= 0 || registry.GetMemberFormat(member) != mfRtf) return {};
   const std::int32_t position = registry.GetFilespaceSlot(member);
   const std::int32_t length = registry.GetSlotData(member);
   if (position <= 0 || length <= 0) return {};
-  std::ifstream pool(RtfPoolFile(registry), std::ios::binary);
-  if (!pool) return {};
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  pool.seekg(position - 1);
-  pool.read(bytes.data(), length);
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(pool.gcount(), 0)));
+  std::string bytes;
+  if (!ReadPoolBytes(RtfPoolFile(registry), position, length, bytes)) return {};
   return bytes;
 }
 
 bool ExtractRTFFile(const std::string& pool, std::int32_t position, const std::string& target, std::int32_t length) {
   try {
     std::string bytes;
-    if (position > 0 && length > 0) {
-      std::ifstream in(pool, std::ios::binary);
-      if (!in) throw std::runtime_error("Cannot open " + pool);
-      bytes.resize(static_cast<std::size_t>(length));
-      in.seekg(position - 1);
-      in.read(bytes.data(), length);
-      bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    }
+    if (position > 0 && length > 0 && !ReadPoolBytes(pool, position, length, bytes))
+      throw std::runtime_error("Cannot open " + pool);
     CreateDirectoryPath(fs::path(target).parent_path().string());
     std::string failure;
     if (!ReplaceWholeFile(target, bytes, failure)) throw std::runtime_error(failure);
@@ -131,16 +150,17 @@ bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, c
       if (poolSize + bytes.size() > 0x7FFFFFFFu) throw std::runtime_error("The RTF pool is full");
       position = static_cast<std::int32_t>(poolSize) + 1;
     }
-    // The bytes go to the pool first, so that the member never points at bytes that were
-    // not written.
+    // The pool's bytes and the member's place in it are one store operation: after a kill
+    // or a power loss the member points at the old text or at the new one, whole. The pool
+    // is opened beneath the collection's folder, never through a link out of it.
+    TStoreOperation operation;
     {
-      if (!FileFound(pool)) CreateEmptyFile(pool);
-      std::fstream out(pool, std::ios::binary | std::ios::in | std::ios::out);
-      if (!out) throw std::runtime_error("Cannot open " + pool);
-      out.seekp(position - 1);
-      out.write(bytes.data(), size);
-      out.flush();
-      if (!out) throw std::runtime_error("Cannot write " + pool);
+      const int fd = OpenCollectionFile(pool, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) throw std::runtime_error("Cannot open " + pool + "\r\n" + std::strerror(errno));
+      const bool written = StoreWriteAt(pool, fd, bytes.data(), bytes.size(), std::int64_t{position} - 1);
+      const int error = errno;
+      ::close(fd);
+      if (!written) throw std::runtime_error("Cannot write " + pool + "\r\n" + std::strerror(error));
     }
     registry.SetFilespaceSlot(member, position);
     registry.SetSlotData(member, size);

@@ -9,6 +9,7 @@
 #include "collection/filespace.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
+#include "foundation/store_journal.h"
 #include "foundation/stylesheets.h"
 #include "registries/member_commands.h"
 
@@ -94,6 +95,30 @@ TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded("{\\rtf1 x}", 100), false));
   EXPECT_EQ(boxes.shown.size(), 1u);
   EXPECT_FALSE(IntegrateRTFFile(db, Texts(), 0, home.File("none.rtf"), false));
+}
+
+// The pool's new bytes go through the store journal with the member's place, so that a
+// kill or a power loss leaves the member on its old document or its new one; a pool that
+// is a link out of the collection is refused and what it points at left as it was.
+TEST_F(RichMembers, ThePoolIsWrittenThroughTheJournalAndNeverThroughALinkOut) {
+  ASSERT_FALSE(BoundStoreJournal().empty());
+  const std::int32_t a = Texts().AddText(u"journalled");
+  const std::string rtf = Padded(PlainTextToRtf(u"journalled pool text"), 300);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), a, rtf, false));
+  EXPECT_NE(ReadTextFile(BoundStoreJournal()).find("journalled pool text"), std::string::npos)
+      << "the pool was written outside the journal";
+
+  const std::string pool = RtfPoolFile(Texts());
+  const std::string outside = WriteFile("outside.rtf", "kept as it was");
+  fs::remove(pool);
+  fs::create_symlink(outside, pool);
+  const std::int32_t b = Texts().AddText(u"second");
+  boxes.shown.clear();
+  EXPECT_FALSE(IntegrateRTFText(db, Texts(), b, Padded(PlainTextToRtf(u"second"), 200), false));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(ReadTextFile(outside), "kept as it was");
+  EXPECT_NE(Texts().GetMemberFormat(b), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), a), "") << "the pool was read through a link out of the collection";
 }
 
 TEST_F(RichMembers, AnRtfFileBecomesAMemberNamedByItsText) {
