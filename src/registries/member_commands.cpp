@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "collection/database.h"
 #include "collection/filespace.h"
@@ -230,8 +229,10 @@ std::int32_t ExtractCheckedMembers(TRegistry& registry, const std::vector<std::u
       result.AddElement(member, true);
   }
   registry.FreeSubset(k);
-  // The empty file stays when nothing was checked.
-  if (result.Count() == 0) std::ofstream(registry.SubsetFileName(k), std::ios::binary | std::ios::trunc);
+  // The empty file stays when nothing was checked (replaced in place, as the store's files
+  // are: a link where it stands is replaced, never written through).
+  std::string failure;
+  if (result.Count() == 0) ReplaceWholeFile(registry.SubsetFileName(k), std::string(), failure);
   else result.SaveToFile(registry.SubsetFileName(k));
   return result.Count();
 }
@@ -309,7 +310,8 @@ bool SortRegistry(TDatabase& db, TRegistry& registry, int mode) {
     progress.Box().ShowText("Sorting");
     members.SortQueue(keys);
     const std::string file = SortResultFile(registry);
-    if (members.Count() == 0) std::ofstream(file, std::ios::binary | std::ios::trunc);
+    std::string failure;
+    if (members.Count() == 0) ReplaceWholeFile(file, std::string(), failure);
     else members.SaveToFile(file);
     return true;
   } catch (const std::exception&) {

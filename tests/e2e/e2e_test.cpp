@@ -293,6 +293,31 @@ class EndToEndTest : public ::testing::Test {
     }, timeout);
   }
 
+  // Waits until the program's web engine has started its helper process, then until the
+  // program is idle again.
+  bool WaitForWebEngine(std::chrono::milliseconds timeout = 30s) {
+    if (program_ <= 0) return false;
+    const std::string parent = std::to_string(program_);
+    const bool started = WaitFor([&] {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t close = line.rfind(')');
+        const std::size_t open = line.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == parent && line.compare(open + 1, 9, "QtWebEngi") == 0) return true;
+      }
+      return false;
+    }, timeout);
+    WaitForProgramIdle();
+    return started;
+  }
+
   // The window is mapped and holds the input focus, and the program has taken the
   // focus change: keys go to it from now on, as when the user types.
   bool Focus(const std::string& window) {
@@ -402,8 +427,13 @@ constexpr double kContentsX = 40, kContentsY = 34;
 std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindow, const std::string& question) {
   Focus(elementWindow);
   Keys("alt+a");  // Edit: "Add a new &item"
-  const std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   if (window.empty()) return window;
+  // The first HTML component the program shows starts the web engine, and the toolkit
+  // then makes the element window again (a new window, without the focus) to draw the
+  // component's view: that is waited for, and the window found again by its title.
+  WaitForWebEngine();
+  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   // The display, without a window manager, gives the focus late: it is waited for.
   Focus(window);
   ClickIn(window, kQuestionX, kQuestionY);
@@ -617,8 +647,10 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // An item in it: its window names the new collection's root.
   Focus(window);
   Keys("alt+a");
-  const std::string item = WaitForWindow("^Child: Fresh", 10s);
+  std::string item = WaitForWindow("^Child: Fresh", 10s);
   ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
+  WaitForWebEngine();  // the element window made again for the item's HTML components
+  item = WaitForWindow("^Child: Fresh", 10s);
   Focus(item);
   ClickIn(item, kQuestionX, kQuestionY);
   Type("Capital of Spain");
@@ -1222,6 +1254,8 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
   window = WaitForWindow("^Water boils", 15s);
   ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
+  WaitForWebEngine();  // the element window made again for the article's HTML component
+  window = WaitForWindow("^Water boils", 15s);
   Focus(window);
   Keys("ctrl+e");  // editing: the caret goes into the text
   // Selects `length` characters from `start` of the article's text, with the keyboard.
