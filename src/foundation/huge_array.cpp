@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -304,16 +303,23 @@ bool THugeArray::SaveImage(const std::string& fileName, const std::vector<std::i
 }
 
 int THugeArray::ReadFile(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) {
+  // The file is opened (or made) beneath the collection's folder: a link that leads out of
+  // it is refused, never read nor made at its far end.
+  const int fd = OpenCollectionFile(fileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
     if (AccessMode() == amRead) return 0;
-    std::FILE* created = std::fopen(fileName.c_str(), "ab");
-    if (!created) throw LastSystemError();
-    std::fclose(created);
+    const int created = OpenCollectionFile(fileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (created < 0) throw LastSystemError();
+    ::close(created);
     return 0;
   }
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) throw LastSystemError();
+  if (fd < 0) throw LastSystemError();
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    const std::system_error error = LastSystemError();
+    ::close(fd);
+    throw error;
+  }
   struct stat st {};
   if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;

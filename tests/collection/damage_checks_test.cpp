@@ -174,6 +174,11 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
          fs::create_symlink(t.home.File("outside.dat"), t.File("info/RepetitionHist.dat"));
        },
        "info/RepetitionHist.dat leads outside the collection folder"},
+      {"queue leading nowhere outside", [](DamageChecksTest& t) {
+         fs::remove(t.File("info/intact.dat"));
+         fs::create_symlink(t.home.File("made-outside.dat"), t.File("info/intact.dat"));
+       },
+       "info/intact.dat leads outside the collection folder"},
       {"folder leading out", [](DamageChecksTest& t) {
          fs::create_directories(t.home.File("elsewhere"));
          fs::create_directory_symlink(t.home.File("elsewhere"), t.File("evil"));
@@ -224,6 +229,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
     if (fs::exists(home.File("outside.dat"))) {
       EXPECT_EQ(test::ReadBytes(home.File("outside.dat")), "not the program's");
     }
+    EXPECT_FALSE(fs::exists(home.File("made-outside.dat"))) << "a file was made through a link out";
     if (fs::exists(home.File("elsewhere"))) {
       EXPECT_TRUE(fs::is_empty(home.File("elsewhere")));
     }

@@ -105,7 +105,12 @@ TContents::TContents(TDatabase& db, TContentsWindowServices services, TContents*
 
 TContents::~TContents() {
   if (second_) delete second_.data();
-  // The view goes before the model, and the model before the tree it shows.
+  // The view goes before the model, and the model before the tree it shows. Its events
+  // stop reaching this window first: while it is taken apart it is a view no longer.
+  if (view_) {
+    view_->removeEventFilter(this);
+    view_->viewport()->removeEventFilter(this);
+  }
   delete view_;
   view_ = nullptr;
   delete model_;
