@@ -153,18 +153,19 @@ bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, c
     // The pool's bytes and the member's place in it are one store operation: after a kill
     // or a power loss the member points at the old text or at the new one, whole. The pool
     // is opened beneath the collection's folder, never through a link out of it.
-    TStoreOperation operation;
+    // The operation is committed before the warning below waits for the user.
     {
+      TStoreOperation operation;
       const int fd = OpenCollectionFile(pool, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       if (fd < 0) throw std::runtime_error("Cannot open " + pool + "\r\n" + std::strerror(errno));
       const bool written = StoreWriteAt(pool, fd, bytes.data(), bytes.size(), std::int64_t{position} - 1);
       const int error = errno;
       ::close(fd);
       if (!written) throw std::runtime_error("Cannot write " + pool + "\r\n" + std::strerror(error));
+      registry.SetFilespaceSlot(member, position);
+      registry.SetSlotData(member, size);
+      registry.SetMemberFormat(member, mfRtf);
     }
-    registry.SetFilespaceSlot(member, position);
-    registry.SetSlotData(member, size);
-    registry.SetMemberFormat(member, mfRtf);
     if (size < 100)
       ReportWarning("Warning! RTF file is only " + std::to_string(size) + " bytes long!\r\n" +
                     registry.DescribeMember(member));
