@@ -1,4 +1,4 @@
-// Mercy rescheduling on generated collections of a million and of three million elements:
+// Mercy rescheduling on generated collections of one, three and ten million elements:
 // the plan over the outstanding workload and the run that spreads every outstanding
 // repetition over 30 days, ordered by the criteria (mode 0) or kept in sequence (mode 2).
 // Target: under 2 s at a million elements. Each run starts from a freshly generated collection.
@@ -37,7 +37,7 @@ void BM_MercyOutstanding(benchmark::State& state) {
   state.counters["rescheduled"] = moved;
 }
 BENCHMARK(BM_MercyOutstanding)
-    ->ArgsProduct({{1000000, 3000000}, {0, 2}})
+    ->ArgsProduct({{1000000, 3000000, 10000000}, {0, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -9,8 +9,9 @@
 // averages and distributions empty, which the repair fills (17 corrections). With
 // QV_KEEP_REPORT=<file> the report of the last run is kept there.
 //
-// Run by hand: build/bench/bench_repair (about a minute and a half, most of it making
-// the collections).
+// Run by hand: build/bench/bench_repair, or one size with --benchmark_filter (the ten
+// million elements take several minutes and about 2 GB of disk, most of it the copy
+// made before the repair). Target: the basic checkup under 10 s at a million elements.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -131,7 +132,7 @@ void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
 // tasklists, filespace, lexicon and repetition history.
 void BM_RepairAllPhases(benchmark::State& state) { RunRepair(state, 0, true); }
 
-BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairAllPhases)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,35 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 }  // namespace
 
+// ---- Bulk memory ------------------------------------------------------------------------------
+
+namespace {
+// Requests from this size on are mapped on their own.
+constexpr std::size_t kBulkMapped = 1 << 20;
+}  // namespace
+
+void* AllocateBulkMemory(std::size_t bytes) {
+  if (bytes < kBulkMapped) return ::operator new(bytes);
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  // A hint: a system without it makes the pages present on first use. (Huge pages are
+  // not asked for: making room for them can stall far longer than the faults they save.)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+  return memory;
+}
+
+void FreeBulkMemory(void* memory, std::size_t bytes) {
+  if (memory == nullptr) return;
+  if (bytes < kBulkMapped) {
+    ::operator delete(memory);
+    return;
+  }
+  ::munmap(memory, bytes);
+}
+
 // ---- TRecordFile -------------------------------------------------------------------------------
 
 TRecordFile::~TRecordFile() {
@@ -60,6 +90,7 @@ bool TRecordFile::FailErrno() { return Fail(ErrnoText(errno)); }
 
 bool TRecordFile::Open(const std::string& path, bool readOnly) {
   if (fd_ >= 0) Close();
+  DropBlocks();
   path_ = path;
   error_.clear();
   const int fd = OpenCollectionFile(path, readOnly ? O_RDONLY : O_RDWR);
@@ -78,6 +109,7 @@ bool TRecordFile::Close() {
   FlushBatch();
   FlushCache();
   DropCache();
+  DropBlocks();
   cacheDepth_ = 0;
   const int result = ::close(fd_);
   fd_ = -1;
@@ -91,12 +123,16 @@ std::int64_t TRecordFile::RecordCount() {
   }
   if (batching_) return static_cast<std::int64_t>(dirty_.size());
   if (cacheDepth_ > 0) return cachedCount_;
+  // Block reads know the count from the first look on, as the writes change it.
+  if (blockDepth_ > 0 && knownCount_ >= 0) return knownCount_;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     FailErrno();
     return -1;
   }
-  return static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(recordSize_);
+  const std::int64_t count = static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(recordSize_);
+  if (blockDepth_ > 0) knownCount_ = count;
+  return count;
 }
 
 bool TRecordFile::BeginBatch() {
@@ -104,9 +140,11 @@ bool TRecordFile::BeginBatch() {
   // The batch reads the file: what the cache holds goes there first.
   if (!FlushCache()) return false;
   DropCache();
+  DropBlocks();
   const std::int64_t count = RecordCount();
   if (count < 0) return false;
-  image_.assign(static_cast<std::size_t>(count) * recordSize_, '\0');
+  image_.clear();
+  image_.resize(static_cast<std::size_t>(count) * recordSize_);
   std::size_t done = 0;
   while (done < image_.size()) {
     const ssize_t n = ::pread(fd_, image_.data() + done, image_.size() - done, static_cast<off_t>(done));
@@ -132,6 +170,7 @@ bool TRecordFile::FlushBatch() {
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
   bool ok = true;
   const std::size_t count = dirty_.size();
+  DropBlocks();
   TStoreWriteGroup group;
   for (std::size_t i = 0; i < count && ok;) {
     if (!dirty_[i]) {
@@ -191,6 +230,7 @@ char* TRecordFile::CachedRecord(std::int64_t index) {
 
 bool TRecordFile::FlushCache() {
   if (changed_.empty()) return true;
+  DropBlocks();
   std::sort(changed_.begin(), changed_.end());
   // Changed records closer than this many records, with only records the cache holds
   // between them, go out as one write.
@@ -251,6 +291,10 @@ bool TRecordFile::Read(std::int64_t index, void* record) {
       return true;
     }
   }
+  if (blockDepth_ > 0 && ReadFromBlock(index, record)) {
+    if (cacheDepth_ > 0) Keep(index, record, false);
+    return true;
+  }
   const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
   auto* bytes = static_cast<char*>(record);
   std::size_t done = 0;
@@ -287,7 +331,7 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
   if (index > count) return Fail("Write beyond end of file");
   if (batching_) {
     if (index == count) {
-      image_.append(recordSize_, '\0');
+      image_.resize(image_.size() + recordSize_);
       dirty_.push_back(false);
     }
     std::memcpy(image_.data() + static_cast<std::size_t>(index) * recordSize_, record, recordSize_);
@@ -301,9 +345,126 @@ bool TRecordFile::Write(std::int64_t index, const void* record) {
   }
   // Every record written goes through the collection's journal, so that an operation
   // that writes several records and files is undone whole when it was cut short.
-  if (!StoreWriteAt(path_, fd_, record, recordSize_, index * static_cast<std::int64_t>(recordSize_)))
-    return FailErrno();
+  if (!StoreWriteAt(path_, fd_, record, recordSize_, index * static_cast<std::int64_t>(recordSize_))) {
+    // What reached the file is not known: the blocks are read again.
+    const int error = errno;
+    DropBlocks();
+    return Fail(ErrnoText(error));
+  }
+  if (index == knownCount_) ++knownCount_;
+  WrittenToBlock(index, record);
   return true;
+}
+
+// ---- Block reads ----------------------------------------------------------------------------------
+
+namespace {
+// A block of the file read at once, and how many blocks are kept at most.
+constexpr std::size_t kReadBlockBytes = 128 * 1024;
+constexpr std::size_t kKeptReadBlocks = 64;
+}  // namespace
+
+void TRecordFile::BeginBlockReads() { ++blockDepth_; }
+
+void TRecordFile::EndBlockReads() {
+  if (blockDepth_ == 0) return;
+  if (--blockDepth_ == 0) DropBlocks();
+}
+
+void TRecordFile::DropBlocks() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  blockBytes_.clear();
+  blockBytes_.shrink_to_fit();
+  blockSlotsMade_ = 0;
+  blockSlots_.clear();
+  lastBlock_ = 0;
+  knownCount_ = -1;
+}
+
+std::int64_t TRecordFile::BlockRecords() const {
+  return static_cast<std::int64_t>(std::max<std::size_t>(1, kReadBlockBytes / recordSize_));
+}
+
+char* TRecordFile::BlockData(std::size_t slot) {
+  return blockBytes_.data() + slot * static_cast<std::size_t>(BlockRecords()) * recordSize_;
+}
+
+TRecordFile::TReadBlock* TRecordFile::BlockOf(std::int64_t index) {
+  const std::int64_t per = BlockRecords();
+  const std::int64_t number = index / per;
+  if (lastBlock_ < blocks_.size() && blocks_[lastBlock_].number == number) return &blocks_[lastBlock_];
+  if (const auto found = blockSlots_.find(number); found != blockSlots_.end()) {
+    lastBlock_ = found->second;
+    return &blocks_[lastBlock_];
+  }
+  // The room for the blocks, made at the first: as many as the file has, up to the bound.
+  if (blockSlotsMade_ == 0) {
+    const std::int64_t records = std::max<std::int64_t>(RecordCount(), 0);
+    blockSlotsMade_ = std::min<std::size_t>(kKeptReadBlocks, static_cast<std::size_t>(records / per) + 2);
+    blockBytes_.resize(blockSlotsMade_ * static_cast<std::size_t>(per) * recordSize_);
+    blocks_.reserve(blockSlotsMade_);
+  }
+  // A slot for the block: a new one below the bound, else the least recently used.
+  std::size_t slot = blocks_.size();
+  if (slot < blockSlotsMade_) {
+    blocks_.emplace_back();
+  } else {
+    slot = 0;
+    for (std::size_t k = 1; k < blocks_.size(); ++k)
+      if (blocks_[k].used < blocks_[slot].used) slot = k;
+    blockSlots_.erase(blocks_[slot].number);
+  }
+  TReadBlock& block = blocks_[slot];
+  block.number = -1;
+  block.count = 0;
+  char* bytes = BlockData(slot);
+  const std::size_t size = static_cast<std::size_t>(per) * recordSize_;
+  const off_t offset = static_cast<off_t>(number * per * static_cast<std::int64_t>(recordSize_));
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd_, bytes + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    // A failed read leaves the slot empty: the record is read on its own and its
+    // failure told from there.
+    if (n < 0) return nullptr;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  block.number = number;
+  block.count = static_cast<std::int64_t>(got / recordSize_);
+  blockSlots_[number] = slot;
+  lastBlock_ = slot;
+  return &block;
+}
+
+bool TRecordFile::ReadFromBlock(std::int64_t index, void* record) {
+  TReadBlock* block = BlockOf(index);
+  if (!block) return false;
+  block->used = ++blockClock_;
+  const std::int64_t at = index - block->number * BlockRecords();
+  if (at >= block->count) return false;
+  std::memcpy(record, BlockData(static_cast<std::size_t>(block - blocks_.data())) + static_cast<std::size_t>(at) * recordSize_,
+              recordSize_);
+  return true;
+}
+
+void TRecordFile::WrittenToBlock(std::int64_t index, const void* record) {
+  if (blocks_.empty()) return;
+  const std::int64_t per = BlockRecords();
+  const auto found = blockSlots_.find(index / per);
+  if (found == blockSlots_.end()) return;
+  TReadBlock& block = blocks_[found->second];
+  const std::int64_t at = index - block.number * per;
+  if (at > block.count) {
+    // The file grew past the block some other way: it is read again when needed.
+    blockSlots_.erase(found);
+    block.number = -1;
+    block.count = 0;
+    return;
+  }
+  std::memcpy(BlockData(found->second) + static_cast<std::size_t>(at) * recordSize_, record, recordSize_);
+  if (at == block.count) ++block.count;
 }
 
 TRecordBatch::TRecordBatch(TDatabase& db) : db_(db) {
@@ -317,6 +478,20 @@ TRecordBatch::~TRecordBatch() {
   if (!db_.ElementFile().FlushBatch()) ReportError("Cannot write item information");
   if (!db_.WorkloadFile().FlushBatch()) ReportError("Cannot write the workload file");
   db_.CloseWorkloadFile(workloadOpened_);
+  db_.CloseElementFile(elementOpened_);
+}
+
+TBlockReads::TBlockReads(TDatabase& db) : db_(db) {
+  db_.OpenElementFile(elementOpened_);
+  db_.OpenContentsFile(contentsOpened_);
+  db_.ElementFile().BeginBlockReads();
+  db_.ContentsFile().BeginBlockReads();
+}
+
+TBlockReads::~TBlockReads() {
+  db_.ContentsFile().EndBlockReads();
+  db_.ElementFile().EndBlockReads();
+  db_.CloseContentsFile(contentsOpened_);
   db_.CloseElementFile(elementOpened_);
 }
 

@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "collection/records.h"
@@ -44,6 +46,35 @@ struct TItemOptimizationData;
 struct TCategoryRecord;
 struct TTasklistRecord;
 struct TTaskRecord;
+
+// Memory for a whole record file held at once (a batch's image, the kept read blocks).
+// Large requests are mapped on their own and made present at once: a pass over a large
+// file then does not stop at every page it touches first. Elements are left
+// uninitialized until they are written.
+void* AllocateBulkMemory(std::size_t bytes);
+void FreeBulkMemory(void* memory, std::size_t bytes);
+template <typename T>
+struct TBulkAllocator {
+  using value_type = T;
+  TBulkAllocator() = default;
+  template <typename U>
+  TBulkAllocator(const TBulkAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateBulkMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { FreeBulkMemory(p, n * sizeof(T)); }
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const TBulkAllocator<U>&) const {
+    return true;
+  }
+};
+using TBulkBytes = std::vector<char, TBulkAllocator<char>>;
 
 // A file of fixed-size records, like a typed file: record i lies at i x record size.
 // Every operation tells whether it succeeded; the reason of a failure is in LastError().
@@ -99,6 +130,18 @@ class TRecordFile {
   bool FlushCache();
   bool Caching() const { return cacheDepth_ > 0; }
 
+  // Block reads, for a pass over much of the file (a walk of the tree, a check of every
+  // record): a record is read with the block of its neighbours, and the blocks read are
+  // kept (the least recently used let go beyond a bound), so that the pass costs a read
+  // per block instead of one per record. A record the kept block does not hold whole (at
+  // a short or damaged end of the file) is read on its own, as without blocks. Writes
+  // through this object keep the blocks as the file is; a change made to the file in any
+  // other way is followed by DropBlocks. Nests; the blocks go at the outermost end.
+  void BeginBlockReads();
+  void EndBlockReads();
+  void DropBlocks();
+  bool BlockReading() const { return blockDepth_ > 0; }
+
  private:
   bool Fail(const std::string& error);
   bool FailErrno();
@@ -114,7 +157,7 @@ class TRecordFile {
   std::string error_;
   // The batch: the file's records in memory and which of them changed.
   bool batching_ = false;
-  std::string image_;
+  TBulkBytes image_;
   std::vector<bool> dirty_;
   // The cache: the records met, by index, in slots of `cached_`; the indexes of the
   // changed ones; the file's record count as it will be after the flush.
@@ -124,6 +167,29 @@ class TRecordFile {
   std::vector<bool> cachedDirty_;
   std::vector<std::int64_t> changed_;
   std::int64_t cachedCount_ = 0;
+  // The blocks: block b holds the records from b x BlockRecords(), `count` of them whole.
+  // The bytes of a block lie in `blockBytes_` at its slot.
+  struct TReadBlock {
+    std::int64_t number = -1;
+    std::int64_t count = 0;
+    std::uint64_t used = 0;
+  };
+  char* BlockData(std::size_t slot);
+  std::int64_t BlockRecords() const;
+  // The kept block with the record, read when it is not kept; nullptr on a read failure.
+  TReadBlock* BlockOf(std::int64_t index);
+  bool ReadFromBlock(std::int64_t index, void* record);
+  // A record written to the file: the kept block that holds it follows.
+  void WrittenToBlock(std::int64_t index, const void* record);
+  int blockDepth_ = 0;
+  std::vector<TReadBlock> blocks_;
+  TBulkBytes blockBytes_;
+  std::size_t blockSlotsMade_ = 0;
+  std::unordered_map<std::int64_t, std::size_t> blockSlots_;
+  std::size_t lastBlock_ = 0;
+  std::uint64_t blockClock_ = 0;
+  // The record count while block reads are on; -1 until it is looked up.
+  std::int64_t knownCount_ = -1;
 };
 
 // Batched writing of the element and workload files for the life of the object (see
@@ -139,6 +205,33 @@ class TRecordBatch {
   TDatabase& db_;
   bool elementOpened_ = false;
   bool workloadOpened_ = false;
+};
+
+// Block reads of one open record file for the life of the object.
+class TBlockReadScope {
+ public:
+  explicit TBlockReadScope(TRecordFile& file) : file_(file) { file_.BeginBlockReads(); }
+  ~TBlockReadScope() { file_.EndBlockReads(); }
+  TBlockReadScope(const TBlockReadScope&) = delete;
+  TBlockReadScope& operator=(const TBlockReadScope&) = delete;
+
+ private:
+  TRecordFile& file_;
+};
+
+// Block reads of the element and tree files for the life of the object (see
+// TRecordFile::BeginBlockReads); the files stay open.
+class TBlockReads {
+ public:
+  explicit TBlockReads(TDatabase& db);
+  ~TBlockReads();
+  TBlockReads(const TBlockReads&) = delete;
+  TBlockReads& operator=(const TBlockReads&) = delete;
+
+ private:
+  TDatabase& db_;
+  bool elementOpened_ = false;
+  bool contentsOpened_ = false;
 };
 
 // Cached writing of the element, tree and workload files for the life of the object

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -46,6 +47,9 @@
 namespace qv {
 
 namespace {
+
+// Branches larger than this are walked with block reads of the tree file.
+constexpr std::int64_t kBlockReadBranch = 256;
 
 const char* const kRepairAdvice = "Use File : Repair collection";
 
@@ -486,6 +490,9 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
       return true;
     }
     const std::int64_t total = std::int64_t{descendants} + 1;
+    // A large branch is walked with the tree file read a block at a time.
+    std::optional<TBlockReadScope> blocks;
+    if (total > kBlockReadBranch) blocks.emplace(contentsFile_);
     std::unique_ptr<TProgressBox> box;
     if (total > 100) {
       box = std::make_unique<TProgressBox>();

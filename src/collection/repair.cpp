@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "collection/format_upgrade.h"
 #include "collection/history_validation.h"
@@ -177,11 +178,17 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
   box.Start("Collection integrity check and repairs", EstimateWork());
   box.ShowText("Checking " + IntToStr(elementCount_) + " records");
   try {
-    if (o.basic && !cancelled_) RecoverElements();
-    if (o.basic && !cancelled_) RecoverContents();
-    if (o.basic && !cancelled_) VerifyPriorityQueue();
-    if (o.basic && !cancelled_) RecoverSchedule();
-    if (o.basic && !cancelled_) VerifyDistributions();
+    {
+      // The basic checkup passes over every record: the element and tree files are read
+      // a block at a time.
+      std::optional<TBlockReads> blocks;
+      if (o.basic) blocks.emplace(*this);
+      if (o.basic && !cancelled_) RecoverElements();
+      if (o.basic && !cancelled_) RecoverContents();
+      if (o.basic && !cancelled_) VerifyPriorityQueue();
+      if (o.basic && !cancelled_) RecoverSchedule();
+      if (o.basic && !cancelled_) VerifyDistributions();
+    }
     if (o.registries && !cancelled_) RecoverRegistries();
     if (o.filespace && !cancelled_) RecoverFilespace();
     if (o.lexicon && !cancelled_) RebuildLexicon();

@@ -80,6 +80,7 @@ void TRDatabase::RecoverElements() {
         std::filesystem::file_size(ElementFile().Path()) > whole) {
       ReportProblem("Incomplete last record removed from elinfo.dat\r\n   Element: " + Num(records + 1));
       std::filesystem::resize_file(ElementFile().Path(), whole);
+      ElementFile().DropBlocks();
     }
     for (std::int32_t n = 1; n <= elementCount_; ++n) {
       ++progressPosition_;

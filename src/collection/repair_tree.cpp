@@ -189,6 +189,7 @@ void TRDatabase::CutContentsFile() {
                 "Element number: " + Num(elementCount_));
   std::error_code ec;
   std::filesystem::resize_file(ContentsFile().Path(), std::uintmax_t{sizeof(TContentsNode)} * elementCount_, ec);
+  ContentsFile().DropBlocks();
   if (ec) ReportError("Cannot shorten contents.dat\r\n" + ec.message());
 }
 

@@ -293,6 +293,71 @@ TEST_F(DatabaseFilesTest, WritesAppendOneRecordAtMostAndNeverLeaveAGap) {
   EXPECT_EQ(db.GetElementCount(), 2);
 }
 
+// Block reads give what reads of single records give: across block boundaries, after
+// blocks were let go, at a cut-short last record and beyond the end, and after writes
+// through the file (over a kept record, and an append over the cut-short end).
+TEST_F(DatabaseFilesTest, BlockReadsGiveWhatSingleReadsGive) {
+  constexpr std::size_t kSize = 37;
+  // More records than the kept blocks hold, then ten bytes of a record cut short.
+  constexpr std::int64_t kRecords = 260000;
+  auto recordOf = [](std::int64_t i, char salt) {
+    std::string r(kSize, '\0');
+    for (std::size_t k = 0; k < kSize; ++k) r[k] = static_cast<char>((i * 31 + static_cast<std::int64_t>(k) + salt) % 251);
+    return r;
+  };
+  std::string bytes;
+  bytes.reserve(kRecords * kSize + 10);
+  for (std::int64_t i = 0; i < kRecords; ++i) bytes += recordOf(i, 0);
+  bytes += std::string(10, '\x7f');
+  const std::string path = home.File("records.dat");
+  test::WriteBytes(path, bytes);
+
+  TRecordFile file(kSize);
+  ASSERT_TRUE(file.Open(path, false));
+  file.BeginBlockReads();
+  std::string record(kSize, '\0');
+  auto expectRecord = [&](std::int64_t i) {
+    ASSERT_TRUE(file.Read(i, record.data())) << i;
+    ASSERT_EQ(record, bytes.substr(static_cast<std::size_t>(i) * kSize, kSize)) << i;
+  };
+  for (std::int64_t i = 0; i < kRecords; ++i) expectRecord(i);
+  std::uint64_t x = 12345;
+  for (int k = 0; k < 20000; ++k) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    expectRecord(static_cast<std::int64_t>((x >> 33) % kRecords));
+  }
+  for (const std::int64_t beyond : {kRecords, kRecords + 1, kRecords + 5000}) {
+    EXPECT_FALSE(file.Read(beyond, record.data())) << beyond;
+    EXPECT_EQ(file.LastError(), "Read beyond end of file");
+  }
+  EXPECT_EQ(file.RecordCount(), kRecords);
+
+  const std::string over = recordOf(5, 9);
+  const std::string appended = recordOf(kRecords, 9);
+  ASSERT_TRUE(file.Write(5, over.data()));
+  ASSERT_TRUE(file.Write(kRecords, appended.data()));
+  bytes.replace(5 * kSize, kSize, over);
+  bytes.resize(kRecords * kSize);
+  bytes += appended;
+  EXPECT_EQ(file.RecordCount(), kRecords + 1);
+  expectRecord(5);
+  expectRecord(kRecords);
+  for (std::int64_t i = 0; i < kRecords + 1; i += 997) expectRecord(i);
+  expectRecord(5);
+  file.EndBlockReads();
+  EXPECT_EQ(test::ReadBytes(path), bytes);
+
+  // A file cut short some other way is read as it now is once the blocks are dropped.
+  file.BeginBlockReads();
+  expectRecord(kRecords - 1);
+  fs::resize_file(path, (kRecords - 1) * kSize);
+  file.DropBlocks();
+  EXPECT_FALSE(file.Read(kRecords - 1, record.data()));
+  EXPECT_EQ(file.RecordCount(), kRecords - 1);
+  expectRecord(kRecords - 2);
+  file.EndBlockReads();
+}
+
 TEST_F(DatabaseFilesTest, ElementExistence) {
   const std::int32_t pending = AddElement(etItem, esPending);
   const std::int32_t deleted = AddElement(etItem, esDeleted);
