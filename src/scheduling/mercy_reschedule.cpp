@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "collection/collection_options.h"
@@ -145,6 +146,9 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   if (collected == 0) return 0;
 
   if (weights.mode <= 2) {
+    // The criteria read the record of every element, in element order: a block at a time.
+    std::optional<TBlockReads> blocks;
+    if (weights.mode != 2) blocks.emplace(db);
     std::vector<std::int32_t> values(collected), keys(collected);
     for (int j = 1; j <= collected; ++j) {
       if (j % 600 == 0) box.ShowDone(j);

@@ -476,11 +476,13 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   }
 }
 
-// Keeps the element and workload files open for the whole run.
+// Keeps the element and workload files open for the whole run, the element file read a
+// block at a time.
 struct TRunFiles {
-  explicit TRunFiles(TDatabase& db) : element(db), workload(db) {}
+  explicit TRunFiles(TDatabase& db) : element(db), workload(db), blocks(db.ElementFile()) {}
   TElementFileScope element;
   TWorkloadFileScope workload;
+  TBlockReadScope blocks;
 };
 
 }  // namespace
