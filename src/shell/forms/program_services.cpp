@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,7 @@
 #include "scheduling/advance.h"
 #include "scheduling/forms/modify_priorities_dlg.h"
 #include "scheduling/priority_queue.h"
+#include "foundation/progress_box.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
 #include "shell/forms/mercy_windows.h"
@@ -173,9 +175,71 @@ void TProgramMainForm::StartAutoplay(std::int32_t n) {
   elementWindow_->Core().BringWindowToFront();
 }
 
+namespace {
+
+// The progress of the postpone that follows an open, in the status bar's hint area
+// instead of a window of its own: the collection's windows stay in front of the user.
+class TStatusBarProgress final : public TProgressView {
+ public:
+  explicit TStatusBarProgress(TStatBar* bar) : bar_(bar) {}
+  void SetCaption(const std::string& caption) override {
+    caption_ = caption;
+    Show();
+  }
+  void SetBar(double fraction) override {
+    const int percent = std::clamp(static_cast<int>(fraction * 100), 0, 100);
+    if (percent == percent_) return;
+    percent_ = percent;
+    Show();
+  }
+  void Close() override {
+    if (bar_) bar_->ShowHint("");
+  }
+
+ private:
+  void Show() {
+    if (!bar_) return;
+    bar_->ShowHint("Please wait: " + caption_ + (percent_ >= 0 ? " " + std::to_string(percent_) + "%" : "..."));
+    bar_->repaint();
+  }
+  QPointer<TStatBar> bar_;
+  std::string caption_;
+  int percent_ = -1;
+};
+
+// Runs the postpone and sort of the open collection once the element window is on the
+// screen (or, should it never show, after about two seconds), with its progress in the
+// status bar.
+void PostponeAfterShown(TProgramMainForm& main, int waited) {
+  QWidget* shown = main.ElementWindowForm();
+  if (shown == nullptr) shown = &main;
+  const QWindow* handle = shown->windowHandle();
+  constexpr int kLooks = 40;
+  if (waited < kLooks && shown->isVisible() && (handle == nullptr || !handle->isExposed())) {
+    QPointer<TProgramMainForm> form = &main;
+    QTimer::singleShot(50, &main, [form, waited] {
+      if (form) PostponeAfterShown(*form, waited + 1);
+    });
+    return;
+  }
+  if (!main.Shell().HasDatabase() || !main.Shell().Database().CollectionOpen()) return;
+  TStatBar* bar = main.Frame() ? main.Frame()->StatusBar() : nullptr;
+  TProgressViewFactory previous;
+  const bool inStatusBar = bar != nullptr && bar->isVisible();
+  if (inStatusBar) previous = InstallProgressViewFactory([bar] { return std::make_unique<TStatusBarProgress>(bar); });
+  qv::AutoPostponeAndSort(main.Shell().Database(), false);
+  if (inStatusBar) InstallProgressViewFactory(previous);
+}
+
+}  // namespace
+
 void TProgramMainForm::AutoPostponeAndSort() {
   if (!Shell().HasDatabase() || !Shell().Database().CollectionOpen()) return;
-  qv::AutoPostponeAndSort(Shell().Database(), false);
+  // The collection shows first; the day's postpone follows once its window is up.
+  QPointer<TProgramMainForm> form = this;
+  QTimer::singleShot(0, this, [form] {
+    if (form) PostponeAfterShown(*form, 0);
+  });
 }
 
 void TProgramMainForm::AddToHistory(std::int32_t n) {
