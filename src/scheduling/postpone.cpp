@@ -519,6 +519,14 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
       if (!w.SimulateOnly) batch.emplace(db);
       BranchPostponeList().clear();
       if (w.SubBranchUse != 1) LoadBranchPostponeData(db, w.BranchElement);
+      // Settings of branches are matched by the ancestors of every element: the tree file
+      // stays open and is read a block at a time.
+      std::optional<TContentsFileScope> tree;
+      std::optional<TBlockReadScope> treeBlocks;
+      if (!BranchPostponeList().empty()) {
+        tree.emplace(db);
+        treeBlocks.emplace(db.ContentsFile());
+      }
       w.PriorityPass = false;
       PostponeQueue(db, queue, postponed, w, box);
       if (w.ByPriority && queue.Count() - PostponeStatistics().postponed > w.PriorityLimit) {
