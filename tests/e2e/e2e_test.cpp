@@ -259,15 +259,22 @@ class EndToEndTest : public ::testing::Test {
   // Whether the program's thread is asleep: "S" in its /proc status (not running, not
   // waiting for the disk). False when it cannot be told.
   static bool ThreadAsleep(const std::string& statFile) {
+    return ThreadState(statFile) == 'S';
+  }
+  // The thread's state letter in its /proc status; 0 when it cannot be read.
+  static char ThreadState(const std::string& statFile) {
     std::ifstream in(statFile);
     std::string line;
-    if (!std::getline(in, line)) return false;
+    if (!std::getline(in, line)) return 0;
     const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
   }
   // True when the program's main thread and its X event reader are both asleep, waiting
   // for input: every key and click sent before has been read and handled.
   bool ProgramAsleep(pid_t pid) const {
+    // A program that has ended (a zombie not yet reaped) handles nothing more.
+    const char state = ThreadState("/proc/" + std::to_string(pid) + "/stat");
+    if (state == 'Z' || state == 'X') return true;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     bool main = false;
@@ -293,29 +300,48 @@ class EndToEndTest : public ::testing::Test {
     }, timeout);
   }
 
+  // Whether the program's web engine has started its helper process.
+  bool WebEngineStarted() const {
+    if (program_ <= 0) return false;
+    const std::string parent = std::to_string(program_);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const std::size_t close = line.rfind(')');
+      const std::size_t open = line.find('(');
+      if (close == std::string::npos || open == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      std::string state, ppid;
+      rest >> state >> ppid;
+      if (ppid == parent && line.compare(open + 1, 9, "QtWebEngi") == 0) return true;
+    }
+    return false;
+  }
   // Waits until the program's web engine has started its helper process, then until the
   // program is idle again.
   bool WaitForWebEngine(std::chrono::milliseconds timeout = 30s) {
-    if (program_ <= 0) return false;
-    const std::string parent = std::to_string(program_);
-    const bool started = WaitFor([&] {
-      std::error_code error;
-      for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t close = line.rfind(')');
-        const std::size_t open = line.find('(');
-        if (close == std::string::npos || open == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == parent && line.compare(open + 1, 9, "QtWebEngi") == 0) return true;
-      }
-      return false;
-    }, timeout);
+    const bool started = WaitFor([&] { return WebEngineStarted(); }, timeout);
     WaitForProgramIdle();
     return started;
+  }
+  // The window titled `title` once it shows an HTML component. The first HTML component
+  // the program shows starts the web engine, and the toolkit then makes the window showing
+  // it again: a new X window with the same title, without the focus. When the engine had
+  // not started before the step that showed the component (`engineBefore`), the window
+  // looked for is the one other than `before` (the window as it was before that step),
+  // however late the toolkit makes it.
+  std::string WindowWithWebEngine(const std::string& title, const std::string& before, bool engineBefore) {
+    if (!engineBefore) {
+      WaitForWebEngine();
+      const std::string remade = WaitForNextWindow(title, before, 30s);
+      if (!remade.empty()) {
+        WaitForProgramIdle();
+        return remade;
+      }
+    }
+    return WaitForWindow(title, 10s);
   }
 
   // The window is mapped and holds the input focus, and the program has taken the
@@ -426,14 +452,12 @@ constexpr double kContentsX = 40, kContentsY = 34;
 
 std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindow, const std::string& question) {
   Focus(elementWindow);
+  const bool engine = WebEngineStarted();
   Keys("alt+a");  // Edit: "Add a new &item"
   std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   if (window.empty()) return window;
-  // The first HTML component the program shows starts the web engine, and the toolkit
-  // then makes the element window again (a new window, without the focus) to draw the
-  // component's view: that is waited for, and the window found again by its title.
-  WaitForWebEngine();
-  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  // The new item's HTML components may start the web engine and so make the window again.
+  window = WindowWithWebEngine("^Child: ABC of Quelvaron 2006", elementWindow, engine);
   // The display, without a window manager, gives the focus late: it is waited for.
   Focus(window);
   ClickIn(window, kQuestionX, kQuestionY);
@@ -633,7 +657,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     Keys("Return");
     return true;
   };
-  const std::string window = WaitForWindow(kElementWindow);
+  std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
 
@@ -646,11 +670,12 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // An item in it: its window names the new collection's root.
   Focus(window);
+  const bool engine = WebEngineStarted();
   Keys("alt+a");
   std::string item = WaitForWindow("^Child: Fresh", 10s);
   ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
-  WaitForWebEngine();  // the element window made again for the item's HTML components
-  item = WaitForWindow("^Child: Fresh", 10s);
+  item = WindowWithWebEngine("^Child: Fresh", window, engine);
+  window = item;  // the element window from now on, made again or not
   Focus(item);
   ClickIn(item, kQuestionX, kQuestionY);
   Type("Capital of Spain");
@@ -975,9 +1000,12 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
+  const bool engine = WebEngineStarted();
   Keys("alt+a");  // a new item, element 2
+  const std::string root = window;
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  window = WindowWithWebEngine("^Child: ABC of Quelvaron 2006", root, engine);
   Focus(window);
   Keys("Escape");  // out of editing: the keys go to the element window
   const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
@@ -1251,11 +1279,12 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
     ASSERT_EQ(WaitUntil(clip, Clock::now() + 10s), 0);
   }
   Focus(window);
+  const bool engine = WebEngineStarted();
   Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
+  const std::string before = window;
   window = WaitForWindow("^Water boils", 15s);
   ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
-  WaitForWebEngine();  // the element window made again for the article's HTML component
-  window = WaitForWindow("^Water boils", 15s);
+  window = WindowWithWebEngine("^Water boils", before, engine);
   Focus(window);
   Keys("ctrl+e");  // editing: the caret goes into the text
   // Selects `length` characters from `start` of the article's text, with the keyboard.

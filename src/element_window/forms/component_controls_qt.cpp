@@ -725,6 +725,44 @@ void TQtHtmlControl::ReplayPendingKeys() {
 
 namespace {
 
+// The script that types the keys into an edited document as the engine would (text,
+// Enter, Backspace, Delete, the caret keys), and how many of the leading keys it covers:
+// it stops before the first key it cannot type (Tab, a key held with Ctrl).
+template <typename TKey>
+std::size_t TypingScript(const std::vector<TKey>& keys, QString& script) {
+  const auto command = [](const char* name) { return QStringLiteral("document.execCommand('%1');").arg(QLatin1String(name)); };
+  const auto move = [](bool extend, const char* direction, const char* granularity) {
+    return QStringLiteral("window.getSelection().modify('%1', '%2', '%3');")
+        .arg(QLatin1String(extend ? "extend" : "move"), QLatin1String(direction), QLatin1String(granularity));
+  };
+  std::size_t covered = 0;
+  for (const TKey& k : keys) {
+    const Qt::KeyboardModifiers modifiers = k.modifiers & ~Qt::KeypadModifier;
+    if ((modifiers & ~Qt::ShiftModifier) != 0) break;
+    const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+    switch (k.key) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: script += command(shift ? "insertLineBreak" : "insertParagraph"); break;
+      case Qt::Key_Backspace: script += command("delete"); break;
+      case Qt::Key_Delete: script += command("forwardDelete"); break;
+      case Qt::Key_Left: script += move(shift, "backward", "character"); break;
+      case Qt::Key_Right: script += move(shift, "forward", "character"); break;
+      case Qt::Key_Up: script += move(shift, "backward", "line"); break;
+      case Qt::Key_Down: script += move(shift, "forward", "line"); break;
+      case Qt::Key_Home: script += move(shift, "backward", "lineboundary"); break;
+      case Qt::Key_End: script += move(shift, "forward", "lineboundary"); break;
+      default: {
+        if (k.text.isEmpty() || !k.text.at(0).isPrint()) return covered;
+        QString quoted = k.text;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        script += QStringLiteral("document.execCommand('insertText', false, '%1');").arg(quoted);
+      }
+    }
+    ++covered;
+  }
+  return covered;
+}
+
 // The state one script wait shares with the engine's answer, which may come after the
 // wait gave up.
 struct TScriptWait {
@@ -766,9 +804,38 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   return *alive && !loading_;
 }
 
+void TQtHtmlControl::SettleTyping() {
+  if (!widget_ || loading_ || !editing_ || (editApplied_ && pendingKeys_.empty())) return;
+  // Keys sent to the engine as key events may reach the document after a script that
+  // reads it: the waiting keys are typed by script instead, in the same order as the read.
+  QString code;
+  if (!editApplied_) {
+    code = QStringLiteral("document.designMode = 'on';") + BorderScript();
+    if (View()->hasFocus())
+      code += "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
+              " s.selectAllChildren(document.body); s.collapseToEnd(); }";
+  }
+  const std::size_t covered = TypingScript(pendingKeys_, code);
+  // The keys the script types leave the queue before it runs: an answer of the engine
+  // handled during the wait replays only what is left.
+  std::vector<TPendingKey> typed(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(covered));
+  pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(covered));
+  const std::shared_ptr<bool> alive = alive_;
+  const bool done = RunScript(code + " true;").isValid();
+  if (!*alive) return;
+  if (!done) {
+    // No answer in time: the keys wait for the document again, in their place.
+    pendingKeys_.insert(pendingKeys_.begin(), typed.begin(), typed.end());
+    return;
+  }
+  editApplied_ = true;
+  ReplayPendingKeys();
+}
+
 std::string TQtHtmlControl::HtmlText(bool whole) {
   readFailed_ = true;
   if (!WaitForDocument()) return {};
+  SettleTyping();
   // A document whose root carries a namespace gives its content only.
   // The program's stylesheet is the view's, never the document's.
   const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
@@ -784,6 +851,7 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
 std::u16string TQtHtmlControl::HtmlPlainText() {
   readFailed_ = true;
   if (!WaitForDocument()) return {};
+  SettleTyping();
   const QVariant result = RunScript("document.body ? document.body.innerText : ''");
   readFailed_ = !result.isValid();
   return result.toString().toStdU16String();

@@ -341,6 +341,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   };
   std::vector<TPendingKey> pendingKeys_;
   void ReplayPendingKeys();
+  // Before the document is read: the editing state goes onto it and the keys still
+  // waiting are put in, both by the program's script and waited for, so that the read
+  // sees everything typed before it.
+  void SettleTyping();
 };
 
 // What the component widgets report to the element window.

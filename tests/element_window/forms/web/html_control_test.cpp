@@ -93,11 +93,22 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   QTest::keyClick(html->View(), Qt::Key_Escape);
   QTest::keyClick(html->View(), Qt::Key_N, Qt::AltModifier);
   EXPECT_FALSE(html->IsModified());
-  QTest::keyClicks(html->View(), "early words");
+  QTest::keyClicks(html->View(), "early wordss");
+  QTest::keyClick(html->View(), Qt::Key_Backspace);
+  QTest::keyClick(html->View(), Qt::Key_Return);
+  QTest::keyClicks(html->View(), "it's next");
   EXPECT_TRUE(html->IsModified());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return html->HtmlPlainText().find(u"early words") != std::u16string::npos; }, 20000))
-      << QString::fromStdU16String(html->HtmlPlainText()).toStdString();
+  // The first read (a save) already has every key typed while the document loaded, in
+  // its order: nothing typed is lost to a save that comes before the document was ready.
+  const std::u16string text = html->HtmlPlainText();
   EXPECT_FALSE(html->HtmlReadFailed());
+  EXPECT_EQ(text, u"early words\nit's next") << QString::fromStdU16String(text).toStdString();
+  // Typing goes on at the caret, after what was put in (the engine takes keys through the
+  // widget it puts into the view).
+  QWidget* typing = html->View()->focusProxy() ? html->View()->focusProxy() : html->View();
+  QTest::keyClicks(typing, "!");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return html->HtmlPlainText() == u"early words\nit's next!"; }, 20000))
+      << QString::fromStdU16String(html->HtmlPlainText()).toStdString();
 }
 
 }  // namespace
