@@ -408,10 +408,15 @@ void TQueue::AppendElements(const std::int32_t* elements, int n) {
     ReportError("Cannot append " + std::to_string(n) + " entries to a list of " + std::to_string(old));
     return;
   }
-  std::memcpy(array_->Slots() + old, elements, sizeof(std::int32_t) * static_cast<std::size_t>(n));
+  std::int32_t* slots = array_->Slots();
+  // Elements collected in increasing order keep an increasing list so, searched by halves.
+  const bool ascending =
+      ascending_ == 1 && (old == 0 || slots[old - 1] <= elements[0]) && std::is_sorted(elements, elements + n);
+  std::memcpy(slots + old, elements, sizeof(std::int32_t) * static_cast<std::size_t>(n));
   count_ = old + n;
   array_->MarkWritten(count_);
   ListChanged();
+  if (ascending) ascending_ = 1;
   if (indexed_) IndexAppended(old + 1, count_);
 }
 

@@ -1084,6 +1084,28 @@ TEST_F(QueueTest, QueueBoundWithoutReadingLeavesItsFileUntilLoadedOrCleared) {
   EXPECT_EQ(ReadSub(path), (TList{7}));
 }
 
+// Runs appended in one step are searched as they stand: by halves while the list stays
+// increasing, through the index once a run breaks the order.
+TEST_F(QueueTest, AppendedRunsAreSearchedAsTheyStand) {
+  TQueue queue(home.File("appended.sub"), false, true);
+  queue.Clear(false);
+  TList run;
+  for (std::int32_t e = 10; e <= 400; e += 10) run.push_back(e);
+  queue.AppendElements(run.data(), static_cast<int>(run.size()));
+  queue.Save();
+  EXPECT_EQ(queue.GetPosition(350), 35);
+  EXPECT_EQ(queue.GetPosition(355), 0);
+  const TList more{15, 500};
+  queue.AppendElements(more.data(), 2);
+  queue.Save();
+  EXPECT_EQ(WithoutZeros(ReadSub(home.File("appended.sub"))), Entries(queue));
+  EXPECT_EQ(queue.GetPosition(15), 41);
+  EXPECT_EQ(queue.GetPosition(500), 42);
+  EXPECT_EQ(queue.GetPosition(390), 39);
+  EXPECT_TRUE(queue.Contains(400));
+  EXPECT_FALSE(queue.Contains(16));
+}
+
 // Long lists are sorted in a few passes when their keys differ; the order is the heap
 // sort's in every case, also with equal keys (which the heap sort then orders itself).
 TEST_F(QueueTest, SortQueueOfLongListsGivesTheHeapSortsOrder) {
