@@ -44,6 +44,10 @@ using Clock = std::chrono::steady_clock;
 
 // With every third item memorized and 133 days of use, about a tenth of the elements are
 // due today (100,512 of a million).
+//
+// Collections of ten million elements take minutes to make: with QV_BENCH_KEEP naming a
+// folder, each collection is made there once and used again by later runs (which then
+// find it as the runs before left it).
 const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   static qv::bench::TBenchHome home;
   static std::map<std::int32_t, qv::bench::TGeneratedCollection> made;
@@ -51,8 +55,16 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   qv::bench::TGeneratorOptions options;
   options.elements = elements;
   options.age = 133;
-  const auto generated =
-      qv::bench::GenerateCollection((home.path / ("c" + std::to_string(elements) + ".Kno")).string(), options);
+  const char* keep = std::getenv("QV_BENCH_KEEP");
+  const fs::path folder = keep && *keep ? fs::path(keep) : home.path;
+  const std::string knoPath = (folder / ("c" + std::to_string(elements) + ".Kno")).string();
+  if (keep && *keep && fs::exists(knoPath)) {
+    qv::bench::TGeneratedCollection kept;
+    kept.knoPath = knoPath;
+    kept.elements = elements;
+    return made.emplace(elements, kept).first->second;
+  }
+  const auto generated = qv::bench::GenerateCollection(knoPath, options);
   // The generator leaves the header's distributions empty; the commits take elements
   // out of them and put them back, so every category gets a count with room both ways
   // (a 16-bit count cannot hold 300,000 memorized items in one category anyway).
@@ -106,13 +118,25 @@ double BytesWritten() {
   return 0;
 }
 
+// The seconds each step of the last OpenAndSort took: open, collect, sort, save.
+double gSteps[4] = {};
+
 void OpenAndSort(qv::TDatabase& db, const qv::bench::TGeneratedCollection& made) {
   std::string path = made.knoPath;
+  auto at = Clock::now();
+  const auto step = [&at](int k) {
+    gSteps[k] = Seconds(at);
+    at = Clock::now();
+  };
   db.OpenCollection(path, true);
+  step(0);
   db.CollectTodaysOutstanding(true);
+  step(1);
   db.OutstandingQueue()->SortByPriority();
+  step(2);
   // The program saves the queues once they are sorted.
   db.SaveQueues();
+  step(3);
 }
 
 void BM_OpenAndSortOutstanding(benchmark::State& state) {
@@ -132,12 +156,17 @@ void BM_OpenAndSortOutstanding(benchmark::State& state) {
     db->CloseCollection();
   }
   state.counters["outstanding"] = due;
+  state.counters["open_s"] = gSteps[0];
+  state.counters["collect_s"] = gSteps[1];
+  state.counters["sort_s"] = gSteps[2];
+  state.counters["save_s"] = gSteps[3];
   state.counters["elements"] = made.elements;
   state.counters["memory_bytes_per_element"] = memory / made.elements;
 }
 BENCHMARK(BM_OpenAndSortOutstanding)
     ->Arg(1000000)
     ->Arg(4000000)
+    ->Arg(10000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -175,6 +204,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
   if (!times.empty()) {
     state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
     state.counters["syncs_per_commit"] = syncs / static_cast<double>(times.size());
+    state.counters["first_ms"] = times.front() * 1e3;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
     state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1e3;
@@ -184,6 +214,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_GradeAndCommit)
     ->Arg(1000000)
+    ->Arg(4000000)
     ->Arg(10000000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)

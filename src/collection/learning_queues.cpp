@@ -175,9 +175,10 @@ void TDatabase::CreateQueues() {
   p.pending = std::make_unique<TQueue>(info("intact.dat"), true, true);
   p.drill = std::make_unique<TQueue>(info("drill.dat"), true);
   p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true, true);
-  p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false, true);
-  p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false, true);
-  p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false, true);
+  // Today's outstanding queues are read or collected anew when the open collects them.
+  p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false, true, false);
+  p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false, true, false);
+  p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false, true, false);
   // Every commit looks up the element's priority.
   p.priority->PrepareSearches();
   TPriorityQueueBinding binding;
@@ -401,6 +402,15 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
                                    std::int32_t last) {
   bool elementsOpened = false;
   bool workloadOpened = false;
+  // The elements due are gathered first and join the queues in one step each (what was
+  // gathered before a failure too).
+  std::vector<std::int32_t> dueItems, dueTopics;
+  const auto flush = [&] {
+    items.AppendElements(dueItems.data(), static_cast<int>(dueItems.size()));
+    topics.AppendElements(dueTopics.data(), static_cast<int>(dueTopics.size()));
+    dueItems.clear();
+    dueTopics.clear();
+  };
   try {
     OpenElementFile(elementsOpened);
     OpenWorkloadFile(workloadOpened);
@@ -431,17 +441,19 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
       }
       const std::int32_t next = record.LastRepetition + record.Interval;
       if (next == day) {
-        (record.Type == etItem ? items : topics).AddElement(n, true);
+        (record.Type == etItem ? dueItems : dueTopics).push_back(n);
       } else {
         ReportDataLossRisk("Repetition date mismatch at " + DescribeElement(n) + "\r\n" + "Expected: " +
                            ShortDate(*this, next) + "\r\n" + "Found: " + ShortDate(*this, day));
       }
     }
+    flush();
     if (all) {
-      all->AddQueue(items, true);
-      all->AddQueue(topics, true);
+      all->AppendElements(items.Array().Slots(), items.Count());
+      all->AppendElements(topics.Array().Slots(), topics.Count());
     }
   } catch (const std::exception& e) {
+    flush();
     ReportException("Error collecting outstanding items", &e);
   }
   CloseWorkloadFile(workloadOpened);

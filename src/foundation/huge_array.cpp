@@ -1,12 +1,14 @@
 #include "foundation/huge_array.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -39,10 +41,27 @@ void WriteValuesReplacing(const std::string& fileName, const std::int32_t* value
 
 }  // namespace
 
+void* AllocateZeroed(std::size_t bytes) {
+  void* p = std::calloc(bytes ? bytes : 1, 1);
+  if (!p) throw std::bad_alloc();
+  // Blocks of megabytes come from the system as fresh pages; large pages make touching
+  // them for the first time far cheaper.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (bytes >= 2 * kLargePage) {
+    const auto from = (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+  return p;
+}
+
+void FreeZeroed(void* p) noexcept { std::free(p); }
+
 THugeArray::THugeArray(int capacity) {
   if (capacity < 1) capacity = 1;
   try {
-    buf_.assign(static_cast<std::size_t>(capacity), 0);
+    // Fresh slots read as zeros without being written.
+    buf_.resize(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
   } catch (const std::exception&) {
     ReportError("Out of memory!\r\nAllocating " + std::to_string(std::int64_t{capacity} * 4) + " bytes");
@@ -153,15 +172,27 @@ void THugeArray::DeleteItem(int index, int& count) {
 bool THugeArray::Enlarge(int capacity, bool markModified) {
   if (capacity <= capacity_) return true;
   try {
-    if (offset_ > 0) {
-      buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
+    if (static_cast<std::size_t>(capacity) > buf_.capacity()) {
+      // A fresh block (twice the old one, so that growing step by step copies little)
+      // reads as zeros: only the slots kept are written.
+      TZeroedVector<std::int32_t> bigger;
+      bigger.reserve(std::max(static_cast<std::size_t>(capacity), 2 * buf_.capacity()));
+      bigger.resize(static_cast<std::size_t>(capacity));
+      std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(offset_),
+                buf_.begin() + static_cast<std::ptrdiff_t>(offset_) + capacity_, bigger.begin());
+      buf_.swap(bigger);
       offset_ = 0;
+    } else {
+      if (offset_ > 0) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
+        offset_ = 0;
+      }
+      buf_.resize(static_cast<std::size_t>(capacity), 0);
     }
-    buf_.resize(static_cast<std::size_t>(capacity), 0);
   } catch (const std::exception&) {
     ReportError("Cannot resize HugeArray from " + std::to_string(std::int64_t{capacity_} * 4) + " to " +
                 std::to_string(std::int64_t{capacity} * 4) + " bytes");
-    buf_.resize(static_cast<std::size_t>(capacity_));
+    buf_.resize(offset_ + static_cast<std::size_t>(capacity_));
     return false;
   }
   capacity_ = capacity;
@@ -187,7 +218,7 @@ void THugeArray::Reset() {
 
 void THugeArray::Clear(int& count) {
   try {
-    std::vector<std::int32_t>(1, 0).swap(buf_);
+    TZeroedVector<std::int32_t>(1, 0).swap(buf_);
   } catch (const std::exception&) {
     ReportError("Cannot clear HugeArray");
     return;
@@ -314,16 +345,10 @@ int THugeArray::ReadFile(const std::string& fileName) {
     return 0;
   }
   if (fd < 0) throw LastSystemError();
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    const std::system_error error = LastSystemError();
-    ::close(fd);
-    throw error;
-  }
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    std::fclose(f);
+    ::close(fd);
     throw std::system_error(err, std::generic_category());
   }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
@@ -331,22 +356,37 @@ int THugeArray::ReadFile(const std::string& fileName) {
     ReportError("Size of memory image does not match the allocation\r\nFile: " + fileName);
   // A trailing remainder of fewer than 4 bytes is no value and is not read.
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size / 4, std::uint64_t(capacity_)));
-  std::vector<std::int32_t> values;
+  // A block that holds nothing yet (a list being loaded) takes the values straight in, and
+  // is zeroed again when the read fails; one that holds values keeps them until the whole
+  // file has been read.
+  const bool direct = used_ == 0;
+  TZeroedVector<std::int32_t> values;
   try {
-    values.resize(n);
+    if (!direct) values.resize(n);
   } catch (...) {
-    std::fclose(f);
+    ::close(fd);
     throw;
   }
-  errno = 0;
-  const std::size_t got = n == 0 ? 0 : std::fread(values.data(), sizeof(std::int32_t), n, f);
-  const int err = errno;
-  std::fclose(f);
-  if (got != n) {
+  char* target = reinterpret_cast<char*>(direct ? Slots() : values.data());
+  const std::size_t want = n * sizeof(std::int32_t);
+  std::size_t got = 0;
+  int err = 0;
+  while (got < want) {
+    // Large reads: a system call costs more than the copy of a few megabytes.
+    const std::size_t chunk = std::min<std::size_t>(want - got, std::size_t{1} << 26);
+    const ssize_t r = ::pread(fd, target + got, chunk, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) err = errno;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  if (got != want) {
+    if (direct) std::memset(Slots(), 0, got);
     if (err) throw std::system_error(err, std::generic_category());
     throw std::runtime_error("The file ended before its size");
   }
-  std::copy(values.begin(), values.end(), Slots());
+  if (!direct) std::copy(values.begin(), values.end(), Slots());
   used_ = std::max(used_, static_cast<int>(n));
   // The first n slots now hold the file.
   MarkSaved(fileName, static_cast<int>(n));

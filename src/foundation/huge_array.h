@@ -3,17 +3,62 @@
 // slots: the operations that need one take the caller's count and update it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
 
 class TQueue;
 
+// Hands out memory that reads as zeros without having been written: large blocks come
+// from the system untouched (and in large pages where the system offers them), so a
+// block of millions of slots costs nothing until its slots are used. A vector with this
+// allocator leaves the slots it adds without a value (zeros from the allocator) unless it
+// is given one; slots it reuses after shrinking keep their old values.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t) noexcept;
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const TZeroedAllocator<U>&) const { return true; }
+};
+
+// The untyped part of TZeroedAllocator: `bytes` zeroed bytes; throws std::bad_alloc.
+void* AllocateZeroed(std::size_t bytes);
+void FreeZeroed(void* p) noexcept;
+
+template <class T>
+T* TZeroedAllocator<T>::allocate(std::size_t n) {
+  if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+  return static_cast<T*>(AllocateZeroed(n * sizeof(T)));
+}
+
+template <class T>
+void TZeroedAllocator<T>::deallocate(T* p, std::size_t) noexcept {
+  FreeZeroed(p);
+}
+
+template <class T>
+using TZeroedVector = std::vector<T, TZeroedAllocator<T>>;
+
 class THugeArray {
  public:
-  // Allocates `capacity` zeroed slots (0 or less is taken as 1); not modified.
+  // Allocates `capacity` zeroed slots (0 or less is taken as 1); not modified. The slots
+  // are not written until used, so a large block costs little until it is filled.
   explicit THugeArray(int capacity);
   THugeArray(const THugeArray&) = delete;
   THugeArray& operator=(const THugeArray&) = delete;
@@ -85,7 +130,7 @@ class THugeArray {
   // The block is buf_[offset_ .. offset_+capacity_-1]; slots dropped from the front by
   // DeleteItem stay below offset_ until compacted, so removing an entry near the front of
   // a long list moves only the entries before it.
-  std::vector<std::int32_t> buf_;
+  TZeroedVector<std::int32_t> buf_;
   std::size_t offset_ = 0;
   int capacity_ = 1;
   int used_ = 0;

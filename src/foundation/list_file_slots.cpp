@@ -34,10 +34,10 @@ constexpr int kJoinGap = 1024;
 
 // By element number, in linear time: three passes of 11 bits each (a list file is
 // written whole at every change of order, so this runs at every such write).
-void TListFileSlots::SortByElement(std::vector<TSlotOf>& entries) {
+void TListFileSlots::SortByElement(TZeroedVector<TSlotOf>& entries) {
   constexpr int kBits = 11;
   constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  std::vector<TSlotOf> other(entries.size());
+  TZeroedVector<TSlotOf> other(entries.size());
   const auto key = [](const TSlotOf& entry) { return static_cast<std::uint32_t>(entry.element) ^ 0x80000000u; };
   for (int shift = 0; shift < 32; shift += kBits) {
     std::vector<std::size_t> start(kBuckets + 1, 0);
@@ -57,6 +57,10 @@ void TListFileSlots::Close() {
 
 void TListFileSlots::Invalidate() {
   valid_ = false;
+  // The index goes with the slots it described.
+  indexed_ = false;
+  TZeroedVector<std::int32_t>().swap(slotByElement_);
+  TZeroedVector<TSlotOf>().swap(slotOf_);
   dirty_ = false;
   whole_ = false;
   std::vector<std::uint64_t>().swap(dirtyPages_);
@@ -101,52 +105,127 @@ bool TListFileSlots::Assign(const std::int32_t* values, int count) {
   Close();
   Invalidate();
   slots_ = fileSlots_ = live_ = 0;
+  std::vector<std::uint64_t>().swap(bits_);
+  std::vector<std::int32_t>().swap(tree_);
+  if (!Reserve(count + 1)) return false;
+  // One pass: the live slots, the range of the numbers, and whether an element stands
+  // twice. Positive numbers of modest size are checked against a mark a number (the index
+  // itself waits until a search needs it); other numbers are checked by building the
+  // index now.
+  const std::int64_t markLimit = 64 * std::int64_t{count} + (std::int64_t{1} << 22);
+  std::int64_t largest = 0, smallest = 1, entries = 0;
+  bool marking = true, twice = false;
+  TZeroedVector<std::uint64_t> seen;
   try {
-    std::vector<std::uint64_t>().swap(bits_);
-    std::vector<std::int32_t>().swap(tree_);
-    std::vector<std::int32_t>().swap(slotByElement_);
-    std::vector<TSlotOf>().swap(slotOf_);
-    std::int64_t largest = 0, smallest = 1, entries = 0;
     for (int i = 0; i < count; ++i) {
-      if (values[i] == 0) continue;
-      largest = std::max<std::int64_t>(largest, values[i]);
-      smallest = std::min<std::int64_t>(smallest, values[i]);
+      const std::int32_t e = values[i];
+      if (e == 0) continue;
+      bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
       ++entries;
-    }
-    dense_ = smallest > 0 && largest <= 2 * entries + 65536;
-    if (dense_) {
-      slotByElement_.assign(static_cast<std::size_t>(largest) + 1, -1);
-      for (int i = 0; i < count; ++i) {
-        if (values[i] == 0) continue;
-        std::int32_t& slot = slotByElement_[static_cast<std::size_t>(values[i])];
-        if (slot >= 0) return false;  // an element twice
-        slot = i;
+      largest = std::max<std::int64_t>(largest, e);
+      smallest = std::min<std::int64_t>(smallest, e);
+      if (!marking) continue;
+      if (e < 0 || e > markLimit) {
+        marking = false;
+        continue;
       }
-    } else {
-      slotOf_.reserve(static_cast<std::size_t>(entries));
-      for (int i = 0; i < count; ++i)
-        if (values[i] != 0) slotOf_.push_back(TSlotOf{values[i], i});
-      SortByElement(slotOf_);
-      for (std::size_t i = 1; i < slotOf_.size(); ++i)
-        if (slotOf_[i].element == slotOf_[i - 1].element) return false;
+      const auto word = static_cast<std::size_t>(e) >> 6;
+      if (word >= seen.size()) seen.resize(std::max(word + 1, 2 * seen.size()));
+      const std::uint64_t bit = std::uint64_t{1} << (e & 63);
+      twice = twice || (seen[word] & bit) != 0;
+      seen[word] |= bit;
     }
-    live_ = static_cast<int>(entries);
   } catch (const std::bad_alloc&) {
+    Invalidate();
     return false;
   }
-  if (!Reserve(count + 1)) return false;
-  for (int i = 0; i < count; ++i)
-    if (values[i] != 0) bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
   RebuildTree();
+  dense_ = smallest > 0 && largest <= 2 * entries + 65536;
   slots_ = fileSlots_ = count;
+  live_ = static_cast<int>(entries);
   valid_ = true;
+  if (marking) {
+    if (twice) Invalidate();
+    return !twice;
+  }
+  return BuildIndex(values, true);
+}
+
+bool TListFileSlots::EnsureIndex(const std::int32_t* list, int skipPosition) {
+  if (!valid_) return false;
+  if (indexed_) return true;
+  // The k-th live slot holds entry k of the list (k + 1 from the skipped position on).
+  std::vector<std::int32_t> order;
+  try {
+    if (skipPosition == 0) return BuildIndex(list, false);
+    order.reserve(static_cast<std::size_t>(live_));
+    for (int k = 1; k <= live_; ++k) order.push_back(list[(k < skipPosition ? k : k + 1) - 1]);
+  } catch (const std::bad_alloc&) {
+    Invalidate();
+    return false;
+  }
+  return BuildIndex(order.data(), false);
+}
+
+// `image`: the file's values with its holes (true) or the list (false).
+bool TListFileSlots::BuildIndex(const std::int32_t* values, bool image) {
+  // Calls f(slot, element) for each live slot in order.
+  const auto forEachLive = [&](auto&& f) {
+    int k = 0;
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+      for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+        const int slot = static_cast<int>(w * 64) + std::countr_zero(word);
+        if (slot >= slots_) return;
+        f(slot, image ? values[slot] : values[k]);
+        ++k;
+      }
+  };
+  try {
+    if (dense_) {
+      std::int32_t largest = 0;
+      bool negative = false;
+      forEachLive([&](int, std::int32_t e) {
+        largest = std::max(largest, e);
+        negative = negative || e <= 0;
+      });
+      if (negative) {
+        Invalidate();
+        return false;
+      }
+      slotByElement_.resize(static_cast<std::size_t>(largest) + 1);
+      bool twice = false;
+      const auto record = [&](int slot, std::int32_t e) {
+        std::int32_t& stored = slotByElement_[static_cast<std::size_t>(e)];
+        if (stored != 0) twice = true;
+        stored = slot + 1;
+      };
+      forEachLive(record);
+      if (twice) {
+        Invalidate();
+        return false;
+      }
+    } else {
+      slotOf_.reserve(static_cast<std::size_t>(live_));
+      forEachLive([&](int slot, std::int32_t e) { slotOf_.push_back(TSlotOf{e, slot}); });
+      SortByElement(slotOf_);
+      for (std::size_t i = 1; i < slotOf_.size(); ++i)
+        if (slotOf_[i].element == slotOf_[i - 1].element) {
+          Invalidate();
+          return false;
+        }
+    }
+  } catch (const std::bad_alloc&) {
+    Invalidate();
+    return false;
+  }
+  indexed_ = true;
   return true;
 }
 
 std::int32_t TListFileSlots::SlotOf(std::int32_t element) const {
   if (dense_)
     return element > 0 && static_cast<std::size_t>(element) < slotByElement_.size()
-               ? slotByElement_[static_cast<std::size_t>(element)]
+               ? slotByElement_[static_cast<std::size_t>(element)] - 1
                : -1;
   const auto it = std::lower_bound(slotOf_.begin(), slotOf_.end(), element,
                                    [](const TSlotOf& entry, std::int32_t e) { return entry.element < e; });
@@ -161,9 +240,9 @@ bool TListFileSlots::SetSlotOf(std::int32_t element, std::int32_t slot) {
       if (at >= slotByElement_.size()) {
         // New elements are numbered on from the last: the array grows with them.
         if (std::int64_t{element} > 2 * std::int64_t{live_ + 1} + 65536) return false;
-        slotByElement_.resize(std::max(at + 1, slotByElement_.size() + slotByElement_.size() / 8), -1);
+        slotByElement_.resize(std::max(at + 1, slotByElement_.size() + slotByElement_.size() / 8), 0);
       }
-      slotByElement_[at] = slot;
+      slotByElement_[at] = slot + 1;
       return true;
     }
     const auto it = std::lower_bound(slotOf_.begin(), slotOf_.end(), element,
@@ -225,15 +304,19 @@ int TListFileSlots::Position(std::int32_t element) const {
 
 void TListFileSlots::Remove(int position, std::int32_t element) {
   if (!valid_) return;
-  const std::int32_t slot = SlotOf(element);
-  if (position < 1 || position > live_ || slot < 0 || FindLive(position) != slot) {
+  if (position < 1 || position > live_) {
+    Invalidate();
+    return;
+  }
+  const int slot = FindLive(position);
+  if (indexed_ && SlotOf(element) != slot) {
     // The list and the slots disagree: the file is written whole.
     Invalidate();
     return;
   }
   Count(slot, -1);
   MarkDirty(slot, slot + 1);
-  SetSlotOf(element, -1);
+  if (indexed_) SetSlotOf(element, -1);
 }
 
 int TListFileSlots::HoleBelow(int slot) const {
@@ -256,6 +339,7 @@ void TListFileSlots::ShiftSlots(int from, int to, int delta, const std::int32_t*
     const int k = delta > 0 ? count - 1 - i : i;
     const int slot = from + k;
     const std::int32_t value = list[firstPosition + k - 1];
+    if (!indexed_) continue;
     if (SlotOf(value) != slot || !SetSlotOf(value, slot + delta)) {
       Invalidate();
       return;
@@ -264,13 +348,14 @@ void TListFileSlots::ShiftSlots(int from, int to, int delta, const std::int32_t*
   MarkDirty(std::min(from, from + delta), std::max(to, to + delta) + 1);
 }
 
-void TListFileSlots::Insert(int position, std::int32_t element, const std::int32_t* list) {
+void TListFileSlots::Insert(int position, std::int32_t element, const std::int32_t* list, bool absent) {
   if (!valid_) return;
   if (element == 0 || position < 1 || position > live_ + 1) {
     Invalidate();
     return;
   }
-  if (SlotOf(element) >= 0) {
+  if (!absent && !EnsureIndex(list, position)) return;
+  if (indexed_ && SlotOf(element) >= 0) {
     // An element twice in the list has no single slot.
     Invalidate();
     return;
@@ -318,7 +403,7 @@ bool TListFileSlots::Place(int position, std::int32_t element, const std::int32_
     }
     if (!valid_) return false;
   }
-  if (!SetSlotOf(element, slot)) {
+  if (indexed_ && !SetSlotOf(element, slot)) {
     Invalidate();
     return false;
   }
@@ -364,7 +449,7 @@ bool TListFileSlots::SpreadStretch(int from, int to, int position, const std::in
   const std::int64_t span = to - from;
   for (int j = 0; j < live; ++j) {
     const int s = from + static_cast<int>((2 * std::int64_t{j} + 1) * span / (2 * std::int64_t{live}));
-    if (!SetSlotOf(entry(first + j), s)) {
+    if (indexed_ && !SetSlotOf(entry(first + j), s)) {
       Invalidate();
       return false;
     }
@@ -388,7 +473,7 @@ bool TListFileSlots::LayOutAnew(int position, const std::int32_t* list) {
   // As SpreadHoles lays the list out: a hole after every kHoleSpacing entries.
   for (int i = 0; i < count; ++i) {
     const int s = i + i / kHoleSpacing;
-    if (!SetSlotOf(entry(i + 1), s)) {
+    if (indexed_ && !SetSlotOf(entry(i + 1), s)) {
       Invalidate();
       return false;
     }

@@ -15,12 +15,17 @@
 // closes.
 //
 // The slots also serve the list's searches: each element's slot is kept, and its position
-// is the number of live slots up to it (a Fenwick tree over the slots).
+// is the number of live slots up to it (a Fenwick tree over the slots). Which slot holds
+// which element is worked out from the list only when a search or an insertion first asks
+// (EnsureIndex): reading a list, removing entries by position and writing the changes
+// need only the live slots.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "foundation/huge_array.h"
 
 namespace qv {
 
@@ -34,21 +39,31 @@ class TListFileSlots {
   // The file now holds exactly these values, zeros being holes. False, and the slots stay
   // unknown, when an element stands twice or memory runs out.
   bool Assign(const std::int32_t* values, int count);
+  // Works out which slot holds which element, when not known yet, from `list`, the list
+  // as the slots hold it (with, when `skipPosition` is not 0, an entry at that position
+  // that the slots do not hold yet). False, and the slots become unknown, when an element
+  // stands twice or memory runs out.
+  bool EnsureIndex(const std::int32_t* list, int skipPosition = 0);
+  bool Indexed() const { return indexed_; }
+  // A number that orders the elements as their positions do (the slot + 1); 0 for an
+  // element not in the list. Only while valid and indexed.
+  std::int32_t OrderKey(std::int32_t element) const { return SlotOf(element) + 1; }
   // The file is no longer known: the next save writes it whole.
   void Invalidate();
   bool Valid() const { return valid_; }
   // Whether the file holds holes (or changes not yet written).
   bool HasHoles() const { return valid_ && (slots_ != live_ || dirty_ || whole_); }
 
-  // 1-based position of the element in the list; 0 when absent. Only while valid.
+  // 1-based position of the element in the list; 0 when absent. Only while valid and
+  // indexed.
   int Position(std::int32_t element) const;
-  bool Contains(std::int32_t element) const { return Position(element) != 0; }
 
   // The entry at `position`, which holds `element`, left the list.
   void Remove(int position, std::int32_t element);
   // `element` joined the list as entry `position`; `list` is the list after the insertion
-  // (list[0] the first entry), whose entries near the place may move slots.
-  void Insert(int position, std::int32_t element, const std::int32_t* list);
+  // (list[0] the first entry), whose entries near the place may move slots. `absent`:
+  // the caller knows the element stood nowhere else in the list.
+  void Insert(int position, std::int32_t element, const std::int32_t* list, bool absent = false);
 
   // The farthest an insertion moves entries one slot to reach a hole, in slots.
   static constexpr int kMaxShift = 1024;
@@ -76,7 +91,9 @@ class TListFileSlots {
     std::int32_t slot;  // -1 while the element is not in the list
   };
 
-  static void SortByElement(std::vector<TSlotOf>& entries);
+  static void SortByElement(TZeroedVector<TSlotOf>& entries);
+  // Builds the index from `values`: the file's values with its holes (`image`) or the list.
+  bool BuildIndex(const std::int32_t* values, bool image);
   void Close();
   // The element's slot; -1 when it is not in the list.
   std::int32_t SlotOf(std::int32_t element) const;
@@ -123,11 +140,13 @@ class TListFileSlots {
   // a position costs two lookups and a fraction of a byte a slot.
   std::vector<std::uint64_t> bits_;
   std::vector<std::int32_t> tree_;
-  // The slot of each element: indexed by the element number while the numbers are dense
-  // (those of a whole collection's queue), else sorted by element.
+  // The slot of each element (once indexed_): indexed by the element number while the
+  // numbers are dense (those of a whole collection's queue), holding the slot + 1 (0 for
+  // none), else sorted by element.
+  bool indexed_ = false;
   bool dense_ = false;
-  std::vector<std::int32_t> slotByElement_;
-  std::vector<TSlotOf> slotOf_;
+  TZeroedVector<std::int32_t> slotByElement_;
+  TZeroedVector<TSlotOf> slotOf_;
   // The pages whose slots may differ from the file, one bit a page; `whole_` when the
   // slots were laid out anew and the file is to be written whole.
   std::vector<std::uint64_t> dirtyPages_;

@@ -1,6 +1,7 @@
 #include "foundation/queue.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -39,6 +40,45 @@ bool SamePath(const std::string& a, const std::string& b) {
   return !ec1 && !ec2 && ca == cb;
 }
 
+// Sorts the values by their keys, largest key first, when no two keys are equal: any sort
+// then gives the one order the heap sort gives, and a radix sort gives it in a few passes
+// over the list. False, changing nothing, when two keys are equal, when the list is short
+// or when memory runs short.
+bool SortByDistinctKeys(std::int32_t* values, std::int32_t* keys, int n) {
+  if (n < 1024) return false;
+  const auto [lo, hi] = std::minmax_element(keys, keys + n);
+  const std::int64_t highest = *hi;
+  const std::uint64_t range = static_cast<std::uint64_t>(highest - *lo);
+  if (range + 1 < static_cast<std::uint64_t>(n)) return false;  // two keys must be equal
+  try {
+    // Each entry as (highest - key) << 32 | value: increasing order is decreasing keys.
+    TZeroedVector<std::uint64_t> entries(static_cast<std::size_t>(n)), other(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      entries[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(highest - keys[i]) << 32 |
+                                             static_cast<std::uint32_t>(values[i]);
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    const int width = std::bit_width(range);
+    for (int shift = 32; shift < 32 + width; shift += kBits) {
+      std::vector<std::size_t> start(kBuckets + 1, 0);
+      for (const std::uint64_t e : entries) ++start[((e >> shift) & (kBuckets - 1)) + 1];
+      for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+      for (const std::uint64_t e : entries) other[start[(e >> shift) & (kBuckets - 1)]++] = e;
+      entries.swap(other);
+    }
+    for (std::size_t i = 1; i < entries.size(); ++i)
+      if ((entries[i] >> 32) == (entries[i - 1] >> 32)) return false;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t e = entries[static_cast<std::size_t>(i)];
+      values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(e));
+      keys[i] = static_cast<std::int32_t>(highest - static_cast<std::int64_t>(e >> 32));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetPriorityQueue(const TQueue* queue) { gPriorityQueue = queue; }
@@ -46,7 +86,14 @@ const TQueue* PriorityQueue() { return gPriorityQueue; }
 
 // ---- Creation, loading, saving -------------------------------------------------------
 
-TQueue::TQueue(const std::string& fileName, bool autoSave, bool holes) : holes_(holes), fileName_(fileName) {
+TQueue::TQueue(const std::string& fileName, bool autoSave, bool holes, bool load)
+    : holes_(holes), fileName_(fileName) {
+  if (!load) {
+    unread_ = !fileName_.empty();
+    array_ = std::make_unique<THugeArray>(1);
+    autoSave_ = autoSave;
+    return;
+  }
   try {
     int count = 0;
     if (!fileName_.empty() && FileFound(fileName_)) {
@@ -94,6 +141,8 @@ void TQueue::LoadEntries(const std::string& fileName) {
   if (size / 4 > std::uint64_t(INT32_MAX)) throw std::length_error("The file is too large for a list");
   if (!GrowToHold(static_cast<int>(size / 4))) throw std::bad_alloc();
   count_ = array_->ReadFile(fileName);
+  if (fileName == fileName_) unread_ = false;
+  ascending_ = -1;
   DropIndex();
   if (!holes_) return;
   // The file's zeros are holes: the slots learn where the entries stand, the list drops
@@ -125,6 +174,7 @@ void TQueue::LoadFromFile(const std::string& fileName) {
 
 void TQueue::WriteBoundFile(bool force, bool spread) {
   if (!force && !autoSave_) return;
+  if (unread_) return;
   if (fileName_.empty() || AccessMode() == amRead) return;
   if (count_ == 0 && PathExists(fileName_)) {
     // The absent file is the empty list: once it is gone the list is saved.
@@ -193,7 +243,10 @@ void TQueue::SaveWithoutHoles() {
 }
 
 // Any change but an insertion or a removal of one entry: the file is written whole.
-void TQueue::ListChanged() { fileSlots_.Invalidate(); }
+void TQueue::ListChanged() {
+  fileSlots_.Invalidate();
+  ascending_ = -1;
+}
 
 void TQueue::SaveToFile(const std::string& fileName) {
   if (fileName.empty()) {
@@ -202,6 +255,7 @@ void TQueue::SaveToFile(const std::string& fileName) {
   }
   // Writing a copy elsewhere must not make the bound file look saved.
   const bool boundFile = SamePath(fileName, fileName_);
+  if (boundFile && unread_) return;
   const bool wasModified = array_->Modified();
   if (boundFile) ListChanged();
   if (count_ == 0 && PathExists(fileName)) {
@@ -231,8 +285,34 @@ int TQueue::ScanFrom(std::int32_t element, int from) const {
   return found == end ? 0 : static_cast<int>(found - slots) + 1;
 }
 
+// The slots hold no element twice, so the first entry found is the only one: the head of
+// the list is looked at first (learning takes its elements from there), a list in
+// increasing order is searched by halves, and only then is the slots' index used, worked
+// out from the list when first needed. -1 when the slots turn out unable to serve.
+int TQueue::SlotsPosition(std::int32_t element) const {
+  constexpr int kHeadScan = 8;
+  const std::int32_t* slots = array_->Slots();
+  const int head = std::min(count_, kHeadScan);
+  for (int q = 0; q < head; ++q)
+    if (slots[q] == element) return q + 1;
+  if (count_ <= kHeadScan) return 0;
+  if (ascending_ < 0) ascending_ = std::is_sorted(slots, slots + count_) ? 1 : 0;
+  if (ascending_ == 1) {
+    const std::int32_t* end = slots + count_;
+    const std::int32_t* found = std::lower_bound(slots, end, element);
+    return found != end && *found == element ? static_cast<int>(found - slots) + 1 : 0;
+  }
+  if (!fileSlots_.EnsureIndex(slots)) {
+    // The file is written whole at the next save.
+    array_->SetModified(true);
+    return -1;
+  }
+  return fileSlots_.Position(element);
+}
+
 int TQueue::GetPosition(std::int32_t element) const {
-  if (SearchesFileSlots()) return fileSlots_.Position(element);
+  if (SearchesFileSlots())
+    if (const int position = SlotsPosition(element); position >= 0) return position;
   if (indexed_) {
     const std::int32_t first = index_.Get(element);
     if (first == TElementMap::kAbsent) return 0;
@@ -245,7 +325,8 @@ int TQueue::GetPosition(std::int32_t element) const {
 
 bool TQueue::Contains(std::int32_t element) const {
   try {
-    if (SearchesFileSlots()) return fileSlots_.Contains(element);
+    if (SearchesFileSlots())
+      if (const int position = SlotsPosition(element); position >= 0) return position != 0;
     if (indexed_) return index_.Get(element) != TElementMap::kAbsent;
     const int position = ScanFrom(element, 1);
     NoteScan(position ? position : count_);
@@ -258,12 +339,15 @@ bool TQueue::Contains(std::int32_t element) const {
 
 // ---- Insertion and removal -----------------------------------------------------------
 
-void TQueue::InsertAt(int position, std::int32_t element) {
+void TQueue::InsertAt(int position, std::int32_t element, bool absent) {
   const int before = count_;
   array_->InsertBlock(position, 1, count_);
   if (count_ == before) return;  // reported by the array
   array_->SetItem(position, element);
-  fileSlots_.Insert(position, element, array_->Slots());
+  const std::int32_t* slots = array_->Slots();
+  if (ascending_ == 1 && ((position > 1 && slots[position - 2] > element) || (position < count_ && slots[position] < element)))
+    ascending_ = 0;
+  fileSlots_.Insert(position, element, slots, absent);
   if (indexed_) {
     ShiftTail(position, position + 1, +1);
     IndexAdd(element, position);
@@ -300,7 +384,7 @@ std::int32_t TQueue::TakeLast() {
 
 void TQueue::AddElement(std::int32_t element, bool allowDuplicates) {
   if (!allowDuplicates && Contains(element)) return;
-  InsertAt(count_ + 1, element);
+  InsertAt(count_ + 1, element, !allowDuplicates);
   AutoSave();
 }
 
@@ -311,16 +395,35 @@ void TQueue::AddQueue(const TQueue& other, bool allowDuplicates) {
   for (int i = 1; i <= n; ++i) {
     const std::int32_t element = other.GetElement(i);
     if (!allowDuplicates && Contains(element)) continue;
-    InsertAt(count_ + 1, element);
+    InsertAt(count_ + 1, element, !allowDuplicates);
     added = true;
   }
   if (added) AutoSave();
 }
 
+void TQueue::AppendElements(const std::int32_t* elements, int n) {
+  if (n <= 0) return;
+  const int old = count_;
+  if (std::int64_t{old} + n > INT32_MAX - kGrowthStep || !GrowToHold(old + n)) {
+    ReportError("Cannot append " + std::to_string(n) + " entries to a list of " + std::to_string(old));
+    return;
+  }
+  std::int32_t* slots = array_->Slots();
+  // Elements collected in increasing order keep an increasing list so, searched by halves.
+  const bool ascending =
+      ascending_ == 1 && (old == 0 || slots[old - 1] <= elements[0]) && std::is_sorted(elements, elements + n);
+  std::memcpy(slots + old, elements, sizeof(std::int32_t) * static_cast<std::size_t>(n));
+  count_ = old + n;
+  array_->MarkWritten(count_);
+  ListChanged();
+  if (ascending) ascending_ = 1;
+  if (indexed_) IndexAppended(old + 1, count_);
+}
+
 void TQueue::PutFirst(std::int32_t element) {
   const int position = GetPosition(element);
   if (position > 0) RemoveAt(position);
-  InsertAt(1, element);
+  InsertAt(1, element, true);
   AutoSave();
 }
 
@@ -340,16 +443,17 @@ void TQueue::MoveTo(std::int32_t element, int position) {
     slots[target - 1] = element;
     array_->Touch(std::min(old, target) - 1, std::max(old, target));
     array_->modified_ = true;
+    ascending_ = -1;
     fileSlots_.Remove(old, element);
-    fileSlots_.Insert(target, element, slots);
+    fileSlots_.Insert(target, element, slots, true);
     AutoSave();
     return;
   }
   if (old > 0) RemoveAt(old);
   if (position > count_) {
-    InsertAt(count_ + 1, element);
+    InsertAt(count_ + 1, element, true);
   } else {
-    InsertAt(std::max(position, 1), element);
+    InsertAt(std::max(position, 1), element, true);
   }
   AutoSave();
 }
@@ -378,7 +482,7 @@ int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
   // searches (no element stands twice there), else by one scan against marks by number
   // (a sorted list for numbers too large to mark).
   std::vector<int> positions;
-  if (SearchesFileSlots()) {
+  if (SearchesFileSlots() && fileSlots_.EnsureIndex(slots)) {
     for (const std::int32_t e : elements)
       if (const int p = fileSlots_.Position(e)) positions.push_back(p);
     std::sort(positions.begin(), positions.end());
@@ -474,6 +578,8 @@ void TQueue::SetCount(int newCount) {
 void TQueue::Clear(bool zero) {
   if (count_ > 0) ListChanged();
   count_ = 0;
+  ascending_ = 1;
+  unread_ = false;
   if (zero) array_->Reset();
   // The list that follows may be of other numbers: its index is built for it when needed.
   if (indexed_) DropIndex();
@@ -549,7 +655,8 @@ void TQueue::SortQueue(TQueue& keys) {
                 "Ordinal queue size: " + std::to_string(keys.count_));
     return;
   }
-  HeapSortArrays(array_->Slots(), keys.array_->Slots(), count_);
+  if (!SortByDistinctKeys(array_->Slots(), keys.array_->Slots(), count_))
+    HeapSortArrays(array_->Slots(), keys.array_->Slots(), count_);
   // Below two entries the sort moves nothing.
   if (count_ < 2) return;
   array_->MarkWritten(count_);
@@ -566,26 +673,11 @@ void TQueue::SortByPriority() {
   if (keys.Count() != count_) return;  // reported
   const TQueue* priority = PriorityQueue();
   std::int32_t* keySlots = keys.array_->Slots();
-  if (priority && count_ > 1 && priority->SearchesFileSlots()) {
-    // A map of the priority queue by element number for this sort only: a lookup then
-    // costs one read instead of a search of the file's slots. (An element standing twice
-    // leaves the slots unknown, so each element here has one position.)
-    std::vector<std::int32_t> positions;
-    const std::int32_t* order = priority->array_->Slots();
-    const int n = priority->count_;
-    const std::int32_t largest = n > 0 ? *std::max_element(order, order + n) : 0;
-    try {
-      positions.assign(static_cast<std::size_t>(std::max(largest, 0)) + 1, 0);
-      for (int i = 0; i < n; ++i)
-        if (order[i] > 0) positions[static_cast<std::size_t>(order[i])] = i + 1;
-      for (int i = 1; i <= count_; ++i) {
-        const std::int32_t element = GetElement(i);
-        keySlots[i - 1] = element > 0 && element <= largest ? positions[static_cast<std::size_t>(element)] : 0;
-      }
-    } catch (const std::bad_alloc&) {
-      positions.clear();
-      for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority->GetPosition(GetElement(i));
-    }
+  if (priority && count_ > 1 && priority->SearchesFileSlots() &&
+      priority->fileSlots_.EnsureIndex(priority->array_->Slots())) {
+    // The slots of the priority queue's file stand in the order of its positions: they
+    // sort alike (0 for an element not in it), and cost one read each.
+    for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority->fileSlots_.OrderKey(GetElement(i));
   } else {
     if (priority && count_ > 1) priority->PrepareSearches();
     for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
@@ -619,6 +711,7 @@ void TQueue::DropIndex() const {
 }
 
 void TQueue::PrepareSearches() const {
+  if (SearchesFileSlots() && fileSlots_.EnsureIndex(array_->Slots())) return;
   if (!indexed_ && !SearchesFileSlots()) BuildIndex();
 }
 

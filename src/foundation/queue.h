@@ -32,7 +32,10 @@ class TQueue {
   // is taken only after a successful load, so a file that could not be read is never
   // overwritten by the auto-save.
   // With `holes` the bound file may hold zeros where entries were removed (above).
-  explicit TQueue(const std::string& fileName = std::string(), bool autoSave = false, bool holes = false);
+  // Without `load` the file is bound but not read: the list starts empty and the file is
+  // left as it is (never written) until the list is loaded (Reload) or cleared.
+  explicit TQueue(const std::string& fileName = std::string(), bool autoSave = false, bool holes = false,
+                  bool load = true);
   // Runs the auto-save when it is on.
   ~TQueue();
   TQueue(const TQueue&) = delete;
@@ -65,6 +68,9 @@ class TQueue {
   void AddElement(std::int32_t element, bool allowDuplicates);
   // AddElement of each entry of the other queue in its order.
   void AddQueue(const TQueue& other, bool allowDuplicates);
+  // Appends the elements in their order (an element may then stand twice), in one step.
+  // No auto-save; the next save writes the file whole.
+  void AppendElements(const std::int32_t* elements, int n);
   // Removes the element wherever it stands and inserts it at position 1 (auto-save).
   void PutFirst(std::int32_t element);
   // Removes the element wherever it stands; a position above the new count appends it,
@@ -112,7 +118,9 @@ class TQueue {
   void WriteBoundFile(bool force, bool spread = true);
   void LoadEntries(const std::string& fileName);
   bool GrowToHold(int count);
-  void InsertAt(int position, std::int32_t element);
+  // `absent`: the element is known to stand nowhere in the list.
+  void InsertAt(int position, std::int32_t element, bool absent = false);
+  int SlotsPosition(std::int32_t element) const;
   void RemoveAt(int position);
 
   // The index: built on demand once scans have cost more than building it would.
@@ -134,11 +142,16 @@ class TQueue {
   bool autoSave_ = false;
   bool holes_ = false;
   bool loadFailed_ = false;
+  // The bound file was not read and the list not replaced since.
+  bool unread_ = false;
   int count_ = 0;
   std::unique_ptr<THugeArray> array_;
   std::string fileName_;
 
-  TListFileSlots fileSlots_;
+  // Its index is worked out when a search first needs it.
+  mutable TListFileSlots fileSlots_;
+  // Whether the entries stand in increasing order: 1 yes, 0 no, -1 not known yet.
+  mutable std::int8_t ascending_ = -1;
 
   // The index maps each element present to its first position + shift_ (while
   // firstValid_); duplicates_ counts the entries beyond the first of each element.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/heap_sort.h"
 #include "foundation/huge_array.h"
 #include "foundation/list_file_slots.h"
 #include "foundation/random_source.h"
@@ -1002,6 +1003,133 @@ TEST_F(QueueTest, CrowdedInsertionsUndoneWholeWhenTheOperationIsGivenUpOrKilled)
   // All but the last were killed part way.
   EXPECT_EQ(boundaries, 5);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A list read from a file with holes learns which slot holds which element only when a
+// search needs it: removals by position, insertions of elements known to be new and the
+// writes before that must leave the same file, and the searches that follow (by halves in
+// an increasing list, through the index otherwise) the same positions, as a plain model.
+TEST_F(QueueTest, ListReadWithHolesWorksBeforeItsIndexIsBuilt) {
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "increasing list" : "shuffled list");
+    const std::string path = home.File(ascending ? "up.sub" : "shuffled.sub");
+    TList list;
+    for (std::int32_t e = 1; e <= 60000; e += 3) list.push_back(e);
+    if (!ascending) std::shuffle(list.begin(), list.end(), std::mt19937(7));
+    WriteSub(path, TListFileSlots::SpreadHoles(list.data(), static_cast<int>(list.size())));
+    TModel model;
+    for (const std::int32_t e : list) model.Insert(model.count + 1, e);
+    TQueue queue(path, false, true);
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      queue.Save();
+      ASSERT_EQ(WithoutZeros(ReadSub(path)), model.Entries());
+      const TQueue reread(path, false, true);
+      ASSERT_EQ(Entries(reread), model.Entries());
+    };
+    // Unindexed: removals at the head, in the middle, at the end, then a new element.
+    queue.TakeFirst();
+    model.Remove(1);
+    queue.DeleteAt(5000);
+    model.Remove(5000);
+    queue.DeleteAt(queue.Count());
+    model.Remove(model.count);
+    queue.MoveTo(60001, 7);
+    model.Insert(7, 60001);
+    check("before any search");
+    // The searches: at the head, present anywhere, absent.
+    for (const std::int32_t x : {model.Slot(1), model.Slot(3), model.Slot(9000), model.Slot(model.count), 60001, 2, 0, -5}) {
+      ASSERT_EQ(queue.GetPosition(x), model.Position(x)) << x;
+      ASSERT_EQ(queue.Contains(x), model.Position(x) != 0) << x;
+    }
+    // A smaller element at the end: the list is no longer increasing.
+    queue.AddElement(5, false);
+    model.Insert(model.count + 1, 5);
+    ASSERT_EQ(queue.GetPosition(5), model.count);
+    ASSERT_EQ(queue.GetPosition(model.Slot(12000)), 12000);
+    ASSERT_TRUE(queue.RemoveElement(model.Slot(12000)));
+    model.Remove(12000);
+    // An element twice leaves the slots unknown: the file is written whole.
+    queue.AddElement(model.Slot(40), true);
+    model.Insert(model.count + 1, model.Slot(40));
+    ASSERT_EQ(queue.GetPosition(model.Slot(40)), 40);
+    check("after the searches");
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A queue bound without reading its file leaves the file alone, whatever is saved, until
+// the list is read or replaced.
+TEST_F(QueueTest, QueueBoundWithoutReadingLeavesItsFileUntilLoadedOrCleared) {
+  const std::string path = home.File("later.sub");
+  const TList list{4, 0, 9, 2};
+  WriteSub(path, list);
+  {
+    TQueue queue(path, true, true, false);
+    EXPECT_EQ(queue.Count(), 0);
+    queue.Save();
+    queue.SaveWithoutHoles();
+    queue.SaveToFile(path);
+  }
+  EXPECT_EQ(ReadSub(path), list);
+  TQueue queue(path, false, true, false);
+  queue.Reload();
+  EXPECT_EQ(Entries(queue), (TList{4, 9, 2}));
+  queue.SaveWithoutHoles();
+  EXPECT_EQ(ReadSub(path), (TList{4, 9, 2}));
+  TQueue replaced(path, false, true, false);
+  replaced.Clear(false);
+  replaced.AddElement(7, false);
+  replaced.Save();
+  EXPECT_EQ(ReadSub(path), (TList{7}));
+}
+
+// Runs appended in one step are searched as they stand: by halves while the list stays
+// increasing, through the index once a run breaks the order.
+TEST_F(QueueTest, AppendedRunsAreSearchedAsTheyStand) {
+  TQueue queue(home.File("appended.sub"), false, true);
+  queue.Clear(false);
+  TList run;
+  for (std::int32_t e = 10; e <= 400; e += 10) run.push_back(e);
+  queue.AppendElements(run.data(), static_cast<int>(run.size()));
+  queue.Save();
+  EXPECT_EQ(queue.GetPosition(350), 35);
+  EXPECT_EQ(queue.GetPosition(355), 0);
+  const TList more{15, 500};
+  queue.AppendElements(more.data(), 2);
+  queue.Save();
+  EXPECT_EQ(WithoutZeros(ReadSub(home.File("appended.sub"))), Entries(queue));
+  EXPECT_EQ(queue.GetPosition(15), 41);
+  EXPECT_EQ(queue.GetPosition(500), 42);
+  EXPECT_EQ(queue.GetPosition(390), 39);
+  EXPECT_TRUE(queue.Contains(400));
+  EXPECT_FALSE(queue.Contains(16));
+}
+
+// Long lists are sorted in a few passes when their keys differ; the order is the heap
+// sort's in every case, also with equal keys (which the heap sort then orders itself).
+TEST_F(QueueTest, SortQueueOfLongListsGivesTheHeapSortsOrder) {
+  std::mt19937 rng(11);
+  for (const std::int32_t spread : {0, 1000, 1 << 30}) {
+    SCOPED_TRACE(spread);
+    const int n = 5000;
+    TList values(n), keys(n);
+    for (int i = 0; i < n; ++i) {
+      values[i] = static_cast<std::int32_t>(rng() % 100000) + 1;
+      keys[i] = spread == 0 ? -3 * i + 7 : static_cast<std::int32_t>(rng() % static_cast<unsigned>(spread)) - spread / 2;
+    }
+    if (spread == 0) std::shuffle(keys.begin(), keys.end(), rng);
+    TList heapValues = values, heapKeys = keys;
+    HeapSortArrays(heapValues.data(), heapKeys.data(), n);
+    TQueue queue, keyQueue;
+    for (int i = 0; i < n; ++i) {
+      queue.AddElement(values[i], true);
+      keyQueue.AddElement(keys[i], true);
+    }
+    queue.SortQueue(keyQueue);
+    EXPECT_EQ(Entries(queue), heapValues);
+    EXPECT_EQ(Entries(keyQueue), heapKeys);
+  }
 }
 
 }  // namespace
