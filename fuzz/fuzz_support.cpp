@@ -103,6 +103,12 @@ namespace qv::fuzz {
 extern "C" int fsync(int) { return 0; }
 extern "C" int fdatasync(int) { return 0; }
 
+// The address sanitizer keeps freed memory out of use for a while to catch late uses of
+// it: 256 MB by default, which a run that opens and closes a collection fills many times
+// over, so that nearly every allocation touches fresh pages (and the run's time goes to
+// page faults). 16 MB still holds what a run freed last; ASAN_OPTIONS overrides it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 namespace qv::fuzz {
 
 void CheckFailed(const char* target, const std::string& what, const char* file, int line) {

@@ -1,6 +1,8 @@
 // Fuzz target of the element script language: any bytes as a script file, run line by
-// line on an element of a few components until it ends, waits or has run a bounded
-// number of ticks. Nothing crashes and the exercise lists stay within their bounds.
+// line on an element of a few components until it ends, has run a bounded number of ticks
+// (the step limit stops a loop that never waits) or has waited 1000 times (a script that
+// waits in a loop, for a time or for a frame, runs as long as its element is shown).
+// Nothing crashes and the exercise lists stay within their bounds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +25,12 @@ class TQuietHost final : public qv::TScriptHost {
   }
   std::string RegisteredName(int n) override { return "c" + std::to_string(n); }
   std::int32_t ElementCount() override { return 100; }
-  void ArmTimer(int) override { armed = true; }
+  // A timer of more than the next line's millisecond is a WAIT.
+  int waits = 0;
+  void ArmTimer(int ms) override {
+    armed = true;
+    if (ms > 1) ++waits;
+  }
   void DisarmTimer() override { armed = false; }
   bool ScriptErrorBox(const std::string&) override { return true; }
   void ReportFailure(const std::string&) override {}
@@ -41,9 +48,12 @@ QV_FUZZ_TARGET(script) {
   script.Load(text, 5);
   script.Run();
   int ticks = 0;
-  while (script.Running() && host.armed && ticks < qv::TScriptInterpreter::kStepLimit + 2) {
+  while (script.Running() && host.armed && ticks < qv::TScriptInterpreter::kStepLimit + 2 && host.waits < 1000) {
+    const int line = script.LineNo();
     script.Tick();
     ++ticks;
+    // The same line again: a WAITFRAME waiting for its frame.
+    if (script.LineNo() == line) ++host.waits;
   }
   QV_FUZZ_CHECK(exercise.pointCount <= qv::TExerciseState::kMaxPoints, "too many points");
   QV_FUZZ_CHECK(exercise.labelCount <= qv::TExerciseState::kMaxLabels, "too many labels");

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -400,6 +401,12 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       AddDamage(*this, headerDamage);
       data_.FormatVersion = kCurrentFormatVersion;
       oldFormat_ = false;
+      // The counters of such a header are not checked: until the repair counts them again,
+      // one below zero is read as zero, so that nothing shown or computed meanwhile starts
+      // from it. The file stays as it is.
+      for (std::int32_t* counter : {&data_.Total, &data_.Memorized, &data_.Items, &data_.MemorizedItems,
+                                    &data_.SlotCounter})
+        *counter = std::max(*counter, 0);
     }
     if (headerDamage.empty() && !CheckDataRecordSize(done)) return false;
     ClearTodayCache();

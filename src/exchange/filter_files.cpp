@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "collection/database.h"
@@ -161,8 +162,12 @@ bool LoadFilterFile(const std::string& file) {
   return false;
 }
 
+std::size_t FilteredTextLimit(std::size_t size) { return 8 * size + 65536; }
+
 bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool cutToEnd, std::string& comments) {
   const std::string original = text;
+  const std::size_t limit = FilteredTextLimit(original.size());
+  const std::size_t commentsBefore = comments.size();
   try {
     for (const TFilterDelimiter& d : filter.delimiters) {
       std::size_t from = 0;
@@ -193,6 +198,8 @@ bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool c
         const std::size_t at = text.find(r.source);
         if (at == std::string::npos || (any && at < produced)) break;
         if (r.comment) AddComment(comments, r.source);
+        if (text.size() - r.source.size() + r.target.size() > limit)
+          throw std::length_error("The filter makes the text longer than " + std::to_string(limit) + " bytes");
         text.replace(at, r.source.size(), r.target);
         produced = at + r.target.size();
         any = true;
@@ -203,6 +210,7 @@ bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool c
   } catch (const std::exception& e) {
     ReportException("Error filtering " + original, &e);
     text = original;
+    comments.resize(commentsBefore);
     return false;
   }
   return text != original;

@@ -61,6 +61,10 @@ bool LoadFilterFile(const std::string& file);
 // (joined by " | "). With `cutToEnd`, an opening delimiter without its closing one
 // removes the rest of the text.
 bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool cutToEnd, std::string& comments);
+// The longest text the filter may make of a text of `size` bytes. Replacements that feed
+// one another ("a" to "bb", then "b" to "cc", ...) would double the text at every entry:
+// a filter that goes beyond it fails as an error and leaves the text as it was.
+std::size_t FilteredTextLimit(std::size_t size);
 
 // Applies the filter to one text of an export; a change is shown on the progress box,
 // written to the report file ("Replacing: " old, "   with: " new) and counted. True when

@@ -66,6 +66,24 @@ TEST(FilterFiles, FiltersChangeTexts) {
   EXPECT_EQ(text, "open");
 }
 
+TEST(FilterFiles, ReplacementsThatFeedOneAnotherStopAtTheLimitAndLeaveTheTextAsItWas) {
+  test::TRecordingBoxes boxes;
+  // "a" to "bb", "b" to "cc", ... "j" to "kk": the text doubles at every entry.
+  std::string chain = "[REPLACE]\n";
+  for (char c = 'a'; c <= 'j'; ++c) chain += std::string(1, c) + " " + std::string(2, static_cast<char>(c + 1)) + "\n";
+  TReplaceFilter filter;
+  ReadFilterText(filter, chain);
+  const std::string original(4096, 'a');
+  std::string text = original, comments;
+  EXPECT_FALSE(ApplyFilterToString(filter, text, false, comments));
+  EXPECT_EQ(text, original);
+  EXPECT_NE(boxes.LastText().find("longer than"), std::string::npos);
+  // Within the limit the same filter does its work.
+  text = "a";
+  EXPECT_TRUE(ApplyFilterToString(filter, text, false, comments));
+  EXPECT_EQ(text, std::string(1024, 'k'));
+}
+
 TEST(FilterFiles, TheTableHoldsAtMost130ReplacementsAndTheSectionCarriesOver) {
   test::TRecordingBoxes boxes;
   std::string text = "[REPLACE]\n";
