@@ -98,7 +98,10 @@ class EndToEndTest : public ::testing::Test {
     // A display of its own: Xvfb picks a free number and writes it to the pipe.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+    // -noreset: the display stays up when its last client goes (an xdotool call, a program
+    // that ended), so that a program started right then still connects to it.
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset"},
                   BaseEnvironment(), -1);
     close(fds[1]);
     ASSERT_GT(xvfb_, 0) << "Xvfb cannot be started (scripts/setup-deps.sh installs it)";
