@@ -25,6 +25,8 @@ namespace qv {
 namespace {
 
 constexpr int kGrowthStep = 10000;
+// A block keeps room past its end for one entry taken from its front per this many slots.
+constexpr int kFrontRoomShare = 64;
 
 std::system_error LastSystemError() { return std::system_error(errno, std::generic_category()); }
 
@@ -60,7 +62,10 @@ void FreeZeroed(void* p) noexcept { std::free(p); }
 THugeArray::THugeArray(int capacity) {
   if (capacity < 1) capacity = 1;
   try {
-    // Fresh slots read as zeros without being written.
+    // Fresh slots read as zeros without being written. Room is kept past the end for the
+    // entries taken from the front (DeleteItem): untouched, it costs no memory, and the
+    // first removals after the open copy nothing.
+    buf_.reserve(static_cast<std::size_t>(capacity) + static_cast<std::size_t>(capacity / kFrontRoomShare));
     buf_.resize(static_cast<std::size_t>(capacity));
     capacity_ = capacity;
   } catch (const std::exception&) {
@@ -150,6 +155,12 @@ void THugeArray::DeleteItem(int index, int& count) {
       // as moving everything after it down: the shorter side moves.
       std::int32_t* slots = Slots();
       if (index > 1) std::memmove(slots + 1, slots, sizeof(std::int32_t) * (index - 1));
+      // With no room left past the end, the dropped slots at the front make it (one move
+      // of the block) instead of a block twice as large being allocated and copied.
+      if (buf_.size() == buf_.capacity() && offset_ > 0) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
+        offset_ = 0;
+      }
       buf_.push_back(0);
       ++offset_;
       if (offset_ >= static_cast<std::size_t>(capacity_)) {
@@ -173,10 +184,12 @@ bool THugeArray::Enlarge(int capacity, bool markModified) {
   if (capacity <= capacity_) return true;
   try {
     if (static_cast<std::size_t>(capacity) > buf_.capacity()) {
-      // A fresh block (twice the old one, so that growing step by step copies little)
-      // reads as zeros: only the slots kept are written.
+      // A fresh block (twice the old one, so that growing step by step copies little, and
+      // with the room for entries taken from the front) reads as zeros: only the slots kept
+      // are written.
       TZeroedVector<std::int32_t> bigger;
-      bigger.reserve(std::max(static_cast<std::size_t>(capacity), 2 * buf_.capacity()));
+      bigger.reserve(std::max(static_cast<std::size_t>(capacity) + static_cast<std::size_t>(capacity / kFrontRoomShare),
+                              2 * buf_.capacity()));
       bigger.resize(static_cast<std::size_t>(capacity));
       std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(offset_),
                 buf_.begin() + static_cast<std::ptrdiff_t>(offset_) + capacity_, bigger.begin());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -127,6 +128,39 @@ TEST_F(QueueTest, HugeArrayDeleteMovesOnlyTheCountedSlots) {
   }
   array.Grow(2, false);
   EXPECT_EQ((TList{array.GetItem(1), array.GetItem(3), array.GetItem(4), array.GetItem(6)}), (TList{51, 53, 0, 0}));
+}
+
+// Learning takes the head of a queue of a large collection at every grade: the block is
+// neither copied into a larger one nor moved whole at each removal, however many go (made
+// by the constructor or grown by Enlarge, as a queue collected at the open is).
+TEST_F(QueueTest, HugeArrayTakingTheFrontOfALargeBlockNeverCopiesItAway) {
+  constexpr int kSlots = 1 << 20;
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "grown" : "made");
+    THugeArray array(grown ? 1 : kSlots);
+    if (grown) ASSERT_TRUE(array.Enlarge(kSlots, false));
+    int count = kSlots;
+    for (int i = 1; i <= count; ++i) array.SetItem(i, i);
+    const auto first = reinterpret_cast<std::uintptr_t>(array.Slots());
+    const auto end = first + sizeof(std::int32_t) * kSlots;
+    int moved = 0;
+    int outside = 0;
+    for (int taken = 1; taken <= 100000; ++taken) {
+      const auto before = reinterpret_cast<std::uintptr_t>(array.Slots());
+      array.DeleteItem(1, count);
+      const auto now = reinterpret_cast<std::uintptr_t>(array.Slots());
+      if (now < first || now >= end) ++outside;
+      if (now != before + sizeof(std::int32_t)) ++moved;
+      if (array.GetItem(1) != taken + 1) FAIL() << "taken " << taken;
+    }
+    EXPECT_EQ(outside, 0);
+    // The room past the end is made again from the front now and then, never at each.
+    EXPECT_LE(moved, 100);
+    EXPECT_EQ(count, kSlots - 100000);
+    EXPECT_EQ(array.Capacity(), kSlots);
+    EXPECT_EQ(array.GetItem(count), kSlots);
+    EXPECT_EQ(array.GetItem(count + 1), 0);
+  }
 }
 
 TEST_F(QueueTest, HugeArrayInsertOpensGapAndGrowsOnce) {
