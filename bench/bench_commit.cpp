@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,12 @@ void BM_GradeAndCommit(benchmark::State& state) {
   qv::SetLearningMode(qv::lmOutstanding);
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
+  // The slowest commit: which one it was and the syncs it asked for (a checkpoint forces
+  // every file written since the last one).
+  double slowest = -1;
+  double slowestAt = 0;
+  double slowestSyncs = 0;
+  double firstSyncs = 0;
   const double writtenBefore = BytesWritten();
   const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
   for (auto _ : state) {
@@ -187,10 +194,18 @@ void BM_GradeAndCommit(benchmark::State& state) {
       state.SkipWithError("No outstanding item left");
       break;
     }
+    const std::int64_t syncsAtStart = qv::StoreJournalSyncCount();
     const auto start = Clock::now();
     qv::CommitItemGrade(db, n, 4);
     const double seconds = Seconds(start);
     state.SetIterationTime(seconds);
+    if (times.empty()) firstSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
+    if (std::getenv("QV_BENCH_TRACE")) std::fprintf(stderr, "commit %zu %.3f ms %lld syncs\n", times.size() + 1, seconds * 1e3, static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart));
+    if (seconds > slowest) {
+      slowest = seconds;
+      slowestAt = static_cast<double>(times.size() + 1);
+      slowestSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
+    }
     times.push_back(seconds);
     if (db.OutstandingQueue()->PeekFirst() == n) {
       state.SkipWithError("The item stayed outstanding");
@@ -205,10 +220,13 @@ void BM_GradeAndCommit(benchmark::State& state) {
     state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
     state.counters["syncs_per_commit"] = syncs / static_cast<double>(times.size());
     state.counters["first_ms"] = times.front() * 1e3;
+    state.counters["first_commit_syncs"] = firstSyncs;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
     state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
+    state.counters["max_commit_number"] = slowestAt;
+    state.counters["max_commit_syncs"] = slowestSyncs;
   }
   state.counters["elements"] = made.elements;
 }

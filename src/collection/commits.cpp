@@ -109,6 +109,15 @@ class TCommitFiles {
   THistoryScope history_;
 };
 
+// Writes the header and the optimization record of a repetition. Nothing reads them but
+// through memory until the operation commits: their writes wait for its commit record and
+// share its sync, with no old bytes of their own to force before.
+void WriteHeaderAtCommit(TDatabase& db) {
+  TStoreWriteGroup group(true);
+  db.WriteDataRecord(true);
+  group.End();
+}
+
 // Whether the last CommitItemOptimizationData wrote everything.
 bool gItemCommitFailed = false;
 
@@ -312,7 +321,7 @@ void TDatabase::CommitItemOptimizationData(std::int32_t n, TItemOptimizationData
     ScheduleRepetition(n, data.Today + data.NewInterval);
     guard.Scheduled();
     Probe("schedule");
-    WriteDataRecord(true);
+    WriteHeaderAtCommit(*this);
     Probe("header");
     if (!batch) {
       SaveQueues();
@@ -406,7 +415,7 @@ void TDatabase::CommitTopicRepetition(std::int32_t n, std::int32_t newInterval, 
     if (!WriteElementData(n, record)) throw std::runtime_error("Cannot write the element record");
     ScheduleRepetition(n, last + q);
     guard.Scheduled();
-    WriteDataRecord(true);
+    WriteHeaderAtCommit(*this);
     if (!batch) {
       SaveQueues();
       Hooks().ElementChanged(*this, n);
@@ -463,7 +472,7 @@ void TDatabase::ForceRepetition(std::int32_t n, std::int32_t newInterval, bool b
     if (!WriteElementData(n, record)) throw std::runtime_error("Cannot write the element record");
     ScheduleRepetition(n, today + i);
     guard.Scheduled();
-    WriteDataRecord(true);
+    WriteHeaderAtCommit(*this);
     if (!batch) {
       SaveQueues();
       Hooks().ElementChanged(*this, n);

@@ -184,6 +184,7 @@ struct TWaitingWrite {
   std::string kept;  // the bytes, when `data` may not outlive the write
   bool cut = false;  // the file cut to `offset`
   bool atCommit = false;  // made after the commit record, logged without old bytes
+  bool undo = false;      // its entry holds old bytes: forced before the write is made
 };
 int gGroupDepth = 0;
 int gAtCommitGroups = 0;  // open groups whose writes wait for the operation's commit
@@ -351,13 +352,20 @@ bool MakeWaitingWrites(TFlush flush) {
   if (waiting.empty()) return true;
   bool ok = true;
   int error = 0;
-  if (flush != TFlush::kCommitted)
-    for (const TWaitingWrite& write : waiting)
-      if (write.atCommit && ok && !LogOldBytes(write)) {
+  // Only entries with old bytes must be on the disk before their writes (step 2): a group
+  // of appends and rewrites of bytes committed before costs no sync.
+  bool force = false;
+  for (TWaitingWrite& write : waiting) {
+    if (flush != TFlush::kCommitted && write.atCommit) {
+      if (ok && !LogOldBytes(write)) {
         ok = false;
         error = errno;
       }
-  if (ok && !ForceJournal()) {
+      write.undo = true;
+    }
+    force = force || write.undo;
+  }
+  if (ok && force && !ForceJournal()) {
     ok = false;
     error = errno;
   }
@@ -801,11 +809,14 @@ bool LogChange(std::uint8_t kind, const std::string& path, const std::string& re
   return true;
 }
 
-// Puts the change in the waiting writes of the open group; false with errno set.
-bool Wait(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset, bool cut) {
+// Puts the change in the waiting writes of the open group (`undo`: its entry holds old
+// bytes); false with errno set.
+bool Wait(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset, bool cut,
+          bool undo) {
   TWaitingWrite write;
   write.path = path;
   write.atCommit = WaitsForCommit();
+  write.undo = undo;
   write.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (write.fd < 0) return false;
   write.data = static_cast<const char*>(data);
@@ -884,7 +895,7 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
   if (!LogChange(kRangeEntry, path, relative, fd, offset, static_cast<const char*>(data), length, WaitsForCommit(),
                  undo))
     return false;
-  if (gGroupDepth > 0) return Wait(path, fd, data, length, offset, false);
+  if (gGroupDepth > 0) return Wait(path, fd, data, length, offset, false, undo);
   // Step 2: old bytes reach the disk before the write that overwrites them.
   if (undo && !ForceJournal()) return false;
   Boundary();
@@ -920,7 +931,7 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
   if (old == size && gGroupDepth == 0) return true;
   bool undo = false;
   if (!LogChange(kCutEntry, path, relative, fd, size, nullptr, 0, WaitsForCommit(), undo)) return false;
-  if (gGroupDepth > 0) return Wait(path, fd, nullptr, 0, size, true);
+  if (gGroupDepth > 0) return Wait(path, fd, nullptr, 0, size, true, undo);
   if (undo && !ForceJournal()) return false;
   Boundary();
   return ::ftruncate(fd, static_cast<off_t>(size)) == 0;

@@ -17,7 +17,8 @@
 //     file's size), in bytes that no committed entry since the checkpoint wrote and that
 //     lie within the size the committed operations left, and at a cut. An append, or a
 //     rewrite of a record written by an operation before, needs no sync. The writes of a
-//     TStoreWriteGroup wait in memory and have their entries forced with one sync.
+//     TStoreWriteGroup wait in memory; those of their entries that hold old bytes are
+//     forced with one sync (none when no entry holds any).
 //  3. The writes made at an operation's end (records written out of a cache, the
 //     schedule, the header) wait for its commit and need no old bytes; so do those of a
 //     TStoreWriteGroup made to wait for the commit (files that nothing reads but through
@@ -128,8 +129,8 @@ void SetStoreJournalCheckpointSize(std::int64_t bytes);
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset);
 
 // A group of store writes that only write (a cache written out, a file patched in several
-// ranges): their entries reach the journal with one sync when the outermost group ends,
-// then the writes are made in their order. Nothing may read the files between. With
+// ranges): their entries reach the journal with one sync when the outermost group ends
+// (with none when no entry holds old bytes), then the writes are made in their order. Nothing may read the files between. With
 // `atCommit`, inside an operation, the writes wait for the operation's commit instead and
 // need no old bytes in the journal (no sync of their own): for files that nothing reads
 // until then but through memory (a change made at once to one of them, or its

@@ -1,12 +1,16 @@
 #include "scheduling/retention_records.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "collection/database.h"
 #include "collection/history_measures.h"
@@ -15,6 +19,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "scheduling/priority_queue.h"
 
 namespace qv {
@@ -142,9 +147,11 @@ std::string RetentionFilePath(const TDatabase& db, bool back) {
 
 // ---- Recording ------------------------------------------------------------------------------------
 
-void RecordRepetition(TDatabase& db, std::int32_t element, std::uint8_t repetitions, std::uint8_t lapses,
-                      bool skipRetention, std::int32_t& head, double uFactor, double forgettingIndex,
-                      double aFactor, std::uint8_t grade, std::int32_t day, std::uint16_t interval) {
+namespace {
+
+void RecordRepetitionRecords(TDatabase& db, std::int32_t element, std::uint8_t repetitions, std::uint8_t lapses,
+                             bool skipRetention, std::int32_t& head, double uFactor, double forgettingIndex,
+                             double aFactor, std::uint8_t grade, std::int32_t day, std::uint16_t interval) {
   try {
     const TQueue* priority = CollectionPriorityQueue();
     const std::int32_t position = priority ? priority->GetPosition(element) : 0;
@@ -160,6 +167,44 @@ void RecordRepetition(TDatabase& db, std::int32_t element, std::uint8_t repetiti
   } catch (...) {
     ReportException("Error updating repetition history");
   }
+}
+
+}  // namespace
+
+void RecordRepetition(TDatabase& db, std::int32_t element, std::uint8_t repetitions, std::uint8_t lapses,
+                      bool skipRetention, std::int32_t& head, double uFactor, double forgettingIndex,
+                      double aFactor, std::uint8_t grade, std::int32_t day, std::uint16_t interval) {
+  // The history records and the day's retention records are written together, so that
+  // the first change of a session to each of the three files costs the journal one sync
+  // between them instead of one each. The files are held in their caches meanwhile (the
+  // history may take two records, and the writes must not point at records gone by the
+  // time they are made), and written out into the group at the end.
+  THistoryScope history(db);
+  TRetentionScope retention(db);
+  std::vector<TRecordFile*> cached;
+  bool every = db.HistoryFile().IsOpen();
+  if (every) cached.push_back(&db.HistoryFile());
+  if (!skipRetention)
+    for (const bool back : {false, true}) {
+      if (!retention.Available(back)) continue;
+      try {
+        cached.push_back(&retention.File(back));
+      } catch (const std::exception&) {
+        every = false;  // the recording reports it
+      }
+    }
+  // A file that could not be opened leaves the writes as they were: one at a time.
+  std::optional<TStoreWriteGroup> group;
+  if (every) {
+    group.emplace();
+    for (TRecordFile* file : cached) file->BeginCache();
+  }
+  RecordRepetitionRecords(db, element, repetitions, lapses, skipRetention, head, uFactor, forgettingIndex, aFactor,
+                          grade, day, interval);
+  if (!group) return;
+  for (TRecordFile* file : cached)
+    if (!file->EndCache()) ReportError("Cannot write " + file->Path() + ": " + file->LastError());
+  if (!group->End()) ReportError("Cannot write the repetition history: " + std::string(std::strerror(errno)));
 }
 
 void RecordItemRetention(TDatabase& db, std::int32_t day, std::int32_t previousDay, bool first, std::uint8_t grade) {

@@ -31,6 +31,7 @@
 #include "scheduling/item_repetition.h"
 #include "scheduling/retention_records.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -300,6 +301,46 @@ TEST_F(CommitsTest, LearningScenarioKeepsEveryStoreInStep) {
     EXPECT_EQ(HeaderOnDisk().Memorized, db.Header().Memorized);
     EXPECT_EQ(HeaderOnDisk().MemorizedItems, db.Header().MemorizedItems);
   }
+  EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
+}
+
+// The first grade after an open changes the history, the day's and the previous day's
+// retention records, the header and the records for the first time since the journal's
+// checkpoint: the old bytes of the first three reach the journal with one sync, the rest
+// wait for the commit's sync. A grade that only appends and rewrites what the session
+// wrote before costs the commit's sync alone. An element with repetitions and no history
+// gets its last repetition's record and the new one, one after the other.
+TEST_F(CommitsTest, AGradeAfterAnOpenCostsTwoSyncsAndTheNextOne) {
+  GoToDay(1);
+  const std::int32_t a = Add(etItem);
+  const std::int32_t b = Add(etItem);
+  ASSERT_TRUE(db.CommitElement(a, 0, false));
+  ASSERT_TRUE(db.CommitElement(b, 0, false));
+  TItemInfo withoutHistory = Record(b);
+  ASSERT_EQ(withoutHistory.LastRepetition, Record(a).LastRepetition);
+  withoutHistory.HistoryHead = 0;
+  ASSERT_TRUE(db.WriteElementData(b, withoutHistory));
+  const std::size_t recordsBefore = HistoryFile().size();
+  db.CloseCollection();
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const int due = withoutHistory.LastRepetition + withoutHistory.Interval;
+  GoToDay(due);
+  db.CollectTodaysOutstanding(true);
+  std::int64_t syncs = StoreJournalSyncCount();
+  CommitItemGrade(db, a, 4);
+  EXPECT_EQ(StoreJournalSyncCount() - syncs, 2);
+  syncs = StoreJournalSyncCount();
+  CommitItemGrade(db, b, 4);
+  EXPECT_EQ(StoreJournalSyncCount() - syncs, 1);
+  EXPECT_EQ(HistoryFile().size(), recordsBefore + 3);
+  const auto chain = Chain(b);
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ((std::vector<int>{chain[0].ElNo, chain[0].Rep, chain[0].Day}), (std::vector<int>{b, 2, due}));
+  EXPECT_EQ((std::vector<int>{chain[1].ElNo, chain[1].Rep, chain[1].Day}), (std::vector<int>{b, 1, 1}));
+  EXPECT_EQ(Retention(due).Grade4, 2);
+  CheckStores("after the grades");
   EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
 }
 

@@ -278,6 +278,58 @@ TEST_F(StoreJournalTest, WritesWaitingForTheCommitAreMadeAfterItOrLoggedBeforeAn
   EXPECT_EQ(ReadBytes(records), "A123xy67");
 }
 
+// A group forces the journal once for the entries of its writes that hold old bytes (the
+// first change of each file since the checkpoint), and not at all when none does: appends
+// and rewrites of bytes an operation committed before. Those writes are sound unforced: a
+// power loss that keeps them and drops their entries still gives the committed stores.
+TEST_F(StoreJournalTest, AGroupForcesTheJournalOnlyForEntriesHoldingOldBytes) {
+  const std::string records = base + "/info/records.dat";
+  const std::string header = base + ".Kno";
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const int fd = ::open(records.c_str(), O_RDWR);
+  const int kno = ::open(header.c_str(), O_RDWR);
+  const std::int64_t start = StoreJournalSyncCount();
+  {
+    TStoreOperation operation;
+    TStoreWriteGroup group;
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 2));
+    EXPECT_TRUE(StoreWriteAt(header, kno, "h", 1, 0));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "cd", 2, 6));
+    EXPECT_EQ(StoreJournalSyncCount(), start);
+    EXPECT_TRUE(group.End());
+    EXPECT_EQ(StoreJournalSyncCount(), start + 1);
+  }
+  EXPECT_EQ(StoreJournalSyncCount(), start + 2);
+  const std::string committed = ReadBytes(journal);
+  const std::map<std::string, std::string> afterFirst{{records, "01ab45cd89"}, {header, "hEADER"}};
+  for (const auto& [path, bytes] : afterFirst) EXPECT_EQ(ReadBytes(path), bytes);
+  {
+    TStoreOperation operation;
+    {
+      TStoreWriteGroup group;
+      EXPECT_TRUE(StoreWriteAt(records, fd, "XY", 2, 2));     // written by the first operation
+      EXPECT_TRUE(StoreWriteAt(records, fd, "tail", 4, 10));  // an append
+      EXPECT_TRUE(StoreWriteAt(header, kno, "H", 1, 0));
+      EXPECT_TRUE(group.End());
+    }
+    EXPECT_EQ(StoreJournalSyncCount(), start + 2);
+    EXPECT_EQ(ReadBytes(records), "01XY45cd89tail");
+  }
+  EXPECT_EQ(StoreJournalSyncCount(), start + 3);
+  ::close(fd);
+  ::close(kno);
+  // The power lost with the writes of the second operation on the disk and nothing of the
+  // journal past the first's commit record.
+  const std::map<std::string, std::string> afterSecond{{records, ReadBytes(records)}, {header, ReadBytes(header)}};
+  UnbindStoreJournal();
+  for (const auto& [path, bytes] : afterSecond) WriteBytes(path, bytes);
+  WriteBytes(journal, committed);
+  bool undone = false;
+  std::string failure;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  for (const auto& [path, bytes] : afterFirst) EXPECT_EQ(ReadBytes(path), bytes) << path;
+}
+
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ChangeEverything();
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
