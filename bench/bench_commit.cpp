@@ -10,9 +10,11 @@
 // hand to the kernel per commit (write and pwrite calls, /proc/self/io), which must not
 // grow with the collection, and the syncs per commit: each commit returns only once it is
 // on the disk (the store journal's protocol), and the times include those syncs (one
-// fdatasync of the journal per grade). The last benchmark does the
-// same for memorizing new material and repeating it, which move elements in the pending
-// and priority queues.
+// fdatasync of the journal per grade; the first grade after the open two, for the first
+// changes of the session). It also tells which commit was the slowest and the syncs it
+// asked for (a journal checkpoint would force every file written since the last one).
+// The last benchmark does the same for memorizing new material and repeating it, which
+// move elements in the pending and priority queues.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <fcntl.h>
@@ -176,6 +178,14 @@ void BM_GradeAndCommit(benchmark::State& state) {
   const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
   qv::TDatabase db;
   OpenAndSort(db, made);
+  // With QV_BENCH_SETTLE naming a number of seconds, what the open wrote (the queues saved
+  // after sorting) is put on the disk and the run waits that long before the first grade,
+  // as a user who reads the first question does: the first commit then does not queue
+  // its sync behind the open's writes.
+  if (const char* settle = std::getenv("QV_BENCH_SETTLE")) {
+    ::sync();
+    ::sleep(static_cast<unsigned>(std::atoi(settle)));
+  }
   qv::SetLearningMode(qv::lmOutstanding);
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -200,7 +210,10 @@ void BM_GradeAndCommit(benchmark::State& state) {
     const double seconds = Seconds(start);
     state.SetIterationTime(seconds);
     if (times.empty()) firstSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
-    if (std::getenv("QV_BENCH_TRACE")) std::fprintf(stderr, "commit %zu %.3f ms %lld syncs\n", times.size() + 1, seconds * 1e3, static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart));
+    // With QV_BENCH_TRACE set, each commit's time and syncs go to the error output.
+    if (std::getenv("QV_BENCH_TRACE"))
+      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs\n", times.size() + 1, seconds * 1e3,
+                   static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart));
     if (seconds > slowest) {
       slowest = seconds;
       slowestAt = static_cast<double>(times.size() + 1);
