@@ -186,6 +186,10 @@ void BM_GradeAndCommit(benchmark::State& state) {
     ::sync();
     ::sleep(static_cast<unsigned>(std::atoi(settle)));
   }
+  // With QV_BENCH_CHECKPOINT naming a size in bytes, the journal is emptied by a
+  // checkpoint whenever a commit leaves it larger (the program's bound is 16 MB, reached
+  // after thousands of grades): what such a commit costs shows as the slowest.
+  if (const char* bound = std::getenv("QV_BENCH_CHECKPOINT")) qv::SetStoreJournalCheckpointSize(std::atoll(bound));
   qv::SetLearningMode(qv::lmOutstanding);
   std::vector<double> times;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -228,6 +232,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
   const double written = BytesWritten() - writtenBefore;
   const double syncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore);
   qv::SetLearningMode(qv::lmNotLearning);
+  qv::SetStoreJournalCheckpointSize(0);
   db.CloseCollection();
   if (!times.empty()) {
     state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
