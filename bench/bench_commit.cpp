@@ -178,14 +178,11 @@ void BM_GradeAndCommit(benchmark::State& state) {
   const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
   qv::TDatabase db;
   OpenAndSort(db, made);
-  // With QV_BENCH_SETTLE naming a number of seconds, what the open wrote (the queues saved
-  // after sorting) is put on the disk and the run waits that long before the first grade,
-  // as a user who reads the first question does: the first commit then does not queue
-  // its sync behind the open's writes.
-  if (const char* settle = std::getenv("QV_BENCH_SETTLE")) {
-    ::sync();
-    ::sleep(static_cast<unsigned>(std::atoi(settle)));
-  }
+  // With QV_BENCH_SETTLE naming a number of seconds, the run waits that long before the
+  // first grade, as a user who reads the first question does: the queues the open saved
+  // after sorting reach the disk meanwhile, and the first commit's sync does not queue
+  // behind them.
+  if (const char* settle = std::getenv("QV_BENCH_SETTLE")) ::sleep(static_cast<unsigned>(std::atoi(settle)));
   // With QV_BENCH_CHECKPOINT naming a size in bytes, the journal is emptied by a
   // checkpoint whenever a commit leaves it larger (the program's bound is 16 MB, reached
   // after thousands of grades): what such a commit costs shows as the slowest.

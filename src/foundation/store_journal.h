@@ -110,6 +110,15 @@ bool StoreJournalRebuilds(const std::string& path);
 bool SyncFolderAfterRename(const std::string& path, bool now = true);
 // Forces the open file's data to the disk (fdatasync), counted; false with errno set.
 bool SyncStoreData(int fd);
+// Forces the file's data to the disk on a thread of its own and closes the descriptor
+// (a duplicate, given up to it), without waiting: for a file the collection collects again
+// (see ExcludeFromStoreJournal), which no commit needs on the disk. The file system puts
+// a file's new data on the disk before the journal's next sync can end, so a large file
+// left to the system makes the user's next commit wait for it; forced meanwhile, it does
+// not. Not counted among the syncs; nothing is forced while syncs are off.
+void ForceInBackground(int fd);
+// Waits until the files handed to ForceInBackground are forced.
+void WaitForBackgroundForces();
 // The number of syncs (fsync, fdatasync) the stores have asked for since the program
 // started, for benchmarks.
 std::int64_t StoreJournalSyncCount();

@@ -330,6 +330,29 @@ TEST_F(StoreJournalTest, AGroupForcesTheJournalOnlyForEntriesHoldingOldBytes) {
   for (const auto& [path, bytes] : afterFirst) EXPECT_EQ(ReadBytes(path), bytes) << path;
 }
 
+// The descriptors the process holds.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(StoreJournalTest, AFileCollectedAgainIsForcedBesideTheCommitsAndKeepsNoDescriptor) {
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const std::string list = base + "/info/list.sub";
+  ExcludeFromStoreJournal(list);
+  WaitForBackgroundForces();
+  const int descriptors = OpenDescriptors();
+  const std::int64_t syncs = StoreJournalSyncCount();
+  std::string failure;
+  for (const char* bytes : {"1234", "56781234"}) ASSERT_TRUE(ReplaceWholeFile(list, bytes, failure)) << failure;
+  // The replacements asked for no sync of their own: the forcing is the background's.
+  EXPECT_EQ(StoreJournalSyncCount(), syncs);
+  WaitForBackgroundForces();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(ReadBytes(list), "56781234");
+}
+
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ChangeEverything();
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
