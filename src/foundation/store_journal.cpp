@@ -356,9 +356,12 @@ bool MakeWaitingWrites(TFlush flush) {
   if (waiting.empty()) return true;
   bool ok = true;
   int error = 0;
-  // Only entries with old bytes must be on the disk before their writes (step 2): a group
-  // of appends and rewrites of bytes committed before costs no sync.
-  bool force = false;
+  // Inside an operation, only entries with old bytes must be on the disk before their
+  // writes (step 2): a group of appends and rewrites of bytes committed before costs no
+  // sync, the commit record's sync forces them. Outside one (a cache written out at the
+  // close) no commit follows: the entries are forced before the writes, so that a replay
+  // after a power loss during the checkpoint that follows finds them all.
+  bool force = gJournal.depth == 0;
   for (TWaitingWrite& write : waiting) {
     if (flush != TFlush::kCommitted && write.atCommit) {
       if (ok && !LogOldBytes(write)) {
@@ -622,6 +625,24 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
 
 void ExcludeFromStoreJournal(const std::string& path) { gJournal.excluded.insert(path); }
 
+namespace {
+
+// The lists the collection collects again are made again only after an open that finds
+// the journal: before the journal goes, they reach the disk, their names and their bytes,
+// as the close left them. False when one could not be forced.
+bool ForceCollectedLists() {
+  std::set<std::string> folders;
+  bool forced = true;
+  for (const std::string& path : gJournal.excluded) {
+    forced = SyncPath(path, false) && forced;
+    folders.insert(FolderOf(path));
+  }
+  for (const std::string& folder : folders) forced = SyncPath(folder, true) && forced;
+  return forced;
+}
+
+}  // namespace
+
 void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;
   gJournal.depth = 0;
@@ -632,7 +653,7 @@ void UnbindStoreJournal() {
   // What was written outside an operation reaches the disk with the rest, then the
   // journal is removed. An abandoned operation's journal stays, for the next open to undo
   // it; so does one whose files could not be forced, for the next open to replay it.
-  const bool keep = gJournal.abandoned || !Checkpoint();
+  const bool keep = gJournal.abandoned || !ForceCollectedLists() || !Checkpoint();
   if (keep) {
     ForceStores();
     SyncData(gJournal.fd);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -212,6 +213,26 @@ F Real(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// The program forces some files on a thread of its own: the calls that change the log
+// take turns, each with its effect and its entry together, so that the log keeps their order.
+std::recursive_mutex& ShimTurn() {
+  static std::recursive_mutex turn;
+  return turn;
+}
+
+// Holds the turn while a log is taken.
+struct TShimTurn {
+  TShimTurn() : held(ActiveFileSystemLog() != nullptr) {
+    if (held) ShimTurn().lock();
+  }
+  ~TShimTurn() {
+    if (held) ShimTurn().unlock();
+  }
+  TShimTurn(const TShimTurn&) = delete;
+  TShimTurn& operator=(const TShimTurn&) = delete;
+  bool held;
+};
+
 // The log, when the path (given or of the descriptor) lies under its folder.
 qv::test::TFileSystemLog* LogFor(const std::string& path) {
   qv::test::TFileSystemLog* log = ActiveFileSystemLog();
@@ -299,6 +320,7 @@ bool Logging() { return ActiveFileSystemLog() != nullptr; }
 extern "C" {
 
 int open(const char* path, int flags, ...) {
+  const TShimTurn turn;
   mode_t mode = 0;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     va_list args;
@@ -326,6 +348,7 @@ int open64(const char* path, int flags, ...) {
 }
 
 FILE* fopen(const char* path, const char* modes) {
+  const TShimTurn turn;
   static auto real = Real<FILE* (*)(const char*, const char*)>("fopen");
   const bool writes = modes[0] == 'w' || modes[0] == 'a';
   const bool logging = Logging() && writes;
@@ -338,6 +361,7 @@ FILE* fopen(const char* path, const char* modes) {
 FILE* fopen64(const char* path, const char* modes) { return fopen(path, modes); }
 
 ssize_t write(int fd, const void* data, size_t size) {
+  const TShimTurn turn;
   static auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
   const std::int64_t at = Logging() ? WritePosition(fd) : 0;
   const ssize_t n = real(fd, data, size);
@@ -346,6 +370,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  const TShimTurn turn;
   static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   const ssize_t n = real(fd, data, size, offset);
   if (Logging() && n > 0) LogWrite(fd, data, n, offset);
@@ -355,6 +380,7 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) { return pwrite(fd, data, size, offset); }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
+  const TShimTurn turn;
   static auto real = Real<ssize_t (*)(int, const struct iovec*, int)>("writev");
   const std::int64_t at = Logging() ? WritePosition(fd) : 0;
   const ssize_t n = real(fd, parts, count);
@@ -369,6 +395,7 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
 }
 
 int ftruncate(int fd, off_t size) noexcept {
+  const TShimTurn turn;
   static auto real = Real<int (*)(int, off_t)>("ftruncate");
   const int result = real(fd, size);
   if (Logging() && result == 0) {
@@ -387,6 +414,7 @@ int ftruncate(int fd, off_t size) noexcept {
 int ftruncate64(int fd, off64_t size) noexcept { return ftruncate(fd, size); }
 
 int rename(const char* from, const char* to) noexcept {
+  const TShimTurn turn;
   static auto real = Real<int (*)(const char*, const char*)>("rename");
   const int result = real(from, to);
   if (Logging() && result == 0) LogName(TFileSystemStep::kRename, from, to);
@@ -394,6 +422,7 @@ int rename(const char* from, const char* to) noexcept {
 }
 
 int unlink(const char* path) noexcept {
+  const TShimTurn turn;
   static auto real = Real<int (*)(const char*)>("unlink");
   const int result = real(path);
   if (Logging() && result == 0) LogName(TFileSystemStep::kRemove, path);
@@ -407,6 +436,7 @@ int remove(const char* path) noexcept {
 }
 
 int mkdir(const char* path, mode_t mode) noexcept {
+  const TShimTurn turn;
   static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
   const int result = real(path, mode);
   if (Logging() && result == 0) LogName(TFileSystemStep::kMakeFolder, path);
@@ -414,12 +444,14 @@ int mkdir(const char* path, mode_t mode) noexcept {
 }
 
 int fsync(int fd) {
+  const TShimTurn turn;
   static auto real = Real<int (*)(int)>("fsync");
   if (Logging() && LogSync(fd)) return 0;
   return real(fd);
 }
 
 int fdatasync(int fd) {
+  const TShimTurn turn;
   static auto real = Real<int (*)(int)>("fdatasync");
   if (Logging() && LogSync(fd)) return 0;
   return real(fd);

@@ -196,7 +196,9 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
   test::TFileSystemLog log;
   std::vector<std::size_t> returned;
   std::vector<std::string> prints{Fingerprint(db, info)};
-  std::mt19937 rng(46);
+  // QV_POWER_LOSS_SEED draws other states (the run names the states it checks by number).
+  const char* seed = std::getenv("QV_POWER_LOSS_SEED");
+  std::mt19937 rng(seed ? static_cast<unsigned>(std::atoi(seed)) : 46u);
   // Checkpoints in the run, not only at the close.
   SetStoreJournalCheckpointSize(16 * 1024);
   log.Start(root);
