@@ -1045,16 +1045,16 @@ std::string JoinPath(const std::string& base, const std::string& name) {
 }
 
 std::string ResolvePathCase(const std::string& base, const std::string& relative) {
-  std::error_code ec;
+  struct stat st {};
   const std::string exact = JoinPath(base, relative);
-  if (fs::exists(exact, ec)) return exact;
+  if (StatPath(exact, st)) return exact;
   std::string path = base;
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = relative.find('/', start);
     const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     std::string candidate = JoinPath(path, part);
-    if (!part.empty() && !fs::exists(candidate, ec)) {
+    if (!part.empty() && !StatPath(candidate, st)) {
       const std::string name = FolderEntryIgnoringCase(path, part);
       if (!name.empty()) candidate = JoinPath(path, name);
     }

@@ -29,8 +29,8 @@ std::int64_t ModificationTime(const struct stat& st) {
 
 std::string ExistingFileCase(const std::string& path) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  if (path.empty() || fs::exists(path, ec)) return path;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
   const fs::path p(path);
   const std::string entry = FolderEntryIgnoringCase(p.parent_path().string(), p.filename().string());
   return entry.empty() ? path : (p.parent_path() / entry).string();
