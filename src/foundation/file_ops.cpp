@@ -129,17 +129,28 @@ struct TFolderListings {
 
 thread_local TFolderListings folderListings;
 
+// Whether a listing read at `readAt` (the coarse clock, taken after the folder's stamp)
+// still holds for a folder whose stamp has not changed since. A file system that keeps
+// the coarse clock's times gives a change in the tick of the reading the time it had
+// before: a folder changed in that tick is read again. A time after the coarse clock of
+// the reading can only be a fine one, and such a file system gives every change after a
+// look at the times a later time, so the stamp tells it.
+bool ListingHolds(const TFolderStamp& stamp, std::int64_t readAt) {
+  return (stamp.modified < readAt && stamp.changed < readAt) || stamp.changed > readAt;
+}
+
 // The kept listing of the folder, read again when the folder changed; nullptr outside a
-// scope or when the folder cannot be read. A change in the clock tick of the reading may
-// leave the folder's times as they were: such a listing is read again at its next use.
+// scope or when the folder cannot be read.
 const std::vector<std::string>* KeptFolderListing(const std::string& folder) {
   if (folderListings.depth == 0) return nullptr;
   struct stat st {};
   if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   const TFolderStamp stamp{st.st_dev, st.st_ino, st.st_size, StampNanoseconds(st.st_mtim), StampNanoseconds(st.st_ctim)};
-  TFolderListing& listing = folderListings.folders[folder];
-  if (listing.readAt != 0 && listing.stamp == stamp && stamp.modified < listing.readAt && stamp.changed < listing.readAt)
-    return &listing.names;
+  // "a/b/" and "a/b" share a listing.
+  const std::size_t end = folder.find_last_not_of('/');
+  const std::string key = end == std::string::npos ? folder : folder.substr(0, end + 1);
+  TFolderListing& listing = folderListings.folders[key];
+  if (listing.readAt != 0 && listing.stamp == stamp && ListingHolds(stamp, listing.readAt)) return &listing.names;
   timespec now {};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   listing.readAt = StampNanoseconds(now);
@@ -149,7 +160,7 @@ const std::vector<std::string>* KeptFolderListing(const std::string& folder) {
         listing.names.emplace_back(name);
         return false;
       })) {
-    folderListings.folders.erase(folder);
+    folderListings.folders.erase(key);
     return nullptr;
   }
   return &listing.names;
