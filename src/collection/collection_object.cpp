@@ -430,6 +430,8 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
 }
 
 void TDatabase::OpenCollection(std::string& path, bool verify) {
+  // The open looks for many files that may be missing: each folder is read once.
+  TFolderListingScope listings;
   upgradeRefused_ = false;
   try {
     if (path.empty()) path = kDefaultCollectionName;
@@ -517,6 +519,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
 
 void TDatabase::CloseCollection() {
   if (!collectionOpen_) return;
+  TFolderListingScope listings;
   try {
     UpdateUseStatistics();
     FillOutEmptySlots();

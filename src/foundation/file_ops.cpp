@@ -2,6 +2,7 @@
 // std::filesystem.
 #include "foundation/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/cp1252.h"
@@ -86,6 +88,84 @@ bool Accepts(TSearchKind kind, const std::string& name, const struct stat& st) {
   return true;
 }
 
+// ---- Folder listings ----
+
+// Calls `visit` with the name of each entry of the folder ("" is the current folder) in
+// the folder's order, "." and ".." left out, until it returns true. False when the folder
+// cannot be read.
+template <class Visit>
+bool VisitFolderEntries(const std::string& folder, Visit&& visit) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (visit(std::string_view(name))) break;
+  }
+  ::closedir(dir);
+  return true;
+}
+
+std::int64_t StampNanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+struct TFolderStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0, changed = 0;
+  bool operator==(const TFolderStamp&) const = default;
+};
+
+struct TFolderListing {
+  TFolderStamp stamp;
+  std::int64_t readAt = 0;  // the coarse clock just before the folder was read
+  std::vector<std::string> names;
+};
+
+struct TFolderListings {
+  int depth = 0;
+  std::unordered_map<std::string, TFolderListing> folders;
+};
+
+thread_local TFolderListings folderListings;
+
+// Whether a listing read at `readAt` (the coarse clock, taken after the folder's stamp)
+// still holds for a folder whose stamp has not changed since. A file system that keeps
+// the coarse clock's times gives a change in the tick of the reading the time it had
+// before: a folder changed in that tick is read again. A time after the coarse clock of
+// the reading can only be a fine one, and such a file system gives every change after a
+// look at the times a later time, so the stamp tells it.
+bool ListingHolds(const TFolderStamp& stamp, std::int64_t readAt) {
+  return (stamp.modified < readAt && stamp.changed < readAt) || stamp.changed > readAt;
+}
+
+// The kept listing of the folder, read again when the folder changed; nullptr outside a
+// scope or when the folder cannot be read.
+const std::vector<std::string>* KeptFolderListing(const std::string& folder) {
+  if (folderListings.depth == 0) return nullptr;
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  const TFolderStamp stamp{st.st_dev, st.st_ino, st.st_size, StampNanoseconds(st.st_mtim), StampNanoseconds(st.st_ctim)};
+  // "a/b/" and "a/b" share a listing.
+  const std::size_t end = folder.find_last_not_of('/');
+  const std::string key = end == std::string::npos ? folder : folder.substr(0, end + 1);
+  TFolderListing& listing = folderListings.folders[key];
+  if (listing.readAt != 0 && listing.stamp == stamp && ListingHolds(stamp, listing.readAt)) return &listing.names;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  listing.readAt = StampNanoseconds(now);
+  listing.stamp = stamp;
+  listing.names.clear();
+  if (!VisitFolderEntries(folder, [&](std::string_view name) {
+        listing.names.emplace_back(name);
+        return false;
+      })) {
+    folderListings.folders.erase(key);
+    return nullptr;
+  }
+  return &listing.names;
+}
+
 // Names of the entries a search over the path finds, in name order. The folder is read
 // to the end and closed before returning.
 std::vector<std::string> SearchNames(const std::string& path, TSearchKind kind) {
@@ -98,13 +178,17 @@ std::vector<std::string> SearchNames(const std::string& path, TSearchKind kind) 
     if (stat(path.c_str(), &st) == 0 && Accepts(kind, name, st)) names.push_back(name);
     return names;
   }
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (!MatchesMask(name, entry)) continue;
+  const auto consider = [&](std::string_view entry) {
+    const std::string text(entry);
+    if (!MatchesMask(name, text)) return false;
     struct stat st {};
-    if (stat(it->path().c_str(), &st) == 0 && Accepts(kind, entry, st)) names.push_back(entry);
+    if (stat((folder + text).c_str(), &st) == 0 && Accepts(kind, text, st)) names.push_back(text);
+    return false;
+  };
+  if (const std::vector<std::string>* kept = KeptFolderListing(folder)) {
+    for (const std::string& entry : *kept) consider(entry);
+  } else {
+    VisitFolderEntries(folder, consider);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -975,30 +1059,45 @@ std::string JoinPath(const std::string& base, const std::string& name) {
 }
 
 std::string ResolvePathCase(const std::string& base, const std::string& relative) {
-  std::error_code ec;
+  struct stat st {};
   const std::string exact = JoinPath(base, relative);
-  if (fs::exists(exact, ec)) return exact;
+  if (StatPath(exact, st)) return exact;
   std::string path = base;
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = relative.find('/', start);
     const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     std::string candidate = JoinPath(path, part);
-    if (!part.empty() && !fs::exists(candidate, ec)) {
-      fs::directory_iterator it(path.empty() ? "." : path, ec);
-      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (SameText(name, part)) {
-          candidate = JoinPath(path, name);
-          break;
-        }
-      }
+    if (!part.empty() && !StatPath(candidate, st)) {
+      const std::string name = FolderEntryIgnoringCase(path, part);
+      if (!name.empty()) candidate = JoinPath(path, name);
     }
     path = candidate;
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
   return path;
+}
+
+std::string FolderEntryIgnoringCase(const std::string& folder, const std::string& name) {
+  if (const std::vector<std::string>* kept = KeptFolderListing(folder)) {
+    for (const std::string& entry : *kept)
+      if (SameText(entry, name)) return entry;
+    return std::string();
+  }
+  std::string found;
+  VisitFolderEntries(folder, [&](std::string_view entry) {
+    if (!SameText(entry, name)) return false;
+    found = entry;
+    return true;
+  });
+  return found;
+}
+
+TFolderListingScope::TFolderListingScope() { ++folderListings.depth; }
+
+TFolderListingScope::~TFolderListingScope() {
+  if (--folderListings.depth == 0) folderListings.folders.clear();
 }
 
 }  // namespace qv

@@ -220,5 +220,23 @@ std::string JoinPath(const std::string& base, const std::string& name);
 // with its exact name is looked up ignoring the case of the letters a to z, so that
 // collections copied from a disk that ignores case are found.
 std::string ResolvePathCase(const std::string& base, const std::string& relative);
+// The name of the first entry of `folder` ("" is the current folder), in the folder's own
+// order, that equals `name` ignoring the case of the letters a to z ("." and ".." are no
+// entries); "" when there is none or the folder cannot be read.
+std::string FolderEntryIgnoringCase(const std::string& folder, const std::string& name);
+
+// While one lives, the lookups of this thread that search a folder (the lookups ignoring
+// case above, searches with wildcards) keep each folder's listing and read the folder
+// again only once it changed (its size, times or identity differ from when it was read,
+// or it changed in the same clock tick as the reading), so that an open or a close that
+// looks for many missing files reads each folder once. Scopes nest; the listings go when
+// the outermost ends.
+class TFolderListingScope {
+ public:
+  TFolderListingScope();
+  ~TFolderListingScope();
+  TFolderListingScope(const TFolderListingScope&) = delete;
+  TFolderListingScope& operator=(const TFolderListingScope&) = delete;
+};
 
 }  // namespace qv

@@ -107,6 +107,8 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 bool TIniFile::IsReadOnly() const { return ReadOnlyFile(path_); }
 
 void TIniFile::Refresh() {
+  // Changes of an update block not yet written are never replaced by the disk's version.
+  if (loaded_ && pending_) return;
   TStamp now;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -185,6 +187,9 @@ bool TIniFile::Fail() {
 }
 
 bool TIniFile::Store() {
+  // The first change of an update block checked the target; the block's final write
+  // checks it again.
+  if (updateDepth_ > 0 && pending_) return true;
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path target(path_);

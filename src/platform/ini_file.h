@@ -54,7 +54,8 @@ class TIniFile {
 
   // Writes between BeginUpdate and the matching EndUpdate change the cached file only; the
   // outermost EndUpdate writes it once (false when that write failed). For a block of
-  // keys written together. A read-only file still refuses each write at once.
+  // keys written together. A read-only file refuses the block's first write at once (and
+  // the outermost EndUpdate checks again).
   void BeginUpdate();
   bool EndUpdate();
 

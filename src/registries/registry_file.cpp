@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
 #include "platform/contained_files.h"
 
@@ -20,17 +21,6 @@ namespace {
 constexpr std::size_t kFlushBytes = 4u << 20;
 constexpr std::size_t kFlushRanges = 8192;
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::int64_t ModificationTime(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
@@ -39,17 +29,11 @@ std::int64_t ModificationTime(const struct stat& st) {
 
 std::string ExistingFileCase(const std::string& path) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  if (path.empty() || fs::exists(path, ec)) return path;
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
   const fs::path p(path);
-  fs::path folder = p.parent_path();
-  const std::string name = p.filename().string();
-  if (folder.empty()) folder = ".";
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (SameNameIgnoringCase(entry, name)) return (p.parent_path() / entry).string();
-  }
-  return path;
+  const std::string entry = FolderEntryIgnoringCase(p.parent_path().string(), p.filename().string());
+  return entry.empty() ? path : (p.parent_path() / entry).string();
 }
 
 TRegistryFile::~TRegistryFile() {

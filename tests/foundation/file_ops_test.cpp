@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -249,6 +250,51 @@ TEST_F(FileOps, PathArithmetic) {
   EXPECT_TRUE(IsDocumentExtension("a.Html"));
   EXPECT_FALSE(IsDocumentExtension("a.exe"));
   EXPECT_FALSE(IsDocumentExtension("noext"));
+}
+
+// Collections copied from a disk that ignores case keep their files under other letter
+// cases: each missing component is found ignoring the case of a to z, with or without the
+// folder listings an open or a close keeps.
+TEST_F(FileOps, PathsAreResolvedIgnoringCaseAndKeptListingsFollowTheFolder) {
+  fs::create_directories(P("Coll/REGISTRY"));
+  WriteBytes(P("Coll/REGISTRY/Text.REG"), "t");
+  WriteBytes(P("Coll/info.dat"), "i");
+  const std::string base = P("Coll");
+  struct Case {
+    std::string relative, found;
+  };
+  const Case cases[] = {
+      {"registry/text.reg", base + "/REGISTRY/Text.REG"},
+      {"REGISTRY/Text.REG", base + "/REGISTRY/Text.REG"},
+      {"Info.DAT", base + "/info.dat"},
+      {"registry/missing.reg", base + "/REGISTRY/missing.reg"},  // the folder found, the file kept as asked
+      {"nofolder/text.reg", base + "/nofolder/text.reg"},
+      {"registry/tëxt.reg", base + "/REGISTRY/tëxt.reg"},  // letters beyond a to z keep their case
+  };
+  for (int kept = 0; kept < 2; ++kept) {
+    std::optional<TFolderListingScope> scope;
+    if (kept) scope.emplace();
+    for (const Case& c : cases) EXPECT_EQ(ResolvePathCase(base, c.relative), c.found) << c.relative << " kept " << kept;
+  }
+  EXPECT_EQ(FolderEntryIgnoringCase(P("Coll"), "."), "");
+  EXPECT_EQ(FolderEntryIgnoringCase(P("nofolder"), "x"), "");
+
+  // Files made, renamed and removed while a scope keeps the listing are seen at once,
+  // however soon after the folder was read.
+  TFolderListingScope scope;
+  EXPECT_EQ(FolderEntryIgnoringCase(P("Coll/REGISTRY"), "new.lst"), "");
+  WriteBytes(P("Coll/REGISTRY/NEW.lst"), "n");
+  EXPECT_EQ(FolderEntryIgnoringCase(P("Coll/REGISTRY"), "new.lst"), "NEW.lst");
+  fs::rename(P("Coll/REGISTRY/NEW.lst"), P("Coll/REGISTRY/New.Lst"));
+  EXPECT_EQ(FolderEntryIgnoringCase(P("Coll/REGISTRY"), "new.lst"), "New.Lst");
+  fs::remove(P("Coll/REGISTRY/New.Lst"));
+  EXPECT_EQ(FolderEntryIgnoringCase(P("Coll/REGISTRY"), "new.lst"), "");
+  WriteBytes(P("Coll/REGISTRY/a.tmp"), "");
+  WriteBytes(P("Coll/REGISTRY/B.TMP"), "");
+  EXPECT_EQ(CountFiles(P("Coll/REGISTRY/*.tmp")), 2);
+  DeleteMatchingFiles(P("Coll/REGISTRY/*.TMP"));
+  EXPECT_EQ(CountFiles(P("Coll/REGISTRY/*.*")), 1);
+  EXPECT_EQ(ResolvePathCase(base, "registry/TEXT.reg"), base + "/REGISTRY/Text.REG");
 }
 
 TEST_F(FileOps, FileNamesFromUserTextsAreCheckedAndMended) {

@@ -171,6 +171,25 @@ TEST_F(IniFileTest, AnUpdateBlockReachesTheDiskOnceAtItsEnd) {
   EXPECT_EQ(reader.ReadSectionValues("S"), (std::vector<std::string>{"A=1", "B=2"}));
 }
 
+TEST_F(IniFileTest, AnUpdateBlockKeepsItsChangesAndItsEndChecksTheFileAgain) {
+  test::WriteBytes(path, "[S]\r\nK=old\r\n");
+  TIniFile writer(path);
+  writer.BeginUpdate();
+  ASSERT_TRUE(writer.WriteString("S", "A", "1"));
+  // Another program's change while the block's changes wait does not replace them.
+  test::WriteBytes(path, "[S]\r\nK=disk\r\n");
+  EXPECT_EQ(writer.ReadString("S", "A", ""), "1");
+  EXPECT_EQ(writer.ReadString("S", "K", ""), "old");
+  // A file made read-only in the middle of the block refuses the block's write.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  writer.WriteString("S", "B", "2");
+  EXPECT_FALSE(writer.EndUpdate());
+  EXPECT_EQ(writer.LastError(), "Unable to write to " + path);
+  EXPECT_EQ(test::ReadBytes(path), "[S]\r\nK=disk\r\n");
+  EXPECT_EQ(writer.ReadString("S", "K", ""), "disk");  // the disk's version once the block failed
+  EXPECT_EQ(writer.ReadString("S", "A", "none"), "none");
+}
+
 TEST_F(IniFileTest, AWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   test::WriteBytes(path, "[S]\r\nK=old\r\n");
   std::ifstream reader(path, std::ios::binary);  // opened on the old file before the write
