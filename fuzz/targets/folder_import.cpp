@@ -22,7 +22,9 @@ QV_FUZZ_TARGET(folder_import) {
       if (c == '\0' || (c == '/' && &c != &name.back())) c = '_';
     if (name.empty() || name == "." || name == ".." || name == "./" || name == "../") name = "file" + std::to_string(files);
     if (name.back() == '/') {
-      std::filesystem::create_directories(root / name);
+      // A name given first to a file stays the file's.
+      std::error_code ignored;
+      std::filesystem::create_directories(root / name, ignored);
     } else {
       WriteFile(root / name, bytes);
       ++files;
