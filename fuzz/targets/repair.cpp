@@ -2,8 +2,10 @@
 // element records, the tree, the pending queue, the priority queue, the schedule and the
 // workload, which replace the collection's own (a missing part leaves its file as made).
 // The repair must end, and a second repair of what it left must find nothing to mend in
-// the tree and the queues.
+// the tree and the queues. A component pointer beyond the component file is reported and
+// left as it is (the file may be put back), so each repair reports it again.
 #include <memory>
+#include <string>
 
 #include "collection/repair.h"
 #include "foundation/folders.h"
@@ -12,9 +14,20 @@
 
 namespace {
 
-// Counts the error lines of a repair.
-class TErrorCount final : public qv::TProgressView {};
+// Counts the problems a repair reports and leaves as they are.
+class TKeptProblems final : public qv::TProgressView {
+ public:
+  explicit TKeptProblems(std::int64_t& kept) : kept_(kept) {}
+  void SetMessage(const std::string& text) override {
+    if (text.rfind(" Wrong component pointer ", 0) == 0) ++kept_;
+  }
 
+ private:
+  std::int64_t& kept_;
+};
+
+// The problems the repair mended (reported, less those it leaves); -1 when the collection
+// did not open.
 std::int64_t RunRepair(const std::filesystem::path& kno) {
   qv::SetRepairRunning(true);
   std::int64_t errors = -1;
@@ -23,9 +36,10 @@ std::int64_t RunRepair(const std::filesystem::path& kno) {
     std::string path = kno.string();
     repair.OpenCollection(path, false);
     if (repair.CollectionOpen()) {
-      qv::TProgressBox box(std::make_unique<TErrorCount>());
+      std::int64_t kept = 0;
+      qv::TProgressBox box(std::make_unique<TKeptProblems>(kept));
       repair.RunPhases(box);
-      errors = box.Errors();
+      errors = box.Errors() - kept;
       box.Finish();
       repair.CloseCollection();
     }
