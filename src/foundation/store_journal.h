@@ -17,8 +17,9 @@
 //     file's size), in bytes that no committed entry since the checkpoint wrote and that
 //     lie within the size the committed operations left, and at a cut. An append, or a
 //     rewrite of a record written by an operation before, needs no sync. The writes of a
-//     TStoreWriteGroup wait in memory; those of their entries that hold old bytes are
-//     forced with one sync (none when no entry holds any).
+//     TStoreWriteGroup wait in memory and have their entries forced with one sync: inside
+//     an operation only when one of them holds old bytes (the commit's sync forces the
+//     others), outside one always.
 //  3. The writes made at an operation's end (records written out of a cache, the
 //     schedule, the header) wait for its commit and need no old bytes; so do those of a
 //     TStoreWriteGroup made to wait for the commit (files that nothing reads but through
@@ -70,8 +71,8 @@ namespace qv {
 bool BindStoreJournal(const std::string& journalPath, const std::string& base, std::function<void()> endHook);
 // A file whose contents the collection can make again from the others (a list collected
 // from the schedule): it is written without the journal, and the collection makes it
-// again after an open that found the journal (a use that did not end with a close).
-// Cleared by the next bind.
+// again after an open that found the journal (a use that did not end with a close); the
+// close forces it, and its folder, before it removes the journal. Cleared by the next bind.
 void ExcludeFromStoreJournal(const std::string& path);
 // Makes a checkpoint (the collection's written files forced, the journal emptied), then
 // removes the journal file and unbinds it.
@@ -139,7 +140,8 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
 
 // A group of store writes that only write (a cache written out, a file patched in several
 // ranges): their entries reach the journal with one sync when the outermost group ends
-// (with none when no entry holds old bytes), then the writes are made in their order. Nothing may read the files between. With
+// (inside an operation, none when no entry holds old bytes), then the writes are made in
+// their order. Nothing may read the files between. With
 // `atCommit`, inside an operation, the writes wait for the operation's commit instead and
 // need no old bytes in the journal (no sync of their own): for files that nothing reads
 // until then but through memory (a change made at once to one of them, or its
