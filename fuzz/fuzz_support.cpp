@@ -7,6 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
+#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "foundation/clock.h"
@@ -423,28 +427,134 @@ bool TFuzzCollection::OpenMade(TDatabase& db) {
 
 TDatabase& TFuzzCollection::OpenShared(int restoreEvery) {
   TDatabase& db = FuzzDatabase().db;
-  if (db.CollectionOpen() && restoreEvery > 0 && ++sharedRuns_ % restoreEvery == 0) {
-    db.FreeCurrentTasklist();
-    db.CloseCollection();
-  }
+  if (db.CollectionOpen() && restoreEvery > 0 && ++sharedRuns_ % restoreEvery == 0) CloseShared();
   if (!db.CollectionOpen()) {
     Restore();
     if (!OpenMade(db)) {
       std::fprintf(stderr, "The fuzz collection cannot be opened\n");
       std::abort();
     }
+    WatchShared();
+    SharedChanged({});
   }
   return db;
 }
 
-void TFuzzCollection::RunWork(TDatabase& db) {
+void TFuzzCollection::CloseShared() {
+  TDatabase& db = FuzzDatabase().db;
+  db.FreeCurrentTasklist();
+  db.CloseCollection();
+}
+
+void TFuzzCollection::WatchShared() {
+  if (watch_ >= 0) ::close(watch_);
+  watchedFolders_.clear();
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0) return;
+  std::vector<std::string> folders{""};
+  folders.insert(folders.end(), folders_.begin(), folders_.end());
+  for (const std::string& folder : folders) {
+    const int wd = inotify_add_watch(watch_, (FuzzHome() / folder).c_str(),
+                                     IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (wd < 0) {
+      ::close(watch_);
+      watch_ = -1;
+      return;
+    }
+    watchedFolders_[wd] = folder;
+  }
+}
+
+bool TFuzzCollection::SharedChanged(const std::set<std::string>& written) {
+  if (watch_ < 0) return true;
+  bool changed = false;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t length = ::read(watch_, buffer, sizeof buffer);
+    if (length <= 0) break;
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        changed = true;
+        continue;
+      }
+      const auto folder = watchedFolders_.find(event->wd);
+      if (folder == watchedFolders_.end()) continue;  // a watch removed with its folder
+      const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+      const std::string relative = folder->second.empty() ? name : name.empty() ? folder->second : folder->second + "/" + name;
+      if (relative == "scratch" || written.count(relative)) continue;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool TFuzzCollection::WholeCycle(std::string_view input) {
+  // FNV-1a over the input's bytes.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : input) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return hash % kWholeCycleEvery == 0;
+}
+
+void TFuzzCollection::RunReaders(const std::string& relative, std::string_view bytes,
+                                 const std::function<void(TDatabase&)>& read) {
+  RunReadersOver({{relative, bytes}}, bytes, read);
+}
+
+void TFuzzCollection::RunReadersOnChosenFile(const std::vector<std::string>& candidates, std::string_view input,
+                                             const std::function<void(TDatabase&)>& read) {
+  if (candidates.empty() || input.empty()) return;
+  const std::string& file = candidates[static_cast<std::uint8_t>(input[0]) % candidates.size()];
+  RunReadersOver({{file, input.substr(1)}}, input, read);
+}
+
+void TFuzzCollection::RunReadersOver(const std::vector<std::pair<std::string, std::string_view>>& files,
+                                     std::string_view input, const std::function<void(TDatabase&)>& read) {
+#ifdef QV_FUZZ_REPLAY
+  constexpr bool kReplay = true;
+#else
+  constexpr bool kReplay = false;
+#endif
+  const bool whole = WholeCycle(input);
+  if (kReplay || !whole) {
+    // The shared collection is opened afresh now and then, so that what readings leave in
+    // memory does not pile up over a long run.
+    TDatabase& db = OpenShared(1000);
+    for (const auto& [relative, bytes] : files) WriteFile(FuzzHome() / relative, bytes);
+    read(db);
+    for (const auto& [relative, bytes] : files) {
+      const auto made = snapshot_.find(relative);
+      std::error_code ec;
+      if (made != snapshot_.end())
+        WriteFile(FuzzHome() / relative, made->second);
+      else
+        fs::remove(FuzzHome() / relative, ec);
+    }
+    // The files the input replaced were put back; anything else that changed, appeared or
+    // went makes the next run open the collection anew.
+    std::set<std::string> written;
+    for (const auto& [relative, bytes] : files) written.insert(relative);
+    if (SharedChanged(written)) CloseShared();
+  }
+  if (kReplay || whole) {
+    if (FuzzDatabase().db.CollectionOpen()) CloseShared();
+    RunWithFiles(files, input);
+  }
+}
+
+void TFuzzCollection::CheckStores(TDatabase& db) {
+  FindStoreDamage(db, false);
+  ClearDamage(db);
+}
+
+void TFuzzCollection::ReadElements(TDatabase& db) {
   const std::int32_t count = std::min<std::int32_t>(db.GetElementCount(), 64);
-  std::int32_t graded = 0;
   for (std::int32_t n = 1; n <= count; ++n) {
     TItemInfo record{};
     db.ReadElementData(n, record);
     db.GetTitleText(n);
-    if (n > 1 && graded == 0 && db.IsItem(n) && db.IsMemorized(n)) graded = n;
     if (record.ComponentPosition >= 0) {
       TComponentData data(db);
       if (data.LoadElement(n)) {
@@ -456,6 +566,9 @@ void TFuzzCollection::RunWork(TDatabase& db) {
       data.DisposeComponents();
     }
   }
+}
+
+void TFuzzCollection::ReadRegistries(TDatabase& db) {
   for (std::uint8_t kind = rkText; kind <= rkTasklist; ++kind) {
     TRegistry* registry = db.GetRegistry(kind);
     if (!registry) continue;
@@ -465,6 +578,21 @@ void TFuzzCollection::RunWork(TDatabase& db) {
       registry->GetMemberText(member);
     }
   }
+}
+
+void TFuzzCollection::ReadTasklist(TDatabase& db) {
+  db.FreeCurrentTasklist();
+  if (TTasklist* list = db.CurrentTasklist()) {
+    list->RecordCount();
+    std::int32_t task = list->GetFirstTask();
+    if (task > 0) list->GetTaskDescription(task);
+  }
+  db.FreeCurrentTasklist();
+}
+
+void TFuzzCollection::RunWork(TDatabase& db) {
+  ReadElements(db);
+  ReadRegistries(db);
   // The password kept in the header, as the open asks for it.
   PasswordAccepted("", CollectionPassword(db));
   if (TTasklist* list = db.CurrentTasklist()) {
@@ -473,6 +601,10 @@ void TFuzzCollection::RunWork(TDatabase& db) {
     if (task > 0) list->GetTaskDescription(task);
   }
   // An ordinary grade, a move of a branch with its descendants, a new element and its deletion.
+  const std::int32_t count = std::min<std::int32_t>(db.GetElementCount(), 64);
+  std::int32_t graded = 0;
+  for (std::int32_t n = 2; n <= count && graded == 0; ++n)
+    if (db.IsItem(n) && db.IsMemorized(n)) graded = n;
   if (graded > 0) CommitItemGrade(db, graded, 3);
   if (count >= 3) {
     db.MoveElement(2, 3, 0);
@@ -483,8 +615,13 @@ void TFuzzCollection::RunWork(TDatabase& db) {
 }
 
 void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view bytes) {
+  RunWithFiles({{relative, bytes}}, bytes);
+}
+
+void TFuzzCollection::RunWithFiles(const std::vector<std::pair<std::string, std::string_view>>& files,
+                                   std::string_view input) {
   Restore();
-  WriteFile(FuzzHome() / relative, bytes);
+  for (const auto& [relative, bytes] : files) WriteFile(FuzzHome() / relative, bytes);
   TDatabase& db = FuzzDatabase().db;
   if (OpenMade(db)) {
     RunWork(db);
@@ -500,7 +637,7 @@ void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view 
   // What the open and the work may add: the input's own bytes, new records and texts, a
   // backup or two of damaged files. A length read from disk must not decide it.
   const std::uintmax_t grown = TreeSize(FuzzHome());
-  if (grown > size_ + 2 * bytes.size() + (4u << 20)) {
+  if (grown > size_ + 2 * input.size() + (4u << 20)) {
     std::string largest;
     std::uintmax_t largestSize = 0;
     std::error_code ec;

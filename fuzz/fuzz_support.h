@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
@@ -73,6 +74,35 @@ class TFuzzCollection {
   // collection is closed, restored and opened again (for runs that add to it).
   TDatabase& OpenShared(int restoreEvery = 0);
 
+  // The input over the file, read by the readers of that file (`read`) on the collection
+  // kept open from run to run: the input is written in place of the file, read, and the
+  // made bytes put back. One input in kWholeCycleEvery, chosen by a hash of its bytes (so
+  // that an input always runs alike), instead goes through the whole open, work and close
+  // (RunWithFile), where the open's own checks see it. The replay test runs both for every
+  // input. A reading that changed anything else of the collection closes it, and the next
+  // run opens it restored.
+  void RunReaders(const std::string& relative, std::string_view bytes, const std::function<void(TDatabase&)>& read);
+  // Several files at once (relative name, bytes), as RunReaders; `input` chooses the
+  // whole cycle, which writes them all before the open.
+  void RunReadersOver(const std::vector<std::pair<std::string, std::string_view>>& files, std::string_view input,
+                      const std::function<void(TDatabase&)>& read);
+  // RunReaders over the file chosen by the input's first byte among `candidates`.
+  void RunReadersOnChosenFile(const std::vector<std::string>& candidates, std::string_view input,
+                              const std::function<void(TDatabase&)>& read);
+  static constexpr std::uint32_t kWholeCycleEvery = 64;
+  // Whether the input goes through the whole cycle (always in the replay test).
+  static bool WholeCycle(std::string_view input);
+
+  // Readers for RunReaders, each writing nothing:
+  // the open's check of the stores' files (what it finds is forgotten again);
+  static void CheckStores(TDatabase& db);
+  // every element's record, title and components, and the texts of the components;
+  static void ReadElements(TDatabase& db);
+  // the first members of every registry;
+  static void ReadRegistries(TDatabase& db);
+  // the current tasklist, read again from its files.
+  static void ReadTasklist(TDatabase& db);
+
   // What a run does on an open collection: every element read, an item graded, a
   // branch moved, an element added and deleted, the tasklist and registries consulted.
   static void RunWork(TDatabase& db);
@@ -83,7 +113,18 @@ class TFuzzCollection {
   // Opens the collection as it is on disc (full access, the options of a fresh start).
   bool OpenMade(TDatabase& db);
 
+  // Watches the folders of the shared collection for changes (inotify), afresh at each
+  // open of it.
+  void WatchShared();
+  // Whether anything in the watched folders changed since the last call, other than the
+  // files named (relative to the program folder) and the scratch folder.
+  bool SharedChanged(const std::set<std::string>& written);
+  void RunWithFiles(const std::vector<std::pair<std::string, std::string_view>>& files, std::string_view input);
+  void CloseShared();
+
   std::map<std::string, std::string> snapshot_;
+  int watch_ = -1;
+  std::map<int, std::string> watchedFolders_;
   // The folders of the made collection (relative), which a restore keeps.
   std::set<std::string> folders_;
   std::uintmax_t size_ = 0;

@@ -63,6 +63,24 @@ std::vector<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+// The names in a folder, each with whether it may be a link (a link, or an entry whose
+// type the folder's listing does not give).
+struct TFolderName {
+  std::string name;
+  bool mayLink;
+};
+std::vector<TFolderName> FolderNames(const std::string& folder) {
+  std::vector<TFolderName> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back({name, entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN});
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
 // What each collection object's last open found, the user's answer, and whether an
@@ -183,11 +201,17 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged) {
     }
   }
 
-  // Nothing of the collection leads out of its folder.
+  // Nothing of the collection leads out of its folder. Only a link can, or anything in a
+  // subfolder that itself leads out: other entries are not looked up one by one.
   std::vector<std::string> paths;
-  for (const std::string& name : NamesIn(folder)) paths.push_back(folder + "/" + name);
-  for (const char* folder : {"info", "registry", "stats", "subsets", "tasks"})
-    for (const std::string& name : NamesIn(db.CollectionFile(folder))) paths.push_back(db.CollectionFile(folder) + "/" + name);
+  for (const TFolderName& entry : FolderNames(folder))
+    if (entry.mayLink) paths.push_back(folder + "/" + entry.name);
+  for (const char* name : {"info", "registry", "stats", "subsets", "tasks"}) {
+    const std::string subfolder = db.CollectionFile(name);
+    const bool inside = ResolvesBeneath(folder, subfolder);
+    for (const TFolderName& entry : FolderNames(subfolder))
+      if (!inside || entry.mayLink) paths.push_back(subfolder + "/" + entry.name);
+  }
   for (const std::string& path : paths)
     if (!ResolvesBeneath(folder, path))
       found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
