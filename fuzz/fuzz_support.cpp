@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <dirent.h>
@@ -549,7 +550,16 @@ void TFuzzCollection::CheckStores(TDatabase& db) {
   ClearDamage(db);
 }
 
-void TFuzzCollection::ReadElements(TDatabase& db) {
+void TFuzzCollection::ReadElements(TDatabase& db, bool held) {
+  std::optional<TElementFileScope> elements;
+  std::optional<TContentsFileScope> tree;
+  TRegistry* texts = db.GetRegistry(rkText);
+  bool textsClosed = false;
+  if (held) {
+    elements.emplace(db);
+    tree.emplace(db);
+    if (texts) texts->OpenFiles(textsClosed);
+  }
   const std::int32_t count = std::min<std::int32_t>(db.GetElementCount(), 64);
   for (std::int32_t n = 1; n <= count; ++n) {
     TItemInfo record{};
@@ -566,6 +576,7 @@ void TFuzzCollection::ReadElements(TDatabase& db) {
       data.DisposeComponents();
     }
   }
+  if (held && texts) texts->CloseFiles(textsClosed);
 }
 
 void TFuzzCollection::ReadRegistries(TDatabase& db) {

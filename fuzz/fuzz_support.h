@@ -76,7 +76,7 @@ class TFuzzCollection {
 
   // The input over the file, read by the readers of that file (`read`) on the collection
   // kept open from run to run: the input is written in place of the file, read, and the
-  // made bytes put back. One input in kWholeCycleEvery, chosen by a hash of its bytes (so
+  // made bytes put back. One input in kWholeCycleEvery (128), chosen by a hash of its bytes (so
   // that an input always runs alike), instead goes through the whole open, work and close
   // (RunWithFile), where the open's own checks see it. The replay test runs both for every
   // input. A reading that changed anything else of the collection closes it, and the next
@@ -89,15 +89,17 @@ class TFuzzCollection {
   // RunReaders over the file chosen by the input's first byte among `candidates`.
   void RunReadersOnChosenFile(const std::vector<std::string>& candidates, std::string_view input,
                               const std::function<void(TDatabase&)>& read);
-  static constexpr std::uint32_t kWholeCycleEvery = 64;
+  static constexpr std::uint32_t kWholeCycleEvery = 128;
   // Whether the input goes through the whole cycle (always in the replay test).
   static bool WholeCycle(std::string_view input);
 
   // Readers for RunReaders, each writing nothing:
   // the open's check of the stores' files (what it finds is forgotten again);
   static void CheckStores(TDatabase& db);
-  // every element's record, title and components, and the texts of the components;
-  static void ReadElements(TDatabase& db);
+  // every element's record, title and components, and the texts of the components; with
+  // `held`, as a run of reads does: the element and tree files and the text registry's
+  // files stay open over the whole reading, instead of being opened for each read;
+  static void ReadElements(TDatabase& db, bool held = false);
   // the first members of every registry;
   static void ReadRegistries(TDatabase& db);
   // the current tasklist, read again from its files.
