@@ -184,6 +184,13 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
          fs::create_directory_symlink(t.home.File("elsewhere"), t.File("evil"));
        },
        "evil leads outside the collection folder"},
+      {"store folder leading out", [](DamageChecksTest& t) {
+         fs::create_directories(t.home.File("outstats"));
+         test::WriteBytes(t.home.File("outstats/total.dat"), std::string(4, '\0'));
+         fs::remove_all(t.File("stats"));
+         fs::create_directory_symlink(t.home.File("outstats"), t.File("stats"));
+       },
+       "stats/total.dat leads outside the collection folder"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
