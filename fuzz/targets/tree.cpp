@@ -10,19 +10,17 @@
 
 namespace {
 
-// Each node read, and the walks that follow its links (the getters of a single link are
-// the node's read alone).
+// The walks that follow the links from each node (the getters of a single link are the
+// node's read alone, which every walk makes; the branch's end goes through its last
+// descendant).
 void WalkTree(qv::TDatabase& db) {
   qv::TContentsFileScope contentsFile(db);
   qv::TElementFileScope elementFile(db);
   const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), db.GetElementCount()), 32);
   qv::TQueue path, children;
   for (std::int32_t n = 1; n <= count; ++n) {
-    qv::TContentsNode node{};
-    db.ReadNode(n, node);
     db.GetNextElement(n);
     db.GetPreviousElement(n);
-    db.GetLastDescendant(n);
     db.GetBranchEnd(n);
     db.IsDescendant(n, 2);
     path.Clear(false);
