@@ -1,9 +1,45 @@
-// The knowledge tree (contents.dat) replaced by the input.
+// The knowledge tree (contents.dat) replaced by the input: the open's check of the stores,
+// then every node read and the tree walked from it in every direction, as browsing does.
+#include <algorithm>
+#include <cstdint>
+
+#include "collection/database.h"
+#include "collection/records.h"
+#include "foundation/queue.h"
 #include "fuzz/fuzz_support.h"
+
+namespace {
+
+// The walks that follow the links from each node (the getters of a single link are the
+// node's read alone, which every walk makes; the branch's end goes through its last
+// descendant).
+void WalkTree(qv::TDatabase& db) {
+  qv::TContentsFileScope contentsFile(db);
+  qv::TElementFileScope elementFile(db);
+  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), db.GetElementCount()), 32);
+  qv::TQueue path, children;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    db.GetNextElement(n);
+    db.GetPreviousElement(n);
+    db.GetBranchEnd(n);
+    db.IsDescendant(n, 2);
+    path.Clear(false);
+    db.GetAncestorPath(n, path);
+    children.Clear(false);
+    db.CollectChildren(n, children);
+  }
+  db.GetCommonAncestor(count, count / 2 + 1);
+  qv::TQueue branch;
+  db.CollectBranch(1, branch);
+}
+
+}  // namespace
 
 QV_FUZZ_TARGET(tree) {
   using namespace qv::fuzz;
-  TFuzzCollection& collection = TFuzzCollection::Instance();
-  collection.RunWithFile("fuzz/info/contents.dat", Bytes(data, size));
+  TFuzzCollection::Instance().RunReaders("fuzz/info/contents.dat", Bytes(data, size), [](qv::TDatabase& db) {
+    TFuzzCollection::CheckStores(db);
+    WalkTree(db);
+  });
   return 0;
 }
