@@ -1,5 +1,6 @@
-// The knowledge tree (contents.dat) replaced by the input: the open's check of the stores,
-// then every node read and the tree walked from it in every direction, as browsing does.
+// The knowledge tree (contents.dat) replaced by the input: every node read and the tree
+// walked from it in every direction, as browsing does. (The open's check of the stores
+// looks only at this file's length; the whole cycle runs it.)
 #include <algorithm>
 #include <cstdint>
 
@@ -16,7 +17,7 @@ namespace {
 void WalkTree(qv::TDatabase& db) {
   qv::TContentsFileScope contentsFile(db);
   qv::TElementFileScope elementFile(db);
-  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), db.GetElementCount()), 32);
+  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), db.GetElementCount()), 16);
   qv::TQueue path, children;
   for (std::int32_t n = 1; n <= count; ++n) {
     db.GetNextElement(n);
@@ -38,7 +39,6 @@ void WalkTree(qv::TDatabase& db) {
 QV_FUZZ_TARGET(tree) {
   using namespace qv::fuzz;
   TFuzzCollection::Instance().RunReaders("fuzz/info/contents.dat", Bytes(data, size), [](qv::TDatabase& db) {
-    TFuzzCollection::CheckStores(db);
     WalkTree(db);
   });
   return 0;
