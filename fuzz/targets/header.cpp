@@ -2,10 +2,10 @@
 // collection object of its own over a copy of the file (the kept-open collection holds
 // the lock of its header file): the damage check of the header, the size and format
 // checks, the upgrade's questions and the first day. A header the open accepts then
-// meets the kept-open collection's stores, as at the open: the check of the stores and
-// the check of the header's counters against the records, and the password it keeps.
-// The collection's own header is put back afterwards. One input in 64 goes through the
-// whole open, where the header is graded and moved in.
+// meets the kept-open collection's records, as at the open: the check of the header's
+// counters against them, and the password it keeps. The collection's own header is put
+// back afterwards. One input in 64 goes through the whole open (where the check of the
+// stores sees the header too), graded and moved in.
 #include <filesystem>
 #include <string>
 
@@ -55,8 +55,6 @@ QV_FUZZ_TARGET(header) {
     const qv::DataRecord kept = db.Header();
     db.Header() = reader->Header();
     db.ClearTodayCache();
-    qv::FindStoreDamage(db, damaged);
-    qv::ClearDamage(db);
     if (!damaged) db.VerifyDataRecord();
     const qv::DataRecord& header = db.Header();
     QV_FUZZ_CHECK(header.Total >= 0 && header.Memorized >= 0 && header.Items >= 0 && header.MemorizedItems >= 0,
