@@ -76,8 +76,10 @@ inline void ReadRegistryMembers(TRegistry& registry) {
 inline void RunRegistryReaders(const std::vector<std::string>& candidates, std::string_view input) {
   if (candidates.empty() || input.empty()) return;
   TFuzzCollection& collection = TFuzzCollection::Instance();
-  // The made files of the registries, read before any input replaced one of them.
+  // The made files of the registries, read while the kept-open collection is as made
+  // (opened restored, when an earlier run left it closed).
   static const std::map<std::string, std::string> made = [&] {
+    collection.OpenShared();
     std::map<std::string, std::string> files;
     for (const std::string& name :
          collection.FilesWhere([](const std::string& name) { return name.starts_with("fuzz/registry/"); }))
