@@ -188,8 +188,10 @@ std::u16string TTasklist::GetTaskDescription(std::int32_t task) {
     if (!texts || record.Description == 0) return text;
     std::int32_t member = record.Description;
     text = texts->GetMemberText(member);
-    // A description that was merged into another member follows it.
-    if (member != record.Description) {
+    // A description that was merged into another member follows it; the record follows
+    // too where the collection may be written (in read access the task file is read-only,
+    // and a failed write would be a fatal error for a mere reading).
+    if (member != record.Description && AccessMode() != amRead && !collection_.RecordFilesReadOnly()) {
       record.Description = member;
       WriteTask(task, record);
       ReportWarning("Modifying task description\r\nNew description: " + WideToCp1252(text) + "\r\n" +

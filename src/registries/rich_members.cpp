@@ -2,8 +2,10 @@
 #include "registries/rich_members.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -77,11 +79,14 @@ std::string RtfPoolFile(const TRegistry& registry) { return RegistryFolder(regis
 namespace {
 
 // The pool's bytes from a 1-based position, as many as it holds up to the length; the pool
-// is opened beneath the collection's folder. False when it cannot be opened.
+// is opened beneath the collection's folder. False when it cannot be opened. The position
+// and length come from a member record: what is taken for them is what the pool holds.
 bool ReadPoolBytes(const std::string& pool, std::int32_t position, std::int32_t length, std::string& bytes) {
   const int fd = OpenCollectionFile(pool, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bytes.assign(static_cast<std::size_t>(length), '\0');
+  struct stat status {};
+  const std::int64_t held = ::fstat(fd, &status) == 0 ? std::int64_t{status.st_size} - (position - 1) : 0;
+  bytes.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(held, length))), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(position - 1) + static_cast<off_t>(got));

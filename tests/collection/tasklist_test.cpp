@@ -117,6 +117,24 @@ TEST_F(TasklistTest, TaskNumbersOutsideTheFileAreRefused) {
   EXPECT_EQ(List().RecordCount(), 1);
 }
 
+// A description merged into another member reads as that member's text; the record is
+// mended to point at it where the collection may be written, and left alone (without a
+// word) in read access.
+TEST_F(TasklistTest, AMergedDescriptionFollowsItsMemberAndIsMendedOnlyWhereWritable) {
+  Element(u"Old name");
+  const std::int32_t task = List().AddTask(last, u"Old name", 1, 1);
+  const std::int32_t merged = List().GetDescriptionMember(task);
+  const std::int32_t kept = Registry(rkText).AddText(u"New name");
+  ASSERT_EQ(Registry(rkText).RedirectMember(merged, kept), kept);
+  for (const TAccessMode mode : {amRead, amFull}) {
+    SetAccessMode(mode);
+    boxes.shown.clear();
+    EXPECT_EQ(List().GetTaskDescription(task), u"New name");
+    EXPECT_EQ(List().GetDescriptionMember(task), mode == amRead ? merged : kept);
+    EXPECT_EQ(boxes.shown.size(), mode == amRead ? 0u : 1u) << ::testing::PrintToString(boxes.Texts());
+  }
+}
+
 TEST_F(TasklistTest, FilesAreMadeWhenMissingButNotInReadAccess) {
   {
     TTasklist list(db, home.File("study/tasks/Fresh"));

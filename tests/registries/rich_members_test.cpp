@@ -97,6 +97,23 @@ TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   EXPECT_FALSE(IntegrateRTFFile(db, Texts(), 0, home.File("none.rtf"), false));
 }
 
+// A damaged member record may give its document any length and place: what is read, and
+// the memory taken for it, is what the pool holds from that place.
+TEST_F(RichMembers, ADocumentLengthBeyondThePoolReadsWhatThePoolHolds) {
+  const std::int32_t a = Texts().AddText(u"first");
+  const std::string rtf = Padded(PlainTextToRtf(u"first"), 300);
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), a, rtf, false));
+  Texts().SetSlotData(a, INT32_MAX);
+  const std::string read = ReadMemberRTF(Texts(), a);
+  EXPECT_EQ(read, rtf);
+  EXPECT_LT(read.capacity(), 1u << 20);
+  const std::string copy = home.File("out/long.rtf");
+  ASSERT_TRUE(ExtractRTFFile(RtfPoolFile(Texts()), 101, copy, INT32_MAX));
+  EXPECT_EQ(ReadTextFile(copy), rtf.substr(100));
+  Texts().SetFilespaceSlot(a, 1'000'000);
+  EXPECT_EQ(ReadMemberRTF(Texts(), a), "");
+}
+
 // The pool's new bytes go through the store journal with the member's place, so that a
 // kill or a power loss leaves the member on its old document or its new one; a pool that
 // is a link out of the collection is refused and what it points at left as it was.
