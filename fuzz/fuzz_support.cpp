@@ -591,16 +591,6 @@ void TFuzzCollection::ReadRegistries(TDatabase& db) {
   }
 }
 
-void TFuzzCollection::ReadTasklist(TDatabase& db) {
-  db.FreeCurrentTasklist();
-  if (TTasklist* list = db.CurrentTasklist()) {
-    list->RecordCount();
-    std::int32_t task = list->GetFirstTask();
-    if (task > 0) list->GetTaskDescription(task);
-  }
-  db.FreeCurrentTasklist();
-}
-
 void TFuzzCollection::RunWork(TDatabase& db) {
   ReadElements(db);
   ReadRegistries(db);

@@ -100,10 +100,8 @@ class TFuzzCollection {
   // `held`, as a run of reads does: the element and tree files and the text registry's
   // files stay open over the whole reading, instead of being opened for each read;
   static void ReadElements(TDatabase& db, bool held = false);
-  // the first members of every registry;
+  // the first members of every registry.
   static void ReadRegistries(TDatabase& db);
-  // the current tasklist, read again from its files.
-  static void ReadTasklist(TDatabase& db);
 
   // What a run does on an open collection: every element read, an item graded, a
   // branch moved, an element added and deleted, the tasklist and registries consulted.
