@@ -10,12 +10,12 @@
 // component file is reported and left as it is (the file may be put back), so each repair
 // reports it again.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "collection/database.h"
 #include "collection/repair.h"
-#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
@@ -99,7 +99,8 @@ void ReadDamagedStores(qv::TDatabase& db) {
                                     std::pair{"info/repetitions.dat", false}}) {
     const std::string path = (TFuzzCollection::Instance().Folder() / name).string();
     qv::TQueue queue(path, false, holes);
-    QV_FUZZ_CHECK(static_cast<std::uint64_t>(queue.Count()) <= qv::FileSizeOf(path) / 4,
+    std::error_code ec;
+    QV_FUZZ_CHECK(static_cast<std::uintmax_t>(queue.Count()) <= std::filesystem::file_size(path, ec) / 4 || ec,
                   std::string(name) + " read with " + std::to_string(queue.Count()) + " entries");
     if (queue.Count() > 0) queue.GetPosition(queue.PeekFirst());
   }
