@@ -1,15 +1,47 @@
 // The folder import over a folder made from the input: parts cut at "\n--\n", each
-// "name\n" followed by the file's bytes (a name ending in "/" makes a folder), imported
-// under the root. The collection stays open and is restored every 200 runs.
+// "name\n" followed by the file's bytes (a name ending in "/" makes a folder). The folder
+// is scanned as the import scans it (the files and folders it takes, the description of
+// each file); one input in 64 (every input in the replay test) is then imported under the
+// root of the fuzz collection. The scan takes only files made and stays inside the
+// folder; the import makes one element per file and one per folder, never more.
 #include <string>
+#include <vector>
 
 #include "collection/database.h"
 #include "exchange/folder_import.h"
 #include "fuzz/fuzz_support.h"
 
+namespace {
+
+// The files of the folder and its subfolders as the import takes them, each described.
+std::size_t ScanFolder(const std::string& root, const std::string& folder) {
+  std::vector<std::string> files, folders;
+  qv::ListFolder(folder, files, folders);
+  std::size_t count = files.size();
+  for (const std::string& path : files) {
+    QV_FUZZ_CHECK(path.starts_with(root + "/"), "the scan took " + path + " outside " + root);
+    (void)qv::FileDescriptionHtml(path);
+  }
+  for (const std::string& sub : folders) {
+    QV_FUZZ_CHECK(sub.starts_with(root + "/"), "the scan went into " + sub + " outside " + root);
+    count += ScanFolder(root, sub);
+  }
+  return count;
+}
+
+}  // namespace
+
 QV_FUZZ_TARGET(folder_import) {
   using namespace qv::fuzz;
-  qv::TDatabase& db = TFuzzCollection::Instance().OpenShared(200);
+#ifdef QV_FUZZ_REPLAY
+  const bool whole = true;
+#else
+  const bool whole = TFuzzCollection::WholeCycle(Bytes(data, size));
+#endif
+  // The import goes into the collection as made, closed again afterwards, so that what one
+  // import added never meets the next. Opened first: the opening restores the program
+  // folder, the scratch folder included.
+  qv::TDatabase* db = whole ? &TFuzzCollection::Instance().OpenShared() : nullptr;
   const std::filesystem::path root = ScratchFolder() / "import";
   std::filesystem::create_directories(root);
   std::size_t files = 0;
@@ -30,11 +62,23 @@ QV_FUZZ_TARGET(folder_import) {
       ++files;
     }
   }
-  const std::int32_t before = db.GetElementCount();
-  qv::TFolderImportRun run{db, {}};
+  const std::size_t scanned = ScanFolder(root.string(), root.string());
+  std::int64_t counted = 0;
+  std::uint64_t bytes = 0;
+  qv::CountFolderTree(root.string(), counted, bytes);
+  QV_FUZZ_CHECK(scanned <= files && counted == static_cast<std::int64_t>(scanned) && bytes <= size,
+                "the scan found " + std::to_string(scanned) + " files (counted " + std::to_string(counted) + ", " +
+                    std::to_string(bytes) + " bytes) in " + std::to_string(files) + " files made from " +
+                    std::to_string(size) + " bytes");
+  if (!db) return 0;
+
+  const std::int32_t before = db->GetElementCount();
+  qv::TFolderImportRun run{*db, {}};
   qv::ImportFolderTree(run, 1, root.string());
   // One element per file and one per folder, never more.
-  QV_FUZZ_CHECK(db.GetElementCount() <= before + static_cast<std::int32_t>(2 * files + 2 + size / 2),
+  QV_FUZZ_CHECK(db->GetElementCount() <= before + static_cast<std::int32_t>(2 * files + 2 + size / 2),
                 "more elements than files and folders");
+  db->FreeCurrentTasklist();
+  db->CloseCollection();
   return 0;
 }

@@ -1,14 +1,11 @@
-// Fuzz target: a file of any bytes imported into the registry its extension (chosen by
-// the first byte) names, as a copy and as a link, then the member deleted again; the
-// words, the internal links and the link file read from the same bytes. Nothing may be
-// left in the filespace once the member is gone.
+// A file of any bytes: its words, its internal links and the link file read from it; one
+// input in 64 (every input in the replay test) is then imported into the registry its
+// extension (chosen by the first byte) names, as a copy and as a link, and the member
+// deleted again. Nothing may be left in the filespace once the member is gone.
 #include <filesystem>
 #include <string>
 
-#include "collection/categories.h"
-#include "collection/collection_options.h"
 #include "collection/database.h"
-#include "foundation/access_mode.h"
 #include "foundation/strings.h"
 #include "fuzz/fuzz_support.h"
 #include "registries/element_names.h"
@@ -49,20 +46,19 @@ QV_FUZZ_TARGET(imported_files) {
   TIgnoredLinks links;
   qv::ProcessInternalHyperlink(bytes, nullptr, links);
 
-  TFuzzCollection& collection = TFuzzCollection::Instance();
-  collection.Restore();
   const std::filesystem::path file = ScratchFolder() / ("input." + extension);
   WriteFile(file, bytes);
   (void)qv::FileHasInternalLinks(file.string());
 
-  static qv::TDatabase db;
-  qv::SetAccessMode(qv::amFull);
-  qv::CollectionOptions() = qv::TCollectionOptions{};
-  qv::CategoryCache() = qv::TCategoryCache{};
-  db.SetSilentCreate(false);
-  std::string kno = collection.KnoPath().string();
-  db.OpenCollection(kno, true);
-  if (!db.CollectionOpen()) return 0;
+#ifndef QV_FUZZ_REPLAY
+  if (!TFuzzCollection::WholeCycle(input)) return 0;
+#endif
+  // The import goes into the collection as made, closed again afterwards, so that what one
+  // input changed never meets the next. The opening restores the program folder, scratch
+  // files included: the file is written again.
+  TFuzzCollection& collection = TFuzzCollection::Instance();
+  qv::TDatabase& db = collection.OpenShared();
+  WriteFile(file, bytes);
   const std::filesystem::path elements = collection.Folder() / "elements";
   const std::uintmax_t before = FilespaceFiles(elements);
   qv::RegistrySwitches().Quiet = true;

@@ -1,6 +1,9 @@
-// Registry texts in the record form: the input is read as a registry text file into the
-// fuzz collection's text registry, as a translation text and as a transcription text into
-// a phonetic pair of its own. Reading ends, and no record adds a text member.
+// Registry texts in the record form: the input is read by the readers of the record form
+// (member texts, translations, transcriptions), each partner text merged as the imports
+// merge it; one input in 64 (every input in the replay test) is then imported into the
+// fuzz collection's text registry, as a translation text and as a transcription text
+// into a phonetic pair of its own. Reading ends, a translation merged twice is the one
+// merged once, and no record adds a text member.
 #include <filesystem>
 #include <string>
 
@@ -14,9 +17,29 @@
 QV_FUZZ_TARGET(registry_text_import) {
   using namespace qv::fuzz;
   const std::string input(Bytes(data, size));
-  qv::TDatabase db;
-  const std::filesystem::path file = TFuzzCollection::Instance().OpenWithInputFile(db, "texts.txt", input);
-  if (file.empty()) return 0;
+  std::filesystem::path file = ScratchFolder() / "texts.txt";
+  WriteFile(file, input);
+  qv::ReadMemberRecords(file.string(), nullptr, [](std::int32_t member, const std::string&) {
+    QV_FUZZ_CHECK(member > 0, "a record of member " + std::to_string(member));
+  });
+  // Importing the same translations again changes nothing.
+  const auto merge = [](const std::string& text, const std::string& partner) {
+    const std::string once = qv::MergeTranslation(text, partner);
+    const std::string twice = qv::MergeTranslation(once, partner);
+    QV_FUZZ_CHECK(twice == once, "a merge of \"" + partner + "\" into \"" + text + "\" gave \"" + once +
+                                     "\", merged again \"" + twice + "\"");
+  };
+  for (const char* partner : {"Transl", "Transcr"}) qv::ReadPartnerRecords(file.string(), nullptr, "", partner, merge);
+
+#ifndef QV_FUZZ_REPLAY
+  if (!TFuzzCollection::WholeCycle(input)) return 0;
+#endif
+  // The imports go into the collection as made, closed again afterwards, so that what one
+  // input changed never meets the next. The opening restores the program folder, scratch
+  // files included: the input is written again.
+  qv::TDatabase& db = TFuzzCollection::Instance().OpenShared();
+  file = ScratchFolder() / "texts.txt";
+  WriteFile(file, input);
   qv::TRegistry* texts = db.GetRegistry(qv::rkText);
   const std::int32_t members = texts ? texts->GetMemberCount() : 0;
   qv::TRegistryTextCounts counts;
@@ -34,6 +57,7 @@ QV_FUZZ_TARGET(registry_text_import) {
     for (const char* ext : {".mem", ".reg", ".lst", ".ptr"})
       std::filesystem::remove(qv::ProgramFolder() + "/phonetic/" + half + ext, ec);
   QV_FUZZ_CHECK(!texts || texts->GetMemberCount() == members, "a record added a member");
+  db.FreeCurrentTasklist();
   db.CloseCollection();
   return 0;
 }

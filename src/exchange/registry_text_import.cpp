@@ -64,34 +64,6 @@ bool ReadLines(const std::string& file, TProgressBox* box, const std::string& ca
   return true;
 }
 
-// Reads the records of texts and their partner texts (the section named `partner`): a
-// "Text" header starts the text, the partner's header the partner text, and a record end
-// hands both to `onRecord`.
-template <typename OnRecord>
-bool ReadPartnerRecords(const std::string& file, TProgressBox* box, const std::string& caption,
-                        const std::string& partner, OnRecord onRecord) {
-  std::string text, partnerText;
-  int collecting = 0;  // 1 the text, 2 the partner text
-  return ReadLines(file, box, caption, [&](const std::string& line) {
-    if (IsSectionHeader(line, "Text")) {
-      collecting = 1;
-      text.clear();
-    } else if (IsSectionHeader(line, partner)) {
-      collecting = 2;
-      partnerText.clear();
-    } else if (RecordEnd(line)) {
-      if (collecting) onRecord(text, partnerText);
-      text.clear();
-      partnerText.clear();
-      collecting = 0;
-    } else if (collecting == 1) {
-      text += (text.empty() ? "" : "\r\n") + line;
-    } else if (collecting == 2) {
-      partnerText += (partnerText.empty() ? "" : "\r\n") + line;
-    }
-  });
-}
-
 // Reads the records of texts and partner texts into `onRecord`, then reports the counts
 // ("STATISTICS", the imported and merged partner texts by their name, the texts not found,
 // the unchanged ones and those without a partner under `lastLabel`). False when the file
@@ -131,6 +103,50 @@ std::string MergedPartner(TProgressBox* box, const std::string& source, const st
 }
 
 }  // namespace
+
+bool ReadPartnerRecords(const std::string& file, TProgressBox* box, const std::string& caption,
+                        const std::string& partner, const TPartnerRecordReader& onRecord) {
+  std::string text, partnerText;
+  int collecting = 0;  // 1 the text, 2 the partner text
+  return ReadLines(file, box, caption, [&](const std::string& line) {
+    if (IsSectionHeader(line, "Text")) {
+      collecting = 1;
+      text.clear();
+    } else if (IsSectionHeader(line, partner)) {
+      collecting = 2;
+      partnerText.clear();
+    } else if (RecordEnd(line)) {
+      if (collecting) onRecord(text, partnerText);
+      text.clear();
+      partnerText.clear();
+      collecting = 0;
+    } else if (collecting == 1) {
+      text += (text.empty() ? "" : "\r\n") + line;
+    } else if (collecting == 2) {
+      partnerText += (partnerText.empty() ? "" : "\r\n") + line;
+    }
+  });
+}
+
+bool ReadMemberRecords(const std::string& file, TProgressBox* box, const TMemberRecordReader& onRecord) {
+  std::int32_t member = 0;
+  std::string collected;
+  bool collecting = false;
+  return ReadLines(file, box, "Importing registry text", [&](const std::string& line) {
+    std::int32_t m = 0;
+    if (ParsePosHeader(line, m)) {
+      member = m;
+      collecting = true;
+    } else if (RecordEnd(line)) {
+      if (collecting) onRecord(member, collected);
+      collected.clear();
+      collecting = false;
+      member = 0;
+    } else if (collecting) {
+      collected += (collected.empty() ? "" : "\r\n") + line;
+    }
+  });
+}
 
 bool IsSectionHeader(const std::string& line, const std::string& section) {
   const std::vector<std::string> words = BlankWords(line);
@@ -217,35 +233,21 @@ bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationC
 
 bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts, TProgressBox* box) {
   counts = TRegistryTextCounts{};
-  std::int32_t member = 0;
-  std::string collected;
-  bool collecting = false;
   try {
-    if (!ReadLines(file, box, "Importing registry text", [&](const std::string& line) {
-          std::int32_t m = 0;
-          if (ParsePosHeader(line, m)) {
-            member = m;
-            collecting = true;
-          } else if (RecordEnd(line)) {
-            if (collecting && member > 0 && member <= registry.GetMemberCount() && !registry.IsDeleted(member)) {
-              std::int32_t n = member;
-              const std::string old = registry.GetMemberRawText(n);
-              if (!collected.empty() && collected != old) {
-                registry.RenameMember(n, collected, false);
-                ++counts.replaced;
-                Show(box, "Replacing:\r\n   Old=" + ReplaceLineBreaks(old, " ") + "\r\n   New=" +
-                              ReplaceLineBreaks(collected, " "),
-                     false);
-                if (box) box->ShowCount("Replaced:", counts.replaced);
-              }
+    if (!ReadMemberRecords(file, box, [&](std::int32_t member, const std::string& collected) {
+          if (member > 0 && member <= registry.GetMemberCount() && !registry.IsDeleted(member)) {
+            std::int32_t n = member;
+            const std::string old = registry.GetMemberRawText(n);
+            if (!collected.empty() && collected != old) {
+              registry.RenameMember(n, collected, false);
+              ++counts.replaced;
+              Show(box, "Replacing:\r\n   Old=" + ReplaceLineBreaks(old, " ") + "\r\n   New=" +
+                            ReplaceLineBreaks(collected, " "),
+                   false);
+              if (box) box->ShowCount("Replaced:", counts.replaced);
             }
-            if (collecting) ++counts.imported;
-            collected.clear();
-            collecting = false;
-            member = 0;
-          } else if (collecting) {
-            collected += (collected.empty() ? "" : "\r\n") + line;
           }
+          ++counts.imported;
         }))
       return false;
   } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -32,6 +33,19 @@ bool ParsePosHeader(const std::string& line, std::int32_t& member);
 // The parts of the old and the new translation, split at "/", trimmed, each kept at its
 // last place, joined with " / ".
 std::string MergeTranslation(const std::string& oldTranslation, const std::string& newTranslation);
+
+// The readers of the record form, which the imports below are built on. A record of a
+// text and its partner text (the section `partner`, "Transl" or "Transcr"): a "Text"
+// header starts the text, the partner's header the partner text, and a record end hands
+// both, lines joined with CR LF, to `onRecord`. False ("File not found: ") when the file
+// cannot be read.
+using TPartnerRecordReader = std::function<void(const std::string& text, const std::string& partnerText)>;
+bool ReadPartnerRecords(const std::string& file, TProgressBox* box, const std::string& caption,
+                        const std::string& partner, const TPartnerRecordReader& onRecord);
+// A record of a member's text: a "(Pos=" header names the member, and the record end
+// hands it with the lines after the header, joined with CR LF, to `onRecord`.
+using TMemberRecordReader = std::function<void(std::int32_t member, const std::string& text)>;
+bool ReadMemberRecords(const std::string& file, TProgressBox* box, const TMemberRecordReader& onRecord);
 
 struct TTranslationCounts {
   std::int32_t imported = 0;

@@ -753,13 +753,9 @@ class TXmlImport {
   bool cancelled_ = false;
 };
 
-}  // namespace
-
-bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
-                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box) {
-  counts = TXmlImportCounts{};
-  if (learning && textUpdate == xtuCancel) return false;
-  pugi::xml_document document;
+// Reads the document and its element nodes in document order; false (reported) when the
+// file is no document or holds no element node.
+bool ReadElementNodes(const std::string& file, pugi::xml_document& document, std::vector<pugi::xml_node>& nodes) {
   // No DTD is read and no entity but the five predefined ones and character references
   // is expanded; nothing is fetched.
   const pugi::xml_parse_result result = document.load_file(file.c_str(), pugi::parse_default);
@@ -770,7 +766,6 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
     return false;
   }
   // The element nodes in document order (without recursion: nesting may be deep).
-  std::vector<pugi::xml_node> nodes;
   std::vector<pugi::xml_node> stack{document};
   while (!stack.empty()) {
     const pugi::xml_node node = stack.back();
@@ -786,6 +781,24 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
                 "damaged content");
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::int64_t CountXmlElementNodes(const std::string& file) {
+  pugi::xml_document document;
+  std::vector<pugi::xml_node> nodes;
+  return ReadElementNodes(file, document, nodes) ? static_cast<std::int64_t>(nodes.size()) : -1;
+}
+
+bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
+                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box) {
+  counts = TXmlImportCounts{};
+  if (learning && textUpdate == xtuCancel) return false;
+  pugi::xml_document document;
+  std::vector<pugi::xml_node> nodes;
+  if (!ReadElementNodes(file, document, nodes)) return false;
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
   TXmlImport import(db, learning, textUpdate, appendHook, counts, box);

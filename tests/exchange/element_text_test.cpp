@@ -548,6 +548,29 @@ std::vector<std::string> XmlShape(const std::string& file, int skipLevels) {
   return lines;
 }
 
+TEST_F(ElementTextTest, XmlDocumentsAreReadForTheirElementNodes) {
+  test::TRecordingBoxes boxes;
+  const struct {
+    const char* document;
+    std::int64_t nodes;
+  } cases[] = {
+      {"<QuelvaronCollection><QuelvaronElement><ID>1</ID><QuelvaronElement/></QuelvaronElement>"
+       "<QuelvaronElement/></QuelvaronCollection>",
+       3},
+      {"<QuelvaronCollection><Count>0</Count></QuelvaronCollection>", -1},
+      {"<QuelvaronCollection><QuelvaronElement>", -1},
+      {"<!DOCTYPE d [<!ENTITY e \"<QuelvaronElement/>\">]><d>&e;</d>", -1},
+  };
+  for (const auto& c : cases) {
+    const std::string file = home_.File("nodes.xml");
+    test::WriteBytes(file, c.document);
+    boxes.shown.clear();
+    EXPECT_EQ(CountXmlElementNodes(file), c.nodes) << c.document;
+    // A document the import cannot take is reported as the import reports it.
+    EXPECT_EQ(boxes.shown.size(), c.nodes < 0 ? 1u : 0u) << c.document;
+  }
+}
+
 TEST_F(ElementTextTest, XmlGoesIntoANewCollectionAndComesOutTheSame) {
   TDatabase& a = Open("a");
   const std::int32_t branch = BuildBranch(a);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -40,7 +44,33 @@ TEST(RegistryTextImport, HeadersAndMergedTranslations) {
       {"a", "a", "a"},
       {" / x /", "", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(MergeTranslation(c.old, c.fresh), c.merged) << c.old;
+  for (const auto& c : cases) {
+    EXPECT_EQ(MergeTranslation(c.old, c.fresh), c.merged) << c.old;
+    // The same translation imported again changes nothing.
+    EXPECT_EQ(MergeTranslation(c.merged, c.fresh), c.merged) << c.old;
+  }
+}
+
+TEST(RegistryTextImport, ReadersHandOverClosedRecordsOnly) {
+  test::TTempHome home;
+  const std::string end = std::string(40, '*') + "\r\n";
+  const std::string partners = home.File("partners.txt");
+  test::WriteBytes(partners, "stray\r\n***** 1. Text (Pos=7)\r\nfirst\r\nsecond\r\n***** 2. Transl (Pos=7)\r\nerste\r\n" +
+                                 end + end + "***** 3. Text (Pos=8)\r\nunclosed\r\n");
+  std::vector<std::pair<std::string, std::string>> records;
+  EXPECT_TRUE(ReadPartnerRecords(partners, nullptr, "", "Transl", [&](const std::string& text, const std::string& partner) {
+    records.emplace_back(text, partner);
+  }));
+  EXPECT_EQ(records, (std::vector<std::pair<std::string, std::string>>{{"first\r\nsecond", "erste"}}));
+
+  const std::string members = home.File("members.txt");
+  test::WriteBytes(members, "***** 1. Text (Pos=7)\r\nseven\r\n" + end + "***** 2. Text (Pos=0)\r\nnone\r\n" + end +
+                                "***** 3. Text (Pos=9)\r\n" + end + "***** 4. Text (Pos=8)\r\nunclosed\r\n");
+  std::vector<std::pair<std::int32_t, std::string>> texts;
+  EXPECT_TRUE(ReadMemberRecords(members, nullptr, [&](std::int32_t member, const std::string& text) {
+    texts.emplace_back(member, text);
+  }));
+  EXPECT_EQ(texts, (std::vector<std::pair<std::int32_t, std::string>>{{7, "seven"}, {9, ""}}));
 }
 
 TEST(RegistryTextImport, RecordsReplaceMemberTextsAndUntranslatedTextsChangeNothing) {
