@@ -564,7 +564,8 @@ void TFuzzCollection::ReadElements(TDatabase& db, bool held) {
   for (std::int32_t n = 1; n <= count; ++n) {
     TItemInfo record{};
     db.ReadElementData(n, record);
-    db.GetTitleText(n);
+    // The root without a title is given the collection's name, a write: RunWork reads it.
+    if (n > 1) db.GetTitleText(n);
     if (record.ComponentPosition >= 0) {
       TComponentData data(db);
       if (data.LoadElement(n)) {
@@ -592,6 +593,7 @@ void TFuzzCollection::ReadRegistries(TDatabase& db) {
 }
 
 void TFuzzCollection::RunWork(TDatabase& db) {
+  db.GetTitleText(1);
   ReadElements(db);
   ReadRegistries(db);
   // The password kept in the header, as the open asks for it.

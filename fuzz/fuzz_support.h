@@ -96,7 +96,8 @@ class TFuzzCollection {
   // Readers for RunReaders, each writing nothing:
   // the open's check of the stores' files (what it finds is forgotten again);
   static void CheckStores(TDatabase& db);
-  // every element's record, title and components, and the texts of the components; with
+  // every element's record, title (the root's aside, whose reading may write) and
+  // components, and the texts of the components; with
   // `held`, as a run of reads does: the element and tree files and the text registry's
   // files stay open over the whole reading, instead of being opened for each read;
   static void ReadElements(TDatabase& db, bool held = false);

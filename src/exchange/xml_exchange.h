@@ -81,6 +81,10 @@ struct TXmlImportCounts {
   std::int32_t nodes = 0;
 };
 
+// Reads the document as the import does: the number of its element nodes; -1 (reported as
+// the import reports it) when the file is no document or holds no element node.
+std::int64_t CountXmlElementNodes(const std::string& file);
+
 // Reads the document. Plain import (`learning` false): every element node becomes a
 // new element, under the element its parent node became, or under `appendHook` for a
 // node without a parent node; items get the question and answer, topics the title; the
@@ -89,10 +93,6 @@ struct TXmlImportCounts {
 // similar enough) and updates its texts as `textUpdate` says; other nodes with texts
 // are added. A document without element nodes reports "This file does not form a
 // correct QuelvaronElement tree structure". False when the file cannot be read.
-// Reads the document as the import does: the number of its element nodes; -1 (reported as
-// the import reports it) when the file is no document or holds no element node.
-std::int64_t CountXmlElementNodes(const std::string& file);
-
 bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
                          std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box = nullptr);
 
