@@ -208,6 +208,8 @@ void TDatabase::WriteRegistryWindowPlacement(TIniFile& ini) {
 
 void TDatabase::ReadCollectionOptions(TIniFile& ini) {
   TCollectionOptions& o = CollectionOptions();
+  // The file is looked at once for the hundred and more keys read.
+  TUpdateBlock block(ini);
   TOptionReader read(ini);
   try {
     const TFont mainFont = MainWindowFont();

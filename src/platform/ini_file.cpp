@@ -107,8 +107,9 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 bool TIniFile::IsReadOnly() const { return ReadOnlyFile(path_); }
 
 void TIniFile::Refresh() {
-  // Changes of an update block not yet written are never replaced by the disk's version.
-  if (loaded_ && pending_) return;
+  // Changes of an update block not yet written are never replaced by the disk's version,
+  // and inside a block the file read at its start stands for the block's length.
+  if (loaded_ && (pending_ || updateDepth_ > 0)) return;
   TStamp now;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -248,7 +249,8 @@ bool TIniFile::Store() {
 }
 
 void TIniFile::BeginUpdate() {
-  if (updateDepth_++ == 0) Refresh();
+  if (updateDepth_ == 0) Refresh();
+  ++updateDepth_;
 }
 
 bool TIniFile::EndUpdate() {

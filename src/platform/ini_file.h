@@ -55,7 +55,8 @@ class TIniFile {
   // Writes between BeginUpdate and the matching EndUpdate change the cached file only; the
   // outermost EndUpdate writes it once (false when that write failed). For a block of
   // keys written together. A read-only file refuses the block's first write at once (and
-  // the outermost EndUpdate checks again).
+  // the outermost EndUpdate checks again). The file is read at the block's start and not
+  // looked at again before its end: a block also serves many keys read together.
   void BeginUpdate();
   bool EndUpdate();
 

@@ -190,6 +190,20 @@ TEST_F(IniFileTest, AnUpdateBlockKeepsItsChangesAndItsEndChecksTheFileAgain) {
   EXPECT_EQ(writer.ReadString("S", "A", "none"), "none");
 }
 
+TEST_F(IniFileTest, ABlockOfReadsTakesTheFileAtItsStartAndWritesNothing) {
+  test::WriteBytes(path, "[S]\r\nK=start\r\n");
+  TIniFile reader(path);
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "start");
+  test::WriteBytes(path, "[S]\r\nK=before the block\r\n");
+  reader.BeginUpdate();
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "before the block");  // read again at the start
+  test::WriteBytes(path, "[S]\r\nK=during the block\r\n");
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "before the block");
+  EXPECT_TRUE(reader.EndUpdate());
+  EXPECT_EQ(test::ReadBytes(path), "[S]\r\nK=during the block\r\n");  // nothing written
+  EXPECT_EQ(reader.ReadString("S", "K", ""), "during the block");
+}
+
 TEST_F(IniFileTest, AWriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   test::WriteBytes(path, "[S]\r\nK=old\r\n");
   std::ifstream reader(path, std::ios::binary);  // opened on the old file before the write
