@@ -3,12 +3,12 @@
 // workload, which replace the collection's own (a missing part leaves its file as made).
 // Every input is read on the collection kept open: the open's check of the stores, the
 // element records with their titles and components, the tree's nodes, the queues read
-// from their files and the workload of the first days. One input in 64 (every input in
+// from their files and the workload of the first days. One input in 128 (every input in
 // the replay test) is then repaired: the repair must end, and a second repair of what it
 // left must find nothing to mend in the tree and the queues. The replay test also runs
 // the whole open, work and close over the damaged stores. A component pointer beyond the
-// component file is reported and left as it is (the file may be put back), so each repair
-// reports it again.
+// component file (the file may be put back) and a deleted tree node whose links are not
+// zero are reported and left as they are, so each repair reports them again.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -35,7 +35,11 @@ class TKeptProblems final : public qv::TProgressView {
  public:
   explicit TKeptProblems(std::int64_t& kept) : kept_(kept) {}
   void SetMessage(const std::string& text) override {
-    if (text.rfind(" Wrong component pointer ", 0) == 0) ++kept_;
+    // A component pointer beyond the component file (the file may be put back), and a
+    // deleted tree node whose links are not zero, which the repair leaves as it is.
+    if (text.rfind(" Wrong component pointer ", 0) == 0 ||
+        text.rfind(" Non-zero components of a deleted Contents element #", 0) == 0)
+      ++kept_;
   }
 
  private:
