@@ -369,16 +369,6 @@ void TFuzzCollection::Make() {
   }
 }
 
-std::filesystem::path TFuzzCollection::OpenWithInputFile(TDatabase& db, const std::string& name,
-                                                         std::string_view bytes) {
-  Restore();
-  const std::filesystem::path file = ScratchFolder() / name;
-  WriteFile(file, bytes);
-  std::string path = KnoPath().string();
-  db.OpenCollection(path, false);
-  return db.CollectionOpen() ? file : std::filesystem::path();
-}
-
 void TFuzzCollection::Restore() {
   // Only what the last run changed: files it added go, files it changed or removed are
   // written again; a file is compared with the made one byte for byte.
@@ -617,10 +607,6 @@ void TFuzzCollection::RunWork(TDatabase& db) {
   if (added > 0) db.DeleteElement(added);
 }
 
-void TFuzzCollection::RunWithFile(const std::string& relative, std::string_view bytes) {
-  RunWithFiles({{relative, bytes}}, bytes);
-}
-
 void TFuzzCollection::RunWithFiles(const std::vector<std::pair<std::string, std::string_view>>& files,
                                    std::string_view input) {
   Restore();
@@ -653,12 +639,6 @@ void TFuzzCollection::RunWithFiles(const std::vector<std::pair<std::string, std:
     QV_FUZZ_CHECK(false, "the collection grew from " + std::to_string(size_) + " to " + std::to_string(grown) +
                              " bytes (" + largest + ": " + std::to_string(largestSize) + ")");
   }
-}
-
-void TFuzzCollection::RunWithChosenFile(const std::vector<std::string>& candidates, std::string_view input) {
-  if (candidates.empty() || input.empty()) return;
-  const std::string& file = candidates[static_cast<std::uint8_t>(input[0]) % candidates.size()];
-  RunWithFile(file, input.substr(1));
 }
 
 }  // namespace qv::fuzz

@@ -54,19 +54,8 @@ class TFuzzCollection {
   std::vector<std::string> Files() const;
   // The made collection's files back as they were, nothing else beside them.
   void Restore();
-  // Restores the collection, writes `bytes` over the file (relative to the program
-  // folder), opens the collection, works on it and closes it. Afterwards the collection
-  // may not have grown by more than the input and a margin: a length read from disk
-  // never makes the program write without bound.
-  void RunWithFile(const std::string& relative, std::string_view bytes);
-  // Restores the collection, writes `bytes` to the scratch file `name` (an import's
-  // input) and opens the collection in `db`. The scratch file's path; "" when the
-  // collection did not open.
-  std::filesystem::path OpenWithInputFile(TDatabase& db, const std::string& name, std::string_view bytes);
   // The files of the made collection whose relative name passes the filter.
   std::vector<std::string> FilesWhere(const std::function<bool(const std::string&)>& pick) const;
-  // Runs with the input over the file chosen by its first byte among `candidates`.
-  void RunWithChosenFile(const std::vector<std::string>& candidates, std::string_view input);
 
   // The made collection opened once and kept open from run to run, for targets whose
   // input is a file beside it (settings, a subset, a template, a folder to import): a
@@ -78,7 +67,7 @@ class TFuzzCollection {
   // kept open from run to run: the input is written in place of the file, read, and the
   // made bytes put back. One input in kWholeCycleEvery (128), chosen by a hash of its bytes (so
   // that an input always runs alike), instead goes through the whole open, work and close
-  // (RunWithFile), where the open's own checks see it. The replay test runs both for every
+  // (RunWithFiles), where the open's own checks see it. The replay test runs both for every
   // input. A reading that changed anything else of the collection closes it, and the next
   // run opens it restored.
   void RunReaders(const std::string& relative, std::string_view bytes, const std::function<void(TDatabase&)>& read);
@@ -120,6 +109,10 @@ class TFuzzCollection {
   // Whether anything in the watched folders changed since the last call, other than the
   // files named (relative to the program folder) and the scratch folder.
   bool SharedChanged(const std::set<std::string>& written);
+  // Restores the collection, writes the files (relative to the program folder), opens the
+  // collection, works on it and closes it. Afterwards the collection may not have grown by
+  // more than twice the input and a margin: a length read from disk never makes the
+  // program write without bound.
   void RunWithFiles(const std::vector<std::pair<std::string, std::string_view>>& files, std::string_view input);
   void CloseShared();
 

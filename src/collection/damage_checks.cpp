@@ -50,21 +50,8 @@ bool ReadAt(const std::string& path, std::int64_t offset, void* out, std::size_t
 // A 6-byte real below zero: a count of memorized elements never is.
 bool NegativeReal(const Real48& value) { return value.bytes[0] != 0 && (value.bytes[5] & 0x80) != 0; }
 
-// The names in a folder (not "." and "..").
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-// The names in a folder, each with whether it may be a link (a link, or an entry whose
-// type the folder's listing does not give).
+// The names in a folder (not "." and ".."), each with whether it may be a link (a link,
+// or an entry whose type the folder's listing does not give).
 struct TFolderName {
   std::string name;
   bool mayLink;
@@ -168,7 +155,8 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged) {
   // Registries: whole member records, and the newest text of the pool belongs to a
   // member the member file holds.
   const std::string registry = db.CollectionFile("registry");
-  for (const std::string& name : NamesIn(registry)) {
+  for (const TFolderName& entry : FolderNames(registry)) {
+    const std::string& name = entry.name;
     if (name.size() < 5 || UpperCase(name.substr(name.size() - 4)) != ".MEM") continue;
     const std::string mem = registry + "/" + name;
     const std::int64_t size = SizeOf(mem);
