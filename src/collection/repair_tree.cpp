@@ -285,11 +285,18 @@ void TRDatabase::RecoverContentsElement(std::int32_t e) {
     };
     checkSiblingLink(node.NextSibling, "next");
     checkSiblingLink(node.PreviousSibling, "previous");
-    auto checkSibling = [&](std::int32_t s, bool previous) {
+    auto checkSibling = [&](std::int32_t& s, bool previous) {
       if (s == 0) return;
       TContentsNode sibling{};
       ReadNode(s, sibling);
-      if (sibling.Deleted != 0) ReportProblem("Deleted element found in the Contents #" + Num(s));
+      if (sibling.Deleted != 0) {
+        // The deleted sibling leaves the list: the list ends at e on that side (the
+        // elements behind a deleted next sibling are found again by the orphan pass).
+        ReportProblem("Deleted element found in the Contents #" + Num(s));
+        s = 0;
+        write();
+        return;
+      }
       if (sibling.Parent != p)
         ReportProblem("Sibling parents differ.\r\n   Element=" + Num(e) + " Parent=" + Num(p) + "\r\n   " +
                       "Sibling=" + Num(s) + " Parent=" + Num(sibling.Parent));
@@ -369,6 +376,13 @@ void TRDatabase::VerifyChildList(std::int32_t e) {
       }
       TContentsNode child{};
       ReadNode(c, child);
+      // A deleted element still in the list leaves it with the children behind it, which
+      // the orphan pass finds again; the walk never enters a deleted node.
+      if (child.Deleted != 0 && TestElementFlag(c, rfDeleted)) {
+        ReportProblem("Deleted element found in the Contents #" + Num(c));
+        cutAfter(q);
+        break;
+      }
       if (++k > kMostChildren) {
         ReportError("Child list for #" + Num(e) + " is over " + Num(kMostChildren) + " elements!" + "\r\n   " +
                     "Possibly circular");

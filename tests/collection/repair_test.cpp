@@ -353,6 +353,36 @@ const std::vector<TDamageCase>& DamageCases() {
          WriteRecords(t.Info("contents.dat"), nodes);
        },
        {"Invalid next sibling", "Invalid first child. Branch="}},
+      {"deleted element left in a children list",
+       [](RepairTest& t) {
+         t.Open();
+         t.db.DeleteElement(t.items[4]);
+         t.db.CloseCollection();
+         // The deleted item goes back between its former siblings, its node still marked.
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         const std::int32_t d = t.items[4], before = t.items[3], after = t.items[5];
+         nodes[d - 1].Parent = t.topics[1];
+         nodes[d - 1].PreviousSibling = before;
+         nodes[d - 1].NextSibling = after;
+         nodes[before - 1].NextSibling = d;
+         nodes[after - 1].PreviousSibling = d;
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"Deleted element found in the Contents #"}},
+      {"deleted element first in the root's list",
+       [](RepairTest& t) {
+         t.Open();
+         t.db.DeleteElement(t.items[8]);
+         t.db.CloseCollection();
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         const std::int32_t d = t.items[8], first = t.topics[0];
+         nodes[d - 1].Parent = 1;
+         nodes[d - 1].NextSibling = first;
+         nodes[first - 1].PreviousSibling = d;
+         nodes[0].FirstChild = d;
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"Deleted element found in the Contents #"}},
       {"schedule and queues that disagree with the records",
        [](RepairTest& t) {
          auto schedule = ReadList(t.Info("repetitions.dat"));
