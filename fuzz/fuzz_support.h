@@ -83,8 +83,10 @@ class TFuzzCollection {
   static bool WholeCycle(std::string_view input);
 
   // Readers for RunReaders, each writing nothing:
-  // the open's check of the stores' files (what it finds is forgotten again);
-  static void CheckStores(TDatabase& db);
+  // the open's check of the stores' files (what it finds is forgotten again), the parts
+  // of it (TStoreChecks) that read the files an input replaces: the other parts would
+  // find the made files every time;
+  static void CheckStores(TDatabase& db, unsigned checks);
   // every element's record, title (the root's aside, whose reading may write) and
   // components, and the texts of the components; with
   // `held`, as a run of reads does: the element and tree files and the text registry's

@@ -9,6 +9,7 @@
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "collection/damage_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/ini_file.h"
 #include "registries/registry_host.h"
@@ -26,7 +27,7 @@ QV_FUZZ_TARGET(collection_ini) {
       ini.ReadInteger("Learning", "Outstanding day", 0);
     }
     db.VerifySecondaryStorage();
-    TFuzzCollection::CheckStores(db);
+    TFuzzCollection::CheckStores(db, qv::scOptions);
     qv::CollectionOptions() = options;
     qv::SetAccessMode(mode);
     qv::Settings().level = level;

@@ -12,6 +12,7 @@
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/queue.h"
+#include "collection/damage_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "scheduling/retention_records.h"
 
@@ -92,7 +93,7 @@ QV_FUZZ_TARGET(element_records) {
   const std::string path = (FuzzHome() / chosen).string();
   collection.RunReadersOnChosenFile(files, input, [&](TDatabase& db) {
     if (file == "elinfo.dat") {
-      TFuzzCollection::CheckStores(db);
+      TFuzzCollection::CheckStores(db, qv::scRecordFiles | qv::scHistory);
       TElementFileScope elementFile(db);
       TFuzzCollection::ReadElements(db);
       const DataRecord header = db.Header();

@@ -12,6 +12,7 @@
 #include "collection/records.h"
 #include "collection/repetition_history.h"
 #include "foundation/access_mode.h"
+#include "collection/damage_checks.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -45,7 +46,7 @@ void ReadHistories(qv::TDatabase& db) {
 QV_FUZZ_TARGET(history) {
   using namespace qv::fuzz;
   TFuzzCollection::Instance().RunReaders("fuzz/info/RepetitionHist.dat", Bytes(data, size), [](qv::TDatabase& db) {
-    TFuzzCollection::CheckStores(db);
+    TFuzzCollection::CheckStores(db, qv::scHistory);
     ReadHistories(db);
   });
   return 0;

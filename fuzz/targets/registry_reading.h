@@ -13,6 +13,7 @@
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/queue.h"
+#include "collection/damage_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
@@ -67,8 +68,8 @@ inline void ReadRegistryMembers(TRegistry& registry) {
 }
 
 // A registry file chosen by the input's first byte among `candidates`, the rest of the
-// input its bytes, read on the kept-open collection: the open's check of the registries'
-// files, the first members of the file's registry, and for the text registry every
+// input its bytes, read on the kept-open collection: the open's check of the registry's
+// member file and text pool, the first members of the registry, and for the text registry every
 // element's title and component texts. A registry object keeps what its construction
 // read (the member count, the main index .ptr): it is brought in line with the input's
 // file first, as the open would construct it, and with the made file again afterwards,
@@ -100,6 +101,7 @@ inline void RunRegistryReaders(const std::vector<std::string>& candidates, std::
     TRegistry* registry = nullptr;
     for (std::uint8_t kind = rkText; kind <= rkTasklist && !registry; ++kind)
       if (TRegistry* candidate = db.GetRegistry(kind); candidate && candidate->BaseName() == base) registry = candidate;
+    // The registry object read again from its files, as the open constructs it.
     const auto resync = [&] {
       if (!registry) return;
       bool opened = false;
@@ -113,18 +115,19 @@ inline void RunRegistryReaders(const std::vector<std::string>& candidates, std::
     const TAccessMode mode = AccessMode();
     SetAccessMode(amRead);
     const TCategoryCache cache = CategoryCache();
-    resync();
-    TFuzzCollection::CheckStores(db);
+    // The open's check of the registry's member file and text pool (the other registries'
+    // files are as made).
+    FindRegistryDamage(db, base + ".mem");
+    ClearDamage(db);
     if (registry) {
+      // Opening the registry's files reads those that changed: the registry is in line
+      // with the input's file. They and the element file stay open meanwhile, as around
+      // any loop over the members or the elements.
       const THeldRegistry held(registry);
+      if (name.ends_with(".ptr")) registry->ReloadSubset(0);
+      const TElementFileScope elements(db);
       ReadRegistryMembers(*registry);
-      if (registry->Kind() == rkText) {
-        // The element file stays open meanwhile, as around any loop over the elements.
-        bool opened = false;
-        db.OpenElementFile(opened);
-        TFuzzCollection::ReadElements(db);
-        db.CloseElementFile(opened);
-      }
+      if (registry->Kind() == rkText) TFuzzCollection::ReadElements(db);
     }
     CategoryCache() = cache;
     for (const auto& [written, bytes] : files) WriteFile(FuzzHome() / written, made.at(written));

@@ -19,6 +19,7 @@
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
+#include "collection/damage_checks.h"
 #include "fuzz/fuzz_support.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -73,7 +74,7 @@ std::int64_t RunRepair(const std::filesystem::path& kno) {
 // tree's nodes, the queues from their files (as the open loads them, holes dropped from
 // the pending and the priority queue) and the workload of the first days.
 void ReadDamagedStores(qv::TDatabase& db) {
-  TFuzzCollection::CheckStores(db);
+  TFuzzCollection::CheckStores(db, qv::scRecordFiles | qv::scHistory);
   qv::TElementFileScope elementFile(db);
   qv::TContentsFileScope contentsFile(db);
   qv::TWorkloadFileScope workloadFile(db);

@@ -70,6 +70,27 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
+// A registry's member file, `name` in the folder `registry`: whole member records, and the
+// newest text of the registry's pool belongs to a member the member file holds.
+void CheckMemberFile(const std::string& registry, const std::string& name, std::vector<std::string>& found) {
+  const std::string mem = registry + "/" + name;
+  const std::int64_t size = SizeOf(mem);
+  if (size < 0) return;
+  if (size % kMemberRecordSize != 0) {
+    found.push_back("registry/" + name + ": " + Count(size) + " bytes are not a whole number of members");
+    return;
+  }
+  const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
+  const std::int64_t pool = SizeOf(reg);
+  char tail[5] = {};
+  if (pool >= 5 && ReadAt(reg, pool - 5, tail, sizeof tail) && tail[4] == 1) {
+    const std::int32_t member = LoadLE<std::int32_t>(tail);
+    if (member > size / kMemberRecordSize)
+      found.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
+                      " members; its texts name member " + Count(member));
+  }
+}
+
 // What each collection object's last open found, the user's answer, and whether an
 // element record that could not be read was reported in that open.
 struct TDamage {
@@ -110,99 +131,96 @@ std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, s
   return "";
 }
 
-void FindStoreDamage(TDatabase& db, bool headerDamaged) {
+void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
   std::vector<std::string>& found = Damages()[&db].found;
   const std::string& folder = db.CollectionPath();
-  const std::int64_t elements = SizeOf(db.CollectionFile("info/elinfo.dat"));
-  const std::int64_t nodes = SizeOf(db.CollectionFile("info/contents.dat"));
+  const std::int64_t elements =
+      (checks & (scRecordFiles | scHistory)) != 0 ? SizeOf(db.CollectionFile("info/elinfo.dat")) : -1;
   const std::int64_t records = elements < 0 ? -1 : elements / kElementRecordSize;
-  // The header's counters are checked later in the open (fatal errors the user may pass);
-  // only a header that counts elements and has no element file at all is damage here.
-  if (elements < 0) {
-    if (!headerDamaged && db.Header().Total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0)
-      found.push_back("info/elinfo.dat is missing");
-  } else if (elements % kElementRecordSize != 0) {
-    found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
-  }
-  if (nodes >= 0 && nodes % kNodeRecordSize != 0)
-    found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
-  // One record more than there are nodes is an addition that an older version, killed
-  // between the two writes, left half done: the open completes it (a deleted record).
-  else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records && nodes / kNodeRecordSize + 1 != records)
-    found.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
-                    Count(records) + " element records");
-
-  // The repetition history: whole records, and its last record is the latest of its
-  // element, which points at it (or at nothing, once the element was deleted).
-  const std::string historyPath = db.CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
-  const std::int64_t history = SizeOf(historyPath);
-  if (history > 0 && history % kHistoryRecordSize != 0) {
-    found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": " + Count(history) +
-                    " bytes are not a whole number of repetition records");
-  } else if (history > 0 && records > 0) {
-    const std::int64_t count = history / kHistoryRecordSize;
-    TRepetitionRecord last{};
-    TItemInfo owner{};
-    const bool read = ReadAt(historyPath, (count - 1) * kHistoryRecordSize, &last, sizeof last);
-    const bool ownerRead = read && last.ElNo >= 1 && last.ElNo <= records &&
-                           ReadAt(db.CollectionFile("info/elinfo.dat"), (last.ElNo - 1) * kElementRecordSize, &owner,
-                                  sizeof owner);
-    if (read && last.ElNo != 0 && (!ownerRead || owner.HistoryHead > count || last.PrevRecord >= count))
-      found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
-                      Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
-  }
-
-  // Registries: whole member records, and the newest text of the pool belongs to a
-  // member the member file holds.
-  const std::string registry = db.CollectionFile("registry");
-  for (const TFolderName& entry : FolderNames(registry)) {
-    const std::string& name = entry.name;
-    if (name.size() < 5 || UpperCase(name.substr(name.size() - 4)) != ".MEM") continue;
-    const std::string mem = registry + "/" + name;
-    const std::int64_t size = SizeOf(mem);
-    if (size < 0) continue;
-    if (size % kMemberRecordSize != 0) {
-      found.push_back("registry/" + name + ": " + Count(size) + " bytes are not a whole number of members");
-      continue;
+  if (checks & scRecordFiles) {
+    const std::int64_t nodes = SizeOf(db.CollectionFile("info/contents.dat"));
+    // The header's counters are checked later in the open (fatal errors the user may pass);
+    // only a header that counts elements and has no element file at all is damage here.
+    if (elements < 0) {
+      if (!headerDamaged && db.Header().Total > 1 && SizeOf(db.CollectionFile("info/iteminfo.dat")) < 0)
+        found.push_back("info/elinfo.dat is missing");
+    } else if (elements % kElementRecordSize != 0) {
+      found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
     }
-    const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
-    const std::int64_t pool = SizeOf(reg);
-    char tail[5] = {};
-    if (pool >= 5 && ReadAt(reg, pool - 5, tail, sizeof tail) && tail[4] == 1) {
-      const std::int32_t member = LoadLE<std::int32_t>(tail);
-      if (member > size / kMemberRecordSize)
-        found.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
-                        " members; its texts name member " + Count(member));
+    if (nodes >= 0 && nodes % kNodeRecordSize != 0)
+      found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
+    // One record more than there are nodes is an addition that an older version, killed
+    // between the two writes, left half done: the open completes it (a deleted record).
+    else if (nodes >= 0 && records >= 0 && nodes / kNodeRecordSize != records && nodes / kNodeRecordSize + 1 != records)
+      found.push_back("info/contents.dat holds " + Count(nodes / kNodeRecordSize) + " tree nodes for " +
+                      Count(records) + " element records");
+  }
+
+  if (checks & scHistory) {
+    // The repetition history: whole records, and its last record is the latest of its
+    // element, which points at it (or at nothing, once the element was deleted).
+    const std::string historyPath = db.CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
+    const std::int64_t history = SizeOf(historyPath);
+    if (history > 0 && history % kHistoryRecordSize != 0) {
+      found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": " + Count(history) +
+                      " bytes are not a whole number of repetition records");
+    } else if (history > 0 && records > 0) {
+      const std::int64_t count = history / kHistoryRecordSize;
+      TRepetitionRecord last{};
+      TItemInfo owner{};
+      const bool read = ReadAt(historyPath, (count - 1) * kHistoryRecordSize, &last, sizeof last);
+      const bool ownerRead = read && last.ElNo >= 1 && last.ElNo <= records &&
+                             ReadAt(db.CollectionFile("info/elinfo.dat"), (last.ElNo - 1) * kElementRecordSize, &owner,
+                                    sizeof owner);
+      if (read && last.ElNo != 0 && (!ownerRead || owner.HistoryHead > count || last.PrevRecord >= count))
+        found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
+                        Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
     }
   }
 
-  // The options file is text.
-  const std::string ini = db.CollectionFile("collection.ini");
-  if (SizeOf(ini) > 0) {
-    const std::string text = ReadTextFile(ini);
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 && c != '\r' && c != '\n' && c != '\t') {
-        found.push_back("collection.ini is not a text file");
-        break;
+  if (checks & scRegistries) {
+    const std::string registry = db.CollectionFile("registry");
+    for (const TFolderName& entry : FolderNames(registry)) {
+      const std::string& name = entry.name;
+      if (name.size() >= 5 && UpperCase(name.substr(name.size() - 4)) == ".MEM") CheckMemberFile(registry, name, found);
+    }
+  }
+
+  if (checks & scOptions) {
+    // The options file is text.
+    const std::string ini = db.CollectionFile("collection.ini");
+    if (SizeOf(ini) > 0) {
+      const std::string text = ReadTextFile(ini);
+      for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 && c != '\r' && c != '\n' && c != '\t') {
+          found.push_back("collection.ini is not a text file");
+          break;
+        }
       }
     }
   }
 
-  // Nothing of the collection leads out of its folder. Only a link can, or anything in a
-  // subfolder that itself leads out: other entries are not looked up one by one.
-  std::vector<std::string> paths;
-  for (const TFolderName& entry : FolderNames(folder))
-    if (entry.mayLink) paths.push_back(folder + "/" + entry.name);
-  for (const char* name : {"info", "registry", "stats", "subsets", "tasks"}) {
-    const std::string subfolder = db.CollectionFile(name);
-    const bool inside = ResolvesBeneath(folder, subfolder);
-    for (const TFolderName& entry : FolderNames(subfolder))
-      if (!inside || entry.mayLink) paths.push_back(subfolder + "/" + entry.name);
+  if (checks & scLinksOut) {
+    // Nothing of the collection leads out of its folder. Only a link can, or anything in a
+    // subfolder that itself leads out: other entries are not looked up one by one.
+    std::vector<std::string> paths;
+    for (const TFolderName& entry : FolderNames(folder))
+      if (entry.mayLink) paths.push_back(folder + "/" + entry.name);
+    for (const char* name : {"info", "registry", "stats", "subsets", "tasks"}) {
+      const std::string subfolder = db.CollectionFile(name);
+      const bool inside = ResolvesBeneath(folder, subfolder);
+      for (const TFolderName& entry : FolderNames(subfolder))
+        if (!inside || entry.mayLink) paths.push_back(subfolder + "/" + entry.name);
+    }
+    for (const std::string& path : paths)
+      if (!ResolvesBeneath(folder, path))
+        found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
   }
-  for (const std::string& path : paths)
-    if (!ResolvesBeneath(folder, path))
-      found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
+}
+
+void FindRegistryDamage(TDatabase& db, const std::string& memberFile) {
+  CheckMemberFile(db.CollectionFile("registry"), memberFile, Damages()[&db].found);
 }
 
 void OfferRepairOfDamage(TDatabase& db) {

@@ -28,8 +28,20 @@ void ClearDamage(const TDatabase& db);
 // Why the header just read is no collection's header ("" when it may be one).
 std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, std::size_t bytesRead);
 void AddDamage(const TDatabase& db, const std::string& found);
-// Adds what is wrong with the stores' files, reading only.
-void FindStoreDamage(TDatabase& db, bool headerDamaged);
+// The parts of the store check, each reading its own files.
+enum TStoreChecks : unsigned {
+  scRecordFiles = 1,   // the element and tree files' sizes
+  scHistory = 2,       // the repetition history's end, against the element records
+  scRegistries = 4,    // the member files and the ends of their text pools
+  scOptions = 8,       // collection.ini is text
+  scLinksOut = 16,     // nothing leads out of the collection folder
+  scAllStores = 31
+};
+// Adds what is wrong with the stores' files, reading only; the open runs every part.
+void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks = scAllStores);
+// The registry part of the check for one member file ("text.mem"): its size, and the end of
+// the registry's text pool against it.
+void FindRegistryDamage(TDatabase& db, const std::string& memberFile);
 // With damage found: the collection turns read-only and the user is told what was found,
 // once, and asked whether to repair it.
 void OfferRepairOfDamage(TDatabase& db);
