@@ -251,6 +251,56 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
   EXPECT_EQ(AccessMode(), amFull);
 }
 
+// Each part of the store check finds the damage of its own files, and no other part
+// finds it; a registry's member file is checked alone by its name.
+TEST_F(DamageChecksTest, EachPartOfTheStoreCheckFindsItsOwnFilesDamage) {
+  struct TCase {
+    unsigned part;
+    std::function<void(DamageChecksTest&)> damage;
+    std::string found;
+  };
+  const std::vector<TCase> cases = {
+      {scRecordFiles, [](DamageChecksTest& t) { t.KeepHalf<TContentsNode>(t.File("info/contents.dat")); },
+       "info/contents.dat holds 3 tree nodes"},
+      {scHistory, [](DamageChecksTest& t) { t.KeepHalf<TRepetitionRecord>(t.File("info/RepetitionHist.dat")); },
+       "info/RepetitionHist.dat ends at repetition record "},
+      {scRegistries, [](DamageChecksTest& t) { fs::resize_file(t.File("registry/text.mem"), 100); },
+       "registry/text.mem: 100 bytes are not a whole number of members"},
+      {scOptions, [](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), std::string("a\0b", 3)); },
+       "collection.ini is not a text file"},
+      {scLinksOut, [](DamageChecksTest& t) {
+         fs::remove(t.File("info/intact.dat"));
+         fs::create_symlink(t.home.File("made-outside.dat"), t.File("info/intact.dat"));
+       },
+       "info/intact.dat leads outside the collection folder"},
+  };
+  const auto finds = [&](const std::string& text) {
+    bool found = false;
+    for (const std::string& line : DamageFound(db)) found = found || line.find(text) != std::string::npos;
+    ClearDamage(db);
+    return found;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.found);
+    Restore();
+    c.damage(*this);
+    boxes.answers = {idNo};
+    ASSERT_TRUE(Open());
+    ClearDamage(db);
+    FindStoreDamage(db, false, c.part);
+    EXPECT_TRUE(finds(c.found));
+    FindStoreDamage(db, false, scAllStores & ~c.part);
+    EXPECT_FALSE(finds(c.found));
+    if (c.part == scRegistries) {
+      FindRegistryDamage(db, "text.mem");
+      EXPECT_TRUE(finds(c.found));
+      FindRegistryDamage(db, "category.mem");
+      EXPECT_FALSE(finds(c.found));
+    }
+    db.CloseCollection();
+  }
+}
+
 TEST_F(DamageChecksTest, ElementsThatCannotBeReadAreReportedOncePerOpen) {
   Restore();
   fs::resize_file(File("info/elinfo.dat"), 100);  // two records and a part of a third
