@@ -65,7 +65,7 @@ class TFuzzCollection {
 
   // The input over the file, read by the readers of that file (`read`) on the collection
   // kept open from run to run: the input is written in place of the file, read, and the
-  // made bytes put back. One input in kWholeCycleEvery (128), chosen by a hash of its bytes (so
+  // made bytes put back. One input in kWholeCycleEvery (256), chosen by a hash of its bytes (so
   // that an input always runs alike), instead goes through the whole open, work and close
   // (RunWithFiles), where the open's own checks see it. The replay test runs both for every
   // input. A reading that changed anything else of the collection closes it, and the next
@@ -78,7 +78,7 @@ class TFuzzCollection {
   // RunReaders over the file chosen by the input's first byte among `candidates`.
   void RunReadersOnChosenFile(const std::vector<std::string>& candidates, std::string_view input,
                               const std::function<void(TDatabase&)>& read);
-  static constexpr std::uint32_t kWholeCycleEvery = 128;
+  static constexpr std::uint32_t kWholeCycleEvery = 256;
   // Whether the input goes through the whole cycle (always in the replay test).
   static bool WholeCycle(std::string_view input);
 

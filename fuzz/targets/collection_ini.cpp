@@ -2,7 +2,7 @@
 // options over an options file object of its own, the day of today's outstanding queues,
 // the check of the secondary storage the options name, and the open's check that the
 // file is text. The options and what their reading sets beside them are put back
-// afterwards. One input in 128 goes through the whole open, work and close.
+// afterwards. One input in 256 goes through the whole open, work and close.
 #include <string>
 
 #include "collection/collection_options.h"

@@ -1,6 +1,6 @@
 // The element text format: every block of the input is read, with its repetition history
 // and its last repetition turned into the fuzz collection's days, as the import reads
-// them; one input in 128 (every input in the replay test) is then imported into the
+// them; one input in 256 (every input in the replay test) is then imported into the
 // collection as a text export (both passes: elements, then components). Reading ends,
 // and the import adds no more elements than the input has element blocks, each with at
 // most 100 components.

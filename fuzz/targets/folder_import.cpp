@@ -1,7 +1,7 @@
 // The folder import over a folder made from the input: parts cut at "\n--\n", each
 // "name\n" followed by the file's bytes (a name ending in "/" makes a folder). The folder
 // is scanned as the import scans it (the files and folders it takes, the description of
-// each file); one input in 128 (every input in the replay test) is then imported under the
+// each file); one input in 256 (every input in the replay test) is then imported under the
 // root of the fuzz collection. The scan takes only files made and stays inside the
 // folder; the import makes one element per file and one per folder, never more.
 #include <string>

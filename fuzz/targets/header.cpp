@@ -4,7 +4,7 @@
 // checks, the upgrade's questions and the first day. A header the open accepts then
 // meets the kept-open collection's records, as at the open: the check of the header's
 // counters against them, and the password it keeps. The collection's own header is put
-// back afterwards. One input in 128 goes through the whole open (where the check of the
+// back afterwards. One input in 256 goes through the whole open (where the check of the
 // stores sees the header too), graded and moved in.
 #include <filesystem>
 #include <string>

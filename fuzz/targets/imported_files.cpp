@@ -1,5 +1,5 @@
 // A file of any bytes: its words, its internal links and the link file read from it; one
-// input in 128 (every input in the replay test) is then imported into the registry its
+// input in 256 (every input in the replay test) is then imported into the registry its
 // extension (chosen by the first byte) names, as a copy and as a link, and the member
 // deleted again. Nothing may be left in the filespace once the member is gone.
 #include <filesystem>

@@ -3,7 +3,7 @@
 // these records must never make the open write or allocate without bound. Read on the
 // kept-open collection: the open's check of the registries, the first members of every
 // registry with their users and records, a name search, every element's title and
-// component texts. One input in 128 goes through the whole open, work and close.
+// component texts. One input in 256 goes through the whole open, work and close.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/targets/registry_reading.h"
 

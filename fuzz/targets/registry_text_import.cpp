@@ -1,6 +1,6 @@
 // Registry texts in the record form: the input is read by the readers of the record form
 // (member texts, translations, transcriptions), each partner text merged as the imports
-// merge it; one input in 128 (every input in the replay test) is then imported into the
+// merge it; one input in 256 (every input in the replay test) is then imported into the
 // fuzz collection's text registry, as a translation text and as a transcription text
 // into a phonetic pair of its own. Reading ends, a translation merged twice is the one
 // merged once, and no record adds a text member.

@@ -3,7 +3,7 @@
 // workload, which replace the collection's own (a missing part leaves its file as made).
 // Every input is read on the collection kept open: the open's check of the stores, the
 // element records with their titles and components, the tree's nodes, the queues read
-// from their files and the workload of the first days. One input in 128 (every input in
+// from their files and the workload of the first days. One input in 256 (every input in
 // the replay test) is then repaired: the repair must end, and a second repair of what it
 // left must find nothing to mend in the tree and the queues. The replay test also runs
 // the whole open, work and close over the damaged stores. A component pointer beyond the

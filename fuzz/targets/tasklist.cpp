@@ -3,7 +3,7 @@
 // of its own over the current tasklist's files, in read access, as the tasklist window
 // reads them: the order, every listed task's record, deadline, priority and description,
 // the first task. The collection's own tasklist object, which holds the made order, is
-// left alone. One input in 128 goes through the whole open, work and close.
+// left alone. One input in 256 goes through the whole open, work and close.
 #include <algorithm>
 #include <string>
 

@@ -1,5 +1,5 @@
 // The XML element format: the input is read as a document, as the import reads it first;
-// one input in 128 (every input in the replay test) is then imported into the fuzz
+// one input in 256 (every input in the replay test) is then imported into the fuzz
 // collection, plainly and as learning data. Reading ends, expands no entity, finds no
 // more element nodes than the input spells out, and the import adds no more elements
 // than the document has element nodes.
