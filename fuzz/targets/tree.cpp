@@ -17,7 +17,8 @@ namespace {
 void WalkTree(qv::TDatabase& db) {
   qv::TContentsFileScope contentsFile(db);
   qv::TElementFileScope elementFile(db);
-  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), db.GetElementCount()), 16);
+  // The nodes of the file and one past its end (where every read fails alike), 16 at most.
+  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), 0) + 1, 16);
   qv::TQueue path, children;
   for (std::int32_t n = 1; n <= count; ++n) {
     db.GetNextElement(n);
