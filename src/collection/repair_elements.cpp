@@ -99,6 +99,20 @@ void TRDatabase::RecoverElements() {
       }
       RecoverElement(n);
     }
+    // Dates of next repetitions kept for elements whose records are gone (an element file
+    // cut short) would be taken over by the next element added at that number.
+    if (TQueue* schedule = Schedule(); schedule && !cancelled_ && schedule->Count() > elementCount_) {
+      const int size = schedule->Count();
+      bool dated = false;
+      for (int k = elementCount_ + 1; k <= size && !dated; ++k) dated = schedule->GetElement(k) != 0;
+      if (dated) {
+        ReportProblem("Repetition dates of elements without records removed\r\n   Schedule size: " + Num(size) +
+                      "\r\n   " + "Element number: " + Num(elementCount_));
+        for (int k = elementCount_ + 1; k <= size; ++k) schedule->SetElement(k, 0);
+        schedule->SetCount(elementCount_);
+        schedule->Save();
+      }
+    }
   } catch (const std::exception& e) {
     ReportException("Cannot proceed with elinfo.dat recovery", &e);
   }
@@ -140,13 +154,19 @@ void TRDatabase::RecoverElement(std::int32_t n) {
       ReportProblem("Unknown item status " + Num(r.Status));
       r.Status = esPending;
     }
+    // The root holds the whole tree and is never deleted: a root record marked deleted
+    // becomes again what a new collection's root is, a dismissed topic.
+    if (n == 1 && r.Status == esDeleted) {
+      ReportProblem("Root element marked as deleted #1\r\n   The root becomes a dismissed topic");
+      r.Status = esDismissed;
+    }
     if (r.Status != esDeleted && node.Deleted != 0) {
       ReportProblem("Element is marked as deleted in the hierarchy #" + Num(n));
       node.Deleted = 0;
       WriteNode(n, node);
     }
     if (r.Status == esDeleted) {
-      if (node.Deleted == 0 && n != 1) {
+      if (node.Deleted == 0) {
         ReportProblem("Removing deleted element that makes part of the hierarchy #" + Num(n));
         node.Deleted = 1;
         WriteNode(n, node);

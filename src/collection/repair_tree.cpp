@@ -12,6 +12,7 @@
 #include "collection/collection_options.h"
 #include "collection/repair.h"
 #include "foundation/progress_box.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 
@@ -535,6 +536,8 @@ void TRDatabase::AttachOrphan(std::int32_t p, std::int32_t n) {
     SetElementFlag(n, rfVisited);
     ClearElementFlag(n, rfAttaching);
   } catch (...) {
+    // n stays unattached; it no longer lies on a chain being attached.
+    ClearElementFlag(n, rfAttaching);
     ReportError("Cannot add parent element #" + Num(p) + " for #" + Num(n));
   }
 }
@@ -548,6 +551,8 @@ void TRDatabase::AddRecoveryElement() {
   }
   ClearElementFlag(n, rfDeleted);
   SetTitleText(n, u"Recovered");
+  // A new topic is pending: it waits in the pending queue like every other.
+  if (TQueue* pending = PendingQueue()) pending->AddElement(n, false);
   SetElementFlag(n, rfVisited | rfPending);
   recoveryBranch_ = n;
 }

@@ -298,6 +298,17 @@ void ExpectOwnFiles(RepairTest& t, std::uint8_t kindA, const char* a, const std:
             t.db.GetRegistry(kindB)->GetFilespaceSlot(t.made.at(b)));
 }
 
+// The last topic leaves the root's list and loses its parent link: the repair finds it
+// with its items and puts it under a new "Recovered" branch.
+void CutOutLastTopic(RepairTest& t) {
+  auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+  const std::int32_t cut = t.topics[2], before = t.topics[1];
+  nodes[0].LastChild = before;
+  nodes[before - 1].NextSibling = 0;
+  nodes[cut - 1].Parent = nodes[cut - 1].PreviousSibling = 0;
+  WriteRecords(t.Info("contents.dat"), nodes);
+}
+
 const std::string kGif = "GIF89a picture";
 const std::string kOtherGif = "GIF89a another picture";
 const std::string kScript = "Beep";
@@ -415,6 +426,55 @@ const std::vector<TDamageCase>& DamageCases() {
          WriteRecords(t.Info("priority.sub"), priority);
        },
        {"Deleted Element #", "Deleted/Memorized element #"}},
+      {"root record marked deleted, with an orphan for the Recovered branch",
+       [](RepairTest& t) {
+         auto records = ReadRecords<TItemInfo>(t.Info("elinfo.dat"));
+         records[0].Status = esDeleted;
+         WriteRecords(t.Info("elinfo.dat"), records);
+         CutOutLastTopic(t);
+       },
+       {"Root element marked as deleted #1", "Adding the item as the first child of Recovery branch"},
+       TRepairOptions{},
+       false,
+       [](RepairTest& t) {
+         TItemInfo root{};
+         ASSERT_TRUE(t.db.ReadElementData(1, root));
+         EXPECT_EQ(root.Status, esDismissed);
+         EXPECT_EQ(root.Type, etTopic);
+         // The "Recovered" branch is an element of its own, not the root taken over.
+         EXPECT_EQ(t.db.GetTitleText(t.db.GetElementCount()), u"Recovered");
+       }},
+      {"orphan without a recorded parent",
+       [](RepairTest& t) { CutOutLastTopic(t); },
+       {"Adding the item as the first child of Recovery branch"},
+       TRepairOptions{},
+       false,
+       [](RepairTest& t) {
+         // The new branch waits in the pending queue; the orphan keeps its items below it.
+         const std::int32_t branch = t.db.GetElementCount();
+         EXPECT_EQ(t.db.GetTitleText(branch), u"Recovered");
+         EXPECT_TRUE(t.db.PendingQueue()->Contains(branch));
+         TContentsNode node{};
+         ASSERT_TRUE(t.db.ReadNode(t.topics[2], node));
+         EXPECT_EQ(node.Parent, branch);
+         EXPECT_EQ(node.Children, 3);
+       }},
+      {"repetition date beyond the last element",
+       [](RepairTest& t) {
+         auto schedule = ReadList(t.Info("repetitions.dat"));
+         schedule.resize(t.items.back() + 2, 0);
+         schedule[t.items.back()] = 5;  // the element after the last
+         WriteRecords(t.Info("repetitions.dat"), schedule);
+         CutOutLastTopic(t);
+       },
+       {"Repetition dates of elements without records removed"},
+       TRepairOptions{},
+       false,
+       [](RepairTest& t) {
+         // The branch added at that number has no date of its own.
+         EXPECT_EQ(t.db.GetTitleText(t.items.back() + 1), u"Recovered");
+         EXPECT_EQ(t.db.Schedule()->GetElement(t.items.back() + 1), 0);
+       }},
       {"registry index lost",
        [](RepairTest& t) { std::filesystem::remove(t.home.File("study/registry/text.ptr")); },
        {"Changed registry size"},
