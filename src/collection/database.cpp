@@ -771,19 +771,21 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     if (data_.Memorized == 0 && read.Status != esMemorized) read.LastRepetition = 0;
     record = read;
   } else {
-    const std::runtime_error error(elementFile_.LastError());
     NewElementRecord(record, etItem);
     record.Status = esDeleted;
-    std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
-    if (count < 0) count = 0;
-    // Said once per open: a damaged file fails at element after element.
-    const std::string text =
-        "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
-    if (!DamageFound(*this).empty()) {
-      if (FirstDamageReport())
+    // Said once per open: a damaged file fails at element after element, and the message
+    // is made only when it is said.
+    const bool damaged = !DamageFound(*this).empty();
+    if (damaged ? FirstDamageReport() : FirstUnreadableElement(*this)) {
+      const std::runtime_error error(elementFile_.LastError());
+      std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
+      if (count < 0) count = 0;
+      const std::string text =
+          "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
+      if (damaged)
         ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
-    } else if (FirstUnreadableElement(*this)) {
-      FatalError(text, &error);
+      else
+        FatalError(text, &error);
     }
   }
   CloseElementFile(opened);
