@@ -677,18 +677,26 @@ void TDatabase::CloseRecordFile(TRecordFile& file, const std::string& failure, b
   if (!file.Close()) ReportError(failure);
 }
 
+// The element and tree files are opened and closed around every single read: when they
+// are held open already, nothing else is done (not even the messages made).
 bool TDatabase::OpenElementFile(bool& opened) {
+  opened = false;
+  if (elementFile_.IsOpen()) return true;
   return OpenRecordFile(elementFile_, kElementFileName, "Cannot open elinfo.dat", opened);
 }
 
-void TDatabase::CloseElementFile(bool opened) { CloseRecordFile(elementFile_, "Cannot close elinfo.dat", opened); }
+void TDatabase::CloseElementFile(bool opened) {
+  if (opened) CloseRecordFile(elementFile_, "Cannot close elinfo.dat", opened);
+}
 
 bool TDatabase::OpenContentsFile(bool& opened) {
+  opened = false;
+  if (contentsFile_.IsOpen()) return true;
   return OpenRecordFile(contentsFile_, kContentsFileName, "Cannot open contents.dat file", opened);
 }
 
 void TDatabase::CloseContentsFile(bool opened) {
-  CloseRecordFile(contentsFile_, "Cannot close hierarchy file", opened);
+  if (opened) CloseRecordFile(contentsFile_, "Cannot close hierarchy file", opened);
 }
 
 bool TDatabase::OpenWorkloadFile(bool& opened) {
