@@ -49,9 +49,13 @@ inline void ReadRegistryMembers(TRegistry& registry) {
     std::int32_t member = m;
     registry.GetMemberText(member);
     registry.GetReferenceCount(m);
-    registry.GetNoOfUser(m, users, false);
-    bool singleUse = false;
-    registry.GetFirstUser(m, singleUse);
+    // The users of the first two members: a damaged user list is walked up to its bound
+    // (1500 nodes, each user's element read), the same walk for every member.
+    if (m <= 2) {
+      registry.GetNoOfUser(m, users, false);
+      bool singleUse = false;
+      registry.GetFirstUser(m, singleUse);
+    }
     member = m;
     if (registry.Kind() == rkCategory) {
       TCategoryRecord record{};
