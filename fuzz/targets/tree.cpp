@@ -19,7 +19,8 @@ void WalkTree(qv::TDatabase& db) {
   qv::TElementFileScope elementFile(db);
   // The nodes of the file and one past its end (where every read fails alike), 16 at most.
   const std::int32_t count = std::min<std::int32_t>(std::max(db.GetNodeCount(), 0) + 1, 16);
-  qv::TQueue path, children;
+  // The lists the walks fill, kept from run to run (each walk clears its list first).
+  static qv::TQueue path, children, branch;
   for (std::int32_t n = 1; n <= count; ++n) {
     db.GetNextElement(n);
     db.GetPreviousElement(n);
@@ -31,7 +32,6 @@ void WalkTree(qv::TDatabase& db) {
     db.CollectChildren(n, children);
   }
   db.GetCommonAncestor(count, count / 2 + 1);
-  qv::TQueue branch;
   db.CollectBranch(1, branch);
 }
 

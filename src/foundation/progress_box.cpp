@@ -1,8 +1,10 @@
 #include "foundation/progress_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "foundation/current_path.h"
 #include "foundation/clock.h"
@@ -33,8 +35,20 @@ std::unique_ptr<TProgressView> MakeView() {
   return view;
 }
 
+// The memory in use as the boxes show it, read from the system at most once a refresh
+// period: an operation that starts a short box for each of its steps would otherwise read
+// the system's memory figures at every start.
 std::string MemoryText() {
-  return FormatByteSize(AllocatedMemory());
+  static std::mutex guard;
+  static std::string text;
+  static std::chrono::steady_clock::time_point readAt;
+  const std::lock_guard<std::mutex> lock(guard);
+  const auto now = std::chrono::steady_clock::now();
+  if (text.empty() || now - readAt >= std::chrono::milliseconds(kRefreshMs)) {
+    text = FormatByteSize(AllocatedMemory());
+    readAt = now;
+  }
+  return text;
 }
 
 // A caption given as UTF-8 is shown with its characters; any other text is 8-bit.
