@@ -502,6 +502,9 @@ bool FileFound(const std::string& path) { return !SearchNames(path, TSearchKind:
 
 std::uint64_t FileSizeOf(const std::string& path) {
   try {
+    // A file whose name holds "*" or "?" is itself, not the first file its name matches.
+    struct stat exact {};
+    if (StatPath(path, exact)) return S_ISREG(exact.st_mode) ? static_cast<std::uint64_t>(exact.st_size) : 0;
     const auto names = SearchNames(path, TSearchKind::Any);
     if (names.empty()) return 0;
     struct stat st {};

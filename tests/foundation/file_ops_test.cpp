@@ -72,6 +72,11 @@ TEST_F(FileOps, SearchesFindPlainVisibleFilesByMask) {
   EXPECT_EQ(FileSizeOf(P("a*")), 5u);
   EXPECT_EQ(FileSizeOf(P("sub")), 0u);
   EXPECT_EQ(FileSizeOf(P("missing")), 0u);
+  // A file whose name holds a wildcard has its own size, not that of the first file the
+  // name matches ("noext.*" matches the empty "noext" too).
+  WriteBytes(P("noext.*"), "twelve bytes");
+  EXPECT_EQ(FileSizeOf(P("noext.*")), 12u);
+  fs::remove(P("noext.*"));
 
   std::vector<std::string> folders;
   EXPECT_EQ(CountDirectories(P("*"), &folders), 1);
