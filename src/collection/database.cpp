@@ -398,10 +398,12 @@ TRecordFile::TReadBlock* TRecordFile::BlockOf(std::int64_t index) {
     lastBlock_ = found->second;
     return &blocks_[lastBlock_];
   }
-  // The room for the blocks, made at the first: as many as the file has, up to the bound.
+  // The room for the blocks, made at the first: as many as the file has, up to the bound
+  // (a file that grows meanwhile has its later blocks read in place of the least used).
   if (blockSlotsMade_ == 0) {
     const std::int64_t records = std::max<std::int64_t>(RecordCount(), 0);
-    blockSlotsMade_ = std::min<std::size_t>(kKeptReadBlocks, static_cast<std::size_t>(records / per) + 2);
+    blockSlotsMade_ = std::min<std::size_t>(kKeptReadBlocks, static_cast<std::size_t>((records + per - 1) / per));
+    blockSlotsMade_ = std::max<std::size_t>(blockSlotsMade_, 1);
     blockBytes_.resize(blockSlotsMade_ * static_cast<std::size_t>(per) * recordSize_);
     blocks_.reserve(blockSlotsMade_);
   }

@@ -347,6 +347,27 @@ TEST_F(DatabaseFilesTest, BlockReadsGiveWhatSingleReadsGive) {
   file.EndBlockReads();
   EXPECT_EQ(test::ReadBytes(path), bytes);
 
+  // A small file, held in one block, that grows beyond it while blocks are read.
+  const std::string smallPath = home.File("small.dat");
+  std::string small = recordOf(0, 3) + recordOf(1, 3) + recordOf(2, 3);
+  test::WriteBytes(smallPath, small);
+  TRecordFile smallFile(kSize);
+  ASSERT_TRUE(smallFile.Open(smallPath, false));
+  smallFile.BeginBlockReads();
+  const std::int64_t grown = 2 * (128 * 1024 / kSize) + 7;
+  for (std::int64_t i = 0; i < grown; ++i) {
+    if (i >= 3) {
+      const std::string added = recordOf(i, 3);
+      ASSERT_TRUE(smallFile.Write(i, added.data()));
+      small += added;
+    }
+    for (const std::int64_t j : {std::int64_t{0}, i / 2, i}) {
+      ASSERT_TRUE(smallFile.Read(j, record.data())) << j;
+      ASSERT_EQ(record, small.substr(static_cast<std::size_t>(j) * kSize, kSize)) << j;
+    }
+  }
+  smallFile.EndBlockReads();
+
   // A file cut short some other way is read as it now is once the blocks are dropped.
   file.BeginBlockReads();
   expectRecord(kRecords - 1);
