@@ -1,9 +1,9 @@
-// The folder import over a folder made from the input: parts cut at "\n--\n", each
-// "name\n" followed by the file's bytes (a name ending in "/" makes a folder). The folder
-// is scanned as the import scans it (the files and folders it takes, the description of
-// each file); one input in 256 (every input in the replay test) is then imported under the
-// root of the fuzz collection. The scan takes only files made and stays inside the
-// folder; the import makes one element per file and one per folder, never more.
+// The folder import over a folder made from the input: parts cut at "\n--\n" (the first
+// 32), each "name\n" followed by the file's bytes (a name ending in "/" makes a folder).
+// The folder is scanned as the import scans it (the files and folders it takes, the
+// description of each file); one input in 256 (every input in the replay test) is then
+// imported under the root of the fuzz collection. The scan takes only files made and stays
+// inside the folder; the import makes one element per file and one per folder, never more.
 #include <string>
 #include <vector>
 
@@ -45,7 +45,10 @@ QV_FUZZ_TARGET(folder_import) {
   const std::filesystem::path root = ScratchFolder() / "import";
   std::filesystem::create_directories(root);
   std::size_t files = 0;
-  for (std::string_view part : SplitInput(Bytes(data, size), "\n--\n")) {
+  // At most 32 files and folders: each is taken alike, and more would only make a run slower.
+  auto parts = SplitInput(Bytes(data, size), "\n--\n");
+  if (parts.size() > 32) parts.resize(32);
+  for (std::string_view part : parts) {
     const std::size_t end = part.find('\n');
     std::string name(part.substr(0, end));
     const std::string_view bytes = end == std::string_view::npos ? std::string_view() : part.substr(end + 1);
