@@ -663,50 +663,42 @@ void TDatabase::ClearFileFlags() {
   historyFile_.Close();
 }
 
-bool TDatabase::OpenRecordFile(TRecordFile& file, const std::string& name, const std::string& failure, bool& opened) {
+// The element and tree files are opened and closed around every single read. The names
+// and messages are plain texts, so that when a file is held open already nothing else is
+// done (not even a message made). A failure without a message of its own names the path.
+bool TDatabase::OpenRecordFile(TRecordFile& file, const char* name, const char* failure, bool& opened) {
   opened = false;
   if (file.IsOpen()) return true;
-  if (!file.Open(CollectionFile("info/" + name), recordFilesReadOnly_)) {
-    FatalError(failure);
+  const std::string path = CollectionFile(std::string("info/") + name);
+  if (!file.Open(path, recordFilesReadOnly_)) {
+    FatalError(failure != nullptr ? std::string(failure) : "Cannot open file: " + path);
     return false;
   }
   opened = true;
   return true;
 }
 
-void TDatabase::CloseRecordFile(TRecordFile& file, const std::string& failure, bool opened) {
+void TDatabase::CloseRecordFile(TRecordFile& file, const char* failure, bool opened) {
   if (!opened || !file.IsOpen()) return;
   if (!file.Close()) ReportError(failure);
 }
 
-// The element and tree files are opened and closed around every single read: when they
-// are held open already, nothing else is done (not even the messages made).
 bool TDatabase::OpenElementFile(bool& opened) {
-  opened = false;
-  if (elementFile_.IsOpen()) return true;
   return OpenRecordFile(elementFile_, kElementFileName, "Cannot open elinfo.dat", opened);
 }
 
-void TDatabase::CloseElementFile(bool opened) {
-  if (opened) CloseRecordFile(elementFile_, "Cannot close elinfo.dat", opened);
-}
+void TDatabase::CloseElementFile(bool opened) { CloseRecordFile(elementFile_, "Cannot close elinfo.dat", opened); }
 
 bool TDatabase::OpenContentsFile(bool& opened) {
-  opened = false;
-  if (contentsFile_.IsOpen()) return true;
   return OpenRecordFile(contentsFile_, kContentsFileName, "Cannot open contents.dat file", opened);
 }
 
 void TDatabase::CloseContentsFile(bool opened) {
-  if (opened) CloseRecordFile(contentsFile_, "Cannot close hierarchy file", opened);
+  CloseRecordFile(contentsFile_, "Cannot close hierarchy file", opened);
 }
 
 bool TDatabase::OpenWorkloadFile(bool& opened) {
-  // The message names the file's path, which is looked up on disk: only when it is needed.
-  opened = false;
-  if (workloadFile_.IsOpen()) return true;
-  return OpenRecordFile(workloadFile_, kWorkloadFileName,
-                        "Cannot open file: " + CollectionFile(std::string("info/") + kWorkloadFileName), opened);
+  return OpenRecordFile(workloadFile_, kWorkloadFileName, nullptr, opened);
 }
 
 void TDatabase::CloseWorkloadFile(bool opened) { CloseRecordFile(workloadFile_, "Cannot close Workload.dat", opened); }

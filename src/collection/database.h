@@ -1262,8 +1262,8 @@ class TDatabase {
   bool DismissOne(std::int32_t n, TDismissalQueues* queues);
   TDatabaseServices& Hooks();
 
-  bool OpenRecordFile(TRecordFile& file, const std::string& name, const std::string& failure, bool& opened);
-  void CloseRecordFile(TRecordFile& file, const std::string& failure, bool opened);
+  bool OpenRecordFile(TRecordFile& file, const char* name, const char* failure, bool& opened);
+  void CloseRecordFile(TRecordFile& file, const char* failure, bool opened);
   std::int32_t CountRecords(TRecordFile& file, const std::string& name);
   bool EnsureInfoFolder();
 
