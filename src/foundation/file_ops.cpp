@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -767,20 +768,24 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
     ReportError("Cannot create " + to);
     return false;
   }
-  std::vector<char> buffer(kCopyBlock);
+  // Room for the file as it stands, up to one block: the copy of a small file (an import
+  // copies each file twice) sets up no more than the file holds. A file that grows
+  // meanwhile is copied to its end in blocks of that size.
+  const std::size_t block = st.st_size > 0 ? std::min(static_cast<std::size_t>(st.st_size), kCopyBlock) : 1;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(block);
   std::int64_t total = 0;
   bool ok = true;
   bool cancelled = false;
   for (;;) {
     std::size_t got = 0;
-    while (got < kCopyBlock) {
-      const ssize_t n = read(in, buffer.data() + got, kCopyBlock - got);
+    while (got < block) {
+      const ssize_t n = read(in, buffer.get() + got, block - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) ok = false;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
-    if (!ok || !out.Write(buffer.data(), got)) {
+    if (!ok || !out.Write(buffer.get(), got)) {
       ok = false;
       break;
     }
@@ -792,7 +797,7 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
         break;
       }
     }
-    if (got < kCopyBlock) break;
+    if (got < block) break;
   }
   close(in);
   if (cancelled) return false;  // the temporary file goes; the target stays as it was

@@ -131,6 +131,20 @@ TEST_F(FileOps, CopyEdgeCases) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{".hidden", "copy", "dir", "empty", "target"}));
 }
 
+// The copy sets up room for the file as it stands, up to one block of 300000 bytes: every
+// size around that bound is copied whole, byte for byte.
+TEST_F(FileOps, CopyIsWholeForEverySizeAroundTheBlock) {
+  for (const std::size_t size : {1u, 2u, 299999u, 300000u, 300001u, 600000u, 600001u}) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 13 % 253);
+    WriteBytes(P("source"), data);
+    WriteBytes(P("target"), "old content, longer than one byte");
+    EXPECT_TRUE(CopyOneFile(P("source"), P("target"))) << size;
+    EXPECT_TRUE(ReadBytes(P("target")) == data) << size;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // A progress window that records what it is told and cancels at the poll chosen.
 class TFakeView final : public TProgressView {
  public:
