@@ -82,8 +82,9 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files, std:
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     if (Hidden(p)) continue;
+    // The type the folder listing gave (no further look-up unless the file system gave none).
     std::error_code sec;
-    const fs::file_status link = fs::symlink_status(p, sec);
+    const fs::file_status link = it->symlink_status(sec);
     if (sec) continue;
     if (fs::is_symlink(link)) {
       // A link to a file brings the file; a link to a folder is never followed.

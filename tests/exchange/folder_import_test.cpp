@@ -98,6 +98,27 @@ TEST_F(FolderImportTest, TheTreeIsMirroredAndEachFileKeepsItsKind) {
   EXPECT_EQ(db.GetElementStatus(kids[0]), esMemorized);
 }
 
+// The listing takes each entry's type from the folder itself; links are looked through
+// only to bring a file.
+TEST_F(FolderImportTest, TheListingTakesFilesFoldersAndLinksToFiles) {
+  Write("b.txt", "b");
+  Write("sub/inner.txt", "inner");
+  Write(".hidden", "never");
+  fs::create_directory(fs::path(root) / ".hidden folder");
+  fs::create_symlink(fs::path(root) / "b.txt", fs::path(root) / "a link to b.txt");
+  fs::create_symlink(fs::path(root) / "missing", fs::path(root) / "dangling");
+  fs::create_directory_symlink(fs::path(root) / "sub", fs::path(root) / "link to sub");
+  std::vector<std::string> files{"left over"}, folders{"left over"};
+  ListFolder(root, files, folders);
+  EXPECT_EQ(files, (std::vector<std::string>{root + "/a link to b.txt", root + "/b.txt"}));
+  EXPECT_EQ(folders, std::vector<std::string>{root + "/sub"});
+  std::int64_t count = 0;
+  std::uint64_t bytes = 0;
+  CountFolderTree(root, count, bytes);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(bytes, 7u);
+}
+
 TEST_F(FolderImportTest, TheCommandAsksAndDeletesOnlyVerifiedFiles) {
   Write("one.txt", "1");
   Write("sub/two.txt", "22");
