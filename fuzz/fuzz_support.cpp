@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -505,10 +506,21 @@ bool TFuzzCollection::SharedChanged(const std::set<std::string>& written) {
 }
 
 bool TFuzzCollection::WholeCycle(std::string_view input) {
-  // FNV-1a over the input's bytes.
+  // FNV-1a over the input's bytes: 32 bits choose, 64 bits tell inputs apart.
   std::uint32_t hash = 2166136261u;
-  for (const char c : input) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  return hash % kWholeCycleEvery == 0;
+  std::uint64_t name = 14695981039346656037ull;
+  for (const char c : input) {
+    hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    name = (name ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  }
+  if (hash % kWholeCycleEvery != 0) return false;
+  // The whole cycle starts from the made collection every time, so an input that went
+  // through it once in this process would only do the same again. libFuzzer runs inputs of
+  // its corpus again unchanged now and then (a mutation that changed nothing), and most of a
+  // grown corpus are whole-cycle inputs, which add the most coverage: such repeats would
+  // otherwise take a third of a run.
+  static std::unordered_set<std::uint64_t> taken;
+  return taken.insert(name).second;
 }
 
 void TFuzzCollection::RunReaders(const std::string& relative, std::string_view bytes,

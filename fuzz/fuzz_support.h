@@ -66,10 +66,10 @@ class TFuzzCollection {
   // The input over the file, read by the readers of that file (`read`) on the collection
   // kept open from run to run: the input is written in place of the file, read, and the
   // made bytes put back. One input in kWholeCycleEvery (256), chosen by a hash of its bytes (so
-  // that an input always runs alike), instead goes through the whole open, work and close
-  // (RunWithFiles), where the open's own checks see it. The replay test runs both for every
-  // input. A reading that changed anything else of the collection closes it, and the next
-  // run opens it restored.
+  // that an input runs alike in every process), instead goes through the whole open, work
+  // and close (RunWithFiles), where the open's own checks see it: the first time it comes in
+  // a process. The replay test runs both for every input. A reading that changed anything
+  // else of the collection closes it, and the next run opens it restored.
   void RunReaders(const std::string& relative, std::string_view bytes, const std::function<void(TDatabase&)>& read);
   // Several files at once (relative name, bytes), as RunReaders; `input` chooses the
   // whole cycle, which writes them all before the open.
@@ -79,7 +79,8 @@ class TFuzzCollection {
   void RunReadersOnChosenFile(const std::vector<std::string>& candidates, std::string_view input,
                               const std::function<void(TDatabase&)>& read);
   static constexpr std::uint32_t kWholeCycleEvery = 256;
-  // Whether the input goes through the whole cycle (always in the replay test).
+  // Whether the input goes through the whole cycle (always in the replay test): chosen by its
+  // hash, and not taken through it before in this process. Asked once per input.
   static bool WholeCycle(std::string_view input);
 
   // Readers for RunReaders, each writing nothing:

@@ -10,9 +10,10 @@
 #   target      the targets to run, by name (default: every target)
 #
 # Each target starts from its corpus fuzz/corpus/<target>/ and grows a working corpus in
-# build-fuzz/corpus/<target>/ (not kept). A crash is written to build-fuzz/crashes/<target>/;
-# copy the input into fuzz/corpus/<target>/ once the reader is mended, so that the replay
-# test (test_fuzz_replay) keeps running it. The figures of every run (duration,
+# build-fuzz/corpus/<target>/ (not kept), thinned before each run to the inputs that add
+# coverage. A crash is written to build-fuzz/crashes/<target>/; copy the input into
+# fuzz/corpus/<target>/ once the reader is mended, so that the replay test
+# (test_fuzz_replay) keeps running it. The figures of every run (duration,
 # executions, executions per second, coverage, corpus size, crashes) are collected in
 # build-fuzz/summary.txt. A target that tries to end the process while it runs (exit,
 # _Exit, the program's quit) aborts: it is a finding, never a quiet end of the run.
@@ -27,7 +28,7 @@ while getopts "t:j:b" option; do
     t) SECONDS_EACH="$OPTARG" ;;
     j) JOBS="$OPTARG" ;;
     b) BUILD_ONLY=1 ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,19p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -52,14 +53,40 @@ if [ $# -eq 0 ]; then
   set -- $(for f in fuzz/targets/*.cpp; do basename "$f" .cpp; done)
 fi
 
+# A working corpus left by earlier runs keeps every input that once added coverage, many of
+# them repeating one another; loading it takes the first minutes of a run. Before the run it
+# is thinned to a small set of inputs that together add the coverage they add beyond the
+# target's own corpus (libFuzzer's set-cover merge, which runs each input once, outside the
+# run's time). When the merge fails the working corpus stays as it was.
+thin_working_corpus() {
+  local name="$1" work="$2"
+  shift 2
+  [ -n "$(ls -A "$work")" ] || return 0
+  local thinned="$work.thinned" seed
+  rm -rf "$thinned"
+  mkdir -p "$thinned"
+  # The target's own inputs go first, so that the merge keeps only what they do not cover;
+  # they are taken out again afterwards (the run reads them from fuzz/corpus/).
+  find "fuzz/corpus/$name" -maxdepth 1 -type f -exec cp -t "$thinned" {} +
+  if "$BUILD_DIR/fuzz/fuzz_$name" -set_cover_merge=1 "$@" "$thinned" "$work" \
+    >"$BUILD_DIR/logs/$name.merge.log" 2>&1; then
+    for seed in "fuzz/corpus/$name"/*; do rm -f "$thinned/$(basename "$seed")"; done
+    rm -rf "$work"
+    mv "$thinned" "$work"
+  else
+    rm -rf "$thinned"
+  fi
+}
+
 run_target() {
   local name="$1"
   local work="$BUILD_DIR/corpus/$name" crashes="$BUILD_DIR/crashes/$name" log="$BUILD_DIR/logs/$name.log"
   mkdir -p "$work" "$crashes" "$(dirname "$log")" "fuzz/corpus/$name"
-  local start=$SECONDS status=0
   # Inputs up to 64 KB; an allocation above 256 MB or a run above 10 s is a finding.
-  "$BUILD_DIR/fuzz/fuzz_$name" "$work" "fuzz/corpus/$name" -max_total_time="$SECONDS_EACH" \
-    -max_len=65536 -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10 \
+  local limits=(-max_len=65536 -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=10)
+  thin_working_corpus "$name" "$work" "${limits[@]}"
+  local start=$SECONDS status=0
+  "$BUILD_DIR/fuzz/fuzz_$name" "$work" "fuzz/corpus/$name" -max_total_time="$SECONDS_EACH" "${limits[@]}" \
     -artifact_prefix="$crashes/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   local took=$((SECONDS - start))
   local runs speed cov corpus found

@@ -105,14 +105,6 @@ inline void RunRegistryReaders(const std::vector<std::string>& candidates, std::
     TRegistry* registry = nullptr;
     for (std::uint8_t kind = rkText; kind <= rkTasklist && !registry; ++kind)
       if (TRegistry* candidate = db.GetRegistry(kind); candidate && candidate->BaseName() == base) registry = candidate;
-    // The registry object read again from its files, as the open constructs it.
-    const auto resync = [&] {
-      if (!registry) return;
-      bool opened = false;
-      registry->OpenFiles(opened);
-      registry->CloseFiles(opened);
-      if (name.ends_with(".ptr")) registry->ReloadSubset(0);
-    };
     // Read access, as the open leaves a collection whose check found damage: the reading
     // writes nothing (no records appended, nothing through the journal), so that the
     // collection stays open for the next run. The whole cycle reads in full access.
@@ -135,7 +127,13 @@ inline void RunRegistryReaders(const std::vector<std::string>& candidates, std::
     }
     CategoryCache() = cache;
     for (const auto& [written, bytes] : files) WriteFile(FuzzHome() / written, made.at(written));
-    resync();
+    // The registry object read again from the files as made, as the open constructs it.
+    if (registry) {
+      bool opened = false;
+      registry->OpenFiles(opened);
+      registry->CloseFiles(opened);
+      if (name.ends_with(".ptr")) registry->ReloadSubset(0);
+    }
     SetAccessMode(mode);
   });
 }
