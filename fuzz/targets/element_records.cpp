@@ -73,7 +73,8 @@ void ReadStatisticsSeries(TDatabase& db, const std::string& path, const std::str
   if (today < 1) return;
   TQueue series(path, false);
   db.CheckLastOpenDate(series, name, today);
-  series.SetElement(today, series.GetElement(today) + 1);
+  // Another value than the input's, which may be the largest there is.
+  series.SetElement(today, series.GetElement(today) ^ 1);
   db.FillStatisticsGaps(series, today);
 }
 
