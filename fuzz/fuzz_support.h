@@ -80,7 +80,8 @@ class TFuzzCollection {
                               const std::function<void(TDatabase&)>& read);
   static constexpr std::uint32_t kWholeCycleEvery = 256;
   // Whether the input goes through the whole cycle (always in the replay test): chosen by its
-  // hash, and not taken through it before in this process. Asked once per input.
+  // hash, and not taken through it before in this process. An input it says yes to is taken
+  // through it then: asked again, it says no.
   static bool WholeCycle(std::string_view input);
 
   // Readers for RunReaders, each writing nothing:

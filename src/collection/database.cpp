@@ -402,8 +402,7 @@ TRecordFile::TReadBlock* TRecordFile::BlockOf(std::int64_t index) {
   // (a file that grows meanwhile has its later blocks read in place of the least used).
   if (blockSlotsMade_ == 0) {
     const std::int64_t records = std::max<std::int64_t>(RecordCount(), 0);
-    blockSlotsMade_ = std::min<std::size_t>(kKeptReadBlocks, static_cast<std::size_t>((records + per - 1) / per));
-    blockSlotsMade_ = std::max<std::size_t>(blockSlotsMade_, 1);
+    blockSlotsMade_ = std::clamp<std::size_t>(static_cast<std::size_t>((records + per - 1) / per), 1, kKeptReadBlocks);
     blockBytes_.resize(blockSlotsMade_ * static_cast<std::size_t>(per) * recordSize_);
     blocks_.reserve(blockSlotsMade_);
   }
