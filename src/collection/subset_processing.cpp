@@ -393,8 +393,11 @@ bool PrepareModifyPriorities(std::int32_t count) {
 
 void ModifyElementPriority(std::int32_t n, TElementStatus status) {
   TSubsetOperationState& s = SubsetOperationState();
-  if (status == esDismissed || status == esDeleted) return;
+  if (status == esDeleted) return;
+  // Every element that is not deleted has its place in a spread's sequence, a dismissed
+  // one too, although it keeps its own priority.
   ++s.priorityIndex;
+  if (status == esDismissed) return;
   const double p = GetPriority(n);
   double c = p;
   switch (s.operation) {

@@ -493,44 +493,26 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
   if ((t != ctText && t != ctRTF && t != ctHTML && !object) || !choose) return 0;
   // A plain or rich text lives in the text pool: it has no slot to link a file from.
   if (link && (t == ctText || t == ctRTF)) return 0;
+  TDatabase& db = w.Database();
+  const TRegistryKind kind = object ? ComponentRegistryKind(t) : rkText;
+  TRegistry* registry = db.GetRegistry(kind);
+  if (registry == nullptr) return 0;
   // A playing sound or video lets go of its file while another is imported.
   const bool media = t == ctSound || t == ctVideo;
   const bool playing = media && w.Players().IsBusy(n);
   if (media) w.Players().StopPlayer(n);
-  const std::string file = choose(t);
+  // The choice starts where the last file of the kind came from.
+  const std::string file = choose(t, GetImportFolder(db, *registry));
   if (file.empty()) return 0;
   std::int32_t member = 0;
   RunReportedStep("Cannot import " + file, [&] {
-    TDatabase& db = w.Database();
-    if (object) {
-      const TRegistryKind kind = ComponentRegistryKind(t);
-      TRegistry* registry = db.GetRegistry(kind);
-      if (registry == nullptr) throw std::runtime_error("No registry for the component");
-      // A bitmap picture may become a JPEG first; a linked file stays as it is.
-      member = link ? LinkExternalFile(db, *registry, file)
-                    : ImportRegistryFile(db, *registry, file, "", t == ctImage, true, 0);
-      if (member != 0 && member != w.ComponentData().GetComponentMember(n, kind))
-        w.Components().LinkRegistryMember(n, member, kind);
-      if (playing && member != 0) w.Players().PlayComponent(n, false);
-      return;
-    }
-    TRegistry* texts = db.GetRegistry(rkText);
-    if (texts == nullptr) throw std::runtime_error("No text registry");
-    TRegistryFilesScope scope(texts);
-    if (link) {
-      member = LinkExternalFile(db, *texts, file);
-    } else if (t == ctRTF) {
-      member = ImportRTFFile(db, *texts, file);
-    } else if (t == ctHTML) {
-      member = ImportHTMLFile(db, *texts, file, true);
-    } else {
-      std::ifstream in(std::filesystem::path(file), std::ios::binary);
-      if (!in) throw std::runtime_error("Cannot open the file");
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::u16string text = Utf8ToWide(bytes);
-      if (!text.empty()) member = texts->AddText(text);
-    }
-    if (member != 0 && member != w.ComponentData().GetTextMember(n)) w.Components().LinkRegistryMember(n, member, rkText);
+    TRegistryFilesScope scope(registry);
+    // The registry's own import: its checks of the file, its way for the file's format, the
+    // question whether the file stays where it is.
+    member = ImportChosenRegistryFile(db, *registry, file, link);
+    if (member != 0 && member != w.ComponentData().GetComponentMember(n, kind))
+      w.Components().LinkRegistryMember(n, member, kind);
+    if (playing && member != 0) w.Players().PlayComponent(n, false);
   });
   return member;
 }

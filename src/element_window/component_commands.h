@@ -63,8 +63,9 @@ struct TComponentCommandWindows {
   std::function<bool(const std::string& caption, const std::vector<std::string>& names, int& index)> chooseTemplate;
   // The main window's View source button follows the source view.
   std::function<void(bool down)> viewSourceButton;
-  // The open dialog for a file to import into a component of the type; "" when cancelled.
-  std::function<std::string(std::uint8_t type)> chooseImportFile;
+  // The open dialog for a file to import into a component of the type, starting in the
+  // folder; "" when cancelled.
+  std::function<std::string(std::uint8_t type, const std::string& folder)> chooseImportFile;
   // The save-as dialog for a component's file, proposing the name; "" when cancelled.
   std::function<std::string(const std::string& proposed)> chooseSaveFile;
   // The main window's ClipBox button shows what the ClipBox holds.

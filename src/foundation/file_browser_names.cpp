@@ -75,7 +75,17 @@ TBrowserNameOutcome DecideBrowserName(const TBrowserNameRequest& request) {
       out.folder = candidate;
       return out;
     }
-    if (request.multiple) return close(typed);
+    if (request.multiple) {
+      if (slash != std::string::npos) {
+        // A path typed with its folder: the browser goes there and takes the file named.
+        if (!FileFound(candidate)) {
+          out.result.clear();
+          return out;
+        }
+        out.typedFile = candidate;
+      }
+      return close(typed);
+    }
     if (FileFound(candidate)) return close(candidate);
     if (!request.defaultExtension.empty() && request.defaultExtension.find_first_of("*?") == std::string::npos &&
         FileFound(candidate + "." + request.defaultExtension))

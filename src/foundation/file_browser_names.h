@@ -35,6 +35,9 @@ struct TBrowserNameOutcome {
   std::string result;
   // The name box is emptied (after going into a folder named in brackets).
   bool clearName = false;
+  // In multi-selection mode, the file that a path typed with its folder names: it is the
+  // choice, in place of the files selected in the folder shown.
+  std::string typedFile;
 };
 
 // Works out the outcome; a missing folder named in the text is made after the question

@@ -11,6 +11,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
+#include "collection/registry_file_choice.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/desktop.h"
@@ -871,6 +872,23 @@ std::int32_t LinkExternalFile(TDatabase& db, TRegistry& registry, const std::str
   if (member != 0 && FindMemberFile(db, registry, m, fmPrimary, path, false) == mfsMissing)
     CreateLinkFile(db, registry, member, file);
   return member;
+}
+
+std::int32_t ImportChosenRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, bool link) {
+  if (link) return LinkExternalFile(db, registry, file);
+  const std::int32_t member = ImportRegistryFile(db, registry, file, "", true, true, 0);
+  // The collection's own files (its filespace, its options) stay whatever the answer.
+  if (member == 0 || PathsOverlap(ParentDirectory(file), db.CollectionPath())) return member;
+  if (AskYesNoCancel("Leave the imported file in its original location?") != idNo) return member;
+  if (AskYesNo("Do you want to delete this file:\r\n" + file) != idYes) return member;
+  if (!RemoveFile(file)) ReportError("Cannot delete " + file);
+  if (HasExtension(file, "HTM") && HtmlFilesFolderFound(file)) DeleteDirectoryTree(HtmlFilesFolder(file), false);
+  return member;
+}
+
+std::int32_t ChooseAndImportRegistryFile(TDatabase& db, TRegistry& registry, bool link) {
+  const std::string file = ChooseRegistryFile(db, "", registry.Kind(), true);
+  return file.empty() ? 0 : ImportChosenRegistryFile(db, registry, file, link);
 }
 
 bool FindWebSourceMember(TRegistry& registry, const std::string& name, std::int32_t& member) {

@@ -148,6 +148,15 @@ std::int32_t ImportObject(TDatabase& db, TRegistry& registry, const std::string&
 std::int32_t ImportTextFile(TRegistry& registry, const std::string& file);
 // A member whose slot holds a link to the file instead of a copy.
 std::int32_t LinkExternalFile(TDatabase& db, TRegistry& registry, const std::string& file);
+// Takes in a file the user chose for the registry: with `link` it is linked where it lies;
+// otherwise it is imported (a bitmap picture may be compressed first) and the user is asked
+// whether the file stays where it is, and may delete it (with a web page's picture folder).
+// A file inside the collection's own folder is never offered for deletion. The member, 0
+// when nothing was taken in.
+std::int32_t ImportChosenRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, bool link);
+// Asks for a file of the registry's kind, starting in the kind's import folder, and takes
+// it in as above; 0 when the choice is cancelled.
+std::int32_t ChooseAndImportRegistryFile(TDatabase& db, TRegistry& registry, bool link);
 // True when a member imported from the same web address (" (source=http://...)" in the
 // name) exists; it is returned in `member`.
 bool FindWebSourceMember(TRegistry& registry, const std::string& name, std::int32_t& member);

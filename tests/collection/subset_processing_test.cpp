@@ -303,6 +303,35 @@ TEST_F(SubsetProcessingTest, PrioritiesFollowTheDialogOrStayWhenItIsCancelled) {
   InstallSubsetProcessingHooks(nullptr);
 }
 
+// A branch of dismissed folders and topics: the folders keep their places but count in the
+// sequence, so the topics take the places the whole subset's step gives them.
+TEST_F(SubsetProcessingTest, SpreadCountsDismissedElementsInTheSequence) {
+  TPriorityDialog dialog;
+  dialog.newMinimum = 20;
+  dialog.newMaximum = 60;
+  InstallSubsetProcessingHooks(&dialog);
+  // A long queue, so that a percent lands within half a percent of where it was aimed.
+  for (int i = 0; i < 200; ++i) Add(etTopic, esPending);
+  Elements branch, topics, folders;
+  for (int i = 0; i < 3; ++i) {
+    folders.push_back(Add(etTopic, esDismissed));
+    topics.push_back(Add(etTopic, esPending));
+    branch.push_back(folders.back());
+    branch.push_back(topics.back());
+  }
+  for (std::int32_t n : branch) SetPriority(n, 100);
+  std::vector<double> before;
+  for (std::int32_t n : folders) before.push_back(GetPriority(n));
+  std::unique_ptr<TQueue> list;
+  ProcessSubset(db, *List(branch, list), eoSpreadPriority);
+  InstallSubsetProcessingHooks(nullptr);
+  const double position = 100.0 / (CollectionPriorityQueue()->Count() - 1);
+  EXPECT_NEAR(GetPriority(topics[0]), 28, 2 * position);
+  EXPECT_NEAR(GetPriority(topics[1]), 44, 2 * position);
+  EXPECT_NEAR(GetPriority(topics[2]), 60, 2 * position);
+  for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_NEAR(GetPriority(folders[i]), before[i], 4 * position);
+}
+
 TEST_F(SubsetProcessingTest, RescheduleHandsTheListToMercy) {
   TPriorityDialog hooks;
   InstallSubsetProcessingHooks(&hooks);

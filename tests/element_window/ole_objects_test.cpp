@@ -48,7 +48,7 @@ class OleObjects : public ElementWindowTest {
   std::int32_t Import(const std::string& name, const std::string& bytes) {
     const std::string file = home.File(name);
     WriteBytes(file, bytes);
-    ComponentCommandWindows().chooseImportFile = [file](std::uint8_t) { return file; };
+    ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
     boxes.inputs.push_back(name);
     return ImportFileIntoComponent(*window, 1);
   }

@@ -443,8 +443,8 @@ void InstallComponentCommandWindows() {
     return ChooseFileName(OpenCollectionFolder(), proposed, FileKindFromExtension(proposed));
   };
   // The file kind of the component's registry decides the browser's filter and preview.
-  w.chooseImportFile = [](std::uint8_t type) {
-    return ChooseExistingFile(OpenCollectionFolder(), "*.*", FileKindForRegistry(ComponentRegistryKind(type)));
+  w.chooseImportFile = [](std::uint8_t type, const std::string& folder) {
+    return ChooseExistingFile(folder, "*.*", FileKindForRegistry(ComponentRegistryKind(type)));
   };
   w.alignDialog = AlignDialog;
   w.orderEditor = OrderEditor;

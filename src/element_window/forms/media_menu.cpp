@@ -38,7 +38,6 @@
 #include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
-#include "collection/registry_file_choice.h"
 
 namespace qv {
 
@@ -392,11 +391,9 @@ TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form) {
 
 void ImportBackgroundFile(TElWind& w) {
   if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
-  const std::string file = ChooseRegistryFile(w.Database(), "", rkImage, true);
-  if (file.empty()) return;
   TRegistry* images = w.Database().GetRegistry(rkImage);
   if (images == nullptr) return;
-  const std::int32_t member = ImportRegistryFile(w.Database(), *images, file, "", false, true, 0);
+  const std::int32_t member = ChooseAndImportRegistryFile(w.Database(), *images, false);
   if (member > 0) SetBackgroundImage(w, w.ComponentData().Parameters().BackgroundImage, member);
 }
 

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -206,6 +207,7 @@ void TFileBrowser::BuildWindow() {
   connect(filterBox_, &QComboBox::currentIndexChanged, this, [this] {
     mask_ = Path(MaskOfFilter());
     FillLists();
+    SelectCurrentFile();
   });
   connect(hiddenBox_, &QCheckBox::toggled, this, [this] { FillLists(); });
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
@@ -257,8 +259,8 @@ void TFileBrowser::SetFolder(const std::string& folder) {
     folder_ = folder.size() > 1 ? RemoveTrailingBackslash(folder) : folder;
     folderLabel_->setText(QPath(folder_));
     FillLists();
-    if (!request_.name.empty() && request_.name.find_first_of("*?") == std::string::npos)
-      nameEdit_->setText(QPath(request_.name));
+    // The name or pattern the browser started with comes back with every folder.
+    if (!request_.name.empty()) nameEdit_->setText(QPath(request_.name));
     if (fileBox_->count() > 0) {
       fileBox_->setCurrentRow(0);
       SelectCurrentFile();
@@ -292,7 +294,11 @@ void TFileBrowser::SelectCurrentFile() {
       HidePreview();
       return;
     }
-    if (fileBox_->currentRow() < 0) fileBox_->setCurrentRow(0);
+    if (fileBox_->currentRow() < 0) {
+      // The row is previewed here, once.
+      const QSignalBlocker quiet(fileBox_);
+      fileBox_->setCurrentRow(0);
+    }
     currentFile_ = WithSlash(folder_) + Path(fileBox_->currentItem()->text());
     status_->setText(ToQString(BrowserFileStatus(currentFile_)));
     ShowPreview(currentFile_);
@@ -323,7 +329,9 @@ void TFileBrowser::ShowPreview(const std::string& path) {
     HidePreview();
     ok_->setEnabled(true);
     if (path.empty() || !FileFound(path)) return;
-    if (request_.mustExist && !request_.multiple) nameEdit_->setText(QPath(path.substr(path.find_last_of('/') + 1)));
+    // Named before the preview, which may fail (and whose message box then takes the
+    // mouse button's release from the list).
+    if (request_.mustExist) nameEdit_->setText(QPath(path.substr(path.find_last_of('/') + 1)));
     if (!previewBox_->isChecked()) return;
     const TFileKind kind = FileKindFromExtension(path);
     stretchChk_->setEnabled(kind == fkGraphic);
@@ -515,12 +523,18 @@ void TFileBrowser::accept() {
         if (!out.folder.empty() && out.folder != folder_) SetFolder(out.folder);
         mask_ = out.mask;
         FillLists();
+        // The first file that matches is previewed; with none the pane is cleared.
+        SelectCurrentFile();
         return;
       case TBrowserNameOutcome::kStay: nameEdit_->setFocus(); return;
       case TBrowserNameOutcome::kClose: break;
     }
     resultName_ = out.result;
-    if (request_.multiple) {
+    if (request_.multiple && !out.typedFile.empty()) {
+      // A path typed with its folder: the browser shows that folder, and the file is the choice.
+      if (out.folder != folder_) SetFolder(out.folder);
+      resultList_ = {out.typedFile};
+    } else if (request_.multiple) {
       resultList_.clear();
       for (int k = 0; k < fileBox_->count(); ++k)
         if (fileBox_->item(k)->isSelected()) resultList_.push_back(WithSlash(folder_) + Path(fileBox_->item(k)->text()));

@@ -888,9 +888,9 @@ std::string TRegistryForm::ImportFiles() {
   std::string name;
   for (const std::string& file : files) {
     try {
+      // Nothing imported (a name not given, a file refused) has been said where it happened.
       std::int32_t member = ImportRegistryFile(db_, *registry_, file, "", false, true, 0);
-      if (member == 0) throw std::runtime_error("Nothing imported");
-      name = registry_->GetMemberShortText(member);
+      if (member != 0) name = registry_->GetMemberShortText(member);
     } catch (const std::exception& e) {
       ReportException("Error importing " + file, &e);
     }

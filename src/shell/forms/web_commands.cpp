@@ -19,16 +19,18 @@ void TQVMain::InstallWebCommands() {
   commands_.SetCommand(C::ExportHtml, [this] {
     if (TDatabase* db = OpenDatabase()) ShowHTMLExportDialog(*db, 1, this);
   });
-  // Import > Files and folders; the collection is reopened so that every window shows
-  // the new branch.
+  // Import > Files and folders: the element window shows its element again and the
+  // contents window reads the tree again, so that the new branch shows at once.
   commands_.SetCommand(C::ImportFilesAndFolders, [this] {
     TDatabase* db = OpenDatabase();
     if (db == nullptr) return;
     std::string folder = LastImportedFolder();
     if (!ChooseFolder(folder)) return;
     if (ImportFolder(*db, folder) == 0) return;
-    std::string path = db->KnoPath();
-    shell_->SwitchCollection(path, false);
+    if (elwind_) elwind_->RefreshElement();
+    TShellWindows& windows = *this;
+    windows.RefreshContents();
+    windows.RefreshStatistics();
   });
   commands_.SetCommand(C::ImportMail, [this] {
     if (TDatabase* db = OpenDatabase()) ShowImportMailDialog(*db, this);

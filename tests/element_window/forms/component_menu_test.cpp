@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "collection/collection_options.h"
@@ -529,7 +530,7 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
   Core().GoToElement(n);
   test::WriteBytes(home.File("capital.txt"), "Paris \xC3\xA9t\xC3\xA9");
   std::string answer = home.File("capital.txt");
-  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type) {
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type, const std::string&) {
     EXPECT_EQ(type, ctText);
     return answer;
   };
@@ -547,6 +548,50 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
   EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
   EXPECT_EQ(menu->findChild<QAction*>("MIImport"), nullptr);
+}
+
+// Import file (Ctrl+Q) into a text component: the browser opens where the last text came
+// from, and the file goes through the text registry's own checks: an empty file is
+// refused, a large one only with the user's consent, and the folder of an imported file
+// is where the next choice starts. After the import the user may delete the file.
+TEST_F(ComponentMenuTest, ImportFileStartsInTheKindsFolderAndChecksTheFileAsTheRegistryDoes) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  std::filesystem::create_directories(home.File("texts"));
+  std::filesystem::create_directories(home.File("notes"));
+  CollectionOptions().pathText = home.File("texts");
+  test::WriteBytes(home.File("texts/empty.txt"), "");
+  test::WriteBytes(home.File("notes/large.txt"), std::string(200001, 'a'));
+  test::WriteBytes(home.File("notes/capital.txt"), "Paris");
+  test::TScriptedChooser chooser;
+  std::vector<std::string> folders;
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t, const std::string& folder) {
+    folders.push_back(folder);
+    return ChooseExistingFile(folder, "*.*", fkText);
+  };
+  const std::int32_t before = Core().ComponentData().GetTextMember(1);
+  chooser.files = {home.File("texts/empty.txt"), home.File("notes/large.txt"), home.File("notes/capital.txt")};
+  Component(1, "MIImport");
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File is empty: " + home.File("texts/empty.txt")});
+  boxes.answers = {idNo};  // the size warning
+  Component(1, "MIImport");
+  EXPECT_EQ(boxes.LastText().rfind("Warning! File size is ", 0), 0u) << boxes.LastText();
+  EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
+  // Imported, and deleted after No to leaving it where it is and Yes to the deletion.
+  boxes.answers = {idNo, idYes};
+  Component(1, "MIImport");
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  EXPECT_NE(member, before);
+  EXPECT_EQ(Texts().GetMemberText(member), u"Paris");
+  const std::vector<std::string> asked = boxes.Texts();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[asked.size() - 2], "Leave the imported file in its original location?");
+  EXPECT_EQ(asked.back(), "Do you want to delete this file:\r\n" + home.File("notes/capital.txt"));
+  EXPECT_FALSE(std::filesystem::exists(home.File("notes/capital.txt")));
+  Component(1, "MIImport");  // cancelled
+  EXPECT_EQ(folders, (std::vector<std::string>{home.File("texts"), home.File("texts"), home.File("notes"),
+                                               home.File("notes")}));
+  EXPECT_EQ(chooser.requests.front().startFolder, home.File("texts"));
 }
 
 TEST_F(ComponentMenuTest, RightClickOnAnEditedShapeOpensOnlyTheComponentMenu) {

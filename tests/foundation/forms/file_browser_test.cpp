@@ -149,5 +149,69 @@ TEST(FileBrowser, ShowsItsFolderAndTakesAPathTypedAnywhere) {
   EXPECT_EQ(browser.ResultName(), home.File("other/\u0141\u00f3d\u017a.png"));
 }
 
+// Choosing a collection: a pattern that leaves no file clears the collection's summary
+// from the pane, and going up a folder puts the starting pattern back in the name box.
+TEST(FileBrowser, APatternThatEmptiesTheListClearsThePreviewAndAFolderChangeRestoresTheMask) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("systems"));
+  Write(home.File("systems/study.Kno"), 10);
+  FileBrowserCollections().preview = [](const std::string&, QTextEdit* box) {
+    box->setPlainText("Collection summary");
+    return true;
+  };
+  TFileRequest request{home.File("systems"), "*.kno", fkCollection, true, false};
+  TFileBrowser browser(nullptr, request);
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(files && preview && name);
+  EXPECT_FALSE(preview->isHidden());
+  EXPECT_EQ(preview->toPlainText(), "Collection summary");
+  EXPECT_EQ(name->text(), "*.kno");
+  name->setText("*.css");
+  ClickOk(browser);
+  FileBrowserCollections().preview = nullptr;
+  EXPECT_EQ(files->count(), 0);
+  EXPECT_TRUE(preview->isHidden());
+  EXPECT_EQ(browser.CurrentFile(), "");
+  name->setText("..");
+  ClickOk(browser);
+  EXPECT_EQ(browser.CurrentFolder(), home.Path().string());
+  EXPECT_EQ(name->text(), "*.kno");
+  EXPECT_NE(browser.result(), QDialog::Accepted);
+}
+
+// Several files at once (a registry's Add): a full path typed into the name box chooses
+// that file in its own folder, not what was highlighted in the folder shown; a file
+// highlighted with the mouse gets its name in the name box even when its preview fails
+// (the failure's message box takes the mouse button's release).
+TEST(FileBrowser, SeveralFilesTakeATypedPathInItsFolderAndNameAFileWhosePreviewFails) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("collection"));
+  std::filesystem::create_directories(home.File("pictures"));
+  Write(home.File("collection/collection.ini"), 10);
+  Write(home.File("collection/damaged.png"), 10);
+  Write(home.File("pictures/another.txt"), 10);
+  Write(home.File("pictures/wanted.txt"), 10);
+  TFileRequest request{home.File("collection"), "", fkBinary, true, true};
+  TFileBrowser browser(nullptr, request);
+  browser.show();
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(files && name);
+  ASSERT_EQ(Rows(files), (QStringList{"collection.ini", "damaged.png"}));
+  QTest::mousePress(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  EXPECT_EQ(files->currentRow(), 1);
+  EXPECT_EQ(boxes.shown.size(), 1u);  // "Could not load file"
+  EXPECT_EQ(name->text(), "damaged.png");
+  name->setText(QString::fromStdString(home.File("pictures/wanted.txt")));
+  ClickOk(browser);
+  EXPECT_EQ(browser.result(), QDialog::Accepted);
+  EXPECT_EQ(browser.ResultList(), std::vector<std::string>{home.File("pictures/wanted.txt")});
+  EXPECT_EQ(browser.ResultName(), home.File("pictures/wanted.txt"));
+}
+
 }  // namespace
 }  // namespace qv

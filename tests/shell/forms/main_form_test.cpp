@@ -10,15 +10,19 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "browsing/forms/contents_window.h"
+#include "collection/database.h"
+#include "exchange/category_hook.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -205,6 +209,42 @@ TEST_F(MainFormTest, ToolsStatisticsShowsTheStatisticsWindowPainted) {
   EXPECT_FALSE(stats.isVisible());
   item->trigger();
   EXPECT_TRUE(stats.isVisible());
+}
+
+// Import > Files and folders: the contents window shows the imported branch at once,
+// under the node it already had loaded.
+TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  {
+    TContents contents(db, TProgramServices::ContentsServices(form));
+    form.SetProgramWindows(nullptr, &contents, nullptr);
+    contents.UpdateCaption();
+    const std::int32_t hook = CurrentCategoryHook(db);
+    TContentsTree& tree = contents.Tree();
+    tree.RestoreNode(tree.RevealElement(hook));
+    std::filesystem::create_directories(home.File("holiday"));
+    test::WriteBytes(home.File("holiday/notes.txt"), "sea");
+    test::TScriptedChooser chooser;
+    chooser.folders = {home.File("holiday")};
+    boxes.answers = {idYes};  // the entire folder
+    boxes.checklists = {{false, false}};
+    form.RefreshMenus();
+    form.ActionOf(TMenuCommand::ImportFilesAndFolders)->trigger();
+    const std::int32_t top = db.GetElementCount() - 1;  // the folder's element, then its file's
+    ASSERT_EQ(db.GetTitleText(top).rfind(u"holiday (", 0), 0u);
+    tree.RestoreNode(tree.RevealElement(hook));
+    EXPECT_NE(tree.FindNode(top), nullptr);
+    EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+    form.SetProgramWindows(nullptr, nullptr, nullptr);
+  }
+  db.CloseCollection();
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {

@@ -610,6 +610,11 @@ TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwrite
   const std::string jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
   test::WriteBytes(picture, jpeg);
   window->Services().chooseImportFiles = [&](const std::string&) { return std::vector<std::string>{picture}; };
+  // Cancelling the unique name adds nothing, and is no error.
+  boxes.inputs.push_back("\x1b");
+  Item(window, "MIImportFile")->trigger();
+  EXPECT_EQ(window->Model().rowCount(), 0);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Unique name:"});
   boxes.inputs.push_back("a.b: c");  // the member's unique name
   Item(window, "MIImportFile")->trigger();
   ASSERT_EQ(window->Model().rowCount(), 1) << boxes.LastText();

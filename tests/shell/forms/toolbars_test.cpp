@@ -38,7 +38,7 @@ namespace {
 struct ToolbarsTest : ::testing::Test, test::TMainWithElementWindow {
   // A new picture or sound asks for its file at once: here the choice is cancelled
   // unless a test answers it.
-  ToolbarsTest() { ComponentCommandWindows().chooseImportFile = [](std::uint8_t) { return std::string(); }; }
+  ToolbarsTest() { ComponentCommandWindows().chooseImportFile = [](std::uint8_t, const std::string&) { return std::string(); }; }
   ~ToolbarsTest() override { ComponentCommandWindows().chooseImportFile = nullptr; }
   int StoredCount() {
     Core().SaveElement();
@@ -96,7 +96,7 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   std::ofstream(sound, std::ios::binary) << "RIFF....WAVEfmt ";
   std::vector<std::uint8_t> asked;
   std::string next;
-  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type) {
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t type, const std::string&) {
     asked.push_back(type);
     return next;
   };

@@ -50,7 +50,7 @@ struct LastMenuItemsTest : ::testing::Test, test::TMainWithElementWindow {
       return parametersOk;
     };
     // A new picture asks for its file at once: cancelled unless a test answers it.
-    ComponentCommandWindows().chooseImportFile = [](std::uint8_t) { return std::string(); };
+    ComponentCommandWindows().chooseImportFile = [](std::uint8_t, const std::string&) { return std::string(); };
   }
   ~LastMenuItemsTest() override { ComponentCommandWindows().chooseImportFile = nullptr; }
   TItemInfo Record(std::int32_t n) {
@@ -86,7 +86,7 @@ struct LastMenuItemsTest : ::testing::Test, test::TMainWithElementWindow {
     main.ActionOf(C::AddImage)->trigger();
     picture = home.File("photo.png");
     std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
-    ComponentCommandWindows().chooseImportFile = [this](std::uint8_t) { return picture; };
+    ComponentCommandWindows().chooseImportFile = [this](std::uint8_t, const std::string&) { return picture; };
     boxes.inputs = {"photo"};  // the member's name
     ASSERT_GT(ImportFileIntoComponent(Core(), 1), 0) << boxes.LastText();
     Core().Components().SetCurrentComponent(1);
@@ -174,7 +174,7 @@ TEST_F(LastMenuItemsTest, ExternalFileLinksTheFileWhereItStays) {
   picture = home.File("outside/photo.png");
   std::filesystem::create_directories(home.File("outside"));
   std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
-  ComponentCommandWindows().chooseImportFile = [this](std::uint8_t) { return picture; };
+  ComponentCommandWindows().chooseImportFile = [this](std::uint8_t, const std::string&) { return picture; };
   boxes.inputs = {"photo"};  // the member's name
   main.ActionOf(C::LinkExternalFile)->trigger();
   TRegistry& images = *db().GetRegistry(rkImage);
