@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -126,6 +127,14 @@ TChecksDlg::TChecksDlg(const std::string& message, const std::vector<std::string
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   list_->installEventFilter(this);
+  // Every caption shows whole and every row in sight (as far as the screen allows), with
+  // no scroll bar over the last row.
+  int rows = 2 * list_->frameWidth();
+  for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize room = screen ? screen->availableGeometry().size() * 3 / 4 : QSize(1024, 768);
+  list_->setMinimumSize(std::min(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8, room.width()),
+                        std::min(rows + 2, room.height()));
   layout->addWidget(list_);
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -238,6 +239,11 @@ void TAboutBox::LoadPicture() {
   const std::string path = ProgramPictureFile(kAboutPicture);
   QImage image;
   if (!path.empty() && ShowWholeImageFile(image, path)) {
+    // A picture larger than the screen allows is shown whole, scaled down, so that the
+    // box with its bottom row stays on the screen.
+    const QSize room = PictureRoom();
+    if (image.width() > room.width() || image.height() > room.height())
+      image = image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     picture_->setPixmap(QPixmap::fromImage(image));
     label1_->show();
     label2_->show();
@@ -250,13 +256,40 @@ void TAboutBox::LoadPicture() {
   FitSize();
 }
 
+QSize TAboutBox::Chrome() const {
+  const bool bottom = bottom_->isVisibleTo(this);
+  QSize chrome(8, 12 + (bottom ? bottom_->sizeHint().height() : 0));
+  // The desktop's frame: as it stands once shown, else a caption and borders for a framed box.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty() && !(windowFlags() & Qt::FramelessWindowHint))
+    frame = QSize(8, 8 + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  return chrome + frame;
+}
+
+QSize TAboutBox::PictureRoom() const {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {4096, 4096};
+  const QSize area = screen->availableGeometry().size() - Chrome();
+  return area.expandedTo(QSize(50, 50));
+}
+
 void TAboutBox::FitSize() {
   const QSize picture = picture_->pixmap().size();
-  const int minWidth = bottom_->isVisibleTo(this) ? 360 : 230;
-  const int minHeight = bottom_->isVisibleTo(this) ? 140 : 90;
-  int height = picture.height() + 12 + (bottom_->isVisibleTo(this) ? bottom_->sizeHint().height() : 0);
-  resize(std::max(picture.width() + 8, std::max(minWidth, bottom_->isVisibleTo(this) ? bottom_->sizeHint().width() : 0)),
+  const bool bottom = bottom_->isVisibleTo(this);
+  const int minWidth = bottom ? 360 : 230;
+  const int minHeight = bottom ? 140 : 90;
+  int height = picture.height() + 12 + (bottom ? bottom_->sizeHint().height() : 0);
+  resize(std::max(picture.width() + 8, std::max(minWidth, bottom ? bottom_->sizeHint().width() : 0)),
          std::max(height, minHeight));
+  // Centred on the screen at its new size.
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QSize frame = Chrome() - QSize(8, 12 + (bottom ? bottom_->sizeHint().height() : 0));
+    const QSize whole = size() + frame;
+    const int x = std::max(area.left(), area.left() + (area.width() - whole.width()) / 2);
+    const int y = std::max(area.top(), area.top() + (area.height() - whole.height()) / 2);
+    move(x, y);
+  }
 }
 
 void TAboutBox::ChoosePicture() {

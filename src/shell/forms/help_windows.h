@@ -43,6 +43,10 @@ class TAboutBox final : public QDialog {
  private:
   void LoadPicture();
   void FitSize();
+  // The box's size beyond its picture (the bottom row, margins, the desktop's frame); the
+  // largest picture that leaves the box on the screen.
+  QSize Chrome() const;
+  QSize PictureRoom() const;
   void ChoosePicture();
   QLabel* picture_ = nullptr;
   QLabel* label1_ = nullptr;

@@ -486,6 +486,9 @@ void TMainFrame::AddMemoryLabel(QToolBar* bar) {
   memoryLabel_ = new QLabel(bar);
   memoryLabel_->setObjectName("MemoryLabel");
   memoryLabel_->setToolTip("Total memory used by Quelvaron");
+  // Room for the widest figure the one-second tick writes, so that a floating toolbar
+  // sized when it appears keeps the label in sight when the figure comes.
+  memoryLabel_->setMinimumWidth(memoryLabel_->fontMetrics().horizontalAdvance("  Memory Used: 9999.9 MB") + 8);
   bar->addWidget(memoryLabel_);
 }
 

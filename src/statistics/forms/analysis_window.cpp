@@ -102,13 +102,24 @@ TAnalysisDlg::TAnalysisDlg(TDatabase& db, QWidget* parent) : QWidget(parent, Qt:
   layout->addWidget(notebook_, 1);
   BuildBottom();
   BuildMenu();
-  // Wide enough for the matrices' twenty columns to show their numbers ("12.34") whole,
-  // within the screen.
-  const QFontMetrics metrics(grid_->font());
-  const int cell = metrics.horizontalAdvance(QStringLiteral("000.00")) + 8;
-  int width = 20 * cell + metrics.horizontalAdvance(QStringLiteral("000")) + 40;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width() - 20);
-  resize(std::max(760, width), 560);
+  // The matrices' twenty columns show their numbers ("2.48", "3.5m", cases up to
+  // "65535") whole: the grid is never narrower than that, whatever size the window is
+  // given or restored at; on a screen too small for it the grid's letters are smaller.
+  const auto needed = [this](const QFont& font) {
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const char* sample : {"0.00", "00.0", "3.5m", "65535"})
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(sample)));
+    return 20 * (widest + 10) + metrics.horizontalAdvance(QStringLiteral("000")) + 12 + 2 * grid_->frameWidth();
+  };
+  int room = 4096;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) room = screen->availableGeometry().width() - 40;
+  QFont font = grid_->font();
+  while (needed(font) > room && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
+  grid_->setFont(font);
+  const int gridWidth = std::min(needed(font), room);
+  grid_->setMinimumWidth(gridWidth);
+  resize(std::max(760, gridWidth + 30), 560);
 }
 
 TAnalysisDlg::~TAnalysisDlg() {

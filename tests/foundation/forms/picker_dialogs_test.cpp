@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -61,6 +62,23 @@ TEST_F(PickerDialogsTest, ChecklistKeyTogglesTheOptionOfItsLetter) {
   QTest::keyClick(dialog.List(), Qt::Key_A);
   QTest::keyClick(dialog.List(), Qt::Key_B);
   EXPECT_EQ(dialog.Checked(), (std::vector<bool>{true, false}));
+}
+
+// Long captions (the folder import's options) show whole: no row runs under a scroll bar.
+TEST_F(PickerDialogsTest, ChecklistShowsItsLongestCaptionWhole) {
+  TChecksDlg dialog("Select import options:",
+                    {"Choose the first interval for imported files", "Delete files after importing"}, {false, false});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QListWidget* list = dialog.List();
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect row = list->visualItemRect(list->item(i));
+    const int text = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+    EXPECT_GE(list->viewport()->width(), text) << i;
+    EXPECT_TRUE(list->viewport()->rect().contains(row.topLeft()) && row.bottom() < list->viewport()->height()) << i;
+  }
 }
 
 TEST_F(PickerDialogsTest, InputTextAcceptsWithCtrlEnterAndAsksBeforeDroppingChanges) {

@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QImage>
 #include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+#include <QCursor>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +24,8 @@
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
@@ -245,6 +252,36 @@ TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
     form.SetProgramWindows(nullptr, nullptr, nullptr);
   }
   db.CloseCollection();
+}
+
+// Window > Toolbars > Time asked for at the screen's right edge: the toolbar lies on the
+// screen, and the memory the one-second tick writes shows whole, not behind the toolbar's
+// overflow button.
+TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  form.RefreshMenus();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QCursor::setPos(area.right() - 2, area.top() + 40);
+  form.ActionOf(TMenuCommand::ToolbarTime)->trigger();
+  QToolBar* bar = frame.TimeBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(bar));
+  frame.TimeUpdateTimer();
+  QApplication::processEvents();
+  auto* memory = bar->findChild<QLabel*>("MemoryLabel");
+  ASSERT_NE(memory, nullptr);
+  EXPECT_TRUE(memory->text().contains("Memory Used: ")) << memory->text().toStdString();
+  EXPECT_TRUE(memory->isVisible());
+  EXPECT_GE(memory->width(), memory->sizeHint().width());
+  EXPECT_TRUE(bar->rect().contains(memory->geometry()));
+  for (auto* button : bar->findChildren<QToolButton*>())
+    if (button->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(button->isVisible());
+  EXPECT_TRUE(area.contains(bar->frameGeometry()));
+  form.SetFrame(nullptr);
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {

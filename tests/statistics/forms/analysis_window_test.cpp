@@ -171,6 +171,28 @@ TEST_F(AnalysisWindowTest, CaseEditIsCommittedToTheOptimizationFile) {
   EXPECT_EQ(CasesOnDisk(3, 5), 38);
 }
 
+// Opened at the size a window takes without a stored place, every table of the Matrices
+// page shows its numbers whole in every cell.
+TEST_F(AnalysisWindowTest, MatricesShowEveryNumberWholeAtTheDefaultSize) {
+  TAnalysisDlg* window = Open();
+  window->Notebook()->setCurrentIndex(6);
+  QApplication::processEvents();
+  QTableWidget* grid = window->MatrixGrid();
+  const QFontMetrics metrics(grid->font());
+  for (int tab : {mtOF, mtRF, mtCases, mtIntervals, mtDFactors}) {
+    window->TabSetOfPage(6)->setCurrentIndex(tab);
+    QApplication::processEvents();
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 20; ++c) {
+        const QString text = grid->item(r, c)->text();
+        ASSERT_LE(metrics.horizontalAdvance(text) + 6, grid->columnWidth(c))
+            << "tab " << tab << " cell " << r + 1 << "," << c + 1 << " \"" << text.toStdString() << "\" in a window "
+            << window->width() << " wide";
+      }
+  }
+  delete window;
+}
+
 TEST_F(AnalysisWindowTest, DoubleClickOpensTheCurveBehindTheCell) {
   TAnalysisDlg* window = Open();
   window->Notebook()->setCurrentIndex(6);
