@@ -209,7 +209,10 @@ void TFileBrowser::BuildWindow() {
     FillLists();
     SelectCurrentFile();
   });
-  connect(hiddenBox_, &QCheckBox::toggled, this, [this] { FillLists(); });
+  connect(hiddenBox_, &QCheckBox::toggled, this, [this] {
+    FillLists();
+    SelectCurrentFile();
+  });
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
     if (on) {
       SelectCurrentFile();
@@ -283,6 +286,8 @@ void TFileBrowser::FillLists() {
   for (const QString& m : QPath(mask_).split(';', Qt::SkipEmptyParts))
     masks << (m == "*.*" ? QStringLiteral("*") : m);
   dir.setNameFilters(masks);
+  // The rows that go are not previewed on their way out; the caller chooses the row shown.
+  const QSignalBlocker quiet(fileBox_);
   fileBox_->clear();
   fileBox_->addItems(dir.entryList(QDir::Files | hidden, QDir::Name | QDir::IgnoreCase));
 }
@@ -291,6 +296,7 @@ void TFileBrowser::SelectCurrentFile() {
   try {
     if (fileBox_->count() == 0) {
       currentFile_.clear();
+      status_->clear();
       HidePreview();
       return;
     }
@@ -474,7 +480,10 @@ void TFileBrowser::DeleteHighlightedFolder() {
     return;
   }
   const int row = dirBox_->currentRow();
-  if (DeleteDirectoryTree(folder, true)) FillLists();
+  if (DeleteDirectoryTree(folder, true)) {
+    FillLists();
+    SelectCurrentFile();
+  }
   dirBox_->setCurrentRow(std::min(row, dirBox_->count() - 1));
 }
 

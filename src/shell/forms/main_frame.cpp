@@ -488,7 +488,7 @@ void TMainFrame::AddMemoryLabel(QToolBar* bar) {
   memoryLabel_->setToolTip("Total memory used by Quelvaron");
   // Room for the widest figure the one-second tick writes, so that a floating toolbar
   // sized when it appears keeps the label in sight when the figure comes.
-  memoryLabel_->setMinimumWidth(memoryLabel_->fontMetrics().horizontalAdvance("  Memory Used: 9999.9 MB") + 8);
+  memoryLabel_->setMinimumWidth(memoryLabel_->fontMetrics().horizontalAdvance("  Memory Used: 9999.99 MB") + 8);
   bar->addWidget(memoryLabel_);
 }
 
@@ -518,6 +518,10 @@ void TMainFrame::RepetitionTimerTimer() {
 
 void TMainFrame::TimeUpdateTimer() {
   if (memoryLabel_) memoryLabel_->setText(ToQString("  Memory Used: " + FormatByteSize(AllocatedMemory())));
+  // A floating Time toolbar placed at a size saved before grows to show its figures.
+  if (timeBar_ && timeBar_->isWindow() && timeBar_->isVisible() && main_.Toolbars() &&
+      timeBar_->width() < timeBar_->sizeHint().width())
+    main_.Toolbars()->FitFloatingToolbar(timeBar_, timeBar_->size());
   // The tray icon counts down to the alarm (the alarm itself shows the balloon when it
   // sounds while the program is in the tray).
   const TDateTime alarm = ProgramAlarm().AlarmTime();

@@ -645,6 +645,14 @@ void TAnalysisDlg::showEvent(QShowEvent* e) {
   if (shown_) return;
   shown_ = true;
   RestoreWindow(this, "Analysis");
+  // A place saved for a narrower window: the wider window is moved back onto the screen.
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.x() || y != frame.y()) move(x, y);
+  }
   curveCategory_ = curveRepetition_ = surfaceCategory_ = 1;
   filling_ = true;
   viewCombo_->setCurrentText("All elements");

@@ -175,6 +175,7 @@ TEST(FileBrowser, APatternThatEmptiesTheListClearsThePreviewAndAFolderChangeRest
   EXPECT_EQ(files->count(), 0);
   EXPECT_TRUE(preview->isHidden());
   EXPECT_EQ(browser.CurrentFile(), "");
+  EXPECT_EQ(name->text(), "*.css");
   name->setText("..");
   ClickOk(browser);
   EXPECT_EQ(browser.CurrentFolder(), home.Path().string());

@@ -26,6 +26,7 @@
 #include "foundation/settings.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
+#include "shell/forms/toolbars.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
@@ -281,6 +282,16 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
   for (auto* button : bar->findChildren<QToolButton*>())
     if (button->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(button->isVisible());
   EXPECT_TRUE(area.contains(bar->frameGeometry()));
+  // Floated again from the dock at the narrower size a layout saved before: as wide as it
+  // needs.
+  TToolbarDock* dock = form.Toolbars();
+  ASSERT_NE(dock, nullptr);
+  dock->DockToolbar(bar);
+  dock->FloatToolbar(bar, area.left(), area.top());
+  dock->FitFloatingToolbar(bar, QSize(300, 32));
+  QApplication::processEvents();
+  EXPECT_TRUE(memory->isVisible());
+  EXPECT_TRUE(bar->rect().contains(memory->geometry())) << bar->width();
   form.SetFrame(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/help_topics.h"
 #include "foundation/reporting.h"
+#include "foundation/window_placement.h"
 #include "support/temp_home.h"
 #include "platform/ini_file.h"
 #include "scheduling/optimization_record.h"
@@ -190,6 +192,14 @@ TEST_F(AnalysisWindowTest, MatricesShowEveryNumberWholeAtTheDefaultSize) {
             << window->width() << " wide";
       }
   }
+  delete window;
+  // Saved narrow near the screen's right edge, it opens wide enough and on the screen.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  SaveWindowPlacement("Analysis", TWindowRect{area.right() - 300, area.top() + 20, 400, 300}, wsNormal);
+  window = Open();
+  EXPECT_GE(window->MatrixGrid()->width(), window->MatrixGrid()->minimumWidth());
+  EXPECT_TRUE(area.contains(window->frameGeometry()))
+      << window->frameGeometry().x() << "+" << window->frameGeometry().width() << " on " << area.width();
   delete window;
 }
 
