@@ -56,6 +56,38 @@ TEST(FileBrowserNames, TypedNamesGiveTheirOutcome) {
   }
 }
 
+// Several files at once: a bare name leaves the choice to the selection; a path typed with
+// its folder names the file there, or, when that file is missing, only moves the browser.
+TEST(FileBrowserNames, APathTypedForSeveralFilesNamesTheFileInItsFolder) {
+  test::TTempHome home;
+  std::filesystem::create_directories(home.File("sub"));
+  Touch(home.File("sub/wanted.txt"));
+  using O = TBrowserNameOutcome;
+  struct Case {
+    std::string typed;
+    O::TAction action;
+    std::string folder, typedFile;
+  } cases[] = {
+      {"wanted.txt", O::kClose, "", ""},
+      {home.File("sub/wanted.txt"), O::kClose, home.File("sub"), home.File("sub/wanted.txt")},
+      {"sub/wanted.txt", O::kClose, home.File("sub"), home.File("sub/wanted.txt")},
+      {home.File("sub/missing.txt"), O::kFolder, home.File("sub"), ""},
+  };
+  for (const Case& c : cases) {
+    TBrowserNameRequest request;
+    request.folder = home.Path().string();
+    request.typed = c.typed;
+    request.multiple = true;
+    const TBrowserNameOutcome out = DecideBrowserName(request);
+    EXPECT_EQ(out.action, c.action) << c.typed;
+    EXPECT_EQ(out.folder, c.folder) << c.typed;
+    EXPECT_EQ(out.typedFile, c.typedFile) << c.typed;
+    if (c.action == O::kClose) {
+      EXPECT_EQ(out.result, c.typed);
+    }
+  }
+}
+
 TEST(FileBrowserNames, AMissingFolderIsMadeOnlyAfterYes) {
   test::TTempHome home;
   const std::string folder = home.Path().string();
