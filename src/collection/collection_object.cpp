@@ -208,7 +208,10 @@ TRegistry* TDatabase::GetRegistry(std::uint8_t kind) {
 
 void TDatabase::UpdateApplicationTitle() {
   try {
-    Hooks().SetApplicationTitle(*this, std::string(kProductTitle) + " [" + collectionPath_ + "]",
+    // A collection that cannot be written says so where it is named.
+    Hooks().SetApplicationTitle(*this,
+                                std::string(kProductTitle) + " [" + collectionPath_ + "]" +
+                                    (AccessMode() == amRead ? " (read-only)" : ""),
                                 "Statistics [" + collectionName_ + "]");
   } catch (...) {
     ReportError("Cannot update application title");
@@ -500,6 +503,8 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     UpdateUseStatistics();
     qv::VerifyRetentionData(*this);
     collectionOpen_ = true;
+    // The access mode is settled: a collection that cannot be written says so in the title.
+    if (AccessMode() == amRead) UpdateApplicationTitle();
     // Reading the root's title gives it the collection's name, as the first display of a
     // new collection would; until then its text registry is empty, and a collection
     // closed unused would fail the check of its essential files at the next open.

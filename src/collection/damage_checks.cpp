@@ -70,6 +70,34 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
+// An element record no element has: a type or a status out of range, no A-Factor (a record
+// written by the program always has one, a deleted one too), or a root that is deleted.
+bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n) {
+  return record.Type > etNeutral || record.Status > esDeleted || record.AFactor == 0 ||
+         (n == 1 && record.Status == esDeleted);
+}
+
+// A tree node no tree has: a link beyond the tree, a node other than the root with no
+// parent, or a root that has a parent or is deleted.
+bool NodeDamaged(const TContentsNode& node, std::int64_t n, std::int64_t nodes) {
+  const auto link = [nodes](std::int32_t k) { return k < 0 || k > nodes; };
+  if (node.Deleted > 1 || link(node.Parent) || link(node.FirstChild) || link(node.LastChild) ||
+      link(node.PreviousSibling) || link(node.NextSibling) || node.Descendants < 0 || node.Descendants >= nodes ||
+      node.Children < 0 || node.Children >= nodes)
+    return true;
+  if (n == 1) return node.Deleted != 0 || node.Parent != 0;
+  return node.Deleted == 0 && node.Parent == 0;
+}
+
+// A member record no registry has: its text beyond the registry's text pool, a negative
+// count or link.
+bool MemberDamaged(const TRegistryMember& member, std::int64_t pool) {
+  if (member.Redirected > 2 || member.RedirectTo < 0 || member.UseCount < 0 || member.FirstUser < 0 ||
+      member.TextPos < 0 || member.TextPos > pool)
+    return true;
+  return member.TextPos > 0 && (member.TextLen < 6 || std::int64_t{member.TextPos} - 1 + member.TextLen > pool);
+}
+
 // A registry's member file, `name` in the folder `registry`: whole member records, and the
 // newest text of the registry's pool belongs to a member the member file holds.
 void CheckMemberFile(const std::string& registry, const std::string& name, std::vector<std::string>& found) {
@@ -82,12 +110,27 @@ void CheckMemberFile(const std::string& registry, const std::string& name, std::
   }
   const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
   const std::int64_t pool = SizeOf(reg);
+  // The first and the last member: a part of the file overwritten or zeroed shows there
+  // as a text that is not in the pool, or as no text where the pool ends with one.
+  for (const std::int64_t k : {std::int64_t{1}, size / kMemberRecordSize}) {
+    TRegistryMember member{};
+    if (k >= 1 && ReadAt(mem, (k - 1) * kMemberRecordSize, &member, sizeof member) &&
+        MemberDamaged(member, pool < 0 ? 0 : pool)) {
+      found.push_back("registry/" + name + ": member " + Count(k) + " holds values no member has");
+      return;
+    }
+  }
   char tail[5] = {};
   if (pool >= 5 && ReadAt(reg, pool - 5, tail, sizeof tail) && tail[4] == 1) {
     const std::int32_t member = LoadLE<std::int32_t>(tail);
-    if (member > size / kMemberRecordSize)
+    if (member > size / kMemberRecordSize) {
       found.push_back("registry/" + name + " holds " + Count(size / kMemberRecordSize) +
                       " members; its texts name member " + Count(member));
+    } else if (TRegistryMember last{}; member >= 1 && ReadAt(mem, (member - 1) * kMemberRecordSize, &last, sizeof last) &&
+                                       last.TextPos == 0 && last.Redirected == 0) {
+      // The pool ends with a text in use (a deleted one is blanked): its member has it.
+      found.push_back("registry/" + name + ": member " + Count(member) + " has lost its text");
+    }
   }
 }
 
@@ -125,9 +168,19 @@ std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, s
   if (bytesRead == 0) return knoPath + " is empty";
   // A header of no known format is damage, never an older format to upgrade.
   if (header.FormatVersion == 0) return knoPath + ": the header is of no known format (version 0)";
+  if (header.FormatVersion == kCurrentFormatVersion && bytesRead != kDataRecordSize)
+    return knoPath + ": the header is " + Count(static_cast<std::int64_t>(bytesRead)) + " bytes long, not " +
+           Count(kDataRecordSize);
   if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden))
     return knoPath + ": the header holds values no collection has (version " + IntToStr(header.FormatVersion) +
            ", forgetting index " + IntToStr(header.DefaultForgettingIndex) + "%)";
+  // The counters of elements: no part is larger than its whole. (A zero or negative
+  // counter, or more memorized elements than elements, are the later checks' own.)
+  if (header.Items > header.Total || header.MemorizedItems > header.Items ||
+      (header.MemorizedItems > header.Memorized && header.Memorized >= 0))
+    return knoPath + ": the header's counters disagree (total " + IntToStr(header.Total) + ", memorized " +
+           IntToStr(header.Memorized) + ", items " + IntToStr(header.Items) + ", memorized items " +
+           IntToStr(header.MemorizedItems) + ")";
   return "";
 }
 
@@ -147,6 +200,30 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
     } else if (elements % kElementRecordSize != 0) {
       found.push_back("info/elinfo.dat: " + Count(elements) + " bytes are not a whole number of element records");
     }
+    if (elements == 0 && !headerDamaged) found.push_back("info/elinfo.dat holds no element records");
+    // The header counts the element records in use: never more than there are.
+    if (!headerDamaged && records >= 0 && elements % kElementRecordSize == 0 && db.Header().Total > records)
+      found.push_back(db.KnoPath() + ": the header counts " + Count(db.Header().Total) + " elements; info/elinfo.dat holds " +
+                      Count(records) + " element records");
+    // The first and the last record and node: a part overwritten or zeroed shows there.
+    for (const std::int64_t n : {std::int64_t{1}, records}) {
+      TItemInfo record{};
+      if (n >= 1 &&
+          ReadAt(db.CollectionFile("info/elinfo.dat"), (n - 1) * kElementRecordSize, &record, sizeof record) &&
+          ElementRecordDamaged(record, n)) {
+        found.push_back("info/elinfo.dat: element record #" + Count(n) + " holds values no element has");
+        break;
+      }
+    }
+    const std::int64_t nodeCount = nodes < 0 ? 0 : nodes / kNodeRecordSize;
+    for (const std::int64_t n : {std::int64_t{1}, nodeCount}) {
+      TContentsNode node{};
+      if (n >= 1 && ReadAt(db.CollectionFile("info/contents.dat"), (n - 1) * kNodeRecordSize, &node, sizeof node) &&
+          NodeDamaged(node, n, nodeCount)) {
+        found.push_back("info/contents.dat: tree node #" + Count(n) + " holds links no tree has");
+        break;
+      }
+    }
     if (nodes >= 0 && nodes % kNodeRecordSize != 0)
       found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
     // One record more than there are nodes is an addition that an older version, killed
@@ -157,6 +234,7 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
   }
 
   if (checks & scHistory) {
+    const std::size_t before = found.size();
     // The repetition history: whole records, and its last record is the latest of its
     // element, which points at it (or at nothing, once the element was deleted).
     const std::string historyPath = db.CollectionFile(std::string("info/") + kRepetitionHistoryFileName);
@@ -176,6 +254,28 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
         found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " ends at repetition record " +
                         Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
     }
+    // The first record and the latest records of the first and the last element: a part
+    // overwritten or zeroed, or a history emptied, shows there.
+    if (history >= 0 && history % kHistoryRecordSize == 0 && records > 0 && found.size() == before) {
+      const std::int64_t count = history / kHistoryRecordSize;
+      TRepetitionRecord first{};
+      if (count > 0 && ReadAt(historyPath, 0, &first, sizeof first) &&
+          (first.ElNo < 0 || first.ElNo > records || first.PrevRecord != 0 || (first.Grade > 6 && first.Grade != 255)))
+        found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": repetition record 1 holds values no repetition has");
+      for (const std::int64_t n : {std::int64_t{1}, records}) {
+        if (found.size() != before) break;
+        TItemInfo owner{};
+        TRepetitionRecord latest{};
+        if (!ReadAt(db.CollectionFile("info/elinfo.dat"), (n - 1) * kElementRecordSize, &owner, sizeof owner) ||
+            owner.HistoryHead <= 0 || ElementRecordDamaged(owner, n))
+          continue;
+        if (owner.HistoryHead > count ||
+            !ReadAt(historyPath, (std::int64_t{owner.HistoryHead} - 1) * kHistoryRecordSize, &latest, sizeof latest) ||
+            latest.ElNo != n)
+          found.push_back("info/" + std::string(kRepetitionHistoryFileName) + " has lost the latest repetition of element #" +
+                          Count(n) + " (record " + Count(owner.HistoryHead) + " of " + Count(count) + ")");
+      }
+    }
   }
 
   if (checks & scRegistries) {
@@ -189,15 +289,21 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
   if (checks & scOptions) {
     // The options file is text.
     const std::string ini = db.CollectionFile("collection.ini");
+    // The options file is text, written whole: it ends with the end of its last line.
+    // One that is empty or cut short is not read for defaults to be written back.
+    if (SizeOf(ini) == 0) found.push_back("collection.ini is empty");
     if (SizeOf(ini) > 0) {
       const std::string text = ReadTextFile(ini);
+      bool binary = false;
       for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 32 && c != '\r' && c != '\n' && c != '\t') {
           found.push_back("collection.ini is not a text file");
+          binary = true;
           break;
         }
       }
+      if (!binary && text.back() != '\n') found.push_back("collection.ini is cut short inside a line");
     }
   }
 

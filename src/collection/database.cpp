@@ -775,18 +775,16 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
     NewElementRecord(record, etItem);
     record.Status = esDeleted;
     // Said once per open: a damaged file fails at element after element, and the message
-    // is made only when it is said.
+    // is made only when it is said. In a collection whose damage the open said already,
+    // it is that damage again: not said twice.
     const bool damaged = !DamageFound(*this).empty();
-    if (damaged ? FirstDamageReport() : FirstUnreadableElement(*this)) {
+    if (!damaged && FirstUnreadableElement(*this)) {
       const std::runtime_error error(elementFile_.LastError());
       std::int64_t count = elementFile_.IsOpen() ? elementFile_.RecordCount() : 0;
       if (count < 0) count = 0;
-      const std::string text =
-          "Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" + std::to_string(count);
-      if (damaged)
-        ReportError(text + "\r\n" + error.what() + "\r\n" + "What else cannot be read is not reported");
-      else
-        FatalError(text, &error);
+      FatalError("Cannot read data for element #" + std::to_string(n) + "\r\n" + "Records accessible=" +
+                     std::to_string(count),
+                 &error);
     }
   }
   CloseElementFile(opened);

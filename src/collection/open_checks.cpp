@@ -12,6 +12,7 @@
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/collection_parts.h"
+#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/format_upgrade.h"
 #include "foundation/dates.h"
@@ -265,7 +266,8 @@ void TDatabase::InitCollectionVariables() {
     silentCreate_ = false;
     drillShuffled_ = false;
     SelectCurrentCategory(CollectionOptions().currentCategory, true);
-    Hooks().CheckCurrentTasklist(*this);
+    // A damaged collection is read as it is: no other tasklist is chosen in it.
+    if (DamageFound(*this).empty()) Hooks().CheckCurrentTasklist(*this);
     Hooks().ResetWindowsForCollection(*this);
     branchArrangement_ = false;
   });
@@ -278,7 +280,7 @@ void TDatabase::SelectCurrentCategory(std::int32_t& category, bool update) {
     // Only a registry that has categories can offer another one.
     const std::int32_t first = categories->SubsetSize(0) > 0 ? categories->GetSubsetMember(1) : 0;
     const bool gone = category < 1 || category > categories->GetMemberCount() || categories->IsDeleted(category);
-    if (gone && first > 0 && first != category) {
+    if (gone && first > 0 && first != category && DamageFound(*this).empty()) {
       category = first;
       std::int32_t member = first;
       ReportError("Current category is marked as deleted\r\nChoosing new category: \r\n\"" +

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "collection/collection_options.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
@@ -185,7 +186,8 @@ std::u16string TDatabase::GetTitleText(std::int32_t n) {
       return OneLineWideText(Utf8ToWide(texts.GetMemberRawText(member)));
     }
     const std::u16string name = Utf8ToWide(CollectionName());
-    if (n == 1) SetTitleText(1, name);
+    // The root takes the collection's name as its title, unless nothing may be written.
+    if (n == 1 && AccessMode() != amRead) SetTitleText(1, name);
     return DefaultTitleText(n, name);
   } catch (const std::exception& e) {
     ReportException("Error reading title for element #" + Num(n), &e);

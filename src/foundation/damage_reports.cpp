@@ -1,22 +1,28 @@
 #include "foundation/damage_reports.h"
 
+#include <set>
+
 namespace qv {
 
 namespace {
 bool gCollectionDamaged = false;
-bool gDamageReported = false;
+std::set<std::string> gFaultsSaid;
 }  // namespace
 
 void SetCollectionDamaged(bool damaged) {
   gCollectionDamaged = damaged;
-  gDamageReported = false;
+  gFaultsSaid.clear();
 }
 
-bool FirstDamageReport() {
-  if (!gCollectionDamaged) return true;
-  const bool first = !gDamageReported;
-  gDamageReported = true;
-  return first;
+bool FirstDamageReport() { return !gCollectionDamaged; }
+
+bool FirstStoreFault(const std::string& path) {
+  const bool first = gFaultsSaid.insert(path).second;
+  return first && !gCollectionDamaged;
 }
+
+bool StoreFaultSaid(const std::string& path) { return gCollectionDamaged || gFaultsSaid.count(path) != 0; }
+
+void EndOfCommand() { gFaultsSaid.clear(); }
 
 }  // namespace qv

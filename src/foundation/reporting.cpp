@@ -1,5 +1,7 @@
 #include "foundation/reporting.h"
 
+#include "foundation/damage_reports.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,13 +123,18 @@ void ReportWarning(const std::string& msg) {
   }
 }
 
-void ReportException(const std::string& msg, const std::exception* failure) { ReportError(WithFailure(msg, failure)); }
+void ReportException(const std::string& msg, const std::exception* failure) {
+  // A store that cannot be reached was said once in this command already.
+  if (dynamic_cast<const TFaultAlreadySaid*>(failure) != nullptr) return;
+  ReportError(WithFailure(msg, failure));
+}
 
 void ReportException(const std::string& msg, const std::string& failureText) {
   ReportError(failureText.empty() ? msg : msg + "\r\n" + failureText);
 }
 
 void FatalError(const std::string& message, const std::exception* failure) {
+  if (dynamic_cast<const TFaultAlreadySaid*>(failure) != nullptr) return;
   const std::string msg = WithFailure(message, failure);
   if (ReportMode()) {
     ReportWarning(msg);

@@ -557,6 +557,19 @@ bool EntryStaysInside(const TEntry& entry, const std::string& base) {
   return ResolvesBeneath(base, path);
 }
 
+// Whether the entry names the collection's files by their own names: the header file that
+// is there (never another letter case of its extension, which the replay would make
+// beside it), and no file of which only another letter case is there.
+bool EntryNamesOwnFile(const TEntry& entry, const std::string& base) {
+  if (entry.kind == kCommitEntry) return true;
+  const std::string path = base + entry.relative;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (entry.relative[0] != '/') return false;
+  const std::string folder = FolderOf(path);
+  return FolderEntryIgnoringCase(folder, path.substr(folder.size() + 1)).empty();
+}
+
 // Opens the entry's file for its undo or redo, without following a symlink out of the
 // collection.
 int OpenEntryFile(const TEntry& entry, const std::string& base) {
@@ -685,6 +698,12 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
   for (const TEntry& entry : entries) {
     if (EntryStaysInside(entry, base)) continue;
     failure = "The journal names a file outside the collection: " + base + entry.relative + "\r\n" +
+              "Nothing was undone; the journal is left as it is";
+    return false;
+  }
+  for (const TEntry& entry : entries) {
+    if (EntryNamesOwnFile(entry, base)) continue;
+    failure = "The journal names a file the collection does not have: " + base + entry.relative + "\r\n" +
               "Nothing was undone; the journal is left as it is";
     return false;
   }

@@ -235,7 +235,8 @@ void TRegistry::OpenFiles(bool& wasClosed) {
   } catch (const std::exception& e) {
     // Without the member file no member can be read or written, and writing into the
     // other files would leave them out of step with it: the failure is fatal.
-    FatalError("Error accessing file\r\n" + base + ".mem", &e);
+    // Said once per command: every access of the command meets the same fault.
+    if (FirstStoreFault(base + ".mem")) FatalError("Error accessing file\r\n" + base + ".mem", &e);
     wasClosed = false;
     return;
   }
@@ -293,6 +294,7 @@ std::int32_t TRegistry::CountMembers() const {
 
 TRegistryMember TRegistry::ReadMember(std::int32_t n) {
   if (n < 1) throw std::out_of_range("Member number " + Num(n));
+  if (!mem_.IsOpen() && StoreFaultSaid(mem_.Path())) throw TFaultAlreadySaid(mem_.Path());
   TRegistryMember record;
   mem_.ReadRecord(static_cast<std::size_t>(n - 1), record);
   return record;
@@ -306,6 +308,7 @@ bool IsFreeRecord(const TRegistryMember& record) { return record.TextPos == 0 &&
 
 void TRegistry::WriteMember(std::int32_t n, const TRegistryMember& record) {
   if (n < 1) throw std::out_of_range("Member number " + Num(n));
+  if (!mem_.IsOpen() && StoreFaultSaid(mem_.Path())) throw TFaultAlreadySaid(mem_.Path());
   const auto index = static_cast<std::size_t>(n - 1);
   const std::size_t before = mem_.RecordCount<TRegistryMember>();
   bool wasFree = false;

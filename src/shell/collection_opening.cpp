@@ -224,6 +224,16 @@ void TProgramShell::CloseCurrentCollection() {
 void TProgramShell::AfterCollectionOpened() {
   if (!db_->CollectionOpen()) return;
   try {
+    // The user agreed at the open to have the damage it found repaired: the repair comes
+    // before any element of the damaged collection is shown. The copy the question
+    // promised is kept. The repair opens the collection again, and that open shows it.
+    if (RepairAsked(*db_)) {
+      const bool keepCopy = RepairOptions().backup;
+      RepairOptions().backup = true;
+      windows_->RunRepair();
+      RepairOptions().backup = keepCopy;
+      if (!db_->CollectionOpen() || !RepairAsked(*db_)) return;
+    }
     ShowPleaseWait("Loading element");
     windows_->SourceViewOff();
     windows_->FillCategoryAndTasklistBoxes();
@@ -231,14 +241,13 @@ void TProgramShell::AfterCollectionOpened() {
     db_->CheckFinalDrill();
     std::int32_t first = CollectionOptions().defaultElement;
     if (first == 0) first = windows_->TakeNewestHistoryElement();
-    if (first == 0) first = 1;
+    // An element the collection no longer has (a repair may have removed it) is not shown.
+    if (first <= 0 || first > db_->GetElementCount() || db_->IsDeleted(first)) first = 1;
     windows_->ApplyDefaultLayout();
     windows_->GoToElement(first);
     windows_->ShowElementData(first);
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
-    // The user agreed at the open to have the damage it found repaired.
-    if (RepairAsked(*db_)) windows_->RunRepair();
     if (db_->OldFormat()) {
       ReportUpgrade(std::string("To complete the upgrade you will be asked to execute collection repair") + "\r\n" +
                     "Do not uncheck options in \"Repair Options\"" + "\r\n" + "IMPORTANT!!! Ignore all error messages!");

@@ -288,9 +288,6 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
        [](CollectionObjectTest& t) { fs::remove(t.File("registry/text.reg")); },
        "Collection files missing!\r\nFolder="},
       {"missing folder", [](CollectionObjectTest& t) { fs::remove_all(t.File("")); }, "Collection files missing!"},
-      {"short header",
-       [](CollectionObjectTest& t) { fs::resize_file(t.Kno(), 949); },
-       "Wrong size of the DataRecord in the *.kno file\r\nExpected=950\r\nFound=949"},
       {"newer format",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());

@@ -158,6 +158,18 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
          test::WriteBytes(t.Kno(), header);
        },
        "the header is of no known format (version 0)"},
+      {"header counting 0x7FFFFFFF elements", [](DamageChecksTest& t) {
+         std::string header = test::ReadBytes(t.Kno());
+         header.replace(0, 4, "\xFF\xFF\xFF\x7F");
+         test::WriteBytes(t.Kno(), header);
+       },
+       "the header counts 2147483647 elements; info/elinfo.dat holds 7 element records"},
+      {"registry folder leading out", [](DamageChecksTest& t) {
+         fs::copy(t.File("registry"), t.home.File("outregistry"), fs::copy_options::recursive);
+         fs::remove_all(t.File("registry"));
+         fs::create_directory_symlink(t.home.File("outregistry"), t.File("registry"));
+       },
+       "registry/text.mem leads outside the collection folder"},
       {"options not text", [&noise](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), noise); },
        "collection.ini is not a text file"},
       {"half the text members", [](DamageChecksTest& t) { t.KeepHalf<TRegistryMember>(t.File("registry/text.mem")); },
@@ -200,7 +212,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
     boxes.shown.clear();
     boxes.answers = {idNo};
     ASSERT_TRUE(Open());
-    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+    ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
     EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
     const std::string& text = boxes.shown[0].text;
     EXPECT_EQ(text.find("The collection is damaged: " + home.File("library/study")), 0u) << text;
@@ -249,6 +261,63 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   EXPECT_TRUE(DamageFound(db).empty());
   EXPECT_EQ(AccessMode(), amFull);
+}
+
+// Each store file of a collection made by the program, damaged in each of four ways: cut
+// to half its size, its first 64 bytes overwritten with random ones, filled with zeros at
+// the same size, emptied. The open (or the first read of what the open does not read)
+// says so once, in one question that names the file and offers the repair, and nothing
+// changes before the answer nor after a No.
+TEST_F(DamageChecksTest, EachStoreFileDamagedInEachWayIsSaidOnceBeforeAnythingIsWritten) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"", "study.Kno"},  // the header, beside the folder
+      {"info/elinfo.dat", "info/elinfo.dat"},
+      {"info/contents.dat", "info/contents.dat"},
+      {"registry/text.mem", "registry/text.mem"},
+      {"collection.ini", "collection.ini"},
+      {"info/RepetitionHist.dat", "info/RepetitionHist.dat"},
+  };
+  std::mt19937 random(63);
+  std::string noise(64, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::vector<std::pair<std::string, std::function<std::string(const std::string&)>>> damages = {
+      {"half", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+      {"64 random bytes", [&noise](const std::string& b) { return noise + b.substr(std::min(b.size(), noise.size())); }},
+      {"zero-filled", [](const std::string& b) { return std::string(b.size(), '\0'); }},
+      {"empty", [](const std::string&) { return std::string(); }},
+  };
+  for (const auto& [relative, named] : files) {
+    for (const auto& [how, damage] : damages) {
+      SCOPED_TRACE(named + ", " + how);
+      Restore();
+      const std::string path = relative.empty() ? Kno() : File(relative);
+      test::WriteBytes(path, damage(test::ReadBytes(path)));
+      const auto damaged = Snapshot(Library());
+      bool unchangedAtQuestion = true;
+      boxes.onQuestion = [&] { unchangedAtQuestion = unchangedAtQuestion && Snapshot(Library()) == damaged; };
+      boxes.shown.clear();
+      boxes.answers = {idNo};
+      ASSERT_TRUE(Open());
+      // Looking around the collection meets what the open did not read.
+      for (std::int32_t n = 1; n <= 7; ++n) {
+        TItemInfo record{};
+        db.ReadElementData(n, record);
+        TContentsNode node{};
+        db.ReadNode(n, node);
+        db.GetTitleText(n);
+      }
+      db.CloseCollection();
+      boxes.onQuestion = nullptr;
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+      const std::string& text = boxes.shown[0].text;
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
+          << text;
+      EXPECT_TRUE(unchangedAtQuestion) << "written before the answer";
+      EXPECT_TRUE(Snapshot(Library()) == damaged) << "written after the answer No";
+    }
+  }
 }
 
 // Each part of the store check finds the damage of its own files, and no other part
@@ -312,20 +381,23 @@ TEST_F(DamageChecksTest, ElementsThatCannotBeReadAreReportedOncePerOpen) {
     EXPECT_FALSE(db.ReadElementData(n, record));
     EXPECT_EQ(record.Status, esDeleted);
   }
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");  // the damage was said already: no fatal error
-  EXPECT_EQ(boxes.shown[0].text.find("Cannot read data for element #3\r\nRecords accessible=2"), 0u)
-      << boxes.shown[0].text;
+  // The open said the damage: the records it costs are not said again.
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
   db.CloseCollection();
-  // The next open says it again, once.
-  boxes.answers = {idNo};
+  // A record that cannot be read where the open found nothing (the file cut while the
+  // collection is open) is said once per open.
+  Restore();
   ASSERT_TRUE(Open());
+  fs::resize_file(File("info/elinfo.dat"), 100);
   boxes.shown.clear();
   for (std::int32_t n = 3; n <= 5; ++n) {
     TItemInfo record{};
-    db.ReadElementData(n, record);
+    EXPECT_FALSE(db.ReadElementData(n, record));
   }
-  EXPECT_EQ(boxes.shown.size(), 1u);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("Cannot read data for element #3\r\nRecords accessible=2"), std::string::npos)
+      << boxes.shown[0].text;
+  db.CloseCollection();
 }
 
 TEST_F(DamageChecksTest, AStoreThatLeadsOutOfTheCollectionIsNeverWritten) {
@@ -387,6 +459,48 @@ TEST_F(DamageChecksTest, AJournalNamingFilesOutsideIsRefusedAndKept) {
   EXPECT_TRUE(Snapshot(Library()) == before);
   EXPECT_EQ(test::ReadBytes(somewhere + "/victim.txt"), "keep me");
   EXPECT_FALSE(fs::exists(somewhere + "/pwned.txt"));
+}
+
+// A journal entry is matched against the collection's own file names exactly: one naming
+// another letter case of the header's extension, or of a file that is there, would make a
+// second file beside it. It is refused, the journal kept, and the refusal said.
+TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
+  const std::string base = home.File("library/study");
+  const std::string journal = File("info/undo.jnl");
+  for (const std::string name : {".kno", ".KNO", "/info/ELINFO.DAT"}) {
+    SCOPED_TRACE(name);
+    Restore();
+    // The entry is made while a file of that name is there, then the file goes: the
+    // journal names a file the collection does not have.
+    const std::string named = base + name;
+    test::WriteBytes(named, "old bytes");
+    ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+    std::string full;
+    {
+      TStoreOperation operation;
+      const int fd = ::open(named.c_str(), O_RDWR);
+      EXPECT_TRUE(StoreWriteAt(named, fd, "new", 3, 0));
+      ::close(fd);
+      full = test::ReadBytes(journal);
+    }
+    UnbindStoreJournal();
+    fs::remove(named);
+    test::WriteBytes(journal, full);
+    const auto before = Snapshot(Library());
+
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    ASSERT_TRUE(Open());
+    ASSERT_GE(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("The journal names a file the collection does not have: " + named),
+              std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_EQ(AccessMode(), amRead);
+    db.CloseCollection();
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_EQ(test::ReadBytes(journal), full);
+    EXPECT_TRUE(Snapshot(Library()) == before);
+  }
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ class OpenChecksTest : public ::testing::Test {
     std::string nodes = test::ReadBytes(File("info/contents.dat")).substr(0, sizeof(TContentsNode));
     for (const TItemInfo& r : records) {
       AppendRecord(out, r);
-      AppendRecord(nodes, TContentsNode{});
+      TContentsNode node{};
+      node.Parent = 1;  // under the root
+      AppendRecord(nodes, node);
     }
     test::WriteBytes(File("info/elinfo.dat"), out);
     test::WriteBytes(File("info/contents.dat"), nodes);
@@ -181,6 +183,9 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
       {"pending above total",
        [](OpenChecksTest& t, DataRecord& h) {
          h.Total = 2;
+         std::vector<TItemInfo> records(2);
+         for (TItemInfo& r : records) t.db.NewElementRecord(r, etItem);
+         t.WriteElements(records);
          test::WriteBytes(t.File("info/intact.dat"), t.Values({1, 2, 3}));
        },
        "Total is less than Pending\r\nTotal=2\r\nPending=3\r\n" + kno},
@@ -232,7 +237,9 @@ TEST_F(OpenChecksTest, HeaderCountersAreCheckedAndTheOpenGoesOn) {
   }
 
   // Few elements reported in many records: a warning.
-  WriteElements(std::vector<TItemInfo>(100));
+  std::vector<TItemInfo> many(100);
+  for (TItemInfo& r : many) db.NewElementRecord(r, etItem);
+  WriteElements(many);
   EditHeader([](DataRecord& h) { h.Total = 9; });
   boxes.shown.clear();
   ASSERT_TRUE(Open());

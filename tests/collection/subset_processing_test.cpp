@@ -4,6 +4,8 @@
 // they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -152,7 +154,11 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
   };
   for (const TOperationCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each case on a collection of its own: the element marked deleted above by writing its
+    // record is still counted by the header, which a reopen would find damaged.
     TearDown();
+    std::filesystem::remove_all(home.File("study"));
+    std::filesystem::remove(home.File("study.Kno"));
     SetUp();
     TSet s{};
     s.pendingItem = Add(etItem, esPending);

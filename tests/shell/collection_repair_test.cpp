@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
+#include <filesystem>
 #include <memory>
 
 #include "collection/damage_checks.h"
@@ -142,6 +144,82 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
   EXPECT_TRUE(DamageFound(shell.Database()).empty()) << ::testing::PrintToString(DamageFound(shell.Database()));
   EXPECT_EQ(shell.Database().GetNodeCount(), shell.Database().GetElementCount());
   EXPECT_EQ(AccessMode(), amFull);
+}
+
+// Yes to the repair that the open offers for the damage it found: the repair runs before
+// any element of the damaged collection is shown, keeps the copy the question promised and
+// names it, and the collection it leaves opens in full access, shows an element it has,
+// and takes a new element. No error or fatal box comes on the way.
+TEST_F(CollectionRepairTest, YesToTheRepairOfferedAtTheOpenKeepsTheCopyAndLeavesAWorkingCollection) {
+  shell.CloseCurrentCollection();
+  std::filesystem::create_directories(home.File("bin"));  // the program's settings are written
+  // The header counts its elements right again: each case has one damaged file.
+  DataRecord h{};
+  std::memcpy(&h, damagedHeader.data(), sizeof h);
+  h.Total -= 5;
+  std::string header = damagedHeader;
+  std::memcpy(header.data(), &h, sizeof h);
+  WriteBytes(base + ".Kno", header);
+  const std::string pristine = home.File("pristine");
+  std::filesystem::copy(base, pristine, std::filesystem::copy_options::recursive);
+  const std::string copy = base + "-BeforeRepair";
+  struct TCase {
+    const char* file;
+    std::function<std::string(const std::string&)> damage;
+  };
+  const std::vector<TCase> cases = {
+      {"info/elinfo.dat", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+      {"info/contents.dat", [](const std::string& b) { return std::string(b.size(), '\0'); }},
+  };
+  windows.runRepair = [this] {
+    PresetRepairOptions(false);
+    return RecoverCollection(shell);
+  };
+  InstallView([](int) { return false; });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::remove_all(base);
+    std::filesystem::remove_all(copy);
+    std::filesystem::remove(copy + ".Kno");
+    std::filesystem::copy(pristine, base, std::filesystem::copy_options::recursive);
+    WriteBytes(base + ".Kno", header);
+    const std::string damaged = c.damage(ReadBytes(base + "/" + c.file));
+    WriteBytes(base + "/" + c.file, damaged);
+    windows.historyElement = 121;  // the last element shown, which the repair may remove
+    windows.calls.clear();
+    boxes.shown.clear();
+    boxes.answers = {idYes};
+    std::string path = base + ".Kno";
+    shell.SwitchCollection(path, false);
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    shell.AfterCollectionOpened();
+    // The repair opened the collection again: its own message shows it.
+    ASSERT_TRUE(shell.Database().CollectionOpen());
+    shell.AfterCollectionOpened();
+    EXPECT_EQ(windows.Count("RunRepair"), 1);
+    EXPECT_EQ(boxes.Count("MsgDialogYesNo"), 1);
+    EXPECT_EQ(boxes.Count("MsgDialogFatalError"), 0) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << ::testing::PrintToString(boxes.Texts());
+    // The copy holds the collection as it was, and the report says where it is.
+    EXPECT_EQ(ReadBytes(copy + "/" + c.file), damaged);
+    EXPECT_TRUE(FileFound(copy + ".Kno"));
+    EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find(copy), std::string::npos);
+    TDatabase& db = shell.Database();
+    EXPECT_TRUE(DamageFound(db).empty()) << ::testing::PrintToString(DamageFound(db));
+    EXPECT_EQ(AccessMode(), amFull);
+    // Only elements the collection has are shown, and nothing is shown before the repair.
+    std::vector<std::int32_t> shown;
+    for (const std::string& call : windows.calls)
+      if (call.rfind("GoToElement ", 0) == 0) shown.push_back(std::stoi(call.substr(12)));
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windows.calls);
+    EXPECT_GE(shown[0], 1);
+    EXPECT_LE(shown[0], db.GetElementCount());
+    EXPECT_FALSE(db.IsDeleted(shown[0]));
+    const std::int32_t added = db.AddElement(0, 1, etItem, 0);
+    EXPECT_GT(added, 0);
+    EXPECT_FALSE(db.IsDeleted(added));
+    shell.CloseCurrentCollection();
+  }
 }
 
 TEST_F(CollectionRepairTest, KeptCopyIsNamedInTheReport) {

@@ -356,9 +356,11 @@ TEST_F(ProgramShellTest, FirstElementAfterAnOpen) {
   shell.Create();
   shell.StartUp({});
   ASSERT_TRUE(shell.Database().CollectionOpen());
+  for (int i = 0; i < 7; ++i) ASSERT_GT(shell.Database().AddElement(0, 1, etTopic, 0), 0);
+  // An element the collection no longer has (a repair removed it) is not shown.
   const struct {
     std::int32_t defaultElement, history, shown;
-  } cases[] = {{0, 0, 1}, {0, 7, 7}, {5, 7, 5}};
+  } cases[] = {{0, 0, 1}, {0, 7, 7}, {5, 7, 5}, {0, 99, 1}, {99, 7, 1}};
   for (const auto& c : cases) {
     windows.calls.clear();
     CollectionOptions().defaultElement = c.defaultElement;

@@ -30,6 +30,7 @@ std::vector<std::string> TRecordingBoxes::Texts(const std::string& kind) const {
 
 int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg) {
   shown.push_back({kind, msg, {}});
+  if (onQuestion) onQuestion();
   if (answers.empty()) return idCancel;
   const int answer = answers.front();
   answers.pop_front();

@@ -34,6 +34,8 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::function<bool(TIntervalPicker& picker)> pickInterval;
   // Runs whenever a pick-one box shows (before it answers).
   std::function<void()> onChoices;
+  // Runs whenever a question shows (before it answers).
+  std::function<void()> onQuestion;
   std::deque<std::vector<bool>> checklists;  // choices made in check-list boxes (when no hook is set; none left cancels)
 
   // Number of boxes of the kind shown so far.

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +34,7 @@
 #include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
 #include "element_window/references.h"
+#include "foundation/damage_reports.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "scheduling/forms/sim_dialog.h"
@@ -163,6 +166,12 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
     return ChooseExistingFile(folder, "*.txt", fkText);
   };
   shell_ = std::make_unique<TProgramShell>(this);
+  // A command ends when the program waits for the user again (not inside a message box):
+  // a store that cannot be reached is said once per command.
+  if (auto* events = QAbstractEventDispatcher::instance())
+    connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [] {
+      if (QApplication::activeModalWidget() == nullptr) EndOfCommand();
+    });
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
                                                  [this] { return CurrentMenuState(); });
   toolbars_ = std::make_unique<TToolbarDock>(*this);
