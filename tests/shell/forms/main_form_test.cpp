@@ -279,8 +279,11 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
   EXPECT_TRUE(memory->isVisible());
   EXPECT_GE(memory->width(), memory->sizeHint().width());
   EXPECT_TRUE(bar->rect().contains(memory->geometry()));
-  for (auto* button : bar->findChildren<QToolButton*>())
-    if (button->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(button->isVisible());
+  for (auto* button : bar->findChildren<QToolButton*>()) {
+    if (button->objectName() == "qt_toolbar_ext_button") {
+      EXPECT_FALSE(button->isVisible());
+    }
+  }
   EXPECT_TRUE(area.contains(bar->frameGeometry()));
   // Floated again from the dock at the narrower size a layout saved before: as wide as it
   // needs.
