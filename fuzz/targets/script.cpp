@@ -21,7 +21,7 @@ class TQuietHost final : public qv::TScriptHost {
   int ComponentCount() override { return 5; }
   std::uint8_t ComponentType(int n) override {
     static const std::uint8_t kTypes[] = {qv::ctText, qv::ctImage, qv::ctSound, qv::ctHTML, qv::ctScript};
-    return n >= 1 && n <= 5 ? kTypes[n - 1] : qv::ctNone;
+    return n >= 1 && n <= 5 ? kTypes[n - 1] : std::uint8_t{qv::ctNone};
   }
   std::string RegisteredName(int n) override { return "c" + std::to_string(n); }
   std::int32_t ElementCount() override { return 100; }

@@ -332,7 +332,7 @@ bool TBrowserGrid::UnselectBySubset(const std::string& subsetFile, bool intersec
       }
     }
     if (intersect)
-      for (auto& m : marks) m = m == rmIntersect ? rmOn : (m == rmOn ? rmOff : m);
+      for (auto& m : marks) m = m == rmIntersect ? std::uint8_t{rmOn} : (m == rmOn ? std::uint8_t{rmOff} : m);
     marks_ = std::move(marks);
     return true;
   } catch (const std::exception& e) {

@@ -49,12 +49,6 @@ bool CarriesText(std::uint8_t type) { return CarriesTitle(type) || type == ctSpe
 
 bool CarriesFont(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctSound; }
 
-// The title without a leading prefix that ends in ": " ("Duplicate: ", "Child: ").
-std::u16string WithoutPrefix(const std::u16string& title) {
-  const std::size_t colon = title.find(u": ");
-  return colon == std::u16string::npos ? title : title.substr(colon + 2);
-}
-
 // The standard layouts a new item and a new topic get when their category has none.
 constexpr int kStandardItemLayout = 13;     // "Item": question and answer
 constexpr int kStandardArticleLayout = 11;  // "Article"

@@ -116,7 +116,7 @@ int TElementScripts::ComponentCount() {
 }
 
 std::uint8_t TElementScripts::ComponentType(int n) {
-  return n >= 1 && n <= ComponentCount() ? window_.ComponentData().GetComponentType(n) : ctNone;
+  return n >= 1 && n <= ComponentCount() ? window_.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
 }
 
 std::string TElementScripts::RegisteredName(int n) { return window_.Components().GetRegisteredName(n, true); }

@@ -26,7 +26,7 @@ namespace qv {
 namespace {
 
 std::uint8_t TypeOf(TElWind& w, int n) {
-  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
 }
 
 // Imports the file under the name into the component's registry, links it, lets the user

@@ -55,7 +55,7 @@ namespace {
 void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
 
 std::uint8_t TypeOf(TElWind& w, int n) {
-  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
 }
 bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
 int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }

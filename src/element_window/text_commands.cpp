@@ -44,7 +44,7 @@ std::u16string Wide(const std::string& text) { return Cp1252ToWide(text); }
 void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
 
 std::uint8_t TypeOf(TElWind& w, int n) {
-  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : ctNone;
+  return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
 }
 std::uint8_t StateOf(TElWind& w, int n) { return w.Components().GetComponentState(n); }
 bool IsMemoType(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctSound; }

@@ -115,7 +115,7 @@ TElementTranslation::TElementTranslation(TElWind& window, TElementWindowView& vi
 
 std::uint8_t TElementTranslation::TypeOf(int n) const {
   TComponentData& data = window_.ComponentData();
-  return n >= 1 && n <= data.ComponentCount() ? data.GetComponentType(n) : ctNone;
+  return n >= 1 && n <= data.ComponentCount() ? data.GetComponentType(n) : std::uint8_t{ctNone};
 }
 
 bool TElementTranslation::InDisplayState(int n) const {
@@ -419,7 +419,7 @@ void TElWind::HideTranslationWindow() {
 void TElWind::PresentationMouseMove(int n, int, int) { translation_->MouseMove(n); }
 
 void TElWind::CtrlClickComponent(int n) {
-  const std::uint8_t type = n >= 1 && n <= componentData_->ComponentCount() ? componentData_->GetComponentType(n) : ctNone;
+  const std::uint8_t type = n >= 1 && n <= componentData_->ComponentCount() ? componentData_->GetComponentType(n) : std::uint8_t{ctNone};
   if ((type != ctText && type != ctSpell && type != ctRTF) || !db_.GetRegistry(rkTranslation)) return;
   bool changed = false;
   LockDeactivation(true, changed);

@@ -25,7 +25,7 @@ struct TFolderImportOptions {
 // One run of the import: the options, the count of imported files and the cancel flag.
 struct TFolderImportRun {
   TDatabase& db;
-  TFolderImportOptions options;
+  TFolderImportOptions options{};
   std::int32_t category = 0;  // the category the new elements go into
   std::int32_t hook = 1;      // the category's hook: the top folder's parent
   TProgressBox* box = nullptr;

@@ -53,7 +53,7 @@ std::vector<std::string> LinksOfHtml(std::string_view html) {
     const std::string_view tag = html.substr(name, close == std::string_view::npos ? html.size() - name : close - name);
     std::string value;
     if (HtmlTagAttribute(tag, "href", value)) {
-      for (std::size_t amp; (amp = value.find("&amp;")) != std::string::npos;) value.replace(amp, 5, "&");
+      for (std::size_t amp; (amp = value.find("&amp;")) != std::string::npos;) value.erase(amp + 1, 4);
       links.push_back(value);
     }
     if (close == std::string_view::npos) break;

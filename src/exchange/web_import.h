@@ -72,7 +72,7 @@ struct TWebImportRun {
   // Mode 5: true adds the pictures to the displayed element.
   bool intoDisplayed = false;
   std::int32_t group = 1;  // set by RunWebImport
-  std::vector<std::int32_t> created;
+  std::vector<std::int32_t> created{};
 };
 
 // A new topic under the parent holding the HTML in one HTML component (the reading

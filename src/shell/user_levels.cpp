@@ -1,6 +1,7 @@
 // The level switch and the access-mode refresh.
 #include "shell/user_levels.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/access_mode.h"
@@ -12,7 +13,7 @@ namespace qv {
 
 std::uint8_t Level() { return Settings().level; }
 
-void StoreLevel(std::uint8_t level) { Settings().level = level > ulProfessional ? ulProfessional : level; }
+void StoreLevel(std::uint8_t level) { Settings().level = std::min<std::uint8_t>(level, ulProfessional); }
 
 std::uint8_t NextLevel(std::uint8_t level) { return level >= ulProfessional ? ulBeginner : level + 1; }
 

@@ -201,7 +201,7 @@ void TElementParsModel::SaveTask(const TElementParameterEdits& edits, const TEle
       TTasklistUse open(db_, tasklist_);
       TTasklist& list = *open;
       std::u16string description = TrimmedMemo(edits.description);
-      if (description.empty()) description = u"-";
+      if (description.empty()) description.assign(1, u'-');
       if (edits.descriptionModified || TrimmedMemo(edits.description).empty()) {
         const std::u16string before = list.GetTaskDescription(task_);
         list.SetTaskDescription(task_, description);

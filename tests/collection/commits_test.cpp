@@ -263,7 +263,7 @@ TEST_F(CommitsTest, LearningScenarioKeepsEveryStoreInStep) {
         EXPECT_EQ(after.Repetitions, before.Repetitions + 1);
         ++(made.grade == 5 ? counts.Grade5 : made.grade == 4 ? counts.Grade4 : counts.Grade3);
       }
-      if (made.element != 'T') EXPECT_EQ(after.LastRepetition, today);
+      if (made.element != 'T') { EXPECT_EQ(after.LastRepetition, today); }
       EXPECT_EQ(AsSet(db.OutstandingQueue()).count(n), after.LastRepetition + after.Interval <= today ? 1u : 0u);
       EXPECT_EQ(services.changed.back(), n);
     }
@@ -279,7 +279,7 @@ TEST_F(CommitsTest, LearningScenarioKeepsEveryStoreInStep) {
       const TItemInfo r = Record(el[letter]);
       for (std::size_t i = 0; i < chain.size(); ++i) {
         EXPECT_EQ(chain[i].ElNo, el[letter]);
-        if (i + 1 < chain.size()) EXPECT_GE(chain[i].Day, chain[i + 1].Day);
+        if (i + 1 < chain.size()) { EXPECT_GE(chain[i].Day, chain[i + 1].Day); }
       }
       if (letter != 'T') {
         EXPECT_EQ(chain[0].Rep, r.Repetitions);
@@ -469,9 +469,10 @@ TEST_F(CommitsTest, TopicReviewEdgeCases) {
     EXPECT_EQ(after.LastRepetition, 10);
     EXPECT_EQ(Chain(n)[0].Int, c.recordedInterval);
     EXPECT_EQ(boxes.shown.size(), c.message ? 1u : 0u);
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(boxes.LastText(),
                 "Interval<1 at committing topic repetition\r\nCheck if your date setting is and has been correct");
+    }
     CheckStores("after the review");
   }
 }

@@ -343,7 +343,7 @@ bool CrashSafetyTest::RunKilledAt(std::int64_t boundary, const std::function<voi
   int status = 0;
   ::waitpid(pid, &status, 0);
   const bool finished = WIFEXITED(status);
-  if (finished) EXPECT_EQ(WEXITSTATUS(status), 0);
+  if (finished) { EXPECT_EQ(WEXITSTATUS(status), 0); }
   return finished;
 }
 
@@ -388,7 +388,7 @@ void CrashSafetyTest::KillAtEachStoreWrite(const std::function<void(TDatabase&)>
     db.CloseCollection();
     EXPECT_NE(std::find(totals.begin(), totals.end(), total), totals.end())
         << "killed at store write " << boundary << " with " << total << " elements";
-    if (finished) EXPECT_EQ(total, totals.back());
+    if (finished) { EXPECT_EQ(total, totals.back()); }
     seen.insert(total);
   }
   EXPECT_TRUE(finished);

@@ -181,7 +181,7 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
     const TItemInfo deletedAfter = Record(s.deleted);
     EXPECT_EQ(std::memcmp(&deletedBefore, &deletedAfter, sizeof(TItemInfo)), 0);
     EXPECT_EQ(SubsetOperationState().visited, 5);
-    if (c.report) EXPECT_EQ(boxes.LastText(), c.report);
+    if (c.report) { EXPECT_EQ(boxes.LastText(), c.report); }
     EXPECT_EQ(captions.at(0), "Scanning to " + OperationVerb(c.operation) + " elements in the selected node");
   }
 }

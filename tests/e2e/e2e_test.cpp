@@ -483,8 +483,9 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   EXPECT_TRUE(fs::exists(DefaultCollection()));
-  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR")) {
     EXPECT_TRUE(Screenshot(std::string(screens) + "/program_first_start.png"));
+  }
 
   window = AddItemAndTypeQuestion(window, "Capital of France");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
@@ -541,8 +542,8 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   std::int32_t question = merged.GetTextMember(1), answer = merged.GetTextMember(2);
   EXPECT_GT(question, 0);
   EXPECT_GT(answer, 0);
-  if (question > 0) EXPECT_EQ(texts->GetMemberText(question), u"Capital of France");
-  if (answer > 0) EXPECT_EQ(texts->GetMemberText(answer), u"Paris");
+  if (question > 0) { EXPECT_EQ(texts->GetMemberText(question), u"Capital of France"); }
+  if (answer > 0) { EXPECT_EQ(texts->GetMemberText(answer), u"Paris"); }
   own.DisposeComponents();
   templ.DisposeComponents();
   merged.DisposeComponents();

@@ -152,7 +152,7 @@ TEST_F(ElementMessagesTest, LastChildMovedKeepsAWaitingContinueQuestionForAfterT
     int continues = 0;
     for (const auto& post : view.posts) continues += post.first == UM_CONTINUEREPETITIONS;
     EXPECT_EQ(continues, waiting ? 1 : 0);
-    if (waiting) EXPECT_EQ(view.posts.back().first, UM_CONTINUEREPETITIONS);
+    if (waiting) { EXPECT_EQ(view.posts.back().first, UM_CONTINUEREPETITIONS); }
   }
 }
 

@@ -98,7 +98,6 @@ TEST_F(ElementTestsTest, HitTestGradesTheFirstClickOnItsImage) {
   TScriptInterpreter& script = window->Scripts().Interpreter();
   struct {
     int x, y;
-    std::uint8_t grade;
   } const clicks[] = {{0, 0}, {50, 50}, {10, 20}, {80, 80}};
   const std::uint8_t expected[] = {4, 4, 4, 2};
   for (std::size_t i = 0; i < std::size(clicks); ++i) {

@@ -106,8 +106,8 @@ TEST_F(HtmlSaving, PlainAndEmptiedDocuments) {
     Edit(c.body, c.plain);
     const std::int32_t member = SavedMember(n);
     EXPECT_EQ(member > 0, c.member);
-    if (member > 0) EXPECT_EQ(Texts().GetMemberFormat(member), c.format);
-    if (c.format == mfUtf8Text) EXPECT_EQ(Texts().GetFilespaceSlot(member), 0);
+    if (member > 0) { EXPECT_EQ(Texts().GetMemberFormat(member), c.format); }
+    if (c.format == mfUtf8Text) { EXPECT_EQ(Texts().GetFilespaceSlot(member), 0); }
   }
 }
 

@@ -87,7 +87,7 @@ TEST_F(LearningCommandsTest, ForgetAsksForMemorizedElementsOnly) {
     window->ResetButtonClick();
     EXPECT_EQ(Record(n).Status, c.expected) << c.memorized << c.answer;
     EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), c.questions);
-    if (c.questions == 1) EXPECT_EQ(boxes.shown[0].text, "Forget this element?\r\n\r\n" + db.DescribeElement(n));
+    if (c.questions == 1) { EXPECT_EQ(boxes.shown[0].text, "Forget this element?\r\n\r\n" + db.DescribeElement(n)); }
     // A forgotten element waits at the end of the pending queue.
     TQueue* pending = db.PendingQueue();
     EXPECT_EQ(PositionIn(pending, n), c.expected == esPending ? pending->Count() : 0);

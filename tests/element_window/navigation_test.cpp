@@ -49,7 +49,7 @@ TEST_F(NavigationTest, TreeMovesFollowTheKnowledgeTree) {
     window->NavigationButtonClick(c.move);
     EXPECT_EQ(window->DisplayedElement(), c.to) << "from " << c.from << " move " << int(c.move);
     // A move that goes nowhere records nothing.
-    if (c.to == c.from) EXPECT_EQ(window->History()->BackCount(), before) << c.from;
+    if (c.to == c.from) { EXPECT_EQ(window->History()->BackCount(), before) << c.from; }
   }
 }
 

@@ -453,7 +453,7 @@ TEST(TextSearch, FindNextFindsOverlappingHits) {
     SCOPED_TRACE(testing::Message() << c.options << " " << c.selStart << "+" << c.selLength);
     int start = c.selStart, length = c.selLength;
     EXPECT_EQ(FindNextInText(text, u"aa", c.options, start, length), c.found >= 0);
-    if (c.found >= 0) EXPECT_EQ(start, c.found);
+    if (c.found >= 0) { EXPECT_EQ(start, c.found); }
   }
 }
 

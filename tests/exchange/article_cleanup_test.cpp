@@ -56,7 +56,7 @@ TEST(ArticleCleanup, SavedPagesAreRecognisedByAddressAndTitle) {
     TImportableFormat kind = ifWiki;
     bool offline = false;
     EXPECT_EQ(RecogniseArticle(c.address, c.title, kind, offline), c.article) << c.address << " " << c.title;
-    if (c.article) EXPECT_EQ(kind, c.kind) << c.title;
+    if (c.article) { EXPECT_EQ(kind, c.kind) << c.title; }
     EXPECT_EQ(offline, c.offline) << c.title;
   }
 }

@@ -182,7 +182,7 @@ TEST_F(HtmlExportTest, DownloadTextFollowsStatusAndPrice) {
     ASSERT_TRUE(WriteSingleElementPage(db, e, file));
     const std::string page = ReadTextFile(file);
     EXPECT_NE(page.find(k.expected), std::string::npos) << int(k.status);
-    if (k.absent) EXPECT_EQ(page.find(k.absent), std::string::npos) << int(k.status);
+    if (k.absent) { EXPECT_EQ(page.find(k.absent), std::string::npos) << int(k.status); }
     // Single pages have no navigation.
     EXPECT_EQ(page.find("Root"), std::string::npos);
   }

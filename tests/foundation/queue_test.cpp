@@ -138,7 +138,7 @@ TEST_F(QueueTest, HugeArrayTakingTheFrontOfALargeBlockNeverCopiesItAway) {
   for (const bool grown : {false, true}) {
     SCOPED_TRACE(grown ? "grown" : "made");
     THugeArray array(grown ? 1 : kSlots);
-    if (grown) ASSERT_TRUE(array.Enlarge(kSlots, false));
+    if (grown) { ASSERT_TRUE(array.Enlarge(kSlots, false)); }
     int count = kSlots;
     for (int i = 1; i <= count; ++i) array.SetItem(i, i);
     const auto first = reinterpret_cast<std::uintptr_t>(array.Slots());

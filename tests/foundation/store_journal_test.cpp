@@ -62,7 +62,7 @@ class StoreJournalTest : public ::testing::Test {
       EXPECT_TRUE(ReplaceWholeFile(base + "/info/made.dat", "made", failure, false));
       EXPECT_TRUE(JournalBeforeReplace(base + "/info/removed.dat"));
       fs::remove(base + "/info/removed.dat");
-      for (const std::string path : {base + ".Kno", home.File("outside.dat")}) {
+      for (const std::string& path : {base + ".Kno", home.File("outside.dat")}) {
         const int h = ::open(path.c_str(), O_RDWR);
         EXPECT_TRUE(StoreWriteAt(path, h, "new", 3, 0));
         ::close(h);
@@ -95,7 +95,7 @@ TEST_F(StoreJournalTest, AFullJournalPutsBackEveryFileTheOperationChanged) {
   ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
   EXPECT_TRUE(undone);
   for (const auto& [path, bytes] : original)
-    if (path != home.File("outside.dat")) EXPECT_EQ(ReadBytes(path), bytes) << path;
+    if (path != home.File("outside.dat")) { EXPECT_EQ(ReadBytes(path), bytes) << path; }
   EXPECT_FALSE(fs::exists(base + "/info/made.dat"));
   // A file of no collection is not journaled: it keeps what was written.
   EXPECT_EQ(ReadBytes(home.File("outside.dat")), "newside");

@@ -29,7 +29,7 @@ TEST(TextSearch, FindStringInText) {
     SCOPED_TRACE(c.search + " in " + c.text);
     EXPECT_EQ(FindStringInText(c.search, c.text, c.options), c.position);
     // The quick test of a scan never passes over a hit.
-    if (c.position > 0) EXPECT_TRUE(MayContainFolded(c.text, FoldSearchText(c.search)));
+    if (c.position > 0) { EXPECT_TRUE(MayContainFolded(c.text, FoldSearchText(c.search))); }
   }
   EXPECT_FALSE(MayContainFolded("concatenate", FoldSearchText("dog")));
   EXPECT_FALSE(MayContainFolded("ca", FoldSearchText("cat")));

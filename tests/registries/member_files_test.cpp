@@ -454,7 +454,7 @@ TEST_F(MemberFiles, BitmapsAreCompressedToJpegOnImportAsTheUserChooses) {
     EXPECT_TRUE(FileFound(bitmap)) << c.name;
     const bool keptOwnJpeg = c.jpegBeside && c.conversions == 0;
     EXPECT_EQ(FileFound(jpeg), keptOwnJpeg) << c.name;
-    if (keptOwnJpeg) EXPECT_EQ(ReadTextFile(jpeg), "\xFF\xD8\xFF mine") << c.name;
+    if (keptOwnJpeg) { EXPECT_EQ(ReadTextFile(jpeg), "\xFF\xD8\xFF mine") << c.name; }
     EXPECT_TRUE(boxes.answers.empty()) << c.name;
   }
   // Other pictures and other registries are never converted.

@@ -129,7 +129,7 @@ TEST_F(PostponeTest, ADamagedFileFallsBackToTheDefaultsAndLosesNothingElse) {
     TPostponeData d;
     LoadPostponeData(db, d, 1, c.name);
     EXPECT_EQ(!boxes.shown.empty(), c.reported) << c.name;
-    if (c.reported) EXPECT_EQ(boxes.LastText(), "Error loading postpone settings from postpone.ini");
+    if (c.reported) { EXPECT_EQ(boxes.LastText(), "Error loading postpone settings from postpone.ini"); }
     EXPECT_EQ(d.ItemDelay, c.itemDelay) << c.name;
     EXPECT_EQ(d.TopicDelay, c.topicDelay) << c.name;
     EXPECT_EQ(d.ItemMaxInterval, c.itemMax) << c.name;

@@ -149,7 +149,7 @@ TEST_F(WorkloadTablesTest, DaysBeforeTheCollectionAndBlankRows) {
   EXPECT_EQ(grid.Text(2, kAverageRow), "0");
   // A month wholly beyond the file: every day "-", all of them counted.
   FillDailyPanel(db, grid, 1, 4, 2024, wtWorkload, "c");
-  for (const std::string& v : Values()) if (!v.empty() && v != " ") EXPECT_EQ(v, "-");
+  for (const std::string& v : Values()) if (!v.empty() && v != " ") { EXPECT_EQ(v, "-"); }
   EXPECT_EQ(grid.Text(2, kAverageRow), "0");
 }
 

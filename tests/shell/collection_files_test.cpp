@@ -368,7 +368,7 @@ TEST_F(CollectionFilesTest, ATransferCancelledPartWayLeavesTheDestinationAsItWas
     }
     // A file the import made is at most left empty.
     for (const auto& [name, bytes] : after)
-      if (!before.count(name) && name.find("temp") == std::string::npos) EXPECT_EQ(bytes, "") << name;
+      if (!before.count(name) && name.find("temp") == std::string::npos) { EXPECT_EQ(bytes, "") << name; }
     Open("Source");
     EXPECT_EQ(db().GetElementCount(), sourceCount);
     EXPECT_EQ(db().GetTitleText(sourceCount), u"Item 39");

@@ -117,7 +117,7 @@ TEST_F(CollectionRepairTest, DamageFoundAtTheOpenIsRepairedOnlyWhenTheUserAgrees
     return RecoverCollection(shell);
   };
   InstallView([&](int) {
-    if (!InterruptedRepairBackup(base).empty()) EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader);
+    if (!InterruptedRepairBackup(base).empty()) { EXPECT_EQ(ReadBytes(copy + ".Kno"), damagedHeader); }
     return false;
   });
   for (const int answer : {idNo, idYes}) {

@@ -101,11 +101,11 @@ TEST_F(WindowLayoutsTest, ASavedLayoutComesBackToThePixel) {
   // maximized window keeps only its state (its bounds are stored while it is normal).
   for (const auto& [key, place] : windows) {
     EXPECT_EQ(w.windows[key].state, place.state) << key;
-    if (place.state == 0) EXPECT_EQ(w.windows[key].rect, place.rect) << key;
+    if (place.state == 0) { EXPECT_EQ(w.windows[key].rect, place.rect) << key; }
   }
   for (const auto& [name, bar] : toolbars) {
     EXPECT_EQ(w.toolbars[name].docked, bar.docked) << name;
-    if (!bar.docked) EXPECT_EQ(w.toolbars[name].rect, bar.rect) << name;
+    if (!bar.docked) { EXPECT_EQ(w.toolbars[name].rect, bar.rect) << name; }
   }
   EXPECT_TRUE(w.background && w.dock && w.statusBar);
   EXPECT_EQ(w.active, "Time");

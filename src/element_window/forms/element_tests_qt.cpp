@@ -146,7 +146,7 @@ void InstallElementTests(TElWindForm& form) {
 void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
   TElWind& core = form.Core();
   const int count = core.ComponentData().ComponentCount();
-  const std::uint8_t type = n >= 1 && n <= count ? core.ComponentData().GetComponentType(n) : ctNone;
+  const std::uint8_t type = n >= 1 && n <= count ? core.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
   const bool full = AccessMode() == amFull;
   const bool marked = type == ctText || type == ctImage || type == ctHTML || type == ctRTF || type == ctOLE;
 

@@ -367,7 +367,7 @@ void TPlanDlg::CellClicked(int row, int column) {
 bool TPlanDlg::eventFilter(QObject* watched, QEvent* e) {
   if (watched == grid_ && e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
-    const bool editing = grid_->isPersistentEditorOpen(grid_->currentIndex()) || grid_->findChild<QLineEdit*>() && grid_->findChild<QLineEdit*>()->hasFocus();
+    const bool editing = grid_->isPersistentEditorOpen(grid_->currentIndex()) || (grid_->findChild<QLineEdit*>() && grid_->findChild<QLineEdit*>()->hasFocus());
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && !editing) {
       RunCommand([this] { plan_.DeleteActivity(); });
       return true;

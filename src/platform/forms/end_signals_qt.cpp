@@ -20,7 +20,9 @@ volatile sig_atomic_t gSignalsSeen = 0;
 // Only what is safe inside a handler: a counter, write(2), and for a second signal the
 // default action (which ends the process).
 void OnSignal(int signal) {
-  if (gSignalsSeen++ > 0) {
+  const sig_atomic_t seen = gSignalsSeen;
+  gSignalsSeen = seen + 1;
+  if (seen > 0) {
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     ::_exit(128 + signal);

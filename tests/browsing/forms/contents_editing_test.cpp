@@ -330,7 +330,8 @@ TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhen
   auto leave = [&] {
     elsewhere.show();
     elsewhere.activateWindow();
-    QTest::qWaitFor([&] { return !window->isActiveWindow(); }, 2000);
+    // The offscreen platform may keep the window active: the event below stands in then.
+    static_cast<void>(QTest::qWaitFor([&] { return !window->isActiveWindow(); }, 2000));
     QEvent deactivated(QEvent::ActivationChange);
     QCoreApplication::sendEvent(window.get(), &deactivated);
   };

@@ -113,7 +113,7 @@ TEST_F(TaskManagerTest, EnterInAnEditedCellMovesOnAndTheDescriptionFillsTheGrid)
     editor->setText(QString::fromLatin1(steps[i].second));
     QTest::keyClick(editor, Qt::Key_Return);
     // The commit and the move on are posted one after the other.
-    QTest::qWaitFor([&] { return grid->currentColumn() == next[i] && Editor(grid) != nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->currentColumn() == next[i] && Editor(grid) != nullptr; }, 2000));
     EXPECT_EQ(grid->currentColumn(), next[i]);
     EXPECT_NE(Editor(grid), nullptr) << "the next cell is edited";
   }
@@ -249,7 +249,7 @@ TEST_F(TaskManagerTest, FindHonoursMatchCaseAndWholeWordsAndF3RepeatsThem) {
     SCOPED_TRACE(c.text + std::string(c.matchCase ? " case" : "") + (c.wholeWords ? " words" : ""));
     manager->Grid()->setCurrentCell(-1, -1);
     EXPECT_EQ(manager->FindText(QString::fromLatin1(c.text), c.matchCase, c.wholeWords), c.expected != 0);
-    if (c.expected) EXPECT_EQ(manager->CurrentTask(), c.expected);
+    if (c.expected) { EXPECT_EQ(manager->CurrentTask(), c.expected); }
   }
   // F3 goes on with the same options: whole words, any case.
   manager->Grid()->setCurrentCell(-1, -1);

@@ -36,7 +36,7 @@ TStartDecision StartLater(const std::vector<std::string>& arguments) {
     decision = CheckSingleInstance(instance, arguments);
     done = true;
   });
-  QTest::qWaitFor([&] { return done.load(); }, 10000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
   later.join();
   return decision;
 }

@@ -101,7 +101,7 @@ TEST_F(WorkloadWindowsTest, CalendarOpensFromTheToolsMenuAndItsKey) {
   TWorkload* calendar = TWorkload::Instance();
   ASSERT_NE(calendar, nullptr);
   EXPECT_EQ(calendar->windowTitle(), QString("Workload"));
-  QTest::qWaitForWindowExposed(calendar);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(calendar));
   QApplication::processEvents();
   // The daily table shows today's schedule and the month's sum.
   QTableWidget* daily = calendar->DailyTable();

@@ -139,9 +139,10 @@ TEST_F(HtmlPictures, APictureGoesIntoAnEditedTextOnlyWhenTheUserSaysYes) {
     std::string temp;
     ASSERT_TRUE(GetTempFolder(db, temp));
     const std::string pasted = "pasted-" + std::to_string(element) + "-";
-    if (!c.inText)
+    if (!c.inText) {
       for (const auto& entry : fs::directory_iterator(temp))
         EXPECT_EQ(entry.path().filename().string().rfind(pasted, 0), std::string::npos) << entry.path();
+    }
     boxes.shown.clear();
   }
 }

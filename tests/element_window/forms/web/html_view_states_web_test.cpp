@@ -122,7 +122,7 @@ TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
     View(1)->SetHtmlEditing(c.editing);
     EXPECT_EQ(BodyStyle("borderTopStyle"), c.style);
     EXPECT_EQ(BodyStyle("borderBottomStyle"), "none");
-    if (c.color) EXPECT_EQ(BodyStyle("borderTopColor"), c.color);
+    if (c.color) { EXPECT_EQ(BodyStyle("borderTopColor"), c.color); }
   }
   // The border is the program's: it never reaches the stored text.
   const std::string whole = View(1)->HtmlText(true);

@@ -136,7 +136,7 @@ TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
   // Every row of the table is offered, but for the eleventh recent item, which only keeps
   // the list's last place.
   for (const TMenuItem& item : table)
-    if (!item.available) EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out";
+    if (!item.available) { EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out"; }
   EXPECT_GT(RunEveryMenuItem(program, {}), 150);
   // Every key of the menu bar's menus reaches its item through the element window. (The
   // two hidden menus' items ran from their menus above.)
