@@ -170,7 +170,7 @@ std::int32_t TBrowserGrid::ElementAt(int row) {
 std::string TBrowserGrid::TitleOf(int row) {
   const std::int32_t n = ElementAt(row);
   if (n <= 0) return {};
-  return WideToCp1252(db_.GetTitleText(n));
+  return WideToUtf8(db_.GetTitleText(n));
 }
 
 int TBrowserGrid::ImageIndex(int row) {

@@ -156,8 +156,8 @@ class TBrowserGrid {
 
   // ---- Title search ----
 
-  // The first row after (down) or before `fromRow` whose title holds the text under the
-  // options; 0 when none or cancelled. Every 40 rows a progress box polls for cancel.
+  // The first row after (down) or before `fromRow` whose title holds the UTF-8 text under
+  // the options (without match case, in any letter case of the full Unicode mapping); 0 when none or cancelled. Every 40 rows a progress box polls for cancel.
   int FindTitle(const std::string& text, int fromRow, TFindOptions options);
   // Marks every row whose title holds the text; the number marked (-1 when cancelled,
   // the marks then as they were).

@@ -24,6 +24,7 @@
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -201,7 +202,8 @@ bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::st
     if (registry == nullptr) throw std::runtime_error("No registry for the file");
     if (run.registries != nullptr) run.registries->Open(registry);
     TQuietRegistries quiet;
-    const std::int32_t member = AddObject(db, *registry, source, FileNameWithoutExtension(source), true, n);
+    // The member is counted once, by the component that takes it.
+    const std::int32_t member = AddObject(db, *registry, source, FileNameWithoutExtension(source), true, 0);
     if (!working.empty()) RemoveFile(working);
     std::string stored;
     const bool verified =
@@ -209,8 +211,8 @@ bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::st
 
     TComponentData data(db);
     TDisposeOnExit dispose(data);
-    data.SetElementNumber(n);
-    data.ResetParameters(true);
+    // The category that adding the element gave stays (it counts the element as a user).
+    StartNewElementData(data, n);
     data.SetAutoPlay(false);
     data.NewComponent(1, ctHTML);
     PlaceComponentPercent(data, 1, 1, 2, 24, 93);

@@ -26,6 +26,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -85,21 +86,24 @@ std::string Bytes(GMimeStream* stream) {
 
 struct TPartWalk {
   TMailMessage* mail;
+  int depth;  // enclosing messages around this one
 };
 
+constexpr int kMaxEnclosingDepth = 8;
+
+bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, int depth);
+
 void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
-  TMailMessage& mail = *static_cast<TPartWalk*>(user)->mail;
+  TPartWalk& walk = *static_cast<TPartWalk*>(user);
+  TMailMessage& mail = *walk.mail;
   if (GMIME_IS_MESSAGE_PART(part)) {
-    if (mail.attachments.size() >= kMaxAttachments) return;
+    // An enclosed message is a message: its header and text join the body.
     GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-    if (inner == nullptr) return;
-    char* text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
-    TMailAttachment a;
-    a.isMessage = true;
-    a.fileName = "message.msg";
-    a.bytes = Str(text);
-    g_free(text);
-    mail.attachments.push_back(std::move(a));
+    if (inner == nullptr || walk.depth >= kMaxEnclosingDepth) return;
+    TMailMessage enclosed;
+    std::string error;
+    FillMessage(inner, enclosed, error, walk.depth + 1);
+    mail.enclosedHtml += "<hr>" + MailHeaderHtml(enclosed) + "<p>" + MailBodyHtml(enclosed);
     return;
   }
   if (!GMIME_IS_PART(part)) return;
@@ -134,15 +138,19 @@ void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
   mail.attachments.push_back(std::move(a));
 }
 
-bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error) {
+// The mail's fields and parts; an enclosed message (depth > 0) without a readable sender
+// is taken with the sender "Unknown", a mail of the folder is not.
+bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, int depth) {
   InternetAddressMailbox* from = FirstMailbox(g_mime_message_get_from(message));
   if (from == nullptr || AddressOf(from).empty()) {
     error = "Sender name not readable";
-    return false;
+    if (depth == 0) return false;
+    mail.senderName = "Unknown";
+  } else {
+    mail.senderAddress = ToAnsi(AddressOf(from));
+    const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
+    mail.senderName = name.empty() ? mail.senderAddress : ToAnsi(name);
   }
-  mail.senderAddress = ToAnsi(AddressOf(from));
-  const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
-  mail.senderName = name.empty() ? mail.senderAddress : ToAnsi(name);
   mail.replyAddress = ToAnsi(AddressOf(FirstMailbox(g_mime_message_get_reply_to(message))));
   InternetAddressList* to = g_mime_message_get_to(message);
   if (to != nullptr) {
@@ -154,7 +162,7 @@ bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error) 
   mail.subject = ToAnsi(Str(g_mime_message_get_subject(message)));
   if (GDateTime* date = g_mime_message_get_date(message))
     mail.received = SystemTimeToDateTime(std::chrono::system_clock::from_time_t(g_date_time_to_unix(date)));
-  TPartWalk walk{&mail};
+  TPartWalk walk{&mail, depth};
   g_mime_message_foreach(message, TakePart, &walk);
   return true;
 }
@@ -213,7 +221,7 @@ bool ParseMailMessage(std::string_view bytes, TMailMessage& mail, std::string& e
     error = "No message found";
     return false;
   }
-  const bool ok = FillMessage(message, mail, error);
+  const bool ok = FillMessage(message, mail, error, 0);
   g_object_unref(message);
   return ok;
 }
@@ -403,7 +411,7 @@ std::string MailBodyHtml(const TMailMessage& mail) {
     }
   }
   for (std::size_t at; (at = body.find("<br><br>")) != std::string::npos;) body.replace(at, 8, "<br>");
-  return body;
+  return body + mail.enclosedHtml;
 }
 
 std::string MailTitle(const TMailMessage& mail) {
@@ -418,8 +426,8 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
     if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
     TComponentData data(db);
     TDisposeOnExit dispose(data);
-    data.SetElementNumber(n);
-    data.ResetParameters(true);
+    // The category that adding the element gave stays (it counts the element as a user).
+    StartNewElementData(data, n);
     data.NewComponent(1, ctHTML);
     PlaceComponentPercent(data, 1, 1, 2, 97, 93);
     std::string header = MailHeaderHtml(mail);
@@ -436,18 +444,18 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
       for (int k = 1; k <= count; ++k) {
         const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
         try {
-          std::string name = a.isMessage ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
-                                         : fs::path(a.fileName).filename().string();
+          std::string name = fs::path(a.fileName).filename().string();
           ValidFileName(name);
           std::string ext = ExtractExtension(name);
-                  const TRegistryKind kind = a.isMessage ? rkBinary : RegistryKindFromExtension(ext);
+          const TRegistryKind kind = RegistryKindFromExtension(ext);
           TRegistry* registry = db.GetRegistry(kind);
           if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
           const std::string file = temp + "/Mail Attachment (" + std::to_string(k) + ") " + name;
           std::string failure;
           if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
           TQuietRegistries quiet;
-          const std::int32_t member = AddObject(db, *registry, file, name, true, n);
+          // The member is counted once, by the component that takes it.
+          const std::int32_t member = AddObject(db, *registry, file, name, true, 0);
           RemoveFile(file);
           std::string stored;
           const std::string shown = "[" + WideToCp1252(ShortenString(Cp1252ToWide(name), 40)) + "]";
@@ -520,7 +528,7 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder) {
 int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
   if (folder.Count() > imported) {
     ReportWarning("Warning! Some mail NOT imported!\r\nEither newly arrived or unimportable\r\nMail imported: " +
-                  std::to_string(imported) + "\r\nMail in Outlook: " + std::to_string(folder.Count()) +
+                  std::to_string(imported) + "\r\nMail in the folder: " + std::to_string(folder.Count()) +
                   "\r\nPlease review and archive manually");
     return 0;
   }

@@ -21,7 +21,6 @@ class TDatabase;
 struct TMailAttachment {
   std::string fileName;  // as the message names it (8-bit)
   std::string bytes;     // decoded content
-  bool isMessage = false;  // an attached mail, stored as a message file
 };
 
 // One mail as the import uses it. Texts are Windows-1252 except the bodies, which are
@@ -37,6 +36,9 @@ struct TMailMessage {
   std::string plainBody;
   std::string htmlBody;
   std::vector<TMailAttachment> attachments;
+  // The messages the mail encloses (a digest's, a forwarded one), each as HTML: its
+  // header block and its body.
+  std::string enclosedHtml;
 };
 
 // Parses one message; false (with the reason) when the bytes give no message or its
@@ -89,7 +91,7 @@ std::string ListedSubject(const std::string& subject);
 // The header block of an imported mail.
 std::string MailHeaderHtml(const TMailMessage& mail);
 // The body: the HTML body trimmed without line breaks, else the plain body with CR as
-// "<br>"; "<br><br>" then becomes "<br>".
+// "<br>"; "<br><br>" then becomes "<br>". The enclosed messages follow it.
 std::string MailBodyHtml(const TMailMessage& mail);
 // The title: the sender (at most 20 characters), " (", the subject (at most 65), ")".
 std::string MailTitle(const TMailMessage& mail);

@@ -21,6 +21,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
@@ -175,11 +176,27 @@ bool LoadChosenLayout(TDatabase& db, std::int32_t templateMember, std::int32_t e
   return templateMember > 0 ? LoadTemplateLayout(db, templateMember, data) : LoadLayout(element, data);
 }
 
-void SetComponentText(TDatabase& db, TComponentData& data, int n, std::int32_t element, const std::string& text,
-                      bool utf8) {
+// The text read for component n: HTML goes into an HTML component as its document, the
+// member named by its plain text (as the element window stores an edited document);
+// another component, or a text without markup, takes the plain text with character
+// references turned into the letters they stand for. The component's user is counted
+// once, when it takes the member.
+void SetComponentText(TDatabase& db, TComponentData& data, int n, const std::string& text, bool utf8) {
   TRegistry* texts = db.GetRegistry(rkText);
   if (texts == nullptr || n < 1 || n > data.ComponentCount()) return;
-  const std::int32_t member = texts->FindOrAddText(utf8 ? Utf8ToWide(text) : Cp1252ToWide(text), element);
+  const std::string utf8Text = utf8 ? text : Cp1252ToUtf8(text);
+  const bool markup = HasHtmlMarkup(utf8Text);
+  std::int32_t member = 0;
+  if (markup && data.GetComponentType(n) == ctHTML) {
+    std::u16string name = TRegistry::TrimMemberText(Utf8ToWide(HtmlToTextUtf8(utf8Text)));
+    // A document without text (a picture only) is named by its code.
+    if (name.empty()) name = TRegistry::TrimMemberText(Utf8ToWide(utf8Text));
+    member = texts->AddText(name);
+    if (member > 0 && !WriteHTMLToMember(db, *texts, utf8Text, member)) return;
+  } else {
+    const std::string plain = markup ? HtmlToTextUtf8(utf8Text) : DecodeCharEntities(utf8Text, true);
+    member = texts->AddText(Utf8ToWide(plain));
+  }
   data.SetTextMember(n, member, false);
 }
 
@@ -205,6 +222,12 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
     texts.Normalize();
     TComponentData data(db);
     TDisposeOnExit dispose(data);
+    // The layout's components become the new item's: their members count it as a user,
+    // once; a text put in later replaces its component's member and moves the count.
+    const auto adopt = [&] {
+      data.SetElementNumber(n);
+      RegisterUsers(data);
+    };
     int question = choices.questionComponent;
     std::int32_t templateMember = 0;
     if (texts.count < 2) {
@@ -219,7 +242,8 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
       } else if (choices.qaChoice == 1) {
         templateMember = choices.qaTemplate;
       }
-      SetComponentText(db, data, answer, n, texts.answers[0], choices.utf8Texts);
+      adopt();
+      SetComponentText(db, data, answer, texts.answers[0], choices.utf8Texts);
     } else {
       const int count = texts.count;
       int choiceCount = 0;
@@ -231,16 +255,16 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const
       } else if (choices.mctChoice == 1) {
         templateMember = choices.mctTemplate;
       }
+      adopt();
       const int r = RandomSource().Random(count);
       std::swap(texts.answers[0], texts.answers[static_cast<std::size_t>(r)]);
       for (int i = 0; i < count; ++i) {
-        SetComponentText(db, data, question + 1 + i, n, texts.answers[static_cast<std::size_t>(i)], choices.utf8Texts);
+        SetComponentText(db, data, question + 1 + i, texts.answers[static_cast<std::size_t>(i)], choices.utf8Texts);
         data.SetMCTMark(question + 1 + i, kMctWrong);
       }
       data.SetMCTMark(question + 1 + r, kMctCorrect);
     }
-    SetComponentText(db, data, question, n, texts.question, choices.utf8Texts);
-    data.SetElementNumber(n);
+    SetComponentText(db, data, question, texts.question, choices.utf8Texts);
     data.SetModified();
     data.Save(n);
     if (templateMember > 0) db.SetTemplate(n, templateMember);

@@ -19,6 +19,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -93,7 +94,8 @@ class TPictureImport {
     TRegistry* images = run_.db.GetRegistry(rkImage);
     if (images == nullptr) return 0;
     TQuietRegistries quiet;
-    const std::int32_t member = AddObject(run_.db, *images, file, caption, true, data_.ElementNumber());
+    // The member is counted once, by the component that takes it.
+    const std::int32_t member = AddObject(run_.db, *images, file, caption, true, 0);
     RemoveFile(file);
     const int c = data_.ComponentCount() + 1;
     if (member <= 0 || !data_.NewComponent(c, ctImage)) return 0;
@@ -410,14 +412,15 @@ std::string LiveLinkHtml(const TWebDocument& doc) {
 }
 
 std::int32_t AddWebElement(TDatabase& db, std::int32_t parent, const std::string& html) {
-  // Memorized at once: the element never waits in the pending queue.
+  // Memorized at once with a first interval of one day: due tomorrow, its last repetition
+  // today; the element never waits in the pending queue.
   const std::int32_t n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
   if (n == 0) throw std::runtime_error("No element was added");
-  db.CommitElement(n, 0, false);
+  db.CommitElement(n, 1, false);
   TComponentData data(db);
   TDisposeOnExit dispose(data);
-  data.SetElementNumber(n);
-  data.ResetParameters(true);
+  // The category that adding the element gave stays (it counts the element as a user).
+  StartNewElementData(data, n);
   WriteHtmlComponent(data, html, 97);
   data.SetModified();
   data.Save(n);

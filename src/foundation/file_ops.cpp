@@ -995,11 +995,18 @@ void ReadEncodedLine(std::istream& file, std::uint8_t encoding, std::int32_t& by
   auto dropPrefix = [&](std::u16string_view mark) {
     if (line.compare(0, mark.size(), mark) == 0) line.erase(0, mark.size());
   };
+  // A line ends at CR LF, at CR alone or at LF alone.
   if (encoding == teAnsi || encoding == teUtf8) {
     for (int c; (c = file.get()) != std::char_traits<char>::eof();) {
       ++bytes;
-      if (c == 13) break;
-      if (c == 10) continue;
+      if (c == 10) break;
+      if (c == 13) {
+        if (file.peek() == 10) {
+          file.get();
+          ++bytes;
+        }
+        break;
+      }
       if (c == 2) line += u"\r\n";
       else line += Cp1252ToUnicode(static_cast<unsigned char>(c));
     }
@@ -1012,8 +1019,21 @@ void ReadEncodedLine(std::istream& file, std::uint8_t encoding, std::int32_t& by
       else ++bytes;
       const char16_t code = encoding == teUtf16LE ? static_cast<char16_t>(first | (second << 8))
                                                   : static_cast<char16_t>((first << 8) | second);
-      if (code == 13) break;
-      if (code == 10) continue;
+      if (code == 10) break;
+      if (code == 13) {
+        // A line feed right after the CR belongs to the same line end.
+        const std::istream::pos_type at = file.tellg();
+        const int a = file.get();
+        const int b = file.get();
+        const bool feed = encoding == teUtf16LE ? a == 10 && b == 0 : a == 0 && b == 10;
+        if (feed) {
+          bytes += 2;
+        } else {
+          file.clear();
+          file.seekg(at);
+        }
+        break;
+      }
       if (code == 2) line += u"\r\n";
       else line += code;
     }

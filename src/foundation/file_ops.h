@@ -192,7 +192,7 @@ bool TokenMismatch(const std::string& read, const std::string& expected);
 // te... of the file's byte-order mark; teAnsi when there is none.
 std::uint8_t DetectTextEncoding(const std::string& path);
 // Reads one line from an open (binary) stream in the encoding; `bytes` gets the bytes
-// consumed. Byte/code 2 stands for a line break inside the line.
+// consumed. A line ends at CR LF, CR or LF. Byte/code 2 stands for a line break inside the line.
 void ReadEncodedLine(std::istream& file, std::uint8_t encoding, std::int32_t& bytes, std::u16string& line);
 // The first line of a link file (a name containing ".lnk", any case); "" for other names.
 std::string ReadLinkedPath(const std::string& name);

@@ -129,7 +129,47 @@ bool WriteIfChanged(const std::string& path, const std::string& content, const s
   return WriteReplacing(path, content);
 }
 
+// The program's icon, named "quelvaron" by its launchers: a scalable picture in the
+// user's icon theme folder.
+std::string ProgramIcon() {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + kMimeMarker + "\n" +
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" viewBox=\"0 0 64 64\">\n"
+         "  <rect x=\"2\" y=\"2\" width=\"60\" height=\"60\" rx=\"12\" fill=\"#1f4e9c\"/>\n"
+         "  <circle cx=\"30\" cy=\"29\" r=\"16\" fill=\"none\" stroke=\"#ffdc00\" stroke-width=\"7\"/>\n"
+         "  <path d=\"M36 36 L50 52\" stroke=\"#ffdc00\" stroke-width=\"7\" stroke-linecap=\"round\"/>\n"
+         "</svg>\n";
+}
+
+// Writes the icon the launchers name, when it is missing or ours and changed.
+void InstallProgramIcon() { WriteIfChanged(ProgramIconPath(), ProgramIcon(), kMimeMarker); }
+
+// The value of XDG_DESKTOP_DIR in the user's "user-dirs.dirs" (as xdg-user-dir reads it:
+// a quoted path, "$HOME/" standing for the home folder); "" when it names none.
+std::string UserDirsDesktop(const std::string& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string file = (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+  const auto text = ReadWhole(file);
+  if (!text) return {};
+  std::istringstream in(*text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string key = "XDG_DESKTOP_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
+    value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME/", 0) == 0) value = home + value.substr(5);
+    else if (value == "$HOME") value = home;
+    // Only an absolute path counts; "$HOME" alone means the desktop is switched off.
+    if (value.empty() || value.front() != '/' || value == home) return {};
+    return value;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string ProgramIconPath() { return DataHome() + "/icons/hicolor/scalable/apps/quelvaron.svg"; }
 
 std::string ProgramExecutablePath() {
   std::error_code ec;
@@ -228,6 +268,7 @@ void RegisterAsDefaultProgram() {
       if (!ConfirmChangeDefaultProgram(registered)) program = registered;
     }
     WriteIfChanged(entryPath, DesktopEntry(program), kDesktopMarker);
+    InstallProgramIcon();
 
     const std::string mimePath = MimePackagePath();
     if (WriteIfChanged(mimePath, MimePackage(), kMimeMarker)) {
@@ -242,11 +283,16 @@ void RegisterAsDefaultProgram() {
 std::string DesktopFolder() {
   if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop && *desktop) return desktop;
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "") + "/Desktop";
+  const std::string homeFolder = home && *home ? home : "";
+  // The desktop's own (localized) name, as the user's folder settings give it.
+  const std::string named = UserDirsDesktop(homeFolder);
+  return named.empty() ? homeFolder + "/Desktop" : named;
 }
 
 std::string DesktopShortcutPath() { return DesktopFolder() + "/QV2006.desktop"; }
-std::string MenuShortcutPath() { return DataHome() + "/applications/Quelvaron.desktop"; }
+// The menu entry is the program's one desktop entry, the one start-up registers: the
+// menu never lists the program twice.
+std::string MenuShortcutPath() { return DesktopEntryPath(); }
 
 void InstallProgramShortcuts() {
   const std::string exe = ProgramExecutablePath();
@@ -258,6 +304,8 @@ void InstallProgramShortcuts() {
     if (c == '\\') pathValue += '\\';
     pathValue += c;
   }
+  // The launchers' icon first, so that they show it at once.
+  InstallProgramIcon();
   const std::string launcher = std::string("[Desktop Entry]\n") +
                                "Type=Application\n"
                                "Name=Quelvaron\n"
@@ -265,11 +313,11 @@ void InstallProgramShortcuts() {
                                "Exec=" + ExecArgument(exe) + "\n" +
                                "Path=" + pathValue + "\n" +
                                "Terminal=false\n";
-  for (const std::string& path : {DesktopShortcutPath(), MenuShortcutPath()}) {
-    if (!WriteReplacing(path, launcher)) throw std::runtime_error("Cannot write " + path);
-    // A launcher on the desktop starts only when it may be executed.
-    chmod(path.c_str(), 0755);
-  }
+  if (!WriteReplacing(DesktopShortcutPath(), launcher)) throw std::runtime_error("Cannot write " + DesktopShortcutPath());
+  // A launcher on the desktop starts only when it may be executed.
+  chmod(DesktopShortcutPath().c_str(), 0755);
+  // The menu's entry: the registered one, written for this executable.
+  if (!WriteReplacing(MenuShortcutPath(), DesktopEntry(exe))) throw std::runtime_error("Cannot write " + MenuShortcutPath());
 }
 
 }  // namespace qv

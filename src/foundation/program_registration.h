@@ -40,10 +40,13 @@ void RegisterSleepLogProgram(const std::string& program);
 std::string SleepLogDesktopEntryPath();
 
 // The shortcuts of File : Installation : Install icons: a launcher "QV2006.desktop" on
-// the user's desktop ($XDG_DESKTOP_DIR, else ~/Desktop) and "Quelvaron.desktop" in the
-// user's menu of programs ($XDG_DATA_HOME/applications), both starting this executable
-// in its own folder. Missing folders are made; existing launchers are overwritten.
-// Throws when a launcher cannot be written.
+// the user's desktop ($XDG_DESKTOP_DIR, else the desktop folder of the user's
+// "user-dirs.dirs", else ~/Desktop) starting this executable in its own folder, and the
+// program's desktop entry (DesktopEntryPath, the one start-up registers) in the menu of
+// programs, written for this executable. Both name the icon "quelvaron", installed at
+// ProgramIconPath (also at start-up's registration). Missing folders are made; existing
+// launchers are overwritten. Throws when a launcher cannot be written.
+std::string ProgramIconPath();
 std::string DesktopFolder();
 std::string DesktopShortcutPath();
 std::string MenuShortcutPath();

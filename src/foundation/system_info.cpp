@@ -253,9 +253,9 @@ std::string SystemReport() {
     text += "User: " + GetUserNameText() + br;
     text += "Computer: " + GetComputerNameText() + br;
     text += "Memory Used: " + FormatByteSize(AllocatedMemory()) + br;
-    // The program's stored 8-bit texts are Windows-1252; the system's own texts use the
-    // locale's character set.
-    text += std::string("Text encoding: Windows-1252 (stored texts), ") + nl_langinfo(CODESET) + " (system)" + br;
+    // The program stores the texts of its registries (names, titles, component texts) and
+    // its paths in UTF-8; the system's own texts use the locale's character set.
+    text += std::string("Text encoding: UTF-8 (stored texts and paths), ") + nl_langinfo(CODESET) + " (system)" + br;
     const std::string fileSystem = FileSystemTypeOf(ExistingFolderOf(ProgramFolder()));
     if (!fileSystem.empty()) text += "File system: " + fileSystem + br;
     std::string host, address;

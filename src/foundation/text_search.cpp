@@ -10,29 +10,9 @@
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/reporting.h"
+#include "foundation/unicode_case.h"
 
 namespace qv {
-
-namespace {
-
-// The upper case of the 256 Windows-1252 codes.
-const std::array<unsigned char, 256>& UpperTable() {
-  static const std::array<unsigned char, 256> table = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
-    for (int c = 0xE0; c <= 0xFE; ++c)
-      if (c != 0xF7) t[c] = static_cast<unsigned char>(c - 32);
-    t[0x9A] = 0x8A;
-    t[0x9C] = 0x8C;
-    t[0x9E] = 0x8E;
-    t[0xFF] = 0x9F;
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
 
 bool IsWordCharacter(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -47,10 +27,11 @@ std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t s, std::int6
   const bool down = (options & frDown) != 0;
   const bool matchCase = (options & frMatchCase) != 0;
   const bool wholeWord = (options & frWholeWord) != 0;
-  const auto& up = UpperTable();
-  std::string folded(text);
-  if (!matchCase)
-    for (char& c : folded) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
+  // Without match case both sides are compared in their folded forms, which keep every
+  // position.
+  const std::string folded = matchCase ? std::string(text) : FoldUtf8Case(text);
+  const std::string foldedBuffer = matchCase ? std::string() : FoldUtf8Case(buffer);
+  const std::string_view compared = matchCase ? buffer : std::string_view(foldedBuffer);
   std::int64_t count = 0;
   int direction = 1;
   if (down) {
@@ -78,11 +59,8 @@ std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t s, std::int6
     }
     if (cand < 0 || cand + len > n) return -1;
     std::int64_t k = 0;
-    for (; k < len; ++k) {
-      unsigned char c = static_cast<unsigned char>(buffer[cand + k]);
-      if (!matchCase) c = up[c];
-      if (c != static_cast<unsigned char>(folded[k])) break;
-    }
+    for (; k < len; ++k)
+      if (compared[static_cast<std::size_t>(cand + k)] != folded[static_cast<std::size_t>(k)]) break;
     if (k == len && (!wholeWord || count == 0 || !isWord(cand + len))) return cand;
     cand += direction;
     --count;
@@ -104,62 +82,22 @@ std::uint16_t FindStringInText(std::string_view search, std::string_view text, T
   }
 }
 
-std::string FoldSearchText(std::string_view search) {
-  const auto& up = UpperTable();
-  std::string folded(search);
-  for (char& c : folded) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
-  return folded;
-}
+std::string FoldSearchText(std::string_view search) { return FoldUtf8Case(search); }
 
-TFoldedSearch::TFoldedSearch(std::string_view search) : folded_(FoldSearchText(search)) {
-  if (folded_.empty()) return;
-  const auto& up = UpperTable();
-  int count = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (up[static_cast<unsigned char>(b)] != static_cast<unsigned char>(folded_[0])) continue;
-    if (count < 2) first_[count] = static_cast<unsigned char>(b);
-    ++count;
-  }
-  variants_ = count <= 2 ? count : 0;
-}
+TFoldedSearch::TFoldedSearch(std::string_view search) : folded_(FoldSearchText(search)) {}
 
 bool TFoldedSearch::MayContain(std::string_view text) const {
-  if (variants_ == 0) return MayContainFolded(text, folded_);
+  if (folded_.empty()) return true;
   if (text.size() < folded_.size()) return false;
-  const auto& up = UpperTable();
-  const std::size_t last = text.size() - folded_.size();
-  const char* data = text.data();
-  // Each candidate start is the nearer of the two letters' next occurrences.
-  std::size_t from = 0;
-  while (from <= last) {
-    const std::size_t span = last - from + 1;
-    const void* a = std::memchr(data + from, first_[0], span);
-    const void* b = variants_ == 2 ? std::memchr(data + from, first_[1], span) : nullptr;
-    const char* hit = static_cast<const char*>(a);
-    if (!hit || (b && static_cast<const char*>(b) < hit)) hit = static_cast<const char*>(b);
-    if (!hit) return false;
-    const std::size_t p = static_cast<std::size_t>(hit - data);
-    std::size_t k = 1;
-    while (k < folded_.size() && up[static_cast<unsigned char>(text[p + k])] == static_cast<unsigned char>(folded_[k])) ++k;
-    if (k == folded_.size()) return true;
-    from = p + 1;
-  }
-  return false;
+  scratch_.assign(text);
+  FoldUtf8Case(scratch_.data(), scratch_.size());
+  return scratch_.find(folded_) != std::string::npos;
 }
 
 bool MayContainFolded(std::string_view text, std::string_view folded) {
   if (folded.empty()) return true;
   if (text.size() < folded.size()) return false;
-  const auto& up = UpperTable();
-  const auto first = static_cast<unsigned char>(folded[0]);
-  const std::size_t last = text.size() - folded.size();
-  for (std::size_t p = 0; p <= last; ++p) {
-    if (up[static_cast<unsigned char>(text[p])] != first) continue;
-    std::size_t k = 1;
-    while (k < folded.size() && up[static_cast<unsigned char>(text[p + k])] == static_cast<unsigned char>(folded[k])) ++k;
-    if (k == folded.size()) return true;
-  }
-  return false;
+  return FoldUtf8Case(text).find(folded) != std::string::npos;
 }
 
 bool FindTextInText(std::string_view text, std::string_view search, TFindOptions options, std::int64_t& selStart,
@@ -175,7 +113,12 @@ bool FindTextInText(std::string_view text, std::string_view search, TFindOptions
 bool OccursAt(std::u16string_view text, std::u16string_view find, TFindOptions options, std::size_t p) {
   if (find.empty() || p > text.size() || find.size() > text.size() - p) return false;
   const bool matchCase = (options & frMatchCase) != 0;
-  const auto fold = [](char16_t c) { return c < 256 ? static_cast<char16_t>(UpperTable()[c]) : c; };
+  // Letter by letter in UTF-16: a character of the basic plane becomes its capital.
+  const auto fold = [](char16_t c) {
+    if (c >= 0xD800 && c <= 0xDFFF) return c;
+    const char32_t up = UnicodeUpper(c);
+    return up <= 0xFFFF ? static_cast<char16_t>(up) : c;
+  };
   for (std::size_t k = 0; k < find.size(); ++k) {
     const char16_t a = text[p + k], b = find[k];
     if (matchCase ? a != b : fold(a) != fold(b)) return false;

@@ -25,13 +25,14 @@ std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t selStart, st
 // that a word at the very start counts as a whole word. A position beyond 65,535 is
 // reported ("Error searching for a string") and gives 0.
 std::uint16_t FindStringInText(std::string_view search, std::string_view text, TFindOptions options);
-// The search text in the letter case every search compares in (Windows-1252 upper case).
+// The search text in the letter case every search that ignores case compares in
+// (FoldUtf8Case: the full Unicode upper case, of the same length).
 std::string FoldSearchText(std::string_view search);
 // Whether the text holds the folded search text in any letter case: a quick test that
 // every hit of FindStringInText passes (whatever its options), for scans of many texts.
 bool MayContainFolded(std::string_view text, std::string_view folded);
-// The same test prepared once for a scan of many texts: the bytes that fold to the
-// search text's first letter are looked up with memchr.
+// The same test prepared once for a scan of many texts: the search text is folded once
+// and each text is folded into one reused buffer.
 class TFoldedSearch {
  public:
   explicit TFoldedSearch(std::string_view search);
@@ -39,8 +40,7 @@ class TFoldedSearch {
 
  private:
   std::string folded_;
-  int variants_ = 0;  // bytes folding to the first letter, when one or two
-  unsigned char first_[2] = {0, 0};
+  mutable std::string scratch_;
 };
 // The search of an edit control: from the selection (start, length) on; a hit becomes
 // the selection. False for an empty text or search text, or when nothing is found.

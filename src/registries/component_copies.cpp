@@ -171,6 +171,14 @@ void UnregisterComponentUsers(TComponentData& data, int n) {
     RemoveUser(field.kind, LoadLE<std::int32_t>(record + field.offset), data.ElementNumber());
 }
 
+void StartNewElementData(TComponentData& data, std::int32_t n) {
+  if (data.ComponentCount() > 0) data.DisposeComponents();
+  data.LoadElement(n);
+  if (data.ComponentCount() > 0) data.DisposeComponents();
+  data.SetElementNumber(n);
+  data.ResetParameters(false);
+}
+
 void RegisterUsers(TComponentData& data) {
   const std::int32_t element = data.ElementNumber();
   TElementParameters p = data.Parameters();

@@ -61,6 +61,10 @@ void UnregisterUsers(TComponentData& data);
 // The same for the members of component n.
 void RegisterComponentUsers(TComponentData& data, int n);
 void UnregisterComponentUsers(TComponentData& data, int n);
+// The data of a newly added element n, for an import to fill: the category, tasklist and
+// task that adding it gave (already counted as its uses) kept, no components, every other
+// parameter at its default.
+void StartNewElementData(TComponentData& data, std::int32_t n);
 
 // ---- Task, category, read point -------------------------------------------------------------------
 

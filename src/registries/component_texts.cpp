@@ -99,11 +99,12 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
     // The document is stored in the code page: characters it lacks go in as references.
     if (Cp1252ToWide(bytes) != text) bytes = WideToHtmlEntities(text);
     // The member is named by the document's plain text and holds the document as its file.
-    member = texts->FindOrAddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))), data.ElementNumber());
+    member = texts->AddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))));
     if (member > 0 && !WriteHTMLToMember(data.Collection(), *texts, bytes, member)) return;
   } else {
-    member = texts->FindOrAddText(text, data.ElementNumber());
+    member = texts->AddText(text);
   }
+  // The component counts its element as the member's user when it takes the member.
   data.SetTextMember(n, member, false);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "branch_fixture.h"
+#include "support/search_cases.h"
 #include "browsing/browser_grid.h"
 #include "collection/collection_days.h"
 #include "collection/element_filter.h"
@@ -242,6 +243,19 @@ TEST_F(BrowserGridTest, TheTitleSearchFindsRowsAndMarksThemAll) {
 
 namespace qv::test {
 namespace {
+
+// The browser's title search ignores case with the full Unicode mapping, letters beyond
+// the code page included.
+TEST_F(BrowserGridTest, TheTitleSearchFoldsLettersWithTheFullUnicodeMapping) {
+  for (const TCaseSearch& c : kCaseSearches) {
+    SCOPED_TRACE(std::string(c.search) + " in " + c.text);
+    db.SetTitleText(topic, Utf8ToWide(c.text));
+    auto grid = Grid();
+    const int row = grid->RowOf(topic);
+    EXPECT_EQ(grid->FindTitle(c.search, 0, frDown), c.found ? row : 0);
+    EXPECT_EQ(grid->FindAllTitles(c.search, frDown, "Elements"), c.found ? 1 : 0);
+  }
+}
 
 TEST_F(BrowserGridTest, SortingForReviewKeepsTheElementsAndWritesReviewSub) {
   auto grid = Grid();

@@ -15,6 +15,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
+#include "support/search_cases.h"
 
 namespace qv::test {
 namespace {
@@ -94,6 +95,20 @@ TEST_F(ElementSearchTest, SinglePhrasesFindTheElementsWhoseTextsHoldThem) {
   }
   SearchFor("missing", false, false);
   EXPECT_EQ(NoResultsMessage(), "\"missing\" not found");
+}
+
+// The find dialog's search with its default options (no match case, no whole words) on
+// the table of searches that ignore case: each text is an element's text, each search
+// finds exactly the element whose text holds it.
+TEST_F(ElementSearchTest, TheDefaultSearchFoldsLettersWithTheFullUnicodeMapping) {
+  std::vector<std::int32_t> elements;
+  for (const TCaseSearch& c : kCaseSearches) elements.push_back(AddWithText(u"Case", Utf8ToWide(c.text)));
+  for (std::size_t i = 0; i < std::size(kCaseSearches); ++i) {
+    const TCaseSearch& c = kCaseSearches[i];
+    SCOPED_TRACE(std::string(c.search) + " in " + c.text);
+    const Elements found = SearchFor(c.search, false, false);
+    EXPECT_EQ(std::find(found.begin(), found.end(), elements[i]) != found.end(), c.found);
+  }
 }
 
 TEST_F(ElementSearchTest, PhraseListsUniteMayPhrasesAndSiftByMustAndMustNot) {

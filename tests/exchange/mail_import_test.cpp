@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "exchange_collection.h"
+#include "support/registry_rebuild.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
@@ -121,10 +122,13 @@ TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarke
   EXPECT_EQ(mail.replyAddress, "replies@example.org");
   EXPECT_EQ(mail.firstRecipient, "bob@example.org");
   EXPECT_NE(mail.htmlBody.find("<b>version</b> caf&#233;"), std::string::npos) << mail.htmlBody;
-  ASSERT_EQ(mail.attachments.size(), 2u);
+  ASSERT_EQ(mail.attachments.size(), 1u);
   EXPECT_EQ(mail.attachments[0].bytes, std::string("\x89PNG\r\n\x1a\nPNG"));
-  EXPECT_TRUE(mail.attachments[1].isMessage);
-  EXPECT_NE(mail.attachments[1].bytes.find("inner body"), std::string::npos);
+  // The enclosed message is a message: its header and text follow the body.
+  EXPECT_NE(mail.enclosedHtml.find("<hr>"), std::string::npos) << mail.enclosedHtml;
+  EXPECT_NE(mail.enclosedHtml.find("inner@example.org"), std::string::npos) << mail.enclosedHtml;
+  EXPECT_NE(mail.enclosedHtml.find("<strong>forwarded</strong>"), std::string::npos) << mail.enclosedHtml;
+  EXPECT_NE(MailBodyHtml(mail).find("inner body"), std::string::npos);
 
   const std::string header = MailHeaderHtml(mail);
   EXPECT_NE(header.find("<b>From:</b> Alice &#193;vila [mailto:replies@example.org]<br>"), std::string::npos);
@@ -156,14 +160,15 @@ TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail)
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(first));
-  ASSERT_EQ(data.ComponentCount(), 3);
+  ASSERT_EQ(data.ComponentCount(), 2);
   EXPECT_EQ(data.GetComponentType(1), ctHTML);
   EXPECT_EQ(data.GetComponentType(2), ctImage);
-  EXPECT_EQ(data.GetComponentType(3), ctBinary);
   const std::string html = GetComponentHTML(data, 1);
-  // The attachment's name lost its folders; the attached mail is named after the element.
+  // The attachment's name lost its folders; the enclosed mail is text of the topic, not
+  // a file to run.
   EXPECT_NE(html.find("[map.png]</a>"), std::string::npos) << html;
-  EXPECT_NE(html.find("[OLE-Mail-Item (" + std::to_string(first) + ").msg]</a>"), std::string::npos);
+  EXPECT_EQ(html.find(".msg"), std::string::npos) << html;
+  EXPECT_NE(html.find("inner body"), std::string::npos) << html;
   EXPECT_NE(html.find("QuelvaronSlotFile=("), std::string::npos);
   EXPECT_NE(html.find("<p><p>HTML <b>version</b>"), std::string::npos);
   EXPECT_FALSE(FileFound(c.home.File("map.png")));
@@ -172,7 +177,10 @@ TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail)
   TMailFolder archive(c.home.File("mail/Archive"));
   EXPECT_EQ(ArchiveAllMail(folder, archive, 4), 0);
   EXPECT_NE(c.boxes.LastText().find("Warning! Some mail NOT imported!"), std::string::npos);
+  EXPECT_NE(c.boxes.LastText().find("\r\nMail in the folder: 5\r\n"), std::string::npos) << c.boxes.LastText();
   EXPECT_EQ(folder.Count(), 5);
+  // Every text, picture and category the import used is counted once per user.
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
 TEST_F(MailImportTest, MovingMailsRewritesBothMailboxesWhole) {

@@ -24,6 +24,7 @@
 #include "support/fixed_sources.h"
 #include "support/qa_templates.h"
 #include "support/recording_boxes.h"
+#include "support/registry_rebuild.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -55,6 +56,11 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
       // A question at the end without an answer adds nothing.
       {"Q: q\r\nA: a\r\nQ: lonely\r\n", {{"q", "a"}}, {}},
       {"", {}, {}},
+      // Line feeds alone end lines as CR LF and CR alone do; an empty line between items
+      // counts as a line.
+      {"Q: lf\nA: only\n\nQ: two\nA: x\nstray\n", {{"lf", "only"}, {"two", "x"}}, {6}},
+      {"Q: cr\rA: only\r\rstray", {{"cr", "only"}}, {4}},
+      {"Q: mixed\r\nA: one\nA1: two\rstray", {{"mixed", "one", "two"}}, {4}},
   };
   for (const TReadCase& c : cases) {
     std::vector<TQASkippedLine> skipped;
@@ -88,6 +94,10 @@ TEST(QATextReader, EncodingsAndUtf8Decoding) {
   items = ReadQAText(utf16, true, nullptr);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].question, "&#233;\r\n");
+  // UTF-16 with line feeds alone.
+  items = ReadQAText(std::string("\xFF\xFEQ\0:\0 \0q\0\n\0A\0:\0 \0z\0\n\0", 22), true, nullptr);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].answers[0], "z\r\n");
   EXPECT_EQ(QATextLine("Q: ", "  two\r\nlines \r\n"), "Q: two\x02lines\r\n");
 }
 
@@ -305,6 +315,80 @@ TEST_F(QATextCollectionTest, ExportedItemsComeBackWithEveryTextBeyondAscii) {
   EXPECT_EQ(ImportQAText(db_, empty, TQAImportChoices{}), 0);
   EXPECT_EQ(db_.GetElementCount(), before);
   EXPECT_NE(boxes_.LastText().find("No questions with answers found"), std::string::npos) << boxes_.LastText();
+}
+
+// Items made as the element window makes them (HTML components whose members hold their
+// documents), exported with the export's defaults (HTML allowed) and imported again:
+// the HTML goes into HTML components as HTML, every member is named by its plain text
+// with the letters themselves, and the registries' use counts are what the components
+// make them.
+TEST_F(QATextCollectionTest, HtmlExportedWithDefaultsComesBackAsHtmlInEveryScript) {
+  TRegistry* texts = db_.GetRegistry(rkText);
+  struct TCase {
+    const char* question;  // the body of the question's document
+    const char* answer;
+    const char* plainQuestion;
+    const char* plainAnswer;
+  } const cases[] = {
+      {"&#321;&#243;d&#378; to miasto", "<b>d\u017awi\u0119k</b> i zdj\u0119cie", "\u0141\u00f3d\u017a to miasto",
+       "d\u017awi\u0119k i zdj\u0119cie"},
+      {"Die Stra\u00dfe", "&#220;bung &amp; <i>Fu\u00df</i>", "Die Stra\u00dfe", "\u00dcbung & Fu\u00df"},
+      {"\u03a3\u03bf\u03c6\u03af\u03b1", "&#963;&#959;&#966;&#943;&#945;", "\u03a3\u03bf\u03c6\u03af\u03b1",
+       "\u03c3\u03bf\u03c6\u03af\u03b1"},
+      {"\u041a\u0442\u043e \u044d\u0442\u043e?", "\u041c\u043e\u0441\u043a\u0432\u0430", "\u041a\u0442\u043e \u044d\u0442\u043e?",
+       "\u041c\u043e\u0441\u043a\u0432\u0430"},
+      {"\u3042\u308a\u304c\u3068\u3046", "&#26481;&#20140;", "\u3042\u308a\u304c\u3068\u3046", "\u6771\u4eac"},
+  };
+  const auto store = [&](const std::string& body, const std::string& plain) {
+    const std::int32_t member = texts->AddText(Utf8ToWide(plain));
+    EXPECT_TRUE(WriteHTMLToMember(db_, *texts, "<html><head></head><body>" + body + "</body></html>", member));
+    return member;
+  };
+  TQueue list;
+  for (const TCase& c : cases) {
+    const std::int32_t n = db_.AddElement(0, 1, etItem, 0);
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    SetStandardLayout(data, 13);
+    data.SetElementNumber(n);
+    data.SetTextMember(1, store(c.question, c.plainQuestion), false);
+    data.SetTextMember(2, store(c.answer, c.plainAnswer), false);
+    data.SetModified();
+    data.Save(n);
+    db_.SetTitleText(n, Utf8ToWide(c.plainQuestion));
+    list.AddElement(n, false);
+  }
+  EXPECT_EQ(test::RegistryRebuildFindings(db_), "");
+  texts = db_.GetRegistry(rkText);
+
+  const std::string file = home_.File("export_qa.txt");
+  ASSERT_TRUE(ExportQA(db_, list, 0, true, false, false, file));
+  const std::int32_t before = db_.GetElementCount();
+  ASSERT_EQ(ImportQAText(db_, file, TQAImportChoices{}), 5) << test::ReadBytes(file);
+  const std::vector<std::int32_t> items = NewItems(before);
+  ASSERT_EQ(items.size(), 5u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.plainQuestion);
+    EXPECT_EQ(WideToUtf8(db_.GetTitleText(items[i])), c.plainQuestion);
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(items[i]));
+    ASSERT_EQ(data.ComponentCount(), 2);
+    for (int k = 1; k <= 2; ++k) {
+      const std::string plain = k == 1 ? c.plainQuestion : c.plainAnswer;
+      std::int32_t member = data.GetTextMember(k);
+      EXPECT_EQ(data.GetComponentType(k), ctHTML);
+      EXPECT_EQ(texts->GetMemberFormat(member), mfHtml) << k;
+      // The member's name is the text as it reads, and its document shows the same.
+      EXPECT_EQ(WideToUtf8(texts->GetMemberText(member)), plain) << k;
+      const std::string html = GetTextMemberHTML(db_, member);
+      EXPECT_EQ(HtmlToTextUtf8(html), plain) << html;
+      EXPECT_EQ(html.find("&lt;"), std::string::npos) << html;
+    }
+  }
+  // Read back into the same members: the counts are the users' and nothing else.
+  EXPECT_EQ(test::RegistryRebuildFindings(db_), "");
 }
 
 }  // namespace

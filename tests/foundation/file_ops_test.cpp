@@ -426,10 +426,13 @@ TEST_F(FileOps, EncodedLines) {
   const Case cases[] = {
       {std::string("\xFF\xFE" "A\0\r\0B\0", 8), teUtf16LE, u"A", 6},
       {std::string("\xFE\xFF\0A\0\r", 6), teUtf16BE, u"A", 6},
-      {std::string("\0A\0\n\0B\0\x02\0C", 10), teUtf16BE, u"AB\r\nC", 10},
-      {"x\ny\x02z\xE9\rrest", teAnsi, u"xy\r\nz\u00E9", 7},
-      {"\xEF\xBB\xBFhi\r\n", teUtf8, u"hi", 6},
-      {"\xEF\xBB\xBFhi\r\n", teAnsi, u"\u00EF\u00BB\u00BFhi", 6},
+      {std::string("\0A\0\x02\0C\0\n\0B", 10), teUtf16BE, u"A\r\nC", 8},  // LF alone ends a line
+      {std::string("A\0\r\0\n\0B\0", 8), teUtf16LE, u"A", 6},           // CR LF: one line end
+      {"y\x02z\xE9\rrest", teAnsi, u"y\r\nz\u00E9", 5},
+      {"x\ny", teAnsi, u"x", 2},
+      {"\n", teAnsi, u"", 1},
+      {"\xEF\xBB\xBFhi\r\n", teUtf8, u"hi", 7},
+      {"\xEF\xBB\xBFhi\r\n", teAnsi, u"\u00EF\u00BB\u00BFhi", 7},
       {std::string("A", 1), teUtf16LE, u"A", 1},  // an odd last byte
       {"abc\rdef", 9, u"", 7},                   // unknown encoding: consumed, nothing kept
   };
@@ -533,7 +536,9 @@ TEST_F(FileOps, DesktopOpensDocumentsAndAsksBeforeAnythingElse) {
   EXPECT_EQ(boxes.LastText(), "File not found: " + P("missing.txt"));
   desktop.openCode = kShellNoAssociation;
   EXPECT_EQ(ShellOpenFile(P("notes.txt")), 31);
-  EXPECT_EQ(boxes.LastText(), "No association: " + P("notes.txt"));
+  // No program for the file: said in a user's words, once, with the file.
+  EXPECT_EQ(boxes.LastText().rfind("No program on this computer is set up to open this:\r\n" + P("notes.txt") + "\r\n", 0), 0u)
+      << boxes.LastText();
   EXPECT_EQ(boxes.shown.size(), 2u);
 }
 

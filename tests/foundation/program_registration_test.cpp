@@ -91,6 +91,46 @@ TEST_F(ProgramRegistrationTest, WritesTheEntryAndTypeOnceAndOnlyWhenChanged) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Install icons: the desktop launcher goes to the desktop folder the user's folder
+// settings name (a localized one), the menu keeps one entry for the program (the one
+// start-up registers), and the icon both name is installed.
+TEST_F(ProgramRegistrationTest, InstalledIconsUseTheLocalizedDesktopOneMenuEntryAndAnInstalledIcon) {
+  const std::string homeFolder = home.Path().string();
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", homeFolder.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_DESKTOP_DIR");
+  fs::create_directories(home.Path() / ".config");
+  test::WriteBytes(homeFolder + "/.config/user-dirs.dirs",
+                   "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                   "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  EXPECT_EQ(DesktopFolder(), homeFolder + "/Schreibtisch");
+
+  RegisterAsDefaultProgram();
+  InstallProgramShortcuts();
+  EXPECT_TRUE(fs::is_regular_file(homeFolder + "/Schreibtisch/QV2006.desktop"));
+  EXPECT_EQ(MenuShortcutPath(), DesktopEntryPath());
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(fs::path(DesktopEntryPath()).parent_path()))
+    if (test::ReadBytes(e.path().string()).find("Name=Quelvaron\n") != std::string::npos) entries.push_back(e.path());
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_EQ(ExecProgramOfDesktopEntry(test::ReadBytes(DesktopEntryPath())), ProgramExecutablePath());
+  const std::string icon = test::ReadBytes(ProgramIconPath());
+  EXPECT_NE(icon.find("<svg"), std::string::npos);
+  EXPECT_EQ(ProgramIconPath(), (home.Path() / "data/icons/hicolor/scalable/apps/quelvaron.svg").string());
+  for (const std::string& launcher : {homeFolder + "/Schreibtisch/QV2006.desktop", DesktopEntryPath()})
+    EXPECT_NE(test::ReadBytes(launcher).find("\nIcon=quelvaron\n"), std::string::npos) << launcher;
+
+  // Without a desktop in the settings: ~/Desktop.
+  test::WriteBytes(homeFolder + "/.config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+  EXPECT_EQ(DesktopFolder(), homeFolder + "/Desktop");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
+
 TEST_F(ProgramRegistrationTest, FilesThatAreNotOursAreLeftAlone) {
   fs::create_directories(fs::path(DesktopEntryPath()).parent_path());
   fs::create_directories(fs::path(MimePackagePath()).parent_path());

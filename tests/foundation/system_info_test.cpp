@@ -72,7 +72,7 @@ TEST_F(SystemInfoTest, SystemReportLinesAndLanguagesOnlyForNewerBrowsers) {
   EXPECT_NE(report.find("\r\nUser: " + GetUserNameText() + "\r\nComputer: " + GetComputerNameText() + "\r\n"),
             std::string::npos);
   EXPECT_NE(report.find("\r\nMemory Used: "), std::string::npos);
-  EXPECT_NE(report.find("\r\nText encoding: Windows-1252 (stored texts), "), std::string::npos);
+  EXPECT_NE(report.find("\r\nText encoding: UTF-8 (stored texts and paths), "), std::string::npos);
   EXPECT_FALSE(FileSystemTypeOf(home.Path().string()).empty());
   EXPECT_NE(report.find("\r\nFile system: " + FileSystemTypeOf(home.Path().string()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(report.ends_with("Network installed") || report.ends_with("Network not installed"));

@@ -4,6 +4,7 @@
 
 #include "foundation/file_ops.h"
 #include "support/recording_boxes.h"
+#include "support/search_cases.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -34,6 +35,32 @@ TEST(TextSearch, FindStringInText) {
   EXPECT_FALSE(MayContainFolded("concatenate", FoldSearchText("dog")));
   EXPECT_FALSE(MayContainFolded("ca", FoldSearchText("cat")));
   EXPECT_TRUE(MayContainFolded("un CAF\xC9", FoldSearchText("caf\xE9")));
+}
+
+// Every search that ignores case, in UTF-8 texts: the text found, its place the one the
+// search gives (the folding keeps every position), the quick tests of scans agreeing,
+// and the edit control's search selecting the letters found.
+TEST(TextSearch, IgnoringCaseFoldsWithTheFullUnicodeMapping) {
+  for (const test::TCaseSearch& c : test::kCaseSearches) {
+    SCOPED_TRACE(std::string(c.search) + " in " + c.text);
+    const std::string text = std::string("x ") + c.text;
+    EXPECT_EQ(FindStringInText(c.search, text, frDown) > 0, c.found);
+    EXPECT_EQ(MayContainFolded(text, FoldSearchText(c.search)), c.found);
+    EXPECT_EQ(TFoldedSearch(c.search).MayContain(text), c.found);
+    std::int64_t start = 0, length = 0;
+    EXPECT_EQ(FindTextInText(text, c.search, frDown, start, length), c.found);
+    if (c.found) {
+      const std::string hit = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+      EXPECT_EQ(FoldSearchText(hit), FoldSearchText(c.search));
+    }
+    // Match case finds only the same letters.
+    EXPECT_EQ(FindStringInText(c.search, text, frDown | frMatchCase) > 0, text.find(c.search) != std::string::npos);
+  }
+  // The letter-by-letter search of the replace commands: capitals beyond Latin-1.
+  EXPECT_EQ(FindAllInText(u"łódź ŁÓDŹ", u"Łódź", 0),
+            (std::vector<std::size_t>{0, 5}));
+  EXPECT_EQ(FindAllInText(u"σοφίας", u"ΣΟΦΊΑΣ", 0),
+            (std::vector<std::size_t>{0}));
 }
 
 // The prepared quick test answers as the plain one: letters in either case, accented

@@ -9,6 +9,7 @@
 #include "registries/member_commands.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
+#include "support/search_cases.h"
 
 namespace qv {
 namespace {
@@ -81,6 +82,28 @@ TEST_F(MemberCommands, ReplaceAllReachesAMemberThatMovedIntoTheIndexJustLeft) {
   EXPECT_EQ(texts->GetMemberShortText(first), "x a");
   EXPECT_EQ(texts->GetMemberShortText(second), "x b");
   EXPECT_EQ(boxes.LastText(), "2 substitutions done");
+}
+
+// The registry's search ignores case with the full Unicode mapping: each search of the
+// table reaches the member holding its text exactly when the table says so, and its
+// selection into a subset agrees.
+TEST_F(MemberCommands, SearchesIgnoringCaseFoldWithTheFullUnicodeMapping) {
+  for (const test::TCaseSearch& c : test::kCaseSearches) texts->AddText(Utf8ToWide(c.text));
+  for (const test::TCaseSearch& c : test::kCaseSearches) {
+    SCOPED_TRACE(std::string(c.search) + " in " + c.text);
+    bool reached = false;
+    int hits = 0;
+    for (std::int32_t i = FindNextMember(*texts, c.search, frDown, 0, true); i > 0;
+         i = FindNextMember(*texts, c.search, frDown, i, true)) {
+      ++hits;
+      std::int32_t member = texts->GetSubsetMember(i);
+      if (texts->GetMemberText(member) == Utf8ToWide(c.text)) reached = true;
+    }
+    EXPECT_EQ(reached, c.found);
+    texts->SetSubset(0);
+    EXPECT_EQ(SelectContaining(*texts, c.search, frDown, 1), hits);
+    texts->SetSubset(0);
+  }
 }
 
 }  // namespace

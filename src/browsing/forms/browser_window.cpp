@@ -423,6 +423,21 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   busy_ = false;
   UpdateCaption();
   RefreshBrowser(2);
+  FitColumns();
+}
+
+void TBrowser::FitColumns() {
+  if (Settings().level < 2) return;
+  // Every shown column at least as wide as its header and the cells it shows (dates,
+  // counts); the title column is left as the user set it.
+  QHeaderView* header = table_->horizontalHeader();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (table_->isColumnHidden(c) || model_->Header(c) == "Title") continue;
+    const int width = table_->columnWidth(c);
+    table_->resizeColumnToContents(c);
+    const int wanted = std::max(header->sectionSizeHint(c), table_->columnWidth(c));
+    table_->setColumnWidth(c, std::max(width, wanted));
+  }
 }
 
 void TBrowser::UpdateCaption() {
@@ -673,9 +688,8 @@ void TBrowser::Find() {
   if (s.searchDown) options |= frDown;
   if (s.caseSensitive) options |= frMatchCase;
   if (s.matchWords) options |= frWholeWord;
-  // The search text is UTF-8; the titles are compared in the program's code page.
-  const std::string wanted = Utf8ToCp1252(text);
-  const int row = grid_->FindTitle(wanted, CurrentRow(), options);
+  // The search text and the titles are compared in UTF-8, every letter kept.
+  const int row = grid_->FindTitle(text, CurrentRow(), options);
   if (row > 0) SetCurrentRow(row);
   else MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + text + "\"");
 }
@@ -686,8 +700,7 @@ void TBrowser::FindAll() {
   TFindOptions options = frDown;
   if (s.caseSensitive) options |= frMatchCase;
   if (s.matchWords) options |= frWholeWord;
-  const std::string wanted = Utf8ToCp1252(s.searchText);
-  const int found = grid_->FindAllTitles(wanted, options, ScreenTextFromQString(windowTitle()));
+  const int found = grid_->FindAllTitles(s.searchText, options, ScreenTextFromQString(windowTitle()));
   model_->Reset();
   if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + s.searchText + "\"");
   if (found > 0) OpenChild(bkSubset);

@@ -16,8 +16,10 @@
 #include "exchange/forms/element_clipboard_qt.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/unicode_case.h"
 #include "registries/category_registry.h"
 
 namespace qv {
@@ -25,13 +27,15 @@ namespace qv {
 bool TContents::FindNextTitle(const std::u16string& text, bool down) {
   try {
     if (text.empty()) return false;
-    const QString wanted = QString::fromStdU16String(text);
+    // Titles and the text compared in the folding every search that ignores case uses.
+    const std::string wanted = FoldUtf8Case(WideToUtf8(text));
     QModelIndex start = view_->currentIndex();
     if (!start.isValid()) start = model_->index(0, 0);
     // The walk goes through the expanded nodes only, as the tree shows them.
     for (QModelIndex index = down ? view_->indexBelow(start) : view_->indexAbove(start); index.isValid();
          index = down ? view_->indexBelow(index) : view_->indexAbove(index)) {
-      if (!model_->data(index, Qt::DisplayRole).toString().contains(wanted, Qt::CaseInsensitive)) continue;
+      const std::string title = ScreenTextFromQString(model_->data(index, Qt::DisplayRole).toString());
+      if (FoldUtf8Case(title).find(wanted) == std::string::npos) continue;
       view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
       view_->scrollTo(index);
       view_->setFocus();

@@ -17,6 +17,7 @@
 #include "browsing/element_search.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -73,10 +74,13 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
 
   lists_ = new QFrame(this);
   auto* lists = new QVBoxLayout(lists_);
+  // Each caption's marked letter (Alt+A, Alt+O, Alt+N) goes to its list.
   auto addList = [this, lists](const char* name, const char* caption) {
-    lists->addWidget(new QLabel(caption, lists_));
+    auto* label = new QLabel(caption, lists_);
+    lists->addWidget(label);
     auto* edit = new QPlainTextEdit(lists_);
     edit->setObjectName(name);
+    label->setBuddy(edit);
     lists->addWidget(edit);
     return edit;
   };
@@ -129,11 +133,8 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
     definitions_->showPopup();
   });
   key("Alt+T", [this] { findText_->setFocus(); });
-  key("Alt+A", [this] { must_->setFocus(); });
-  key("Alt+O", [this] { may_->setFocus(); });
-  key("Alt+N", [this] { mustNot_->setFocus(); });
-  // Alt+X (the label's buddy) and Alt+C (the check box's own letter) need no key of
-  // their own: two holders of a key in one window leave it dead.
+  // Alt+X, Alt+A, Alt+O, Alt+N (the labels' buddies) and Alt+C (the check box's own
+  // letter) need no key of their own: two holders of a key in one window leave it dead.
   SetLongForm(false);
 }
 
@@ -162,6 +163,7 @@ void TFindDlg::Open() {
   findText_->selectAll();
   findText_->setFocus();
   show();
+  KeepOnScreen(this);
   raise();
   activateWindow();
 }
@@ -177,6 +179,8 @@ void TFindDlg::SetLongForm(bool on) {
     findText_->setFocus();
   }
   adjustSize();
+  // The longer form grows downwards: it stays whole on the screen.
+  if (isVisible()) KeepOnScreen(this);
 }
 
 void TFindDlg::ShowState() {

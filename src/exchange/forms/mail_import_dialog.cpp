@@ -4,6 +4,7 @@
 #include <functional>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,8 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
 
 namespace qv {
 
@@ -52,12 +55,13 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
   if (parent != nullptr) setFont(parent->font());
   auto* layout = new QVBoxLayout(this);
   auto* folders = new QGridLayout;
+  // A folder (or mailbox file) path may be typed: Enter opens it.
   importFolder_ = new QLineEdit(this);
   importFolder_->setObjectName(QStringLiteral("ImportFolder"));
-  importFolder_->setReadOnly(true);
+  importFolder_->installEventFilter(this);
   archiveFolder_ = new QLineEdit(this);
   archiveFolder_->setObjectName(QStringLiteral("ArchiveFolder"));
-  archiveFolder_->setReadOnly(true);
+  archiveFolder_->installEventFilter(this);
   auto* pickInbox = Button(this, "PickInbox", "Pick Folder");
   auto* pickArchive = Button(this, "PickArchive", "Pick Archive");
   folders->addWidget(importFolder_, 0, 0);
@@ -118,12 +122,15 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
   connect(toArchive, &QPushButton::clicked, this, &TImportMailDlg::ToArchiveClick);
   connect(remove, &QPushButton::clicked, this, &TImportMailDlg::DeleteClick);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  chooseFolder = [](const std::string& start) { return ChooseExistingFile(start, "*.*", fkBinary); };
+  chooseFolder = [](const std::string& start) {
+    std::string folder = start;
+    return ChooseFolder(folder) ? folder : std::string();
+  };
 
   folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
   archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));
-  importFolder_->setText(PathToQString(folder_->Name()));
-  archiveFolder_->setText(PathToQString(archive_->Name()));
+  importFolder_->setText(PathToQString(folder_->Path()));
+  archiveFolder_->setText(PathToQString(archive_->Path()));
 }
 
 TImportMailDlg::~TImportMailDlg() = default;
@@ -140,11 +147,16 @@ void TImportMailDlg::LoadMailList() {
     for (int i = 0; i < folder_->Count(); ++i) {
       const TMailEntry& e = folder_->Entries()[static_cast<std::size_t>(i)];
       if (!e.readable) {
+        // Each unreadable mail is asked about once while the dialog is open, not again
+        // on every reload of the lists.
+        const std::string key = e.file + "@" + std::to_string(e.offset);
+        if (askedUnreadable_.count(key) != 0) continue;
         const int answer = MessageBoxes().MsgDialogYesNo("Error importing mail item #" + std::to_string(i + 1) +
                                                          "\r\n" + e.error + "\r\nSubject: " + e.subject +
                                                          "\r\nContinue?");
-        if (answer == idYes) continue;
-        break;
+        if (answer != idYes) break;
+        askedUnreadable_.insert(key);
+        continue;
       }
       auto* s = new QListWidgetItem(Q(e.sender), senders_);
       s->setData(Qt::UserRole, i + 1);
@@ -270,14 +282,39 @@ void TImportMailDlg::DeleteClick() {
 
 void TImportMailDlg::PickFolder(bool archive) {
   const std::string start = archive ? archive_->Path() : folder_->Path();
-  const std::string chosen = chooseFolder ? chooseFolder(start) : std::string();
-  if (chosen.empty()) return;
+  OpenFolder(archive, chooseFolder ? chooseFolder(start) : std::string());
+}
+
+bool TImportMailDlg::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == importFolder_ || watched == archiveFolder_) && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Enter in a folder field opens the typed folder; it is no Import All.
+      auto* field = static_cast<QLineEdit*>(watched);
+      OpenFolder(field == archiveFolder_, PathFromQString(field->text().trimmed()));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TImportMailDlg::OpenFolder(bool archive, const std::string& chosen) {
+  if (chosen.empty()) {
+    // Nothing chosen: the field shows the folder in use.
+    importFolder_->setText(PathToQString(folder_->Path()));
+    archiveFolder_->setText(PathToQString(archive_->Path()));
+    return;
+  }
+  if (!FileFound(chosen) && !DirectoryFound(chosen)) {
+    ReportError("Mail folder not found:\r\n" + chosen);
+    return;
+  }
   if (archive) {
     archive_ = std::make_unique<TMailFolder>(chosen);
-    archiveFolder_->setText(PathToQString(archive_->Name()));
+    archiveFolder_->setText(PathToQString(archive_->Path()));
   } else {
     folder_ = std::make_unique<TMailFolder>(chosen);
-    importFolder_->setText(PathToQString(folder_->Name()));
+    importFolder_->setText(PathToQString(folder_->Path()));
   }
   SaveMailFolderPaths(db_, folder_->Path(), archive_->Path());
   if (!archive) LoadMailList();

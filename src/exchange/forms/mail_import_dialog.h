@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <set>
 
 class QLabel;
 class QLineEdit;
@@ -35,11 +36,15 @@ class TImportMailDlg final : public QDialog {
   void ToArchiveClick();
   void DeleteClick();
   void PickFolder(bool archive);
+  // Takes the chosen or typed path as the import folder (or the archive) and lists the
+  // import folder's mails; an empty path leaves everything as it is.
+  void OpenFolder(bool archive, const std::string& chosen);
   // The folder chooser (replaceable by tests): a mailbox file or a mail folder, "" when
   // cancelled.
   std::function<std::string(const std::string& start)> chooseFolder;
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   int SelectedIndex() const;
   void DropSelectedMail();
   void MoveSelected(TMailFolder& target);
@@ -47,6 +52,7 @@ class TImportMailDlg final : public QDialog {
   TDatabase& db_;
   std::unique_ptr<TMailFolder> folder_;
   std::unique_ptr<TMailFolder> archive_;
+  std::set<std::string> askedUnreadable_;  // unreadable mails asked about ("file@offset")
   QListWidget* senders_;
   QListWidget* subjects_;
   QLabel* from_;

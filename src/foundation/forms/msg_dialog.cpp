@@ -259,7 +259,11 @@ void TMsgDialog::MoveDefault(bool right) {
 void TMsgDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
-      if (escCloses_) reject();
+      // Esc answers as the box's Cancel does, else as its No.
+      if (!escCloses_) break;
+      if ((buttons_ & mbCancel) && cancel_->isVisible()) Close(2);
+      else if ((buttons_ & mbNo) && no_->isVisible()) Close(7);
+      else reject();
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -354,7 +358,7 @@ void MsgDialogInformationLink(const std::string& msg, const std::string& link) {
 int MsgDialogYesNo(const std::string& msg) {
   TMsgDialog box(Owner());
   box.SetMessage(msg);
-  return Run(box, {"Question", &kQuestionColor, TMsgDialog::mbYes | TMsgDialog::mbNo, "Yes", false});
+  return Run(box, {"Question", &kQuestionColor, TMsgDialog::mbYes | TMsgDialog::mbNo, "Yes", true});
 }
 
 int MsgDialogYesNoCancel(const std::string& msg) {

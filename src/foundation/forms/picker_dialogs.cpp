@@ -117,9 +117,12 @@ TChecksDlg::TChecksDlg(const std::string& message, const std::vector<std::string
   setObjectName(QStringLiteral("ChecksDlg"));
   setWindowTitle(QStringLiteral("Select"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(MessageLabel(message, this));
+  QLabel* label = MessageLabel(message, this);
+  layout->addWidget(label);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("CheckList"));
+  // A marked letter in the message takes the keyboard to the list, as a caption's does.
+  label->setBuddy(list_);
   for (std::size_t i = 0; i < captions_.size(); ++i) {
     auto* item = new QListWidgetItem(ToQString(captions_[i]), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -91,6 +92,24 @@ void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacem
 void SaveWindowPlacement(QWidget* form, const std::string& name) {
   if (!form) return;
   SaveWindowPlacement(name, {form->x(), form->y(), form->width(), form->height()}, WindowStateOf(form));
+}
+
+void KeepOnScreen(QWidget* form) {
+  if (!form) return;
+  const TWindowRect area = AvailableScreenRect(form);
+  const QRect frame = form->frameGeometry();
+  const QRect inner = form->geometry();
+  // The frame's share: what the desktop adds around the window's own area.
+  const int extraWidth = std::max(0, frame.width() - inner.width());
+  const int extraHeight = std::max(0, frame.height() - inner.height());
+  const int width = std::min(inner.width(), area.width - extraWidth);
+  const int height = std::min(inner.height(), area.height - extraHeight);
+  if (width != inner.width() || height != inner.height()) form->resize(width, height);
+  const int frameWidth = width + extraWidth;
+  const int frameHeight = height + extraHeight;
+  const int left = std::clamp(frame.left(), area.left, area.left + area.width - frameWidth);
+  const int top = std::clamp(frame.top(), area.top, area.top + area.height - frameHeight);
+  if (left != frame.left() || top != frame.top()) form->move(left, top);
 }
 
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {

@@ -28,6 +28,10 @@ void RestoreWindow(QWidget* form, const std::string& name);
 // Saves the window's bounds (while it is in the normal state) and its state.
 void SaveWindowPlacement(QWidget* form, const std::string& name);
 
+// Moves the window (shrinking it where it is larger) so that the whole of it, frame
+// included, lies within the screen area the desktop leaves for windows.
+void KeepOnScreen(QWidget* form);
+
 // Moves the window so that its bottom and right edges meet those of the reference.
 void AlignFormBottomRight(QWidget* form, const QWidget* reference);
 

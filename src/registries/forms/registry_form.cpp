@@ -36,6 +36,7 @@
 #include "foundation/desktop.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/file_ops.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
@@ -67,6 +68,23 @@ QString Q(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(
 std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
 bool Full() { return AccessMode() == amFull; }
+
+// Whether a member's name is an HTML document's code rather than a text.
+bool NamedByHtmlCode(const std::string& utf8) {
+  const std::string head = LowerCase(utf8.substr(0, 256));
+  return head.find("<html") != std::string::npos || head.find("<body") != std::string::npos ||
+         head.find("<!doctype") != std::string::npos;
+}
+
+// A member's name as one line for the list and the name box, every letter kept; a name
+// that is an HTML document's code shows the text the code makes.
+QString MemberLine(TRegistry& registry, std::int32_t member) {
+  std::int32_t m = member;
+  std::u16string text = registry.GetMemberText(m);
+  const std::string utf8 = WideToUtf8(text);
+  if (NamedByHtmlCode(utf8)) text = Utf8ToWide(HtmlToTextUtf8(utf8));
+  return QString::fromStdU16String(OneLineWideText(text));
+}
 
 bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
@@ -113,10 +131,7 @@ QVariant TRegistryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const std::int32_t member = MemberAt(index.row());
   if (member == 0) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-    std::int32_t m = member;
-    return Q(registry_.GetMemberShortText(m));
-  }
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return MemberLine(registry_, member);
   if (role == Qt::CheckStateRole) {
     const auto at = static_cast<std::size_t>(member);
     return at < checked_.size() && checked_[at] ? Qt::Checked : Qt::Unchecked;
@@ -579,8 +594,9 @@ bool TRegistryForm::NoMemberSelected() {
   return false;
 }
 
-void TRegistryForm::AddToHistory(const std::string& text) {
-  const QString line = Q(OneLineText(text));
+void TRegistryForm::AddToHistory(const std::string& text) { AddToHistory(Q(OneLineText(text))); }
+
+void TRegistryForm::AddToHistory(const QString& line) {
   if (line.isEmpty() || combo_->findText(line) >= 0) return;
   if (combo_->count() >= 30) combo_->removeItem(combo_->count() - 1);
   locating_ = true;
@@ -625,12 +641,11 @@ void TRegistryForm::ShowCurrent() {
     ShowMemberByKind(member, path, found);
     if (tasklistEditor_) tasklistEditor_->Load(member);
     ShowStatus(member, path);
-    if (!pathNote_.empty()) pathLabel_->setText(Q(pathNote_));
+    if (!pathNote_.empty()) pathLabel_->setText(ScreenTextToQString(pathNote_));
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
     if (!locating_) {
       locating_ = true;
-      std::int32_t s = member;
-      combo_->setEditText(Q(registry_->GetMemberShortText(s)));
+      combo_->setEditText(MemberLine(*registry_, member));
       combo_->lineEdit()->selectAll();
       locating_ = false;
     }
@@ -660,7 +675,8 @@ void TRegistryForm::ShowStatus(std::int32_t member, const std::string& path) {
     else
       line += " (Not found)";
   }
-  pathLabel_->setText(Q(line));
+  // The path is UTF-8 as the file system gives it.
+  pathLabel_->setText(ScreenTextToQString(line));
 }
 
 QString TRegistryForm::StatusText(const char* label) const {
@@ -722,8 +738,7 @@ void TRegistryForm::ListUsers() {
   if (NoMemberSelected()) return;
   if (usersIndex_ != CurrentIndex()) FillUsers();
   users_->setFocus();
-  std::int32_t m = CurrentMember();
-  AddToHistory(registry_->GetMemberShortText(m));
+  AddToHistory(MemberLine(*registry_, CurrentMember()));
 }
 
 void TRegistryForm::ShowTextMember(std::int32_t textMember) {
@@ -1211,7 +1226,7 @@ void TRegistryForm::CopyPathClick() {
   if (member == 0) return;
   std::string path;
   GetMemberFile(db_, *registry_, member, stSearch, path, false);
-  QGuiApplication::clipboard()->setText(Q(path));
+  QGuiApplication::clipboard()->setText(PathToQString(path));
 }
 
 void TRegistryForm::PathClick() {

@@ -375,6 +375,7 @@ class TRegistryForm final : public QWidget {
   void UpdateCaption();
   void UpdateSubsetButtons();
   void AddToHistory(const std::string& text);
+  void AddToHistory(const QString& line);
   // The next subset a selecting command writes; false (reported) when subset 5 is current.
   bool TargetSubset(int& k);
   void EnterRankedSubset();

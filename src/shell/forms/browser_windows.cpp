@@ -31,6 +31,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
 #include "foundation/desktop.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "scheduling/forms/repetitions_graph_dialog.h"
@@ -278,6 +279,22 @@ void FindUnicode() {
 
 TBrowser* CurrentBrowser() { return State().browser.data(); }
 
+namespace {
+
+// A new browser opens over the element window's contents, below its menu and bars, a
+// little in from its left edge, never at the screen's corner over the menus.
+void PlaceNewBrowser(TBrowser* browser) {
+  QWidget* element = State().main ? State().main->ElementWindowWidget() : nullptr;
+  if (!element || !element->isVisible()) return;
+  const QRect frame = element->frameGeometry();
+  const QRect inner = element->geometry();
+  const int below = inner.top() + std::min(inner.height() / 4, 120);
+  browser->move(frame.left() + 40, below);
+  browser->resize(std::min(browser->width(), std::max(400, inner.width() - 40)), browser->height());
+}
+
+}  // namespace
+
 TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
   TDatabase* db = Database();
   if (!db) return nullptr;
@@ -310,6 +327,7 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
       browser->close();
       browser = nullptr;
     }
+    const bool fresh = browser == nullptr;
     if (!browser) {
       browser = new TBrowser(*db, Services(), nullptr);
       State().browser = browser;
@@ -329,7 +347,9 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
         ReportException("Error applying browser layout", &e);
       }
     }
+    if (fresh) PlaceNewBrowser(browser);
     browser->show();
+    KeepOnScreen(browser);
     browser->raise();
     browser->activateWindow();
     browser->Table()->setFocus();

@@ -694,8 +694,8 @@ void InstallHelpWindows(TProgramMainForm& main) {
     box.exec();
   });
   c.SetCommand(C::InstallIcons, [] {
-    if (AskYesNo("This will install Quelvaron icons on your desktop and on your Start menu\r\nTo remove icons, use "
-                 "right click and Delete\r\nContinue?") != idYes)
+    if (AskYesNo("This will install Quelvaron icons on your desktop and in your applications menu\r\nTo remove "
+                 "them, delete the Quelvaron launcher from your desktop\r\nContinue?") != idYes)
       return;
     try {
       InstallProgramShortcuts();

@@ -11,6 +11,8 @@
 #include <map>
 
 #include "../exchange_collection.h"
+#include "collection/records.h"
+#include "support/registry_rebuild.h"
 #include "exchange/forms/web_import_dialog.h"
 #include "exchange/forms/web_page_loader.h"
 #include "exchange/web_import.h"
@@ -149,7 +151,7 @@ TEST(WebImport, ModesMakeLinksPagesAndPictures) {
   untitled.title.clear();
 
   // Links: a page without a title is named by its address.
-  TWebImportRun links{c.db, wmLinks, &loader};
+  TWebImportRun links{c.db, wmLinks, &loader, 0, false, 1, {}};
   const std::vector<std::int32_t> made = RunWebImport(links, {page, untitled});
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(WideToCp1252(c.db.GetTitleText(made[0])), "Link: Caf\xe9 page:");
@@ -157,10 +159,19 @@ TEST(WebImport, ModesMakeLinksPagesAndPictures) {
   EXPECT_EQ(c.db.GetParent(made[0]), links.group);
   EXPECT_EQ(WideToCp1252(c.db.GetTitleText(links.group)).rfind("Web Import (", 0), 0u);
   EXPECT_EQ(c.db.GetElementStatus(made[0]), esMemorized);
+  // Memorized today, due tomorrow: no repetition dated before the import, no postpone.
+  for (const std::int32_t n : made) {
+    TItemInfo record{};
+    ASSERT_TRUE(c.db.ReadElementData(n, record));
+    EXPECT_EQ(record.LastRepetition, c.db.Today());
+    EXPECT_EQ(record.Postpones, 0);
+    EXPECT_LE(record.Repetitions, 1);
+    EXPECT_EQ(record.LastRepetition + record.Interval, c.db.Today() + 1);
+  }
 
   // Pages with pictures: the page text (its script filtered out) and the two pictures
   // that could be had; the third is listed as not retrieved.
-  TWebImportRun pages{c.db, wmPagesWithImages, &loader, 0};
+  TWebImportRun pages{c.db, wmPagesWithImages, &loader, 0, false, 1, {}};
   const std::vector<std::int32_t> withPictures = RunWebImport(pages, {page});
   ASSERT_EQ(withPictures.size(), 1u);
   TComponentData data(c.db);
@@ -179,17 +190,19 @@ TEST(WebImport, ModesMakeLinksPagesAndPictures) {
   // Pictures only: a page without pictures makes no element.
   TWebDocument bare = page;
   bare.images.clear();
-  TWebImportRun images{c.db, wmImagesOnly, &loader};
+  TWebImportRun images{c.db, wmImagesOnly, &loader, 0, false, 1, {}};
   EXPECT_EQ(RunWebImport(images, {bare, page}).size(), 1u);
 
   // A page of images into the displayed element adds the pictures there and makes no
   // group topic.
   const std::int32_t count = c.db.GetElementCount();
-  TWebImportRun into{c.db, wmPageOfImages, &loader, made[0], true};
+  TWebImportRun into{c.db, wmPageOfImages, &loader, made[0], true, 1, {}};
   EXPECT_TRUE(RunWebImport(into, {page}).empty());
   EXPECT_EQ(c.db.GetElementCount(), count);
   ASSERT_TRUE(data.LoadElement(made[0]));
   EXPECT_EQ(data.ComponentCount(), 3);
+  // Every text and picture the imports used is counted once per user.
+  EXPECT_EQ(test::RegistryRebuildFindings(c.db), "");
 }
 
 TEST(WebImport, TheDialogListsOpenedPagesAndImportsTheTickedOnes) {

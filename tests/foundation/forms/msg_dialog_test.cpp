@@ -80,7 +80,9 @@ TEST(MsgDialogTest, KeysMoveTheDefaultAndAnswer) {
   };
   const TCase cases[] = {
       {"yes/no Enter", &MsgDialogYesNo, {Qt::Key_Return}, idYes},
-      {"yes/no Esc ignored, Right, Enter", &MsgDialogYesNo, {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Return}, idNo},
+      {"yes/no Right, Enter", &MsgDialogYesNo, {Qt::Key_Right, Qt::Key_Return}, idNo},
+      // Esc answers a question as its No does when it has no Cancel.
+      {"yes/no Esc", &MsgDialogYesNo, {Qt::Key_Escape}, idNo},
       {"yes/no Right, Left, Space", &MsgDialogYesNo, {Qt::Key_Right, Qt::Key_Left, Qt::Key_Space}, idYes},
       {"fatal Enter aborts", &MsgDialogFatalError, {Qt::Key_Return}, idNo},
       {"fatal Esc ignored, Left, Enter", &MsgDialogFatalError, {Qt::Key_Escape, Qt::Key_Left, Qt::Key_Enter}, idYes},
