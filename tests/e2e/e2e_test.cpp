@@ -32,6 +32,8 @@
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
+#include "registries/templates.h"
+#include "registries/rich_members.h"
 #include "support/fixed_sources.h"
 #include "support/temp_home.h"
 
@@ -1389,16 +1391,24 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
 // so no opening is attempted and no error shows).
 TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) {
   deadline_ = Clock::now() + 150s;
-  // Each pair as the import stores it (letters beyond ASCII as character references),
-  // and the title its question gives.
+  // Items as the element window stores them: HTML components whose members are named by
+  // their plain text and hold their documents (letters beyond ASCII as character
+  // references, as the window saves them), in Polish, German, Greek, Russian and
+  // Japanese.
   struct TPair {
-    std::string question, answer;
-    std::u16string title;
+    std::string question, answer;        // the documents' bodies
+    std::u16string plainQuestion, plainAnswer;
   };
   const std::vector<TPair> pairs = {
-      {"&#321;&#243;d&#378; liegt in?", "Polen &#8212; &#220;bung", u"\u0141\u00f3d\u017a liegt in?"},
-      {"&#26481;&#20140;&#12399;&#65311;", "&#913;&#952;&#942;&#957;&#945; &#1080; &#1052;&#1086;&#1089;&#1082;&#1074;&#1072;",
-       u"\u6771\u4eac\u306f\uff1f"},
+      {"&#321;&#243;d&#378; liegt in?", "Polen &#8212; <b>d&#378;wi&#281;k</b>", u"\u0141\u00f3d\u017a liegt in?",
+       u"Polen \u2014 d\u017awi\u0119k"},
+      {"Die Stra&#223;e", "&#220;bung &amp; <i>Fu&#223;</i>", u"Die Stra\u00dfe", u"\u00dcbung & Fu\u00df"},
+      {"&#931;&#959;&#966;&#943;&#945;", "&#963;&#959;&#966;&#943;&#945;", u"\u03a3\u03bf\u03c6\u03af\u03b1",
+       u"\u03c3\u03bf\u03c6\u03af\u03b1"},
+      {"&#1050;&#1090;&#1086; &#1101;&#1090;&#1086;?", "&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;",
+       u"\u041a\u0442\u043e \u044d\u0442\u043e?", u"\u041c\u043e\u0441\u043a\u0432\u0430"},
+      {"&#26481;&#20140;&#12399;&#65311;", "&#12354;&#12426;&#12364;&#12392;&#12358;", u"\u6771\u4eac\u306f\uff1f",
+       u"\u3042\u308a\u304c\u3068\u3046"},
   };
   {
     // The collection keeps the user level it was made at: Professional, as the program's.
@@ -1409,11 +1419,25 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
     db.SetSilentCreate(true);
     db.OpenCollection(path, false);
     ASSERT_TRUE(db.CollectionOpen());
+    TRegistry* texts = db.GetRegistry(rkText);
+    ASSERT_NE(texts, nullptr);
+    const auto document = [&](const std::string& body, const std::u16string& plain) {
+      const std::int32_t member = texts->AddText(plain);
+      EXPECT_TRUE(WriteHTMLToMember(db, *texts, "<html><head></head><body>" + body + "</body></html>", member));
+      return member;
+    };
     for (const TPair& pair : pairs) {
-      TItemTexts texts;
-      texts.question = pair.question;
-      texts.answers[0] = pair.answer;
-      ASSERT_GT(AddQAItem(db, 1, texts, TQAImportChoices{}), 0);
+      const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+      ASSERT_GT(n, 0);
+      TComponentData data(db);
+      SetStandardLayout(data, 13);
+      data.SetElementNumber(n);
+      data.SetTextMember(1, document(pair.question, pair.plainQuestion), false);
+      data.SetTextMember(2, document(pair.answer, pair.plainAnswer), false);
+      data.SetModified();
+      data.Save(n);
+      data.DisposeComponents();
+      db.SetTitleText(n, pair.plainQuestion);
     }
     db.CloseCollection();
     Settings().level = level;
@@ -1473,20 +1497,28 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 
-  // The collection holds each pair twice: as made and as imported, with the same texts.
+  // The collection holds each pair twice: as made and as imported. The imported ones are
+  // HTML components holding HTML documents again, their members named by the letters
+  // themselves (no markup, no character references), and their titles the questions.
   TDatabase db;
   std::string path = DefaultCollection();
   db.OpenCollection(path, false);
   ASSERT_TRUE(db.CollectionOpen());
   const std::vector<std::int32_t> items = Items(db);
   ASSERT_EQ(items.size(), 2 * pairs.size()) << test::ReadBytes(file);
+  TRegistry* texts = db.GetRegistry(rkText);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const auto made = QuestionAndAnswer(db, items[i]);
-    const auto imported = QuestionAndAnswer(db, items[i + pairs.size()]);
-    EXPECT_EQ(made.first, std::u16string(pairs[i].question.begin(), pairs[i].question.end()));
-    EXPECT_EQ(imported, made);
-    EXPECT_EQ(db.GetTitleText(items[i]), pairs[i].title);
-    EXPECT_EQ(db.GetTitleText(items[i + pairs.size()]), pairs[i].title);
+    const std::int32_t imported = items[i + pairs.size()];
+    EXPECT_EQ(QuestionAndAnswer(db, imported), QuestionAndAnswer(db, items[i]));
+    EXPECT_EQ(QuestionAndAnswer(db, imported), std::make_pair(pairs[i].plainQuestion, pairs[i].plainAnswer));
+    EXPECT_EQ(db.GetTitleText(imported), pairs[i].plainQuestion);
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(imported));
+    for (int k = 1; k <= 2 && k <= data.ComponentCount(); ++k) {
+      EXPECT_EQ(data.GetComponentType(k), ctHTML);
+      EXPECT_EQ(texts->GetMemberFormat(data.GetTextMember(k)), mfHtml);
+    }
+    data.DisposeComponents();
   }
   db.CloseCollection();
 }

@@ -21,6 +21,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/fonts.h"
@@ -520,8 +521,17 @@ void TRegistryForm::Cascade() {
   } else {
     int w = p.w > 0 ? p.w : 900;
     int h = p.h > 0 ? p.h : 500;
-    const int count = CascadeCount();
-    setGeometry(p.x + 30 * count, p.y + 60 * count, w, h);
+    // Each further window a step lower and to the right; a step that would take it past
+    // the screen's edge starts the cascade again at the top.
+    // (An axis the window does not fit on at all sets no limit.)
+    const TWindowRect area = AvailableScreenRect(this);
+    const int roomDown = area.top + area.height - h - p.y;
+    const int roomRight = area.left + area.width - w - p.x;
+    int fit = CascadeCount() + 1;
+    if (roomDown >= 0) fit = std::min(fit, roomDown / 60 + 1);
+    if (roomRight >= 0) fit = std::min(fit, roomRight / 30 + 1);
+    const int step = CascadeCount() % fit;
+    setGeometry(p.x + 30 * step, p.y + 60 * step, w, h);
   }
   if (split_) split_->setSizes({std::max(p.membersWidth, 1), std::max(width() - p.membersWidth, 1)});
   if (users_) users_->resize(users_->width(), p.elementsHeight);

@@ -55,6 +55,7 @@
 #include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
@@ -94,6 +95,7 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
   Commands().SetCommand(TMenuCommand::StatisticsWindow, [this] {
     if (!stats_) return;
     stats_->showNormal();
+    KeepOnScreen(stats_.data());
     stats_->raise();
     stats_->activateWindow();
     stats_->UpdateStatistics();

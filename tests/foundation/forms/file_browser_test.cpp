@@ -216,3 +216,30 @@ TEST(FileBrowser, SeveralFilesTakeATypedPathInItsFolderAndNameAFileWhosePreviewF
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Esc closes the browser as Cancel does, whichever of its controls has the keyboard, and
+// chooses nothing.
+TEST(FileBrowser, EscClosesTheBrowserFromEveryControl) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("pictures"));
+  Write(home.File("pictures/a.txt"), 10);
+  for (const char* control : std::initializer_list<const char*>{"FileBox", "DirBox", "FileNameEdit", "RichEdit1", nullptr}) {
+    SCOPED_TRACE(control ? control : "the browser");
+    TFileRequest request{home.File("pictures"), "*.*", fkText, true, false};
+    TFileBrowser browser(nullptr, request);
+    browser.show();
+    QWidget* target = control ? browser.findChild<QWidget*>(control) : &browser;
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_EQ(browser.result(), QDialog::Rejected);
+  }
+}
+
+}  // namespace
+}  // namespace qv

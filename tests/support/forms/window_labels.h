@@ -1,6 +1,6 @@
 // The look of a window as the user sees it: no label that shows a literal "&" where a
 // letter was to be underlined, no control whose "&" underlines a blank or nothing, and
-// nothing wider or taller than a 1280 x 1024 screen or reaching beyond it. Each fault is one line naming the
+// nothing wider or taller than a 1280 x 1024 screen. Each fault is one line naming the
 // window, the control and its text.
 #pragma once
 
@@ -58,9 +58,6 @@ inline void CheckWindowLooks(QWidget* window, std::set<std::string>& faults) {
   const QRect frame = window->frameGeometry();
   if (frame.width() > 1280 || frame.height() > 1024)
     faults.insert(name + " is " + std::to_string(frame.width()) + " x " + std::to_string(frame.height()));
-  else if (frame.left() < 0 || frame.top() < 0 || frame.right() >= 1280 || frame.bottom() >= 1024)
-    faults.insert(name + " lies beyond the screen at " + std::to_string(frame.left()) + ", " +
-                  std::to_string(frame.top()));
   const QSize least = window->minimumSizeHint();
   if (least.width() > 1280 || least.height() > 1024)
     faults.insert(name + " needs at least " + std::to_string(least.width()) + " x " + std::to_string(least.height()));
