@@ -83,8 +83,9 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The interval of the k-th memorized item: the items are spread evenly over the first 12
-// interval categories (1, 2, 3-4, 5-8, ... 1025-2048 days), so that no category of the
-// header's interval distribution holds more than 65535 of them below 2.3 million items.
+// interval categories (1, 2, 3-4, 5-8, ... 1025-2048 days); from 2.3 million items on, a
+// category of the header's interval distribution holds more than 65535 of them and stays
+// full, as the program keeps it.
 inline std::uint16_t SpreadInterval(std::int32_t k) {
   const int category = 1 + k % 12;
   if (category == 1) return 1;
@@ -201,7 +202,9 @@ inline TGeneratedCollection GenerateCollection(const std::string& knoPath, const
         const std::int32_t next = record.LastRepetition + record.Interval;
         schedule[static_cast<std::size_t>(k) - 1] = next;
         if (workload.size() < static_cast<std::size_t>(next)) workload.resize(static_cast<std::size_t>(next), TWorkloadRecord{});
-        ++workload[static_cast<std::size_t>(next) - 1].Items;
+        // A day's count is 16-bit: a full one stays full, as the program keeps it.
+        std::uint16_t& dayItems = workload[static_cast<std::size_t>(next) - 1].Items;
+        if (dayItems < 65535) ++dayItems;
         itemBurden += 1.0 / record.Interval;
         ++made.memorized;
         sumLast += record.LastRepetition;

@@ -13,18 +13,39 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "collection/learning_queues.h"
+#include "collection/statistics_faults.h"
 #include "foundation/dates.h"
 #include "foundation/folders.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/retention_records.h"
 
 namespace qv {
+
+// The faults reported in the operation under way, and its number.
+namespace {
+std::vector<std::string> gStatisticsFaults;
+std::uint64_t gStatisticsFaultsOperation = 0;
+}  // namespace
+
+void ReportStatisticsFault(const std::string& msg) {
+  if (const std::uint64_t operation = StoreOperationSerial()) {
+    if (operation != gStatisticsFaultsOperation) {
+      gStatisticsFaults.clear();
+      gStatisticsFaultsOperation = operation;
+    }
+    if (std::find(gStatisticsFaults.begin(), gStatisticsFaults.end(), msg) != gStatisticsFaults.end()) return;
+    gStatisticsFaults.push_back(msg);
+  }
+  ReportError(msg);
+}
 
 namespace {
 
@@ -41,7 +62,8 @@ void Store(Real48& real, double value) {
 
 // Adds the change to category `category` (1-based) of a header distribution of 16-bit
 // counts (packed in the header, hence copied in and out). A removal from a count of 0 is
-// reported with `wrongRemoval` and changes nothing; any failure is reported with `failure`.
+// reported with `wrongRemoval` and changes nothing; any failure is reported with `failure`
+// (each once in an operation: a bulk command meets the same fault element after element).
 // The counts are 16-bit in the stored file, which other programs read: a full count stays
 // at 65535 ("that many or more") rather than fail on every element that joins it, and
 // stays there when elements leave, since how many more it stood for is not known (going
@@ -55,7 +77,7 @@ void UpdateCount(void* counts, int categories, int category, int change, const s
     std::uint16_t count = 0;
     std::memcpy(&count, slot, sizeof count);
     if (change < 0 && count == 0) {
-      ReportError(wrongRemoval);
+      ReportStatisticsFault(wrongRemoval);
       return;
     }
     if (count == 65535) return;
@@ -65,7 +87,7 @@ void UpdateCount(void* counts, int categories, int category, int change, const s
     count = static_cast<std::uint16_t>(value);
     std::memcpy(slot, &count, sizeof count);
   } catch (...) {
-    ReportError(failure);
+    ReportStatisticsFault(failure);
   }
 }
 

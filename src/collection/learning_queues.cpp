@@ -41,6 +41,8 @@
 #include "collection/collection_parts.h"
 #include "collection/database.h"
 #include "collection/element_steps.h"
+#include "collection/outstanding_batch.h"
+#include "collection/statistics_faults.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -243,8 +245,12 @@ void TDatabase::ScheduleRepetition(std::int32_t n, std::int32_t day) {
     schedule->SetElement(n, day);
     UpdateDistributions(copy, +1);
     if (Today() >= day) {
-      if (TQueue* outstanding = OutstandingQueue()) outstanding->MoveTo(n, 1);
-      if (TQueue* part = copy.Type == etItem ? OutstandingItems() : OutstandingTopics()) part->MoveTo(n, 1);
+      if (TOutstandingBatch* batch = TOutstandingBatch::Running(*this)) {
+        batch->MoveToFront(n, copy.Type == etItem);
+      } else {
+        if (TQueue* outstanding = OutstandingQueue()) outstanding->MoveTo(n, 1);
+        if (TQueue* part = copy.Type == etItem ? OutstandingItems() : OutstandingTopics()) part->MoveTo(n, 1);
+      }
     }
   } catch (...) {
     ReportError("Cannot schedule item " + Num(n) + " on day " + Num(day));
@@ -289,8 +295,11 @@ void TDatabase::RemoveFromSchedule(std::int32_t n) {
     std::int32_t next = record.LastRepetition + record.Interval;
     if (Today() >= next) {
       // Both parts are searched, so that an element whose type changed meanwhile goes too.
-      for (TQueue* queue : {OutstandingQueue(), OutstandingItems(), OutstandingTopics()})
-        if (queue) queue->RemoveElement(n);
+      if (TOutstandingBatch* batch = TOutstandingBatch::Running(*this))
+        batch->Remove(n);
+      else
+        for (TQueue* queue : {OutstandingQueue(), OutstandingItems(), OutstandingTopics()})
+          if (queue) queue->RemoveElement(n);
     }
     RemoveFromSubsetLearning(n, record.Type);
     if (next <= 0) next = 1;
@@ -325,12 +334,18 @@ void TDatabase::UpdateWorkload(const TItemInfo& record, int change) {
       if (!file.WriteRecord(count, empty)) throw std::runtime_error(file.LastError());
     TWorkloadRecord workload{};
     if (!file.ReadRecord(day - 1, workload)) throw std::runtime_error(file.LastError());
-    const int value = (record.Type == etItem ? workload.Items : workload.Topics) + change;
-    if (value < 0 || value > 65535) throw std::range_error("Workload count out of range");
-    (record.Type == etItem ? workload.Items : workload.Topics) = static_cast<std::uint16_t>(value);
+    std::uint16_t& field = record.Type == etItem ? workload.Items : workload.Topics;
+    // A full count stands for that many or more: it stays full both ways.
+    if (field == 65535) {
+      CloseWorkloadFile(opened);
+      return;
+    }
+    const int value = field + change;
+    if (value < 0) throw std::range_error("Workload count out of range");
+    field = static_cast<std::uint16_t>(std::min(value, 65535));
     if (!file.WriteRecord(day - 1, workload)) throw std::runtime_error(file.LastError());
   } catch (...) {
-    ReportError("Cannot upldate workload statistics for day " + Num(day));
+    ReportStatisticsFault("Cannot upldate workload statistics for day " + Num(day));
   }
   CloseWorkloadFile(opened);
 }

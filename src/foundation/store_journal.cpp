@@ -797,7 +797,15 @@ void AbandonStoreOperation() {
 
 bool StoreOperationAbandoned() { return gJournal.abandoned; }
 
-TStoreOperation::TStoreOperation() { ++gJournal.depth; }
+namespace {
+std::uint64_t gOperationSerial = 0;
+}  // namespace
+
+std::uint64_t StoreOperationSerial() { return gJournal.depth > 0 ? gOperationSerial : 0; }
+
+TStoreOperation::TStoreOperation() {
+  if (gJournal.depth++ == 0) ++gOperationSerial;
+}
 
 TStoreOperation::~TStoreOperation() {
   if (gJournal.depth > 0) EndOperation();

@@ -98,6 +98,10 @@ class TStoreOperation {
   TStoreOperation& operator=(const TStoreOperation&) = delete;
 };
 
+// A number of the outermost operation under way, new for each (bound journal or not);
+// 0 when none is.
+std::uint64_t StoreOperationSerial();
+
 // To be called before the file is replaced whole or removed; false when its old contents
 // could not be saved (the caller must not replace it then).
 bool JournalBeforeReplace(const std::string& path);

@@ -8,11 +8,13 @@
 #include "collection/collection_days.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/outstanding_batch.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/priority_queue.h"
 
@@ -97,18 +99,28 @@ TAdvanceTotals AdvanceElements(TDatabase& db, std::uint8_t typeSet, std::int32_t
     db.CommitPendingRepetition();
     totals.itemBurden = Real48ToDouble(db.Header().ItemBurden);
     totals.topicBurden = Real48ToDouble(db.Header().TopicBurden);
-    for (int position = 1; position <= list.Count(); ++position) {
-      if (position % 10 == 0) {
-        if (box.Break()) break;
-        box.ShowDone(position);
-        box.ShowCount("Advanced", totals.advanced);
+    {
+      // One operation on the stores for the whole run, its records written in few large
+      // writes and today's queues refilled once at its end: written together, or undone
+      // together after a kill.
+      TStoreOperation operation;
+      {
+        TRecordBatch records(db);
+        TOutstandingBatch outstanding(db);
+        for (int position = 1; position <= list.Count(); ++position) {
+          if (position % 10 == 0) {
+            if (box.Break()) break;
+            box.ShowDone(position);
+            box.ShowCount("Advanced", totals.advanced);
+          }
+          const std::int32_t n = list.GetElement(position);
+          if (n != 0) AdvanceElement(db, n, typeSet, maxInterval, totals);
+        }
       }
-      const std::int32_t n = list.GetElement(position);
-      if (n != 0) AdvanceElement(db, n, typeSet, maxInterval, totals);
+      db.SaveQueues();
     }
     const std::int32_t displayed = CommitServices().DisplayedElement();
     if (displayed > 0 && list.Contains(displayed)) db.ShowElementData(displayed);
-    db.SaveQueues();
     box.Finish();
     ReportWarning(AdvanceReport(totals, Real48ToDouble(db.Header().ItemBurden),
                                 Real48ToDouble(db.Header().TopicBurden)));

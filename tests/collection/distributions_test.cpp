@@ -15,6 +15,7 @@
 #include "foundation/dates.h"
 #include "foundation/folders.h"
 #include "foundation/real48.h"
+#include "foundation/store_journal.h"
 #include "scheduling/optimization_record.h"
 #include "scheduling/retention_records.h"
 #include "support/fixed_sources.h"
@@ -182,6 +183,42 @@ TEST_F(DistributionsTest, RemovalFromAnEmptyCategoryChangesOnlyThatDistribution)
     EXPECT_EQ(db.Header().Memorized, 0);
     EXPECT_EQ(Real(db.Header().AverageInterval), 0);
   }
+}
+
+// A bulk command meets the same fault element after element: it is reported once in an
+// operation, and again in the next one.
+TEST_F(DistributionsTest, AFaultIsReportedOnceInAnOperation) {
+  for (int operation = 1; operation <= 2; ++operation) {
+    boxes.shown.clear();
+    {
+      TStoreOperation op;
+      for (int k = 0; k < 3; ++k) UpdateIntervalDistribution(db, 1, -1, etItem);
+      UpdateLapsesDistribution(db, 0, -1);
+    }
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Wrong interval distribution", "Wrong lapses distribution"}))
+        << operation;
+  }
+}
+
+// A day's 16-bit workload count that is full stands for that many or more: it stays full
+// as elements join the day and as they leave it, reporting nothing.
+TEST_F(DistributionsTest, AFullWorkloadDayStaysFull) {
+  const TItemInfo r = Memorized(etItem, 3, 1, 4, 10, 2500, 0);  // due on day 14
+  db.UpdateWorkload(r, +1);
+  {
+    TStoreOperation op;
+    bool opened = false;
+    db.OpenWorkloadFile(opened);
+    TWorkloadRecord full{};
+    full.Items = 65535;
+    ASSERT_TRUE(db.WorkloadFile().WriteRecord(13, full));
+    db.CloseWorkloadFile(opened);
+  }
+  for (int change : {+1, +1, -1, -1}) {
+    db.UpdateWorkload(r, change);
+    EXPECT_EQ(Workload(14), std::make_pair(65535, 0)) << change;
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST_F(DistributionsTest, DistributionLimits) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "collection/database.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/store_journal.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/open_collection_fixture.h"
 
@@ -101,6 +103,39 @@ TEST_F(AdvanceTest, TheRunReadsAdvanceSubAndReports) {
             0u)
       << report;
   EXPECT_NE(report.find("\r\nA-Factor change: "), std::string::npos);
+}
+
+// The whole run is one store operation, whose syncs do not grow with the elements it
+// moves; the items it makes due go to the front of today's queues, the last one first,
+// before those that were due already.
+TEST_F(AdvanceTest, ARunIsOneOperationAndPutsWhatItMakesDueFirstInTodaysQueues) {
+  const std::int32_t dueBefore = Memorized(etItem, 2);
+  std::vector<std::int32_t> late;
+  for (int k = 0; k < 12; ++k) late.push_back(Memorized(etItem, 300));
+  std::string folder;
+  ASSERT_TRUE(GetSubsetsFolder(db, folder));
+  {
+    TQueue list;
+    for (const std::int32_t n : late) list.AddElement(n, false);
+    list.SaveToFile(folder + "/advance.sub");
+  }
+  Days(10);
+  db.CollectTodaysOutstanding(true);
+  ASSERT_EQ(db.OutstandingQueue()->Count(), 1);
+  random.reals = {0.0};  // 1 day, which lies in the past: due today
+  const std::int64_t syncs = StoreJournalSyncCount();
+  const TAdvanceTotals totals = AdvanceElements(db, kAdvanceItems, 30);
+  EXPECT_LE(StoreJournalSyncCount() - syncs, 3);
+  EXPECT_EQ(totals.advanced, 12);
+  std::vector<std::int32_t> expected(late.rbegin(), late.rend());
+  expected.push_back(dueBefore);
+  for (TQueue* queue : {db.OutstandingQueue(), db.OutstandingItems()}) {
+    std::vector<std::int32_t> order;
+    for (int j = 1; j <= queue->Count(); ++j) order.push_back(queue->GetElement(j));
+    EXPECT_EQ(order, expected);
+  }
+  EXPECT_EQ(db.OutstandingTopics()->Count(), 0);
+  for (const std::int32_t n : late) EXPECT_EQ(Record(n).LastRepetition + Record(n).Interval, db.Today()) << n;
 }
 
 TEST_F(AdvanceTest, TheMaximumIsAskedWithinItsRange) {
