@@ -366,3 +366,30 @@ TEST_F(BrowserWindowsTest, CountBurdenShowsTheSubsetStatisticsOfTheBrowser) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Esc closes the filter dialog and the Leech Catcher as Cancel does, whichever control
+// has the keyboard.
+TEST_F(BrowserWindowsTest, EscClosesTheFilterDialogsFromEveryControl) {
+  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{1}}) {
+    TElementFilter probe(db(), mode, nullptr);
+    const int controls = static_cast<int>(probe.findChildren<QWidget*>().size());
+    for (int i = 0; i < controls; ++i) {
+      TElementFilter dialog(db(), mode, nullptr);
+      dialog.show();
+      QWidget* control = dialog.findChildren<QWidget*>().at(i);
+      if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus) continue;
+      SCOPED_TRACE(std::to_string(mode) + " " + control->metaObject()->className() + " " +
+                   control->objectName().toStdString());
+      control->setFocus();
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : control;
+      QTest::keyClick(focus, Qt::Key_Escape);
+      EXPECT_FALSE(dialog.isVisible());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

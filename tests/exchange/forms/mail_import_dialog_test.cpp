@@ -1,0 +1,58 @@
+// The Import Mail dialog as a user drives it: a path typed into the folder field and
+// Enter open that mailbox (no Import All), and a mail without a readable sender is asked
+// about once, not again on every reload of the lists.
+#include "exchange/forms/mail_import_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "../exchange_collection.h"
+#include "foundation/message_boxes.h"
+
+namespace qv {
+namespace {
+
+TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAboutOnce) {
+  test::TExchangeCollection c;
+  const std::string box = c.home.File("mail/Inbox");
+  std::filesystem::create_directories(std::filesystem::path(box).parent_path());
+  std::ofstream(box, std::ios::binary) << "From a@example.org Mon Mar  3 10:00:00 2025\n"
+                                          "From: Ann <a@example.org>\nSubject: one\n\nfirst\n\n"
+                                          "From nobody Tue Mar  4 10:00:00 2025\n"
+                                          "Subject: no sender\n\norphan\n\n"
+                                          "From b@example.org Wed Mar  5 10:00:00 2025\n"
+                                          "From: Bob <b@example.org>\nSubject: two\n\nsecond\n";
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  auto* field = dialog.findChild<QLineEdit*>("ImportFolder");
+  auto* senders = dialog.findChild<QListWidget*>("Senders");
+  ASSERT_TRUE(field && senders);
+  c.boxes.answers = {idYes};
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QString::fromStdString(box));
+  QTest::keyClick(field, Qt::Key_Return);
+  // The mailbox is listed (the unreadable mail asked about once) and nothing imported.
+  EXPECT_EQ(senders->count(), 2);
+  EXPECT_EQ(c.boxes.Count("MsgDialogYesNo"), 1);
+  EXPECT_EQ(field->text(), QString::fromStdString(box));
+  EXPECT_TRUE(dialog.isVisible());
+  // Loading again asks nothing more.
+  dialog.LoadMailList();
+  EXPECT_EQ(senders->count(), 2);
+  EXPECT_EQ(c.boxes.Count("MsgDialogYesNo"), 1);
+  // A path that leads nowhere is said, and the folder in use stays.
+  field->selectAll();
+  QTest::keyClicks(field, QString::fromStdString(c.home.File("nowhere")));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_NE(c.boxes.LastText().find("Mail folder not found"), std::string::npos) << c.boxes.LastText();
+  EXPECT_EQ(senders->count(), 2);
+}
+
+}  // namespace
+}  // namespace qv
