@@ -68,12 +68,18 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   const int current = combo_->findData(CollectionOptions().currentTasklist);
   combo_->setCurrentIndex(current);
   if (current >= 0) combo_->setProperty("comboTag", CollectionOptions().currentTasklist);
-  InstallComboHandling(combo_, {[this](int number, bool) {
+  InstallComboHandling(combo_, {[this](int number, bool jump) {
                                   std::int32_t list = number;
                                   if (list > 0 && list != CollectionOptions().currentTasklist) {
                                     db_.CheckCurrentTasklist(list, true);
                                   }
                                   RefreshGrid(0, false);
+                                  // A tasklist chosen in the box: the element window shows
+                                  // its first task.
+                                  TTasklist* tasks = jump ? db_.CurrentTasklist() : nullptr;
+                                  const std::int32_t first = tasks ? tasks->GetFirstTask() : 0;
+                                  if (first > 0 && !db_.IsDeleted(first) && services_.viewElement)
+                                    services_.viewElement(first);
                                 },
                                 [this] { grid_->setFocus(); }, [this] { grid_->setFocus(); }});
   bar->addWidget(combo_);

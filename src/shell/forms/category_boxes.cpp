@@ -10,6 +10,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/tasklist.h"
 #include "element_window/element_window.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
@@ -88,7 +89,8 @@ void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
   };
   InstallComboHandling(categoryCombo_,
                        {[this](int member, bool jump) { SelectCategory(member, jump); }, leave(categoryCombo_), {}});
-  InstallComboHandling(taskCombo_, {[this](int member, bool) { SelectTasklist(member); }, leave(taskCombo_), {}});
+  InstallComboHandling(taskCombo_,
+                       {[this](int member, bool jump) { SelectTasklist(member, jump); }, leave(taskCombo_), {}});
 }
 
 bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {
@@ -128,11 +130,19 @@ void TToolbarDock::SelectCategory(std::int32_t member, bool jump) {
   }
 }
 
-void TToolbarDock::SelectTasklist(std::int32_t member) {
+void TToolbarDock::SelectTasklist(std::int32_t member, bool jump) {
   if (!main_.Shell().HasDatabase() || !main_.Shell().Database().CollectionOpen()) return;
   try {
-    qv::SelectTasklist(main_.Shell().Database(), member);
+    TDatabase& db = main_.Shell().Database();
+    qv::SelectTasklist(db, member);
     FillTasklistCombo();
+    TElWind* w = Window();
+    if (w == nullptr || !jump) return;
+    // A tasklist chosen in the box shows its first task.
+    TTasklist* list = db.CurrentTasklist();
+    const std::int32_t first = list ? list->GetFirstTask() : 0;
+    if (first > 0 && !db.IsDeleted(first)) w->GoToElement(first);
+    w->BringWindowToFront();
   } catch (const std::exception& e) {
     ReportException("Error selecting tasklist", &e);
   }

@@ -81,7 +81,8 @@ class TToolbarDock : public QObject {
   // The box's choice becomes the current category (chosen by the user, `jump`: the element
   // window goes to the last descendant of its hook) or the current tasklist.
   void SelectCategory(std::int32_t member, bool jump = true);
-  void SelectTasklist(std::int32_t member);
+  // With `jump` the element window shows the tasklist's first task.
+  void SelectTasklist(std::int32_t member, bool jump = false);
   // Window > Select > Category and Tasklist: the dock and the Tools toolbar shown, the
   // box focused and its list dropped down.
   void DropDownCategories();

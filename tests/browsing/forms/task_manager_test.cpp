@@ -259,6 +259,35 @@ TEST_F(TaskManagerTest, FindHonoursMatchCaseAndWholeWordsAndF3RepeatsThem) {
   EXPECT_EQ(manager->CurrentTask(), upper);
 }
 
+// A tasklist chosen in the manager's box is shown, and the element window shows its
+// first task.
+TEST_F(TaskManagerTest, ChoosingATasklistInTheBoxShowsItsFirstTask) {
+  const std::int32_t tasks = CollectionOptions().currentTasklist;
+  TTasklistRecord workRecord{};
+  InitTasklistRecord(workRecord);
+  const std::int32_t work =
+      static_cast<TTasklistRegistry&>(Registry(rkTasklist)).AddTasklist(workRecord, "Work", false);
+  ASSERT_GT(work, 0);
+  std::int32_t list = work;
+  db.CheckCurrentTasklist(list, true);
+  const std::int32_t task = AddTask(u"Write the letter", 8, 1);
+  TTaskRecord record{};
+  ASSERT_TRUE(List().ReadTask(task, record));
+  list = tasks;
+  db.CheckCurrentTasklist(list, true);
+  std::vector<std::int32_t> viewed;
+  services.viewElement = [&](std::int32_t n) { viewed.push_back(n); };
+  Open();
+  QComboBox* box = manager->TaskCombo();
+  const int index = box->findData(work);
+  ASSERT_GE(index, 0);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+  EXPECT_EQ(CollectionOptions().currentTasklist, work);
+  EXPECT_EQ(manager->Grid()->rowCount(), 2);
+  EXPECT_EQ(viewed, std::vector<std::int32_t>{record.Element});
+}
+
 TEST_F(TaskManagerTest, TransfersMoveTasksWithTheirRecordsToTheTargetTasklist) {
   const std::int32_t tasks = CollectionOptions().currentTasklist;
   TTasklistRecord workRecord{};

@@ -17,6 +17,7 @@
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/tasklist.h"
 #include "element_window/component_commands.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/title_editor.h"
@@ -315,6 +316,41 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   // The tasklist box shows the current tasklist.
   main.Commands().Run(C::SelectTasklist);
   EXPECT_EQ(dock->TaskCombo()->currentText(), "Tasks");
+}
+
+// A tasklist chosen in the Tools toolbar's box becomes current and the element window
+// shows its first task.
+TEST_F(ToolbarsTest, ChoosingATasklistShowsItsFirstTask) {
+  const std::int32_t tasks = CollectionOptions().currentTasklist;
+  TTasklistRecord record{};
+  InitTasklistRecord(record);
+  const std::int32_t work =
+      static_cast<TTasklistRegistry&>(*db().GetRegistry(rkTasklist)).AddTasklist(record, "Work", false);
+  ASSERT_GT(work, 0);
+  std::int32_t list = work;
+  db().CheckCurrentTasklist(list, true);
+  const std::int32_t letter = db().AddElement(0, 1, etTask, 0);
+  const std::int32_t task = db().CurrentTasklist()->AddTask(letter, u"Write the letter", 5, 1);
+  db().SetElementTask(letter, task, work);
+  list = tasks;
+  db().CheckCurrentTasklist(list, true);
+  ASSERT_NE(Core().DisplayedElement(), letter);
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  QComboBox* box = main.Toolbars()->TaskCombo();
+  box->hidePopup();
+  const int index = box->findData(work);
+  ASSERT_GE(index, 0);
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+  EXPECT_EQ(CollectionOptions().currentTasklist, work);
+  EXPECT_EQ(Core().DisplayedElement(), letter);
+  // Typing the name out applies it without a jump.
+  Core().GoToElement(element);
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "Tasks");
+  EXPECT_EQ(CollectionOptions().currentTasklist, tasks);
+  EXPECT_EQ(Core().DisplayedElement(), element);
 }
 
 TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
