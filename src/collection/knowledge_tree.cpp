@@ -221,6 +221,11 @@ bool TDatabaseServices::BulkUpdate() { return false; }
 void TDatabaseServices::ElementChanged(TDatabase&, std::int32_t) {}
 void TDatabaseServices::RefreshStatistics(TDatabase&) {}
 
+TElementAddedHook& ElementAddedHook() {
+  static TElementAddedHook hook;
+  return hook;
+}
+
 TDatabaseServices& TDatabase::Hooks() {
   static TPlainServices plain;
   return services_ ? *services_ : plain;
@@ -620,6 +625,7 @@ std::int32_t TDatabase::AddElement(std::int32_t category, std::int32_t anchor, T
     if (category == -1) category = Hooks().GetCategory(*this, anchor);
     if (category > 0) Hooks().SetCategory(*this, n, category);
     Hooks().UpdateActivityBlock(Now());
+    if (const TElementAddedHook& added = ElementAddedHook()) added(*this, n);
     return n;
   } catch (const std::exception& e) {
     FatalError("Cannot add new item at " + Num(anchor), &e);

@@ -73,18 +73,84 @@ std::int32_t& TContents::DraggedElement() {
 
 // ---- Reading changed branches again ------------------------------------------------------------
 
-void TContents::RebuildChildren(std::int32_t element) {
-  const TContentsTreeNode* node = tree_->FindNode(element);
-  if (!node) return;
-  std::vector<std::int32_t> expanded;
-  CollectExpanded(*view_, *model_, *node, expanded);
-  tree_->RebuildChildren(element);
-  // The nodes that were open are opened again; the rest stays unread.
-  for (std::int32_t e : expanded) {
+TContents::TViewState TContents::SaveViewState(const TContentsTreeNode& node) const {
+  TViewState state;
+  CollectExpanded(*view_, *model_, node, state.expanded);
+  state.focused = TContentsTree::NodeElement(TContentsModel::NodeOf(view_->currentIndex()));
+  for (const QModelIndex& index : view_->selectionModel()->selectedIndexes())
+    state.selected.push_back(TContentsTree::NodeElement(TContentsModel::NodeOf(index)));
+  return state;
+}
+
+void TContents::RestoreViewState(const TViewState& state) {
+  // The nodes that were open are opened again (parents first); the rest stays unread.
+  for (std::int32_t e : state.expanded) {
     TContentsTreeNode* open = tree_->FindNode(e);
     if (!open) continue;
     tree_->RestoreNode(open);
     view_->expand(model_->IndexOf(open));
+  }
+  // The focused and the selected nodes are taken again where their nodes are back.
+  const QModelIndex focus = model_->IndexOf(tree_->FindNode(state.focused));
+  if (!focus.isValid()) return;
+  QItemSelectionModel* selection = view_->selectionModel();
+  selection->clearSelection();
+  selection->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
+  for (std::int32_t e : state.selected) {
+    const QModelIndex index = model_->IndexOf(tree_->FindNode(e));
+    if (index.isValid()) selection->select(index, QItemSelectionModel::Select);
+  }
+}
+
+void TContents::RebuildChildren(std::int32_t element) {
+  const TContentsTreeNode* node = tree_->FindNode(element);
+  if (!node) return;
+  const TViewState state = SaveViewState(*node);
+  const bool synchronising = synchronising_;
+  synchronising_ = false;
+  tree_->RebuildChildren(element);
+  RestoreViewState(state);
+  synchronising_ = synchronising;
+}
+
+void TContents::ReloadTreeKeepingView() {
+  const TContentsTreeNode* root = tree_->Root();
+  if (!root) {
+    ReloadTree();
+    return;
+  }
+  TViewState state = SaveViewState(*root);
+  const bool synchronising = synchronising_;
+  synchronising_ = false;
+  ReloadTree();
+  // Elements that went meanwhile are not looked for.
+  const std::int32_t count = db_.GetElementCount();
+  std::erase_if(state.expanded, [&](std::int32_t e) { return e < 1 || e > count || db_.IsDeleted(e); });
+  RestoreViewState(state);
+  synchronising_ = synchronising;
+}
+
+void TContents::ElementAdded(std::int32_t element) {
+  addedElements_.push_back(element);
+  if (addedElements_.size() == 1) QTimer::singleShot(0, this, [this] { ShowAddedElements(); });
+}
+
+void TContents::ShowAddedElements() {
+  std::vector<std::int32_t> added;
+  added.swap(addedElements_);
+  if (!db_.CollectionOpen()) return;
+  // Each parent is read once, in each window where its node is loaded and the new child
+  // is not shown yet.
+  for (TContents* window : {this, Other()}) {
+    if (!window || !window->tree_->Root()) continue;
+    std::vector<std::int32_t> parents;
+    for (std::int32_t n : added) {
+      if (n <= 1 || n > db_.GetElementCount() || db_.IsDeleted(n) || window->tree_->FindNode(n)) continue;
+      const std::int32_t parent = db_.GetParent(n);
+      if (window->tree_->FindNode(parent) && std::find(parents.begin(), parents.end(), parent) == parents.end())
+        parents.push_back(parent);
+    }
+    for (std::int32_t parent : parents) window->RebuildChildren(parent);
   }
 }
 
@@ -364,10 +430,22 @@ void TContents::AutoScrollCheck(int y) {
 void TContents::BeginMoveLink(std::uint8_t kind, std::int32_t element) {
   RestoreToFront(true);
   view_->selectionModel()->clearSelection();
+  // The move replaces whatever was pending.
+  SetLinkModeActive(false);
   linkKind_ = kind;
   linkValue_ = element;
   SetLinkModeActive(true);
   if (kind == 10) view_->viewport()->setCursor(Qt::DragLinkCursor);
+}
+
+void TContents::BeginLinkMode(std::uint8_t kind, std::int32_t start, std::function<void(std::int32_t)> accepted) {
+  RestoreToFront(true);
+  view_->selectionModel()->clearSelection();
+  SetLinkModeActive(false);
+  linkKind_ = kind;
+  linkAccepted_ = std::move(accepted);
+  SetLinkModeActive(true);
+  if (start > 0) MakeVisible(start, false);
 }
 
 void TContents::AcceptClick() {
@@ -379,10 +457,8 @@ void TContents::AcceptClick() {
   const std::int32_t element = GetSelectedElement();
   const std::uint8_t kind = linkKind_;
   const std::int32_t value = linkValue_;
-  linkKind_ = 0;
-  linkValue_ = 0;
+  const std::function<void(std::int32_t)> accepted = std::move(linkAccepted_);
   SetLinkModeActive(false);
-  view_->viewport()->unsetCursor();
   switch (kind) {
     case 7: MoveElement(value, element, 0, 0); break;
     case 9: MoveBrowserListTo(element, 0); break;
@@ -391,7 +467,9 @@ void TContents::AcceptClick() {
       first->MoveElement(value, element, 0, Settings().contentsDragDrop);
       break;
     }
-    default: emit linkAccepted(element); break;
+    default:
+      if (accepted) accepted(element);
+      break;
   }
 }
 

@@ -250,9 +250,10 @@ void TContents::BuildControls() {
     if (!branch || !node || node == branch) return;
     for (const TContentsTreeNode* p = node->parent; p; p = p->parent) {
       if (p == branch) {
+        const bool synchronising = synchronising_;
         synchronising_ = false;
         view_->selectionModel()->setCurrentIndex(parent, QItemSelectionModel::ClearAndSelect);
-        synchronising_ = true;
+        synchronising_ = synchronising;
         return;
       }
     }
@@ -348,7 +349,10 @@ void TContents::UpdateCaption() {
     synch_->setChecked(CollectionOptions().synchronizeElementWithContents);
     synchPar_->setChecked(CollectionOptions().synchronizeItemDataWithContents || synch_->isChecked());
   }
-  ReloadTree();
+  const std::string collection = db_.CollectionOpen() ? db_.CollectionPath() : std::string();
+  if (!collection.empty() && collection == shownCollection_) ReloadTreeKeepingView();
+  else ReloadTree();
+  shownCollection_ = collection;
 }
 
 void TContents::ApplyTreeFont() {
@@ -606,7 +610,6 @@ void TContents::EscapeClick() {
     const std::int32_t element = GetSelectedElement();
     RefreshTitleInContents(element, u"");
     SetLinkModeActive(false);
-    view_->viewport()->unsetCursor();
     return;
   }
   toolBar_->setCurrentWidget(editTab_);
@@ -626,6 +629,12 @@ void TContents::keyPressEvent(QKeyEvent* event) {
 void TContents::SetLinkModeActive(bool active) {
   linkModeActive_ = active;
   SetControlEnabled(accept_, active);
+  if (active) return;
+  // Nothing pending is answered later by an Accept meant for another pick.
+  linkKind_ = 0;
+  linkValue_ = 0;
+  linkAccepted_ = nullptr;
+  view_->viewport()->unsetCursor();
 }
 
 void TContents::ApplySplitButtons() {
@@ -721,12 +730,7 @@ void TContents::changeEvent(QEvent* event) {
       // Leaving the window: Accept waits for the user's return; the picks made for a
       // browser or a registry end.
       SetControlEnabled(accept_, false);
-      if (linkKind_ == 9 || linkKind_ == 11 || linkKind_ == 23 || linkKind_ == 24) {
-        linkKind_ = 0;
-        linkValue_ = 0;
-        linkModeActive_ = false;
-        view_->viewport()->unsetCursor();
-      }
+      if (linkKind_ == 9 || linkKind_ == 11 || linkKind_ == 23 || linkKind_ == 24) SetLinkModeActive(false);
     }
   }
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {

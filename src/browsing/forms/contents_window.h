@@ -51,10 +51,18 @@ class TContents final : public QWidget {
   QModelIndex MakeVisible(std::int32_t element, bool clearSelection);
   // Rebuilds the tree from the root; the caption stays.
   void ReloadTree();
+  // Rebuilds the tree from the root and opens again the branches that were open, with the
+  // focused node and the selection as they were.
+  void ReloadTreeKeepingView();
   // "Contents: <collection>" and the tree reloaded; the tree font from the collection.
   void UpdateCaption();
-  // Reads the element's children again when its node is loaded.
+  // Reads the element's children again when its node is loaded; the open nodes under it,
+  // the focused node and the selection stay as they were.
   void RebuildChildren(std::int32_t element);
+  // A new element stands in the collection (an import, a task, another window added it):
+  // once the current command is done it is shown among its parent's children, in both
+  // windows, wherever the parent's node is loaded.
+  void ElementAdded(std::int32_t element);
   // Unrestores the element's node in both windows.
   void CollapseContentsNode(std::int32_t element);
   // Re-reads the element record and sets the node's icon (with the flag, in both windows).
@@ -97,8 +105,14 @@ class TContents final : public QWidget {
   // The element window and the element data window, which the window places beside
   // itself.
   void SetElementWindows(QWidget* elementWindow, QWidget* elementDataWindow);
-  // Link mode (an element is being picked for another window): Accept is enabled.
+  // Link mode (an element is being picked for another window): Accept is enabled. Turned
+  // off, the pending pick or move is dropped: it is never answered.
   void SetLinkModeActive(bool active);
+  // Link mode for another window's pick of the kind: the window comes to front, at
+  // `start` when given, and the element accepted goes to `accepted`. A new pick or move
+  // replaces a pending one. Leaving the window ends the picks of a browser (kinds 9 and
+  // 11) and of the category editor (23, 24); Esc, Synch and a drag end any.
+  void BeginLinkMode(std::uint8_t kind, std::int32_t start, std::function<void(std::int32_t)> accepted);
   bool LinkModeActive() const { return linkModeActive_; }
   // The category and tasklist wizard runs: the tree's handlers do nothing.
   void SetWizardRunning(bool running) { wizardRunning_ = running; }
@@ -141,7 +155,7 @@ class TContents final : public QWidget {
   // Link mode for a move: kind 7 (the element becomes the accepted element's last child)
   // or 10 (moved onto it in the drag-drop mode).
   void BeginMoveLink(std::uint8_t kind, std::int32_t element);
-  // Accept: hands the selected element to the link's caller and ends link mode.
+  // Accept: hands the selected element to the link's caller (or moves) and ends link mode.
   void AcceptClick();
   // The category registry's answer to "To a category": the element moves as the last
   // child of the category's hook and takes the category.
@@ -188,10 +202,6 @@ class TContents final : public QWidget {
   TContentsModel& Model() { return *model_; }
   QTreeView* TreeView() const { return view_; }
 
- signals:
-  // Enter or a double click in link mode accepts the selected element.
-  void linkAccepted(std::int32_t element);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -226,6 +236,17 @@ class TContents final : public QWidget {
   // any other drag.
   TContents* SourceOfDrag(const class QMimeData* mime);
   void RefreshBranch(std::int32_t element);
+  // What the view shows of a branch: its open nodes (parents first), the focused node
+  // and the selected ones, by element.
+  struct TViewState {
+    std::vector<std::int32_t> expanded;
+    std::int32_t focused = 0;
+    std::vector<std::int32_t> selected;
+  };
+  TViewState SaveViewState(const TContentsTreeNode& node) const;
+  void RestoreViewState(const TViewState& state);
+  // The elements added since the last time, shown in their parents' nodes.
+  void ShowAddedElements();
   void AutoScrollCheck(int y);
 
   TDatabase& db_;
@@ -256,12 +277,18 @@ class TContents final : public QWidget {
   class QTimer* scrollTimer_ = nullptr;
   std::uint8_t linkKind_ = 0;
   std::int32_t linkValue_ = 0;
+  // The caller's answer to a pick (none for the window's own moves).
+  std::function<void(std::int32_t)> linkAccepted_;
   bool linkModeActive_ = false;
   bool wizardRunning_ = false;
   bool restoringToFront_ = false;
   bool synchronising_ = true;
   QMenu* processMenu_ = nullptr;
   bool menuForBrowser_ = false;
+  std::vector<std::int32_t> addedElements_;
+  // The collection the tree was last built for: built again for the same one (a new
+  // level, a new access mode), it keeps its open branches.
+  std::string shownCollection_;
 };
 
 }  // namespace qv

@@ -533,7 +533,11 @@ void TMainFrame::TimeUpdateTimer() {
 
 void TMainFrame::OpenOptions() {
   TDatabase* db = main_.Shell().HasDatabase() ? &main_.Shell().Database() : nullptr;
-  if (TContents* contents = main_.ContentsWindow()) contents->hide();
+  // The contents window makes way for the dialog, and comes back when it closes if it was
+  // on the screen before.
+  QPointer<TContents> contents = main_.ContentsWindow();
+  const bool contentsShown = contents && contents->isVisible() && !contents->isMinimized();
+  if (contents) contents->hide();
   if (main_.closeBrowserWindows) main_.closeBrowserWindows();
   if (TElWind* w = main_.ElWind()) w->StoreElement();
   OpenOptionsDialog(db, *optionsWindows_, main_.ElementWindowForm(), [this](TOptions& dialog) {
@@ -556,6 +560,7 @@ void TMainFrame::OpenOptions() {
       if (TElWind* w = main_.ElWind(); w && w->Services().playSoundMember) w->Services().playSoundMember(member);
     };
   });
+  if (contents && contentsShown && (!contents->isVisible() || contents->isMinimized())) contents->showNormal();
   if (TElWind* w = main_.ElWind()) w->BringWindowToFront();
   main_.RefreshMenus();
 }
@@ -570,11 +575,7 @@ bool TMainFrame::PickInContents(QDialog& dialog, std::function<void(std::int32_t
   const QRect place = contents->geometry();
   contents->setParent(&dialog, flags);
   contents->setGeometry(place);
-  contents->RestoreToFront(true);
-  contents->SetLinkModeActive(true);
-  auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
-  auto end = [contents, owner, flags, connections, &dialog] {
-    for (const auto& c : *connections) QObject::disconnect(c);
+  auto end = [contents, owner, flags, &dialog] {
     if (!contents || contents->parentWidget() != &dialog) return;
     contents->SetLinkModeActive(false);
     const QRect at = contents->geometry();
@@ -582,13 +583,17 @@ bool TMainFrame::PickInContents(QDialog& dialog, std::function<void(std::int32_t
     contents->setGeometry(at);
     contents->showMinimized();
   };
-  connections->push_back(QObject::connect(contents, &TContents::linkAccepted, &dialog, [end, picked, &dialog](std::int32_t n) {
+  contents->BeginLinkMode(25, 0, [end, picked, &dialog](std::int32_t n) {
     end();
     if (n > 0) picked(n);
     dialog.raise();
     dialog.activateWindow();
-  }));
-  connections->push_back(QObject::connect(&dialog, &QDialog::finished, contents, [end] { end(); }));
+  });
+  auto finished = std::make_shared<QMetaObject::Connection>();
+  *finished = QObject::connect(&dialog, &QDialog::finished, contents, [end, finished] {
+    QObject::disconnect(*finished);
+    end();
+  });
   return true;
 }
 

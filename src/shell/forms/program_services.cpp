@@ -45,6 +45,7 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/knowledge_tree.h"
 #include "collection/subset_processing.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_history.h"
@@ -450,7 +451,8 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
     if (TContents* contents = main_.ContentsWindow()) contents->UpdateCaption();
   }
   void MakeVisibleInContents(std::int32_t n) override {
-    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
+    // The tree follows the element window: one selected row, the element's.
+    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, true);
   }
   std::int32_t ShowMercyForm(TQueue& list) override { return qv::ShowMercyForm(main_, &list); }
   bool AskModifyPriorities(std::uint8_t& operation, double& change, double& minimum, double& maximum) override {
@@ -758,8 +760,10 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     s.checkLeech = [m](std::int32_t n) {
       if (TElWind* w = m->ElWind(); w && w->DisplayedElement() == n) w->CheckLeech();
     };
+    // The tree follows the element window from element to element: its row alone is
+    // selected, so that no earlier one is left selected (and deleted with it by Del).
     s.makeVisibleInContents = [c](std::int32_t n) {
-      if (c) c->MakeVisible(n, false);
+      if (c) c->MakeVisible(n, true);
     };
     s.contentsWindowShown = [c] { return c && c->isVisible() && !c->isMinimized(); };
     s.selectInContents = [c](std::int32_t n) {
@@ -863,16 +867,16 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     w.beginMoveMode = [c](std::int32_t n) {
       if (c && n > 1) c->BeginMoveLink(10, n);
     };
+    // Elements added to the tree by anyone appear in the contents window at once.
+    ElementAddedHook() = [c](TDatabase&, std::int32_t n) {
+      if (c) c->ElementAdded(n);
+    };
     // The text commands pick elements for links in the contents window's link mode.
-    TextCommandWindows().pickElement = [c](int, std::int32_t start, std::function<void(std::int32_t)> accepted) {
+    // A pick replaces the one pending, and one ended by Esc or by leaving the window is
+    // never answered.
+    TextCommandWindows().pickElement = [c](int kind, std::int32_t start, std::function<void(std::int32_t)> accepted) {
       if (!c) return;
-      c->RestoreToFront(true);
-      if (start > 0) c->MakeVisible(start, false);
-      c->SetLinkModeActive(true);
-      auto connection = std::make_shared<QMetaObject::Connection>();
-      *connection = QObject::connect(c, &TContents::linkAccepted, c, [c, connection, accepted](std::int32_t element) {
-        QObject::disconnect(*connection);
-        if (c) c->SetLinkModeActive(false);
+      c->BeginLinkMode(static_cast<std::uint8_t>(kind), start, [accepted = std::move(accepted)](std::int32_t element) {
         if (element > 0) accepted(element);
       });
     };
@@ -909,6 +913,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
 TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
+  ElementAddedHook() = nullptr;
   InstallPasswordDialog(nullptr);
   RemoveMenuCommands();
   p.main.SetFrame(nullptr);
