@@ -180,6 +180,11 @@ int ReplaceInAllMembers(TRegistry& registry, const std::u16string& find, const s
   return count;
 }
 
+bool FindAllScansPool(std::int32_t total, std::int32_t current, std::size_t textLength) {
+  const double d = std::min(SafePower(static_cast<double>(textLength), 2.5) + 1.0, 400.0);
+  return static_cast<double>(current) >= static_cast<double>(total) / d;
+}
+
 std::int32_t SelectContaining(TRegistry& registry, const std::string& utf8Text, TFindOptions options, int k) {
   if (utf8Text.empty()) return 0;
   try {

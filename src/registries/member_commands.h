@@ -44,6 +44,11 @@ int ReplaceInOneMember(TRegistry& registry, std::int32_t member, const std::u16s
 // text, in name order; the number found ("Text not found" when 0; the subset file is
 // then left out).
 std::int32_t SelectContaining(TRegistry& registry, const std::string& utf8Text, TFindOptions options, int k);
+// Whether find all searches the registry's text pool instead of scanning member by member:
+// when the current subset holds at least total / d members, d = n^2.5 + 1 (at most 400)
+// for a text of n characters. Short texts in large subsets go to the pool, long texts and
+// small subsets to the member scan.
+bool FindAllScansPool(std::int32_t total, std::int32_t current, std::size_t textLength);
 // Writes to subset k the members of the current subset, in its order, whose entry in
 // `checked` (indexed by member number) is not 0. The number written.
 std::int32_t ExtractCheckedMembers(TRegistry& registry, const std::vector<std::uint8_t>& checked, int k);

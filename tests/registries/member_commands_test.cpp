@@ -106,5 +106,27 @@ TEST_F(MemberCommands, SearchesIgnoringCaseFoldWithTheFullUnicodeMapping) {
   }
 }
 
+// Find all searches the text pool when the current subset holds at least total / d
+// members, d = n^2.5 + 1 at most 400 for a text of n characters.
+TEST(FindAllChoice, ShortTextsInLargeSubsetsGoToTheTextPool) {
+  struct Case {
+    std::int32_t total, current;
+    std::size_t length;
+    bool pool;
+  } cases[] = {
+      {100000, 6029, 3, true},    // 100000 / 16.59 = 6028.3
+      {100000, 6028, 3, false},
+      {100000, 100000, 40, true}, // the main subset: always
+      {100000, 250, 40, true},    // d is at most 400: 250 = 100000 / 400
+      {100000, 249, 40, false},
+      {100000, 50000, 1, true},   // d = 2
+      {100000, 49999, 1, false},
+      {10, 10, 0, true},          // an empty text: d = 1
+      {0, 0, 3, true},            // an empty registry
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FindAllScansPool(c.total, c.current, c.length), c.pool) << c.total << " " << c.current << " " << c.length;
+}
+
 }  // namespace
 }  // namespace qv

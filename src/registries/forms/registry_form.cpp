@@ -33,6 +33,7 @@
 #include "collection/filespace.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/dates.h"
 #include "foundation/desktop.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/file_ops.h"
@@ -99,6 +100,15 @@ bool KindGeneratesElements(TRegistryKind kind) {
 // the command goes on afterwards with the window's own subset and edits, so neither
 // leaving nor coming back does anything then.
 bool QuestionOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+// Sets a flag for the length of a command.
+struct TBusy {
+  bool& flag;
+  explicit TBusy(bool& f) : flag(f) { flag = true; }
+  ~TBusy() { flag = false; }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
 
 
 }  // namespace
@@ -234,7 +244,7 @@ void TRegistryForm::BuildWindow() {
     categoryEditor_->requestBranch = [this](int code, std::int32_t initial) {
       if (!services_.requestBranch) return;
       QPointer<TCategoryEditor> editor = categoryEditor_;
-      services_.requestBranch(initial, [editor, code](std::int32_t element) {
+      services_.requestBranch(code, initial, [editor, code](std::int32_t element) {
         if (editor) editor->SetBranch(element, code);
       });
     };
@@ -319,9 +329,6 @@ void TRegistryForm::BuildWindow() {
   // keep their underlined letters but leave the keys to them (two holders of one key in a
   // window would leave it dead).
   for (const char* name : {"Browse", "Add", "Rename"}) findChild<QPushButton*>(name)->setShortcut(QKeySequence());
-  button("SwitchRegistry", "T&win", "Switch to the twin registry", [this] { SwitchRegistryClick(); })
-      ->setEnabled(kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || kind_ == rkPhoneticSource ||
-                   kind_ == rkPhoneticTranscription);
   buttons->addStretch(1);
   layout->addLayout(buttons);
   const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
@@ -470,9 +477,7 @@ void TRegistryForm::BuildMenu() {
   nextSubset_ = AddItem(subset, "MINextSubset", "Next subset", "Alt+Right", [this] { NextSubsetClick(); });
   deleteSubset_ = AddItem(subset, "MIDeleteSubset", "Delete subset", "", [this] { DeleteSubsetClick(); });
   AddItem(popup_, "MIClose", "&Close", "Ctrl+F4", [this] { close(); });
-  AddItem(popup_, "InvPopup1", "Popup", "Alt+F10", [this] {
-    popup_->popup(mapToGlobal(QPoint(0, 25)));
-  })->setVisible(false);
+  AddItem(popup_, "InvPopup1", "Popup", "Alt+F10", [this] { PopUpButtonClick(); })->setVisible(false);
 }
 
 void TRegistryForm::OpenRegistry(int subset) {
@@ -509,6 +514,8 @@ void TRegistryForm::UpdateSubsetButtons() {
   std::error_code ec;
   nextSubset_->setEnabled(k < 5 && std::filesystem::exists(registry_->SubsetFileName(k + 1), ec));
   deleteSubset_->setEnabled(k != 0 && Full());
+  if (superSet_) superSet_->setEnabled(previousSubset_->isEnabled());
+  if (subSet_) subSet_->setEnabled(nextSubset_->isEnabled());
 }
 
 std::int32_t TRegistryForm::CurrentIndex() const {
@@ -667,13 +674,17 @@ void TRegistryForm::ShowStatus(std::int32_t member, const std::string& path) {
     std::error_code ec;
     // An RTF text's share of the RTF pool is its length there, not the pool's size.
     const bool pool = path.find("text.rtf") != std::string::npos;
-    if (std::filesystem::is_regular_file(path, ec))
+    TDateTime stamp = 0;
+    if (std::filesystem::is_regular_file(path, ec)) {
       line += " (" +
               FormatFloat("###,###,###,##0", pool ? static_cast<double>(registry_->GetSlotData(member))
                                                   : static_cast<double>(std::filesystem::file_size(path, ec))) +
               " bytes)";
-    else
+      // The file's date and time, as the short date and the long time write them.
+      if (FileDateTime(path, stamp)) line += "(" + FormatDateTime("ddddd tt", stamp) + ")";
+    } else {
       line += " (Not found)";
+    }
   }
   // The path is UTF-8 as the file system gives it.
   pathLabel_->setText(ScreenTextToQString(line));
@@ -1133,6 +1144,11 @@ void TRegistryForm::InsertClick() {
 
 void TRegistryForm::GenerateElementsClick() {
   if (!KindGeneratesElements(kind_) || !services_.insertMember || !Full()) return;
+  std::int32_t current = CurrentMember();
+  const std::string currentName = current > 0 ? registry_->GetMemberShortText(current) : std::string();
+  // The element window works meanwhile: leaving and coming back to this window does
+  // nothing until the run ends.
+  TBusy busy(busy_);
   TProgressBox box;
   try {
     const std::int32_t count = registry_->GetMemberCount();
@@ -1146,6 +1162,9 @@ void TRegistryForm::GenerateElementsClick() {
     ReportException("Error generating elements", &e);
   }
   box.Finish();
+  // The members have new users (and the new elements' titles are new members): the list,
+  // the status line and the users shown follow, at the member highlighted before.
+  Refresh(currentName);
   raise();
   activateWindow();
 }
@@ -1304,6 +1323,8 @@ void TRegistryForm::FindNextClick() {
 
 void TRegistryForm::FindInList(const std::string& utf8, TFindOptions options) {
   if (utf8.empty()) return;
+  // The search dialog took the activation: the window's own subset is searched.
+  registry_->SetSubset(savedSubset_);
   const std::int32_t index = FindNextMember(*registry_, utf8, options, CurrentIndex());
   if (index > 0) ShowIndex(index);
 }
@@ -1316,8 +1337,20 @@ void TRegistryForm::ExecuteFindAll(int kind) {
       list_->setFocus();
       return;
     }
+    registry_->SetSubset(savedSubset_);
     int k = 0;
     if (text.empty() || !TargetSubset(k)) return;
+    const std::int32_t total = registry_->SubsetSize(0);
+    const std::int32_t current = registry_->SubsetSize(registry_->CurrentSubsetNo());
+    if (services_.searchTextPool && FindAllScansPool(total, current, Utf8ToWide(text).size())) {
+      // A short text in a large subset: the search of the registry's text pool writes
+      // the next subset.
+      registry_->FreeSubset(k);
+      const std::int32_t found = services_.searchTextPool(kind_);
+      if (found > 0) SetCurrentSubset(k);
+      else if (found == 0) ReportWarning("Text not found\r\n\"" + text + "\"");
+      return;
+    }
     if (SelectContaining(*registry_, text, FindOptions(), k) > 0) SetCurrentSubset(k);
   } catch (const std::exception& e) {
     ReportException("Error searching registry", &e);
@@ -1372,6 +1405,7 @@ void TRegistryForm::ReplaceClick() {
   if (!Full()) return;
   EnsureReplaceDialog();
   SyncFindTexts();
+  if (!replaceDialog_->isVisible()) replaceDialog_->move(SearchDialogPlace());
   replaceDialog_->show();
   replaceDialog_->raise();
 }
@@ -1576,6 +1610,15 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
       GoToMember(member);
     }
   }
+  if (e->type() == QEvent::ShortcutOverride && watched == combo_) {
+    // Ctrl+A adds a member from the name box too: the box would keep it to select its text.
+    auto* key = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+      e->ignore();
+      return true;
+    }
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (watched == list_) {
@@ -1615,7 +1658,7 @@ void TRegistryForm::changeEvent(QEvent* e) {
 }
 
 void TRegistryForm::Activated() {
-  if (!registry_ || saving_ || QuestionOpen()) return;
+  if (!registry_ || saving_ || busy_ || QuestionOpen()) return;
   registry_->SetSubset(savedSubset_);
   if (!opened_) return;
   // Other windows may have changed the registry meanwhile.
@@ -1627,7 +1670,7 @@ void TRegistryForm::Activated() {
 
 void TRegistryForm::Deactivated() {
   // The guard also keeps a question box asked while saving from saving a second time.
-  if (!registry_ || saving_ || QuestionOpen()) return;
+  if (!registry_ || saving_ || busy_ || QuestionOpen()) return;
   ClosePlayer();
   if (rightPanel_) rightPanel_->update();
   if (shownMember_ > 0) {

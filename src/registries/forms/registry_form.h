@@ -137,9 +137,9 @@ struct TRegistryWindowServices {
   // Reads a registry text file chosen in the folder back into the registry (the texts
   // of the members its records name); false when nothing was imported.
   std::function<bool(TRegistry& registry, const std::string& folder)> importText;
-  // Picks a branch in the contents window, starting at the element; the answer is
-  // called with the accepted element.
-  std::function<void(std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
+  // Picks a branch in the contents window for the category editor (code 23 the root, 24
+  // the hook), starting at the element; the answer is called with the accepted element.
+  std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
   // Applies a chosen filter file to every member of the registry's current subset; true
   // when a member changed.
   std::function<bool(TRegistry& registry)> applyFilter;
@@ -167,6 +167,10 @@ struct TRegistryWindowServices {
   std::function<std::string()> searchText;
   std::function<void(const std::string& utf8)> setSearchText;
   std::function<TFindOptions()> searchOptions;
+  // The search of the registry's text pool for the program-wide search text: the members
+  // of the current subset that hold it become the next subset. The number found; -1
+  // when the search failed or was cancelled.
+  std::function<std::int32_t(TRegistryKind kind)> searchTextPool;
   // The window became the active registry window (true) or was left or closed (false):
   // the main window's context-menu key follows it, and its floating toolbars are hidden
   // while it is active.
@@ -291,6 +295,12 @@ class TRegistryForm final : public QWidget {
   bool Ranked() const { return ranked_; }
   std::vector<std::uint8_t>& Selection() { return checked_; }
 
+  // The speed bar's Pop-up: the context menu at the button, below the bar.
+  void PopUpButtonClick();
+  // Where the search and replace dialogs open: beside the member list, at the centre of
+  // the right panel as far as the screen leaves room (screen coordinates).
+  QPoint SearchDialogPlace() const;
+
   // The status line's texts, for tests and the window.
   QString StatusText(const char* label) const;
 
@@ -413,6 +423,9 @@ class TRegistryForm final : public QWidget {
   QPushButton* rename_ = nullptr;
   QPushButton* insert_ = nullptr;
   QMenu* popup_ = nullptr;
+  QToolButton* popUpButton_ = nullptr;
+  QToolButton* superSet_ = nullptr;
+  QToolButton* subSet_ = nullptr;
   QAction* previousSubset_ = nullptr;
   QAction* nextSubset_ = nullptr;
   QAction* deleteSubset_ = nullptr;
@@ -431,6 +444,8 @@ class TRegistryForm final : public QWidget {
   QPushButton* oleOpen_ = nullptr;
   std::string oleFile_;
   bool saving_ = false;
+  // A long command runs (Generate elements): activation and deactivation do nothing.
+  bool busy_ = false;
   // Between the opening of the registry and the close of the window.
   bool opened_ = false;
   // Shown in the status line instead of a path (the text window's plain texts).

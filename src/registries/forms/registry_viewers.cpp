@@ -4,6 +4,7 @@
 // pictures; sounds and videos in the window's player; the font sample. Also the tools
 // on the member files (internalizing), the registry filter and the window's placement.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
@@ -123,6 +124,8 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
 }
 
 void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
+  // The speed bar at the top: the member commands of the menus and buttons as one row of
+  // buttons, those of other kinds left out.
   auto* bar = new QHBoxLayout;
   bar->setSpacing(1);
   auto button = [&](const char* name, const QString& caption, const char* hint) {
@@ -130,19 +133,58 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     b->setObjectName(name);
     b->setText(caption);
     b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
   };
+  auto command = [&](const char* name, const QString& caption, const char* hint, auto run) {
+    QToolButton* b = button(name, caption, hint);
+    connect(b, &QToolButton::clicked, this, run);
+    return b;
+  };
+  const bool phonetic = kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription;
+  const bool files = kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkScript ||
+                     kind_ == rkBinary;
+  popUpButton_ = command("PopUpButton", "Pop-up", "Open registry context menu (Alt+F10)", [this] { PopUpButtonClick(); });
+  command("ListButton", "List", "List all elements using the current member", [this] { ListUsers(); });
+  command("GoToButton", "Go to", "Go to the selected element (or the first element on the list)",
+          [this] { GoToUserClick(); });
+  if (kind_ != rkTemplate && !phonetic && kind_ != rkCategory && kind_ != rkTasklist)
+    command("ViewButton", "View", "View the selected element in the element window", [this] { ViewButtonClick(); });
+  command("FindButton", "Find", "Find substrings among registry members (Ctrl+S)", [this] {
+    FindAllClick();
+  })->setEnabled(AccessMode() != amRead);
+  command("ReplaceButton", "Replace", "Find and replace text in registry items (Ctrl+R)", [this] {
+    ReplaceClick();
+  })->setEnabled(Full());
+  superSet_ = command("SuperSet", "Superset", "Go back to the registry subset this one was made from",
+                      [this] { PreviousSubsetClick(); });
+  subSet_ = command("SubSet", "Subset", "Go on to the next registry subset", [this] { NextSubsetClick(); });
+  command("SpeedButton1", "Extract", "Create a new registry subset from the selected members",
+          [this] { ExtractClick(); });
+  command("RandomButton", "Random", "Switch to a randomly selected item in the registry (F11)",
+          [this] { RandomPickClick(); });
+  if (kind_ == rkFont)
+    command("FontButton", "Font", "Change font in the font registry", [this] { FontButtonClick(); })->setEnabled(Full());
+  if (files) command("PathButton", "Path", "Path to member object file(s)", [this] { PathClick(); });
+  if ((kind_ == rkLexicon || phonetic) && PhoneticPairOf(db_))
+    command("TranscrButton", "IPA", "Insert a phonetic character at the current position",
+            [this] { TranscrButtonClick(); });
+  if (kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || phonetic)
+    command("SwitchRegistry", "Switch", "Switch to the twin registry", [this] { SwitchRegistryClick(); });
+  if (!phonetic)
+    command("BrowseBtn", "Browse", "Browse all elements using the currently selected registry subset",
+            [this] { BrowseSubsetUsers(); });
+  if (files)
+    command("Import", "Import", "Import files into the registry", [this] { ImportFilesClick(); })->setEnabled(Full());
   if (kind_ == rkImage) {
     modeButton_ = button("ModeButton", "Stretch", "Stretch or unstretch images");
     modeButton_->setCheckable(true);
     modeButton_->setChecked(true);
     connect(modeButton_, &QToolButton::toggled, this, [this](bool on) { ModeButtonClick(on); });
   }
-  if (kind_ == rkFont) {
-    button("FontButton", "Font", "Change font in the font registry")->setEnabled(Full());
-    connect(findChild<QToolButton*>("FontButton"), &QToolButton::clicked, this, [this] { FontButtonClick(); });
-  }
+  if (kind_ == rkText || files)
+    command("ExportButton", "Export", "Export the file of the registry member", [this] { ExportFileClick(); });
   if (kind_ == rkOLE) {
     oleOpen_ = new QPushButton("&Open", this);
     oleOpen_->setObjectName("OleOpen");
@@ -153,16 +195,29 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
       if (!oleFile_.empty()) OpenOleObjectFile(oleFile_);
     });
   }
-  if ((kind_ == rkLexicon || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) && PhoneticPairOf(db_)) {
-    QToolButton* b = button("TranscrButton", "IPA", "Insert a phonetic character at the current position");
-    connect(b, &QToolButton::clicked, this, [this] { TranscrButtonClick(); });
-  }
-  if (bar->count() == 0) {
-    delete bar;
-    return;
-  }
   bar->addStretch(1);
   layout->insertLayout(0, bar);
+}
+
+void TRegistryForm::PopUpButtonClick() {
+  // At the button's left edge, just below the speed bar.
+  const QPoint at = popUpButton_ ? popUpButton_->mapToGlobal(QPoint(0, popUpButton_->height()))
+                                 : mapToGlobal(QPoint(0, 25));
+  popup_->popup(at);
+}
+
+QPoint TRegistryForm::SearchDialogPlace() const {
+  // The centre of the right panel, kept 400 pixels from the screen's right edge and 150
+  // from its bottom, so that the dialog stands beside the member list.
+  const QWidget* panel = rightPanel_ ? static_cast<const QWidget*>(rightPanel_) : this;
+  QPoint place = panel->mapToGlobal(panel->rect().center());
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->geometry();
+    place.setX(std::min(place.x(), area.right() + 1 - 400));
+    place.setY(std::min(place.y(), area.bottom() + 1 - 150));
+  }
+  return place;
 }
 
 // ---- Showing -------------------------------------------------------------------------------------
@@ -207,8 +262,10 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
       try {
         // The first text that holds the word.
         viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
+        // A word typed in by hand is used by no text yet: there is no first text to show
+        // (and no user list to walk).
         bool single = false;
-        ShowTextMember(registry_->GetFirstUser(member, single));
+        ShowTextMember(registry_->GetReferenceCount(member) > 0 ? registry_->GetFirstUser(member, single) : 0);
         if (translation_) {
           // The memo holds the word's transcription: the main window's font in the
           // collection's phonetic font (Qt has no character sets to choose from).

@@ -476,6 +476,8 @@ void OpenRegistrySearchDialog(TRegistryForm* form, std::uint8_t kind) {
   State().searchRegistry = form;
   OpenSearchDialog(kind);
   SearchState().registryKind = form->Kind();
+  // Beside the registry window's member list.
+  if (State().simpleFind && State().simpleFind->isVisible()) State().simpleFind->move(form->SearchDialogPlace());
 }
 
 void InstallBrowserWindows(TQVMain& main) {

@@ -43,6 +43,7 @@
 #include "foundation/reporting.h"
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/forms/registry_form.h"
+#include "registries/component_data.h"
 #include "registries/member_commands.h"
 #include "registries/registry.h"
 #include "shell/forms/browser_windows.h"
@@ -169,23 +170,32 @@ TRegistryWindowServices Services() {
   };
   s.insertMember = [](TRegistryKind kind, std::int32_t member, bool newElement) -> std::int32_t {
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
-    if (!w || w->DisplayedElement() == 0) return 0;
-    const std::uint8_t n = w->CurrentComponent();
-    if (n == 0) {
-      ReportError("Links cannot be associated with component #0");
-      return 0;
-    }
+    TDatabase* db = Database();
+    if (!w || !db || w->DisplayedElement() == 0) return 0;
+    const std::uint8_t type = ComponentTypeForKind(kind);
+    if (type == ctNone) return 0;
     if (newElement) {
-      // A new element of the displayed one's type after it, its component n the member's.
-      TDatabase* db = Database();
-      const std::uint8_t type = db ? static_cast<std::uint8_t>(db->GetElementType(w->DisplayedElement())) : 0;
-      if (w->AppendElement(type == etNeutral ? std::uint8_t{etTopic} : type, 0, true, true) == 0) return 0;
-      if (w->Components().Data().ComponentCount() < n) {
-        ReportError("Links cannot be associated with component #" + std::to_string(n));
-        return 0;
-      }
+      // A new element of the displayed one's type after it, with its own layout.
+      const std::uint8_t shown = static_cast<std::uint8_t>(db->GetElementType(w->DisplayedElement()));
+      if (w->AppendElement(shown == etNeutral ? std::uint8_t{etTopic} : shown, 0, true, true) == 0) return 0;
     }
+    // The member becomes the element's own content: an element shown through its template
+    // takes the template's layout as its own first, so that the template (and every other
+    // element made with it) is left as it was.
+    if (w->TemplateUsed() != 0) {
+      w->SetModified(kModifiedDetached);
+      w->SaveElement();
+    }
+    // A component of the member's type takes it: an empty one when there is one, else a
+    // new one on a third of the window (or, asked, one that holds another member).
+    std::u16string name;
+    bool created = false;
+    const int n = w->Components().ChooseComponentForData(0, type, 0.3, name, created);
+    if (n == 0) return 0;
     w->Components().LinkMemberToComponent(n, kind, member);
+    // A new element takes its title from the member; the element is stored as it shows.
+    w->AdjustTitle();
+    w->SaveElement();
     return w->DisplayedElement();
   };
   s.requestTemplate = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
@@ -215,6 +225,20 @@ TRegistryWindowServices Services() {
   s.openSearchDialog = [](TRegistryForm* form, int kind) {
     OpenRegistrySearchDialog(form, static_cast<std::uint8_t>(kind == 1 ? skRegistryFirst : skRegistryAll));
   };
+  s.searchTextPool = [](TRegistryKind kind) -> std::int32_t {
+    TDatabase* db = Database();
+    if (!db) return -1;
+    // The text search of Find texts, on the window's registry: its result is the next subset.
+    TSearchState& state = SearchState();
+    const std::uint8_t searchKind = state.searchKind;
+    state.searchKind = skTexts;
+    state.registryKind = static_cast<std::uint8_t>(kind);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = RunTextSearch(*db);
+    QApplication::restoreOverrideCursor();
+    state.searchKind = searchKind;
+    return done ? state.foundCount : -1;
+  };
   s.searchText = [] { return SearchState().searchText; };
   s.setSearchText = [](const std::string& utf8) {
     TSearchState& state = SearchState();
@@ -228,8 +252,8 @@ TRegistryWindowServices Services() {
     return options;
   };
   s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
-  s.requestBranch = [](std::int32_t initial, std::function<void(std::int32_t)> answer) {
-    if (TextCommandWindows().pickElement) TextCommandWindows().pickElement(0, initial, std::move(answer));
+  s.requestBranch = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    if (TextCommandWindows().pickElement) TextCommandWindows().pickElement(code, initial, std::move(answer));
   };
   s.importText = [](TRegistry& registry, const std::string& folder) {
     TQVMain* main = State().main;

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/dates.h"
 #include "foundation/file_choosing.h"
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
@@ -224,12 +227,12 @@ TEST_F(RegistryWindowsTest, SelectUntranslatedShowsTheTextsWithoutATranslation) 
   // The twin of a text is its translation, and back.
   window->SetCurrentSubset(0);
   window->LocateName("dog");
-  window->findChild<QPushButton*>("SwitchRegistry")->click();
+  window->findChild<QToolButton*>("SwitchRegistry")->click();
   TRegistryForm* translations = RegistryWindow(rkTranslation);
   ASSERT_NE(translations, nullptr);
   std::int32_t shown = translations->CurrentMember();
   EXPECT_EQ(db().GetRegistry(rkTranslation)->GetMemberShortText(shown), "Hund");
-  translations->findChild<QPushButton*>("SwitchRegistry")->click();
+  translations->findChild<QToolButton*>("SwitchRegistry")->click();
   EXPECT_EQ(Name(RegistryWindow(rkText)->CurrentMember()), "dog");
   translations->close();
   window->close();
@@ -407,7 +410,14 @@ TEST_F(RegistryWindowsTest, FindGoesThroughTheProgramsSearchDialogAndSharesItsTe
   EXPECT_EQ(window->CurrentIndex(), 1);
   SearchState().searchDown = true;
 
-  // Find (Ctrl+S): the members holding the text become the next subset.
+  // Find (Ctrl+S, and the speed bar's Find): the members holding the text become the
+  // next subset. The dialog stands beside the member list, not at the screen's bottom.
+  window->findChild<QToolButton*>("FindButton")->click();
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->pos(), window->SearchDialogPlace());
+  const QRect screen = window->screen()->geometry();
+  EXPECT_LE(dialog->pos().y(), screen.bottom() + 1 - 150);
+  EXPECT_LE(dialog->pos().x(), screen.right() + 1 - 400);
   QTest::keyClick(window->MemberList(), Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->FindText()->text(), QString("cat"));
@@ -426,6 +436,55 @@ TEST_F(RegistryWindowsTest, FindGoesThroughTheProgramsSearchDialogAndSharesItsTe
   Item(window, "MIReplace")->trigger();
   EXPECT_EQ(window->ReplaceDialog()->findChild<QLineEdit*>("FindText")->text(), QString("horse"));
   window->ReplaceDialog()->close();
+}
+
+// Find in a subset large for its text searches the registry's text pool (as Find texts
+// does); a small subset for the text is scanned member by member. Both leave the members
+// found as the next subset.
+TEST_F(RegistryWindowsTest, FindAllSearchesTheTextPoolForAShortTextInALargeSubset) {
+  for (int i = 0; i < 40; ++i) texts().AddText(u"word " + Utf8ToWide(std::to_string(1000 + i)));
+  TRegistryForm* window = OpenTexts();
+  int poolSearches = 0;
+  const auto poolSearch = window->Services().searchTextPool;
+  ASSERT_TRUE(poolSearch);
+  window->Services().searchTextPool = [&](TRegistryKind kind) {
+    ++poolSearches;
+    return poolSearch(kind);
+  };
+  // The main subset holds every member: always the pool. Then from the 10 members holding
+  // "103": d = n^2.5 + 1 is 2 for one letter (10 < 40 / 2: scanned) and 6.7 for two
+  // (10 >= 40 / 6.7: the pool).
+  struct Case {
+    const char* text;
+    int from;
+    bool pool;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"word 1003", 0, true, {"word 1003"}},
+      {"1", 1, false, {"word 1030", "word 1031", "word 1032", "word 1033", "word 1034", "word 1035", "word 1036",
+                       "word 1037", "word 1038", "word 1039"}},
+      {"38", 1, true, {"word 1038"}},
+  };
+  for (const Case& c : cases) {
+    while (texts().CurrentSubsetNo() > 0) Item(window, "MIPreviousSubset")->trigger();
+    if (c.from == 1) {
+      window->Services().setSearchText("103");
+      window->ExecuteFindAll(0);
+      ASSERT_EQ(window->Model().rowCount(), 10);
+    }
+    poolSearches = 0;
+    window->Services().setSearchText(c.text);
+    window->ExecuteFindAll(0);
+    EXPECT_EQ(poolSearches, c.pool ? 1 : 0) << c.text;
+    EXPECT_EQ(texts().CurrentSubsetNo(), c.from + 1) << c.text;
+    EXPECT_EQ(Rows(window), c.found) << c.text;
+  }
+  // Nothing found by the pool search keeps the subset and says so.
+  while (texts().CurrentSubsetNo() > 0) Item(window, "MIPreviousSubset")->trigger();
+  window->Services().setSearchText("q");
+  window->ExecuteFindAll(0);
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"q\"");
 }
 
 TEST_F(RegistryWindowsTest, ReplaceAllCountsRefusesRecursionAndEmptyTexts) {
@@ -529,6 +588,16 @@ TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
   window->findChild<QPushButton*>("Add")->click();
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"new text"}));
   EXPECT_EQ(window->windowTitle(), QString("Text Registry (1 members)"));
+  // A word added by hand to the lexicon is used by no text yet: it is shown without a
+  // message (there is no first text to show).
+  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  TRegistryForm* lexicon = RegistryWindow(rkLexicon);
+  ASSERT_NE(lexicon, nullptr);
+  boxes.shown.clear();
+  boxes.inputs.push_back("zebra");
+  lexicon->findChild<QPushButton*>("Add")->click();
+  EXPECT_EQ(lexicon->Model().index(lexicon->CurrentIndex() - 1, 0).data().toString(), QString("zebra"));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Name:"}) << "the input box alone";
 }
 
 TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAcceptedInTheTemplateWindow) {
@@ -588,7 +657,7 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   db().SetTitleText(branch, u"Branch");
   const TCategoryRecord was = stored();
   std::int32_t asked = -1;
-  window->Services().requestBranch = [&](std::int32_t initial, std::function<void(std::int32_t)> answer) {
+  window->Services().requestBranch = [&](int, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     asked = initial;
     answer(branch);
   };
@@ -990,6 +1059,15 @@ TEST_F(RegistryWindowsTest, TheImageWindowShowsThePictureAndMarksAMissingFile) {
   EXPECT_FALSE(window->ImageView()->pixmap().isNull());
   window->ModeButtonClick(false);
   EXPECT_EQ(window->ImageView()->pixmap().size(), QSize(8, 4));
+  // The status line: the file's size, then its date and time.
+  TDateTime stamp = 0;
+  std::int32_t s = shown;
+  std::string shownPath;
+  GetMemberFile(db(), images, s, fmSearch, shownPath, false);
+  ASSERT_TRUE(FileDateTime(shownPath, stamp));
+  EXPECT_TRUE(window->StatusText("PathLabel")
+                  .endsWith(QString::fromStdString(" bytes)(" + FormatDateTime("dd.mm.yyyy hh:nn:ss", stamp) + ")")))
+      << window->StatusText("PathLabel").toStdString();
   window->GoToMember(missing);
   EXPECT_TRUE(window->ImageView()->pixmap().isNull());
   EXPECT_TRUE(window->StatusText("PathLabel").endsWith("(Not found)"));
@@ -1207,6 +1285,13 @@ TEST_F(RegistryWindowsTest, TheWindowsOwnKeysRenameAddAndBrowse) {
   boxes.inputs.push_back("tint");
   QTest::keyClick(window->MemberList(), Qt::Key_A, Qt::AltModifier);
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"color", "hue", "tint"}));
+  // Ctrl+A adds from the name box too, where the box would only select its text.
+  auto* name = window->findChild<QComboBox*>("ComboBox1");
+  name->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return name->lineEdit()->hasFocus(); }, 2000));
+  boxes.inputs.push_back("shade");
+  QTest::keyClick(name->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"color", "hue", "shade", "tint"}));
   // No element uses the member: the browse says so.
   const std::size_t before = boxes.shown.size();
   QTest::keyClick(window->MemberList(), Qt::Key_B, Qt::AltModifier);
@@ -1297,6 +1382,75 @@ TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) 
     if (!texts().IsDeleted(n)) expected.emplace_back(n, true);
   EXPECT_EQ(expected.size(), 3u);
   EXPECT_EQ(inserted, expected);
+}
+
+// The speed bar at the top of every registry window, the text window's too, offers the
+// member commands of the window's kind, and its buttons run them.
+TEST_F(RegistryWindowsTest, TheSpeedBarOffersTheCommandsOfTheWindowsKind) {
+  const std::vector<std::string> everywhere = {"PopUpButton", "ListButton",   "GoToButton",  "FindButton", "ReplaceButton",
+                                               "SuperSet",    "SubSet",       "SpeedButton1", "RandomButton"};
+  struct Case {
+    TRegistryKind kind;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {rkText, {"ViewButton", "SwitchRegistry", "BrowseBtn", "ExportButton"}, {"PathButton", "Import", "ModeButton"}},
+      {rkImage, {"ViewButton", "PathButton", "Import", "ModeButton", "ExportButton", "BrowseBtn"}, {"SwitchRegistry"}},
+      {rkSound, {"PathButton", "Import", "ExportButton"}, {"ModeButton", "SwitchRegistry"}},
+      {rkTemplate, {"BrowseBtn"}, {"ViewButton", "PathButton", "ExportButton", "SwitchRegistry"}},
+      {rkCategory, {"BrowseBtn"}, {"ViewButton", "Import", "ExportButton"}},
+  };
+  for (const Case& c : cases) {
+    TRegistryForm* window = OpenRegistryWindow(c.kind);
+    ASSERT_NE(window, nullptr) << c.kind;
+    const int nameBoxTop = window->findChild<QComboBox*>("ComboBox1")->geometry().top();
+    std::vector<std::string> present = everywhere;
+    present.insert(present.end(), c.present.begin(), c.present.end());
+    for (const std::string& name : present) {
+      auto* button = window->findChild<QToolButton*>(QString::fromStdString(name));
+      ASSERT_NE(button, nullptr) << c.kind << " " << name;
+      EXPECT_LT(button->geometry().top(), nameBoxTop) << c.kind << " " << name << " stands above the name box";
+      EXPECT_FALSE(button->text().contains('&')) << name;
+    }
+    for (const std::string& name : c.absent)
+      EXPECT_EQ(window->findChild<QToolButton*>(QString::fromStdString(name)), nullptr) << c.kind << " " << name;
+  }
+  // The text window's buttons at work.
+  auto m = AddTexts({u"ant", u"bee", u"cat"});
+  texts().AddMemberUser(m[1], 1);
+  TRegistryForm* window = OpenTexts();
+  auto button = [window](const char* name) { return window->findChild<QToolButton*>(name); };
+  window->GoToMember(m[1]);
+  button("ListButton")->click();
+  EXPECT_EQ(window->findChild<QListWidget*>("ElementListBox")->count(), 1);
+  // Pop-up: the context menu, at the button's left edge below the bar.
+  button("PopUpButton")->click();
+  ASSERT_TRUE(window->PopupMenu()->isVisible());
+  EXPECT_EQ(window->PopupMenu()->pos(), button("PopUpButton")->mapToGlobal(QPoint(0, button("PopUpButton")->height())));
+  window->PopupMenu()->hide();
+  // Random: another member.
+  button("RandomButton")->click();
+  EXPECT_NE(window->CurrentMember(), m[1]);
+  // The subset buttons follow the subsets: the checked members become subset 1, Superset
+  // goes back and Subset on again.
+  EXPECT_FALSE(button("SuperSet")->isEnabled());
+  window->Model().setData(window->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  window->Model().setData(window->Model().index(2, 0), Qt::Checked, Qt::CheckStateRole);
+  button("SpeedButton1")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"ant", "cat"}));
+  EXPECT_TRUE(button("SuperSet")->isEnabled());
+  EXPECT_FALSE(button("SubSet")->isEnabled());
+  button("SuperSet")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  ASSERT_TRUE(button("SubSet")->isEnabled());
+  button("SubSet")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  // Replace: the replace dialog, beside the member list.
+  button("ReplaceButton")->click();
+  ASSERT_TRUE(window->ReplaceDialog()->isVisible());
+  EXPECT_EQ(window->ReplaceDialog()->pos(), window->SearchDialogPlace());
+  window->ReplaceDialog()->close();
 }
 
 // The file browser colours the preview of a collection file as the collection chooser

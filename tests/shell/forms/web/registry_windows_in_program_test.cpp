@@ -1,0 +1,204 @@
+// The registry windows inside the whole program: their member commands put members into
+// the element window's elements through the program's own insert path, and closing them
+// in any order, beside the lexicon window and the contents window, leaves the program
+// and the registry's files whole.
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browsing/forms/contents_window.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "registries/component_data.h"
+#include "registries/component_geometry.h"
+#include "registries/component_texts.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
+#include "foundation/cp1252.h"
+#include "shell/forms/registry_windows.h"
+#include "support/forms/whole_program.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct RegistryWindowsInProgramTest : ::testing::Test {
+  RegistryWindowsInProgramTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~RegistryWindowsInProgramTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The program past its start at the Professional level with full access.
+  static bool Started(test::TWholeProgram& program) {
+    Settings().level = 3;
+    SetAccessMode(amFull);
+    program.element->activateWindow();
+    if (!QTest::qWaitForWindowActive(program.element)) return false;
+    Settle();
+    return program.element->Core().DisplayedElement() != 0;
+  }
+  // An item whose one component is a rich text, the current component; shown.
+  static std::int32_t ShowRichItem(test::TWholeProgram& program) {
+    TDatabase& db = program.main.Shell().Database();
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    {
+      TComponentData data(db);
+      data.SetElementNumber(n);
+      data.NewComponent(1, ctRTF);
+      SetComponentText(data, 1, u"question");
+      SetComponentRect(data, 1, 10, 10, 500, 200);
+      data.SetModified();
+      data.Save(n);
+      data.DisposeComponents();
+    }
+    TElWind& w = program.element->Core();
+    w.GoToElement(n);
+    Settle();
+    w.StoreCurrentComponent(1);
+    return n;
+  }
+  // The program on a new collection of its own, whose text registry holds the root's
+  // title and the texts given: their member numbers.
+  static std::vector<std::int32_t> FreshCollectionWithTexts(test::TTempHome& home, test::TWholeProgram& program,
+                                                             std::initializer_list<const char16_t*> names) {
+    std::string path = home.File("texts.Kno");
+    {
+      TDatabase made;
+      made.SetSilentCreate(true);
+      made.OpenCollection(path, true);
+      TRegistry& texts = *made.GetRegistry(rkText);
+      for (const char16_t* name : names) texts.AddText(name);
+      made.CloseCollection();
+    }
+    program.main.Shell().SwitchCollection(path, false);
+    Settle();
+    TRegistry& texts = *program.main.Shell().Database().GetRegistry(rkText);
+    std::vector<std::int32_t> members;
+    for (const char16_t* name : names) {
+      std::int32_t found = 0;
+      texts.SetSubset(0);
+      texts.SearchSubset(WideToCp1252(name), found);
+      members.push_back(texts.GetSubsetMember(found));
+    }
+    return members;
+  }
+  static TRegistryForm* ActiveRegistryWindow(TRegistryKind kind) {
+    TRegistryForm* window = OpenRegistryWindow(kind);
+    if (!window) return nullptr;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) return nullptr;
+    Settle();
+    return window;
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+};
+
+// Generate elements puts every text into an element of its own, appended one after the
+// other: each element's component holds its own text and the element takes its title
+// from it. The window's list shows the members' new users at once.
+TEST_F(RegistryWindowsInProgramTest, GenerateElementsPutsEveryTextIntoAnElementOfItsOwn) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const std::vector<std::int32_t> members =
+      FreshCollectionWithTexts(home, program, {u"apple pie", u"banana split", u"cherry tart"});
+  TDatabase& db = program.main.Shell().Database();
+  ShowRichItem(program);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  TRegistryForm* window = ActiveRegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(members[1]);
+  // Every undeleted text, the item's title among them, in member order.
+  std::vector<std::int32_t> expected;
+  for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m)
+    if (!texts.IsDeleted(m)) expected.push_back(m);
+  const std::int32_t before = db.GetElementCount();
+  window->findChild<QAction*>("MIGenerateCollection")->trigger();
+  Settle();
+  ASSERT_EQ(db.GetElementCount(), before + static_cast<std::int32_t>(expected.size()))
+      << ::testing::PrintToString(boxes.Texts());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::int32_t n = before + 1 + static_cast<std::int32_t>(i);
+    std::int32_t member = expected[i];
+    const std::u16string text = texts.GetMemberText(member);
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(n)) << n;
+    EXPECT_EQ(data.GetComponentMember(1, rkText), expected[i]) << n;
+    EXPECT_EQ(db.GetTitleText(n), text) << n;
+  }
+  // The list stays at the highlighted member, whose status line counts its new users.
+  EXPECT_EQ(window->CurrentMember(), members[1]);
+  std::int32_t banana = members[1];
+  ASSERT_GE(texts.GetReferenceCount(banana), 1);
+  EXPECT_EQ(window->StatusText("UserLabel"), QString("Use=%1").arg(texts.GetReferenceCount(banana)));
+}
+
+// With the lexicon window open, Insert and Generate elements in the text window, a click
+// in the tree and Ctrl+F4 on the text window: the window closes while the others take
+// the activation, and the program goes on with the registry's user lists whole.
+TEST_F(RegistryWindowsInProgramTest, ClosingTheTextWindowAfterInsertAndGenerateLeavesTheOthersWorking) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const std::vector<std::int32_t> members = FreshCollectionWithTexts(home, program, {u"red sky", u"green sea"});
+  TDatabase& db = program.main.Shell().Database();
+  ShowRichItem(program);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  QPointer<TRegistryForm> lexicon = ActiveRegistryWindow(rkLexicon);
+  ASSERT_NE(lexicon, nullptr);
+  QPointer<TRegistryForm> window = ActiveRegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(members[0]);
+  window->findChild<QPushButton*>("Insert")->click();
+  Settle();
+  EXPECT_EQ(boxes.LastText().rfind("Member inserted:", 0), 0u) << boxes.LastText();
+  window->findChild<QAction*>("MIGenerateCollection")->trigger();
+  Settle();
+  // A click in the tree.
+  program.contents->RestoreToFront(true);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.contents.get()));
+  QTreeView* tree = program.contents->TreeView();
+  const QRect row = tree->visualRect(tree->model()->index(0, 0));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+  Settle();
+  // Ctrl+F4 on the text window.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window->MemberList(), Qt::Key_F4, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+  Settle();
+  ASSERT_FALSE(lexicon.isNull());
+  lexicon->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(lexicon));
+  Settle();
+  // The members' users are listed from the registry's files without a fault.
+  const std::size_t shown = boxes.shown.size();
+  for (std::int32_t member : members) {
+    std::vector<TUserLine> lines;
+    texts.ListUsers(member, lines, false);
+    EXPECT_FALSE(lines.empty()) << member;
+  }
+  EXPECT_EQ(boxes.shown.size(), shown) << ::testing::PrintToString(boxes.Texts());
+}
+
+}  // namespace
+}  // namespace qv
