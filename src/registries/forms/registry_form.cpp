@@ -192,6 +192,9 @@ void TRegistryForm::BuildWindow() {
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMaxVisibleItems(21);
   combo_->installEventFilter(this);
+  // Ctrl+A is the window's Add: neither the box nor its line edit keeps it (a key the
+  // line edit leaves passes on to the box, which hands it to the line edit again).
+  combo_->lineEdit()->installEventFilter(this);
   connect(combo_, &QComboBox::editTextChanged, this, [this](const QString& text) {
     if (!locating_) LocateName(S(text));
   });
@@ -1610,7 +1613,7 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
       GoToMember(member);
     }
   }
-  if (e->type() == QEvent::ShortcutOverride && watched == combo_) {
+  if (e->type() == QEvent::ShortcutOverride && (watched == combo_ || watched == combo_->lineEdit())) {
     // Ctrl+A adds a member from the name box too: the box would keep it to select its text.
     auto* key = static_cast<QKeyEvent*>(e);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
