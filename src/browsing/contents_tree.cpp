@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
 #include "collection/commits.h"
 #include "collection/database.h"
@@ -196,8 +197,10 @@ TContentsTreeNode* TContentsTree::RevealElement(std::int32_t n) {
       }
       if (!child || child->parent != node) {
         EnsureText(node);
-        ReportError("Cannot find child element\r\nChild: " + db_.DescribeElement(wanted) + "\r\nParent: " +
-                    Ansi(node->data.title));
+        // In a collection found damaged at its open, that damage was said then.
+        if (FirstDamageReport())
+          ReportError("Cannot find child element\r\nChild: " + db_.DescribeElement(wanted) + "\r\nParent: " +
+                      Ansi(node->data.title));
         ReportBug("Parent=nil at MakeVisible changed to Parent:=Root\r\nElementNo=" + IntToStr(n) +
                   "\r\nPathlist.Size=" + IntToStr(path.Count()) + "\r\nPosition=" + IntToStr(position));
         return root_.get();

@@ -31,6 +31,7 @@
 #include "collection/collection_options.h"
 #include "collection/repetition_history.h"
 #include "collection/subset_processing.h"
+#include "foundation/damage_reports.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -45,6 +46,20 @@
 #include "scheduling/priority_queue.h"
 
 namespace qv {
+
+namespace {
+
+// A failure to read the tree of a collection found damaged at its open is that damage
+// again: the open said it, once.
+void ReportTreeReadError(const std::string& msg) {
+  if (FirstDamageReport()) ReportError(msg);
+}
+template <typename Failure>
+void ReportTreeReadException(const std::string& msg, const Failure& failure) {
+  if (FirstDamageReport()) ReportException(msg, failure);
+}
+
+}  // namespace
 
 namespace {
 
@@ -243,49 +258,49 @@ bool TDatabase::WriteNode(std::int32_t n, const TContentsNode& node) {
 std::int32_t TDatabase::GetParent(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.Parent;
-  ReportError("Cannot locate parent of #" + Num(n));
+  ReportTreeReadError("Cannot locate parent of #" + Num(n));
   return 1;
 }
 
 std::int32_t TDatabase::GetFirstChild(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.FirstChild;
-  ReportError("Cannot locate first child");
+  ReportTreeReadError("Cannot locate first child");
   return 1;
 }
 
 std::int32_t TDatabase::GetNextSibling(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.NextSibling;
-  ReportError("Cannot find next sibling");
+  ReportTreeReadError("Cannot find next sibling");
   return 0;
 }
 
 std::int32_t TDatabase::GetPreviousSibling(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.PreviousSibling;
-  ReportError("Cannot find previous sibling");
+  ReportTreeReadError("Cannot find previous sibling");
   return 0;
 }
 
 bool TDatabase::HasChildren(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.FirstChild != 0;
-  ReportException("Cannot find children of " + Num(n), contentsFile_.LastError());
+  ReportTreeReadException("Cannot find children of " + Num(n), contentsFile_.LastError());
   return false;
 }
 
 std::int32_t TDatabase::GetChildrenCount(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.Children;
-  ReportError("Cannot get children count for element #" + Num(n));
+  ReportTreeReadError("Cannot get children count for element #" + Num(n));
   return 1;
 }
 
 std::int32_t TDatabase::GetDescendantCount(std::int32_t n) {
   TContentsNode node{};
   if (ReadNode(n, node)) return node.Descendants;
-  ReportError("Cannot get descendant count for " + DescribeElement(n));
+  ReportTreeReadError("Cannot get descendant count for " + DescribeElement(n));
   return 0;
 }
 
@@ -300,7 +315,7 @@ std::int32_t TDatabase::GetNextElement(std::int32_t n) {
     std::int32_t c = n;
     while (c > 1) {
       if (watch.Repeated(c)) {
-        ReportError(CircularParentMessage(c));
+        ReportTreeReadError(CircularParentMessage(c));
         return 0;
       }
       Load(*this, c, node);
@@ -309,7 +324,7 @@ std::int32_t TDatabase::GetNextElement(std::int32_t n) {
     }
     return 0;
   } catch (...) {
-    ReportError("Cannot get previous element of " + DescribeElement(n));
+    ReportTreeReadError("Cannot get previous element of " + DescribeElement(n));
     return 0;
   }
 }
@@ -323,7 +338,7 @@ std::int32_t TDatabase::GetPreviousElement(std::int32_t n) {
     if (node.PreviousSibling != 0) return GetLastDescendant(node.PreviousSibling);
     return node.Parent;
   } catch (const std::exception& e) {
-    ReportException("Cannot find predecessor to hierarchy element " + Num(n), &e);
+    ReportTreeReadException("Cannot find predecessor to hierarchy element " + Num(n), &e);
     return 0;
   }
 }
@@ -336,7 +351,7 @@ std::int32_t TDatabase::GetLastDescendant(std::int32_t n) {
     TContentsNode node{};
     while (true) {
       if (watch.Repeated(x)) {
-        ReportError(CircularBranchMessage(x));
+        ReportTreeReadError(CircularBranchMessage(x));
         return x;
       }
       Load(*this, x, node);
@@ -344,7 +359,7 @@ std::int32_t TDatabase::GetLastDescendant(std::int32_t n) {
       x = node.LastChild;
     }
   } catch (...) {
-    ReportError("Cannot find successor to hierarchy element " + Num(n));
+    ReportTreeReadError("Cannot find successor to hierarchy element " + Num(n));
     return x;
   }
 }
@@ -359,7 +374,7 @@ std::int32_t TDatabase::GetBranchEnd(std::int32_t n) {
     const std::int32_t next = GetNextElement(GetLastDescendant(top));
     return next == 0 ? 1 : next;
   } catch (...) {
-    ReportError("Cannot access last review element");
+    ReportTreeReadError("Cannot access last review element");
     return 1;
   }
 }
@@ -380,19 +395,19 @@ void TDatabase::GetAncestorPath(std::int32_t n, TQueue& queue) {
       Load(*this, p, node);
       p = node.Parent;
       if (p != 0 && queue.Contains(p)) {
-        ReportError(CircularParentMessage(p));
+        ReportTreeReadError(CircularParentMessage(p));
         return;
       }
     }
   } catch (...) {
-    ReportError("Cannot get hierarchy path list");
+    ReportTreeReadError("Cannot get hierarchy path list");
   }
 }
 
 bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
   if (ancestor == 1) return true;
   if (child == 0) {
-    ReportError("Child cannot be #0 at IsDescendant");
+    ReportTreeReadError("Child cannot be #0 at IsDescendant");
     return false;
   }
   if (child == 1) return false;
@@ -404,11 +419,11 @@ bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
     std::int32_t c = child;
     while (true) {
       if (c > count) {
-        ReportError("Child access beyond contents file\r\nChild #" + Num(c) + "\r\n" + "File size: " + Num(count));
+        ReportTreeReadError("Child access beyond contents file\r\nChild #" + Num(c) + "\r\n" + "File size: " + Num(count));
         return false;
       }
       if (watch.Repeated(c)) {
-        ReportError(CircularParentMessage(c));
+        ReportTreeReadError(CircularParentMessage(c));
         return false;
       }
       Load(*this, c, node);
@@ -417,7 +432,7 @@ bool TDatabase::IsDescendant(std::int32_t child, std::int32_t ancestor) {
       if (c == 1) return false;
     }
   } catch (const std::exception& e) {
-    ReportException("Knowledge tree error while determining if " + Num(child) + " is child of " + Num(ancestor), &e);
+    ReportTreeReadException("Knowledge tree error while determining if " + Num(child) + " is child of " + Num(ancestor), &e);
     return false;
   }
 }
@@ -440,7 +455,7 @@ std::int32_t TDatabase::GetCommonAncestor(std::int32_t a, std::int32_t b) {
     }
     return common;
   } catch (...) {
-    ReportError("Cannot determine common parent");
+    ReportTreeReadError("Cannot determine common parent");
     return 1;
   }
 }
@@ -474,12 +489,12 @@ void TDatabase::CollectChildren(std::int32_t n, TQueue& queue) {
       Load(*this, x, node);
       x = node.NextSibling;
       if (x != 0 && watch.Repeated(x)) {
-        ReportError(CircularBranchMessage(n));
+        ReportTreeReadError(CircularBranchMessage(n));
         break;
       }
     }
   } catch (...) {
-    ReportError("Cannot collect descendants of " + DescribeElement(n));
+    ReportTreeReadError("Cannot collect descendants of " + DescribeElement(n));
   }
 }
 
@@ -512,7 +527,7 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     std::int32_t x = n;
     do {
       if (collected >= limit) {
-        ReportError(CircularBranchMessage(n));
+        ReportTreeReadError(CircularBranchMessage(n));
         break;
       }
       queue.AddElement(x, true);
@@ -527,7 +542,7 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
       x = GetNextElement(x);
     } while (x != stop && x != 0);
   } catch (...) {
-    ReportError("Cannot collect descendants of " + DescribeElement(n));
+    ReportTreeReadError("Cannot collect descendants of " + DescribeElement(n));
   }
   return complete;
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -100,8 +101,10 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
   try {
     const std::int32_t count = db_.GetElementCount();
     if (n < 0 || n > count) {
-      ReportError("Element beyond the end of the collection\r\nElement: " + Num(n) + "\r\n" + "Last element: " +
-                  Num(count));
+      // In a collection found damaged at its open, that damage was said then.
+      if (FirstDamageReport())
+        ReportError("Element beyond the end of the collection\r\nElement: " + Num(n) + "\r\n" + "Last element: " +
+                    Num(count));
       return;
     }
     if (deactivationLock_) {

@@ -6,6 +6,7 @@
 #include "collection/collection_days.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "foundation/damage_reports.h"
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
@@ -195,7 +196,8 @@ void TElementData::ShowElementData(std::int32_t n, bool minimized) {
     Put("Delay", delayText);
     Put("Type", ElementStatusName(r.Status) + " " + ElementTypeName(r.Type));
   } catch (const std::exception& e) {
-    ReportException("Error displaying element data", &e);
+    // In a collection found damaged at its open, that damage was said then.
+    if (FirstDamageReport()) ReportException("Error displaying element data", &e);
   }
   if (!(services_.previewShown && services_.previewShown(n))) ClearRepetitionData();
 }

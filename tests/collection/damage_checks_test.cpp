@@ -40,6 +40,8 @@ namespace fs = std::filesystem;
 class TServices final : public TDatabaseServices {
  public:
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+  void SetApplicationTitle(TDatabase&, const std::string& title, const std::string&) override { titles.push_back(title); }
+  std::vector<std::string> titles;
 };
 
 // Every file of the collection and the folder beside it: name, then the bytes (or where a
@@ -459,6 +461,45 @@ TEST_F(DamageChecksTest, AJournalNamingFilesOutsideIsRefusedAndKept) {
   EXPECT_TRUE(Snapshot(Library()) == before);
   EXPECT_EQ(test::ReadBytes(somewhere + "/victim.txt"), "keep me");
   EXPECT_FALSE(fs::exists(somewhere + "/pwned.txt"));
+}
+
+// A collection opened for reading only, because its files cannot be written or because the
+// user declined the repair of its damage, says so in the title; one that can be written
+// does not. Nothing of it is written meanwhile.
+TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
+  const auto endsReadOnly = [](const std::string& title) {
+    const std::string note = " (read-only)";
+    return title.size() > note.size() && title.compare(title.size() - note.size(), note.size(), note) == 0;
+  };
+  struct TCase {
+    const char* name;
+    std::function<void(DamageChecksTest&)> make;
+    bool readOnly;
+  };
+  const std::vector<TCase> cases = {
+      {"sound", [](DamageChecksTest&) {}, false},
+      {"header not writable", [](DamageChecksTest& t) {
+         fs::permissions(t.Kno(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                         fs::perm_options::remove);
+       },
+       true},
+      {"damage declined", [](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), ""); }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restore();
+    c.make(*this);
+    const auto before = Snapshot(Library());
+    services.titles.clear();
+    boxes.answers = {idNo};
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(AccessMode() == amRead, c.readOnly);
+    ASSERT_FALSE(services.titles.empty());
+    EXPECT_EQ(endsReadOnly(services.titles.back()), c.readOnly) << services.titles.back();
+    db.CloseCollection();
+    if (c.readOnly) EXPECT_TRUE(Snapshot(Library()) == before) << "a read-only collection was written";
+    fs::permissions(Kno(), fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 // A journal entry is matched against the collection's own file names exactly: one naming

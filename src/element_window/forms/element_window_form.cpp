@@ -880,7 +880,11 @@ void TElWindForm::SetHourglass(bool on) {
   }
 }
 
-void TElWindForm::SetCaption(const std::u16string& caption) { setWindowTitle(QString::fromStdU16String(caption)); }
+void TElWindForm::SetCaption(const std::u16string& caption) {
+  // A collection that cannot be written says so where the user looks: the window that
+  // shows its elements (the commands that would write are not offered meanwhile).
+  setWindowTitle(QString::fromStdU16String(caption) + (AccessMode() == amRead ? QStringLiteral(" (read-only)") : QString()));
+}
 
 bool TElWindForm::IsActiveAndVisible() {
   return isVisible() && (isActiveWindow() || QApplication::activeWindow() == nullptr);
