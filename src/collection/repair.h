@@ -35,6 +35,9 @@ struct TRepairOptions {
   bool translation = false;  // rebuild the translation registry, list missing translations
   bool history = false;      // the repetition history check and rebuild
   bool backup = false;       // keep the copy made before the repair
+  // The question of an open that found damage promised the copy: it is kept whatever the
+  // dialog says (set by the program around that repair, not by the dialog).
+  bool copyPromised = false;
 };
 TRepairOptions& RepairOptions();
 // The dialog's presets: the basic checkup always; lexicon, registries, translation and

@@ -228,10 +228,9 @@ void TProgramShell::AfterCollectionOpened() {
     // before any element of the damaged collection is shown. The copy the question
     // promised is kept. The repair opens the collection again, and that open shows it.
     if (RepairAsked(*db_)) {
-      const bool keepCopy = RepairOptions().backup;
-      RepairOptions().backup = true;
+      RepairOptions().copyPromised = true;
       windows_->RunRepair();
-      RepairOptions().backup = keepCopy;
+      RepairOptions().copyPromised = false;
       if (!db_->CollectionOpen() || !RepairAsked(*db_)) return;
     }
     ShowPleaseWait("Loading element");

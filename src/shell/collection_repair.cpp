@@ -54,8 +54,9 @@ bool RecoverCollection(TProgramShell& shell) {
         // The user refused the report: no phase ran, and the copy is not needed.
         EndRepairBackup(path, backup, false);
       } else if (completed) {
-        EndRepairBackup(path, backup, RepairOptions().backup);
-        if (RepairOptions().backup) box->ReportMessage("The collection as it was before the repair is kept in: " + backup, false);
+        const bool keepCopy = RepairOptions().backup || RepairOptions().copyPromised;
+        EndRepairBackup(path, backup, keepCopy);
+        if (keepCopy) box->ReportMessage("The collection as it was before the repair is kept in: " + backup, false);
       } else {
         // The copy stays, and the user is told where it is.
         EndRepairBackup(path, backup, true);

@@ -172,7 +172,9 @@ TEST_F(CollectionRepairTest, YesToTheRepairOfferedAtTheOpenKeepsTheCopyAndLeaves
       {"info/contents.dat", [](const std::string& b) { return std::string(b.size(), '\0'); }},
   };
   windows.runRepair = [this] {
+    // The dialog, as it shows: the copy is not asked to be kept there.
     PresetRepairOptions(false);
+    RepairOptions().backup = false;
     return RecoverCollection(shell);
   };
   InstallView([](int) { return false; });
