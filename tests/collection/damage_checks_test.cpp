@@ -497,7 +497,9 @@ TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
     ASSERT_FALSE(services.titles.empty());
     EXPECT_EQ(endsReadOnly(services.titles.back()), c.readOnly) << services.titles.back();
     db.CloseCollection();
-    if (c.readOnly) EXPECT_TRUE(Snapshot(Library()) == before) << "a read-only collection was written";
+    if (c.readOnly) {
+      EXPECT_TRUE(Snapshot(Library()) == before) << "a read-only collection was written";
+    }
     fs::permissions(Kno(), fs::perms::owner_write, fs::perm_options::add);
   }
 }
