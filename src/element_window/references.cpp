@@ -447,11 +447,9 @@ void TitleClick(TElWind& w) {
 void MarkReferenceLabel(TElWind& w, const std::string& label) {
   const int n = Current(w);
   if (n == 0 || AccessMode() != amFull) return;
-  try {
-    SelectText(w, n, 0, 0);  // editing state; the selection is taken below
-  } catch (...) {
-  }
   if (TypeOf(w, n) != ctHTML) return;
+  // The component is edited with its selection as it stands: that is the value marked.
+  if (w.ComponentData().GetDisplayState(n) != emEditing) w.SetComponentState(n, emEditing);
   try {
     TComponentControl* control = w.Components().Control(n);
     if (!control) return;

@@ -6,6 +6,7 @@
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
+#include "element_window/references.h"
 #include "registries/component_texts.h"
 
 namespace qv::test {
@@ -80,6 +81,25 @@ TEST_F(ReadingWeb, ReadPointKeepsTheScrollPosition) {
   ASSERT_EQ(View(1)->HtmlScrollTop(), 0);
   GoToReadPoint(Core());
   EXPECT_EQ(View(1)->HtmlScrollTop(), scrolled);
+}
+
+// Marking a selected passage as a reference label takes the words selected: Author and
+// then Title (Alt+T with a selection) each stand once in the text, and the title is the
+// element's.
+TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  MarkReferenceLabel(Core(), "Author");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("#Author: </span></b><span style=\"background-color: #DDEEFF\"> beta"), std::string::npos) << html;
+  Select(0, 5);
+  TitleClick(Core());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(db.GetTitleText(article), u"alpha");
+  html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("#Title: "), std::string::npos) << html;
+  EXPECT_NE(html.find("#Author: "), std::string::npos) << html;
 }
 
 }  // namespace
