@@ -152,4 +152,28 @@ void InstallReadingCommands(TElWindForm& form) {
   };
 }
 
+bool RunReadingMenuKey(TElWindForm& form, int key, bool shift) {
+  TElWind& w = form.Core();
+  const bool full = AccessMode() == amFull && w.DisplayedElement() != 0;
+  switch (key) {
+    case Qt::Key_X:
+      if (full) ExtractSelection(w, 0, true, shift);
+      return true;
+    case Qt::Key_Z:
+      if (shift) return false;
+      if (full) ClozeSelection(w, true, false);
+      return true;
+    case Qt::Key_Q:
+      if (shift) return false;
+      if (full) SelectReferenceClick(w);
+      return true;
+    case Qt::Key_T:
+      if (shift) return false;
+      if (full) TitleClick(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace qv

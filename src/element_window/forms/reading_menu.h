@@ -17,5 +17,10 @@ void AddReadingItems(TElWindForm& form, QMenu* menu, int n);
 void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMenu* edit);
 // The window's Done message and read-point jump.
 void InstallReadingCommands(TElWindForm& form);
+// The keys of the pop-up menus' reading and reference commands (Alt+X, Shift+Alt+X, Alt+Z,
+// Alt+Q, Alt+T) pressed in the element window: runs the command and says whether the key
+// was one of them. The window's own menus answer these keys where no window carries the
+// main menu, so that they never type a letter into the text being edited.
+bool RunReadingMenuKey(TElWindForm& form, int key, bool shift);
 
 }  // namespace qv

@@ -30,6 +30,7 @@
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/reading_menu.h"
 #include "element_window/articles.h"
 #include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
@@ -272,7 +273,10 @@ TMenuState TQVMain::CurrentMenuState() const {
   s.browserOpen = browserWindowOpen && browserWindowOpen();
   s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
   s.registryWindowCurrent = registryWindowCurrent && registryWindowCurrent();
-  if (elwind_ != nullptr) s.displayedElement = elwind_->DisplayedElement();
+  if (elwind_ != nullptr) {
+    s.displayedElement = elwind_->DisplayedElement();
+    if (s.displayedElement != 0) s.componentCount = elwind_->ComponentData().ComponentCount();
+  }
   // The component commands act on the window the user edits in.
   if (TElWind* w = EditingElementWindow()) s.currentComponent = w->CurrentComponent();
   s.statusBarShown = statusBarVisible && statusBarVisible();
@@ -719,6 +723,16 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && CarriesMenu(widget->window())) {
     if (RouteKey(shortcut, widget).outcome != TKeyOutcome::Unused) return true;
     if (OpenMenuOfMnemonic(key, widget->window())) return true;
+  }
+  // Where no window carries the menu, the element window's own pop-up menus still answer
+  // their Alt keys there, before the text being edited would take them as letters.
+  if (carrier_ == TMenuCarrier::None && elementWindow_ && widget->window() == elementWindow_.data() &&
+      (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::AltModifier) {
+    if (auto* form = qobject_cast<TElWindForm*>(elementWindow_.data());
+        form && RunReadingMenuKey(*form, key->key(), (key->modifiers() & Qt::ShiftModifier) != 0)) {
+      RefreshMenus();
+      return true;
+    }
   }
   // The window gets the key first; only a key it leaves unused reaches the menu.
   // The copy starts accepted, as Qt delivers keys: a widget that does not use a key

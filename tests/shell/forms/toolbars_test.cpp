@@ -25,6 +25,7 @@
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
@@ -87,6 +88,30 @@ TEST_F(ToolbarsTest, AddComponentsMenuAndKeysReachTheElement) {
   EXPECT_TRUE(CollectionOptions().questionFont.style & fsBold);
 }
 
+// Edit > Delete components is offered exactly while the displayed element has components,
+// and deletes them all.
+TEST_F(ToolbarsTest, DeleteComponentsFollowsTheDisplayedElementsComponents) {
+  QAction* item = main.ActionOf(TMenuCommand::DeleteComponents);
+  ASSERT_NE(item, nullptr);
+  main.RefreshMenus();
+  EXPECT_FALSE(item->isEnabled()) << "the topic has no component";
+  main.ActionNamed("MIAddText")->trigger();
+  main.ActionNamed("MIAddText")->trigger();
+  main.RefreshMenus();
+  ASSERT_TRUE(item->isEnabled());
+  // Every component ticked in "Choose components to delete".
+  boxes.checklist = [](std::vector<bool>& checked) {
+    std::fill(checked.begin(), checked.end(), true);
+    return true;
+  };
+  boxes.answers = {idYes};
+  item->trigger();
+  EXPECT_EQ(boxes.Count("Checklist"), 1);
+  EXPECT_EQ(StoredCount(), 0);
+  main.RefreshMenus();
+  EXPECT_FALSE(item->isEnabled());
+}
+
 // Add components > Image and Sound ask for the file at once; the member's name proposed
 // is the file's own name, which then names the component's member; a cancelled choice
 // leaves the empty component.
@@ -134,6 +159,33 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   EXPECT_EQ(asked.size(), 3u);
   ASSERT_EQ(Core().ComponentData().ComponentCount(), before + 1);
   EXPECT_EQ(Core().ComponentData().GetComponentMember(before + 1, rkImage), 0);
+}
+
+// The new sound's caption is its member's name in its editor too: Esc, which leaves the
+// editor and stores it, keeps the caption, on the screen and on the disk.
+TEST_F(ToolbarsTest, ANewSoundKeepsItsCaptionWhenItsEditorIsLeft) {
+  const std::string sound = home.File("greeting.wav");
+  std::ofstream(sound, std::ios::binary) << "RIFF....WAVEfmt ";
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t) { return sound; };
+  boxes.inputs = {"greeting"};
+  main.ActionNamed("MIAddSound")->trigger();
+  const int n = Core().ComponentData().ComponentCount();
+  ASSERT_GE(n, 1);
+  ASSERT_EQ(Core().ComponentData().GetComponentType(n), ctSound);
+  EXPECT_EQ(GetComponentText(Core().ComponentData(), n), u"greeting");
+  // The new component stands in its editor, whose memo shows the caption.
+  EXPECT_LE(Core().ComponentData().GetDisplayState(n), 1);
+  ASSERT_NE(Core().Components().Editor(n), nullptr);
+  ASSERT_NE(Core().Components().Editor(n)->Memo(), nullptr);
+  EXPECT_EQ(Core().Components().Editor(n)->Memo()->Text(), u"greeting");
+  Core().ExecuteEscProcedure();
+  EXPECT_EQ(GetComponentText(Core().ComponentData(), n), u"greeting");
+  Core().SaveElement();
+  TComponentData stored(db());
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(element));
+  ASSERT_EQ(stored.ComponentCount(), n);
+  EXPECT_EQ(GetComponentText(stored, n), u"greeting");
 }
 
 TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {

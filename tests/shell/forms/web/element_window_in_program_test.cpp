@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_window.h"
@@ -273,6 +274,50 @@ TEST_F(ElementWindowInProgramTest, AltXInTheWarriorLayoutExtractsFromAnEditedHtm
   const std::string html = GetComponentHTML(stored, 1);
   EXPECT_NE(html.find("foxtrot"), std::string::npos) << html;
   EXPECT_NE(html.find("Alpha bravo"), std::string::npos) << html;
+}
+
+// The layout without a menu: Options > Access "Hide element toolbar" on and the dock
+// off. No window carries the main menu; the element window's own pop-up menus answer
+// Alt+X, Alt+Z and Alt+T over an edited HTML article, and none of them types a letter.
+TEST_F(ElementWindowInProgramTest, AltKeysWorkInTheLayoutWithoutAMenu) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  const std::int32_t article = AddArticle(db, ctHTML);
+  CollectionOptions().hideNavigation = true;
+  program.element->Core().HideNavigation();
+  program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  ASSERT_EQ(program.main.MenuCarrier(), TMenuCarrier::None);
+  program.main.RefreshMenus();
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  program.element->Core().GoToElement(article);
+  Settle();
+  TEditedText edited(*program.element);
+  ASSERT_TRUE(edited.Start());
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    std::int32_t added;  // elements the key adds
+  } const steps[] = {{"Alt+X", Qt::Key_X, 1}, {"Alt+Z", Qt::Key_Z, 1}};
+  for (const Step& step : steps) {
+    edited.SelectFoxtrot();
+    const std::int32_t before = db.GetElementCount();
+    QTest::keyClick(QApplication::focusWidget(), step.key, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db.GetElementCount() == before + step.added; }, 20000))
+        << step.name << ": " << boxes.LastText();
+    EXPECT_EQ(program.element->Core().DisplayedElement(), article) << step.name;
+    EXPECT_NE(edited.Text().find(kText), std::u16string::npos)
+        << step.name << " typed into the text: " << QString::fromStdU16String(edited.Text()).toStdString();
+  }
+  // Alt+T with words selected makes them the title.
+  edited.SelectFoxtrot();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return db.GetTitleText(article) == u"foxtrot"; }, 20000))
+      << QString::fromStdU16String(db.GetTitleText(article)).toStdString() << " " << boxes.LastText();
+  EXPECT_EQ(edited.Text().find(u"foxtrott"), std::u16string::npos);
+  CollectionOptions().hideNavigation = false;
 }
 
 // Add item in the tree's menu shows the new item as Edit > Add a new item does: with
