@@ -299,7 +299,12 @@ void PasteComponentText(TElWind& w) {
     if (!w.Components().AddComponent(ctHTML, emPresentation, 0.6)) return;
     n = w.ComponentData().ComponentCount();
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
-    t = ctHTML;
+    // The new component's view has no document yet that a paste could reach: the text
+    // becomes its text at once, and the view shows it.
+    SetComponentText(w.ComponentData(), n, EscapeHtmlText(text));
+    w.SetModified(kModifiedOwn);
+    w.Components().ReloadComponent(n);
+    return;
   }
   if (t == ctHTML) {
     ToEditing(w, n);

@@ -15,6 +15,8 @@
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
 #include "registries/rich_members.h"
+#include "registries/component_texts.h"
+#include "registries/component_geometry.h"
 
 namespace qv::test {
 namespace {
@@ -62,6 +64,40 @@ class TextCommandsWeb : public HtmlViewFixture {
  private:
   TDesktop* previousDesktop_ = nullptr;
 };
+
+// Paste over a shape: "Create new text component?" Yes makes an HTML component that
+// holds the clipboard's text, also what looks like markup, and keeps it when stored.
+TEST_F(TextCommandsWeb, PasteWithoutATextComponentBringsTheTextIntoANewOne) {
+  const std::int32_t shape = AddTopic();
+  {
+    TComponentData data(db);
+    data.SetElementNumber(shape);
+    data.NewComponent(1, ctRect);
+    SetComponentRect(data, 1, 20, 20, 100, 60);
+    data.SetModified();
+    data.Save(shape);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(shape);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  QApplication::clipboard()->setText(QStringLiteral("Capital <of> France"));
+  boxes.answers = {idYes};
+  PasteComponentText(Core());
+  ASSERT_EQ(Core().ComponentData().ComponentCount(), 2);
+  ASSERT_EQ(Core().ComponentData().GetComponentType(2), ctHTML);
+  ASSERT_TRUE(View(2) && View(2)->WaitForDocument());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(2).find(u"Capital <of> France") != std::u16string::npos; }, 20000))
+      << QString::fromStdU16String(Plain(2)).toStdString();
+  Core().SaveEditors();
+  Core().SaveElement();
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(shape));
+  ASSERT_EQ(stored.ComponentCount(), 2);
+  const std::string html = GetComponentHTML(stored, 2);
+  EXPECT_NE(html.find("Capital &lt;of&gt; France"), std::string::npos) << html;
+}
 
 TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
   NewItemWithQuestion("alpha beta gamma");
