@@ -14,6 +14,7 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "exchange/element_clipboard.h"
@@ -854,7 +855,12 @@ void SetSourceView(TElWind& w, bool on) {
   w.SaveElement();
   w.SetSourceViewFlag(on);
   if (auto& button = ComponentCommandWindows().viewSourceButton) button(on);
-  if (w.DisplayedElement() != 0) ShowStored(w);
+  // The components are loaded again in place: showing the element anew would end the
+  // source view at once.
+  if (w.DisplayedElement() != 0) {
+    w.RequestReload(true);
+    w.ActivateElement(false);
+  }
 }
 
 void ToggleTemplateFlag(TElWind& w, std::uint8_t flag) {
@@ -871,7 +877,8 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
   const std::int32_t n = w.DisplayedElement();
   TTemplateRegistry* templates = Templates(w);
   if (n == 0 || templates == nullptr || !FullAccess()) return 0;
-  std::string name = WideToUtf8(w.Caption());
+  // The input box and the registry's names hold 8-bit texts.
+  std::string name = WideToCp1252(w.Caption());
   // A template of the same name is replaced only when the user says so; No asks for
   // another name.
   for (;;) {

@@ -1,6 +1,7 @@
 // The component commands on the element window's menus, their dialogs and the drops on the
 // element's canvas (component_menu.h).
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/text_menu.h"
 #include "collection/database.h"
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/translation.h"
@@ -238,7 +239,8 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
           [core] { SaveAsDefaultTemplate(*core); }, own);
   AddItem(templates, "Savewithobjects1", QStringLiteral("Save with objects"), "",
           [core] { SaveAsTemplateClick(*core, true); }, own);
-  AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "", [core] { UseTemplateClick(*core, 1); },
+  AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "Ctrl+Shift+M",
+          [core] { UseTemplateClick(*core, 1); },
           own);
   AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
           [core] { UseTemplateClick(*core, 0); }, own);
@@ -250,9 +252,9 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   templates->addSeparator();
   AddItem(templates, "MIDetachTemplate", QStringLiteral("&Detach template"), "", [core] { DetachTemplate(*core); },
           own && s.hasTemplate);
-  AddItem(templates, "MIImposeTemplate", QStringLiteral("&Impose template"), "",
+  AddItem(templates, "MIImposeTemplate", QStringLiteral("&Impose template"), "Ctrl+Shift+F2",
           [core] { ImposeTemplate(*core, true, true); }, own && s.hasTemplate);
-  QAction* source = AddItem(templates, "MIViewSource", QStringLiteral("View source"), "",
+  QAction* source = AddItem(templates, "MIViewSource", QStringLiteral("View source"), "Ctrl+Shift+U",
                             [core] { SetSourceView(*core, !core->InSourceView()); }, own && s.hasTemplate);
   source->setCheckable(true);
   source->setChecked(s.viewSourceChecked);
@@ -278,7 +280,26 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
     a->setCheckable(true);
     a->setChecked((mark & bit) != 0);
   }
+  // Paste by the clipboard's format: an element, a picture, a sound or a text.
+  AddItem(menu, "MIElementPaste", QStringLiteral("Paste"), "Ctrl+V",
+          [core] {
+            if (core->Services().pasteFromClipboard) core->Services().pasteFromClipboard();
+          },
+          displayed && full);
   AddMediaElementItems(form, menu);
+}
+
+void InstallTemplateKeys(TElWindForm& form) {
+  TElWind* core = &form.Core();
+  // The keys of the template menu's commands on the displayed element's template.
+  AddWindowKey(form, "Ctrl+Shift+F2", [core] {
+    if (AccessMode() == amFull && core->DisplayedElement() != 0 && UpdateTemplateMenu(*core).hasTemplate)
+      ImposeTemplate(*core, true, true);
+  });
+  AddWindowKey(form, "Ctrl+Shift+U", [core] {
+    if (AccessMode() == amFull && core->DisplayedElement() != 0 && UpdateTemplateMenu(*core).hasTemplate)
+      SetSourceView(*core, !core->InSourceView());
+  });
 }
 
 // ---- The dialogs ------------------------------------------------------------------------------------------------------------

@@ -38,6 +38,9 @@ QMenu* AddSubmenu(QMenu* into, const char* name, const QString& caption);
 void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n);
 // Adds the layout, template and colour commands to the element menu.
 void AddElementCommandItems(TElWindForm& form, QMenu* menu);
+// The window keys of the template menu: Impose template (Ctrl+Shift+F2) and View source
+// (Ctrl+Shift+U).
+void InstallTemplateKeys(TElWindForm& form);
 // The dialogs of the component commands, installed for the program's element window.
 void InstallComponentCommandWindows();
 // A drag over or a drop on the paint box: a component type starts drawing a component at

@@ -208,6 +208,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   InstallElementTests(*this);
   InstallTextCommands(*this);
   InstallReadingCommands(*this);
+  if (!templateWindow_) InstallTemplateKeys(*this);
   if (templateWindow_) {
     // The window's keys work while the focus is inside it; the window around it keeps
     // its own keys.

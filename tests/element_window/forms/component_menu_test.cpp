@@ -15,6 +15,7 @@
 #include "collection/collection_options.h"
 #include "element_window/component_commands.h"
 #include "element_window/forms/component_menu.h"
+#include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
@@ -416,6 +417,72 @@ TEST_F(ComponentMenuTest, SavingATemplateUnderAnExistingNameAsksBeforeReplacingI
   EXPECT_EQ(db.GetTemplate(second), member);
   Core().GoToElement(first);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 3) << "the element using T1 shows its new look";
+}
+
+// The template menu's keys: Ctrl+Shift+U views the source and back, Ctrl+Shift+F2 imposes
+// the template after asking; the element menu's Paste (Ctrl+V) pastes by the clipboard's
+// format.
+TEST_F(ComponentMenuTest, TemplateKeysAndTheElementMenusPasteReachTheirCommands) {
+  const std::int32_t source = AddElementOf({ctText, ctRect});
+  Core().GoToElement(source);
+  boxes.inputs = {"Two parts"};
+  Element("MISaveAsTemplate");
+  const std::int32_t member = db.GetTemplate(source);
+  ASSERT_NE(member, 0);
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
+    for (index = 0; index < static_cast<int>(names.size()); ++index)
+      if (names[index] == "Two parts") return true;
+    return false;
+  };
+  Element("MIApplyTemplate");
+  ASSERT_EQ(db.GetTemplate(n), member);
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    for (const auto& [name, key] : {std::pair{"MIImposeTemplate", "Ctrl+Shift+F2"}, std::pair{"MIViewSource", "Ctrl+Shift+U"},
+                                    std::pair{"MIElementPaste", "Ctrl+V"}}) {
+      QAction* item = Item(*menu, name);
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->text().endsWith(QKeySequence(QString(key)).toString(QKeySequence::NativeText))) << name;
+    }
+  }
+  // The window carries the keys.
+  const auto key = [&](const char* sequence) {
+    for (QAction* action : form->actions())
+      if (action->shortcut() == QKeySequence(QString::fromLatin1(sequence))) {
+        action->trigger();
+        return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(key("Ctrl+Shift+U"));
+  EXPECT_TRUE(Core().InSourceView());
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+  ASSERT_TRUE(key("Ctrl+Shift+U"));
+  EXPECT_FALSE(Core().InSourceView());
+  boxes.answers = {idYes, idYes};
+  ASSERT_TRUE(key("Ctrl+Shift+F2"));
+  EXPECT_EQ(db.GetTemplate(n), 0);
+  EXPECT_EQ(TStored(db, n).data.ComponentCount(), 2);
+  // Paste: the copied element arrives as a new element.
+  CopyElementClick(Core());
+  const std::int32_t before = db.GetElementCount();
+  Element("MIElementPaste");
+  EXPECT_EQ(db.GetElementCount(), before + 1);
+}
+
+// The name proposed is the element's title as the user typed it, letters beyond ASCII
+// (a non-breaking space, an accented letter) included.
+TEST_F(ComponentMenuTest, SaveAsTemplateProposesTheTitleAsTyped) {
+  const std::int32_t n = AddElementOf({ctText});
+  db.SetTitleText(n, u"Paris\u00A0caf\u00E9");
+  Core().GoToElement(n);
+  boxes.inputs = {"\x1b"};
+  Element("MISaveAsTemplate");
+  ASSERT_EQ(boxes.proposals.size(), 1u);
+  EXPECT_EQ(boxes.proposals[0], "Paris\xA0" "caf\xE9");
+  EXPECT_EQ(db.GetTemplate(n), 0) << "Cancel saves nothing";
 }
 
 TEST_F(ComponentMenuTest, TemplateFilesAreWrittenAndReadAndATemplateOfAnotherTypeAsksFirst) {
