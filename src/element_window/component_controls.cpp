@@ -514,7 +514,7 @@ void TComponentWindows::ReloadEditorMember(int n, std::int32_t member, bool forc
     const std::uint8_t type = data.GetComponentType(n);
     TComponentControl* memo = editor->Memo();
     if (kind == rkText || kind == rkFont) {
-      if (memo && (type == ctText || type == ctSpell)) {
+      if (memo && (type == ctText || type == ctSpell || type == ctSound)) {
         if (kind == rkText) {
           memo->SetText(MemberText(TextRegistry(data), member));
           memo->SetModified(false);

@@ -1,6 +1,7 @@
 // Component windows: loading the displayed element's components, their states, the
 // editors, reloads and the accessors.
 #include "element_window/component_windows.h"
+#include "element_window/text_commands.h"
 
 #include <exception>
 #include <stdexcept>
@@ -369,6 +370,11 @@ void TComponentWindows::ApplyEditorState(int n) {
     const std::uint8_t state = GetComponentState(n);
     const bool full = AccessMode() == amFull;
     editor->ApplyState(state);
+    // A picture is drawn transparent while it is dragged, else as the component says.
+    if (type == ctImage)
+      if (TComponentControl* image = editor->Hosted()) image->SetTransparent(state == 1 || GetTransparent(n));
+    // A spell pad's answer is shown only outside editing and dragging.
+    if (type == ctSpell && state <= 1 && TextCommandWindows().hideSpellResult) TextCommandWindows().hideSpellResult();
     if (TComponentControl* memo = editor->Memo())
       memo->SetReadOnly(
           EditorMemoReadOnly(type, state, full, data.GetHyperlink(n) != 0, CollectionOptions().editOnClick));
@@ -492,7 +498,8 @@ void TComponentWindows::ReloadNewMember(int n, std::uint8_t kind) {
       TakeBackTemporaryText(n, member);
       member = data.GetComponentMember(n, kind);
     }
-    if (Editor(n) && (type == ctText || type == ctSpell || type == ctHTML))
+    // A sound's editor shows its caption in a memo as a text's does.
+    if (Editor(n) && (type == ctText || type == ctSpell || type == ctSound || type == ctHTML))
       ReloadEditorMember(n, member, true, kind);
     if (Control(n)) {
       ReloadControlMember(n, member, true, kind);

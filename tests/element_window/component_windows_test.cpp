@@ -7,6 +7,7 @@
 #include "collection/collection_options.h"
 #include "component_test_fixture.h"
 #include "foundation/access_mode.h"
+#include "element_window/text_commands.h"
 
 namespace qv::test {
 namespace {
@@ -117,6 +118,34 @@ TEST_F(ComponentStates, SpellPadIsEditedAsItsExpectedAnswer) {
   EXPECT_EQ(Editor(1)->memo->text, u"Paris");
   SetAll(2);
   EXPECT_TRUE(Control(1).text.empty());
+}
+
+// In its editor a picture is drawn transparent while dragged and as the component says
+// otherwise; a spell pad's answer box goes away in editing and dragging.
+TEST_F(ComponentStates, EditorStatesOfPicturesAndSpellPads) {
+  int hidden = 0;
+  TextCommandWindows().hideSpellResult = [&hidden] { ++hidden; };
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    Put(d, ctImage, {0, 0, 100, 80});
+    d.SetTransparent(Put(d, ctImage, {100, 0, 100, 80}), true);
+    d.SetTextMember(Put(d, ctSpell, {0, 100, 100, 20}), AddText("Paris"), false);
+  });
+  Show(e, 2);
+  struct Case {
+    std::uint8_t state;
+    bool plainTransparent, flaggedTransparent;  // drawn transparent: the plain picture, the flagged one
+  } const cases[] = {{1, true, true}, {0, false, true}, {1, true, true}};
+  for (const Case& c : cases) {
+    hidden = 0;
+    SetAll(c.state);
+    EXPECT_EQ(Control(1).transparent, c.plainTransparent) << int(c.state);
+    EXPECT_EQ(Control(2).transparent, c.flaggedTransparent) << int(c.state);
+    EXPECT_GT(hidden, 0) << int(c.state);
+  }
+  hidden = 0;
+  SetAll(2);
+  EXPECT_EQ(hidden, 0);
+  TextCommandWindows().hideSpellResult = nullptr;
 }
 
 // A sound plays whenever it is given a presentation state whose Play At bit is set, even

@@ -5,7 +5,9 @@
 #include "foundation/access_mode.h"
 #include "platform/program_folder.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QVideoWidget>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -955,9 +957,16 @@ void TQtComponentEditor::SetComponentType(std::uint8_t type) {
 void TQtComponentEditor::ApplyState(std::uint8_t state) {
   state_ = state;
   if (!frame_) return;
+  // The editor's colour: the shadow while dragged; while edited, the face colour behind a
+  // text's memo and the window colour behind every other kind; the face otherwise.
   QPalette palette = frame_->palette();
-  const QColor face = frame_->palette().color(QPalette::Button);
-  palette.setColor(QPalette::Window, state == 1 ? face.darker(130) : face);
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  const QColor shadow = face.darker(130);
+  const bool memoType = HasMemo(type_);
+  if (type_ != ctHTML || state == 1)
+    palette.setColor(QPalette::Window, state == 1   ? shadow
+                                       : state == 0 && !memoType ? QApplication::palette().color(QPalette::Base)
+                                                                 : face);
   frame_->setPalette(palette);
   if (state == 1)
     frame_->setCursor(Qt::SizeAllCursor);
@@ -973,8 +982,16 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
       case ctOLE:
         qt->Widget()->setVisible(!dragging);
         break;
+      case ctVideo: {
+        // While dragged the player shows no picture, only its panel in the shadow colour.
+        qt->Widget()->setEnabled(!dragging);
+        for (QVideoWidget* picture : qt->Widget()->findChildren<QVideoWidget*>()) picture->setVisible(!dragging);
+        QPalette player = qt->Widget()->palette();
+        player.setColor(QPalette::Window, dragging ? shadow : QApplication::palette().color(QPalette::Window));
+        qt->Widget()->setPalette(player);
+        break;
+      }
       case ctSound:
-      case ctVideo:
       case ctScript:
       case ctBinary:
       case ctRTF:

@@ -45,6 +45,25 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
     video_ = new QVideoWidget;
     player_->setVideoOutput(video_.data());
   }
+  // A sound without an audio output has nothing that moves its position on: the play
+  // would never end. The silent clock ends it when its time is up.
+  silent_ = !audio_ && !video;
+  silentClock_.setSingleShot(true);
+  connect(&silentClock_, &QTimer::timeout, this, [this] {
+    if (player_->playbackState() != QMediaPlayer::PlayingState) return;
+    if (endPosition_ > 0) {
+      player_->pause();
+      player_->setPosition(endPosition_);
+    } else {
+      player_->stop();
+    }
+    Ended();
+  });
+  // The length becomes known only once the file is read: a play started before waits
+  // for it.
+  connect(player_.get(), &QMediaPlayer::durationChanged, this, [this](qint64) {
+    if (silent_ && player_->playbackState() == QMediaPlayer::PlayingState && !silentClock_.isActive()) StartSilentClock();
+  });
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
     if (status == QMediaPlayer::EndOfMedia) Ended();
     if (status == QMediaPlayer::InvalidMedia) Failed(player_->errorString());
@@ -62,7 +81,15 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
   });
 }
 
+void TQtMediaPlayer::StartSilentClock() {
+  if (!silent_) return;
+  const std::int64_t end = endPosition_ > 0 ? endPosition_ : player_->duration();
+  if (end <= 0) return;  // the length is not known yet: durationChanged starts it
+  silentClock_.start(static_cast<int>(std::clamp<std::int64_t>(end - player_->position(), 0, 24 * 3600 * 1000)));
+}
+
 void TQtMediaPlayer::Ended() {
+  silentClock_.stop();
   endPosition_ = 0;
   if (onEnd_) onEnd_();
 }
@@ -118,6 +145,7 @@ bool TQtMediaPlayer::Open(const std::string& path) {
 }
 
 void TQtMediaPlayer::Close() {
+  silentClock_.stop();
   open_ = false;
   endPosition_ = 0;
   file_.clear();
@@ -132,14 +160,23 @@ void TQtMediaPlayer::Play(bool rewind) {
   if (!open_) return;
   if (rewind) player_->setPosition(0);
   player_->play();
+  StartSilentClock();
 }
 
 void TQtMediaPlayer::Pause() {
-  if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
-  else if (player_->playbackState() == QMediaPlayer::PausedState) player_->play();
+  if (player_->playbackState() == QMediaPlayer::PlayingState) {
+    player_->pause();
+    silentClock_.stop();
+  } else if (player_->playbackState() == QMediaPlayer::PausedState) {
+    player_->play();
+    StartSilentClock();
+  }
 }
 
-void TQtMediaPlayer::Stop() { player_->stop(); }
+void TQtMediaPlayer::Stop() {
+  silentClock_.stop();
+  player_->stop();
+}
 
 bool TQtMediaPlayer::IsPlaying() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
 

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,12 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   QPointer<QVideoWidget> video_;
   void Ended();
   void Failed(const QString& text);
+  void StartSilentClock();
+
+  // A sound played without a sound device has no clock that brings it to its end: this
+  // timer stands in for it (see StartSilentClock).
+  bool silent_ = false;
+  QTimer silentClock_;
 
   bool open_ = false;
   std::string file_;

@@ -219,6 +219,25 @@ TEST_F(ComponentControlsQt, EditorHostsAControlAndGivesItBack) {
   EXPECT_EQ(label->Widget()->parentWidget(), &paintBox);
 }
 
+// The editor's colour: the shadow while dragged; while edited, the face colour behind a
+// text's memo and the window colour behind every other kind; the face in the other states.
+TEST_F(ComponentControlsQt, EditorColourFollowsTheStateAndTheKind) {
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  const QColor window = QApplication::palette().color(QPalette::Base);
+  ASSERT_NE(face, window);
+  struct Case {
+    std::uint8_t type, state;
+    QColor expected;
+  } const cases[] = {{ctText, 0, face},  {ctSound, 0, face},  {ctRect, 0, window},          {ctImage, 0, window},
+                     {ctVideo, 0, window}, {ctText, 2, face}, {ctRect, 1, face.darker(130)}, {ctText, 1, face.darker(130)}};
+  for (const Case& c : cases) {
+    auto editor = factory.CreateEditor(c.type, 1);
+    editor->ApplyState(c.state);
+    EXPECT_EQ(static_cast<TQtComponentEditor*>(editor.get())->Frame()->palette().color(QPalette::Window), c.expected)
+        << "type " << int(c.type) << " state " << int(c.state);
+  }
+}
+
 TEST_F(ComponentControlsQt, EditorMovesOnlyWhenDraggedAndSizesAtItsFrame) {
   std::vector<int> moved;
   events.editorMoved = [&](int n) { moved.push_back(n); };
