@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/strings.h"
+
 extern char** environ;
 
 namespace qv {
@@ -171,13 +173,35 @@ int TDesktop::RunProgram(const std::string& program, const std::vector<std::stri
 
 int TDesktop::SendMail(const std::string& address, const std::string& subject, const std::string& body,
                        const std::vector<std::string>& attachments) {
-  std::vector<std::string> arguments = {"--utf8", "--subject", subject, "--body", body};
-  for (const std::string& file : attachments) {
-    arguments.push_back("--attach");
-    arguments.push_back(file);
+  return Spawn("xdg-email", MailProgramArguments(MailRecipients(address), subject, body, attachments), "", true);
+}
+
+std::vector<std::string> MailRecipients(const std::string& addresses) {
+  std::vector<std::string> list;
+  std::string piece;
+  auto flush = [&] {
+    const std::string trimmed = Trim(piece);
+    if (!trimmed.empty()) list.push_back(trimmed);
+    piece.clear();
+  };
+  for (char c : addresses) {
+    if (c == ',' || c == ';') flush();
+    else piece += c;
   }
-  if (!address.empty()) arguments.push_back(address);
-  return Spawn("xdg-email", arguments, "", true);
+  flush();
+  return list;
+}
+
+std::vector<std::string> MailProgramArguments(const std::vector<std::string>& recipients, const std::string& subject,
+                                              const std::string& body, const std::vector<std::string>& files) {
+  std::vector<std::string> args{"--utf8"};
+  if (!subject.empty()) args.insert(args.end(), {"--subject", subject});
+  if (!body.empty()) args.insert(args.end(), {"--body", body});
+  for (const std::string& file : files) args.insert(args.end(), {"--attach", file});
+  // Recipients come last, each one argument: nothing in them is read as an option.
+  for (const std::string& r : recipients)
+    if (!r.empty() && r[0] != '-') args.push_back(r);
+  return args;
 }
 
 TDesktop& Desktop() { return installed ? *installed : FallbackDesktop(); }

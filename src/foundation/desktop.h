@@ -36,10 +36,19 @@ class TDesktop {
   virtual int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder);
   // Hands a mail to the desktop's mail program (xdg-email) with the subject, body and
-  // attached files; the address may be empty (the user fills it in there).
+  // attached files; the address may name several recipients ("a, b; c") or none (the
+  // user fills it in there).
   virtual int SendMail(const std::string& address, const std::string& subject, const std::string& body,
                        const std::vector<std::string>& attachments);
 };
+
+// The recipients of an address text: "," counts as ";", the text is cut at each ";",
+// pieces are trimmed and empty ones dropped.
+std::vector<std::string> MailRecipients(const std::string& addresses);
+// The arguments given to the mail program (xdg-email): the options, then each recipient
+// as one argument; a recipient that reads like an option is left out.
+std::vector<std::string> MailProgramArguments(const std::vector<std::string>& recipients, const std::string& subject,
+                                              const std::string& body, const std::vector<std::string>& files);
 
 TDesktop& Desktop();
 // Installs `desktop` (not owned; nullptr restores the fallback); returns the previous.

@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace qv {
+#include "foundation/desktop.h"
 
-// The recipients of an address text: "," counts as ";", the text is cut at each ";",
-// pieces are trimmed and empty ones dropped.
-std::vector<std::string> MailRecipients(const std::string& addresses);
-// The arguments given to the mail program.
-std::vector<std::string> MailProgramArguments(const std::vector<std::string>& recipients, const std::string& subject,
-                                              const std::string& body, const std::vector<std::string>& files);
+namespace qv {
 
 // Hands the mail to the mail program; true when it took it. The name stands for an empty
 // address, and an address without "@" gives way to a name with one. A sent mail's

@@ -1,5 +1,7 @@
 #include "foundation/system_info.h"
 
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -186,6 +188,29 @@ TEST_F(SystemInfoTest, AFinishedExportSaysWhatItWroteAndOffersToOpenIt) {
   ReportExportWritten(file, "2 elements exported");
   EXPECT_EQ(desktop.documents, std::vector<std::string>{file});
   EXPECT_EQ(boxes.Count("MsgDialogError"), 0);
+}
+
+// A mail goes to xdg-email with each recipient of "a, b; c" as an argument of its own,
+// after the options, and a recipient that reads like an option never reaches it.
+TEST_F(SystemInfoTest, TheMailProgramGetsEachRecipientAsOneArgument) {
+  test::TTempHome home;
+  const std::string bin = home.File("bin");
+  std::filesystem::create_directories(bin);
+  const std::string heard = home.File("arguments.txt");
+  test::WriteBytes(bin + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + heard + "'\n");
+  std::filesystem::permissions(bin + "/xdg-email", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  TDesktop desktop;
+  EXPECT_GT(desktop.SendMail("ann@x.org, bob@y.org; -x;  cy@z.org ", "Hi", "Text", {"/tmp/p.jpg"}), 32);
+  setenv("PATH", savedPath.c_str(), 1);
+  // The program may still be writing when the desktop stops waiting for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (test::ReadBytes(heard).find("cy@z.org\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(test::ReadBytes(heard),
+            "--utf8\n--subject\nHi\n--body\nText\n--attach\n/tmp/p.jpg\nann@x.org\nbob@y.org\ncy@z.org\n");
 }
 
 // The desktop's own answer comes from xdg-mime: the file's type, then its default program.

@@ -234,7 +234,9 @@ void SendImage(TElWind& w, int n) {
       file = zoomed;
     }
     const auto size = static_cast<std::int64_t>(FileSizeOf(file));
-    const int kilobytes = static_cast<int>(std::max<std::int64_t>(1, size / 1000));
+    // The limit lies between 1 kB and the picture's own size: a picture under 1 kB has
+    // no limit to choose, and the question refuses it.
+    const int kilobytes = static_cast<int>(size / 1000);
     int limit = kilobytes;
     if (!GetIntValue("Maximum size of file to send (kB):", limit, 1, kilobytes)) return;
     const std::int32_t element = w.DisplayedElement();
@@ -257,7 +259,10 @@ void SendImage(TElWind& w, int n) {
       body += "#Compression: " + FormatByteSize(static_cast<std::uint64_t>(size)) + "->" +
               FormatByteSize(static_cast<std::uint64_t>(newSize)) + " (" +
               FormatFloat("0.##", 100.0 - static_cast<double>(newSize) / static_cast<double>(size) * 100.0) + "%)\r\n";
-    body += "#Date: " + FormatDateTime("dddddd, tt", Now()) + "\r\n#Software: " + GetVersionText();
+    TDateTime fileDate = 0;
+    FileDateTime(file, fileDate);
+    body += "#Date: " + FormatDateTime("dddddd, tt", Now()) + "\r\n#File date: " + FormatDateTime("dddddd, tt", fileDate) +
+            "\r\n#Software: " + GetVersionText();
     std::string address;
     if (!MessageBoxes().InputQuery("Sending mail", "Address:", address)) return;
     if (HandMailToDesktop(address, subject, body, {sent})) AddMailComment(w.Database(), element, address, subject, body);

@@ -28,6 +28,7 @@
 #include "element_window/forms/picture_view.h"
 #include "registries/member_files.h"
 #include "registries/component_data.h"
+#include "support/recording_desktop.h"
 
 namespace qv::test {
 namespace {
@@ -224,6 +225,24 @@ TEST_F(MediaComponents, GradeFeedbackPlaysTheSuccessAndFailureSounds) {
   CollectionOptions() = TCollectionOptions{};
 }
 
+// A sound plays to its end and says so once, also where no sound device takes it (the
+// player's clock then stands still).
+TEST_F(MediaComponents, ASoundPlaysToItsEndWithOrWithoutASoundDevice) {
+  const std::string file = home.File("tone.wav");
+  WriteBytes(file, ToneWav());
+  TQtMediaPlayer player(false);
+  int ended = 0;
+  player.SetOnEnd([&] { ++ended; });
+  ASSERT_TRUE(player.Open(file));
+  player.Play(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended > 0; }, 15000)) << "a 1 s sound still plays";
+  EXPECT_FALSE(player.IsPlaying());
+  EXPECT_EQ(ended, 1);
+  // Played again, it ends again.
+  player.Play(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 15000));
+}
+
 TEST_F(MediaComponents, TheExtractDialogTestsResetsAndReadsItsSection) {
   const std::string file = home.File("tone.wav");
   WriteBytes(file, ToneWav());
@@ -382,6 +401,52 @@ TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
   std::string folder;
   ASSERT_TRUE(GetTempFolder(db, folder));
   EXPECT_FALSE(fs::exists(fs::path(folder) / ("Quelvaron-" + std::to_string(n) + ".jpg")));
+}
+
+// Image > Send: the limit asked runs from 1 kB to the picture's size, the body names the
+// picture, its size and the file's date, and the mail goes to the address typed; a
+// picture under 1 kB has no size to choose and is refused.
+TEST_F(MediaComponents, SendMailsThePictureWithItsDatesAndRefusesOneUnderAKilobyte) {
+  test::TRecordingDesktop desktop;
+  QImage noise(160, 120, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 37 + y * 91) % 256, (x * y) % 256, (x ^ y) % 256));
+  const std::string big = home.File("noise.png");
+  noise.save(QString::fromStdString(big));
+  ASSERT_GT(fs::file_size(big), 2000u);
+  const std::string small = PicturePng();
+  ASSERT_LT(fs::file_size(small), 1000u);
+  struct Case {
+    std::string file;
+    bool sent;
+  } const cases[] = {{big, true}, {small, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, c.file)}});
+    Core().GoToElement(n);
+    Settle();
+    desktop.mails.clear();
+    boxes.shown.clear();
+    boxes.proposals.clear();
+    // 1 kB would be taken for the small picture if it were offered.
+    boxes.inputs = {c.sent ? std::to_string(fs::file_size(c.file) / 1000) : "1", "ann@x.org"};
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* send = menu->findChild<QAction*>("MISendImage");
+    ASSERT_NE(send, nullptr);
+    send->trigger();
+    ASSERT_EQ(desktop.mails.size(), c.sent ? 1u : 0u) << boxes.LastText();
+    if (!c.sent) continue;
+    ASSERT_FALSE(boxes.Texts("InputQuery").empty());
+    EXPECT_NE(boxes.Texts("InputQuery")[0].find("(from 1 to " + std::to_string(fs::file_size(c.file) / 1000) + ")"),
+              std::string::npos)
+        << boxes.Texts("InputQuery")[0];
+    const std::string& body = desktop.mails[0].body;
+    EXPECT_EQ(desktop.mails[0].address, "ann@x.org");
+    EXPECT_NE(body.find("#Picture: noise"), std::string::npos) << body;
+    EXPECT_NE(body.find("\r\n#Date: "), std::string::npos) << body;
+    EXPECT_NE(body.find("\r\n#File date: "), std::string::npos) << body;
+    EXPECT_EQ(body.find("#File date: ") > body.find("#Date: "), true);
+  }
 }
 
 TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
