@@ -66,7 +66,7 @@ struct TColumns {
 
 TColumns Columns(const TWindowRect& screen, int dockHeight, int statusBarHeight) {
   TColumns c{};
-  c.h = std::clamp(dockHeight, 0, 160);
+  c.h = std::clamp(dockHeight, 0, std::max(160, screen.height / 4));
   c.W = screen.width;
   c.H = std::max(screen.height - statusBarHeight - c.h, screen.height - 200);
   c.S = std::clamp(Round(0.33 * c.W), 190, 350);
@@ -419,22 +419,44 @@ void TWindowLayouts::ArrangeWarriorLayout() {
   windows_.SetBackgroundVisible(true);
   windows_.SetStatusBar(true);
   windows_.SetDockVisible(true);
-  // The toolbars of composing and reading float one under the other beside the dock.
+  // The toolbars of composing and reading float one under the other beside the dock,
+  // each row under the one before as high as that one really is. A row with no room
+  // beside the dock's boxes gets a row of its own under the dock, from the screen's left
+  // edge; a row wider than the screen (it would stand as a column over the windows)
+  // stays on its page of the dock. The windows then start under the lowest toolbar: no
+  // toolbar covers another's buttons, the dock's boxes or the element's text.
+  const TWindowRect screen = windows_.Screen();
   const int left = windows_.WarriorToolbarLeft();
   const int row = windows_.WarriorToolbarRow();
-  int top = 0;
+  int beside = screen.top;
+  int bottom = screen.top + windows_.DockHeight();
   for (const char* name : {"Format", "Compose", "Read"}) {
-    if (windows_.ToolbarExists(name)) {
-      TWindowRect place = windows_.ToolbarPlace(name).rect;
-      place.left = left;
-      place.top = top;
-      windows_.FloatToolbar(name, place);
+    if (!windows_.ToolbarExists(name)) {
+      beside += row;
+      continue;
     }
-    top += row;
+    TWindowRect place = windows_.ToolbarPlace(name).rect;
+    place.left = left;
+    place.top = beside;
+    windows_.FloatToolbar(name, place);
+    TWindowRect placed = windows_.ToolbarPlace(name).rect;
+    if (placed.height > placed.width) {
+      windows_.DockToolbar(name);
+      continue;
+    }
+    if (placed.left < left) {
+      place.left = screen.left;
+      place.top = bottom;
+      windows_.FloatToolbar(name, place);
+      placed = windows_.ToolbarPlace(name).rect;
+      bottom = std::max(bottom, placed.top + placed.height);
+      continue;
+    }
+    beside = std::max(beside + row, placed.top + placed.height);
+    bottom = std::max(bottom, beside);
   }
   windows_.SetActiveToolbar("Tools");
-  const TWindowRect screen = windows_.Screen();
-  const TArrangement a = WarriorArrangement(screen, windows_.DockHeight(), windows_.StatusBarHeight());
+  const TArrangement a = WarriorArrangement(screen, bottom - screen.top, windows_.StatusBarHeight());
   if (windows_.WindowExists("Contents")) windows_.PlaceWindow("Contents", {windows_.WindowPlace("Contents").rect, 1});
   if (windows_.WindowExists("Statistics")) windows_.PlaceWindow("Statistics", {a.statistics, 0});
   if (windows_.WindowExists("Pathlist")) windows_.PlaceWindow("Pathlist", {a.ancestors, 0});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
@@ -30,7 +32,16 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   bool ToolbarExists(const std::string& name) override { return toolbars.count(name) != 0; }
   TToolbarPlace ToolbarPlace(const std::string& name) override { return toolbars[name]; }
   void DockToolbar(const std::string& name) override { toolbars[name].docked = true; }
-  void FloatToolbar(const std::string& name, const TWindowRect& rect) override { toolbars[name] = {rect, false}; }
+  // A floating toolbar lies on the screen: a row too wide for its place moves left, a row
+  // wider than the screen stands as a column.
+  void FloatToolbar(const std::string& name, const TWindowRect& rect) override {
+    TWindowRect placed = rect;
+    if (placed.width > screen.width) std::swap(placed.width, placed.height);
+    placed.left = std::max(screen.left, std::min(rect.left, screen.left + screen.width - placed.width));
+    toolbars[name] = {placed, false};
+  }
+  int WarriorToolbarLeft() override { return toolbarLeft; }
+  int DockHeight() override { return dockHeight; }
   std::string ActiveToolbar() override { return active; }
   void SetActiveToolbar(const std::string& name) override { active = name; }
   bool BackgroundVisible() override { return background; }
@@ -51,6 +62,7 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   std::map<std::string, TToolbarPlace> toolbars;
   std::string active = "Tools";
   bool background = false, dock = false, statusBar = false;
+  int toolbarLeft = 0, dockHeight = 0;
   std::vector<std::string> singleSaved;
   int elementBars = 0;
 };
@@ -212,13 +224,47 @@ TEST_F(WindowLayoutsTest, ClassicLayoutSharesTheScreen) {
   layouts.ArrangeWarriorLayout();
   EXPECT_EQ(w.toolbars["Format"].rect, (TWindowRect{0, 0, 200, 30}));
   EXPECT_FALSE(w.toolbars["Format"].docked);
-  EXPECT_EQ(w.toolbars["Compose"].rect, (TWindowRect{0, 24, 180, 30}));
+  EXPECT_EQ(w.toolbars["Compose"].rect, (TWindowRect{0, 30, 180, 30})) << "under Format, not over its buttons";
   EXPECT_TRUE(w.toolbars["Tools"].docked);
   EXPECT_FALSE(w.ToolbarExists("Read"));
   layouts.ArrangeClassicLayout();
   EXPECT_EQ(layouts.PeekLayoutName(), "Classic");
   EXPECT_NE(layouts.LayoutNumber("Classic"), 0);
   EXPECT_EQ(w.windows["Contents"].state, 1);
+}
+
+// At 1280 x 1024: the rows float one under the other beside the dock's boxes, a row with no
+// room there goes under the dock, a row wider than the screen stays docked, and the
+// windows start under the lowest toolbar, so that nothing covers the element's text.
+TEST_F(WindowLayoutsTest, WarriorToolbarsCoverNeitherEachOtherNorTheWindows) {
+  w.screen = {0, 0, 1280, 1024};
+  w.dockHeight = 90;
+  w.toolbarLeft = 700;
+  struct Case {
+    int format, compose, read;  // the widths of the rows
+    TWindowRect formatAt, composeAt, readAt;
+    int windowsTop;
+  } const cases[] = {
+      {300, 250, 200, {700, 0, 300, 34}, {700, 34, 250, 34}, {700, 68, 200, 34}, 102},
+      {900, 300, 250, {0, 90, 900, 34}, {700, 0, 300, 34}, {700, 34, 250, 34}, 124},
+      {1500, 1177, 300, {}, {0, 90, 1177, 34}, {700, 0, 300, 34}, 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    w.toolbars["Format"] = {{0, 0, c.format, 34}, true};
+    w.toolbars["Compose"] = {{0, 0, c.compose, 34}, true};
+    w.toolbars["Read"] = {{0, 0, c.read, 34}, true};
+    layouts.ArrangeWarriorLayout();
+    if (c.formatAt.width == 0) {
+      EXPECT_TRUE(w.toolbars["Format"].docked) << "wider than the screen: it stays on its page";
+    } else {
+      EXPECT_FALSE(w.toolbars["Format"].docked);
+      EXPECT_EQ(w.toolbars["Format"].rect, c.formatAt);
+    }
+    EXPECT_EQ(w.toolbars["Compose"].rect, c.composeAt);
+    EXPECT_EQ(w.toolbars["Read"].rect, c.readAt);
+    for (const char* key : {"Element", "Statistics"}) EXPECT_EQ(w.windows[key].rect.top, c.windowsTop) << key;
+  }
 }
 
 }  // namespace
