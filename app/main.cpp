@@ -19,6 +19,7 @@
 #include "browsing/forms/contents_window.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/html_surface.h"
 #include "element_window/forms/media_player_qt.h"
 #include "foundation/folders.h"
 #include "foundation/forms/clipboard_qt.h"
@@ -142,6 +143,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   qv::TDatabase& db = mainForm.Shell().Database();
   auto* elementWindow = new qv::TElWindForm(db);
   elementWindow->setAttribute(Qt::WA_QuitOnClose, false);
+  qv::PrepareForHtmlViews(*elementWindow);
   std::unique_ptr<qv::TContents> contents =
       std::make_unique<qv::TContents>(db, qv::TProgramServices::ContentsServices(mainForm));
   contents->SetElementWindows(elementWindow, nullptr);

@@ -305,50 +305,6 @@ class EndToEndTest : public ::testing::Test {
     }, timeout);
   }
 
-  // Whether the program's web engine has started its helper process.
-  bool WebEngineStarted() const {
-    if (program_ <= 0) return false;
-    const std::string parent = std::to_string(program_);
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      const std::size_t close = line.rfind(')');
-      const std::size_t open = line.find('(');
-      if (close == std::string::npos || open == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      std::string state, ppid;
-      rest >> state >> ppid;
-      if (ppid == parent && line.compare(open + 1, 9, "QtWebEngi") == 0) return true;
-    }
-    return false;
-  }
-  // Waits until the program's web engine has started its helper process, then until the
-  // program is idle again.
-  bool WaitForWebEngine(std::chrono::milliseconds timeout = 30s) {
-    const bool started = WaitFor([&] { return WebEngineStarted(); }, timeout);
-    WaitForProgramIdle();
-    return started;
-  }
-  // The window titled `title` once it shows an HTML component. The first HTML component
-  // the program shows starts the web engine, and the toolkit then makes the window showing
-  // it again: a new X window with the same title, without the focus. When the engine had
-  // not started before the step that showed the component (`engineBefore`), the window
-  // looked for is the one other than `before` (the window as it was before that step),
-  // however late the toolkit makes it.
-  std::string WindowWithWebEngine(const std::string& title, const std::string& before, bool engineBefore) {
-    if (!engineBefore) {
-      WaitForWebEngine();
-      const std::string remade = WaitForNextWindow(title, before, 30s);
-      if (!remade.empty()) {
-        WaitForProgramIdle();
-        return remade;
-      }
-    }
-    return WaitForWindow(title, 10s);
-  }
-
   // The window is mapped and holds the input focus, and the program has taken the
   // focus change: keys go to it from now on, as when the user types.
   bool Focus(const std::string& window) {
@@ -400,10 +356,8 @@ class EndToEndTest : public ::testing::Test {
     const int y = fy < 0 ? g.y + g.height + static_cast<int>(fy) : fy < 1 ? g.y + static_cast<int>(fy * g.height) : g.y + static_cast<int>(fy);
     Click(x, y);
   }
-  // Alt+A in the element window: the new item (its caption names its parent) is the
-  // window shown then; its question and answer are open for editing, and a click puts
-  // the caret into the question, as a user would, where the text is typed. The new
-  // item's window, "" when none appeared.
+  // Alt+A in the element window and the question typed right after it: the new item's
+  // window (its caption names its parent), "" when none appeared.
   std::string AddItemAndTypeQuestion(const std::string& window, const std::string& question);
   // The Contents button of the element window: the contents window, "" when none came.
   std::string OpenContents(const std::string& window);
@@ -457,17 +411,13 @@ constexpr double kContentsX = 40, kContentsY = 34;
 
 std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindow, const std::string& question) {
   Focus(elementWindow);
-  const bool engine = WebEngineStarted();
   Keys("alt+a");  // Edit: "Add a new &item"
-  std::string window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
-  if (window.empty()) return window;
-  // The new item's HTML components may start the web engine and so make the window again.
-  window = WindowWithWebEngine("^Child: ABC of Quelvaron 2006", elementWindow, engine);
-  // The display, without a window manager, gives the focus late: it is waited for.
-  Focus(window);
-  ClickIn(window, kQuestionX, kQuestionY);
+  // Typed at once, as a user types: the new item's question is being edited and has the
+  // focus, also when its HTML component is the first of the session.
   Type(question);
-  return window;
+  // The window shows the new item (its caption names its parent); it is the window the
+  // keys went to, not one made anew.
+  return WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
 }
 
 // The items of the collection that are not deleted.
@@ -489,8 +439,12 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
     EXPECT_TRUE(Screenshot(std::string(screens) + "/program_first_start.png"));
   }
 
+  const std::string first = window;
   window = AddItemAndTypeQuestion(window, "Capital of France");
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  EXPECT_EQ(window, first) << "the element window was made again for its first HTML component";
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_first_item_typed.png");
   ClickIn(window, kQuestionX, kAnswerY);
   Type("Paris");
   // Learn, the first button of the learning bar at the window's bottom-left corner, then
@@ -676,12 +630,11 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // An item in it: its window names the new collection's root.
   Focus(window);
-  const bool engine = WebEngineStarted();
   Keys("alt+a");
   std::string item = WaitForWindow("^Child: Fresh", 10s);
   ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
-  item = WindowWithWebEngine("^Child: Fresh", window, engine);
-  window = item;  // the element window from now on, made again or not
+  EXPECT_EQ(item, window) << "the element window was made again";
+  window = item;
   Focus(item);
   ClickIn(item, kQuestionX, kQuestionY);
   Type("Capital of Spain");
@@ -1006,12 +959,9 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
-  const bool engine = WebEngineStarted();
   Keys("alt+a");  // a new item, element 2
-  const std::string root = window;
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
-  window = WindowWithWebEngine("^Child: ABC of Quelvaron 2006", root, engine);
   Focus(window);
   Keys("Escape");  // out of editing: the keys go to the element window
   const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
@@ -1285,12 +1235,9 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
     ASSERT_EQ(WaitUntil(clip, Clock::now() + 10s), 0);
   }
   Focus(window);
-  const bool engine = WebEngineStarted();
   Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
-  const std::string before = window;
   window = WaitForWindow("^Water boils", 15s);
   ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
-  window = WindowWithWebEngine("^Water boils", before, engine);
   Focus(window);
   Keys("ctrl+e");  // editing: the caret goes into the text
   // Selects `length` characters from `start` of the article's text, with the keyboard.

@@ -9,6 +9,7 @@
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/html_surface.h"
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 
@@ -20,6 +21,7 @@ struct TWholeProgram {
     TDatabase& db = main.Shell().Database();
     element = new TElWindForm(db);
     element->setAttribute(Qt::WA_QuitOnClose, false);
+    PrepareForHtmlViews(*element);
     contents = std::make_unique<TContents>(db, TProgramServices::ContentsServices(main));
     contents->SetElementWindows(element, nullptr);
     stats = std::make_unique<TStats>();
