@@ -197,6 +197,8 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QToolBar* bar = Toolbar(name);
     if (!bar) return;
     main_.Toolbars()->FloatToolbar(bar, r.left, r.top);
+    // A toolbar that floats already goes to the place given too.
+    bar->move(r.left, r.top);
     // A toolbar sizes itself to its buttons: never narrower than they need, never beyond
     // the screen.
     main_.Toolbars()->FitFloatingToolbar(bar, QSize(r.width, r.height));
