@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "foundation/strings.h"
+#include "foundation/wallpaper.h"
 
 extern char** environ;
 
@@ -174,6 +176,42 @@ int TDesktop::RunProgram(const std::string& program, const std::vector<std::stri
 int TDesktop::SendMail(const std::string& address, const std::string& subject, const std::string& body,
                        const std::vector<std::string>& attachments) {
   return Spawn("xdg-email", MailProgramArguments(MailRecipients(address), subject, body, attachments), "", true);
+}
+
+namespace {
+
+// The file address of a path: every byte but letters, digits, "-._~" and "/" is
+// percent-encoded.
+std::string FileUri(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+int SetDesktopWallpaper(const std::string& path) {
+  const std::string uri = FileUri(path);
+  // The desktop portal asks the desktop to take the picture (it may ask the user).
+  const std::string handle =
+      RunForOutput("gdbus", {"call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+                             "/org/freedesktop/portal/desktop", "--method",
+                             "org.freedesktop.portal.Wallpaper.SetWallpaperURI", "", uri,
+                             "{'show-preview': <false>, 'set-on': <'background'>}"});
+  if (handle.find("/request/") != std::string::npos) return kShellSuccess;
+  // Without a portal, the desktop's own background setting.
+  const int code = Spawn("gsettings", {"set", "org.gnome.desktop.background", "picture-uri", uri}, "", true);
+  if (code > 32) Spawn("gsettings", {"set", "org.gnome.desktop.background", "picture-uri-dark", uri}, "", true);
+  return code > 32 ? kShellSuccess : kShellNoAssociation;
 }
 
 std::vector<std::string> MailRecipients(const std::string& addresses) {

@@ -1,4 +1,5 @@
 #include "foundation/system_info.h"
+#include "foundation/wallpaper.h"
 
 #include <chrono>
 #include <thread>
@@ -211,6 +212,39 @@ TEST_F(SystemInfoTest, TheMailProgramGetsEachRecipientAsOneArgument) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(test::ReadBytes(heard),
             "--utf8\n--subject\nHi\n--body\nText\n--attach\n/tmp/p.jpg\nann@x.org\nbob@y.org\ncy@z.org\n");
+}
+
+// The wallpaper goes through the desktop portal, else through the desktop's background
+// setting, as a file address; a desktop with neither says so.
+TEST_F(SystemInfoTest, TheWallpaperGoesThroughThePortalOrTheBackgroundSetting) {
+  test::TTempHome home;
+  const std::string bin = home.File("bin");
+  std::filesystem::create_directories(bin);
+  const std::string heard = home.File("heard.txt");
+  const auto tool = [&](const char* name, const std::string& script) {
+    test::WriteBytes(bin + "/" + name, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+  };
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", bin.c_str(), 1);
+  const std::string picture = "/tmp/My pictures/d\xC3\xA9sk.bmp";
+  const std::string uri = "file:///tmp/My%20pictures/d%C3%A9sk.bmp";
+  // Neither a portal nor a setting.
+  EXPECT_EQ(SetDesktopWallpaper(picture), kShellNoAssociation);
+  // The setting.
+  tool("gsettings", "printf '%s ' \"$@\" >> '" + heard + "'\n");
+  EXPECT_EQ(SetDesktopWallpaper(picture), kShellSuccess);
+  EXPECT_NE(test::ReadBytes(heard).find("set org.gnome.desktop.background picture-uri " + uri + " "), std::string::npos)
+      << test::ReadBytes(heard);
+  // The portal first, when it answers with its request.
+  std::filesystem::remove(heard);
+  tool("gdbus", "printf '%s\\n' \"$@\" > '" + heard + "'\necho \"(objectpath '/org/freedesktop/portal/desktop/request/1_2/t',)\"\n");
+  EXPECT_EQ(SetDesktopWallpaper(picture), kShellSuccess);
+  setenv("PATH", savedPath.c_str(), 1);
+  const std::string asked = test::ReadBytes(heard);
+  EXPECT_NE(asked.find("org.freedesktop.portal.Wallpaper.SetWallpaperURI\n\n" + uri + "\n"), std::string::npos) << asked;
+  EXPECT_EQ(asked.find("picture-uri"), std::string::npos) << "the setting is left alone";
 }
 
 // The desktop's own answer comes from xdg-mime: the file's type, then its default program.

@@ -29,7 +29,9 @@
 #include "foundation/version.h"
 #include "element_window/references.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/wallpaper.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -212,6 +214,33 @@ void UseImageAsProgramPicture(TElWind& w, int n, int number) {
   SetProgramPicture(file, number);
 }
 
+void UseImageAsDesktopWallpaper(TElWind& w, int n) {
+  try {
+    std::string file, name;
+    w.Components().GetComponentFile(n, false, file, name);
+    std::string temp;
+    if (file.empty() || !FileFound(file) || !GetTempFolder(w.Database(), temp)) return;
+    // The picture as it is shown (cropped to its margins) becomes a bitmap the desktop
+    // reads; it stays in the temporary folder.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImage shown;
+    const std::string bitmap = JoinPath(temp, "WindowsDesktopPicture.bmp");
+    const bool saved =
+        LoadPictureFile(shown, file, w.ImageZoom().GetImageMargins(n)) && SaveImageAsBitmap(shown, bitmap);
+    const int code = saved ? SetDesktopWallpaper(bitmap) : kShellNoAssociation;
+    QApplication::restoreOverrideCursor();
+    if (!saved) {
+      ReportError("Cannot save the picture as a bitmap\r\n" + bitmap);
+      return;
+    }
+    if (code <= 32)
+      ReportWarning("The desktop offers no way to set its wallpaper from here\r\nThe picture is in: " + bitmap);
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    ReportException("Cannot make the picture the desktop wallpaper", &e);
+  }
+}
+
 // Image > Send: the picture, shrunk to the size the user allows, handed to the desktop's
 // mail program with a description; the sending is noted in the element's comment.
 void SendImage(TElWind& w, int n) {
@@ -308,6 +337,8 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
          [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
     AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
          [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
+    AddItem(useAs, "MIWindowsDesktop", QStringLiteral("Windows Desktop"), "",
+            [core, n] { UseImageAsDesktopWallpaper(*core, n); }, data.GetImageMember(n) > 0);
     AddItem(image, "MISendImage", QStringLiteral("Send"), "", [core, n] { SendImage(*core, n); },
             data.GetImageMember(n) > 0);
     QMenu* convert = AddSubmenu(image, "MIConvert", QStringLiteral("Convert"));

@@ -45,5 +45,7 @@ void ProcessImage(TElWind& w);
 // The picture of image component n becomes the program's background (or about)
 // picture.
 void UseImageAsProgramPicture(TElWind& w, int n, int number);
+// Image > Use as > Windows Desktop: the picture as shown becomes the desktop's wallpaper.
+void UseImageAsDesktopWallpaper(TElWind& w, int n);
 
 }  // namespace qv

@@ -449,6 +449,44 @@ TEST_F(MediaComponents, SendMailsThePictureWithItsDatesAndRefusesOneUnderAKiloby
   }
 }
 
+// Image > Use as > Windows Desktop: the picture as shown is written as a bitmap and handed
+// to the desktop's background setting; a desktop that cannot take it is reported with the
+// file's place.
+TEST_F(MediaComponents, UseAsWindowsDesktopHandsTheShownPictureToTheDesktop) {
+  const std::string bin = home.File("bin-desktop");
+  fs::create_directories(bin);
+  const std::string heard = home.File("gsettings.txt");
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", bin.c_str(), 1);
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  auto use = [&] {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* item = menu->findChild<QAction*>("MIWindowsDesktop");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+  };
+  // No way to the desktop: said, with the picture's place.
+  use();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.LastText().find("WindowsDesktopPicture.bmp"), std::string::npos) << boxes.LastText();
+  boxes.shown.clear();
+  WriteBytes(bin + "/gsettings", "#!/bin/sh\nprintf '%s\\n' \"$4\" >> '" + heard + "'\n");
+  fs::permissions(bin + "/gsettings", fs::perms::owner_all);
+  use();
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  std::string folder;
+  ASSERT_TRUE(GetTempFolder(db, folder));
+  const std::string bitmap = (fs::path(folder) / "WindowsDesktopPicture.bmp").string();
+  EXPECT_NE(ReadBytes(heard).find("WindowsDesktopPicture.bmp"), std::string::npos) << ReadBytes(heard);
+  QImage written(QString::fromStdString(bitmap));
+  EXPECT_EQ(written.size(), QSize(160, 120));
+}
+
 TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   const std::int32_t picture = ImportFile(rkImage, PicturePng());  // 160 x 120
   const std::int32_t n = AddMediaElement({{ctImage, picture}});
