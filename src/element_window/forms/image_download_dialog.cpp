@@ -208,12 +208,18 @@ void TImgDown::Fetch(int mode) {
       TCurrentProgress progress("Downloading " + entry.address, 0);
       // The progress box's Cancel ends this transfer and the rest of the download.
       loader.SetCancelCheck([&progress] { return progress.Box().Break(); });
+      // The box shows how much of the picture has come.
+      loader.SetProgress([&progress](std::int64_t received, std::int64_t total) {
+        if (total > 0) progress.Box().SetTotal(total);
+        progress.Box().ShowDone(received);
+      });
       // A picture is fetched whole into its file, or not at all.
       if (loader.FetchToFile(entry.address, file)) {
         DetectFileFormat(file);
         ShowSelected();
       }
       loader.SetCancelCheck(nullptr);
+      loader.SetProgress(nullptr);
       if (loader.WasCancelled()) break;
     }
   }

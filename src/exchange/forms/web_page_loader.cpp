@@ -3,6 +3,7 @@
 #include "foundation/forms/qt_text.h"
 
 #include <QEventLoop>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -79,6 +80,10 @@ TWebFetchResult TWebPageLoader::Fetch(const std::string& address) {
     }
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (progress_)
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [this](qint64 received, qint64 total) {
+      if (progress_) progress_(received, std::max<qint64>(total, 0));
+    });
   // The user's cancel ends the transfer at once.
   bool cancelled = false;
   QTimer poll;

@@ -37,6 +37,10 @@ class TWebPageLoader final : public TWebFetcher {
   // Asked while a transfer runs: true ends it at once, and nothing fetched is kept.
   void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   bool WasCancelled() const { return wasCancelled_; }
+  // Told while a transfer runs: the bytes received and the total (0 while unknown).
+  void SetProgress(std::function<void(std::int64_t received, std::int64_t total)> progress) {
+    progress_ = std::move(progress);
+  }
   // Fetches an http(s) address or reads a file (a path or a file:// address); waits with
   // the windows alive.
   TWebFetchResult Fetch(const std::string& address);
@@ -49,6 +53,7 @@ class TWebPageLoader final : public TWebFetcher {
   std::int64_t maxBytes_ = 20ll << 20;
   int stallMs_ = 30000;
   std::function<bool()> cancelled_;
+  std::function<void(std::int64_t, std::int64_t)> progress_;
   bool wasCancelled_ = false;
 };
 

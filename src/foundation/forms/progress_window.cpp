@@ -156,6 +156,10 @@ void TProgressWindow::Show(int openBoxes) {
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   const TWindowPos pos = ProgressWindowPosition(area.width(), area.height(), width(), height(), openBoxes);
   move(area.x() + pos.left, area.y() + pos.top);
+  // Over a dialog that holds the input (a modal one), the box is modal too: it comes on
+  // top of it, and its Cancel can be pressed.
+  QWidget* modal = QApplication::activeModalWidget();
+  setWindowModality(modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal);
   show();
   raise();
   if (QGuiApplication::applicationState() == Qt::ApplicationActive) SetStayOnTop(this, true);

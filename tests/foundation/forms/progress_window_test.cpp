@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -123,6 +124,28 @@ TEST_F(ProgressWindowTest, ClickOnCancelDuringTheLoopCancels) {
   box.Start("Sorting", 50);
   QPushButton* cancel = WindowOf(box).findChild<QPushButton*>("Cancel");
   EXPECT_EQ(RunLoop(box, 3, [&] { PostClick(cancel); }), 3);
+}
+
+// A box started while a modal dialog is open (a download from its dialog) comes over the
+// dialog and takes the input: its Cancel is the one that can be pressed.
+TEST_F(ProgressWindowTest, ABoxOverAModalDialogTakesTheInput) {
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Downloading http://example.org/a.png", 0);
+  TProgressWindow& window = WindowOf(box);
+  EXPECT_EQ(QApplication::activeModalWidget(), &window);
+  QPushButton* cancel = window.findChild<QPushButton*>("Cancel");
+  EXPECT_EQ(RunLoop(box, 2, [&] { PostClick(cancel); }), 2);
+  box.Finish();
+  EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+  // Without a modal dialog the box holds nothing.
+  dialog.hide();
+  TProgressBox plain(std::make_unique<TProgressWindow>());
+  plain.Start("Sorting", 5);
+  EXPECT_FALSE(WindowOf(plain).isModal());
 }
 
 TEST_F(ProgressWindowTest, OtherInputDuringTheLoopIsDiscarded) {

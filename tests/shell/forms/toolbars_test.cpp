@@ -166,7 +166,7 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
 TEST_F(ToolbarsTest, ANewSoundKeepsItsCaptionWhenItsEditorIsLeft) {
   const std::string sound = home.File("greeting.wav");
   std::ofstream(sound, std::ios::binary) << "RIFF....WAVEfmt ";
-  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t) { return sound; };
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t, const std::string&) { return sound; };
   boxes.inputs = {"greeting"};
   main.ActionNamed("MIAddSound")->trigger();
   const int n = Core().ComponentData().ComponentCount();
