@@ -82,7 +82,10 @@ void TAlarm::RaiseAlarm() {
       if (Settings().alarmFile != sound) Settings().alarmFile = sound;
       if (ports_.showDialog) ports_.showDialog();
       if (ports_.stopTimer) ports_.stopTimer();
-      if (ports_.playSound) ports_.playSound(sound);
+      if (ports_.playSound && !ports_.playSound(sound)) {
+        if (ports_.beep) ports_.beep();
+        ReportWarning("Alarm!\r\nNo sound device to play the alarm sound");
+      }
     } else {
       if (ports_.beep) ports_.beep();
       if (ports_.postReset) ports_.postReset();

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
@@ -102,6 +104,8 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
   };
   p.stopTimer = [this] { planTimer_->stop(); };
   p.playSound = [this](const std::string& file) {
+    // An audio output with no device under it brings the program down when it plays.
+    if (QMediaDevices::audioOutputs().isEmpty()) return false;
     if (!player_) {
       player_ = std::make_unique<QMediaPlayer>();
       audio_ = std::make_unique<QAudioOutput>();
@@ -158,6 +162,12 @@ void TAlarmDevices::TrayChanged(bool nowInTray) {
     dialog_->raise();
   }
 }
+
+bool TAlarmDevices::SoundPlaying() const {
+  return player_ && player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+qint64 TAlarmDevices::SoundPosition() const { return player_ ? player_->position() : 0; }
 
 TAlarmDevices::~TAlarmDevices() {
   if (player_) player_->stop();

@@ -60,6 +60,9 @@ class TAlarmDevices final : public QObject {
   // The program went into the tray (the alarm window hides) or came back (it shows again).
   void TrayChanged(bool nowInTray);
   QTimer* PlanTimer() const { return planTimer_; }
+  // The alarm sound: whether it plays, and how far it has come (ms).
+  bool SoundPlaying() const;
+  qint64 SoundPosition() const;
 
  private:
   QTimer* planTimer_ = nullptr;

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -184,6 +187,56 @@ TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShows
   EXPECT_FALSE(devices.Dialog()->isVisible());
   ProgramAlarm().HandleResetRequest();
   EXPECT_EQ(devices.Dialog(), nullptr);
+  Settings().alarmFile.clear();
+}
+
+// A playable sound: two seconds of 8-bit mono PCM at 8000 Hz.
+std::string PlayableWav() {
+  const std::uint32_t samples = 16000;
+  std::string wav = "RIFF";
+  auto put32 = [&wav](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&wav](std::uint16_t v) {
+    wav += static_cast<char>(v & 0xFF);
+    wav += static_cast<char>(v >> 8);
+  };
+  put32(36 + samples);
+  wav += "WAVEfmt ";
+  put32(16);
+  put16(1);     // PCM
+  put16(1);     // mono
+  put32(8000);  // sample rate
+  put32(8000);  // bytes per second
+  put16(1);     // block align
+  put16(8);     // bits per sample
+  wav += "data";
+  put32(samples);
+  for (std::uint32_t i = 0; i < samples; ++i) wav += static_cast<char>(i % 40 < 20 ? 0x60 : 0xA0);
+  return wav;
+}
+
+TEST_F(PlanSleepFormsTest, AnAlarmRingsAPlayableSoundAndShowsItsWindowWhateverTheSoundDevices) {
+  // With a sound device the sound plays on; without one (where an audio output brings the
+  // program down) the alarm says so instead of playing, and its window shows all the same.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  const std::string sound = home.File("ring.wav");
+  test::WriteBytes(sound, PlayableWav());
+  Settings().alarmFile = sound;
+  TAlarmDevices devices([] {}, [] {}, {});
+  ProgramAlarm().RaiseAlarm();
+  ASSERT_NE(devices.Dialog(), nullptr);
+  EXPECT_TRUE(devices.Dialog()->isVisible());
+  const std::vector<std::string> said = boxes.Texts();
+  const bool saidNoDevice = std::any_of(said.begin(), said.end(), [](const std::string& text) {
+    return text.find("No sound device") != std::string::npos;
+  });
+  EXPECT_EQ(saidNoDevice, QMediaDevices::audioOutputs().isEmpty());
+  // The player runs through the sound (or has nothing to run): the program lives on.
+  QTRY_VERIFY_WITH_TIMEOUT(!devices.SoundPlaying() || devices.SoundPosition() > 1000, 20000);
+  ProgramAlarm().HandleResetRequest();
+  EXPECT_EQ(devices.Dialog(), nullptr);
+  EXPECT_FALSE(devices.SoundPlaying());
   Settings().alarmFile.clear();
 }
 
