@@ -27,6 +27,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -163,6 +164,7 @@ void TBrowser::BuildControls() {
   layout->setSpacing(0);
   speedbar_ = new QToolBar(this);
   speedbar_->setObjectName("Speedbar");
+  InstallToolBarOverflow(speedbar_);
   layout->addWidget(speedbar_);
   table_ = new QTableView(this);
   table_->setObjectName("StringGrid1");

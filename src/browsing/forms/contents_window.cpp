@@ -30,6 +30,7 @@
 #include "collection/subset_processing.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
@@ -156,6 +157,7 @@ void TContents::BuildControls() {
   auto* editLayout = new QVBoxLayout(editTab_);
   editLayout->setContentsMargins(0, 0, 0, 0);
   auto* edit = new QToolBar(editTab_);
+  edit->setObjectName("EditBar");
   editLayout->addWidget(edit);
   splitWithElement_ = AddButton(edit, "SplitWithElement", "Split");
   splitWithElement_->setToolTip("Place the contents window beside the element window");
@@ -194,6 +196,7 @@ void TContents::BuildControls() {
   toolbarActions_[typeCombo_] = edit->addWidget(typeCombo_);
   modeCombo_->setCurrentIndex(Settings().contentsDragDrop == 1 ? 1 : 0);
   typeCombo_->setCurrentIndex(Settings().contentsType == 1 ? 1 : 0);
+  InstallToolBarOverflow(edit);
   toolBar_->addTab(editTab_, "Edit");
   dataPanel_ = new QLabel(toolBar_);
   dataPanel_->setObjectName("DataPanel");
@@ -231,6 +234,7 @@ void TContents::BuildControls() {
 
   bottomBar_ = new QToolBar(this);
   bottomBar_->setObjectName("BottomBar");
+  InstallToolBarOverflow(bottomBar_);
   QToolButton* view = AddButton(bottomBar_, "View", "View");
   QToolButton* learn = AddButton(bottomBar_, "Learn", "Learn");
   QToolButton* add = AddButton(bottomBar_, "Add", "Add");

@@ -44,6 +44,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "registries/component_data.h"
 #include "element_window/element_search_commands.h"
 #include "element_window/template_window.h"
@@ -286,7 +287,7 @@ void TElWindForm::BuildNavigationBar() {
       });
     });
   }
-  QToolButton* synch = add(B::SynchButton, "SynchButton", "Synch", "Synchronize Contents with Element");
+  QToolButton* synch = add(B::SynchButton, "SynchButton", "Synch", "Synchronize Contents window with the displayed element");
   synch->setCheckable(true);
   synch->setChecked(true);
   connect(synch, &QToolButton::clicked, this, [this](bool down) { Run([&] { core_->SynchButtonClick(down); }); });
@@ -299,6 +300,17 @@ void TElWindForm::BuildNavigationBar() {
   on(add(B::ClozeButton, "ClozeButton", "Cloze", QString()), [](TElWind& w) { ClozeSelection(w, true, false); });
   on(add(B::MailButton, "MailButton", "Mail", QString()), [](TElWind& w) { SendElementMail(w, 0); });
   on(add(B::FindBtn, "FindBtn", "Find", "Find text in the displayed article"), [](TElWind& w) { FindTextInArticle(w); });
+  // The Next button's pop-up menu names the kinds of "next"; the button always walks the
+  // tree order, and the items carry no command.
+  auto* nextMenu = new QMenu(this);
+  nextMenu->setObjectName("NextPopup");
+  for (const char* caption : {"Next &topic", "Next &element", "Next element &number", "Next &pending element"})
+    nextMenu->addAction(QString::fromLatin1(caption));
+  auto* next = qobject_cast<QToolButton*>(buttons_[B::NElementB].data());
+  next->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(next, &QWidget::customContextMenuRequested, this,
+          [next, nextMenu](const QPoint& at) { nextMenu->popup(next->mapToGlobal(at)); });
+  InstallToolBarOverflow(navigationBar_);
 }
 
 void TElWindForm::BuildSearchMenu() {

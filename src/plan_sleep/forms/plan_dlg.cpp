@@ -28,6 +28,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/forms/combo_handling.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
@@ -85,6 +86,7 @@ void TPlanDlg::BuildWindow() {
   layout->setContentsMargins(2, 2, 2, 2);
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("ToolBar1");
+  InstallToolBarOverflow(toolbar);
   layout->addWidget(toolbar);
 
   planList_ = NewChoiceCombo(this, "ComboBox1");

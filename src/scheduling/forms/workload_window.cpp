@@ -26,6 +26,7 @@
 #include "foundation/desktop.h"
 #include "foundation/message_boxes.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
@@ -93,6 +94,7 @@ void TWorkload::BuildControls() {
   layout->setSpacing(0);
   auto* bar = new QToolBar(this);
   bar->setObjectName("ToolBar1");
+  InstallToolBarOverflow(bar);
   layout->addWidget(bar);
 
   localMenu_ = new QMenu(this);

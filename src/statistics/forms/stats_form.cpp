@@ -20,6 +20,7 @@
 
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/forms/toolbar_overflow.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 
@@ -80,6 +81,7 @@ TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* bar = new QToolBar(this);
   bar->setObjectName("ToolBar1");
+  InstallToolBarOverflow(bar);
   layout->addWidget(bar);
 
   localMenu_ = new QMenu(this);

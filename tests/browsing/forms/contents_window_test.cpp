@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QSignalSpy>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QMenu>
@@ -22,9 +24,17 @@
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/settings.h"
+#include "support/forms/overflow_probe.h"
 
 namespace qv {
 namespace {
+
+// A button the bar means to show (it may still lie beyond the bar's width).
+bool toolbarActionVisible(QToolBar* bar, QToolButton* button) {
+  for (QAction* action : bar->actions())
+    if (bar->widgetForAction(action) == button) return action->isVisible();
+  return false;
+}
 
 class ContentsWindowTest : public test::ContentsCollectionTest {
  public:
@@ -59,6 +69,28 @@ class ContentsWindowTest : public test::ContentsCollectionTest {
   std::vector<std::pair<std::int32_t, std::string>> retitled;
   std::unique_ptr<TContents> window;
 };
+
+TEST_F(ContentsWindowTest, EveryCommandOfTheEditBarIsReachableAtTheDefaultWidth) {
+  window->resize(342, 600);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* bar = window->findChild<QToolBar*>("EditBar");
+  ASSERT_NE(bar, nullptr);
+  QStringList missing;
+  QToolButton* plain = nullptr;
+  for (QToolButton* button : bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (button->objectName().startsWith("qt_") || button->isVisible() || !toolbarActionVisible(bar, button)) continue;
+    missing << button->text();
+    if (!button->menu() && button->isEnabled()) plain = button;
+  }
+  ASSERT_TRUE(missing.contains("Process") && missing.contains("Postpone")) << missing.join(",").toStdString();
+  ASSERT_NE(plain, nullptr);
+  QSignalSpy clicks(plain, &QToolButton::clicked);
+  const QStringList offered = test::OpenToolBarOverflow(bar, plain->text());
+  for (const QString& text : missing)
+    EXPECT_TRUE(offered.contains(text)) << text.toStdString() << " not in " << offered.join(",").toStdString();
+  EXPECT_EQ(clicks.count(), 1) << "the entry of " << plain->text().toStdString() << " does not click its button";
+}
 
 TEST_F(ContentsWindowTest, CollapsedNodesAreNotReadAndExpandingReadsThem) {
   ShowActive();

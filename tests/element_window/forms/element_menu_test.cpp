@@ -2,6 +2,7 @@
 // displayed element, through their dialogs.
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/strings.h"
 #include "foundation/desktop.h"
+#include "support/forms/overflow_probe.h"
 #include "support/recording_desktop.h"
 
 namespace qv {
@@ -145,6 +147,37 @@ TEST_F(ElementMenuTest, FindOnTheNavigationBarSaysSoWhenTheElementHasNoText) {
   ASSERT_NE(find, nullptr);
   find->click();
   EXPECT_EQ(boxes.LastText(), "This element does not contain texts that can be searched");
+}
+
+TEST_F(ElementMenuTest, EveryCommandOfTheNavigationBarIsReachableAtTheDefaultWidth) {
+  const std::int32_t topic = AddTopic();
+  Core().GoToElement(topic);
+  form->resize(934, form->height());
+  auto* bar = form->findChild<QToolBar*>("NavigationBar");
+  ASSERT_NE(bar, nullptr);
+  QTRY_COMPARE(form->width(), 934);
+  // The buttons the width pushes out are all in the "»" menu.
+  QStringList missing;
+  for (QToolButton* button : bar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!button->objectName().startsWith("qt_") && !button->isVisible()) missing << button->text().remove('&');
+  ASSERT_FALSE(missing.isEmpty()) << "the bar fits: the test shows nothing";
+  const QStringList offered = test::OpenToolBarOverflow(bar, "Find");
+  for (const QString& text : missing) EXPECT_TRUE(offered.contains(text)) << text.toStdString() << " not in " << offered.join(",").toStdString();
+  // Its entries run the buttons' commands.
+  EXPECT_EQ(boxes.LastText(), "This element does not contain texts that can be searched");
+}
+
+TEST_F(ElementMenuTest, TheNextButtonHasItsPopUpMenuAndSynchItsHint) {
+  auto* next = form->findChild<QToolButton*>("NElementB");
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(next->contextMenuPolicy(), Qt::CustomContextMenu);
+  auto* menu = form->findChild<QMenu*>("NextPopup");
+  ASSERT_NE(menu, nullptr);
+  QStringList items;
+  for (QAction* action : menu->actions()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"Next &topic", "Next &element", "Next element &number", "Next &pending element"}));
+  EXPECT_EQ(form->findChild<QToolButton*>("SynchButton")->toolTip(),
+            "Synchronize Contents window with the displayed element");
 }
 
 TEST_F(ElementMenuTest, AtProfessionalTheSearchButtonDropsDownTheSearchMenu) {
