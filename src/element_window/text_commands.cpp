@@ -8,6 +8,7 @@
 #include "collection/database.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/reading.h"
 #include "foundation/access_mode.h"
 #include "element_window/element_history.h"
 #include "foundation/cp1252.h"
@@ -37,6 +38,9 @@ TTextCommandWindows& TextCommandWindows() {
 }
 
 namespace {
+
+// The processed-text kind of converted units and speeds.
+constexpr int kProcessedUnits = 8;
 
 std::string Ansi(const std::u16string& text) { return WideToCp1252(text); }
 std::u16string Wide(const std::string& text) { return Cp1252ToWide(text); }
@@ -730,7 +734,7 @@ void ConvertUnits(TElWind& w, std::uint8_t code) {
       ReportError(error);
       return;
     }
-    SetSelectedText(w, n, Wide(result));
+    InsertProcessedText(w, n, Wide(result), kProcessedUnits);
   } catch (const std::exception& e) {
     ReportException("Cannot convert units", &e);
   }
@@ -748,16 +752,12 @@ void TimeToSpeed(TElWind& w) {
     double distance = 1;
     if (!GetValue("Distance covered in " + FormatFloat("0", hours) + " hours", distance, 5, 0, 1000000)) return;
     if (TypeOf(w, n) == ctHTML) {
-      // The text follows the selected time.
+      // In HTML the text follows the selected time; elsewhere it takes the time's place.
       int start = 0, length = 0;
       GetTextSelection(w, n, start, length);
       SelectText(w, n, start + length, 0);
-    } else if (TComponentControl* control = SelectionControl(w, n)) {
-      int start = 0, length = 0;
-      control->TextSelection(start, length);
-      control->SetTextSelection(start + length, 0);
     }
-    SetSelectedText(w, n, Wide(SpeedText(distance, hours)));
+    InsertProcessedText(w, n, Wide(SpeedText(distance, hours)), kProcessedUnits);
   } catch (const std::exception& e) {
     ReportException("Cannot compute the speed", &e);
   }

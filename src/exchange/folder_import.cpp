@@ -264,7 +264,8 @@ std::int32_t ImportFolder(TDatabase& db, const std::string& folder) {
   TFolderImportRun run{db, options};
   run.category = CollectionOptions().currentCategory;
   run.hook = CurrentCategoryHook(db);
-  TProgressBox box;
+  TCurrentProgress progress;
+  TProgressBox& box = progress.Box();
   OpenReportFile("Importing files and folders", false);
   box.Start("Importing files", files);
   run.box = &box;

@@ -492,7 +492,8 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
 int ImportAllMail(TDatabase& db, TMailFolder& folder) {
   if (MessageBoxes().MsgDialogYesNo("Are you sure you want to import all mail?") != idYes) return 0;
   OpenReportFile("MailImport", false);
-  TProgressBox box;
+  TCurrentProgress progress;
+  TProgressBox& box = progress.Box();
   box.Start("Importing mail", folder.Count());
   const std::int32_t group = db.AddElement(CollectionOptions().currentCategory, 1, etTopic, 0);
   int imported = 0;

@@ -824,7 +824,7 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   if (box) box->ReportMessage(statistics, false);
   else WriteReportLine(statistics);
   if (box) box->Finish();
-  CloseReportFile(false);
+  CloseReportFile(true);
   return true;
 }
 

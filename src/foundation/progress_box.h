@@ -128,13 +128,13 @@ class TProgressBox final : public TProgressReceiver {
   bool reportingFailure_ = false;
 };
 
-// A progress box that is the current one while it runs.
+// A progress box that is the current one while it runs: the one that writes the report
+// file and receives the errors reported meanwhile.
 class TCurrentProgress {
  public:
-  TCurrentProgress(const std::string& caption, std::int64_t total) : previous_(CurrentProgressBox()) {
-    SetCurrentProgressBox(&box_);
-    box_.Start(caption, total);
-  }
+  TCurrentProgress(const std::string& caption, std::int64_t total) : TCurrentProgress() { box_.Start(caption, total); }
+  // For an operation that starts the box itself.
+  TCurrentProgress() : previous_(CurrentProgressBox()) { SetCurrentProgressBox(&box_); }
   ~TCurrentProgress() {
     box_.Finish();
     SetCurrentProgressBox(previous_);

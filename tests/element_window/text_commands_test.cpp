@@ -127,10 +127,35 @@ TEST_F(TextCommands, TimeToSpeedPutsTheSpeedAfterTheTime) {
   memo.SetTextSelection(8, 7);
   boxes.inputs.push_back("3");
   TimeToSpeed(*window);
-  EXPECT_EQ(Stored(1), u"Done in 1:30:00   (2 km/h to cover 3 km in 1.5 hours) flat");
+  // Outside HTML the selection stays: the speed takes the place of the time.
+  EXPECT_EQ(Stored(1), u"Done in    (2 km/h to cover 3 km in 1.5 hours) flat");
   memo.SetTextSelection(0, 4);  // "Done"
   TimeToSpeed(*window);
   EXPECT_EQ(boxes.LastText(), "Wrong time: \"+Done\"\r\nUse the following format: h:min:sec.ms");
+}
+
+TEST_F(TextCommands, ConvertedUnitsAndSpeedsGoInAsProcessedText) {
+  // In a rich text component the result is processed text: Arial, italic, 10 points.
+  for (const bool speed : {false, true}) {
+    ShowComponents({{ctRTF, u"rich"}});
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    TMemoryControl& memo = *Control(1);
+    memo.SetText(speed ? u"in 0:30:00 we" : u"It is 5:4 tall");  // what the rich text shows
+    memo.SetTextSelection(speed ? 3 : 6, speed ? 7 : 3);
+    memo.hasSelectionFont = false;
+    if (speed) {
+      boxes.inputs.push_back("4");
+      TimeToSpeed(*window);
+    } else {
+      ConvertUnits(*window, ucFeet);
+    }
+    ASSERT_TRUE(memo.hasSelectionFont) << "speed " << speed << ": " << boxes.LastText();
+    EXPECT_EQ(memo.selectionFont.name, "Arial");
+    EXPECT_EQ(memo.selectionFont.style, fsItalic);
+    EXPECT_EQ(memo.selectionFont.Size(), 10);
+    EXPECT_EQ(memo.Text(), speed ? u"in    (8 km/h to cover 4 km in 0.5 hours) we" : u"It is 1.626 m tall");
+  }
 }
 
 TEST_F(TextCommands, SpellCheckFindsTheMisspellingsAndAppliesTheChosenSuggestion) {

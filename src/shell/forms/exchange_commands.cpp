@@ -61,7 +61,8 @@ bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExch
   OpenReportFile("Text Import", false);
   TTransferCounts counts;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     ImportCollectionText(db, file, timText, current > 0 ? current : 1, counts, &box);
   }
   CloseReportFile(counts.errors > 0);
@@ -74,7 +75,8 @@ bool RunLearningTextImport(TDatabase& db, const TChooseExchangeFile& chooseFile)
   OpenReportFile("Learning Import", true);
   TTransferCounts counts;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     ImportCollectionText(db, file, timLearning, 1, counts, &box);
   }
   CloseReportFile(true);
@@ -105,7 +107,8 @@ bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TCho
   CollectionOptions().pathImports = fs::path(file).parent_path().string();
   TXmlImportCounts counts;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     ImportXmlCollection(db, file, learning, mode, current > 0 ? current : 1, counts, &box);
   }
   return counts.added + counts.learning + counts.texts > 0;
@@ -189,7 +192,8 @@ void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, co
   if (filtered) OpenReportFile("ApplyFilterReport", false);
   bool written = false;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     written = WriteXmlCollection(db, list, file, &box, &options);
   }
   if (filtered) CloseReportFile(false);
@@ -233,7 +237,8 @@ bool RunApplyFilter(TDatabase& db, const TChooseExchangeFile& chooseFile) {
   OpenReportFile("filter", true);
   std::int32_t changed = 0;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     changed = ApplyFilterToCollection(db, LoadedFilter(), &box);
   }
   CloseReportFile(true);
@@ -245,7 +250,8 @@ bool RunApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TChooseE
   OpenReportFile("ApplyFilterReport", false);
   std::int32_t changed = 0;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     changed = ApplyFilterToRegistry(db, registry, LoadedFilter(), &box);
   }
   CloseReportFile(true);
@@ -269,7 +275,8 @@ void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile) 
   OpenReportFile("imptrans", false);
   TTranslationCounts counts;
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     if (ImportTranslationText(db, file, counts, &box)) box.ReportMessage("OK", false);
   }
   CloseReportFile(true);

@@ -1,0 +1,130 @@
+// The imports and the filter as the menu runs them: each writes its whole report (the
+// header, what it met element by element, its statistics) before the closing rule, and
+// the XML import offers its report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "exchange/element_transfer.h"
+#include "exchange/qa_text.h"
+#include "exchange/xml_exchange.h"
+#include "foundation/access_mode.h"
+#include "foundation/queue.h"
+#include "foundation/random_source.h"
+#include "platform/program_folder.h"
+#include "registries/category_registry.h"
+#include "shell/forms/exchange_commands.h"
+#include "support/collection_services.h"
+#include "support/fixed_sources.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExchangeCommandsTest : ::testing::Test {
+  ExchangeCommandsTest() {
+    SetAccessMode(amFull);
+    CollectionOptions() = TCollectionOptions{};
+    CategoryCache() = TCategoryCache{};
+    InstallRandomSource(&random);
+    services.Install();
+    db.SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db.OpenCollection(path, false);
+    TItemTexts texts;
+    texts.question = "Where do zebras live?";
+    texts.answers[0] = "Africa";
+    item = AddQAItem(db, 1, texts, TQAImportChoices{});
+  }
+  ~ExchangeCommandsTest() override {
+    db.CloseCollection();
+    services.Restore();
+    InstallRandomSource(nullptr);
+  }
+  // The report file of that name written under the program folder, "" when none.
+  std::string Report(const std::string& name) {
+    for (const auto& entry : fs::recursive_directory_iterator(home.File("")))
+      if (entry.path().filename() == name + ".txt" && entry.path().parent_path().filename() == "reports") {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }
+    return "";
+  }
+  TChooseExchangeFile Choose(const std::string& file) {
+    return [file](const std::string&, const std::string&, bool) { return file; };
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+  test::TZeroRandom random;
+  TDatabase db;
+  test::TCollectionServicesInstall services{db};
+  std::int32_t item = 0;
+};
+
+// Every line in the report, in this order.
+void ExpectLinesInOrder(const std::string& report, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = report.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing in:\n" << report;
+    at = found + line.size();
+  }
+}
+
+TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
+  desktop.hasHandler = false;
+  const std::string text = home.File("branch.txt");
+  ASSERT_TRUE(ExportBranchAsText(db, item, text, TTextExportOptions{1, 1, 0, 0}));
+  ASSERT_TRUE(RunElementTextImport(db, 1, Choose(text)));
+  ExpectLinesInOrder(Report("Text Import"),
+                     {"Quelvaron Report", "   Activity: Importing from " + text, "   Collection: ", "   Date: ",
+                      "Process completed at", "NO ERRORS", std::string(60, '_')});
+
+  TQueue list;
+  list.AddElement(item, false);
+  const std::string xml = home.File("branch.xml");
+  ASSERT_TRUE(WriteXmlCollection(db, list, xml));
+  desktop.documents.clear();
+  ASSERT_TRUE(RunXmlImport(db, 1, false, Choose(xml)));
+  const std::string xmlReport = Report("XML Import");
+  ExpectLinesInOrder(xmlReport, {"Quelvaron Report", "   Activity: Importing from " + xml, "XML UPDATE STATISTICS:",
+                                 "   New elements added: ", "   Learning updated: 0", "   Texts updated: 0",
+                                 "Process completed at", "NO ERRORS", std::string(60, '_')});
+  ASSERT_EQ(desktop.documents.size(), 1u) << "the XML import's report is not offered";
+  EXPECT_EQ(fs::path(desktop.documents[0]).filename(), "XML Import.txt");
+
+  const std::string translation = home.File("translation.txt");
+  test::WriteBytes(translation, "***** 1. Text (Pos=1)\r\nno such text\r\n***** 1. Transl (Pos=1)\r\nrien\r\n" +
+                                    std::string(40, '*') + "\r\n");
+  boxes.inputs = {"French"};
+  RunTranslationImport(db, Choose(translation));
+  ExpectLinesInOrder(Report("imptrans"), {"Quelvaron Report", "   Activity: ", "ERROR #", "Text not found: ",
+                                          "ONE ERROR", std::string(60, '_')});
+}
+
+TEST_F(ExchangeCommandsTest, ApplyFilterReportsEveryReplacementUnderItsHeaderAndSummary) {
+  desktop.hasHandler = false;
+  const std::string filters = (fs::path(ProgramFolder()) / "filters").string();
+  fs::create_directories(filters);
+  const std::string filter = filters + "/zoo.flt";
+  test::WriteBytes(filter, "[REPLACE]\r\nzebras giraffes\r\n");
+  ASSERT_TRUE(RunApplyFilter(db, Choose(filter)));
+  ExpectLinesInOrder(Report("filter"), {"Quelvaron Report", "   Activity: Filtering collection with ",
+                                        "Replacing: Where do zebras live?", "   with: Where do giraffes live?",
+                                        "registry member", "Process completed at", std::string(60, '_')});
+}
+
+}  // namespace
+}  // namespace qv
