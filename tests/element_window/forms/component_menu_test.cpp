@@ -423,6 +423,9 @@ TEST_F(ComponentMenuTest, SavingATemplateUnderAnExistingNameAsksBeforeReplacingI
 // the template after asking; the element menu's Paste (Ctrl+V) pastes by the clipboard's
 // format.
 TEST_F(ComponentMenuTest, TemplateKeysAndTheElementMenusPasteReachTheirCommands) {
+  // View source shows the element in the HTML engine, whose sandbox cannot start for root,
+  // who runs CI; the engine reads this when it first starts.
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   const std::int32_t source = AddElementOf({ctText, ctRect});
   Core().GoToElement(source);
   boxes.inputs = {"Two parts"};
