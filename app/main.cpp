@@ -138,6 +138,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   qv::TOutsideRequests outside(mainForm, [&app] { return app.AtTopOfLoop(); });
   instance.SetCommandLineHandler([&outside](const std::vector<std::string>& line) { outside.TakeCommandLine(line); });
   qv::TQtEndSignals endSignals([&outside](int) { outside.EndSession(); });
+  endSignals.RemoveAtForcedEnd(instance.LockFiles());
 
   // Then the element window, the contents window and the statistics window.
   qv::TDatabase& db = mainForm.Shell().Database();

@@ -6,6 +6,7 @@
 // options, creates the registries and runs the checks of an open; closing writes the
 // header, the options and the queues back and releases the lock. Whatever goes wrong on
 // the way is reported, and a collection that did not open is left closed and unlocked.
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -468,6 +469,9 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   }
   const bool damaged = !DamageFound(*this).empty();
   TCollectionParts& p = *parts_;
+  // What the open writes once the journal is bound (files made, registries started,
+  // queues collected) is one operation.
+  std::optional<TStoreOperation> opening;
   try {
     SetOpenCollectionPath(KnoPath());
     p.host = std::make_unique<TCollectionRegistryHost>(*this);
@@ -484,6 +488,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     UpdateApplicationTitle();
     if (!damaged) CreateCollectionFiles();
     if (recovered) BindJournal();
+    opening.emplace();
     if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
@@ -514,6 +519,7 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   } catch (...) {
     ReportException("Cannot open collection files at " + path);
   }
+  opening.reset();
   if (collectionOpen_) return;
   // What the open made goes again, nothing is written back, and the lock goes with the
   // header file, so that the next open (of this program or another) finds it free.
@@ -526,18 +532,22 @@ void TDatabase::CloseCollection() {
   if (!collectionOpen_) return;
   TFolderListingScope listings;
   try {
-    UpdateUseStatistics();
-    FillOutEmptySlots();
-    emptySlots_.reset();
-    WriteDataRecord(true);
-    StoreBranchLearningState();
-    WriteCollectionOptions();
-    Hooks().FreeBranchLearning(*this);
-    FreeOptimizationRecord();
-    Hooks().SaveTimeline(collectionPath_ + "/stats/time.tim");
-    FreeQueues();
-    FreeRegistries();
-    CloseCollectionIni();
+    {
+      // What the close writes back is one operation.
+      TStoreOperation closing;
+      UpdateUseStatistics();
+      FillOutEmptySlots();
+      emptySlots_.reset();
+      WriteDataRecord(true);
+      StoreBranchLearningState();
+      WriteCollectionOptions();
+      Hooks().FreeBranchLearning(*this);
+      FreeOptimizationRecord();
+      Hooks().SaveTimeline(collectionPath_ + "/stats/time.tim");
+      FreeQueues();
+      FreeRegistries();
+      CloseCollectionIni();
+    }
     CloseKnoFile();
     collectionOpen_ = false;
   } catch (const std::exception& e) {
@@ -551,13 +561,17 @@ void TDatabase::CloseCollection() {
 
 void TDatabase::ReleaseCollection() {
   TCollectionParts& p = *parts_;
-  RunReportedStep("Cannot free the empty slots", [&] { emptySlots_.reset(); });
-  RunReportedStep("Cannot free the optimization record", [&] {
-    if (CommittedOptimizationRecord() == &OptimizationRecord()) FreeOptimizationRecord();
-  });
-  RunReportedStep("Cannot free the queues", [&] { FreeQueues(); });
-  RunReportedStep("Cannot free the registries", [&] { FreeRegistries(); });
-  RunReportedStep("Cannot free the options file", [&] { CloseCollectionIni(); });
+  {
+    // What is still held is written back in one operation.
+    TStoreOperation releasing;
+    RunReportedStep("Cannot free the empty slots", [&] { emptySlots_.reset(); });
+    RunReportedStep("Cannot free the optimization record", [&] {
+      if (CommittedOptimizationRecord() == &OptimizationRecord()) FreeOptimizationRecord();
+    });
+    RunReportedStep("Cannot free the queues", [&] { FreeQueues(); });
+    RunReportedStep("Cannot free the registries", [&] { FreeRegistries(); });
+    RunReportedStep("Cannot free the options file", [&] { CloseCollectionIni(); });
+  }
   UninstallCollectionServices(p);
   FreeCurrentTasklist();
   SetOpenCollectionPath("");

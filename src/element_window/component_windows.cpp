@@ -161,6 +161,9 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     if (!ValidNumber(n)) throw std::out_of_range("No such component");
     TComponentData& data = Data();
     if (data.GetComponentType(n) == ctHTML && !host_.CheckBrowserVersion(state)) return;
+    // An editor left (Esc, another component chosen, the element's mode changed) stores
+    // the element: what the window and the tree show of the edit is on the disk.
+    const bool leavesEditor = state >= 2 && data.GetDisplayState(n) < 2 && data.IsEditorShown(n);
     TUpdateLockScope lock(*this);
     data.SetDisplayState(n, state);
     if (!data.HasDisplayControl(n)) CreateDisplayControl(n);
@@ -187,6 +190,7 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     if (data.GetComponentType(n) == ctHTML)
       if (TComponentControl* view = Control(n)) view->SetHtmlEditing(state == 0 && !data.GetReadOnly(n));
     if (data.GetComponentType(n) == ctOLE && state == 0 && data.GetOLEMember(n) > 0) host_.RequestOleActivation(n);
+    if (leavesEditor) host_.SaveElement();
   } catch (const std::exception& e) {
     ReportException("Error setting the state of component #" + std::to_string(n), &e);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/store_journal.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -106,6 +107,8 @@ bool TElWind::TakeCategory(std::uint8_t categorySource, std::int32_t& category, 
 std::int32_t TElWind::AddChildElement(std::int32_t category, std::int32_t parent, TElementType type) {
   std::int32_t n = 0;
   try {
+    // The element, its title and its place in the pending queue are added together.
+    TStoreOperation operation;
     if (parent <= 0 || !db_.ElementExists(parent)) {
       ReportError("Hook does not exist #" + Num(parent));
       parent = 1;
@@ -129,6 +132,8 @@ std::int32_t TElWind::AppendElement(std::uint8_t type, std::uint8_t categorySour
   view_.RestoreIfMinimized();
   std::int32_t n = 0;
   try {
+    // The element with its category, template and commitment is added in one operation.
+    TStoreOperation operation;
     std::int32_t category = 0;
     TCategoryRecord record{};
     if (TakeCategory(categorySource, category, record)) db_.UpdateCategoryRecord(category, record);

@@ -9,6 +9,7 @@
 
 #include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
+#include "foundation/store_journal.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -276,6 +277,8 @@ void TElWind::SaveElement() {
   if (AccessMode() != amFull || displayed_ == 0) return;
   const std::int32_t n = displayed_;
   try {
+    // The texts of the editors, the element's data and its template are stored together.
+    TStoreOperation operation;
     // What the open editors hold belongs to the data being saved.
     components_->SaveEditors();
     const bool dataModified = componentData_->IsModified();

@@ -176,6 +176,9 @@ void TQueue::WriteBoundFile(bool force, bool spread) {
   if (!force && !autoSave_) return;
   if (unread_) return;
   if (fileName_.empty() || AccessMode() == amRead) return;
+  // The list is rewritten and cut, or removed, in one store operation (the command's
+  // own when one runs): never left half rewritten.
+  TStoreOperation operation;
   if (count_ == 0 && PathExists(fileName_)) {
     // The absent file is the empty list: once it is gone the list is saved.
     fileSlots_.Invalidate();

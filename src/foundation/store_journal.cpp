@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <map>
@@ -44,6 +45,7 @@ constexpr std::uint8_t kCutEntry = 3;     // a file cut (or grown) to a size
 constexpr std::uint8_t kCommitEntry = 4;  // the operations before it are complete
 constexpr std::uint8_t kHasUndo = 1;      // the entry carries the bytes it changed
 constexpr std::uint8_t kUndoOnly = 2;     // old bytes of a change logged before: not made again
+constexpr std::uint8_t kOutside = 4;      // a change made outside any operation: made again as it stands
 // No collection file is this large: an entry beyond it is damage.
 constexpr std::int64_t kMaxFileSize = std::int64_t{1} << 40;
 // A journal grown past this is cut back when it is emptied.
@@ -174,6 +176,8 @@ std::map<std::string, TFileTrack> gTracks;
 
 TJournalState gJournal;
 TStoreWriteProbe gProbe;
+TStrayWriteHook gStrayHook;
+bool gStrayReported = false;
 std::int64_t gSyncs = 0;
 bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
@@ -424,6 +428,17 @@ bool Checkpoint() {
   return true;
 }
 
+// What the file's committed entries hold now: what they wrote, and all past their cuts, is
+// made again by a replay.
+void CommitTrack(TFileTrack& track) {
+  track.covered.Add(track.cutTo < 0 ? 0 : track.cutTo, track.cutTo < 0 ? 0 : kMaxFileSize);
+  track.covered.AddAll(track.written);
+  track.written.Clear();
+  track.cutTo = -1;
+  track.committedSize = track.size;
+  track.saved.Clear();
+}
+
 // Steps 3 and 4: the operation's folders, then its commit record with one sync of the
 // journal; its waiting writes after it.
 void Commit() {
@@ -450,15 +465,7 @@ void Commit() {
     ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
   if (gJournal.abandoned) return;
   gJournal.savedFiles.clear();
-  for (auto& [path, track] : gTracks) {
-    // What the operation wrote, and all past its cuts, is made again by a replay.
-    track.covered.Add(track.cutTo < 0 ? 0 : track.cutTo, track.cutTo < 0 ? 0 : kMaxFileSize);
-    track.covered.AddAll(track.written);
-    track.written.Clear();
-    track.cutTo = -1;
-    track.committedSize = track.size;
-    track.saved.Clear();
-  }
+  for (auto& [path, track] : gTracks) CommitTrack(track);
   if (gJournal.size > gCheckpointSize && gGroupDepth == 0) Checkpoint();
 }
 
@@ -481,6 +488,7 @@ struct TEntry {
   std::uint8_t kind = 0;
   bool undo = false;
   bool undoOnly = false;  // old bytes of a change logged before it
+  bool outside = false;   // made outside any operation
   std::string relative;
   std::int64_t oldSize = 0;
   std::int64_t offset = 0;
@@ -506,6 +514,7 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     entry.kind = static_cast<std::uint8_t>(p[12]);
     entry.undo = undoOnly || (static_cast<std::uint8_t>(p[13]) & kHasUndo) != 0;
     entry.undoOnly = !undoOnly && (static_cast<std::uint8_t>(p[13]) & kUndoOnly) != 0;
+    entry.outside = !undoOnly && (static_cast<std::uint8_t>(p[13]) & kOutside) != 0 && !entry.undo;
     const std::uint32_t pathSize = LoadLE<std::uint32_t>(p + fixed - 4);
     std::size_t left = journal.size() - at - fixed;
     if (pathSize > left || left - pathSize < 24) break;
@@ -744,7 +753,9 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
     if (replaced != lastReplaced.end() && replaced->second > i) continue;
     auto size = sizes.find(entry.relative);
     if (size == sizes.end()) size = sizes.emplace(entry.relative, entry.oldSize).first;
-    if (i >= committed) continue;
+    // A change made outside any operation is made again wherever it stands: no commit
+    // closes it, and cutting what it appended would leave another file pointing there.
+    if (i >= committed && !entry.outside) continue;
     if (!RedoEntry(entry, base, failure)) return false;
     size->second = entry.kind == kCutEntry
                        ? entry.offset
@@ -846,7 +857,9 @@ bool LogChange(std::uint8_t kind, const std::string& path, const std::string& re
   if (undo && offset < oldSize && end > offset &&
       !ReadUpTo(fd, old, static_cast<std::size_t>(std::min(end, oldSize) - offset), offset))
     return false;
-  if (!Append(kind, undo ? kHasUndo : 0, relative, oldSize, offset, old, data, length)) return false;
+  const bool outside = gJournal.depth == 0 && !gJournal.abandoned;
+  if (!Append(kind, undo ? kHasUndo : outside ? kOutside : 0, relative, oldSize, offset, old, data, length))
+    return false;
   if (first) {
     track.basing = true;
     track.size = oldSize;
@@ -860,7 +873,23 @@ bool LogChange(std::uint8_t kind, const std::string& path, const std::string& re
     track.size = std::max(track.size, end);
     track.written.Add(offset, end);
   }
+  // A replay makes a change outside an operation again as a committed one.
+  if (outside) CommitTrack(track);
   return true;
+}
+
+// A write or cut of a file of the bound collection while no operation exists: the caller's
+// fault, told to the hook, or reported once.
+void StrayWrite(const std::string& path) {
+  if (gJournal.depth > 0 || gJournal.abandoned) return;
+  if (gStrayHook) {
+    gStrayHook(path);
+  } else if (!gStrayReported) {
+    gStrayReported = true;
+    const std::string message = "A file of the collection was written outside a store operation: " + path;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    ReportBug(message);
+  }
 }
 
 // Puts the change in the waiting writes of the open group (`undo`: its entry holds old
@@ -893,6 +922,7 @@ bool JournalBeforeReplace(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
+  StrayWrite(path);
   // The waiting writes come first, as they were asked for; those of an operation's end
   // wait for its commit (any to this file are in the replacement).
   if (!(gJournal.inHook && WaitsForCommit()) && !MakeWaitingWrites(TFlush::kAll)) return false;
@@ -944,6 +974,7 @@ void SetStoreJournalCheckpointSize(std::int64_t bytes) { gCheckpointSize = bytes
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty() || length == 0) return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
+  StrayWrite(path);
   if (gGroupDepth == 0 && !MakeWaitingWritesTo(path)) return false;
   bool undo = false;
   if (!LogChange(kRangeEntry, path, relative, fd, offset, static_cast<const char*>(data), length, WaitsForCommit(),
@@ -983,6 +1014,7 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
   if (::fstat(fd, &st) != 0) return false;
   const std::int64_t old = static_cast<std::int64_t>(st.st_size);
   if (old == size && gGroupDepth == 0) return true;
+  StrayWrite(path);
   bool undo = false;
   if (!LogChange(kCutEntry, path, relative, fd, size, nullptr, 0, WaitsForCommit(), undo)) return false;
   if (gGroupDepth > 0) return Wait(path, fd, nullptr, 0, size, true, undo);
@@ -992,6 +1024,8 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
 }
 
 void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe); }
+
+void InstallStrayWriteHook(TStrayWriteHook hook) { gStrayHook = std::move(hook); }
 
 // ---- Files forced in the background ---------------------------------------------------------
 

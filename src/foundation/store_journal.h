@@ -50,9 +50,12 @@
 // needs old bytes costs one more, and so does each folder whose names it changed. A bulk command that runs in steps
 // (one operation each) syncs a few times a step, not once an element.
 //
-// Writes outside an operation are logged with their new bytes only: a later commit makes
-// them durable with it, and a power loss before it may keep them or not. Writes to files
-// outside the bound collection, or excluded from the journal, are not logged.
+// Every user command that writes runs in one operation; a write outside any operation is
+// the caller's fault (see InstallStrayWriteHook). Such a write is logged with its new bytes
+// only, marked as made outside: a replay makes it again as though committed, wherever it
+// stands, so that no file is cut back under another that points into it; a later commit
+// makes it durable with it, and a power loss before that may keep it or not. Writes to
+// files outside the bound collection, or excluded from the journal, are not logged.
 #pragma once
 
 #include <cstddef>
@@ -183,5 +186,12 @@ bool StoreOperationAbandoned();
 // journal was bound; nullptr removes it.
 using TStoreWriteProbe = std::function<void(std::int64_t)>;
 void InstallStoreWriteProbe(TStoreWriteProbe probe);
+
+// A write, cut, replacement or removal of a file of the bound collection while no
+// operation exists (and none was given up) is told to the hook with the file's path; the
+// test programs install one that fails the test. Without a hook the first such write of
+// the run is reported as a bug. nullptr removes the hook.
+using TStrayWriteHook = std::function<void(const std::string& path)>;
+void InstallStrayWriteHook(TStrayWriteHook hook);
 
 }  // namespace qv

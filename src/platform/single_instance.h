@@ -36,6 +36,8 @@ class TSingleInstance {
   virtual bool HiddenMarkerSet() const = 0;
   // True when a hidden program holds the marker now.
   virtual bool HiddenInstanceRuns() = 0;
+  // The lock files the program holds while it runs (removed by a forced end too).
+  virtual std::vector<std::string> LockFiles() const { return {}; }
 
   // What a command line handed over does (called on the running program's thread, from
   // whatever event loop runs at the time).

@@ -226,6 +226,8 @@ void TComponentData::Save(std::int32_t n) {
                 "\r\nParentElement=" + Num(element_));
   }
   try {
+    // The data and the element record pointing at it are stored together.
+    TStoreOperation operation;
     TItemInfo record{};
     // An element record that cannot be read is not written back over.
     if (!collection_.ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
@@ -262,6 +263,9 @@ void TRegistry::CloseFiles(bool close) {
   if (!filesOpen_ || !close) return;
   filesOpen_ = false;
   std::string failure;
+  // The files of the registry, and its subsets, change together: a change of the
+  // registry is one store operation (the command's own when one runs).
+  TStoreOperation operation;
   // The pool and the user list first: the member records point into them.
   for (TRegistryFile* file : {&reg_, &lst_, &mem_}) {
     try {

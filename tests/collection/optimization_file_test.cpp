@@ -204,9 +204,14 @@ TEST_F(OptimizationFileTest, ResetWritesInitialValuesAndTheHeaderAtOnce) {
 // (journaled like every store write of the operation), not by replacing the whole file.
 TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
   Open("study");
-  ASSERT_TRUE(db.WriteDataRecord(true));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteDataRecord(true));
+  }
   struct stat before {};
   ASSERT_EQ(::stat(File("study").c_str(), &before), 0);
+  ASSERT_FALSE(BoundStoreJournal().empty());
+  const auto journalBefore = std::filesystem::file_size(BoundStoreJournal());
   {
     TStoreOperation operation;
     // Changes at both ends and in between: only the changed runs are written, so the
@@ -221,8 +226,8 @@ TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
   ASSERT_EQ(::stat(File("study").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not patched";
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), Bytes(db.OptimizationRecord())), "");
-  ASSERT_FALSE(BoundStoreJournal().empty());
-  EXPECT_LT(std::filesystem::file_size(BoundStoreJournal()), 4000u) << "the whole record went to the journal";
+  EXPECT_LT(std::filesystem::file_size(BoundStoreJournal()) - journalBefore, 4000u)
+      << "the whole record went to the journal";
 }
 
 }  // namespace

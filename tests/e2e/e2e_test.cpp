@@ -801,9 +801,10 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   const int rc = WaitUntil(program_, Clock::now() + 5s, &ended);
   if (ended) program_ = -1;
   ASSERT_TRUE(ended) << "the program went on running 5 s after the signal";
+  // A second signal ends the program at once, but removes the lock as the close does.
+  EXPECT_FALSE(fs::exists(lock)) << "the program's lock was left";
   if (!given.twice) {
     EXPECT_EQ(rc, 0);
-    EXPECT_FALSE(fs::exists(lock)) << "the program's lock was left";
     EXPECT_FALSE(fs::exists(journal)) << "the collection was not closed";
     EXPECT_NE(test::ReadBytes(settingsFile).find("System1=" + collection), std::string::npos)
         << test::ReadBytes(settingsFile);

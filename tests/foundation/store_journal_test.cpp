@@ -16,6 +16,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
+#include "support/stray_writes.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -41,6 +42,7 @@ class StoreJournalTest : public ::testing::Test {
   void TearDown() override {
     InstallStoreWriteProbe(nullptr);
     UnbindStoreJournal();
+    testing_support::RestoreStrayWriteCheck();
   }
 
   // Every kind of change in one operation; gives the journal as it stood before the
@@ -200,6 +202,7 @@ TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
     cutShort = ReadBytes(journal);
   }
   ::close(fd);
+  UnbindStoreJournal();
   ASSERT_EQ(ends.size(), 2u);
   // The journal cut at every third length up to the operation cut short and around each
   // commit record's end, the stores as the disk had them before the first operation but
@@ -231,7 +234,54 @@ TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
     }
   }
   SetStoreSyncs(true);
+}
+
+// A write made outside any operation is told to the hook, and a replay makes it again as
+// it stands: an append is not cut back under a record that points into it, whether the
+// disk kept the files (a killed program) or not (a power loss), and the operation cut
+// short after it is undone back to it.
+TEST_F(StoreJournalTest, WritesOutsideAnOperationAreToldAndKeptWholeByTheReplay) {
+  const std::string records = base + "/info/records.dat";
+  const std::string data = base + "/info/replaced.dat";
+  std::vector<std::string> stray;
+  InstallStrayWriteHook([&](const std::string& path) { stray.push_back(path); });
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const auto writeTo = [](const std::string& path, const char* bytes, std::int64_t at) {
+    const int h = ::open(path.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(path, h, bytes, std::strlen(bytes), at));
+    ::close(h);
+  };
+  {
+    TStoreOperation operation;
+    writeTo(records, "A", 0);
+  }
+  EXPECT_TRUE(stray.empty());
+  // Data appended, and a record pointing at it, with no operation.
+  writeTo(data, "+tail", 12);
+  writeTo(records, "17", 8);
+  EXPECT_EQ(stray, (std::vector<std::string>{data, records}));
+  std::string cutShort;
+  std::map<std::string, std::string> atKill;
+  {
+    TStoreOperation operation;
+    writeTo(records, "zz", 8);
+    writeTo(data, "more", 17);
+    cutShort = ReadBytes(journal);
+    atKill = {{records, ReadBytes(records)}, {data, ReadBytes(data)}};
+  }
   UnbindStoreJournal();
+  testing_support::RestoreStrayWriteCheck();
+  EXPECT_EQ(stray.size(), 2u);
+  for (const bool diskKept : {true, false}) {
+    SCOPED_TRACE(diskKept ? "killed" : "power lost");
+    for (const auto& [path, bytes] : diskKept ? atKill : original) WriteBytes(path, bytes);
+    WriteBytes(journal, cutShort);
+    bool undone = false;
+    std::string failure;
+    ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+    EXPECT_EQ(ReadBytes(records), "A123456717");
+    EXPECT_EQ(ReadBytes(data), "old contents+tail");
+  }
 }
 
 // The writes of a group that waits for the commit are made after the commit record, with

@@ -7,6 +7,7 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstring>
 
 namespace qv {
 
@@ -16,13 +17,18 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int gPipe[2] = {-1, -1};
 volatile sig_atomic_t gSignalsSeen = 0;
+// The files removed at a forced end: set before the handlers can read them.
+constexpr int kMaxRemoved = 4;
+char gRemoved[kMaxRemoved][4096];
+volatile sig_atomic_t gRemovedCount = 0;
 
-// Only what is safe inside a handler: a counter, write(2), and for a second signal the
-// default action (which ends the process).
+// Only what is safe inside a handler: a counter, write(2), and for a second signal
+// unlink(2) of the lock files and the default action (which ends the process).
 void OnSignal(int signal) {
   const sig_atomic_t seen = gSignalsSeen;
   gSignalsSeen = seen + 1;
   if (seen > 0) {
+    for (int i = 0; i < gRemovedCount; ++i) ::unlink(gRemoved[i]);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     ::_exit(128 + signal);
@@ -55,6 +61,17 @@ TQtEndSignals::~TQtEndSignals() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+}
+
+void TQtEndSignals::RemoveAtForcedEnd(const std::vector<std::string>& paths) {
+  gRemovedCount = 0;
+  int count = 0;
+  for (const std::string& path : paths) {
+    if (count == kMaxRemoved || path.empty() || path.size() >= sizeof gRemoved[0]) continue;
+    std::memcpy(gRemoved[count], path.c_str(), path.size() + 1);
+    ++count;
+  }
+  gRemovedCount = count;
 }
 
 void TQtEndSignals::Read() {

@@ -2,11 +2,14 @@
 // out and shut-down, a terminal with SIGHUP or SIGINT. The handlers do nothing but write
 // the signal's number into a pipe; the event loop reads it and calls the program's end,
 // the same one as File > Exit. A second signal while that end runs ends the process at
-// once (the stores' journals cover an end at any moment).
+// once (the stores' journals cover an end at any moment), removing the program's lock
+// files first as the end would have.
 #pragma once
 
 #include <QObject>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -21,6 +24,9 @@ class TQtEndSignals final : public QObject {
   ~TQtEndSignals() override;
   TQtEndSignals(const TQtEndSignals&) = delete;
   TQtEndSignals& operator=(const TQtEndSignals&) = delete;
+  // The files a second signal removes before it ends the process (the program's lock
+  // files, which a normal end removes); at most four, each shorter than 4096 bytes.
+  void RemoveAtForcedEnd(const std::vector<std::string>& paths);
 
  private:
   void Read();

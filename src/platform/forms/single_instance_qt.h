@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/single_instance.h"
 
@@ -34,6 +35,9 @@ class TQtSingleInstance final : public TSingleInstance {
   bool HiddenMarkerSet() const override;
   bool HiddenInstanceRuns() override;
 
+  std::vector<std::string> LockFiles() const override {
+    return {binFolder_ + "/quelvaron.lock", binFolder_ + "/hidden.lock"};
+  }
   // The local socket's full name.
   const std::string& ServerName() const { return serverName_; }
 
