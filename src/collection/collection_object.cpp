@@ -613,7 +613,8 @@ void TDatabase::BindJournal() {
 }
 
 void TDatabase::FinishStoreOperation() {
-  if (knoHandle_ < 0 || AccessMode() == amRead) return;
+  // Nothing more is written for the objects of a collection that go with it.
+  if (knoHandle_ < 0 || AccessMode() == amRead || !parts_) return;
   // Records that wait in a cache belong to the operation.
   for (TRecordFile* file : {&elementFile_, &contentsFile_, &workloadFile_})
     if (file->Caching() && !file->FlushCache()) ReportError("Cannot write " + file->Path());

@@ -2,6 +2,8 @@
 // modified flags, deleted and out-of-range elements, access modes, the locks, the learning
 // buttons, and the component windows it keeps in step with its modes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "element_window/component_controls.h"
 #include "element_window/element_window_fixture.h"
@@ -282,6 +284,67 @@ TEST_F(ElWindComponentsTest, WhatAnEditorHoldsIsSavedWhenTheElementIsLeft) {
   window->GoToElement(1);
   EXPECT_EQ(StoredText(a, 1), u"typed");
   EXPECT_EQ(StoredText(a, 2), u"answer");
+}
+
+// What was typed into the editors and left with Esc is on the disk at once: a process
+// that ends right after (no close, nothing written back) leaves the item added with
+// Add new (Alt+A) with both its texts and its place in the final drill, and an edited
+// item with both its new texts.
+TEST_F(ElWindComponentsTest, TextsLeftWithEscSurviveAnImmediateEndOfTheProcess) {
+  const std::int32_t existing = AddItem(u"old question", u"old answer");
+  window.reset();
+  db.CloseCollection();
+  std::string path = home.File("study.Kno");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    db.OpenCollection(path, false);
+    if (!db.CollectionOpen()) ::_exit(2);
+    window = std::make_unique<TElWind>(db, view);
+    // Types into the first two components in the editing mode, and leaves with Esc.
+    const auto typeAndLeave = [&](const std::u16string& question, const std::u16string& answer) {
+      window->MIEditingmodeClick();
+      if (window->ComponentData().ComponentCount() < 2) ::_exit(3);
+      for (int n = 1; n <= 2; ++n) {
+        const std::u16string& text = n == 1 ? question : answer;
+        TMemoryEditor* editor = Editor(n);
+        if (editor && editor->memo) {
+          editor->memo->text = text;
+          editor->memo->modified = true;
+        } else if (TMemoryControl* control = Control(n)) {
+          control->text = u"<p>" + text + u"</p>";
+          control->plainText = text;
+          control->SetModified(true);
+        }
+      }
+      window->ExecuteEscProcedure();
+    };
+    window->GoToElement(existing);
+    window->AddNewClick();
+    if (window->DisplayedElement() == existing) ::_exit(4);
+    typeAndLeave(u"new question", u"new answer");
+    window->GoToElement(existing);
+    typeAndLeave(u"edited question", u"edited answer");
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  window = std::make_unique<TElWind>(db, view);
+  EXPECT_EQ(StoredText(existing, 1), u"edited question");
+  EXPECT_EQ(StoredText(existing, 2), u"edited answer");
+  std::int32_t added = 0;
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n)
+    if (n != existing && db.GetElementType(n) == etItem && StoredText(n, 1) == u"new question") added = n;
+  ASSERT_GT(added, 0) << "the added item lost its question";
+  EXPECT_EQ(StoredText(added, 2), u"new answer");
+  // Add new memorizes the item: it is in the final drill, and no longer pending.
+  EXPECT_EQ(Record(added).Status, esMemorized);
+  ASSERT_NE(db.DrillQueue(), nullptr);
+  EXPECT_TRUE(db.DrillQueue()->Contains(added));
+  EXPECT_FALSE(db.PendingQueue() && db.PendingQueue()->Contains(added));
 }
 
 TEST_F(ElWindComponentsTest, EscPutsEditedComponentsBackIntoPresentation) {
