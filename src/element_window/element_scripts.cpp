@@ -29,20 +29,7 @@ namespace qv {
 namespace {
 
 // Percent-encoding of a mail address's parts.
-std::string MailPart(const std::string& text) {
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string MailPart(const std::string& text) { return PercentEncode(text, "@"); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -178,24 +179,27 @@ int TDesktop::SendMail(const std::string& address, const std::string& subject, c
   return Spawn("xdg-email", MailProgramArguments(MailRecipients(address), subject, body, attachments), "", true);
 }
 
-namespace {
-
-// The file address of a path: every byte but letters, digits, "-._~" and "/" is
-// percent-encoded.
-std::string FileUri(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      uri += static_cast<char>(c);
+std::string PercentEncode(const std::string& text, const char* alsoKept) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || (c != 0 && std::strchr(alsoKept, c) != nullptr);
+    if (plain) {
+      out += static_cast<char>(c);
     } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 15];
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
     }
   }
-  return uri;
+  return out;
 }
+
+namespace {
+
+// The file address of a path: its bytes percent-encoded, "/" kept.
+std::string FileUri(const std::string& path) { return "file://" + PercentEncode(path, "/"); }
 
 }  // namespace
 

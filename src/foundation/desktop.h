@@ -50,6 +50,10 @@ std::vector<std::string> MailRecipients(const std::string& addresses);
 std::vector<std::string> MailProgramArguments(const std::vector<std::string>& recipients, const std::string& subject,
                                               const std::string& body, const std::vector<std::string>& files);
 
+// Percent-encoding for addresses: every byte but ASCII letters, digits, "-._~" and the
+// characters of `alsoKept` becomes "%XX".
+std::string PercentEncode(const std::string& text, const char* alsoKept);
+
 TDesktop& Desktop();
 // Installs `desktop` (not owned; nullptr restores the fallback); returns the previous.
 TDesktop* InstallDesktop(TDesktop* desktop);

@@ -303,11 +303,7 @@ TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
 
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);
-  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[index] == "Two parts") return true;
-    return false;
-  };
+  ChooseTemplateNamed("Two parts");
   Element("MIApplyTemplate");
   EXPECT_EQ(db.GetTemplate(n), member);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 2) << "shown merged with the template";
@@ -434,11 +430,7 @@ TEST_F(ComponentMenuTest, TemplateKeysAndTheElementMenusPasteReachTheirCommands)
   ASSERT_NE(member, 0);
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);
-  ComponentCommandWindows().chooseTemplate = [](const std::string&, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[index] == "Two parts") return true;
-    return false;
-  };
+  ChooseTemplateNamed("Two parts");
   Element("MIApplyTemplate");
   ASSERT_EQ(db.GetTemplate(n), member);
   {
