@@ -5,7 +5,8 @@
 // element record, optimization record, header and the outstanding queues each time).
 //
 // The open benchmark reports the memory the open collection holds, per element, from the
-// process's resident size. The commit benchmark (at a million and ten million elements)
+// process's resident size; with QV_BENCH_COLD set each of its opens reads the files from
+// the disk (dropped from the system's cache before it), else only the first does. The commit benchmark (at a million and ten million elements)
 // reports the median, the 99th percentile and the slowest commit, the bytes the commits
 // hand to the kernel per commit (write and pwrite calls, /proc/self/io), which must not
 // grow with the collection, and the syncs per commit: each commit returns only once it is
@@ -44,6 +45,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Forces every file of the collection to the disk and drops it from the system's cache:
+// the next open reads it from the disk, as the first open after a start of the computer does.
+void DropFromCache(const std::string& knoPath) {
+  std::vector<fs::path> files{fs::path(knoPath)};
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(knoPath).replace_extension("")))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (const fs::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
 
 // With every third item memorized and 133 days of use, about a tenth of the elements are
 // due today (100,512 of a million).
@@ -90,14 +106,7 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   // cache as large dirty pages that a user's collection, written long before it is opened,
   // never has (small writes into such pages cost ten times more). The files are flushed
   // and dropped from the cache, so that the open reads them as the program does.
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(generated.knoPath).replace_extension(""))) {
-    if (!entry.is_regular_file()) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-  }
+  DropFromCache(generated.knoPath);
   return made.emplace(elements, generated).first->second;
 }
 
@@ -146,7 +155,12 @@ void BM_OpenAndSortOutstanding(benchmark::State& state) {
   const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
   int due = 0;
   double memory = 0;
+  // With QV_BENCH_COLD set, every open reads the collection from the disk (its files are
+  // dropped from the system's cache first); without it the first open is cold and the
+  // others warm.
+  const bool cold = std::getenv("QV_BENCH_COLD") != nullptr;
   for (auto _ : state) {
+    if (cold) DropFromCache(made.knoPath);
     ::malloc_trim(0);
     const double before = ResidentBytes();
     auto db = std::make_unique<qv::TDatabase>();

@@ -149,10 +149,13 @@ void THugeArray::DeleteItem(int index, int& count) {
   try {
     if (index < 0 || index > count || count > capacity_) throw std::out_of_range("index outside the count");
     Touch(index - 1, count);
-    if (used_ <= count && index - 1 < count - index) {
-      // Every slot above the count is 0, so moving the slots before the index up by one,
-      // dropping the first slot and adding a zeroed one at the end gives the same block
-      // as moving everything after it down: the shorter side moves.
+    // Slots above the count that may still hold values (a list that shrank keeps them).
+    const int stale = used_ > count ? used_ - count : 0;
+    if (index - 1 + stale < count - index) {
+      // Moving the slots before the index up by one, dropping the first slot and adding a
+      // zeroed one at the end gives the same block as moving everything after it down,
+      // once the slots above the count are put back in their places: the shorter side
+      // moves.
       std::int32_t* slots = Slots();
       if (index > 1) std::memmove(slots + 1, slots, sizeof(std::int32_t) * (index - 1));
       // With no room left past the end, the dropped slots at the front make it (one move
@@ -167,7 +170,13 @@ void THugeArray::DeleteItem(int index, int& count) {
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(offset_));
         offset_ = 0;
       }
-      if (used_ > 0) --used_;
+      if (stale > 0) {
+        slots = Slots();
+        std::memmove(slots + count, slots + count - 1, sizeof(std::int32_t) * static_cast<std::size_t>(stale));
+        slots[count - 1] = 0;
+      } else if (used_ > 0) {
+        --used_;
+      }
     } else {
       std::int32_t* slots = Slots();
       std::memmove(slots + index - 1, slots + index, sizeof(std::int32_t) * (count - index));
@@ -241,6 +250,10 @@ void THugeArray::Clear(int& count) {
   used_ = 0;
   count = 0;
   SetModified(true);
+}
+
+void THugeArray::MarkZeroed(int from, int to) {
+  if (used_ > from && used_ <= to) used_ = std::max(from, 0);
 }
 
 void THugeArray::MarkWritten(int highestSlot) {

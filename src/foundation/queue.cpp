@@ -156,6 +156,7 @@ void TQueue::LoadEntries(const std::string& fileName) {
   const int loaded = count_;
   count_ = static_cast<int>(std::remove(slots, slots + loaded, 0) - slots);
   std::fill(slots + count_, slots + loaded, 0);
+  array_->MarkZeroed(count_, loaded);
   array_->SetModified(fileName != fileName_ || !fileSlots_.Valid());
 }
 
@@ -524,6 +525,7 @@ int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
   }
   const int removed = count_ - kept;
   std::fill(slots + kept, slots + count_, 0);
+  array_->MarkZeroed(kept, count_);
   array_->Touch(positions.front() - 1, count_);
   array_->modified_ = true;
   count_ = kept;
@@ -553,6 +555,7 @@ void TQueue::RemoveZeros() {
   if (kept == count_) return;
   const int zeros = count_ - kept;
   std::fill(slots + kept, slots + count_, 0);
+  array_->MarkZeroed(kept, count_);
   count_ = kept;
   array_->MarkWritten(count_);
   ListChanged();

@@ -163,6 +163,56 @@ TEST_F(QueueTest, HugeArrayTakingTheFrontOfALargeBlockNeverCopiesItAway) {
   }
 }
 
+// A block whose list shrank may hold values above its count (they stay where they are):
+// a removal near the front still takes the short way, moving the few slots before the
+// index and those values, and leaves the block as a removal that moves the rest would.
+TEST_F(QueueTest, HugeArrayRemovalNearTheFrontKeepsTheValuesAboveTheCount) {
+  constexpr int kSlots = 4000;
+  constexpr int kValues = 3000;
+  for (const int index : {1, 2, 40, 1000, 1500}) {
+    SCOPED_TRACE("index " + std::to_string(index));
+    THugeArray array(kSlots);
+    for (int i = 1; i <= kValues; ++i) array.SetItem(i, i);
+    int count = 2000;
+    TList expected;
+    for (int i = 1; i <= kSlots; ++i) expected.push_back(array.GetItem(i));
+    expected.erase(expected.begin() + (index - 1));
+    expected.insert(expected.begin() + (count - 1), 0);
+    const auto before = reinterpret_cast<std::uintptr_t>(array.Slots());
+    array.DeleteItem(index, count);
+    EXPECT_EQ(count, 1999);
+    TList now;
+    for (int i = 1; i <= kSlots; ++i) now.push_back(array.GetItem(i));
+    EXPECT_EQ(now, expected);
+    // Near the front the block itself moves by one slot; far from it the tail moves.
+    const bool front = index - 1 + (kValues - 2000) < 2000 - index;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array.Slots()), front ? before + sizeof(std::int32_t) : before);
+  }
+}
+
+// Learning takes the head of today's queue, read from a file with holes, at every grade:
+// the holes the read drops leave no values behind the list, so the block never moves the
+// list's entries at a removal from the front.
+TEST_F(QueueTest, TakingTheHeadOfAListReadWithHolesMovesNoEntries) {
+  const std::string path = home.File("holes.sub");
+  TList list;
+  for (std::int32_t e = 1; e <= 200000; ++e) list.push_back(e);
+  WriteSub(path, TListFileSlots::SpreadHoles(list.data(), static_cast<int>(list.size())));
+  TQueue queue(path, false, true);
+  ASSERT_EQ(queue.Count(), 200000);
+  int moved = 0;
+  for (std::int32_t taken = 1; taken <= 1000; ++taken) {
+    const auto before = reinterpret_cast<std::uintptr_t>(queue.Array().Slots());
+    ASSERT_EQ(queue.TakeFirst(), taken);
+    if (reinterpret_cast<std::uintptr_t>(queue.Array().Slots()) != before + sizeof(std::int32_t)) ++moved;
+  }
+  EXPECT_EQ(moved, 0);
+  queue.Save();
+  TList saved = ReadSub(path);
+  saved.erase(std::remove(saved.begin(), saved.end(), 0), saved.end());
+  EXPECT_EQ(saved, TList(list.begin() + 1000, list.end()));
+}
+
 TEST_F(QueueTest, HugeArrayInsertOpensGapAndGrowsOnce) {
   THugeArray array(3);
   int count = 3;
