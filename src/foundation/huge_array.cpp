@@ -252,10 +252,6 @@ void THugeArray::Clear(int& count) {
   SetModified(true);
 }
 
-void THugeArray::MarkZeroed(int from, int to) {
-  if (used_ > from && used_ <= to) used_ = std::max(from, 0);
-}
-
 void THugeArray::MarkWritten(int highestSlot) {
   used_ = std::max(used_, std::min(highestSlot, capacity_));
   SetModified(true);

@@ -110,9 +110,6 @@ class THugeArray {
   std::int32_t* Slots() { return buf_.data() + offset_; }
   const std::int32_t* Slots() const { return buf_.data() + offset_; }
   void MarkWritten(int highestSlot);
-  // Slots from+1..to were just set to 0 through Slots(): when no slot above `to` holds a
-  // value, none above `from` does (removals at the front then move nothing more).
-  void MarkZeroed(int from, int to);
   // No slot above this one holds anything but 0.
   int HighWater() const { return used_; }
 

@@ -26,6 +26,13 @@ constexpr int kIncrementalLimit = 1024;
 
 const TQueue* gPriorityQueue = nullptr;
 
+// Slots from+1..to of a block were just set to 0 through its slots: when no slot above
+// `to` held a value (its high water), none above `from` does, and removals at the front
+// of the list then move nothing more.
+void MarkZeroed(int& highWater, int from, int to) {
+  if (highWater > from && highWater <= to) highWater = from;
+}
+
 bool PathExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::exists(path, ec);
@@ -156,7 +163,7 @@ void TQueue::LoadEntries(const std::string& fileName) {
   const int loaded = count_;
   count_ = static_cast<int>(std::remove(slots, slots + loaded, 0) - slots);
   std::fill(slots + count_, slots + loaded, 0);
-  array_->MarkZeroed(count_, loaded);
+  MarkZeroed(array_->used_, count_, loaded);
   array_->SetModified(fileName != fileName_ || !fileSlots_.Valid());
 }
 
@@ -525,7 +532,7 @@ int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
   }
   const int removed = count_ - kept;
   std::fill(slots + kept, slots + count_, 0);
-  array_->MarkZeroed(kept, count_);
+  MarkZeroed(array_->used_, kept, count_);
   array_->Touch(positions.front() - 1, count_);
   array_->modified_ = true;
   count_ = kept;
@@ -555,7 +562,7 @@ void TQueue::RemoveZeros() {
   if (kept == count_) return;
   const int zeros = count_ - kept;
   std::fill(slots + kept, slots + count_, 0);
-  array_->MarkZeroed(kept, count_);
+  MarkZeroed(array_->used_, kept, count_);
   count_ = kept;
   array_->MarkWritten(count_);
   ListChanged();
