@@ -25,6 +25,7 @@
 #include "element_window/template_window.h"
 #include "element_window/text_commands.h"
 #include "foundation/reporting.h"
+#include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
@@ -779,22 +780,40 @@ void UseTemplate(TElWind& w, std::int32_t member, int mode) {
   });
 }
 
+namespace {
+
+// Opens the template registry window for the displayed element; the member accepted there
+// is used with the mode on that element (shown again when another one came meanwhile).
+void RequestTemplate(TElWind& w, int mode, std::int32_t initial) {
+  const std::int32_t n = w.DisplayedElement();
+  auto& request = ComponentCommandWindows().requestTemplate;
+  if (n == 0 || !FullAccess() || !request) return;
+  request(mode, initial, [&w, n, mode](std::int32_t member) {
+    if (member == 0) return;
+    if (w.DisplayedElement() != n) w.GoToElement(n);
+    if (w.DisplayedElement() == n) UseTemplate(w, member, mode);
+  });
+}
+
+}  // namespace
+
 void UseTemplateClick(TElWind& w, int mode) {
   if (w.DisplayedElement() == 0 || !FullAccess()) return;
-  auto& choose = ComponentCommandWindows().chooseTemplate;
+  if (mode == 3) {
+    RequestTemplate(w, mode, 0);
+    return;
+  }
+  // Applying and replacing belong to the higher levels and need a template to choose.
   TTemplateRegistry* templates = Templates(w);
-  if (!choose || templates == nullptr) return;
-  std::vector<std::string> names;
-  std::vector<std::int32_t> members;
+  if (Settings().level < 2 || templates == nullptr) return;
   {
     TRegistryFilesScope scope(templates);
-    templates->ListTemplates(names, members);
+    if (templates->SubsetSize(0) == 0) return;
   }
-  const char* caption = mode == 0 ? "Replace with template" : mode == 3 ? "Add template" : "Apply template";
-  int index = -1;
-  if (!choose(caption, names, index) || index < 0 || index >= static_cast<int>(members.size())) return;
-  UseTemplate(w, members[index], mode);
+  RequestTemplate(w, mode, w.Database().GetTemplate(w.DisplayedElement()));
 }
+
+void RequestTemplateForElement(TElWind& w) { RequestTemplate(w, 0, 0); }
 
 void DetachTemplate(TElWind& w) {
   const std::int32_t n = w.DisplayedElement();

@@ -58,9 +58,11 @@ struct TComponentCommandWindows {
   std::function<bool(TAlignChoice& choice)> alignDialog;
   // The order editor on the rows; on OK `order` holds the kept numbers in the new order.
   std::function<bool(const std::vector<TOrderRow>& rows, std::vector<int>& order)> orderEditor;
-  // The template to use, chosen from the names of the template registry's live members
-  // (index into `names`); false when cancelled.
-  std::function<bool(const std::string& caption, const std::vector<std::string>& names, int& index)> chooseTemplate;
+  // Opens the template registry window in its member-request mode with the request code
+  // (0 replace with template, 1 apply, 3 add) on the initial member (0: where it stands);
+  // the member the user accepts there is handed to `accepted`.
+  std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t member)> accepted)>
+      requestTemplate;
   // The main window's View source button follows the source view.
   std::function<void(bool down)> viewSourceButton;
   // The open dialog for a file to import into a component of the type, starting in the
@@ -174,8 +176,13 @@ struct TTemplateMenuState {
   bool templateCommands = true;
 };
 TTemplateMenuState UpdateTemplateMenu(TElWind& w);
-// Apply (mode 1), replace (0) or add (3) a template chosen from the registry.
+// Apply (mode 1), replace (0) or add (3) a template chosen in the template registry
+// window: applying and replacing from the level Middle on and when the registry holds a
+// template, adding at every level; full access only.
 void UseTemplateClick(TElWind& w, int mode);
+// The main window's Load template button: replace with a template chosen in the template
+// registry window, at every level (full access).
+void RequestTemplateForElement(TElWind& w);
 void UseTemplate(TElWind& w, std::int32_t member, int mode);
 void DetachTemplate(TElWind& w);
 // Asks first (Cancel changes nothing); with `askDetach` the template may stay attached.

@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
@@ -469,16 +468,6 @@ void InstallComponentCommandWindows() {
   };
   w.alignDialog = AlignDialog;
   w.orderEditor = OrderEditor;
-  w.chooseTemplate = [](const std::string& caption, const std::vector<std::string>& names, int& index) {
-    QStringList items;
-    for (const std::string& name : names) items << Q(name);
-    if (items.isEmpty()) return false;
-    bool ok = false;
-    const QString picked =
-        QInputDialog::getItem(DialogParent(), Q(caption), QStringLiteral("Template"), items, 0, false, &ok);
-    index = ok ? static_cast<int>(items.indexOf(picked)) : -1;
-    return ok && index >= 0;
-  };
 }
 
 // ---- Drops on the element's canvas -----------------------------------------------------------------------------------------

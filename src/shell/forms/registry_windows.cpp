@@ -18,6 +18,7 @@
 #include "collection/database.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_choosing.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
@@ -377,12 +378,18 @@ void LinkSelectedComponents(TRegistryKind kind) {
 }
 
 void RequestRegistryMember(TRegistryKind kind, std::int32_t initial, std::function<void(std::int32_t)> accepted) {
+  // The request codes of the element window's links by the registry asked.
+  RequestMemberForElementWindow(kind, kind == rkText ? 12 : kind == rkImage ? 13 : kind == rkScript ? 14 : 6, initial,
+                                std::move(accepted));
+}
+
+void RequestMemberForElementWindow(TRegistryKind kind, int code, std::int32_t initial,
+                                   std::function<void(std::int32_t)> accepted) {
   TRegistryForm* form = OpenRegistryWindow(kind);
   if (!form) return;
   TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
   TLinkRequest request;
-  // The request codes of the element window's links by the registry asked.
-  request.code = kind == rkText ? 12 : kind == rkImage ? 13 : kind == rkScript ? 14 : 6;
+  request.code = code;
   request.element = w ? w->DisplayedElement() : 0;
   request.component = w ? w->CurrentComponent() : 0;
   request.initialMember = initial;
@@ -406,6 +413,11 @@ void InstallRegistryWindows(TQVMain& main) {
   // for members.
   TextCommandWindows().requestMember = [](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
     RequestRegistryMember(static_cast<TRegistryKind>(kind), 0, std::move(accepted));
+  };
+  // Applying, replacing and adding a template choose it in the template registry window.
+  ComponentCommandWindows().requestTemplate = [](int code, std::int32_t initial,
+                                                 std::function<void(std::int32_t)> accepted) {
+    RequestMemberForElementWindow(rkTemplate, code, initial, std::move(accepted));
   };
   using C = TMenuCommand;
   TCommandRegistry& commands = main.Commands();
@@ -463,6 +475,7 @@ void InstallRegistryWindows(TQVMain& main) {
 
 void RemoveRegistryWindows() {
   TextCommandWindows().requestMember = nullptr;
+  ComponentCommandWindows().requestTemplate = nullptr;
   for (auto& slot : State().forms)
     if (slot) delete slot.data();
   if (State().main) {

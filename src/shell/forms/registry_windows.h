@@ -40,5 +40,8 @@ void LinkSelectedComponents(TRegistryKind kind);
 // Opens the window of the kind in link mode on the initial member; Accept hands the
 // highlighted member to `accepted` and brings the element window back to front.
 void RequestRegistryMember(TRegistryKind kind, std::int32_t initial, std::function<void(std::int32_t)> accepted);
+// The same with the request code (the template registry's: 0 replace, 1 apply, 3 add).
+void RequestMemberForElementWindow(TRegistryKind kind, int code, std::int32_t initial,
+                                   std::function<void(std::int32_t)> accepted);
 
 }  // namespace qv

@@ -355,9 +355,8 @@ void TToolbarDock::BuildFormat() {
   AddCommand(bar, "SaveTemplateButton", QStringLiteral("Save template"),
              QStringLiteral("Save as the default template of the category"), [](TElWind& w) { SaveAsDefaultTemplate(w); },
              false, TCommandTarget::Program);
-  AddCommand(bar, "LoadTemplateButton", QStringLiteral("Template"), QStringLiteral("Apply a template"), [](TElWind& w) {
-    if (AccessMode() == amFull) UseTemplateClick(w, 1);
-  }, true, TCommandTarget::Program);
+  AddCommand(bar, "LoadTemplateButton", QStringLiteral("Template"), QStringLiteral("Apply a template"),
+             [](TElWind& w) { RequestTemplateForElement(w); }, true, TCommandTarget::Program);
   bar->addSeparator();
   AddModeButtons(bar, "EditButtonB", "Drag1Button", "View1Button");
   AddCommand(bar, "EditFile", QStringLiteral("Edit file"), QStringLiteral("Edit the component's file (Ctrl+F9)"),

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "collection/collection_options.h"
+#include "collection/titles.h"
 #include "element_window/component_commands.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
@@ -21,6 +22,7 @@
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "registries/template_registry.h"
 #include "foundation/file_choosing.h"
 #include "support/scripted_chooser.h"
 
@@ -99,15 +101,27 @@ class ComponentMenuTest : public ElementWindowFormTest {
     data.DisposeComponents();
     return n;
   }
-  // The template chooser answers with the template of the name.
-  static void ChooseTemplateNamed(const std::string& name) {
-    ComponentCommandWindows().chooseTemplate = [name](const std::string&, const std::vector<std::string>& names,
-                                                      int& index) {
-      for (index = 0; index < static_cast<int>(names.size()); ++index)
-        if (names[index] == name) return true;
-      return false;
+  // The template registry window's stand-in: each request is kept with its code and
+  // starting member, and the template of the name is accepted (none: nothing is). The
+  // window offers Apply and Replace from the level Middle on.
+  void ChooseTemplateNamed(const std::string& name) {
+    Settings().level = 2;
+    ComponentCommandWindows().requestTemplate = [this, name](int code, std::int32_t initial,
+                                                             std::function<void(std::int32_t)> accepted) {
+      requests.emplace_back(code, initial);
+      auto* templates = dynamic_cast<TTemplateRegistry*>(db.GetRegistry(rkTemplate));
+      ASSERT_NE(templates, nullptr);
+      std::vector<std::string> names;
+      std::vector<std::int32_t> members;
+      {
+        TRegistryFilesScope scope(templates);
+        templates->ListTemplates(names, members);
+      }
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return accepted(members[i]);
     };
   }
+  std::vector<std::pair<int, std::int32_t>> requests;
   void SaveShown() {
     Core().SaveEditors();
     Core().SetModified(kModifiedOwn);
@@ -326,6 +340,59 @@ TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
   Element("MIDetachTemplate");
   EXPECT_EQ(db.GetTemplate(m), 0);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+}
+
+// Apply, Replace and Add template ask the template registry window for the template: the
+// request carries the mode's code and starts on the element's template (Add on none);
+// below the level Middle only Add asks. The template accepted later goes to the element
+// that asked, shown again when another one came meanwhile.
+TEST_F(ComponentMenuTest, TemplatesAreChosenInTheTemplateRegistryWindow) {
+  const std::int32_t source = AddElementOf({ctText, ctRect});
+  Core().GoToElement(source);
+  boxes.inputs = {"Two parts"};
+  Element("MISaveAsTemplate");
+  const std::int32_t member = db.GetTemplate(source);
+  ASSERT_NE(member, 0);
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ChooseTemplateNamed("Two parts");
+
+  struct TCase {
+    std::uint8_t level;
+    const char* item;
+    std::vector<std::pair<int, std::int32_t>> asked;
+    std::int32_t templateAfter;
+    int ownComponentsAfter;
+  };
+  const TCase cases[] = {
+      {1, "MIApplyTemplate", {}, 0, 1},
+      {1, "MIAddTemplate", {{3, 0}}, 0, 3},
+      {2, "MIApplyTemplate", {{1, 0}}, member, 3},
+      {3, "MIReplaceTemplate", {{0, member}}, member, 3},
+  };
+  for (const TCase& c : cases) {
+    Settings().level = c.level;
+    requests.clear();
+    Element(c.item);
+    EXPECT_EQ(requests, c.asked) << c.item << " at level " << int(c.level);
+    EXPECT_EQ(db.GetTemplate(n), c.templateAfter) << c.item;
+    EXPECT_EQ(TStored(db, n).data.ComponentCount(), c.ownComponentsAfter) << c.item;
+  }
+
+  // Accepted after the user went on to another element.
+  std::function<void(std::int32_t)> pending;
+  ComponentCommandWindows().requestTemplate = [&](int, std::int32_t, std::function<void(std::int32_t)> accepted) {
+    pending = std::move(accepted);
+  };
+  const std::int32_t asking = AddElementOf({ctText});
+  Core().GoToElement(asking);
+  Element("MIApplyTemplate");
+  ASSERT_TRUE(pending);
+  Core().GoToElement(source);
+  pending(member);
+  EXPECT_EQ(Core().DisplayedElement(), asking);
+  EXPECT_EQ(db.GetTemplate(asking), member);
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 2);
 }
 
 // Deleting a component of an element that uses a template asks whether the change is the

@@ -297,6 +297,51 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
   EXPECT_EQ(stored.ComponentCount(), 1);
 }
 
+// Apply, Replace and Add template open the template registry window in its choosing mode
+// (Replace on the element's template); Accept hands the highlighted template to the
+// element. The main window's Load template button replaces, at every level.
+TEST_F(TemplateWindowTest, TemplatesAreChosenInTheTemplateRegistryWindow) {
+  const std::int32_t alpha = AddTemplate("Alpha", {ctRect});
+  const std::int32_t beta = AddTemplate("Beta", {ctRect, ctEllipse});
+  const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
+  TElWind& core = elementWindow->Core();
+  core.GoToElement(element);
+  // The template the registry window is asked for by the element menu's item, accepted there.
+  const auto choose = [&](const char* item, std::int32_t member, std::int32_t expectedStart) {
+    Trigger(elementWindow->BuildElementMenu(), item);
+    TRegistryForm* window = RegistryWindow(rkTemplate);
+    ASSERT_NE(window, nullptr) << item;
+    ASSERT_TRUE(window->InLinkMode()) << item;
+    if (expectedStart != 0) {
+      EXPECT_EQ(window->CurrentMember(), expectedStart) << item;
+    }
+    window->GoToMember(member);
+    window->AcceptClick();
+    Settle();
+    EXPECT_FALSE(RegistryWindow(rkTemplate) && RegistryWindow(rkTemplate)->isVisible()) << "closes after Accept";
+  };
+  choose("MIApplyTemplate", beta, 0);
+  EXPECT_EQ(db().GetTemplate(element), beta);
+  EXPECT_EQ(core.ComponentData().ComponentCount(), 2);
+  choose("MIReplaceTemplate", alpha, beta);
+  EXPECT_EQ(db().GetTemplate(element), alpha);
+  choose("MIAddTemplate", beta, 0);
+  EXPECT_EQ(core.ComponentData().ComponentCount(), 3) << "Alpha's one, made the element's own, and Beta's two";
+
+  Settings().level = 0;
+  auto* load = main.findChild<QToolButton*>("LoadTemplateButton");
+  ASSERT_NE(load, nullptr);
+  load->click();
+  Settle();
+  TRegistryForm* window = RegistryWindow(rkTemplate);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->InLinkMode());
+  window->GoToMember(beta);
+  window->AcceptClick();
+  Settle();
+  EXPECT_EQ(db().GetTemplate(element), beta);
+}
+
 // The main menu's and the toolbars' editing commands act on the element window the user
 // works in: the template window while it has the focus (or had it last), the program's
 // element window once that takes the focus or the template window closes. Commands on
