@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window_fixture.h"
@@ -111,6 +113,42 @@ TEST_F(OleObjects, ImportFileLinksPicturesSoundsAndBinariesToTheirComponents) {
     ASSERT_TRUE(stored.LoadElement(n));
     EXPECT_EQ(stored.GetComponentMember(1, c.kind), member);
     stored.DisposeComponents();
+  }
+}
+
+// A file of another kind than the text component's is converted to the component's kind,
+// never half-linked: an RTF file into an HTML component becomes an HTML text whose file the
+// component shows (and finds after the element is shown again); a plain text into an HTML
+// component is shown as text.
+TEST_F(OleObjects, ImportFileConvertsAFileOfAnotherKindToTheHtmlComponents) {
+  struct {
+    const char* name;
+    const char* bytes;
+    const char16_t* shows;
+  } const cases[] = {{"note.rtf", "{\\rtf1\\ansi Paris is the \\b capital\\b0 .\\par}", u"capital"},
+                     {"note.txt", "Paris is the capital.", u"capital"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = ElementOf(ctHTML);
+    window->GoToElement(n);
+    boxes.shown.clear();
+    const std::int32_t member = Import(c.name, c.bytes);
+    ASSERT_GT(member, 0) << boxes.LastText();
+    EXPECT_EQ(window->ComponentData().GetTextMember(1), member);
+    window->SaveElement();
+    window->GoToElement(ElementOf(ctText));
+    window->GoToElement(n);
+    const auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(control, nullptr);
+    TRegistry& texts = *db.GetRegistry(rkText);
+    if (texts.GetMemberFormat(member) == mfHtml) {
+      ASSERT_FALSE(control->htmlFile.empty());
+      EXPECT_TRUE(std::filesystem::exists(control->htmlFile)) << control->htmlFile;
+      EXPECT_NE(ReadBytes(control->htmlFile).find("capital"), std::string::npos) << ReadBytes(control->htmlFile);
+    } else {
+      EXPECT_NE(control->text.find(c.shows), std::u16string::npos);
+    }
+    for (const std::string& shown : boxes.Texts()) EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
   }
 }
 

@@ -312,7 +312,7 @@ void TRegistryForm::BuildWindow() {
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setFixedSize(80, 27);
-    connect(b, &QPushButton::clicked, this, run);
+    connect(b, &QPushButton::clicked, this, [this, run] { RunCommand(run); });
     buttons->addWidget(b);
     return b;
   };
@@ -352,7 +352,7 @@ QAction* TRegistryForm::AddItem(QMenu* menu, const char* name, const QString& ca
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
-  connect(a, &QAction::triggered, this, [run] { run(); });
+  connect(a, &QAction::triggered, this, [this, run] { RunCommand(run); });
   return a;
 }
 
@@ -1330,34 +1330,37 @@ void TRegistryForm::FindInList(const std::string& utf8, TFindOptions options) {
   registry_->SetSubset(savedSubset_);
   const std::int32_t index = FindNextMember(*registry_, utf8, options, CurrentIndex());
   if (index > 0) ShowIndex(index);
+  LeaveSubsetWhenInactive();
 }
 
 void TRegistryForm::ExecuteFindAll(int kind) {
-  try {
-    const std::string text = FindText();
-    if (kind == 1) {
-      FindInList(text, FindOptions());
-      list_->setFocus();
-      return;
+  // Run from the search dialog: the window is usually not the active one.
+  RunCommand([this, kind] {
+    try {
+      const std::string text = FindText();
+      if (kind == 1) {
+        FindInList(text, FindOptions());
+        list_->setFocus();
+        return;
+      }
+      int k = 0;
+      if (text.empty() || !TargetSubset(k)) return;
+      const std::int32_t total = registry_->SubsetSize(0);
+      const std::int32_t current = registry_->SubsetSize(registry_->CurrentSubsetNo());
+      if (services_.searchTextPool && FindAllScansPool(total, current, Utf8ToWide(text).size())) {
+        // A short text in a large subset: the search of the registry's text pool writes
+        // the next subset.
+        registry_->FreeSubset(k);
+        const std::int32_t found = services_.searchTextPool(kind_);
+        if (found > 0) SetCurrentSubset(k);
+        else if (found == 0) ReportWarning("Text not found\r\n\"" + text + "\"");
+        return;
+      }
+      if (SelectContaining(*registry_, text, FindOptions(), k) > 0) SetCurrentSubset(k);
+    } catch (const std::exception& e) {
+      ReportException("Error searching registry", &e);
     }
-    registry_->SetSubset(savedSubset_);
-    int k = 0;
-    if (text.empty() || !TargetSubset(k)) return;
-    const std::int32_t total = registry_->SubsetSize(0);
-    const std::int32_t current = registry_->SubsetSize(registry_->CurrentSubsetNo());
-    if (services_.searchTextPool && FindAllScansPool(total, current, Utf8ToWide(text).size())) {
-      // A short text in a large subset: the search of the registry's text pool writes
-      // the next subset.
-      registry_->FreeSubset(k);
-      const std::int32_t found = services_.searchTextPool(kind_);
-      if (found > 0) SetCurrentSubset(k);
-      else if (found == 0) ReportWarning("Text not found\r\n\"" + text + "\"");
-      return;
-    }
-    if (SelectContaining(*registry_, text, FindOptions(), k) > 0) SetCurrentSubset(k);
-  } catch (const std::exception& e) {
-    ReportException("Error searching registry", &e);
-  }
+  });
 }
 
 void TRegistryForm::EnsureReplaceDialog() {
@@ -1380,7 +1383,7 @@ void TRegistryForm::EnsureReplaceDialog() {
   auto button = [&](const char* name, const char* caption, auto run) {
     auto* b = new QPushButton(caption, replaceDialog_);
     b->setObjectName(name);
-    connect(b, &QPushButton::clicked, this, run);
+    connect(b, &QPushButton::clicked, this, [this, run] { RunCommand(run); });
     row->addWidget(b);
   };
   button("FindNextButton", "&Find Next", [this, options] {
@@ -1661,14 +1664,27 @@ void TRegistryForm::changeEvent(QEvent* e) {
 }
 
 void TRegistryForm::Activated() {
-  if (!registry_ || saving_ || busy_ || QuestionOpen()) return;
+  // A closing window that the desktop still activates leaves the whole registry current.
+  if (!registry_ || !opened_ || !isVisible() || saving_ || busy_ || QuestionOpen()) return;
   registry_->SetSubset(savedSubset_);
-  if (!opened_) return;
   // Other windows may have changed the registry meanwhile.
   Redisplay();
   UpdateCaption();
   SetStayOnTop(this, true);
   if (services_.activeChanged) services_.activeChanged(this, true);
+}
+
+void TRegistryForm::RunCommand(const std::function<void()>& run) {
+  if (registry_ && opened_) registry_->SetSubset(savedSubset_);
+  run();
+  LeaveSubsetWhenInactive();
+}
+
+void TRegistryForm::LeaveSubsetWhenInactive() {
+  // Other windows work with the whole registry while this one is not the active window:
+  // a command whose question was answered elsewhere, or one run from the find or the
+  // replace dialog, leaves the window's own subset to come back with the activation.
+  if (registry_ && !isActiveWindow() && !QuestionOpen() && !saving_ && !busy_) registry_->SetSubset(0);
 }
 
 void TRegistryForm::Deactivated() {

@@ -365,6 +365,11 @@ class TRegistryForm final : public QWidget {
   // The registry window is no longer the active window: player closed, edits saved, the
   // main subset made current, Accept disabled, no longer on top, the toolbars shown.
   void Deactivated();
+  // Runs a command of the window on the window's own subset; see LeaveSubsetWhenInactive.
+  void RunCommand(const std::function<void()>& run);
+  // When the window is not the active one, the whole registry becomes current again (the
+  // window's subset comes back with its activation).
+  void LeaveSubsetWhenInactive();
   // The window is active again: its own subset is current again and shown as it stands
   // now; it is the active registry window, on top, with the main window's floating
   // toolbars hidden.

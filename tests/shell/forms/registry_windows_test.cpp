@@ -166,9 +166,15 @@ struct RegistryWindowsTest : ::testing::Test {
       EXPECT_EQ(edit->text().toStdString(), c.shown) << c.edit << " " << c.typed;
     }
   }
+  // The text registry window, active as the user works in it.
   TRegistryForm* OpenTexts() {
     form.ActionOf(TMenuCommand::RegTexts)->trigger();
-    return RegistryWindow(rkText);
+    TRegistryForm* window = RegistryWindow(rkText);
+    EXPECT_NE(window, nullptr);
+    if (window != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    return window;
   }
 
   test::TTempHome home;
@@ -1162,6 +1168,34 @@ TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubse
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_EQ(sounds.CurrentSubsetNo(), 1);
   EXPECT_FALSE(accept->isEnabled());
+}
+
+// A subset the window makes while it is not the active window (its question answered
+// elsewhere) stays the window's own: other windows keep adding to the whole registry, and
+// the subset comes back when the window is active again. A closed window leaves the whole
+// registry current.
+TEST_F(RegistryWindowsTest, ASubsetMadeWhileTheWindowIsLeftIsNotLeftCurrentForOthers) {
+  AddTexts({u"a", u"bbbbb", u"ccccccccc"});
+  TRegistryForm* window = OpenTexts();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  boxes.inputs = {"4-20"};
+  Item(window, "MISelectBySizeRange")->trigger();
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"bbbbb", "ccccccccc"}));
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  boxes.shown.clear();
+  texts().AddText(u"dd");
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(texts().SubsetSize(0), 4);
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  window->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
 }
 
 // While a registry window is the active window it holds the main menu's context-menu
