@@ -30,6 +30,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -607,6 +608,14 @@ QWidget* TFileBrowserChooser::Owner() const {
 
 std::string TFileBrowserChooser::ChooseFile(const TFileRequest& request, std::vector<std::string>* list) {
   TFileBrowser browser(Owner(), request);
+  if (QWidget* reference = alignTo ? alignTo() : nullptr; reference && reference->isVisible()) {
+    AlignFormBottomRight(&browser, reference);
+    // Not where the user cannot reach it: the screen's middle instead.
+    const QScreen* screen = QGuiApplication::screenAt(reference->frameGeometry().center());
+    if (!screen || !screen->availableGeometry().contains(browser.frameGeometry()))
+      if (const QScreen* primary = QGuiApplication::primaryScreen())
+        browser.move(primary->availableGeometry().center() - browser.rect().center());
+  }
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int result = browser.exec();
   QApplication::restoreOverrideCursor();

@@ -115,6 +115,9 @@ class TFileBrowserChooser final : public TFileChooser {
   ~TFileBrowserChooser() override;
   std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override;
   bool BrowseFolder(std::string& folder) override;
+  // The window whose right and bottom edges the browser opens on (the element window);
+  // without one, or when it is not shown, the browser opens in the middle of the screen.
+  std::function<QWidget*()> alignTo;
 
  private:
   QWidget* Owner() const;

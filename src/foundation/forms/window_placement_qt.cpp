@@ -116,7 +116,9 @@ void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   try {
     if (!form || !reference) throw std::invalid_argument("No window");
     const QRect ref = reference->frameGeometry();
-    const QRect own = form->frameGeometry();
+    // A window not yet shown has no frame: it will get one like the reference's.
+    const QSize own = form->isVisible() ? form->frameGeometry().size()
+                                        : form->size() + (ref.size() - reference->geometry().size());
     form->move(ref.left() + ref.width() - own.width(), ref.top() + ref.height() - own.height());
   } catch (const std::exception& e) {
     ReportException("Error centering form", &e);

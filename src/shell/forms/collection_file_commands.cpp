@@ -46,6 +46,8 @@ void TQVMain::InstallCollectionFileCommands() {
   fileWindows_ = std::make_unique<TMainFileWindows>(*this);
   files_ = std::make_unique<TCollectionFiles>(*shell_, fileWindows_.get());
   fileChooser_ = std::make_unique<TFileBrowserChooser>(this);
+  // The browser opens with its right and bottom edges on the element window's.
+  fileChooser_->alignTo = [this] { return ElementWindowWidget(); };
   // The file browser previews collection files, deletes a whole collection through the
   // collection's own deletion and keeps away from the open collection's folders.
   TFileBrowserCollections& collections = FileBrowserCollections();

@@ -133,8 +133,13 @@ TOptions::TOptions(TDatabase* db, TOptionsWindows& windows, QWidget* parent)
   ok->setDefault(true);
   QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
   cancel->setObjectName("CancelBtn");
+  // Help opens the options' help page; the dialog stays as it is.
+  QPushButton* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
+  help->setObjectName("Help");
+  help->setAutoDefault(false);
   connect(buttons, &QDialogButtonBox::accepted, this, &TOptions::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TOptions::reject);
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpTopic("options"); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
   layout->addWidget(buttons);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -239,6 +240,33 @@ TEST(FileBrowser, EscClosesTheBrowserFromEveryControl) {
     EXPECT_FALSE(browser.isVisible());
     EXPECT_EQ(browser.result(), QDialog::Rejected);
   }
+}
+
+TEST(FileBrowser, OpensWithItsRightAndBottomEdgesOnTheElementWindows) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  QWidget elementWindow;
+  elementWindow.setGeometry(10, 5, 785, 595);  // within the screen of the window tests
+  elementWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&elementWindow));
+  TFileBrowserChooser chooser(nullptr);
+  chooser.alignTo = [&elementWindow]() -> QWidget* { return &elementWindow; };
+  QRect shownAt;
+  // The browser runs modally: it is read and closed from within its own loop.
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    TFileBrowser* browser = TFileBrowser::Instance();
+    if (!browser || !browser->isVisible()) return;
+    probe.stop();
+    shownAt = browser->frameGeometry();
+    browser->reject();
+  });
+  probe.start();
+  EXPECT_EQ(chooser.ChooseFile(TFileRequest{home.File(""), "", fkText, true, false}, nullptr), "");
+  const QRect reference = elementWindow.frameGeometry();
+  EXPECT_EQ(shownAt.right(), reference.right());
+  EXPECT_EQ(shownAt.bottom(), reference.bottom());
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 #include "shell/collection_password.h"
 #include "shell/forms/options_dialog.h"
 #include "shell/user_levels.h"
+#include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -228,6 +230,21 @@ TEST_F(OptionsDialogTest, ExclusiveSwitchesOfTheMouseAndLeechPages) {
   EXPECT_FALSE(semi->isChecked());
   semi->setChecked(true);
   EXPECT_EQ(leeches->currentIndex(), 1);  // Wizard
+}
+
+TEST_F(OptionsDialogTest, HelpOpensTheOptionsPageAndKeepsTheDialog) {
+  std::filesystem::create_directories(HtmlHelpFolder());
+  test::WriteBytes(HtmlHelpFolder() + "index.htm", "<html></html>");
+  test::TRecordingDesktop desktop;
+  TOptions dialog(&db, windows);
+  dialog.show();
+  auto* help = Find<QPushButton>(dialog, "Help");
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), "Help");
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_EQ(desktop.addresses, std::vector<std::string>{"file://" + HtmlHelpFolder() + "options.htm"});
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), 0);
 }
 
 TEST_F(OptionsDialogTest, TheDialogShowsItsWholeTabRowAndEveryRow) {
