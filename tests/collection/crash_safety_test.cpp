@@ -1,5 +1,6 @@
-// Crash safety: a child process learns, adds, deletes, moves and dismisses in a loop and
-// is killed with SIGKILL, at random moments and at each store write boundary in turn.
+// Crash safety: a child process learns, adds (with texts), edits texts, deletes, moves,
+// dismisses, drills and changes categories in a loop and is killed with SIGKILL, at
+// random moments and at each store write boundary in turn.
 // After every kill the collection must open without a message, with the element records,
 // the knowledge tree, the queues, the schedule, the workload, the repetition history and
 // the header's counters in agreement, and the next child goes on from what it left.
@@ -14,16 +15,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +48,11 @@
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
+#include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
+#include "support/item_texts.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -120,63 +128,241 @@ class CrashSafetyTest : public ::testing::Test {
     return 0;
   }
 
-  // One step of the child's work, chosen at random.
+  // One step of the child's work, chosen at random. Before it changes anything the step
+  // names the elements it is to change (`Begin`); what they hold once it returned is told
+  // to the parent (`Acknowledge`).
   void Step(std::mt19937& rng) {
-    switch (rng() % 12) {
+    changed_.clear();
+    switch (rng() % 19) {
       case 0:
       case 1:
       case 2: {  // an item below a topic (or the root)
         const std::int32_t topic = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Type == etTopic; });
         // Last child of the topic, or just before it.
         const auto position = static_cast<std::uint8_t>(topic != 0 && rng() % 3 == 0 ? 2 : 0);
-        db.AddElement(0, topic ? topic : 1, etItem, position);
+        Begin({}, true);
+        Changed(db.AddElement(0, topic ? topic : 1, etItem, position));
         break;
       }
       case 3:
-        db.AddElement(0, 1, etTopic, 0);
+        Begin({}, true);
+        Changed(db.AddElement(0, 1, etTopic, 0));
         break;
       case 4:
       case 5: {  // memorizing
         const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Status == esPending; });
-        if (n) db.CommitElement(n, -1, false);
+        if (!n) break;
+        Begin({n}, false);
+        db.CommitElement(n, -1, false);
+        Changed(n);
         break;
       }
       case 6:
       case 7: {  // a repetition of the first outstanding item
         const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
-        if (n) CommitItemGrade(db, n, static_cast<std::uint8_t>(rng() % 6));
+        if (!n) break;
+        Begin({n}, false);
+        CommitItemGrade(db, n, static_cast<std::uint8_t>(rng() % 6));
+        Changed(n);
         break;
       }
       case 8: {  // deleting a leaf
         const std::int32_t n = Pick(rng, [&](std::int32_t x, const TItemInfo&) { return !db.HasChildren(x); });
-        if (n) db.DeleteElement(n);
+        if (!n) break;
+        Begin({n}, false);
+        db.DeleteElement(n);
+        Changed(n);
         break;
       }
       case 9:
       case 10: {  // moving an element, with its branch, elsewhere
         const std::int32_t a = Pick(rng, [](std::int32_t, const TItemInfo&) { return true; });
         const std::int32_t t = Pick(rng, [&](std::int32_t x, const TItemInfo&) { return x != a && !db.IsDescendant(x, a); });
-        if (a && t) db.MoveElement(a, t, static_cast<std::uint8_t>(rng() % 2));
+        if (!a || !t) break;
+        const auto position = static_cast<std::uint8_t>(rng() % 2);
+        Begin({a}, false);
+        db.MoveElement(a, t, position);
+        Changed(a);
         break;
       }
+      case 12: {  // an item added with its texts, title and pending entry in one operation
+        Begin({}, true);
+        TStoreOperation operation;
+        const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+        if (n <= 0) break;
+        if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+        test::StoreItemTexts(db, n, static_cast<unsigned>(rng()));
+        Changed(n);
+        break;
+      }
+      case 13: {  // an item's texts edited and stored
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Type == etItem; });
+        if (!n) break;
+        Begin({n}, false);
+        {
+          TStoreOperation operation;
+          test::StoreItemTexts(db, n, static_cast<unsigned>(rng()));
+        }
+        Changed(n);
+        break;
+      }
+      case 14: {  // a memorized element put at the end of the final drill
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Status == esMemorized; });
+        TQueue* drill = db.DrillQueue();
+        if (!n || !drill) break;
+        Begin({n}, false);
+        {
+          TStoreOperation operation;
+          drill->RemoveElement(n);
+          drill->AddElement(n, false);
+        }
+        Changed(n);
+        break;
+      }
+      case 15: {  // an element given the current category, or none (the category's uses change)
+        const std::int32_t category = CollectionOptions().currentCategory;
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo&) { return true; });
+        if (!n || category <= 0) break;
+        const std::int32_t chosen = rng() % 2 ? category : 0;
+        Begin({n}, false);
+        db.SetCategory(n, chosen);
+        Changed(n);
+        break;
+      }
+      case 16: {  // the text member that is an item's title renamed in the text registry
+        const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Type == etItem && r.Title > 0; });
+        if (!n) break;
+        const auto seed = static_cast<unsigned>(rng());
+        Begin({n}, false);
+        {
+          TStoreOperation operation;
+          test::RenameOwnTitle(db, n, seed);
+        }
+        Changed(n);
+        break;
+      }
+      case 17:  // "Randomize pending queue": the queue's file replaced whole
+        if (!db.PendingQueue()) break;
+        Begin({}, false);
+        db.PendingQueue()->Shuffle();
+        break;
       default: {  // dismissing
         const std::int32_t n = Pick(rng, [](std::int32_t, const TItemInfo& r) { return r.Status != esDismissed; });
-        if (n) db.DismissElement(n);
+        if (!n) break;
+        Begin({n}, false);
+        db.DismissElement(n);
+        Changed(n);
         break;
       }
     }
+    Acknowledge();
+  }
+
+  // What an element holds that a user relies on: its record, its place in the tree, its
+  // category, title and texts, and whether the pending queue and the final drill hold it;
+  // "deleted" for a deleted element.
+  std::string Fact(std::int32_t n) {
+    TItemInfo record{};
+    if (!db.ReadElementData(n, record)) return "unreadable";
+    if (record.Status == esDeleted) return "deleted";
+    // The last repetition of an element not memorized reads 0 while no element is
+    // memorized: a fact of the collection, not of the element.
+    if (record.Status != esMemorized) record.LastRepetition = 0;
+    std::string fact;
+    for (const auto byte : std::string(reinterpret_cast<const char*>(&record), sizeof record))
+      fact += std::to_string(static_cast<unsigned char>(byte)) + ".";
+    fact += " parent " + std::to_string(db.GetParent(n)) + " category " + std::to_string(db.GetCategory(n));
+    fact += " title " + WideToUtf8(db.GetTitleText(n)) + " texts " + WideToUtf8(test::ItemTexts(db, n));
+    fact += db.PendingQueue() && db.PendingQueue()->Contains(n) ? " pending" : "";
+    fact += db.DrillQueue() && db.DrillQueue()->Contains(n) ? " drill" : "";
+    return fact;
+  }
+
+  // The child's reports, each line written whole with one call, so that a kill leaves
+  // whole lines: "B <adds> <n>...", a step begun that is to change the elements named
+  // (adds 1: and a new one); then, once it returned, "F <n> <fact>" for each element it
+  // changed and "E", in one write.
+  void Begin(std::initializer_list<std::int32_t> elements, bool adds) {
+    if (reportFd_ < 0) return;
+    std::string line = "B " + std::to_string(adds ? 1 : 0);
+    for (std::int32_t n : elements) line += " " + std::to_string(n);
+    line += "\n";
+    (void)!::write(reportFd_, line.data(), line.size());
+  }
+  void Changed(std::int32_t n) {
+    if (n > 0) changed_.push_back(n);
+  }
+  void Acknowledge() {
+    if (reportFd_ < 0) return;
+    std::string lines;
+    for (std::int32_t n : changed_) lines += "F " + std::to_string(n) + " " + Fact(n) + "\n";
+    lines += "E\n";
+    (void)!::write(reportFd_, lines.data(), lines.size());
+  }
+
+  // Checks the open collection against what the last child acknowledged: every element's
+  // last acknowledged fact holds, but for the elements of a step it began and did not
+  // finish (and, for an unfinished add, one element acknowledged deleted, whose number
+  // the add may have taken again). The number of facts checked.
+  int CheckAcknowledged() {
+    std::ifstream in(reportPath_);
+    std::map<std::int32_t, std::string> facts;
+    std::map<std::int32_t, std::string> step;
+    std::set<std::int32_t> unfinished;
+    bool unfinishedAdds = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("B ", 0) == 0) {
+        std::istringstream words(line.substr(2));
+        int adds = 0;
+        words >> adds;
+        unfinishedAdds = adds != 0;
+        unfinished.clear();
+        step.clear();
+        for (std::int32_t n = 0; words >> n;) unfinished.insert(n);
+      } else if (line.rfind("F ", 0) == 0) {
+        const std::size_t space = line.find(' ', 2);
+        step[std::stoi(line.substr(2, space - 2))] = line.substr(space + 1);
+      } else if (line == "E") {
+        for (const auto& [n, fact] : step) facts[n] = fact;
+        step.clear();
+        unfinished.clear();
+        unfinishedAdds = false;
+      }
+    }
+    int reused = 0;
+    for (const auto& [n, fact] : facts) {
+      if (unfinished.count(n)) continue;
+      const std::string now = Fact(n);
+      if (now != fact && unfinishedAdds && fact == "deleted" && ++reused == 1) continue;
+      EXPECT_EQ(now, fact) << "element " << n << " lost what a returned step left";
+    }
+    return static_cast<int>(facts.size());
   }
 
   // Runs a child that opens the collection and works `steps` steps (without end when
   // negative), killed at the store write boundary `boundary` (0: none) or by the parent
-  // after `killAfterMs` (negative: not). True when the child was killed, false when it
-  // finished its steps.
+  // `killAfterMs` after the end of its open (negative: not). True when the child was
+  // killed, false when it finished its steps.
   bool RunChild(unsigned seed, int steps, std::int64_t boundary, int killAfterMs) {
+    // The child tells the end of its open through the pipe (the kill's moment is counted
+    // from there: a large collection takes a while to open), and its steps in the report.
+    int opened[2] = {-1, -1};
+    EXPECT_EQ(::pipe(opened), 0);
+    const int report = ::open(reportPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    EXPECT_GE(report, 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(opened[0]);
       test::TRecordingBoxes childBoxes;
       Open();
       if (!db.CollectionOpen()) ::_exit(2);
+      reportFd_ = report;
+      // A store write outside an operation would not be all or nothing: the child stops.
+      InstallStrayWriteHook([](const std::string& path) {
+        ::fprintf(stderr, "child: %s written outside a store operation\n", path.c_str());
+        ::_exit(4);
+      });
+      (void)!::write(opened[1], "o", 1);
       // The boundaries are counted from the end of the open.
       if (boundary > 0)
         InstallStoreWriteProbe([boundary, first = std::int64_t{0}](std::int64_t at) mutable {
@@ -196,7 +382,12 @@ class CrashSafetyTest : public ::testing::Test {
       ::_exit(0);
     }
     EXPECT_GT(pid, 0);
-    if (killAfterMs >= 0) {
+    ::close(opened[1]);
+    ::close(report);
+    char byte = 0;
+    const bool open = ::read(opened[0], &byte, 1) == 1;
+    ::close(opened[0]);
+    if (killAfterMs >= 0 && open) {
       ::usleep(static_cast<useconds_t>(killAfterMs) * 1000);
       ::kill(pid, SIGKILL);
     }
@@ -217,6 +408,7 @@ class CrashSafetyTest : public ::testing::Test {
       ASSERT_TRUE(db.CollectionOpen());
       EXPECT_EQ(boxes.shown.size(), 0u) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
       CheckAgreement();
+      acknowledged_ += CheckAcknowledged();
       EXPECT_EQ(boxes.shown.size(), 0u) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     }
     db.CloseCollection();
@@ -233,10 +425,27 @@ class CrashSafetyTest : public ::testing::Test {
   TSeededRandom random_;
   TClock* previousClock_ = nullptr;
   std::string path_;
+  // The child's report of its steps (see Begin), and the facts checked from such reports.
+  std::string reportPath_ = home.File("steps.txt");
+  int reportFd_ = -1;
+  std::vector<std::int32_t> changed_;
+  int acknowledged_ = 0;
 };
 
 TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheCollectionReopensInAgreement) {
   const int runs = RunsFromEnvironment(30);
+  const int elements = NumberFromEnvironment("QV_CRASH_ELEMENTS", 0);
+  if (elements > 0) {
+    // Topics of 50 items each, a third of the items memorized.
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    for (std::int32_t topic = 0; db.GetElementCount() < elements;) {
+      if (topic == 0 || db.GetChildrenCount(topic) >= 50) topic = db.AddElement(0, 1, etTopic, 0);
+      const std::int32_t n = db.AddElement(0, topic, etItem, 0);
+      if (n % 3 == 0) db.CommitElement(n, -1, false);
+    }
+    db.CloseCollection();
+  }
   std::mt19937 rng(2026);
   int killed = 0;
   for (int run = 0; run < runs && !HasFailure(); ++run) {
@@ -246,6 +455,10 @@ TEST_F(CrashSafetyTest, KilledAtRandomMomentsTheCollectionReopensInAgreement) {
     CheckReopened("random kill " + std::to_string(run));
   }
   EXPECT_EQ(killed, runs);
+  Open();
+  std::printf("%d kills at random moments on %d elements: %d acknowledged facts checked, %s\n", killed,
+              db.GetElementCount(), acknowledged_, HasFailure() ? "FAILED" : "all kept and in agreement");
+  db.CloseCollection();
 }
 
 TEST_F(CrashSafetyTest, KilledAtEachStoreWriteTheCollectionReopensInAgreement) {

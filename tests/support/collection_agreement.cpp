@@ -12,6 +12,8 @@
 #include "collection/database.h"
 #include "collection/repetition_history.h"
 #include "foundation/queue.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
 #include "support/temp_home.h"
 
 namespace qv::test {
@@ -124,6 +126,35 @@ void CheckCollectionAgreement(TDatabase& db, const std::string& info) {
     EXPECT_TRUE(live.count(n) && record(n).Status == esPending) << "element " << n << " in the pending queue";
   for (std::int32_t n : asSet(db.DrillQueue()))
     EXPECT_TRUE(live.count(n) && record(n).Status == esMemorized) << "element " << n << " in the drill";
+  // The final drill holds an element once.
+  std::map<std::int32_t, int> drilled;
+  for (int i = 1; db.DrillQueue() && i <= db.DrillQueue()->Count(); ++i)
+    if (++drilled[db.DrillQueue()->GetElement(i)] == 2)
+      ADD_FAILURE() << "element " << db.DrillQueue()->GetElement(i) << " twice in the drill";
+
+  // The component data of every live element lies whole in its file, and names text
+  // members that the text registry holds, with their users' lists readable.
+  const auto componentFileSize = static_cast<std::int64_t>(ReadBytes(info + "/compon.dat").size());
+  TRegistry* texts = db.GetRegistry(rkText);
+  ASSERT_NE(texts, nullptr);
+  for (std::int32_t n : live) {
+    if (record(n).ComponentPosition < 0 || record(n).ComponentLength == 0) continue;
+    EXPECT_LE(std::int64_t{record(n).ComponentPosition} + 4, componentFileSize)
+        << "component data of element " << n << " past the end of its file";
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    EXPECT_TRUE(data.LoadElement(n)) << "component data of element " << n;
+    for (int i = 1; i <= data.ComponentCount(); ++i) {
+      std::int32_t member = data.GetTextMember(i);
+      if (member <= 0) continue;
+      EXPECT_LE(member, texts->GetMemberCount()) << "text member of element " << n;
+      texts->GetMemberText(member);
+      EXPECT_GT(texts->GetReferenceCount(member), 0) << "text member " << member << " of element " << n << " unused";
+      TQueue users;
+      texts->GetNoOfUser(member, users, false);
+      EXPECT_GT(users.Count(), 0) << "text member " << member << " of element " << n << " without users";
+    }
+  }
 
   // Every repetition record belongs to its element's chain, and every chain is whole.
   const auto history = ReadRecords<TRepetitionRecord>(info + "/" + kRepetitionHistoryFileName);

@@ -1,6 +1,7 @@
-// Power loss: a run of operations (adds, memorizing, grades, deletes, moves, dismissals,
-// an addition in steps, a queue's file replaced whole) and the close is logged at the level
-// of the file system calls, with the journal emptied by a checkpoint every few operations,
+// Power loss: a run of operations (adds, adds and edits of texts, memorizing, grades, drill
+// and category changes, a text member renamed, deletes, moves, dismissals, an addition in
+// steps, a queue's file replaced whole) and the close is logged at the level of the file
+// system calls, with the journal emptied by a checkpoint every few operations,
 // and the states a power loss can leave at random points of the log are built: what a sync
 // forced, plus a random subset of the rest, the journal's last writes possibly torn. Each
 // state must open without a message, with every store in agreement, and hold every
@@ -34,6 +35,7 @@
 #include "file_system_log.h"
 #include "support/collection_agreement.h"
 #include "support/fixed_sources.h"
+#include "support/item_texts.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -63,6 +65,16 @@ std::string Fingerprint(TDatabase& db, const std::string& info) {
     for (std::int32_t i = 1; i <= queue->Count(); ++i) pending.push_back(queue->GetElement(i));
   std::sort(pending.begin(), pending.end());
   for (std::int32_t n : pending) print += std::to_string(n) + ",";
+  // The final drill in its order, and the texts of the elements that have components.
+  print += ";";
+  if (TQueue* drill = db.DrillQueue())
+    for (std::int32_t i = 1; i <= drill->Count(); ++i) print += std::to_string(drill->GetElement(i)) + ",";
+  for (std::int32_t n = 1; n <= db.GetElementCount(); ++n) {
+    TItemInfo record{};
+    if (!db.ReadElementData(n, record) || record.Status == esDeleted || record.ComponentPosition < 0) continue;
+    const std::u16string texts = test::ItemTexts(db, n);
+    print += std::to_string(n) + ":" + std::string(texts.begin(), texts.end()) + ";";
+  }
   return print + ";" + test::ReadBytes(info + "/RepetitionHist.dat");
 }
 
@@ -119,7 +131,7 @@ class PowerLossTest : public ::testing::Test {
   // One operation as the user starts it, drawn at random; `stepDone` runs after each step
   // of a command in steps but the last (each step is done for the user).
   void Operation(std::mt19937& rng, const std::function<void()>& stepDone) {
-    switch (rng() % 11) {
+    switch (rng() % 16) {
       case 0:
       case 1: {
         const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
@@ -171,6 +183,45 @@ class PowerLossTest : public ::testing::Test {
       case 9:
         if (db.PendingQueue()) db.PendingQueue()->Shuffle();
         break;
+      case 11: {  // an item added with its texts, title and pending entry, as the element window adds one
+        TStoreOperation operation;
+        const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+        if (n <= 0) break;
+        if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+        test::StoreItemTexts(db, n, static_cast<unsigned>(rng()));
+        break;
+      }
+      case 12: {  // an item's texts edited
+        const std::int32_t n = Pick(rng, [](const TItemInfo& r) { return r.Type == etItem; });
+        if (n) {
+          TStoreOperation operation;
+          test::StoreItemTexts(db, n, static_cast<unsigned>(rng()));
+        }
+        break;
+      }
+      case 13: {  // a memorized element put at the end of the final drill
+        const std::int32_t n = Pick(rng, [](const TItemInfo& r) { return r.Status == esMemorized; });
+        if (TQueue* drill = db.DrillQueue(); n && drill) {
+          TStoreOperation operation;
+          drill->RemoveElement(n);
+          drill->AddElement(n, false);
+        }
+        break;
+      }
+      case 14: {  // an element given the current category, or none (the category's uses change)
+        const std::int32_t n = Pick(rng, [](const TItemInfo&) { return true; });
+        const std::int32_t category = CollectionOptions().currentCategory;
+        if (n && category > 0) db.SetCategory(n, rng() % 2 ? category : 0);
+        break;
+      }
+      case 15: {  // the text member that is an item's title renamed in the text registry
+        const std::int32_t n = Pick(rng, [](const TItemInfo& r) { return r.Type == etItem && r.Title > 0; });
+        if (n) {
+          TStoreOperation operation;
+          test::RenameOwnTitle(db, n, static_cast<unsigned>(rng()));
+        }
+        break;
+      }
       default:
         db.AddElement(0, 1, etTopic, 0);
         break;
@@ -208,7 +259,7 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
       returned.push_back(log.Steps().size());
       prints.push_back(Fingerprint(db, info));
     };
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 40; ++i) {
       Operation(rng, done);
       done();
     }
