@@ -61,8 +61,9 @@ std::string RegistryFolder(const TRegistry& registry) {
 }
 
 void ReportRegistryError(const TRegistry& registry, const std::string& message) {
-  // In a collection found damaged at its open, what cannot be read is said once.
-  if (!FirstDamageReport()) return;
+  // In a collection found damaged at its open, what cannot be read is said once; a member
+  // file that cannot be reached, once per command.
+  if (!FirstDamageReport() || registry.MemberFileFaultSaid()) return;
   try {
     ReportError(CapitalizeFirst(registry.BaseName()) + " registry access error!\r\n   " + message);
   } catch (...) {
@@ -295,6 +296,13 @@ std::int32_t TRegistry::CountMembers() const {
 }
 
 // ---- Member records ---------------------------------------------------------------------------------
+
+bool TRegistry::MemberFileFaultSaid() const { return !mem_.IsOpen() && StoreFaultSaid(mem_.Path()); }
+
+void TRegistry::ThrowFilesNotOpen() const {
+  if (MemberFileFaultSaid()) throw TFaultAlreadySaid(mem_.Path());
+  throw std::runtime_error("Registry files are not open");
+}
 
 TRegistryMember TRegistry::ReadMember(std::int32_t n) {
   if (n < 1) throw std::out_of_range("Member number " + Num(n));

@@ -62,6 +62,12 @@ class TRegistry {
   // The highest member number (the member file's size divided by 30).
   std::int32_t GetMemberCount() const { return memberCount_; }
   bool FilesOpen() const { return filesOpen_; }
+  // Whether the member file's fault (missing, unreachable) was said in the current
+  // command: what fails on it afterwards says nothing more.
+  bool MemberFileFaultSaid() const;
+  // The failure of an access that found the files closed: the fault said already, or
+  // "Registry files are not open".
+  [[noreturn]] void ThrowFilesNotOpen() const;
   static std::int16_t MaxUsers() { return kMaxUsers; }
 
   // ---- Files ---------------------------------------------------------------------------

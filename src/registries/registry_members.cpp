@@ -7,6 +7,7 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/damage_reports.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -53,7 +54,7 @@ std::int32_t TRegistry::AddItem(std::int32_t index, const std::string& text, std
   std::int32_t m = 0;
   try {
     TFilesBracket files(*this);
-    if (!filesOpen_ || !current_) throw std::runtime_error("Registry files are not open");
+    if (!filesOpen_ || !current_) ThrowFilesNotOpen();
     m = AllocateNewPosition();
     if (m <= 0) throw std::runtime_error("No position for a new member");
     current_->InsertBlock(index, 1);
@@ -136,7 +137,7 @@ bool TRegistry::FillOut(std::int32_t n) {
   try {
     SetHourglassCursor();
     TFilesBracket files(*this);
-    if (!filesOpen_) throw std::runtime_error("Registry files are not open");
+    if (!filesOpen_) ThrowFilesNotOpen();
     const std::int32_t missing = n - memberCount_;
     std::unique_ptr<TScopedProgress> progress;
     if (missing > 50) progress = std::make_unique<TScopedProgress>("Filling out the registry", missing);
@@ -148,6 +149,8 @@ bool TRegistry::FillOut(std::int32_t n) {
       if (progress && ++added % 10 == 0) progress->Box().ShowDone(added);
     }
     return memberCount_ == n;
+  } catch (const TFaultAlreadySaid&) {
+    return false;
   } catch (const std::exception&) {
     ReportError("Cannot fill out translation registry up to position " + Num(n));
     return false;

@@ -21,6 +21,7 @@
 #include "collection/learning_queues.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
+#include "foundation/damage_reports.h"
 #include "foundation/message_boxes.h"
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
@@ -543,6 +544,49 @@ TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
     EXPECT_FALSE(fs::exists(named));
     EXPECT_EQ(test::ReadBytes(journal), full);
     EXPECT_TRUE(Snapshot(Library()) == before);
+  }
+}
+
+// One fault, one message: a registry store that goes while the collection is open is said
+// once by a command, however many of the command's accesses meet it, and once again by
+// the next command.
+TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
+  struct TCase {
+    const char* name;
+    std::function<void(DamageChecksTest&)> take;
+  };
+  const std::vector<TCase> cases = {
+      {"text members removed", [](DamageChecksTest& t) { fs::remove(t.File("registry/text.mem")); }},
+      {"registry folder removed", [](DamageChecksTest& t) { fs::remove_all(t.File("registry")); }},
+      {"text members made a folder", [](DamageChecksTest& t) {
+         fs::remove(t.File("registry/text.mem"));
+         fs::create_directory(t.File("registry/text.mem"));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restore();
+    ASSERT_TRUE(Open());
+    c.take(*this);
+    for (int command = 1; command <= 2; ++command) {
+      SCOPED_TRACE("command " + std::to_string(command));
+      boxes.shown.clear();
+      // A command that reads every title, and one that adds an item and titles it.
+      if (command == 1) {
+        for (std::int32_t n = 1; n <= 7; ++n) db.GetTitleText(n);
+      } else {
+        const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+        db.SetTitleText(n, u"A new title");
+        db.GetTitleText(n);
+      }
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_NE(boxes.shown[0].text.find("text.mem"), std::string::npos) << boxes.shown[0].text;
+      EndOfCommand();
+    }
+    boxes.shown.clear();
+    db.CloseCollection();
+    EXPECT_LE(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    EndOfCommand();
   }
 }
 
