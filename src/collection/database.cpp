@@ -125,6 +125,10 @@ std::int64_t TRecordFile::RecordCount() {
   if (cacheDepth_ > 0) return cachedCount_;
   // Block reads know the count from the first look on, as the writes change it.
   if (blockDepth_ > 0 && knownCount_ >= 0) return knownCount_;
+  if (!StoreWritesBeforeRead(path_)) {
+    FailErrno();
+    return -1;
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     FailErrno();
@@ -143,6 +147,7 @@ bool TRecordFile::BeginBatch() {
   DropBlocks();
   const std::int64_t count = RecordCount();
   if (count < 0) return false;
+  if (!StoreWritesBeforeRead(path_)) return false;
   image_.clear();
   image_.resize(static_cast<std::size_t>(count) * recordSize_);
   std::size_t done = 0;
@@ -168,28 +173,44 @@ bool TRecordFile::FlushBatch() {
   constexpr std::size_t kMaxRange = 4 * 1024 * 1024;
   const std::size_t gapRecords = std::max<std::size_t>(1, kGap / recordSize_);
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
+  // Within a range, changed records this close go into the journal together (the header
+  // of a journal entry costs more than the record between them).
+  const std::size_t joinRecords = std::max<std::size_t>(1, 96 / recordSize_);
   bool ok = true;
   const std::size_t count = dirty_.size();
   DropBlocks();
-  TStoreWriteGroup group;
+  // The image goes with the writes: inside an operation they wait for its commit, and
+  // only the changed records are journaled (the rest of each range is the file's own).
+  const auto image = std::make_shared<const TBulkBytes>(std::move(image_));
+  image_ = TBulkBytes();
+  std::vector<TChangedBytes> changed;
+  TStoreWriteGroup group(true);
   for (std::size_t i = 0; i < count && ok;) {
     if (!dirty_[i]) {
       ++i;
       continue;
     }
+    changed.clear();
     std::size_t last = i;
-    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j)
-      if (dirty_[j]) last = j;
+    std::size_t partFrom = i;
+    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j) {
+      if (!dirty_[j]) continue;
+      if (j - last > joinRecords) {
+        changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
+        partFrom = j;
+      }
+      last = j;
+    }
+    changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
     const std::size_t bytes = (last - i + 1) * recordSize_;
-    if (!StoreWriteAt(path_, fd_, image_.data() + i * recordSize_, bytes, static_cast<std::int64_t>(i * recordSize_)))
+    if (!StoreWriteChangedAt(path_, fd_, image, image->data() + i * recordSize_, bytes,
+                             static_cast<std::int64_t>(i * recordSize_), changed))
       ok = FailErrno();
     i = last + 1;
   }
   if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.
   if (cacheDepth_ > 0) cachedCount_ = static_cast<std::int64_t>(count);
-  image_.clear();
-  image_.shrink_to_fit();
   dirty_.clear();
   dirty_.shrink_to_fit();
   return ok;
@@ -295,6 +316,7 @@ bool TRecordFile::Read(std::int64_t index, void* record) {
     if (cacheDepth_ > 0) Keep(index, record, false);
     return true;
   }
+  if (!StoreWritesBeforeRead(path_)) return FailErrno();
   const off_t offset = static_cast<off_t>(index * static_cast<std::int64_t>(recordSize_));
   auto* bytes = static_cast<char*>(record);
   std::size_t done = 0;
@@ -419,6 +441,7 @@ TRecordFile::TReadBlock* TRecordFile::BlockOf(std::int64_t index) {
   TReadBlock& block = blocks_[slot];
   block.number = -1;
   block.count = 0;
+  if (!StoreWritesBeforeRead(path_)) return nullptr;
   char* bytes = BlockData(slot);
   const std::size_t size = static_cast<std::size_t>(per) * recordSize_;
   const off_t offset = static_cast<off_t>(number * per * static_cast<std::int64_t>(recordSize_));

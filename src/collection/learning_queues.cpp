@@ -49,6 +49,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "scheduling/priority_queue.h"
@@ -82,7 +83,9 @@ std::string ShortDate(const TDatabase& db, std::int32_t day) {
 // file at a time.
 class TElementBlockReader {
  public:
-  explicit TElementBlockReader(const std::string& path) : fd_(OpenCollectionFile(path, O_RDONLY | O_CLOEXEC)) {}
+  // The writes waiting for the operation's commit are made first: the reads find them.
+  explicit TElementBlockReader(const std::string& path)
+      : fd_(StoreWritesBeforeRead(path) ? OpenCollectionFile(path, O_RDONLY | O_CLOEXEC) : -1) {}
   ~TElementBlockReader() {
     if (fd_ >= 0) ::close(fd_);
   }

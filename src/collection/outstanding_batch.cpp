@@ -1,6 +1,7 @@
 #include "collection/outstanding_batch.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 #include "collection/database.h"
 #include "foundation/queue.h"
@@ -52,28 +53,51 @@ void TOutstandingBatch::Remove(std::int32_t n) {
 TOutstandingBatch::~TOutstandingBatch() {
   gRunning = outer_;
   gRunningDatabase = outer_ ? &outer_->db_ : nullptr;
-  std::unordered_map<std::int32_t, bool> due;
+  // Per element number (a run may hold millions): whether it is due today, looked up once
+  // (0 not yet, 1 no, 2 yes), and whether the queue being refilled holds it already.
+  std::vector<std::uint8_t> due;
+  std::vector<bool> added;
+  const auto grow = [](auto& marks, std::int32_t n) {
+    if (static_cast<std::size_t>(n) >= marks.size()) marks.resize(static_cast<std::size_t>(n) + 1);
+  };
   for (std::size_t i = 0; i < queues_.size(); ++i) {
     TQueue* queue = queues_[i];
     if (!queue) continue;
-    // The run's moves first, the last one in front, then what reached the queue otherwise.
+    // The queue as refilled: the run's moves first, the last one in front, then what
+    // reached the queue otherwise, then the elements it held that are still due.
     std::vector<std::int32_t> front;
-    front.reserve(lastMove_[i].size() + static_cast<std::size_t>(queue->Count()));
+    front.reserve(lastMove_[i].size() + static_cast<std::size_t>(queue->Count()) + saved_[i].size());
+    const auto add = [&](std::int32_t n) {
+      if (n > 0) {
+        grow(added, n);
+        if (added[static_cast<std::size_t>(n)]) return;
+        added[static_cast<std::size_t>(n)] = true;
+      }
+      front.push_back(n);
+    };
     for (std::size_t k = moved_[i].size(); k-- > 0;) {
       const auto last = lastMove_[i].find(moved_[i][k]);
-      if (last != lastMove_[i].end() && last->second == k) front.push_back(moved_[i][k]);
+      if (last != lastMove_[i].end() && last->second == k) add(moved_[i][k]);
     }
-    std::unordered_set<std::int32_t> added(front.begin(), front.end());
-    for (int j = 1; j <= queue->Count(); ++j)
-      if (added.insert(queue->GetElement(j)).second) front.push_back(queue->GetElement(j));
+    for (int j = 1; j <= queue->Count(); ++j) add(queue->GetElement(j));
+    const std::size_t moved = front.size();
+    for (const std::int32_t n : saved_[i]) {
+      if (n <= 0) {
+        if (db_.IsOutstanding(n)) front.push_back(n);
+        continue;
+      }
+      grow(added, n);
+      if (added[static_cast<std::size_t>(n)]) continue;
+      grow(due, n);
+      std::uint8_t& state = due[static_cast<std::size_t>(n)];
+      if (state == 0) state = db_.IsOutstanding(n) ? 2 : 1;
+      if (state == 2) front.push_back(n);
+    }
+    for (std::size_t k = 0; k < moved; ++k)
+      if (front[k] > 0) added[static_cast<std::size_t>(front[k])] = false;
+    // Refilled in one step.
     queue->Clear(false);
-    for (const std::int32_t n : front) queue->AddElement(n, true);
-    for (std::int32_t n : saved_[i]) {
-      if (added.count(n)) continue;
-      auto [it, fresh] = due.try_emplace(n, false);
-      if (fresh) it->second = db_.IsOutstanding(n);
-      if (it->second) queue->AddElement(n, true);
-    }
+    queue->AppendElements(front.data(), static_cast<int>(front.size()));
   }
 }
 

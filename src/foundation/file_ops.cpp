@@ -902,6 +902,8 @@ std::string ReadHtmlAsPlainText(const std::string& path) {
 
 std::string ReadTextFile(const std::string& path) {
   if (!IsPlainFile(path)) return std::string();
+  // A store file read inside an operation holds the writes waiting for its commit.
+  StoreWritesBeforeRead(path);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) {

@@ -1,5 +1,6 @@
 #include "foundation/real48.h"
 
+#include <bit>
 #include <cmath>
 
 namespace qv {
@@ -15,9 +16,11 @@ double Real48ToDouble(const Real48& r) {
   if (b[0] == 0) return 0.0;
   std::uint64_t fraction = 0;
   for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | (i == 5 ? (b[i] & 0x7F) : b[i]);
-  // 40 significant bits fit a double's 53 exactly.
-  double value = std::ldexp(static_cast<double>(kHidden | fraction), b[0] - kBias - kFractionBits);
-  return (b[5] & 0x80) ? -value : value;
+  // 1.fraction x 2^(b[0] - bias): the 39 fraction bits head a double's 52 and every
+  // exponent of a 6-byte real is a normal double's, so the bits are put together exactly.
+  const std::uint64_t exponent = static_cast<std::uint64_t>(b[0] - kBias + 1023);
+  const std::uint64_t sign = (b[5] & 0x80) ? std::uint64_t{1} << 63 : 0;
+  return std::bit_cast<double>(sign | exponent << 52 | fraction << (52 - kFractionBits));
 }
 
 std::optional<Real48> Real48FromDouble(double value) {
@@ -25,10 +28,14 @@ std::optional<Real48> Real48FromDouble(double value) {
   Real48 r;
   if (value == 0.0) return r;
   const bool negative = std::signbit(value);
-  int exp = 0;
-  const double m = std::frexp(std::fabs(value), &exp);  // |value| = m * 2^exp, m in [0.5, 1)
-  // The 53-bit significand as an integer in [2^52, 2^53); keep its top 40 bits.
-  std::uint64_t significand = static_cast<std::uint64_t>(std::ldexp(m, 53));
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  // Below the smallest normal double is far below the smallest 6-byte real.
+  if (biased == 0) return r;
+  // |value| = m * 2^exp with m in [0.5, 1); the 53-bit significand as an integer in
+  // [2^52, 2^53), of which the top 40 bits are kept.
+  const int exp = biased - 1022;
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   constexpr int kDropped = 53 - (kFractionBits + 1);
   std::uint64_t q = significand >> kDropped;
   const std::uint64_t rest = significand & ((std::uint64_t{1} << kDropped) - 1);

@@ -190,6 +190,7 @@ struct TWaitingWrite {
   std::size_t length = 0;
   std::int64_t offset = 0;
   std::string kept;  // the bytes, when `data` may not outlive the write
+  std::shared_ptr<const void> owner;  // keeps `data` until the write is made
   bool cut = false;  // the file cut to `offset`
   bool atCommit = false;  // made after the commit record, logged without old bytes
   bool undo = false;      // its entry holds old bytes: forced before the write is made
@@ -197,6 +198,13 @@ struct TWaitingWrite {
 int gGroupDepth = 0;
 int gAtCommitGroups = 0;  // open groups whose writes wait for the operation's commit
 std::vector<TWaitingWrite> gWaiting;
+
+// The entries appended inside a group wait here and reach the journal file in large
+// writes: before any store write is made, before the journal is forced, and whenever this
+// many bytes have gathered. (An entry of a group needs to be in the file only before the
+// group's writes are made.)
+std::string gPending;
+constexpr std::size_t kPendingLimit = std::size_t{8} << 20;
 
 // fdatasync, counted; errno tells why on failure.
 bool SyncData(int fd) {
@@ -249,11 +257,26 @@ void Boundary() {
   if (gProbe) gProbe(gJournal.boundaries);
 }
 
-// Appends the entry to the journal (the head first when the journal is empty).
+// Writes the entries waiting in memory to the journal file; false with errno set (they stay
+// waiting).
+bool FlushPending() {
+  if (gPending.empty()) return true;
+  const std::int64_t at = gJournal.size - static_cast<std::int64_t>(gPending.size());
+  if (!WriteAllAt(gJournal.fd, gPending.data(), gPending.size(), at)) return false;
+  gPending.clear();
+  return true;
+}
+
+// Appends the entry to the journal (the head first when the journal is empty); inside a
+// group it waits in memory with the others (see gPending).
 bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, std::int64_t oldSize,
             std::int64_t offset, const std::string& oldBytes, const char* newBytes, std::size_t newLength) {
-  std::string out;
-  out.reserve(64 + relative.size() + oldBytes.size() + newLength);
+  const bool pending = gGroupDepth > 0;
+  if (!pending && !FlushPending()) return false;
+  std::string direct;
+  std::string& out = pending ? gPending : direct;
+  const std::size_t begin = out.size();
+  if (!pending) out.reserve(64 + relative.size() + oldBytes.size() + newLength);
   if (gJournal.size == 0) {
     ++gJournal.number;
     Put<std::uint32_t>(out, kHeadMagic);
@@ -274,16 +297,17 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   Put<std::uint64_t>(out, newLength);
   out.append(newBytes ? newBytes : "", newLength);
   Put<std::uint32_t>(out, Checksum(out.data() + start, out.size() - start));
-  if (!WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
-  gJournal.size += static_cast<std::int64_t>(out.size());
+  if (!pending && !WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
+  gJournal.size += static_cast<std::int64_t>(out.size() - begin);
   if (gJournal.size > gJournal.fileSize) gJournal.fileSize = gJournal.size;
   gJournal.unsynced = true;
   gJournal.uncommitted = kind != kCommitEntry;
-  return true;
+  return !pending || gPending.size() < kPendingLimit || FlushPending();
 }
 
 // The entries reach the disk.
 bool ForceJournal() {
+  if (!FlushPending()) return false;
   if (!gJournal.unsynced) return true;
   if (!SyncData(gJournal.fd)) return false;
   gJournal.unsynced = false;
@@ -338,14 +362,16 @@ bool LogOldBytes(const TWaitingWrite& write) {
   return true;
 }
 
-// Makes the waiting writes, once their entries are on the disk; false with errno set when
+// Makes the waiting writes, once their entries are on the disk (with kNormal, also those
+// waiting for the commit on `alsoPath`); false with errno set when
 // one failed (the others are made all the same, as they would have been), or when the
 // journal could not be forced (then none is made). A write waiting for the commit that
 // must be made before it has its old bytes logged first.
-bool MakeWaitingWrites(TFlush flush) {
+bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()) {
   if (gWaiting.empty()) return true;
   std::vector<TWaitingWrite> waiting;
   std::set<std::string> normalPaths;
+  if (!alsoPath.empty()) normalPaths.insert(alsoPath);
   if (flush == TFlush::kNormal)
     for (const TWaitingWrite& write : gWaiting)
       if (!write.atCommit) normalPaths.insert(write.path);
@@ -376,7 +402,8 @@ bool MakeWaitingWrites(TFlush flush) {
     }
     force = force || write.undo;
   }
-  if (ok && force && !ForceJournal()) {
+  // The entries reach the journal file before the writes they describe are made.
+  if (ok && !(force ? ForceJournal() : FlushPending())) {
     ok = false;
     error = errno;
   }
@@ -408,6 +435,10 @@ bool MakeWaitingWritesTo(const std::string& path) {
 // Step 5: the stores reach the disk and the journal is emptied. False (the journal kept,
 // to be replayed) when a file could not be forced.
 bool Checkpoint() {
+  if (!FlushPending()) {
+    ReportError("Cannot write the collection's journal: " + std::string(std::strerror(errno)));
+    return false;
+  }
   if (!ForceStores()) {
     ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
     return false;
@@ -637,6 +668,7 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
     return false;
   }
   gJournal = TJournalState{};
+  gPending.clear();
   gJournal.path = journalPath;
   gJournal.base = base;
   gJournal.fd = fd;
@@ -678,11 +710,13 @@ void UnbindStoreJournal() {
   const bool keep = gJournal.abandoned || !ForceCollectedLists() || !Checkpoint();
   if (keep) {
     ForceStores();
+    FlushPending();
     SyncData(gJournal.fd);
   }
   ::close(gJournal.fd);
   if (!keep) ::unlink(gJournal.path.c_str());
   gJournal = TJournalState{};
+  gPending.clear();
 }
 
 const std::string& BoundStoreJournal() { return gJournal.path; }
@@ -895,7 +929,7 @@ void StrayWrite(const std::string& path) {
 // Puts the change in the waiting writes of the open group (`undo`: its entry holds old
 // bytes); false with errno set.
 bool Wait(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset, bool cut,
-          bool undo) {
+          bool undo, std::shared_ptr<const void> owner = nullptr) {
   TWaitingWrite write;
   write.path = path;
   write.atCommit = WaitsForCommit();
@@ -906,9 +940,10 @@ bool Wait(const std::string& path, int fd, const void* data, std::size_t length,
   write.length = length;
   write.offset = offset;
   write.cut = cut;
+  write.owner = std::move(owner);
   // The bytes of an inner group, or of the writes at an operation's end, may be gone
-  // before the outermost group ends: they are kept.
-  if (!cut && (gGroupDepth > 1 || write.atCommit)) {
+  // before the outermost group ends: they are kept (unless their owner keeps them).
+  if (!cut && !write.owner && (gGroupDepth > 1 || write.atCommit)) {
     write.kept.assign(write.data, length);
     write.data = nullptr;
   }
@@ -923,9 +958,9 @@ bool JournalBeforeReplace(const std::string& path) {
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
   StrayWrite(path);
-  // The waiting writes come first, as they were asked for; those of an operation's end
-  // wait for its commit (any to this file are in the replacement).
-  if (!(gJournal.inHook && WaitsForCommit()) && !MakeWaitingWrites(TFlush::kAll)) return false;
+  // The waiting writes come first, as they were asked for; those waiting for the
+  // operation's commit go on waiting unless one is to this file.
+  if (!MakeWaitingWrites(TFlush::kNormal, path)) return false;
   // The new file is forced before its rename; the rename or removal with its folder.
   gJournal.folders.insert(FolderOf(path));
   if (gJournal.depth == 0 && !gJournal.abandoned) {
@@ -986,6 +1021,34 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
   Boundary();
   return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
 }
+
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+  const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
+  if (relative.empty() || length == 0 || gGroupDepth == 0 || !WaitsForCommit())
+    return StoreWriteAt(path, fd, data, length, offset);
+  // Inside an operation, in a group waiting for its commit: the entries need no old bytes,
+  // and only the changed parts are logged; the bytes between them are the file's own.
+  TFileTrack& track = gTracks[path];
+  gJournal.touched.insert(path);
+  if (!track.based && !track.basing) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    track.basing = true;
+    track.size = track.committedSize = static_cast<std::int64_t>(st.st_size);
+  }
+  for (const TChangedBytes& part : changed) {
+    if (part.length == 0 || part.from + part.length > length) continue;
+    const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
+    if (!Append(kRangeEntry, 0, relative, track.size, at, std::string(), data + part.from, part.length)) return false;
+    // The parts are not counted as bytes a replay makes again: a later change of them
+    // before the next checkpoint logs their bytes first, as one of unlogged bytes does.
+    track.size = std::max(track.size, at + static_cast<std::int64_t>(part.length));
+  }
+  return Wait(path, fd, data, length, offset, false, false, std::move(owner));
+}
+
+bool StoreWritesBeforeRead(const std::string& path) { return gWaiting.empty() || MakeWaitingWritesTo(path); }
 
 TStoreWriteGroup::TStoreWriteGroup(bool atCommit) : atCommit_(atCommit) {
   ++gGroupDepth;

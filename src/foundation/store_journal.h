@@ -61,7 +61,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -144,6 +146,26 @@ void SetStoreJournalCheckpointSize(std::int64_t bytes);
 // they are until the group the write was made in ends (an inner group's are copied). The
 // descriptor may be closed at once.
 bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset);
+
+// The part of a write whose bytes differ from the file: `length` bytes from `from` on,
+// counted from the start of the write.
+struct TChangedBytes {
+  std::size_t from = 0;
+  std::size_t length = 0;
+};
+// Writes the bytes at the offset as StoreWriteAt does, for a range in which only the parts
+// `changed` (in increasing order, apart) differ from the file, the rest holding what the
+// file holds (a run of records read whole, some of them changed). Inside a group waiting
+// for the commit only the changed parts go into the journal (the write is made after the
+// commit record, so nothing else needs logging); elsewhere the whole range is logged as
+// StoreWriteAt logs it. `owner` keeps the bytes until the write is made, which may be
+// after the group ends.
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed);
+// To be called before the file is read (or its size taken) inside an operation: writes to
+// it that wait for the operation's commit are made now (their old bytes logged first), so
+// that the read finds them. False with errno set when one failed.
+bool StoreWritesBeforeRead(const std::string& path);
 
 // A group of store writes that only write (a cache written out, a file patched in several
 // ranges): their entries reach the journal with one sync when the outermost group ends

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "collection/database.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/store_journal.h"
 #include "scheduling/optimization_record.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -377,6 +379,63 @@ TEST_F(DatabaseFilesTest, BlockReadsGiveWhatSingleReadsGive) {
   EXPECT_EQ(file.RecordCount(), kRecords - 1);
   expectRecord(kRecords - 2);
   file.EndBlockReads();
+}
+
+// A batch written out inside an operation waits for the operation's commit; reads of the
+// file before it (a record, a block, its length, a new batch) find what the batch wrote.
+TEST_F(DatabaseFilesTest, ReadsAfterABatchInsideAnOperationFindItsRecords) {
+  constexpr std::size_t kSize = 10;
+  const std::string path = home.File("study/info/batched.dat");
+  std::string bytes;
+  for (int i = 0; i < 50; ++i) bytes += std::string(kSize, static_cast<char>('a' + i % 26));
+  test::WriteBytes(path, bytes);
+  ASSERT_TRUE(BindStoreJournal(home.File("study/info/undo.jnl"), home.File("study"), nullptr));
+  std::string expected = bytes;
+  const std::string changed(kSize, '#'), added(kSize, '+');
+  expected.replace(3 * kSize, kSize, changed);
+  expected.replace(40 * kSize, kSize, changed);
+  expected += added;
+  // How each read looks at the file after the batch.
+  const std::vector<std::pair<const char*, std::function<void(TRecordFile&)>>> reads{
+      {"record", [&](TRecordFile& file) {
+         std::string record(kSize, '\0');
+         ASSERT_TRUE(file.Read(40, record.data()));
+         EXPECT_EQ(record, changed);
+       }},
+      {"block", [&](TRecordFile& file) {
+         file.BeginBlockReads();
+         std::string record(kSize, '\0');
+         ASSERT_TRUE(file.Read(50, record.data()));
+         EXPECT_EQ(record, added);
+         file.EndBlockReads();
+       }},
+      {"length", [&](TRecordFile& file) { EXPECT_EQ(file.RecordCount(), 51); }},
+      {"batch", [&](TRecordFile& file) {
+         ASSERT_TRUE(file.BeginBatch());
+         std::string record(kSize, '\0');
+         ASSERT_TRUE(file.Read(3, record.data()));
+         EXPECT_EQ(record, changed);
+         EXPECT_TRUE(file.FlushBatch());
+       }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    test::WriteBytes(path, bytes);
+    TRecordFile file(kSize);
+    ASSERT_TRUE(file.Open(path, false));
+    {
+      TStoreOperation operation;
+      ASSERT_TRUE(file.BeginBatch());
+      ASSERT_TRUE(file.Write(3, changed.data()));
+      ASSERT_TRUE(file.Write(40, changed.data()));
+      ASSERT_TRUE(file.Write(50, added.data()));
+      ASSERT_TRUE(file.FlushBatch());
+      read(file);
+    }
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(test::ReadBytes(path), expected);
+  }
+  UnbindStoreJournal();
 }
 
 TEST_F(DatabaseFilesTest, ElementExistence) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -326,6 +327,74 @@ TEST_F(StoreJournalTest, WritesWaitingForTheCommitAreMadeAfterItOrLoggedBeforeAn
   std::string failure;
   ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
   EXPECT_EQ(ReadBytes(records), "A123xy67");
+}
+
+// A large range in which only a few bytes changed (records read whole, some changed),
+// written in a group waiting for the commit: only the changed bytes go into the journal,
+// the range is written after the commit record, and a replay of the journal cut anywhere
+// gives the file before or after the operation. A read of the file (or a replacement of
+// another file) inside the operation: the read makes the writes first, their old bytes
+// logged, so that it finds them and a cut short operation is still undone; the
+// replacement leaves them waiting.
+TEST_F(StoreJournalTest, AWriteOfChangedPartsLogsOnlyThemAndWaitsForTheCommit) {
+  const std::string records = base + "/info/records.dat";
+  const std::string other = base + "/info/replaced.dat";
+  const std::string before(64 * 1024, '.');
+  WriteBytes(records, before);
+  const auto changedCopy = [&](char mark) {
+    auto bytes = std::make_shared<std::string>(before);
+    (*bytes)[100] = mark;
+    (*bytes)[101] = mark;
+    (*bytes)[60000] = mark;
+    return bytes;
+  };
+  const std::vector<TChangedBytes> parts{{100, 2}, {60000, 1}};
+  std::string after = before;
+  after[100] = after[101] = after[60000] = 'a';
+  for (const bool readInside : {false, true}) {
+    SCOPED_TRACE(readInside ? "read inside the operation" : "nothing read");
+    WriteBytes(records, before);
+    ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+    const int fd = ::open(records.c_str(), O_RDWR);
+    std::string uncommitted;
+    std::string committed;
+    {
+      TStoreOperation operation;
+      {
+        TStoreWriteGroup group(true);
+        const auto bytes = changedCopy('a');
+        EXPECT_TRUE(StoreWriteChangedAt(records, fd, bytes, bytes->data(), bytes->size(), 0, parts));
+      }
+      // The bytes' owner is gone: the write keeps them.
+      std::string failure;
+      EXPECT_TRUE(ReplaceWholeFile(other, "replaced", failure, false)) << failure;
+      EXPECT_EQ(ReadBytes(records), before);
+      if (readInside) {
+        EXPECT_TRUE(StoreWritesBeforeRead(records));
+        EXPECT_EQ(ReadBytes(records), after);
+      } else {
+        EXPECT_LT(ReadBytes(journal).size(), 1024u);
+      }
+      uncommitted = ReadBytes(journal);
+    }
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(records), after);
+    committed = ReadBytes(journal);
+    UnbindStoreJournal();
+    SetStoreSyncs(false);
+    for (const bool done : {false, true}) {
+      SCOPED_TRACE(done ? "committed" : "cut short");
+      WriteBytes(records, readInside ? after : before);
+      WriteBytes(other, done ? "replaced" : original[other]);
+      WriteBytes(journal, done ? committed : uncommitted);
+      bool undone = false;
+      std::string failure;
+      ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+      EXPECT_EQ(ReadBytes(records), done ? after : before);
+    }
+    SetStoreSyncs(true);
+    WriteBytes(other, original[other]);
+  }
 }
 
 // A group forces the journal once for the entries of its writes that hold old bytes (the
