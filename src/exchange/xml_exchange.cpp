@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,11 +111,12 @@ std::string XmlExportText(std::string text, TXmlExportOptions& options) {
 
 bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& file, TProgressBox* box,
                         TXmlExportOptions* options) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  std::ofstream written(file, std::ios::binary | std::ios::trunc);
+  if (!written) {
     ReportError("Error exporting XML\r\nCannot write " + file);
     return false;
   }
+  if (options != nullptr) options->exported = 0;
   if (box) box->Start("Exporting to " + file, list.Count());
   // Tree order: the place of every element in a walk of the whole tree.
   const std::int32_t total = db.GetElementCount();
@@ -132,14 +134,10 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
   std::sort(elements.begin(), elements.end(), [&](std::int32_t a, std::int32_t b) { return place[a] < place[b]; });
   elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
 
+  // The nodes are written first: the count that comes before them is known at the end.
+  std::ostringstream out;
   TXmlWriter w(out);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
   w.Start("QuelvaronCollection");
-  // The count is known at the end: its place is kept and filled then (blanks after the
-  // number are part of the text, which readers trim).
-  out << "  <Count>";
-  const std::streampos countAt = out.tellp();
-  out << std::string(12, ' ') << "</Count>\r\n";
   std::int64_t nodes = 0;
   std::vector<std::int32_t> open;  // the elements whose nodes are open, root first
   TCollectionFilesScope files(db);
@@ -191,6 +189,7 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
       w.Element("Question", question);
       w.Element("Answer", answer);
       w.End();
+      if (options != nullptr) ++options->exported;
       if (!question.empty() || !answer.empty()) {
         w.Start("LearningData");
         w.Element("Interval", IntToStr(r.Interval));
@@ -206,11 +205,14 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
     ReportException("Error exporting XML", &e);
   }
   while (w.Depth() > 0) w.End();
-  out.seekp(countAt);
-  out << IntToStr(nodes);
-  out.flush();
+  // The root's start line, then its first child, the count, then the nodes.
+  const std::string body = out.str();
+  const std::size_t rootEnd = body.find('\n') + 1;
+  written << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" << body.substr(0, rootEnd) << "  <Count>"
+        << IntToStr(nodes) << "</Count>\r\n" << body.substr(rootEnd);
+  written.flush();
   if (box) box->Finish();
-  if (!out) {
+  if (!written) {
     ReportError("Error exporting XML\r\nCannot write " + file);
     return false;
   }

@@ -42,6 +42,8 @@ struct TXmlExportOptions {
   int codePage = 0;
   const TReplaceFilter* filter = nullptr;
   std::int32_t replaced = 0;
+  // The elements written with their content (set by WriteXmlCollection).
+  std::int32_t exported = 0;
 };
 
 // The text as the export writes it under the options (see TXmlExportOptions).

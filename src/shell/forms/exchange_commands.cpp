@@ -198,7 +198,7 @@ void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, co
   }
   if (filtered) CloseReportFile(false);
   if (written)
-    ReportExportWritten(file, ElementsExported(list.Count(), "XML"));
+    ReportExportWritten(file, ElementsExported(options.exported, "XML"));
 }
 
 void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeFile& chooseFile) {

@@ -83,6 +83,23 @@ void ExpectLinesInOrder(const std::string& report, const std::vector<std::string
   }
 }
 
+// The XML export of a list: the summary counts the elements written (an element without
+// components has no node of its own), and the document's count of element nodes is the
+// bare number.
+TEST_F(ExchangeCommandsTest, TheXmlExportCountsTheElementsItWrote) {
+  desktop.hasHandler = false;
+  TQueue list;
+  list.AddElement(item, false);
+  for (int i = 0; i < 3; ++i) list.AddElement(db.AddElement(0, 1, etTopic, 0), false);
+  const std::string xml = home.File("list.xml");
+  boxes.checklists = {{false, false}};
+  RunXmlExport(db, list, "list", Choose(xml));
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.LastText().rfind("1 element exported as XML\r\n", 0), 0u) << boxes.LastText();
+  const std::string written = test::ReadBytes(xml);
+  EXPECT_NE(written.find("<Count>2</Count>"), std::string::npos) << written.substr(0, 200);
+}
+
 TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
   desktop.hasHandler = false;
   const std::string text = home.File("branch.txt");
