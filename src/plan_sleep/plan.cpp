@@ -584,6 +584,13 @@ void TPlan::InsertActivity() {
   InsertRow(currentRow);
   ClearRow(currentRow);
   SetText(pcLength, currentRow, "0");
+  if (currentRow == 1 && RowCount() > 2) {
+    // The first row keeps the day's start: the new row takes it, the row pushed down
+    // follows the rows before it.
+    MutableCell(pcStart, 1) = Cell(pcStart, 2);
+    SetText(pcFixed, 1, "F");
+    SetText(pcFixed, 2, "-");
+  }
   currentColumn = pcActivity;
   RecomputePlan(true);
 }

@@ -93,6 +93,37 @@ TEST_F(PlanSleepFormsTest, ThePlanWindowShowsEditsAndSavesAPlan) {
   EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), path);
 }
 
+// Ins on the first row: the new first row starts the day at its start, and the activities
+// after it keep their times and lengths.
+TEST_F(PlanSleepFormsTest, InsertOnTheFirstRowKeepsTheDaysStart) {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->rowCount(), 2);
+  grid->setCurrentCell(0, pcActivity);
+  QApplication::processEvents();
+  window->findChild<QAction*>("MIInsert")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(grid->rowCount(), 3);
+  const auto column = [&](int c) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < grid->rowCount(); ++r) texts.push_back(grid->item(r, c) ? FromQString(grid->item(r, c)->text()) : "");
+    return texts;
+  };
+  EXPECT_EQ(column(pcActivity), (std::vector<std::string>{"", "Mail", "Write"}));
+  EXPECT_EQ(column(pcStart), (std::vector<std::string>{"08:00", "08:00", "11:20"}));
+  EXPECT_EQ(column(pcActLen), (std::vector<std::string>{"0", "200", "400"}));
+  EXPECT_EQ(window->Plan().scheduleStart, 8.0);
+  window->Plan().SetModified(false);
+  window->close();
+  QApplication::processEvents();
+}
+
 TEST_F(PlanSleepFormsTest, ThePlanBoxOpensAPlanByItsFirstLettersAndPutsBackTheLastOnTab) {
   test::WriteBytes(PlanPathOfName("Workday"), "[Schedule]\r\nActivity1=60 08:00 Mail\r\n");
   test::WriteBytes(PlanPathOfName("Weekend"), "[Schedule]\r\nActivity1=90 10:00 Walk\r\nActivity2=30 - Read\r\n");
