@@ -587,6 +587,39 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
 
 
 
+// Alt+T opens the title editor with the keyboard in it: what is typed then becomes the
+// title, and the question stays as it was.
+TEST_F(EndToEndTest, TheTitleEditorTakesTheKeyboard) {
+  StartAtLevel(3);  // Professional
+  StartProgram();
+  std::string window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  window = AddItemAndTypeQuestion(window, "Capital of France");
+  ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  Keys("alt+t");
+  // The question of the choice of titles, when there is one, is answered with its first
+  // choice: Edit current title.
+  if (!WaitForWindow("^Which title", 3s).empty()) Keys("Return");
+  ASSERT_FALSE(WaitForWindow("^Edit title$", 10s).empty()) << "Alt+T opened no title editor";
+  Keys("ctrl+a");
+  Type("Paris");
+  Keys("Return");
+  ASSERT_TRUE(WaitForWindowGone("^Edit title$", 10s));
+  Focus(WaitForWindow(kElementWindow, 5s));
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::vector<std::int32_t> items = Items(db);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(db.GetTitleText(items[0]), u"Paris");
+  EXPECT_EQ(QuestionAndAnswer(db, items[0]).first, u"Capital of France");
+  db.CloseCollection();
+}
+
 TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   deadline_ = Clock::now() + 340s;
   StartAtLevel(3);  // Professional: every item of the File menu is shown

@@ -39,6 +39,7 @@
 #include "registries/component_data.h"
 #include "collection/registry_file_choice.h"
 #include "element_window/element_search_commands.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -384,9 +385,7 @@ void TTextSearchDlg::Open(const std::u16string& text, std::uint16_t options, boo
   matchCase_->setChecked(options & frMatchCase);
   wholeWord_->setChecked(options & frWholeWord);
   (options & frDown ? down_ : up_)->setChecked(true);
-  show();
-  raise();
-  activateWindow();
+  ShowActivated(*this);
   findEdit_->selectAll();
   findEdit_->setFocus();
 }

@@ -13,6 +13,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -139,13 +140,13 @@ void TTitleEdit::Finish() {
 
 void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16string& title) {
   if (TTitleEdit* open = OpenEditor()) {
-    open->show();
-    open->raise();
+    ShowActivated(*open);
     return;
   }
   auto* editor = new TTitleEdit(form, element, title);
   OpenEditor() = editor;
-  editor->show();
+  // It takes the keyboard: the typing is the title's, not the element window's.
+  ShowActivated(*editor);
   // Its frame is known once it shows.
   editor->PlaceAboveWindow();
   editor->Memo()->setFocus();

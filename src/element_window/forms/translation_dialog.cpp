@@ -27,6 +27,7 @@
 #include "element_window/translation.h"
 #include "foundation/access_mode.h"
 #include "foundation/reporting.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -79,9 +80,7 @@ class TTranslationDlg final : public QWidget {
     translationMemo_->document()->setModified(false);
     if (request.translation == u"?") translationMemo_->selectAll();
     PlaceWindow(request);
-    show();
-    raise();
-    activateWindow();
+    ShowActivated(*this);
     translationMemo_->setFocus();
   }
 

@@ -17,6 +17,7 @@
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/picker_dialogs.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/version.h"
 
 namespace qv {
@@ -80,14 +81,14 @@ void TWindowMessageBoxes::PlainMessageBox(const std::string& msg) {
 
 char TWindowMessageBoxes::Choices(const std::string& title, const std::vector<TChoice>& choices) {
   TChoicesDlg dialog(title, choices, Owner());
-  dialog.exec();
+  ExecActivated(dialog);
   return dialog.ChosenKey();
 }
 
 bool TWindowMessageBoxes::Checklist(const std::string& message, const std::vector<std::string>& captions,
                                    std::vector<bool>& checked) {
   TChecksDlg dialog(message, captions, checked, Owner());
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (ExecActivated(dialog) != QDialog::Accepted) return false;
   checked = dialog.Checked();
   return true;
 }
@@ -95,7 +96,7 @@ bool TWindowMessageBoxes::Checklist(const std::string& message, const std::vecto
 bool TWindowMessageBoxes::PickInterval(TIntervalPicker& picker) {
   QWidget* owner = Owner();
   TGetIntervalDlg dialog(picker, owner);
-  const bool ok = dialog.exec() == QDialog::Accepted;
+  const bool ok = ExecActivated(dialog) == QDialog::Accepted;
   // The focus goes back where it was (the element window's default control).
   if (owner) owner->activateWindow();
   return ok;
@@ -103,7 +104,7 @@ bool TWindowMessageBoxes::PickInterval(TIntervalPicker& picker) {
 
 bool TWindowMessageBoxes::InputText(const std::string& caption, const std::string& request, std::string& text) {
   TInputDlg dialog(caption, request, text, Owner());
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (ExecActivated(dialog) != QDialog::Accepted) return false;
   text = dialog.Text();
   return true;
 }
@@ -119,7 +120,7 @@ bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::stri
   bold.setBold(true);
   const int titleWidth = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(titleWidth + 160);
-  const bool ok = dialog.exec() == QDialog::Accepted;
+  const bool ok = ExecActivated(dialog) == QDialog::Accepted;
   if (ok) text = FromQString(dialog.textValue());
   return ok;
 }

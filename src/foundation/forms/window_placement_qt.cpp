@@ -2,11 +2,13 @@
 #include "foundation/forms/first_window_places.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QObject>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -183,6 +185,21 @@ class TEscapeCloser final : public QObject {
 };
 
 }  // namespace
+
+void ShowActivated(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+int ExecActivated(QDialog& dialog) {
+  // Once the dialog shows inside its own loop.
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    dialog.raise();
+    dialog.activateWindow();
+  });
+  return dialog.exec();
+}
 
 void CloseOnEscape(QWidget* window) {
   if (window == nullptr) return;

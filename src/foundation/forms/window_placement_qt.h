@@ -10,6 +10,7 @@
 #include "foundation/window_placement.h"
 
 class QAction;
+class QDialog;
 class QWidget;
 
 namespace qv {
@@ -53,6 +54,12 @@ void SetStayOnTop(QWidget* form, bool on);
 
 // Enables and shows the menu item, or disables and hides it.
 void ShowMenuItem(QAction* item, bool visible);
+
+// Shows the window raised and active: a window that takes typing gets the keyboard, which
+// the desktop would otherwise leave with the window below.
+void ShowActivated(QWidget& window);
+// Runs the dialog modally, raised and active once it shows; its result.
+int ExecActivated(QDialog& dialog);
 
 // Esc that no control of the tool window takes (an editor in a grid cell keeps its own)
 // closes the window.

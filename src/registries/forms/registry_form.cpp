@@ -1412,8 +1412,7 @@ void TRegistryForm::ReplaceClick() {
   EnsureReplaceDialog();
   SyncFindTexts();
   if (!replaceDialog_->isVisible()) replaceDialog_->move(SearchDialogPlace());
-  replaceDialog_->show();
-  replaceDialog_->raise();
+  ShowActivated(*replaceDialog_);
 }
 
 void TRegistryForm::ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options) {

@@ -494,6 +494,11 @@ TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
   title();
   ASSERT_NE(TitleEditor(), nullptr);
   EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("beta answer"));
+  // The editor takes the keyboard: what is typed goes into the title, not into the
+  // element window's component.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(TitleEditor()));
+  QTest::keyClicks(QApplication::focusWidget(), "new");
+  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("new"));
   CloseTitleEditor();
 }
 
