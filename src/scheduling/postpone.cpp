@@ -490,6 +490,10 @@ struct TRunFiles {
 void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
   TPostponeData w = data;
   ResetPostponeStatistics(db);
+  // One operation on the stores for the whole run, the list of the postponed elements and
+  // the queues included: written together, or undone together after a kill. It ends
+  // before the windows show the result.
+  std::optional<TStoreOperation> operation(std::in_place);
   try {
     TProgressBox box;
     const std::string caption = w.SimulateOnly ? "Simulating postpone" : "Postponing repetitions";
@@ -507,9 +511,6 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
     }
     TQueue postponed;
     {
-      // One operation on the stores for the whole run: written together, or undone
-      // together after a kill.
-      TStoreOperation operation;
       // A real run writes the records back in few large writes at its end.
       std::optional<TRunFiles> files;
       std::optional<TRecordBatch> records;
@@ -538,6 +539,7 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
     }
     if (postponed.Count() > 0) postponed.SaveToFile(postponedFile);
     db.SaveQueues();
+    operation.reset();
     db.RefreshStatisticsWindow();
     box.Finish();
   } catch (const std::exception& e) {

@@ -19,12 +19,14 @@
 #include "foundation/access_mode.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
+#include "foundation/store_journal.h"
 #include "platform/ini_file.h"
 #include "scheduling/postpone_dialog.h"
 #include "scheduling/priority_queue.h"
 #include "support/fixed_sources.h"
 #include "scheduling/open_collection_fixture.h"
 #include "support/queue_entries.h"
+#include "support/stray_writes.h"
 
 namespace qv {
 namespace {
@@ -247,6 +249,10 @@ TEST_F(PostponeTest, RunsOverEmptyAndNothingDueCollections) {
 }
 
 TEST_F(PostponeTest, SimulatingChangesNoElementButWritesTheList) {
+  // Every file a run writes, the list of the postponed elements too, belongs to its
+  // operation.
+  std::vector<std::string> stray;
+  InstallStrayWriteHook([&stray](const std::string& path) { stray.push_back(path); });
   Elements items;
   for (int i = 0; i < 4; ++i) items.push_back(Memorized(etItem, 5));
   Later(6);
@@ -268,6 +274,8 @@ TEST_F(PostponeTest, SimulatingChangesNoElementButWritesTheList) {
     EXPECT_GT(+Record(n).Interval, 6) << n;
     EXPECT_FALSE(db.IsOutstanding(n)) << n;
   }
+  testing_support::RestoreStrayWriteCheck();
+  EXPECT_EQ(stray, std::vector<std::string>{});
 }
 
 TEST_F(PostponeTest, ByPriorityTheTopElementsAreLeftAndASecondPassFillsUp) {
