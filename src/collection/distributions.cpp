@@ -68,16 +68,18 @@ void Store(Real48& real, double value) {
 // at 65535 ("that many or more") rather than fail on every element that joins it, and
 // stays there when elements leave, since how many more it stood for is not known (going
 // down from it would end in "Wrong ... distribution" for elements still counted); the
-// repair counts every category afresh.
-void UpdateCount(void* counts, int categories, int category, int change, const std::string& wrongRemoval,
-                 const std::string& failure) {
+// repair counts every category afresh. `wrongRemoval` gives its message only when it is
+// told (a bulk command updates millions of counts).
+template <typename TWrongRemoval>
+void UpdateCount(void* counts, int categories, int category, int change, const TWrongRemoval& wrongRemoval,
+                 const char* failure) {
   try {
     if (category < 1 || category > categories) throw std::out_of_range("No such category");
     auto* slot = static_cast<unsigned char*>(counts) + 2 * (category - 1);
     std::uint16_t count = 0;
     std::memcpy(&count, slot, sizeof count);
     if (change < 0 && count == 0) {
-      ReportStatisticsFault(wrongRemoval);
+      ReportStatisticsFault(wrongRemoval());
       return;
     }
     if (count == 65535) return;
@@ -104,7 +106,7 @@ void UpdateAFActorDistribution(TDatabase& db, int change, TElementType type, dou
     ReportError("Wrong AFactor in UpdateAFActorDistribution: " + FormatFloat("0.000", aFactor));
     return;
   }
-  const std::string failure = "Cannot update A-Factor distribution";
+  const char* const failure = "Cannot update A-Factor distribution";
   int category = 0;
   try {
     category = AFactorCategory(type == etItem ? 1 : 0, aFactor);
@@ -114,20 +116,19 @@ void UpdateAFActorDistribution(TDatabase& db, int change, TElementType type, dou
   }
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemAFactorDistribution)
                                                        : offsetof(DataRecord, TopicAFactorDistribution)),
-              20,
-              category, change, "Wrong A-Factor distribution in category #" + Num(category), failure);
+              20, category, change, [category] { return "Wrong A-Factor distribution in category #" + Num(category); },
+              failure);
 }
 
 void UpdateIntervalDistribution(TDatabase& db, std::uint16_t interval, int change, TElementType type) {
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemIntervalDistribution)
                                                        : offsetof(DataRecord, TopicIntervalDistribution)),
-              13,
-              ComputeIntervalCategory(interval), change, "Wrong interval distribution",
+              13, ComputeIntervalCategory(interval), change, [] { return std::string("Wrong interval distribution"); },
               "Error updating interval distribution");
 }
 
 void UpdateRepetitionDistribution(TDatabase& db, std::uint8_t repetitions, int change, TElementType type) {
-  const std::string failure = "Error updating repetition distribution";
+  const char* const failure = "Error updating repetition distribution";
   if (repetitions == 0) {
     ReportError(failure);
     return;
@@ -135,14 +136,14 @@ void UpdateRepetitionDistribution(TDatabase& db, std::uint8_t repetitions, int c
   const int category = std::min<int>(repetitions, 20);
   UpdateCount(Distribution(db.Header(), type == etItem ? offsetof(DataRecord, ItemRepetitionsDistribution)
                                                        : offsetof(DataRecord, TopicRepetitionsDistribution)),
-              20, category, change, "Wrong repetition distribution for category #" + Num(category),
-              failure);
+              20, category, change,
+              [category] { return "Wrong repetition distribution for category #" + Num(category); }, failure);
 }
 
 void UpdateLapsesDistribution(TDatabase& db, std::uint8_t lapses, int change) {
   UpdateCount(Distribution(db.Header(), offsetof(DataRecord, ItemLapsesDistribution)), 15,
-              std::min<int>(lapses, 14) + 1, change,
-              "Wrong lapses distribution", "Error updating lapses distribution");
+              std::min<int>(lapses, 14) + 1, change, [] { return std::string("Wrong lapses distribution"); },
+              "Error updating lapses distribution");
 }
 
 void TDatabase::UpdateElementDistributions(const TItemInfo& record, int change) {
