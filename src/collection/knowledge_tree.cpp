@@ -503,6 +503,13 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
   queue.Clear(false);
   TContentsFileScope scope(*this);
   bool complete = true;
+  // The elements join the queue in steps of many (a whole tree holds millions), the last
+  // step after the walk, whole or not.
+  std::vector<std::int32_t> found;
+  const auto join = [&queue, &found] {
+    queue.AppendElements(found.data(), static_cast<int>(found.size()));
+    found.clear();
+  };
   try {
     const std::int32_t descendants = GetDescendantCount(n);
     if (descendants == 0) {
@@ -530,7 +537,8 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
         ReportTreeReadError(CircularBranchMessage(n));
         break;
       }
-      queue.AddElement(x, true);
+      found.push_back(x);
+      if (found.size() >= 65536) join();
       ++collected;
       if (box && collected % 100 == 0) {
         box->ShowDone(collected);
@@ -544,6 +552,7 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
   } catch (...) {
     ReportTreeReadError("Cannot collect descendants of " + DescribeElement(n));
   }
+  join();
   return complete;
 }
 
