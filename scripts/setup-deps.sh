@@ -22,6 +22,8 @@ PACKAGES=(
   xvfb xauth xdotool
   # the clipboard of the end-to-end tests' display (an article pasted from it)
   xclip
+  # test tools: a window manager on that display, for the tests of activation and focus
+  openbox
 )
 
 missing=()

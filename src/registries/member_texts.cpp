@@ -93,8 +93,13 @@ void TRegistry::ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::
       text.assign(1, u'?');
     }
     // Formats other than ANSI text are UTF-8 (an old 8-bit name that is not valid UTF-8
-    // stays as read); plain ASCII reads the same either way.
-    if (decode && (anyFormat || record.Format != mfAnsiText) && !bytes.empty() && !IsAscii(bytes)) {
+    // stays as read); plain ASCII reads the same either way. Only the members of the
+    // text, comment and translation registries say there how their texts are written:
+    // other kinds keep their files' formats or flags in that byte (a binary file's
+    // safety), and their names, written as UTF-8, read as UTF-8 where valid.
+    const bool textKind = kind_ == rkText || kind_ == rkComment || kind_ == rkTranslation;
+    const bool ansi = textKind && record.Format == mfAnsiText;
+    if (decode && (anyFormat || !ansi) && !bytes.empty() && !IsAscii(bytes)) {
       std::u16string decoded;
       if (DecodeUtf8(bytes, decoded) && !decoded.empty()) text = std::move(decoded);
     }
@@ -151,7 +156,21 @@ void TRegistry::PrefetchMemberText(std::int32_t n, int stage) const {
   if (position >= 1 && static_cast<std::size_t>(position - 1) < reg_.Size()) __builtin_prefetch(reg_.Data() + position - 1);
 }
 
-std::string TRegistry::GetMemberShortText(std::int32_t& n) { return OneLineText(WideToCp1252(GetMemberText(n))); }
+// In the code page where it holds every letter, else in UTF-8: a name beyond the code page
+// keeps its letters (the screen reads both, ScreenTextToQString).
+std::string TRegistry::GetMemberShortText(std::int32_t& n) {
+  const std::u16string text = GetMemberText(n);
+  const std::string narrow = WideToCp1252(text);
+  if (Cp1252ToWide(narrow) == text) return OneLineText(narrow);
+  // The same line, made before the text becomes UTF-8 so that no letter is cut in two:
+  // shortened, each line break a blank, no two blanks in a row.
+  std::u16string line;
+  for (char16_t c : ShortenString(text, 90)) {
+    const char16_t shown = c == u'\r' || c == u'\n' ? u' ' : c;
+    if (shown != u' ' || line.empty() || line.back() != u' ') line += shown;
+  }
+  return WideToUtf8(line);
+}
 
 std::u16string TRegistry::TrimMemberText(const std::u16string& text) {
   std::size_t end = text.size();

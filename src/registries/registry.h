@@ -171,8 +171,9 @@ class TRegistry {
   // Adds a new member with the 8-bit text at the index of the current subset (subset 0).
   // Full access only: below it nothing is added and the result is 0.
   std::int32_t AddItem(std::int32_t index, const std::string& text, std::int32_t user);
-  // AddText of the 8-bit text (read in the Windows code page), then the member's object
-  // slot set to `slot`.
+  // AddText of the 8-bit text, then the member's object slot set to `slot`. The text is
+  // read as UTF-8 (names typed or taken from file names) unless it is not valid UTF-8,
+  // then in the Windows code page (names of older stores and of texts of that page).
   std::int32_t AddMemberWithSlot(const std::string& text, std::int32_t slot);
   // The number a new member takes: a deleted record found in at most 10 random tries,
   // else the next number past the end.
@@ -258,7 +259,8 @@ class TRegistry {
   // Asks the processor to fetch the member's record (stage 0) or, from the record, its
   // stored bytes (stage 1) ahead of a scan's MemberTextView; never fails.
   void PrefetchMemberText(std::int32_t n, int stage) const;
-  // The decoded text on one line of at most 90 characters (8-bit).
+  // The decoded text on one line of at most 90 characters (8-bit: the Windows code page
+  // where it holds every letter, else UTF-8).
   std::string GetMemberShortText(std::int32_t& n);
   // The text part of the entry at `position` of length `entryLength` in a pool file.
   std::string ExtractTextFromFile(const TRegistryFile& pool, std::int32_t position, std::int32_t entryLength);

@@ -86,7 +86,7 @@ std::int32_t TRegistry::AddItem(std::int32_t index, const std::string& text, std
 std::int32_t TRegistry::AddMemberWithSlot(const std::string& text, std::int32_t slot) {
   TFilesBracket files(*this);
   try {
-    std::int32_t m = AddText(Cp1252ToWide(text));
+    std::int32_t m = AddText(Utf8ToWide(text));
     if (m != 0) {
       TRegistryMember record = ReadMember(m);
       record.Slot = slot;

@@ -17,6 +17,12 @@ bool SendMailWithFiles(std::string name, std::string address, const std::string&
     if (address.find('@') == std::string::npos && name.find('@') != std::string::npos) address = name;
     const int code =
         Desktop().RunProgram("xdg-email", MailProgramArguments(MailRecipients(address), subject, body, files), "");
+    if (code == kShellNoAssociation) {
+      // The desktop's mail helper is missing or has no mail program to hand the mail to.
+      ReportError("No mail program is set up on this computer to send this mail.\r\nInstall one, or choose one "
+                  "for e-mail in the desktop's settings.");
+      return false;
+    }
     if (code <= 32) {
       ReportShellError(static_cast<unsigned char>(code), "xdg-email");
       return false;

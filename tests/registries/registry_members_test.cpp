@@ -55,8 +55,9 @@ TEST_F(RegistryMembers, OnlyTheTextRegistryMarksNewMembersUtf8) {
   EXPECT_EQ(images.AddText(u"\u00E9t\u00E9.png"), 1);
   EXPECT_EQ(images.GetMemberFormat(1), 0);
   EXPECT_EQ(ReadBytes(RegFile("image.reg")), RegEntryBytes("\xC3\xA9t\xC3\xA9.png", 1));
+  // The format byte of a picture is no text format: the UTF-8 name reads back as written.
   std::int32_t m = 1;
-  EXPECT_EQ(images.GetMemberText(m), u"\u00C3\u00A9t\u00C3\u00A9.png");  // format 0 is not decoded
+  EXPECT_EQ(images.GetMemberText(m), u"\u00E9t\u00E9.png");
 }
 
 TEST_F(RegistryMembers, ControlBytesOfATextAreStoredAsBlanks) {

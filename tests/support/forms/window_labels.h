@@ -4,15 +4,23 @@
 // window, the control and its text.
 #pragma once
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -42,6 +50,59 @@ inline bool HidesAmpersand(const QString& text) {
     if (i + 1 == text.size() || text[i + 1].isSpace()) return true;
   }
   return false;
+}
+
+// Every text the window shows: its title, its labels, buttons, boxes, edit fields, and the
+// rows of its lists and tables (their first 200), each with the name of its control.
+struct TShownText {
+  std::string control;
+  QString text;
+};
+inline std::vector<TShownText> ShownTexts(QWidget* window) {
+  std::vector<TShownText> texts{{"title", window->windowTitle()}};
+  auto add = [&](const QWidget* w, const QString& text) {
+    texts.push_back({std::string(w->metaObject()->className()) + " " + w->objectName().toStdString(), text});
+  };
+  auto shown = [window](const QWidget* w) { return w->isVisibleTo(window); };
+  for (QLabel* label : window->findChildren<QLabel*>())
+    if (shown(label)) add(label, label->text());
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    if (shown(button)) add(button, button->text());
+  for (QGroupBox* box : window->findChildren<QGroupBox*>())
+    if (shown(box)) add(box, box->title());
+  for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+    if (shown(edit)) add(edit, edit->text());
+  for (QTextEdit* edit : window->findChildren<QTextEdit*>())
+    if (shown(edit)) add(edit, edit->toPlainText());
+  for (QPlainTextEdit* edit : window->findChildren<QPlainTextEdit*>())
+    if (shown(edit)) add(edit, edit->toPlainText());
+  for (QComboBox* combo : window->findChildren<QComboBox*>())
+    if (shown(combo))
+      for (int i = 0; i < combo->count(); ++i) add(combo, combo->itemText(i));
+  for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+    if (!shown(view) || !view->model()) continue;
+    const QAbstractItemModel& model = *view->model();
+    for (int r = 0; r < std::min(model.rowCount(), 200); ++r)
+      for (int c = 0; c < model.columnCount(); ++c) add(view, model.data(model.index(r, c)).toString());
+  }
+  return texts;
+}
+
+// A text read with the wrong code page or squeezed into one: UTF-8 bytes shown as
+// Windows-1252 letters ("Ã§", "â€“", "æ—¥"), the replacement character, or markup.
+inline bool LooksGarbled(const QString& text) {
+  // What Windows-1252 makes of the bytes 0x80 .. 0xBF that follow a UTF-8 lead byte.
+  const QString following = QString::fromUtf8(
+      "\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u017d\u2018\u2019\u201c"
+      "\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178");
+  auto continuation = [&](QChar c) { return (c.unicode() >= 0xa0 && c.unicode() <= 0xbf) || following.contains(c); };
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    // Lead bytes of two-, three- and four-byte letters, as Windows-1252 shows them.
+    if (c >= 0xc2 && c <= 0xf4 && continuation(text[i + 1])) return true;
+  }
+  return text.contains(QChar(0xfffd)) || text.contains(QLatin1String("<html"), Qt::CaseInsensitive) ||
+         text.contains(QLatin1String("<body"), Qt::CaseInsensitive);
 }
 
 inline std::string Describe(const QWidget* window) {

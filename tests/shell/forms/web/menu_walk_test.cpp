@@ -242,6 +242,51 @@ TEST_F(MenuWalkTest, HelpMenuOpensTheShippedPagesAndTheAboutBox) {
   Settings().showTips = true;
 }
 
+// On a desktop with no program for pages, addresses or mail, every Help item that hands
+// something to the desktop says once, in a user's words, what is missing.
+TEST_F(MenuWalkTest, EveryHelpItemSaysOnceWhatIsMissingOnADesktopWithoutHandlers) {
+  test::TWholeProgram program;
+  Settings().level = 3;
+  Settings().helpMode = 3;
+  SetAccessMode(amFull);
+  desktop.code = kShellNoAssociation;
+  desktop.hasHandler = false;
+  const TMenuTable& table = MainMenuTable();
+  int asked = 0;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    const TMenuItem& item = table[i];
+    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || table[MenuPath(table, i).front()].command != TMenuCommand::MenuHelp)
+      continue;
+    // The items that open windows of the program's own.
+    if (item.command == TMenuCommand::About || item.command == TMenuCommand::MailQuestionnaire ||
+        item.command == TMenuCommand::QuestionOfTheDay)
+      continue;
+    SCOPED_TRACE(item.name);
+    for (int menu : MenuPath(table, i)) program.main.Commands().Open(table[menu].command);
+    program.main.RefreshMenus();
+    boxes.shown.clear();
+    boxes.inputs.assign(1, "spaced repetition");
+    const std::size_t requests = desktop.addresses.size() + desktop.documents.size() + desktop.programs.size();
+    program.main.ActionOf(item.command)->trigger();
+    QApplication::processEvents();
+    if (desktop.addresses.size() + desktop.documents.size() + desktop.programs.size() == requests) continue;
+    ++asked;
+    std::vector<std::string> said;
+    for (const test::TShownBox& box : boxes.shown)
+      if (box.kind != "InputQuery") said.push_back(box.text);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    const std::string& text = said.front();
+    EXPECT_EQ(boxes.shown.back().kind, "MsgDialogError");
+    EXPECT_TRUE(text.rfind("No program on this computer is set up to open this:", 0) == 0 ||
+                text.rfind("No mail program is set up on this computer", 0) == 0)
+        << text;
+    for (const char* jargon : {"association", "xdg-", "Shell Execute"})
+      EXPECT_EQ(text.find(jargon), std::string::npos) << text;
+  }
+  // The local pages, the addresses, the web searches and the bug report.
+  EXPECT_GE(asked, 15);
+}
+
 TEST_F(MenuWalkTest, TranslatedInterfaceRelabelsMenusAndButtonsAndADamagedFileFallsBack) {
   std::filesystem::create_directories(ProgramFolder() + "/translat");
   {

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -34,12 +36,16 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/forms/registry_form.h"
 #include "shell/forms/browser_windows.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/main_menu.h"
 #include "statistics/forms/stats_form.h"
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
+#include "support/forms/window_labels.h"
 
 namespace qv {
 namespace {
@@ -164,6 +170,105 @@ TEST_F(TextBeyondAsciiTest, TitlesThePlayerAndSearchesKeepWhatTheUserTyped) {
         << shown.toStdString();
     dialog->close();
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A collection named in three scripts whose members are named in Polish, one of them an
+// HTML document: the registry windows (texts, pictures, binary files), Search and
+// replace and File > Properties show every name as typed, never as bytes of another code
+// page, and the HTML member as its text.
+TEST_F(TextBeyondAsciiTest, RegistryWindowsAndPropertiesShowNamesBeyondAsciiAsTyped) {
+  test::TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  const std::string name = "Fran\u00e7ais \u2013 le\u00e7ons \u65e5\u672c";
+  const std::string sound = "d\u017awi\u0119k WAV";
+  const std::string who = "Kto to jest? (zdj\u0119cie)";
+  std::string path = home.File(name + "/" + name + ".Kno");
+  {
+    TDatabase made;
+    made.SetSilentCreate(true);
+    std::filesystem::create_directories(home.File(name));
+    made.OpenCollection(path, false);
+    ASSERT_TRUE(made.CollectionOpen());
+    made.CloseCollection();
+  }
+  ASSERT_TRUE(program.main.Shell().SwitchCollection(path, false));
+  TDatabase& db = program.main.Shell().Database();
+  TRegistry& texts = *db.GetRegistry(rkText);
+  for (const std::string& text : {sound, who, std::string("<html><head></head><body>\u0141\u00f3d\u017a <b>miasto</b></body></html>")})
+    ASSERT_GT(texts.AddText(Utf8ToWide(text)), 0);
+  {
+    TQuietRegistries quiet;
+    const std::string picture = home.File(who + ".png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+    ASSERT_GT(ImportRegistryFile(db, *db.GetRegistry(rkImage), picture, who, false, true, 0), 0) << boxes.LastText();
+    const std::string binary = home.File(sound + ".bin");
+    std::ofstream(binary, std::ios::binary) << std::string("\x01\x02\x03 binary", 10);
+    ASSERT_GT(ImportRegistryFile(db, *db.GetRegistry(rkBinary), binary, sound, false, true, 0), 0) << boxes.LastText();
+  }
+
+  auto check = [&](QWidget* window, const std::string& expected) {
+    ASSERT_NE(window, nullptr);
+    SCOPED_TRACE(test::Describe(window));
+    bool found = expected.empty();
+    for (const auto& [control, text] : test::ShownTexts(window)) {
+      EXPECT_FALSE(test::LooksGarbled(text)) << control << ": " << text.toStdString();
+      if (text.contains(QString::fromStdString(expected))) found = true;
+    }
+    EXPECT_TRUE(found) << expected << " is not shown";
+  };
+  struct {
+    TMenuCommand command;
+    TRegistryKind kind;
+    std::string shown;  // a name the window shows
+  } const windows[] = {
+      {TMenuCommand::RegTexts, rkText, sound},
+      {TMenuCommand::RegImages, rkImage, who},
+      {TMenuCommand::RegBinary, rkBinary, sound},
+      {TMenuCommand::SearchAndReplace, rkText, who},
+  };
+  for (const auto& w : windows) {
+    program.main.Commands().Run(w.command);
+    QApplication::processEvents();
+    TRegistryForm* window = RegistryWindow(w.kind);
+    ASSERT_NE(window, nullptr);
+    // Each member in turn, the HTML one among them.
+    for (int row = 0; row < window->MemberList()->model()->rowCount(); ++row) {
+      window->MemberList()->setCurrentIndex(window->MemberList()->model()->index(row, 0));
+      QApplication::processEvents();
+      check(window, "");
+    }
+    check(window, w.shown);
+    if (QWidget* replace = window->findChild<QWidget*>("ReplaceDialog1"); replace && replace->isVisible())
+      check(replace, "");
+    window->close();
+    QApplication::processEvents();
+  }
+  // The HTML member's text, not its code.
+  TRegistryForm* list = OpenRegistryWindow(rkText);
+  ASSERT_NE(list, nullptr);
+  bool city = false;
+  for (const auto& shown : test::ShownTexts(list)) city = city || shown.text.contains(QString::fromUtf8("\u0141\u00f3d\u017a miasto"));
+  EXPECT_TRUE(city);
+  list->close();
+
+  // File > Properties: the collection's name and folder as typed, the texts' encoding as
+  // it is.
+  boxes.answers.assign(1, idNo);
+  program.main.Commands().Run(TMenuCommand::Properties);
+  ASSERT_FALSE(boxes.shown.empty());
+  const QString properties = MessageText(boxes.shown.back().text);
+  EXPECT_TRUE(properties.contains(QString::fromStdString("Collection name: " + name))) << properties.toStdString();
+  EXPECT_FALSE(test::LooksGarbled(properties)) << properties.toStdString();
+  EXPECT_FALSE(properties.contains("Windows-1252")) << properties.toStdString();
 }
 
 }  // namespace
