@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -426,6 +427,8 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   UpdateCaption();
   RefreshBrowser(2);
   FitColumns();
+  // A filled browser shows its first columns: the selection mark and the row number.
+  table_->horizontalScrollBar()->setValue(0);
 }
 
 void TBrowser::FitColumns() {
@@ -464,8 +467,12 @@ void TBrowser::SetCurrentRow(int row) {
   int column = table_->currentIndex().isValid() ? table_->currentIndex().column() : model_->ColumnOf("Title");
   if (column < 0) column = 0;
   const QModelIndex index = model_->index(row - 1, column);
+  // The row comes into sight; the columns stay where the user has them (the title column
+  // would otherwise pull the view off the first columns).
+  const int left = table_->horizontalScrollBar()->value();
   table_->setCurrentIndex(index);
   table_->scrollTo(index);
+  table_->horizontalScrollBar()->setValue(left);
 }
 
 void TBrowser::RefreshBrowser(int mode) {

@@ -127,6 +127,15 @@ void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   }
 }
 
+void PlaceOverWindow(QWidget* form, const QWidget* reference) {
+  if (!form || !reference || !reference->isVisible()) return;
+  const QRect frame = reference->frameGeometry();
+  const QRect inner = reference->geometry();
+  const int below = inner.top() + std::min(inner.height() / 4, 120);
+  form->move(frame.left() + 40, below);
+  form->resize(std::min(form->width(), std::max(400, inner.width() - 40)), form->height());
+}
+
 void SetWindowZOrder(QWidget* form, QWidget* follow) {
   if (!form || !follow || form == follow) return;
   if (!form->isWindow() && form->parentWidget() == follow->parentWidget()) form->stackUnder(follow);

@@ -36,6 +36,12 @@ void KeepOnScreen(QWidget* form);
 // Moves the window so that its bottom and right edges meet those of the reference.
 void AlignFormBottomRight(QWidget* form, const QWidget* reference);
 
+// A window opened over another one's contents: below its menu and bars (a quarter of its
+// height, at most 120 pixels down), 40 pixels in from its left edge, no wider than the
+// reference less those 40 pixels (at least 400); never at the screen's corner over the
+// other windows. Nothing when the reference does not show.
+void PlaceOverWindow(QWidget* form, const QWidget* reference);
+
 // Special places in the window order.
 enum class TWindowOrder { TopMost, NotTopMost };
 // Puts the window right behind `follow` in the window order. Qt orders sibling widgets

@@ -620,14 +620,16 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   setObjectName("PlanParamDlg");
   setWindowTitle("Activity Options");
   auto* layout = new QVBoxLayout(this);
-  list_ = new QTableWidget(7, 2, this);
+  // The first column labels the rows: their numbers, or the days when the choice goes by
+  // the day.
+  list_ = new QTableWidget(7, 3, this);
   list_->setObjectName("StringGrid1");
-  list_->setHorizontalHeaderLabels({"Activity", "Len"});
-  QStringList labels;
-  for (int i = 1; i <= 7; ++i) labels << QString::number(i);
-  list_->setVerticalHeaderLabels(labels);
-  list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  connect(list_, &QTableWidget::cellChanged, this, [this](int, int) { modified_ = true; });
+  list_->setHorizontalHeaderLabels({"No", "Activity", "Len"});
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  connect(list_, &QTableWidget::cellChanged, this, [this](int, int column) {
+    if (column > 0) modified_ = true;
+  });
   layout->addWidget(list_);
   auto* panel = new QHBoxLayout;
   auto* lengthLabel = new QLabel("&Length (min)", this);
@@ -645,7 +647,9 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   auto* groupLayout = new QVBoxLayout(group);
   auto* random = new QRadioButton("&Random", group);
   byDay_ = new QRadioButton("By &day", group);
+  byDay_->setObjectName("ByDay");
   random->setChecked(true);
+  connect(byDay_, &QRadioButton::toggled, this, [this] { FillRowLabels(); });
   groupLayout->addWidget(random);
   groupLayout->addWidget(byDay_);
   panel->addWidget(lengthLabel);
@@ -681,9 +685,14 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   const TActivityOptions options = LoadOptions(text, maxLength, FromQString(lengthEdit_->text()));
   byDay_->setChecked(options.byDay);
   for (int i = 0; i < 7; ++i) {
-    list_->setItem(i, 0, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].activity)));
-    list_->setItem(i, 1, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].length)));
+    list_->setItem(i, 1, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].activity)));
+    list_->setItem(i, 2, new QTableWidgetItem(ToQString(options.rows[static_cast<std::size_t>(i)].length)));
   }
+  FillRowLabels();
+  // The seven alternatives in sight at once.
+  list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() +
+                          7 * list_->verticalHeader()->defaultSectionSize() + 2 * list_->frameWidth());
+  list_->setCurrentCell(0, 1);
   modified_ = false;
   resize(460, 340);
 }
@@ -692,11 +701,24 @@ TActivityOptions TPlanParamDlg::ReadList() const {
   TActivityOptions options;
   options.byDay = byDay_->isChecked();
   for (int i = 0; i < 7; ++i) {
-    const QTableWidgetItem* a = list_->item(i, 0);
-    const QTableWidgetItem* l = list_->item(i, 1);
+    const QTableWidgetItem* a = list_->item(i, 1);
+    const QTableWidgetItem* l = list_->item(i, 2);
     options.rows.push_back({a ? FromQString(a->text()) : std::string(), l ? FromQString(l->text()) : std::string()});
   }
   return options;
+}
+
+void TPlanParamDlg::FillRowLabels() {
+  const bool byDay = byDay_->isChecked();
+  list_->horizontalHeaderItem(0)->setText(byDay ? "Day" : "No");
+  for (int i = 0; i < 7; ++i) {
+    // Monday first.
+    const QString label = byDay ? QString::fromLatin1(kShortDayNames[(i + 1) % 7].data(), 3) : QString::number(i + 1);
+    auto* item = new QTableWidgetItem(label);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    list_->setItem(i, 0, item);
+  }
+  list_->resizeColumnToContents(0);
 }
 
 void TPlanParamDlg::OkClick() {

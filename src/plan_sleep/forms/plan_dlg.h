@@ -111,6 +111,8 @@ class TPlanParamDlg final : public QDialog {
 
  private:
   TActivityOptions ReadList() const;
+  // The row labels: the numbers 1 to 7 under "No", or the days under "Day".
+  void FillRowLabels();
   TPlanDlg& plan_;
   int maxLength_;
   std::string text_;

@@ -281,16 +281,10 @@ TBrowser* CurrentBrowser() { return State().browser.data(); }
 
 namespace {
 
-// A new browser opens over the element window's contents, below its menu and bars, a
-// little in from its left edge, never at the screen's corner over the menus.
+// A new browser opens over the element window's contents, never at the screen's corner
+// over the menus.
 void PlaceNewBrowser(TBrowser* browser) {
-  QWidget* element = State().main ? State().main->ElementWindowWidget() : nullptr;
-  if (!element || !element->isVisible()) return;
-  const QRect frame = element->frameGeometry();
-  const QRect inner = element->geometry();
-  const int below = inner.top() + std::min(inner.height() / 4, 120);
-  browser->move(frame.left() + 40, below);
-  browser->resize(std::min(browser->width(), std::max(400, inner.width() - 40)), browser->height());
+  PlaceOverWindow(browser, State().main ? State().main->ElementWindowWidget() : nullptr);
 }
 
 }  // namespace

@@ -837,7 +837,10 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     s.showAncestors = [ancestors](std::int32_t n) {
       if (TAncestors::FollowFlag()) ancestors->ShowAncestors(n, false);
     };
-    s.openAncestors = [ancestors](std::int32_t n) {
+    // Opened the first time, it comes over the element window as a browser does.
+    s.openAncestors = [ancestors, m, placed = std::make_shared<bool>(false)](std::int32_t n) {
+      if (!*placed && !ancestors->isVisible()) PlaceOverWindow(ancestors, m->ElementWindowWidget());
+      *placed = true;
       ancestors->showNormal();
       ancestors->raise();
       ancestors->activateWindow();

@@ -3,6 +3,7 @@
 // switch, aligning windows and menu items.
 #include "foundation/forms/window_placement_qt.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -169,6 +170,19 @@ TEST_F(WindowPlacementQtTest, AlignAndMenuItems) {
   EXPECT_EQ(form.frameGeometry().bottom(), reference.frameGeometry().bottom());
   AlignFormBottomRight(&form, nullptr);
   EXPECT_EQ(boxes.LastText().rfind("Error centering form", 0), 0u);
+
+  // Over the reference's contents, below its bars and in from its left edge; a hidden
+  // reference places nothing.
+  reference.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+  form.setGeometry(0, 0, 900, 80);
+  PlaceOverWindow(&form, &reference);
+  EXPECT_EQ(form.pos(), QPoint(reference.frameGeometry().left() + 40, reference.geometry().top() + 75));
+  EXPECT_EQ(form.width(), 400);
+  reference.hide();
+  form.move(7, 9);
+  PlaceOverWindow(&form, &reference);
+  EXPECT_EQ(form.pos(), QPoint(7, 9));
 
   QAction item("Item");
   ShowMenuItem(&item, false);

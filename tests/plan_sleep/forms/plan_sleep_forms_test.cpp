@@ -6,6 +6,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -122,6 +123,35 @@ TEST_F(PlanSleepFormsTest, InsertOnTheFirstRowKeepsTheDaysStart) {
   window->Plan().SetModified(false);
   window->close();
   QApplication::processEvents();
+}
+
+// The activity options list heads its label column "No" with the numbers 1 to 7, or "Day"
+// with the days of the week when the choice goes by the day; the alternatives typed are
+// what OK writes into the activity.
+TEST_F(PlanSleepFormsTest, TheActivityOptionsLabelTheirRowsByNumberOrByDay) {
+  TPlanDlg plan(nullptr);
+  TPlanParamDlg dialog(plan, 60, "Mail");
+  dialog.show();
+  auto* list = dialog.findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(list, nullptr);
+  const auto labels = [&] {
+    std::vector<std::string> texts{FromQString(list->horizontalHeaderItem(0)->text())};
+    for (int r = 0; r < list->rowCount(); ++r) texts.push_back(FromQString(list->item(r, 0)->text()));
+    return texts;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"No", "1", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(FromQString(list->horizontalHeaderItem(1)->text()), "Activity");
+  EXPECT_EQ(FromQString(list->horizontalHeaderItem(2)->text()), "Len");
+  dialog.findChild<QRadioButton*>("ByDay")->click();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Day", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}));
+  EXPECT_FALSE(list->item(0, 0)->flags() & Qt::ItemIsEditable);
+  // Every label whole and every row in sight.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (int r = 0; r < list->rowCount(); ++r) {
+    const QRect cell = list->visualItemRect(list->item(r, 0));
+    EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(list->item(r, 0)->text())) << r;
+    EXPECT_LE(cell.bottom(), list->viewport()->height()) << r;
+  }
 }
 
 TEST_F(PlanSleepFormsTest, ThePlanBoxOpensAPlanByItsFirstLettersAndPutsBackTheLastOnTab) {

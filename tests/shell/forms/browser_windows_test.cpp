@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -186,6 +187,28 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   for (QAction* action : CurrentBrowser()->findChildren<QAction*>())
     if (action->text() == "Repetitions &graph") action->trigger();
   EXPECT_EQ(processed, 3);
+}
+
+// A browser narrower than its columns opens at its first columns (the selection mark and
+// the row number in sight), whichever row it starts on; each header is shown whole.
+TEST_F(BrowserWindowsTest, ABrowserOpensAtItsFirstColumnsWithEveryHeaderWhole) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  browser->resize(420, 300);
+  form.ActionNamed("MIBrowseItems")->trigger();
+  browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QApplication::processEvents();
+  QTableView* table = browser->Table();
+  ASSERT_GT(table->horizontalScrollBar()->maximum(), 0) << "the columns fit: nothing to scroll";
+  EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+  const QHeaderView* header = table->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c) {
+    if (table->isColumnHidden(c)) continue;
+    const QString text = browser->Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+  }
 }
 
 TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
