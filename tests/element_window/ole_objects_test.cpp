@@ -47,12 +47,12 @@ class OleObjects : public ElementWindowTest {
     return n;
   }
   // Imports the file into component 1 through "&Import file".
-  std::int32_t Import(const std::string& name, const std::string& bytes) {
+  std::int32_t Import(const std::string& name, const std::string& bytes, bool link = false) {
     const std::string file = home.File(name);
     WriteBytes(file, bytes);
     ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
     boxes.inputs.push_back(name);
-    return ImportFileIntoComponent(*window, 1);
+    return ImportFileIntoComponent(*window, 1, link);
   }
   TOpenedDocuments desktop;
 
@@ -125,14 +125,16 @@ TEST_F(OleObjects, ImportFileConvertsAFileOfAnotherKindToTheHtmlComponents) {
     const char* name;
     const char* bytes;
     const char16_t* shows;
-  } const cases[] = {{"note.rtf", "{\\rtf1\\ansi Paris is the \\b capital\\b0 .\\par}", u"capital"},
-                     {"note.txt", "Paris is the capital.", u"capital"}};
+    bool link;
+  } const cases[] = {{"note.rtf", "{\\rtf1\\ansi Paris is the \\b capital\\b0 .\\par}", u"capital", false},
+                     {"note.txt", "Paris is the capital.", u"capital", false},
+                     {"linked.rtf", "{\\rtf1\\ansi Rome is a \\b capital\\b0 .\\par}", u"capital", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int32_t n = ElementOf(ctHTML);
     window->GoToElement(n);
     boxes.shown.clear();
-    const std::int32_t member = Import(c.name, c.bytes);
+    const std::int32_t member = Import(c.name, c.bytes, c.link);
     ASSERT_GT(member, 0) << boxes.LastText();
     EXPECT_EQ(window->ComponentData().GetTextMember(1), member);
     window->SaveElement();
