@@ -26,6 +26,7 @@
 #include "element_window/text_commands.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
@@ -548,31 +549,66 @@ void MISaveFileClick(TElWind& w) {
 
 // ---- Fonts of components ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Something is selected in the text of component n (an RTF or HTML component).
+bool HasSelectedText(TElWind& w, int n) {
+  TComponentControl* control = w.Components().Control(n);
+  if (control == nullptr) return false;
+  if (w.ComponentData().GetComponentType(n) == ctHTML) return control->HtmlHasSelection();
+  int start = 0, length = 0;
+  control->TextSelection(start, length);
+  return length > 0;
+}
+
+}  // namespace
+
 bool CanApplyFont(TElWind& w, int n, bool needsEditing) {
   if (!ValidComponent(w, n)) return false;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t == ctText || t == ctSpell || t == ctSound) return true;
-  if (t != ctHTML) return false;
+  if (t != ctHTML && t != ctRTF) return false;
   const bool editing = w.Components().GetComponentState(n) == emEditing;
   if (needsEditing && !editing) return false;
   if (!editing) w.SetComponentState(n, emEditing);
-  if (TComponentControl* view = w.Components().Control(n); view && !view->HtmlHasSelection())
-    view->HtmlCommand(THtmlCommand::SelectAll);
+  if (TComponentControl* control = w.Components().Control(n); control && !HasSelectedText(w, n)) {
+    if (t == ctHTML)
+      control->HtmlCommand(THtmlCommand::SelectAll);
+    else
+      control->SetTextSelection(0, static_cast<int>(control->Text().size()));
+  }
   return true;
 }
 
 TFont CommandFont(TElWind& w, int n) {
   TFont font = w.Components().GetComponentFont(n);
-  if (w.ComponentData().GetComponentType(n) != ctHTML) return font;
-  TComponentControl* view = w.Components().Control(n);
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t != ctHTML && t != ctRTF) return font;
+  // Rich texts and HTML views carry their fonts in their text: the font at the selection.
+  TComponentControl* control = w.Components().Control(n);
   TFont atSelection = CollectionOptions().questionFont;
-  if (view && view->HtmlFont(atSelection)) font = atSelection;
-  return font;
+  if (control && (t == ctHTML ? control->HtmlFont(atSelection) : control->RichSelectionFont(atSelection)))
+    return atSelection;
+  return CollectionOptions().questionFont;
+}
+
+void ApplyRichTextFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
+  RunReportedStep("Error setting rich text font", [&] {
+    TComponentControl* edit = w.Components().Control(n);
+    if (edit == nullptr || w.ComponentData().GetComponentType(n) != ctRTF) return;
+    if (!HasSelectedText(w, n)) MessageBoxes().MsgDialogInformation("Warning! No text selected");
+    edit->ApplyRichFont(font, kind);
+    w.SetModified(kModifiedOwn);
+  });
 }
 
 void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
   RunReportedStep("Error applying font", [&] {
     TComponentData& data = w.ComponentData();
+    if (data.GetComponentType(n) == ctRTF) {
+      ApplyRichTextFont(w, n, font, kind);
+      return;
+    }
     if (data.GetComponentType(n) == ctHTML) {
       // The view formats its selection; the text is saved with the element.
       if (TComponentControl* view = w.Components().Control(n)) view->SetHtmlFont(font, kind);
@@ -603,7 +639,7 @@ void LinkFontClick(TElWind& w) {
   auto& request = TextCommandWindows().requestMember;
   if (!request || n == 0 || AccessMode() != amFull) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
-  if (t != ctText && t != ctSpell && t != ctSound && t != ctHTML) return;
+  if (t != ctText && t != ctSpell && t != ctSound && t != ctHTML && t != ctRTF) return;
   TElWind* window = &w;
   const std::int32_t element = w.DisplayedElement();
   request(rkFont, [window, n, element](std::int32_t member) {
@@ -650,25 +686,101 @@ void SetFontSize(TElWind& w, int steps) {
   });
 }
 
-void EditFontClick(TElWind& w) {
-  const int n = Current(w);
+bool ChooseFont(TElWind& w, int n, TFont& font) {
   auto& choose = ComponentCommandWindows().chooseFont;
-  if (!CanApplyFont(w, n) || !choose) return;
+  if (!choose) return false;
+  bool chosen = false;
   bool changed = false;
   w.LockDeactivation(true, changed);
-  TFont font = CommandFont(w, n);
-  const bool ok = choose(font);
+  RunReportedStep("Error setting current font", [&] {
+    if (!CanApplyFont(w, n)) return;
+    {
+      TStoreOperation operation;
+      w.SaveEditors();
+    }
+    TFont working = CommandFont(w, n);
+    if (!choose(working)) return;
+    font = working;
+    chosen = true;
+  });
   w.UnlockDeactivation(changed);
-  if (ok) ApplyFont(w, n, font, ffWhole);
+  return chosen;
+}
+
+void SetComponentFont(TElWind& w, int n, std::int32_t member) {
+  RunReportedStep("Error setting up font #" + std::to_string(member) + " at " + w.Components().DescribeComponent(n),
+                  [&] {
+                    TStoreOperation operation;
+                    w.SaveEditors();
+                    if (!w.ComponentData().SetFontMember(n, member)) return;
+                    const std::uint8_t t = w.ComponentData().GetComponentType(n);
+                    if (t == ctText || t == ctSpell || t == ctSound) w.Components().ReloadComponent(n);
+                    w.SetModified(6);
+                  });
+}
+
+void EditFontClick(TElWind& w) {
+  const int n = Current(w);
+  TFont font;
+  if (ChooseFont(w, n, font)) ApplyFont(w, n, font, ffWhole);
+}
+
+void NewFontClick(TElWind& w) {
+  const int n = Current(w);
+  TFont font;
+  if (!FullAccess() || !ChooseFont(w, n, font)) return;
+  TFontRegistry* fonts = CollectionFontRegistry();
+  if (fonts == nullptr) return;
+  const std::int32_t member = fonts->AddFontFrom(font);
+  if (member == 0) return;
+  SetComponentFont(w, n, member);
+  ApplyFont(w, n, font, ffWhole);
+}
+
+bool CanLinkFonts(TElWind& w) {
+  TComponentData& data = w.ComponentData();
+  bool any = false;
+  for (int n = 1; n <= data.ComponentCount(); ++n) {
+    const std::uint8_t state = w.Components().GetComponentState(n);
+    if (state != emEditing && state != emDragging) continue;
+    const std::uint8_t t = data.GetComponentType(n);
+    if (t != ctText && t != ctSpell && t != ctSound) return false;
+    any = true;
+  }
+  return any;
+}
+
+void LinkRegistryFontClick(TElWind& w) {
+  auto& link = ComponentCommandWindows().linkSelection;
+  if (!link || w.DisplayedElement() == 0) return;
+  if (!CanLinkFonts(w)) {
+    MessageBoxes().MsgDialogInformation("All components must use fonts and be in edit mode");
+    return;
+  }
+  link(rkFont);
+}
+
+void LinkRegistryMemberClick(TElWind& w) {
+  auto& link = ComponentCommandWindows().linkSelection;
+  if (!link || w.DisplayedElement() == 0) return;
+  std::uint8_t kind = rkNone;
+  if (!w.Components().GetSelectionRegistryKind(kind)) {
+    MessageBoxes().MsgDialogInformation("All components must be of same type and in edit mode");
+    return;
+  }
+  link(kind);
 }
 
 namespace {
 
+// Every component shown in the element's mode in turn: made current, its whole text
+// selected, the step run, and back in presentation.
 void ForEachVisible(TElWind& w, const std::function<void()>& step) {
   TComponentData& data = w.ComponentData();
   for (int n = 1; n <= data.ComponentCount(); ++n) {
     if (!data.IsComponentVisible(n) || !CanApplyFont(w, n)) continue;
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    SelectAllComponentText(w);
     step();
     w.SetComponentState(n, emPresentation);
   }

@@ -72,6 +72,9 @@ struct TComponentCommandWindows {
   std::function<std::string(const std::string& proposed)> chooseSaveFile;
   // The main window's ClipBox button shows what the ClipBox holds.
   std::function<void()> clipBoxChanged;
+  // The registry window of the kind in its link mode for the element window: the member
+  // accepted there goes to every component being edited or dragged that can take it.
+  std::function<void(std::uint8_t kind)> linkSelection;
 };
 
 TComponentCommandWindows& ComponentCommandWindows();
@@ -141,17 +144,27 @@ std::string LinkedComponentFile(TElWind& w, int n);
 
 // ---- Fonts of components -----------------------------------------------------------------------------
 
-// Text, Spell and Sound components, and HTML components (RTF components format their own
-// text). An HTML component must already be edited with `needsEditing`; otherwise it is put
-// into editing and, with nothing selected, its whole text is selected.
+// Text, Spell and Sound components, and RTF and HTML components (which format their own
+// text). An RTF or HTML component must already be edited with `needsEditing`; otherwise
+// it is put into editing and, with nothing selected, its whole text is selected.
 bool CanApplyFont(TElWind& w, int n, bool needsEditing = false);
-// The font a command starts from: an HTML view's font at its selection, else the
-// component's font (its font member, or the question or answer font).
+// The font a command starts from: a rich text's or an HTML view's font at its selection
+// (the question font before its text is loaded), else the component's font (its font
+// member, or the question or answer font).
 TFont CommandFont(TElWind& w, int n);
 // The font goes to the component's font member (the part the kind names: 0 whole, 1
 // size, 2 style, 3 colour), or to the collection's question or answer font when it has
-// none; the component is reloaded. An HTML view applies the part to its selection.
+// none; the component is reloaded. An RTF or HTML component applies the part to its
+// selection.
 void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind);
+// An RTF component's selection takes the part of the font ("Warning! No text selected"
+// when there is none: the part goes to what is typed next).
+void ApplyRichTextFont(TElWind& w, int n, const TFont& font, std::uint8_t kind);
+// The font dialog on component n's font (when a font applies to it), the editors saved
+// first; true with the chosen font in `font` when it was confirmed.
+bool ChooseFont(TElWind& w, int n, TFont& font);
+// Links component n to the font member (stored, the element modified).
+void SetComponentFont(TElWind& w, int n, std::int32_t member);
 // "&Link font" (Ctrl+Shift+F): the font registry window asks for a member, which the
 // current component is linked to.
 void LinkFontClick(TElWind& w);
@@ -159,6 +172,17 @@ void ChangeFontStyle(TElWind& w, int style);
 void ChangeFontColor(TElWind& w);
 void SetFontSize(TElWind& w, int steps);
 void EditFontClick(TElWind& w);
+// "New font": the font chosen becomes a new member of the font registry (its name asked),
+// which the current component is linked to and takes.
+void NewFontClick(TElWind& w);
+// Some component is being edited or dragged, and every such one is a Text, Spell or
+// Sound component.
+bool CanLinkFonts(TElWind& w);
+// The element menu's Selection > "Link registry font" and "Link registry member": the
+// registry window of the fonts, or of the kind all the edited components share, links
+// the member chosen there to them; otherwise an information says what is missing.
+void LinkRegistryFontClick(TElWind& w);
+void LinkRegistryMemberClick(TElWind& w);
 // Every visible component in turn: its font one step larger or smaller / bold switched.
 void StepAllFontSizes(TElWind& w, int steps);
 void ToggleAllBold(TElWind& w);

@@ -104,6 +104,14 @@ class TComponentControl {
   // The attributes of what is typed next in a rich edit (its selection), with the
   // selection made empty.
   virtual void SetSelectionFont(const TFont& font) = 0;
+  // Rich edits: the font of the selection (of its first character; what is typed next
+  // when nothing is selected), with the control's font where the text sets nothing; false
+  // for other controls.
+  virtual bool RichSelectionFont(TFont& font) const { return false; }
+  // Rich edits: the part of the font that the kind names (0 the whole font, 1 the size, 2
+  // the style, 3 the colour) given to the selection, or to what is typed next when nothing
+  // is selected; the text counts as changed.
+  virtual void ApplyRichFont(const TFont& font, std::uint8_t kind) {}
   virtual void SetReadOnly(bool on) = 0;
 
   virtual TFont Font() const = 0;

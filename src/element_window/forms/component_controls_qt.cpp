@@ -501,6 +501,46 @@ void TQtRichControl::SetSelectionFont(const TFont& font) {
   Edit()->setCurrentCharFormat(format);
 }
 
+bool TQtRichControl::RichSelectionFont(TFont& font) const {
+  if (!widget_) return false;
+  QTextEdit* edit = Edit();
+  const QTextCursor selection = edit->textCursor();
+  QTextCharFormat format = edit->currentCharFormat();
+  if (selection.hasSelection()) {
+    // The format a cursor reports is that of the character before it.
+    QTextCursor first(edit->document());
+    first.setPosition(selection.selectionStart() + 1);
+    format = first.charFormat();
+  }
+  QFontToFont(format.font().resolve(edit->font()), font);
+  const QColor color = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                                         : edit->palette().color(QPalette::Text);
+  font.SetColor(FromQColor(color));
+  return true;
+}
+
+void TQtRichControl::ApplyRichFont(const TFont& font, std::uint8_t kind) {
+  if (!widget_) return;
+  if (kind > 3) return;
+  QTextCharFormat format;
+  // Sizes in points, as a rich text keeps them.
+  if (kind == 0) format.setFontFamilies({ToQString(font.name)});
+  if (kind == 0 || kind == 1) format.setFontPointSize(font.Size());
+  if (kind == 0 || kind == 2) {
+    format.setFontWeight((font.style & fsBold) ? QFont::Bold : QFont::Normal);
+    format.setFontItalic((font.style & fsItalic) != 0);
+    format.setFontUnderline((font.style & fsUnderline) != 0);
+    format.setFontStrikeOut((font.style & fsStrikeOut) != 0);
+  }
+  if (kind == 0 || kind == 3) {
+    const QColor color = ToQColor(font.Color(), Edit()->palette());
+    if (color.isValid()) format.setForeground(color);
+  }
+  // On a selection the formatting goes to its characters; without one to the insertion point.
+  Edit()->mergeCurrentCharFormat(format);
+  Edit()->document()->setModified(true);
+}
+
 // The paragraph commands of the text commands: the alignment of the selected paragraphs,
 // and bullets switched on or off for them (numbering too gives bullets).
 void TQtRichControl::HtmlCommand(THtmlCommand command, const std::u16string&) {

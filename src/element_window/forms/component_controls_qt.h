@@ -233,6 +233,8 @@ class TQtRichControl final : public TQtComponentControl {
   std::string RichText() const override;
   void SetRichText(const std::string& rtf) override;
   void SetSelectionFont(const TFont& font) override;
+  bool RichSelectionFont(TFont& font) const override;
+  void ApplyRichFont(const TFont& font, std::uint8_t kind) override;
   void SetReadOnly(bool on) override;
   void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
   QTextEdit* Edit() const;

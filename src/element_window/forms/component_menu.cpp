@@ -50,8 +50,6 @@ bool IsLine(std::uint8_t t) { return t == ctDownLine || t == ctUpLine; }
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
-std::int32_t FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
 }  // namespace
 
 QAction* AddItem(QMenu* into, const char* name, const QString& caption, const char* key,
@@ -150,10 +148,12 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
                               t == ctRTF || t == ctHTML);
   readOnly->setCheckable(true);
   readOnly->setChecked(data.GetReadOnly(n));
-  const bool fonts = t == ctText || t == ctSpell || t == ctSound || t == ctHTML;
+  const bool fonts = t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML;
   QMenu* font = AddSubmenu(texts, "MIFont", QStringLiteral("&Font"));
   font->setEnabled(fonts);
   AddItem(font, "MIEditFont", QStringLiteral("Edit font"), "", [core] { EditFontClick(*core); });
+  AddItem(font, "MINewFont", QStringLiteral("&New font"), "", [core] { NewFontClick(*core); },
+          AccessMode() == amFull);
   if (TextCommandWindows().requestMember)
     AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); });
   AddItem(font, "MIDefaultFont", QStringLiteral("&Default font"), "", [core, n] {
@@ -209,6 +209,13 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
           [core] { core->Components().MITileComponentsClick(); });
   AddItem(selection, "Tab1", QStringLiteral("&Next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(selection, "ShiftTab1", QStringLiteral("&Previous component"), "", [core] { core->ShiftTab1Click(); });
+  if (ComponentCommandWindows().linkSelection) {
+    selection->addSeparator();
+    AddItem(selection, "MILinkRegistryFont", QStringLiteral("Link registry &font"), "",
+            [core] { LinkRegistryFontClick(*core); }, full);
+    AddItem(selection, "MILinkRegistryMember", QStringLiteral("Link registry &member"), "",
+            [core] { LinkRegistryMemberClick(*core); }, full);
+  }
 
   QMenu* components = AddSubmenu(menu, "MIComponents", QStringLiteral("Components"));
   components->setEnabled(displayed);

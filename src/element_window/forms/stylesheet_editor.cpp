@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "foundation/file_ops.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 
 namespace qv {
@@ -16,7 +17,6 @@ namespace qv {
 namespace {
 
 QColor ToColor(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-std::int32_t FromColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 }  // namespace
 
@@ -69,11 +69,11 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
   });
   connect(background, &QPushButton::clicked, this, [this] {
     const QColor picked = QColorDialog::getColor(ToColor(sample_.background), this);
-    if (picked.isValid()) SetSampleBackground(FromColor(picked));
+    if (picked.isValid()) SetSampleBackground(FromQColor(picked));
   });
   connect(color, &QPushButton::clicked, this, [this] {
     const QColor picked = QColorDialog::getColor(ToColor(sample_.color), this);
-    if (picked.isValid()) SetSampleColor(FromColor(picked));
+    if (picked.isValid()) SetSampleColor(FromQColor(picked));
   });
   connect(ok, &QPushButton::clicked, this, [this] { SaveRule(); });
   connect(remove, &QPushButton::clicked, this, [this] { DeleteRule(); });

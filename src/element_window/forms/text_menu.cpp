@@ -436,6 +436,17 @@ void InstallTextCommands(TElWindForm& form) {
     if (HasPhoneticWords(*core)) CopyTranscription(*core);
   });
   key("Ctrl+K", [core] { HyperlinkKeyClick(*core); });
+  // The fonts of the whole element: every visible component one step larger or smaller,
+  // or its bold switched.
+  const auto wholeElement = [core](std::function<void(TElWind&)> step) {
+    return [core, step = std::move(step)] {
+      if (AccessMode() == amFull && core->ShowsComponents()) step(*core);
+    };
+  };
+  key("Ctrl+]", wholeElement([](TElWind& w) { StepAllFontSizes(w, 1); }));
+  key("Ctrl+[", wholeElement([](TElWind& w) { StepAllFontSizes(w, -1); }));
+  // In the template registry window Ctrl+B is the registry's Browse current.
+  if (!form.IsTemplateWindow()) key("Ctrl+B", wholeElement([](TElWind& w) { ToggleAllBold(w); }));
   core->Services().viewSource = [core] { ViewSource(*core); };
   InstallTranslationWindows(form);
   core->Services().copyComponent = [core] { CopyComponentText(*core); };

@@ -93,6 +93,8 @@ QColor ToQColor(std::int32_t color, const QPalette& palette) {
   return palette.color(role.group, static_cast<QPalette::ColorRole>(role.role));
 }
 
+std::int32_t FromQColor(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
+
 QFont MainWindowQFont() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (qobject_cast<QMainWindow*>(widget)) return widget->font();

@@ -19,6 +19,8 @@ void QFontToFont(const QFont& qfont, TFont& font);
 // A red-green-blue value as it is; a system colour from the palette's matching role;
 // kColorNone, kColorDefault and anything else as an invalid QColor (draw nothing special).
 QColor ToQColor(std::int32_t color, const QPalette& palette);
+// A colour as stored: red in the low byte, then green, then blue.
+std::int32_t FromQColor(const QColor& color);
 
 // The main window's font: that of the first top-level QMainWindow, else the application's.
 QFont MainWindowQFont();

@@ -728,8 +728,7 @@ void TMainFrame::InstallCommands() {
     const QColor colour = QColorDialog::getColor(back_->Colour(), QApplication::activeWindow(), "Background color");
     if (!colour.isValid()) return;
     back_->SetColour(colour);
-    CollectionOptions().backgroundColor =
-        static_cast<std::int32_t>(colour.red() | (colour.green() << 8) | (colour.blue() << 16));
+    CollectionOptions().backgroundColor = FromQColor(colour);
     back_->SetBackgroundVisible(true);
   });
   c.SetCommand(TMenuCommand::BackgroundPicture, [this] {

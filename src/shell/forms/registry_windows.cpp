@@ -470,11 +470,17 @@ void InstallRegistryWindows(TQVMain& main) {
                         State().main, word, transcription);
   });
   commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });
-  commands.SetCommand(C::LinkRegistryFont, [] { LinkSelectedComponents(rkFont); });
+  commands.SetCommand(C::LinkRegistryFont, [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) LinkRegistryFontClick(*w);
+  });
+  ComponentCommandWindows().linkSelection = [](std::uint8_t kind) {
+    LinkSelectedComponents(static_cast<TRegistryKind>(kind));
+  };
 }
 
 void RemoveRegistryWindows() {
   TextCommandWindows().requestMember = nullptr;
+  ComponentCommandWindows().linkSelection = nullptr;
   ComponentCommandWindows().requestTemplate = nullptr;
   for (auto& slot : State().forms)
     if (slot) delete slot.data();

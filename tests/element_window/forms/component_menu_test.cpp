@@ -3,9 +3,14 @@
 // menu's items, their dialogs; what reached the element's stored components is read back.
 #include <QAction>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 #include "collection/collection_options.h"
 #include "collection/titles.h"
 #include "element_window/component_commands.h"
+#include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
@@ -22,6 +28,8 @@
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
+#include "registries/font_registry.h"
+#include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "foundation/file_choosing.h"
 #include "support/scripted_chooser.h"
@@ -633,6 +641,175 @@ TEST_F(ComponentMenuTest, FontOfATextWithoutFontMemberIsTheQuestionFont) {
   };
   Component(1, "MIEditFont");
   EXPECT_EQ(CollectionOptions().questionFont.name, "Arial");
+}
+
+// A rich text formats its own text: bold needs the text being edited, the colour starts
+// the editing and takes the whole text when nothing is selected, bold and a larger size go
+// to the selection alone, and the element keeps what was formatted.
+TEST_F(ComponentMenuTest, RichTextTakesStyleColourAndSizeOnItsSelection) {
+  const std::int32_t n = AddArticle(u"some rich text here", ctRTF);
+  Core().GoToElement(n);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  ASSERT_NE(rich, nullptr);
+  QTextEdit* edit = rich->Edit();
+  // The font the character at the position is drawn in.
+  auto at = [edit](int position) {
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().font().resolve(edit->font());
+  };
+  auto colour = [edit](int position) {
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().foreground().color();
+  };
+  ChangeFontStyle(Core(), 0);
+  EXPECT_FALSE(at(0).bold()) << "bold on a rich text not being edited";
+  ComponentCommandWindows().chooseColor = [](std::int32_t& c) {
+    c = 0x0000FF;  // red, in the stored blue-green-red order
+    return true;
+  };
+  ChangeFontColor(Core());
+  EXPECT_EQ(Core().Components().GetComponentState(1), emEditing);
+  EXPECT_EQ(colour(0), QColor(Qt::red));
+  EXPECT_EQ(colour(18), QColor(Qt::red));
+  rich->SetTextSelection(5, 4);  // "rich"
+  ChangeFontStyle(Core(), 0);
+  SetFontSize(Core(), 1);
+  EXPECT_TRUE(at(5).bold());
+  EXPECT_TRUE(at(8).bold());
+  EXPECT_FALSE(at(0).bold());
+  EXPECT_FALSE(at(10).bold());
+  EXPECT_GT(QFontInfo(at(5)).pixelSize(), QFontInfo(at(0)).pixelSize());
+  Core().SaveElement();
+  TStored stored(db, n);
+  const std::string rtf = ReadMemberRTF(Texts(), stored.data.GetTextMember(1));
+  EXPECT_NE(rtf.find("\\b"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\red255\\green0\\blue0"), std::string::npos) << rtf;
+}
+
+// New font: the font chosen becomes a new member of the font registry that the component
+// is linked to; a cancelled dialog or name leaves the link as it was.
+TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  const TFont question = CollectionOptions().questionFont;
+  ComponentCommandWindows().chooseFont = [](TFont&) { return false; };
+  Component(1, "MINewFont");
+  EXPECT_EQ(Core().ComponentData().GetFontMember(1), 0);
+  ComponentCommandWindows().chooseFont = [](TFont& font) {
+    font.name = "Arial";
+    font.SetSize(20);
+    return true;
+  };
+  boxes.inputs = {"\x1b"};  // the member's name not given
+  Component(1, "MINewFont");
+  EXPECT_EQ(Core().ComponentData().GetFontMember(1), 0);
+  boxes.inputs = {"Large Arial"};
+  Component(1, "MINewFont");
+  std::int32_t member = Core().ComponentData().GetFontMember(1);
+  ASSERT_GT(member, 0);
+  TFontRegistry* fonts = CollectionFontRegistry();
+  ASSERT_NE(fonts, nullptr);
+  TRegistryFilesScope scope(fonts);
+  EXPECT_EQ(fonts->GetMemberText(member), u"Large Arial");
+  TFont stored;
+  fonts->GetFont(member, stored);
+  EXPECT_EQ(stored.name, "Arial");
+  EXPECT_EQ(stored.Size(), 20);
+  EXPECT_EQ(Core().Components().Control(1)->Font().name, "Arial");
+  EXPECT_EQ(CollectionOptions().questionFont, question) << "the default font stays";
+}
+
+// The element menu's Selection links a registry member to the components being edited,
+// once they all can take it; otherwise it says why.
+TEST_F(ComponentMenuTest, LinkRegistryFontAndMemberCheckTheEditedComponents) {
+  const std::int32_t n = AddElementOf({ctText, ctImage, ctText});
+  Core().GoToElement(n);
+  std::vector<std::uint8_t> opened;
+  ComponentCommandWindows().linkSelection = [&](std::uint8_t kind) { opened.push_back(kind); };
+  const char* const fontsMessage = "All components must use fonts and be in edit mode";
+  const char* const typeMessage = "All components must be of same type and in edit mode";
+  struct TCase {
+    std::vector<int> edited;
+    const char* item;
+    const char* message;  // nullptr: the registry window opens
+    std::uint8_t kind;
+  };
+  const TCase cases[] = {
+      {{}, "MILinkRegistryFont", fontsMessage, 0},
+      {{1, 2}, "MILinkRegistryFont", fontsMessage, 0},
+      {{1, 3}, "MILinkRegistryFont", nullptr, rkFont},
+      {{}, "MILinkRegistryMember", typeMessage, 0},
+      {{1, 2}, "MILinkRegistryMember", typeMessage, 0},
+      {{1, 3}, "MILinkRegistryMember", nullptr, rkText},
+      {{2}, "MILinkRegistryMember", nullptr, rkImage},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " with " + std::to_string(c.edited.size()) + " edited");
+    for (int k = 1; k <= 3; ++k) Core().SetComponentState(k, emPresentation);
+    for (int k : c.edited) Core().SetComponentState(k, emEditing);
+    boxes.shown.clear();
+    opened.clear();
+    Element(c.item);
+    if (c.message) {
+      EXPECT_EQ(boxes.LastText(), c.message);
+      EXPECT_TRUE(opened.empty());
+    } else {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+      EXPECT_EQ(opened, std::vector<std::uint8_t>{c.kind});
+    }
+  }
+}
+
+// The element window's keys for the whole element: Ctrl+] and Ctrl+[ step the font of
+// every visible component (a member shared by two components steps twice), Ctrl+B
+// switches bold on each of them; the components end in presentation.
+TEST_F(ComponentMenuTest, WholeElementFontKeysStepEveryVisibleComponent) {
+  TFontRegistry* fonts = CollectionFontRegistry();
+  ASSERT_NE(fonts, nullptr);
+  TFont ten = CollectionOptions().questionFont;
+  ten.SetSize(10);
+  ten.style = 0;
+  TFontRecord record;
+  FontToRecord(ten, record);
+  std::int32_t shared = fonts->AddFont(record, "ten", false);
+  ASSERT_GT(shared, 0);
+  const std::int32_t n = AddElementOf({ctText, ctText, ctText});
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.SetFontMember(1, shared);
+    data.SetFontMember(2, shared);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  CollectionOptions().questionFont.style = 0;
+  Core().GoToElement(n);
+  Settle();
+  auto sharedFont = [&] {
+    TFont font;
+    std::int32_t m = shared;
+    TRegistryFilesScope scope(fonts);
+    fonts->GetFont(m, font);
+    return font;
+  };
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(sharedFont().Size(), 14);  // 10, 12, 14
+  QTest::keyClick(form.get(), Qt::Key_BracketLeft, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(sharedFont().Size(), 10);
+  QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(sharedFont().style & fsBold, 0) << "switched twice";
+  EXPECT_NE(CollectionOptions().questionFont.style & fsBold, 0);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Core().Components().GetComponentState(k), emPresentation) << k;
 }
 
 TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
