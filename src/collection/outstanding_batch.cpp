@@ -34,6 +34,10 @@ TOutstandingBatch* TOutstandingBatch::Running(const TDatabase& db) {
 }
 
 void TOutstandingBatch::MoveToFront(std::int32_t n, bool item) {
+  if (n > 0) {
+    if (static_cast<std::size_t>(n) >= hasMove_.size()) hasMove_.resize(static_cast<std::size_t>(n) + 1);
+    hasMove_[static_cast<std::size_t>(n)] = true;
+  }
   for (const std::size_t i : {std::size_t{0}, item ? std::size_t{1} : std::size_t{2}}) {
     if (!queues_[i]) continue;
     lastMove_[i][n] = moved_[i].size();
@@ -42,9 +46,11 @@ void TOutstandingBatch::MoveToFront(std::int32_t n, bool item) {
 }
 
 void TOutstandingBatch::Remove(std::int32_t n) {
+  const bool moved = n <= 0 || (static_cast<std::size_t>(n) < hasMove_.size() && hasMove_[static_cast<std::size_t>(n)]);
+  if (n > 0 && moved) hasMove_[static_cast<std::size_t>(n)] = false;
   for (std::size_t i = 0; i < queues_.size(); ++i) {
     if (!queues_[i]) continue;
-    lastMove_[i].erase(n);
+    if (moved) lastMove_[i].erase(n);
     // Only what reached the queue some other way during the run is in it.
     if (queues_[i]->Count() > 0) queues_[i]->RemoveElement(n);
   }

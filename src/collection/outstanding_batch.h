@@ -39,6 +39,9 @@ class TOutstandingBatch {
   // last move that still holds (removed elements have none).
   std::array<std::vector<std::int32_t>, 3> moved_;
   std::array<std::unordered_map<std::int32_t, std::size_t>, 3> lastMove_;
+  // The elements that have a last move in some queue, by number: a removal of one that has
+  // none (most, in a run over millions) looks at no map.
+  std::vector<bool> hasMove_;
   TOutstandingBatch* outer_ = nullptr;
 };
 
