@@ -356,6 +356,8 @@ bool THugeArray::SaveImage(const std::string& fileName, const std::vector<std::i
 }
 
 int THugeArray::ReadFile(const std::string& fileName) {
+  // A list read inside an operation holds the writes waiting for its commit.
+  if (!StoreWritesBeforeRead(fileName)) throw LastSystemError();
   // The file is opened (or made) beneath the collection's folder: a link that leads out of
   // it is refused, never read nor made at its far end.
   const int fd = OpenCollectionFile(fileName, O_RDONLY | O_CLOEXEC);

@@ -1018,6 +1018,30 @@ TEST_F(QueueTest, InsertionsCrowdedAtOnePlacePatchTheFileInPlace) {
 // store write: the next open puts the queue's file back as it was before, byte for byte,
 // whatever the slots had laid out, spread or patched by then. An operation that ends
 // leaves the list it made.
+// A list saved inside an operation is patched at the operation's commit; another list
+// loaded from the same file before then (a second window's copy, a command's own) must
+// still find what was saved.
+TEST_F(QueueTest, AListLoadedInsideAnOperationFindsTheSavesWaitingForItsCommit) {
+  const std::string base = home.File("study");
+  std::filesystem::create_directories(base + "/info");
+  const std::string path = base + "/info/tasks.lst";
+  TList entries(5000);
+  for (int i = 0; i < 5000; ++i) entries[i] = i + 1;
+  WriteSub(path, entries);
+  ASSERT_TRUE(BindStoreJournal(base + "/info/undo.jnl", base, nullptr));
+  {
+    TStoreOperation operation;
+    TQueue saved(path, true);
+    saved.RemoveElement(2500);
+    saved.Save();
+    TQueue loaded(path, true);
+    EXPECT_EQ(loaded.Count(), 4999);
+    EXPECT_FALSE(loaded.Contains(2500));
+  }
+  UnbindStoreJournal();
+  EXPECT_EQ(WithoutZeros(ReadSub(path)).size(), 4999u);
+}
+
 TEST_F(QueueTest, CrowdedInsertionsUndoneWholeWhenTheOperationIsGivenUpOrKilled) {
   const std::string base = home.File("study");
   std::filesystem::create_directories(base + "/info");
