@@ -413,6 +413,46 @@ void TWindowLayouts::ArrangeClassicLayout() {
   PushLayoutName("Classic");
 }
 
+void TWindowLayouts::ArrangeStandardBrowserLayout() {
+  const TWindowRect s = windows_.Screen();
+  const int W = s.width;
+  const int H = s.height;
+  if (!FullLayouts()) {
+    if (windows_.WindowExists("Browser"))
+      windows_.PlaceWindow("Browser", {{s.left + (W - 3) / 10, s.top + (H - 3) / 10, (W - 3) / 3, (H - 3) / 3}, 0});
+    PushLayoutName("Browser");
+    return;
+  }
+  KeepToolbarsInside(0, s.left + Round(0.75 * W), 0, s.top + Round(0.7 * H));
+  const int half = (W - 3) / 2;
+  if (windows_.WindowExists("Browser"))
+    windows_.PlaceWindow("Browser", {{s.left, s.top, half, H - 3 - windows_.StatusBarHeight()}, 0});
+  const int elementHeight = windows_.WindowExists("Element") ? windows_.WindowPlace("Element").rect.height : 0;
+  if (windows_.WindowExists("Parameters")) {
+    windows_.PlaceWindow("Parameters", {{s.left + half, s.top + elementHeight, W - half, H - elementHeight}, 0});
+    windows_.RaiseWindow("Parameters");
+  }
+  if (windows_.WindowExists("Element")) {
+    windows_.PlaceWindow("Element", {{s.left + half, s.top, W - half, elementHeight}, 0});
+    windows_.BringElementWindowToFront();
+  }
+  PushLayoutName("Browser");
+}
+
+void TWindowLayouts::KeepToolbarsInside(int left, int right, int top, int bottom) {
+  for (const char* key : kLayoutToolbarKeys) {
+    if (!windows_.ToolbarExists(key)) continue;
+    const TToolbarPlace place = windows_.ToolbarPlace(key);
+    if (place.docked) continue;
+    TWindowRect r = place.rect;
+    if (right != 0 && r.left + r.width > right) r.left = right - r.width;
+    if (left != 0 && r.left < left) r.left = left;
+    if (bottom != 0 && r.top + r.height > bottom) r.top = bottom - r.height;
+    if (top != 0 && r.top < top) r.top = top;
+    if (r != place.rect) windows_.FloatToolbar(key, r);
+  }
+}
+
 void TWindowLayouts::ArrangeWarriorLayout() {
   for (const char* key : kLayoutToolbarKeys)
     if (windows_.ToolbarExists(key)) windows_.DockToolbar(key);

@@ -56,6 +56,8 @@ class TLayoutWindows {
   virtual void PlaceWindow(const std::string& key, const TLayoutPlace& place) = 0;
   // The window's default place (a missing key).
   virtual void DefaultPlace(const std::string& key) = 0;
+  // Brings the window of the key to the front.
+  virtual void RaiseWindow(const std::string& key) {}
   // Toolbars.
   virtual bool ToolbarExists(const std::string& name) = 0;
   virtual TToolbarPlace ToolbarPlace(const std::string& name) = 0;
@@ -145,6 +147,16 @@ class TWindowLayouts {
   void ResetWindows();
   void ArrangeClassicLayout();
   void ArrangeWarriorLayout();
+  // The open browser's standard layout (the window key "Browser"). At Beginner and Basic,
+  // with the screen W wide and H high, the browser alone at ((W - 3) / 10, (H - 3) / 10),
+  // (W - 3) / 3 wide and (H - 3) / 3 high. From Middle on the floating toolbars are kept
+  // within 75 % of the screen's width and 70 % of its height; the browser takes the left
+  // half, (W - 3) / 2 wide and H - 3 high less the status bar; the element window the right
+  // half at the top, keeping its height; the element data window the rest under it. Both
+  // come to the front, the element window last. "Browser" goes on the layout history.
+  void ArrangeStandardBrowserLayout();
+  // Each floating toolbar moved to lie within the limits (screen coordinates; 0: none).
+  void KeepToolbarsInside(int left, int right, int top, int bottom);
 
   // The layout history, newest last.
   void PushLayoutName(const std::string& name);

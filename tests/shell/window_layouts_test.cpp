@@ -51,6 +51,9 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   bool StatusBarWanted() override { return statusBar; }
   void SetStatusBar(bool on) override { statusBar = on; }
   void SaveSinglePlacement(const std::string& name) override { singleSaved.push_back(name); }
+  void RaiseWindow(const std::string& key) override { fronted.push_back(key); }
+  void BringElementWindowToFront() override { fronted.push_back("Element"); }
+  int StatusBarHeight() override { return statusBarHeight; }
   // The element window's bars above its scroll box.
   void AdjustElementRect(int direction, TWindowRect& r) override {
     r.top += direction * elementBars;
@@ -64,6 +67,8 @@ class TFakeLayoutWindows final : public TLayoutWindows {
   bool background = false, dock = false, statusBar = false;
   int toolbarLeft = 0, dockHeight = 0;
   std::vector<std::string> singleSaved;
+  std::vector<std::string> fronted;
+  int statusBarHeight = 0;
   int elementBars = 0;
 };
 
@@ -265,6 +270,41 @@ TEST_F(WindowLayoutsTest, WarriorToolbarsCoverNeitherEachOtherNorTheWindows) {
     EXPECT_EQ(w.toolbars["Read"].rect, c.readAt);
     for (const char* key : {"Element", "Statistics"}) EXPECT_EQ(w.windows[key].rect.top, c.windowsTop) << key;
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The browser's standard layout on a 1280 x 1024 screen: the browser alone at Beginner and
+// Basic; from Middle on the browser on the left half, the element window above the element
+// data window on the right, and the floating toolbars pulled in from the right and bottom.
+TEST_F(WindowLayoutsTest, StandardBrowserLayoutByLevel) {
+  w.screen = {0, 0, 1280, 1024};
+  w.statusBarHeight = 24;
+  StoreLevel(ulBasic);
+  w.windows["Browser"] = {{700, 700, 400, 300}, 2};
+  const auto element = w.windows["Element"];
+  layouts.ArrangeStandardBrowserLayout();
+  EXPECT_EQ(w.windows["Browser"], (TLayoutPlace{{127, 102, 425, 340}, 0}));
+  EXPECT_EQ(w.windows["Element"], element) << "only the browser moves";
+  EXPECT_EQ(layouts.PeekLayoutName(), "Browser");
+
+  StoreLevel(ulProfessional);
+  w.toolbars["Format"] = {{1100, 900, 200, 40}, false};  // reaches beyond both limits
+  w.toolbars["Read"] = {{100, 100, 150, 40}, false};     // inside them
+  w.toolbars["Tools"] = {{1200, 1000, 400, 40}, true};   // docked: stays
+  layouts.ArrangeStandardBrowserLayout();
+  EXPECT_EQ(w.windows["Browser"], (TLayoutPlace{{0, 0, 638, 997}, 0}));
+  EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{638, 0, 642, 700}, 0}));
+  EXPECT_EQ(w.windows["Parameters"], (TLayoutPlace{{638, 700, 642, 324}, 0}));
+  EXPECT_EQ(w.fronted, (std::vector<std::string>{"Parameters", "Element"}));
+  EXPECT_EQ(w.toolbars["Format"].rect, (TWindowRect{760, 677, 200, 40}));
+  EXPECT_EQ(w.toolbars["Read"].rect, (TWindowRect{100, 100, 150, 40}));
+  EXPECT_TRUE(w.toolbars["Tools"].docked);
+  EXPECT_EQ(layouts.PopLayoutName(), "Browser");
 }
 
 }  // namespace

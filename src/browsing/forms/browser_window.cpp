@@ -222,6 +222,9 @@ void TBrowser::BuildControls() {
   synch_->setChecked(true);
   AddButton("GoToElWindElement", "Current", "Find the element of the element window in the browser",
             [this] { LocateElement(services_.displayedElement ? services_.displayedElement() : 0, true); });
+  AddButton("StandardSize", "Standard", "Return to standard browser layout", [this] {
+    if (services_.standardLayout) services_.standardLayout();
+  });
   AddButton("FindBtn", "Find", "Find a title in the browser (Ctrl+F)", [this] {
     if (services_.openFindDialog) services_.openFindDialog(skBrowserFind);
   });

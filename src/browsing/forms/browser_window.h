@@ -30,6 +30,8 @@ class TQueue;
 
 // What a browser asks of the other windows. Unset entries do nothing (or cancel).
 struct TBrowserServices {
+  // The standard browser layout: the browser and the windows beside it put in their places.
+  std::function<void()> standardLayout;
   std::function<void(std::int32_t)> goToElement;
   std::function<std::int32_t()> displayedElement;
   std::function<void()> bringElementWindowToFront;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -127,15 +129,61 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
     addAction(action);
   };
   key("Ctrl+R", [this] { LastUsedClick(); });
-  key("Ctrl+S", [this] {
-    SetLongForm(true);
-    definitions_->setFocus();
-    definitions_->showPopup();
-  });
+  key("Ctrl+S", [this] { ChooseDefinitionClick(); });
   key("Alt+T", [this] { findText_->setFocus(); });
   // Alt+X, Alt+A, Alt+O, Alt+N (the labels' buddies) and Alt+C (the check box's own
   // letter) need no key of their own: two holders of a key in one window leave it dead.
+  BuildContextMenu();
   SetLongForm(false);
+}
+
+void TFindDlg::BuildContextMenu() {
+  menu_ = new QMenu(this);
+  menu_->setObjectName("FindMenu");
+  // The keys are only shown: the window's own keys and the captions' letters run them.
+  auto add = [this](const char* name, const QString& caption, const char* key, std::function<void()> run) {
+    QAction* action = menu_->addAction(caption + QLatin1Char('\t') + QString::fromLatin1(key));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+  };
+  add("MIRestoreLast", "&Restore last", "Ctrl+R", [this] { LastUsedClick(); });
+  add("MIChooseDefinition", "&Choose definition", "Ctrl+S", [this] { ChooseDefinitionClick(); });
+  menu_->addSeparator();
+  add("MIEditFindText", "Edit find te&xt", "Alt+X", [this] { EditText(findText_); });
+  add("MIEditAnd", "Edit AND text", "Alt+A", [this] { EditText(must_); });
+  add("MIEditOr", "Edit OR text", "Alt+O", [this] { EditText(may_); });
+  add("MIEditNot", "Edit NOT text", "Alt+N", [this] { EditText(mustNot_); });
+  menu_->addSeparator();
+  add("MIClose", "Close", "Esc", [this] { reject(); });
+}
+
+void TFindDlg::contextMenuEvent(QContextMenuEvent* event) {
+  menu_->popup(event->globalPos());
+  event->accept();
+}
+
+void TFindDlg::ChooseDefinitionClick() {
+  if (!longForm_) SetLongForm(true);
+  definitions_->setFocus();
+  definitions_->showPopup();
+}
+
+void TFindDlg::EditText(QWidget* edit) {
+  if (edit != findText_ && !longForm_) SetLongForm(true);
+  edit->setFocus();
+}
+
+// The dialog opens where it was last left ("Find"), the first time in the middle of the
+// screen, and keeps its place when it is left or hidden.
+void TFindDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && AccessMode() != amRead)
+    SaveWindowPlacement(this, "Find");
+}
+
+void TFindDlg::hideEvent(QHideEvent* event) {
+  if (AccessMode() != amRead) SaveWindowPlacement(this, "Find");
+  QDialog::hideEvent(event);
 }
 
 void TFindDlg::ClearLists() {
@@ -162,6 +210,8 @@ void TFindDlg::Open() {
   LoadDefinitionList();
   findText_->selectAll();
   findText_->setFocus();
+  // Its height is the form's (short or long); the rest is where it was left.
+  RestoreWindowPlacement(this, "Find", true, false);
   show();
   KeepOnScreen(this);
   raise();
@@ -178,7 +228,9 @@ void TFindDlg::SetLongForm(bool on) {
     ClearLists();
     findText_->setFocus();
   }
-  adjustSize();
+  // The width stays as the user left it; the height is the form's.
+  layout()->activate();
+  resize(width(), sizeHint().height());
   // The longer form grows downwards: it stays whole on the screen.
   if (isVisible()) KeepOnScreen(this);
 }

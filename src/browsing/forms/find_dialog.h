@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QFrame;
+class QMenu;
 
 namespace qv {
 
@@ -50,13 +51,23 @@ class TFindDlg final : public QDialog {
   QCheckBox* MatchCase() const { return matchCase_; }
   QCheckBox* MatchWords() const { return matchWords_; }
   QComboBox* Definitions() const { return definitions_; }
+  QMenu* ContextMenu() const { return menu_; }
 
   // Runs the search of the state (set by the main window).
   std::function<void()> repeatSearch;
   // Opens the address in the desktop's browser (set by the main window).
   std::function<void(const std::string&)> openAddress;
 
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
+  void BuildContextMenu();
+  void ChooseDefinitionClick();
+  // The text box or list takes the keyboard, the long form shown for a list.
+  void EditText(QWidget* edit);
   void ClearLists();
   void ShowState();
   void LoadDefinitionList();
@@ -71,6 +82,7 @@ class TFindDlg final : public QDialog {
   QPlainTextEdit* may_ = nullptr;
   QPlainTextEdit* mustNot_ = nullptr;
   QComboBox* definitions_ = nullptr;
+  QMenu* menu_ = nullptr;
   bool longForm_ = false;
 };
 

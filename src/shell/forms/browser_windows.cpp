@@ -123,6 +123,11 @@ TBrowserServices Services() {
     return db && RunElementFilter(*db, mode, Owner());
   };
   s.openFindDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
+  s.standardLayout = [] {
+    if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
+      main->Frame()->Layouts().ArrangeStandardBrowserLayout();
+    }
+  };
   s.usesTranslatedInterface = [] { return State().main && State().main->UsesTranslatedInterface(); };
   s.deleteElement = [](std::int32_t n) {
     if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) {

@@ -115,6 +115,7 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     if (key == "Contents") return main_.ContentsWindow();
     if (key == "Statistics") return main_.StatisticsWindow();
     if (key == "Parameters") return ElementDataWindow();
+    if (key == "Browser") return CurrentBrowser();
     return nullptr;
   }
   QToolBar* Toolbar(const std::string& name) {
@@ -163,6 +164,9 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       w->showNormal();
       w->setGeometry(QRectOf(place.rect));
     }
+  }
+  void RaiseWindow(const std::string& key) override {
+    if (QWidget* w = Window(key)) w->raise();
   }
   void DefaultPlace(const std::string& key) override {
     QWidget* w = Window(key);

@@ -7,7 +7,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -363,6 +367,81 @@ TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
   dialog->MatchCase()->setChecked(false);
   dialog->findChild<QPushButton*>("FindNextBtn")->click();
   EXPECT_EQ(boxes.LastText(), "No elements containing text \"MADRID\" found");
+}
+
+// The element search dialog's context menu: each item with its key, and what it does.
+TEST_F(BrowserWindowsTest, TheFindDialogsContextMenuRestoresChoosesEditsAndCloses) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  dialog->FindText()->setText("Rome");
+  dialog->findChild<QPushButton*>("FindNextBtn")->click();  // keeps "Last used"
+  OpenSearchDialog(skElements);
+  ASSERT_TRUE(dialog->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  dialog->FindText()->clear();
+  auto* menu = dialog->findChild<QMenu*>("FindMenu");
+  ASSERT_NE(menu, nullptr);
+  // A right click on the dialog, not on one of its texts, pops the menu up.
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), dialog->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(dialog, &click);
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  std::vector<std::string> captions;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) captions.push_back(a->text().toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"&Restore last\tCtrl+R", "&Choose definition\tCtrl+S",
+                                                 "Edit find te&xt\tAlt+X", "Edit AND text\tAlt+A",
+                                                 "Edit OR text\tAlt+O", "Edit NOT text\tAlt+N", "Close\tEsc"}));
+  auto item = [menu](const char* name) {
+    auto* action = menu->findChild<QAction*>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+  };
+  item("MIRestoreLast")->trigger();
+  EXPECT_TRUE(dialog->LongForm());
+  EXPECT_EQ(dialog->FindText()->text(), QString("Rome"));
+  EXPECT_EQ(dialog->Definitions()->currentText(), QString("Last used"));
+  dialog->SetLongForm(false);
+  item("MIChooseDefinition")->trigger();
+  EXPECT_TRUE(dialog->LongForm());
+  QComboBox* definitions = dialog->Definitions();
+  EXPECT_TRUE(definitions->view()->isVisible()) << "dropped down";
+  EXPECT_TRUE(dialog->focusWidget() == definitions || definitions->isAncestorOf(dialog->focusWidget()));
+  definitions->hidePopup();
+  const std::pair<const char*, QWidget*> edits[] = {{"MIEditAnd", dialog->MustFindList()},
+                                                    {"MIEditOr", dialog->MayFindList()},
+                                                    {"MIEditNot", dialog->MustNotFindList()},
+                                                    {"MIEditFindText", dialog->FindText()}};
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    dialog->SetLongForm(false);
+    item(name)->trigger();
+    EXPECT_TRUE(edit->hasFocus());
+  }
+  item("MIClose")->trigger();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+// The element search dialog opens in the middle of the screen the first time, and where
+// the user left it afterwards.
+TEST_F(BrowserWindowsTest, TheFindDialogOpensCentredThenWhereItWasLeft) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(dialog->frameGeometry().center().x() - screen.center().x()), 2);
+  EXPECT_LT(dialog->frameGeometry().bottom(), screen.center().y() + screen.height() / 4) << "not near the bottom";
+  dialog->move(screen.left() + 40, screen.top() + 30);
+  const QPoint left = dialog->pos();
+  dialog->reject();
+  ASSERT_FALSE(dialog->isVisible());
+  dialog->move(screen.left() + 300, screen.top() + 300);
+  OpenSearchDialog(skElements);
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->pos(), left);
 }
 
 // Ctrl+Shift+B in a browser collects the learning statistics of its elements and shows

@@ -1,0 +1,91 @@
+// The element browser inside the whole program: its Standard button puts the browser on
+// the left half of the screen, the element window above the element data window on the
+// right half, and remembers the arrangement as the browser's layout.
+#include <QAction>
+#include <cstdlib>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "browsing/forms/browser_window.h"
+#include "foundation/access_mode.h"
+#include "foundation/settings.h"
+#include "shell/forms/browser_windows.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/statistics_windows.h"
+#include "shell/forms/status_bar.h"
+#include "shell/window_layouts.h"
+#include "statistics/forms/params_form.h"
+#include "support/forms/whole_program.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+
+struct BrowserLayoutInProgramTest : ::testing::Test {
+  BrowserLayoutInProgramTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~BrowserLayoutInProgramTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+};
+
+TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElementWindow) {
+  test::TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  // The program has opened its collection and applied its layout.
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  QAction* browseAll = program.main.ActionNamed("MIBrowseAll");
+  ASSERT_NE(browseAll, nullptr);
+  browseAll->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* standard = browser->findChild<QToolButton*>("StandardSize");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->toolTip(), QString("Return to standard browser layout"));
+  browser->showMaximized();
+  const int elementHeight = program.element->height();
+  standard->click();
+  QCoreApplication::processEvents();
+
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const int W = screen.width();
+  const int H = screen.height();
+  const int half = (W - 3) / 2;
+  TStatBar* statusBar = program.main.Frame()->StatusBar();
+  const int statusHeight = statusBar && statusBar->Wanted() ? statusBar->height() : 0;
+  // Places are the windows' insides; a window is never smaller than it can be, and the
+  // platform may shift a window by its frame to keep the frame on the screen.
+  const int frame = browser->frameGeometry().width() - browser->width();
+  EXPECT_FALSE(browser->isMaximized());
+  EXPECT_EQ(browser->frameGeometry().topLeft(), screen.topLeft());
+  EXPECT_EQ(browser->size(), QSize(half, H - 3 - statusHeight));
+  QWidget* element = program.element;
+  EXPECT_EQ(element->frameGeometry().top(), screen.top());
+  EXPECT_LE(std::abs(element->x() - (screen.left() + half)), frame);
+  EXPECT_EQ(element->size(), QSize(std::max(W - half, element->minimumWidth()), elementHeight));
+  QWidget* data = ElementDataWindow();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->isVisible());
+  EXPECT_LE(std::abs(data->x() - (screen.left() + half)), frame);
+  EXPECT_LE(std::abs(data->y() - (screen.top() + elementHeight)), frame);
+  EXPECT_EQ(data->size(),
+            QSize(std::max(W - half, data->minimumWidth()), std::max(H - elementHeight, data->minimumHeight())));
+  EXPECT_EQ(program.main.Frame()->Layouts().PeekLayoutName(), "Browser");
+  browser->close();
+}
+
+}  // namespace
+}  // namespace qv
