@@ -27,6 +27,7 @@
 #include "foundation/text_search.h"
 #include "registries/cell_colours.h"
 #include "scheduling/priority_queue.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -566,6 +567,7 @@ std::string TBrowserGrid::SubsetOperation(std::uint8_t op, const std::string& su
 }
 
 void ReplaceQueueWithList(TQueue& queue, const TQueue& list) {
+  TStoreOperation operation;
   const bool autoSave = queue.IsAutoSave();
   queue.SetAutoSave(false);
   queue.Clear(false);

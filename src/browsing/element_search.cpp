@@ -23,6 +23,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -342,6 +343,7 @@ int FoundTextsSubset() {
 }
 
 bool RunTextSearch(TDatabase& db) {
+  TStoreOperation operation;
   TSearchState& s = SearchState();
   const std::string searched = ResultFileName(db, 0);
   if (searched.empty()) return false;

@@ -705,6 +705,7 @@ bool TDatabase::ResetElement(std::int32_t n, std::int32_t position) {
 }
 
 void TDatabase::ResetCollection() {
+  TStoreOperation operation;
   if (AccessMode() == amRead) return;
   CutDrills();
   bool elementOpened = false;

@@ -924,6 +924,7 @@ bool TDatabase::IsItem(std::int32_t n) { return HasType(n, etItem); }
 bool TDatabase::IsTask(std::int32_t n) { return HasType(n, etTask); }
 
 bool TDatabase::SetElementStatus(std::int32_t n, TElementStatus s) {
+  TStoreOperation operation;
   bool opened = false;
   OpenElementFile(opened);
   bool ok = false;

@@ -184,6 +184,7 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
 }
 
 void TDatabase::ResetOptimizationRecord() {
+  TStoreOperation operation;
   if (AccessMode() == amRead) return;
   InitialOptimizationRecord(OptimizationRecord());
   // The algorithm's working copy starts again from the reset record; a later commit would

@@ -15,6 +15,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
@@ -178,7 +179,10 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
   box.Start("Collection integrity check and repairs", EstimateWork());
   box.ShowText("Checking " + IntToStr(elementCount_) + " records");
   try {
+    // Each phase is one store operation: a kill leaves it whole or undone, and a phase
+    // over a large collection costs a few syncs, not one an element.
     {
+      TStoreOperation phase;
       // The basic checkup passes over every record: the element and tree files are read
       // a block at a time.
       std::optional<TBlockReads> blocks;
@@ -189,11 +193,21 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
       if (o.basic && !cancelled_) RecoverSchedule();
       if (o.basic && !cancelled_) VerifyDistributions();
     }
-    if (o.registries && !cancelled_) RecoverRegistries();
-    if (o.filespace && !cancelled_) RecoverFilespace();
-    if (o.lexicon && !cancelled_) RebuildLexicon();
+    if (o.registries && !cancelled_) {
+      TStoreOperation phase;
+      RecoverRegistries();
+    }
+    if (o.filespace && !cancelled_) {
+      TStoreOperation phase;
+      RecoverFilespace();
+    }
+    if (o.lexicon && !cancelled_) {
+      TStoreOperation phase;
+      RebuildLexicon();
+    }
     if (!cancelled_) ReportFilespaceChange();
     if (o.history && !cancelled_) {
+      TStoreOperation phase;
       bool historyCancelled = false;
       RebuildRepetitionHistory(*this, historyCancelled);
       if (historyCancelled) cancelled_ = true;
@@ -201,6 +215,7 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
       ShowPosition();
     }
     box.FlushReport();
+    TStoreOperation ending;
     if (o.basic && cancelled_) RestoreDistributions();
     if (!cancelled_) VerifyLastDay();
     if ((o.filespace || o.registries) && !cancelled_) RemoveEmptyDirectories();
@@ -210,6 +225,7 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
   }
   if (rebuilt_) {
     // A failure inside the registry phase: the collection gets its own registries back.
+    TStoreOperation restoring;
     FreeRebuiltRegistries();
     rebuilt_.reset();
   }

@@ -25,6 +25,7 @@
 #include "registries/registry_host.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
+#include "collection/element_steps.h"
 
 namespace qv {
 
@@ -186,7 +187,10 @@ void ProcessSubset(TDatabase& db, TQueue& list, std::uint8_t operation) {
       TProgressBox box;
       TRunScope run(db, box, operation == eoStatistics);
       box.Start("Scanning to " + OperationVerb(operation) + " elements in the selected node", count);
+      // The elements change in steps of one store operation each.
+      TElementSteps steps(db, 1000, false);
       for (std::int32_t position = 1; position <= count; ++position) {
+        steps.Next();
         ProcessElement(db, position, list.GetElement(position), operation);
         if (s.cancelRequested || box.Break()) break;
       }

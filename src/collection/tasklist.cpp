@@ -13,6 +13,7 @@
 #include "foundation/folders.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
 #include "platform/contained_files.h"
@@ -117,6 +118,7 @@ bool TTasklist::ReadTask(std::int32_t task, TTaskRecord& record) {
 }
 
 bool TTasklist::WriteTask(std::int32_t task, const TTaskRecord& record) {
+  TStoreOperation operation;
   if (task >= 1 && WriteRecord(task, record)) return true;
   FatalError("Cannot write task #" + Num(task) + " of " + baseName_ + "\r\n" + file_.LastError());
   return false;
@@ -136,6 +138,8 @@ bool TTasklist::TaskExists(std::int32_t task) {
 
 std::int32_t TTasklist::AddTask(std::int32_t element, const std::u16string& description, double value, double time) {
   try {
+    // The task's record, its place in the order and its description: one store operation.
+    TStoreOperation operation;
     TTaskFileScope scope(*this);
     if (!file_.IsOpen()) throw std::runtime_error("The task file is not open");
     const std::int64_t count = file_.RecordCount();
@@ -158,6 +162,7 @@ std::int32_t TTasklist::AddTask(std::int32_t element, const std::u16string& desc
 
 void TTasklist::DeleteTask(std::int32_t task) {
   if (IsInvalidPosition(task)) return;
+  TStoreOperation operation;
   TTaskFileScope scope(*this);
   TTaskRecord record{};
   if (!ReadTask(task, record)) return;
@@ -207,6 +212,7 @@ std::int32_t TTasklist::SetTaskDescription(std::int32_t task, const std::u16stri
   const std::u16string description = text.empty() ? u"-" : text;
   try {
     if (IsInvalidPosition(task)) return 0;
+    TStoreOperation operation;
     TTaskFileScope scope(*this);
     TTaskRecord record{};
     if (!ReadTask(task, record)) return 0;

@@ -303,6 +303,7 @@ std::u16string TDatabase::GetCommentText(std::int32_t n) {
 }
 
 void TDatabase::SetCommentText(std::int32_t n, const std::u16string& text) {
+  TStoreOperation operation;
   try {
     TElementFileScope files(*this);
     TItemInfo record{};
@@ -324,6 +325,7 @@ void TDatabase::SetCommentText(std::int32_t n, const std::u16string& text) {
 }
 
 void TDatabase::AddComment(std::int32_t n, const std::u16string& text) {
+  TStoreOperation operation;
   try {
     TElementFileScope files(*this);
     TItemInfo record{};

@@ -35,6 +35,7 @@
 #include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -284,6 +285,7 @@ bool ApplyComponentOrder(TElWind& w, const std::vector<int>& order) {
 }
 
 void ComponentOrderClick(TElWind& w) {
+  TStoreOperation operation;
   if (!w.ShowsComponents()) return;
   w.SetElementMode(emPresentation);
   w.SaveElement();

@@ -25,6 +25,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/font_registry.h"
@@ -390,6 +391,8 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     bool unread = view->HtmlReadFailed();
     std::u16string name = TRegistry::TrimMemberText(view->HtmlPlainText());
     unread = unread || view->HtmlReadFailed();
+    // The document's file and its member: one store operation.
+    TStoreOperation operation;
     // A document without text (a picture only) is named by its body's HTML.
     if (!unread && name.empty()) {
       name = TRegistry::TrimMemberText(Cp1252ToWide(view->HtmlText(false)));

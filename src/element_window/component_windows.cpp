@@ -12,6 +12,7 @@
 #include "collection/database.h"
 #include "element_window/component_layout.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_copies.h"
 #include "registries/registry.h"
@@ -164,6 +165,8 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     // An editor left (Esc, another component chosen, the element's mode changed) stores
     // the element: what the window and the tree show of the edit is on the disk.
     const bool leavesEditor = state >= 2 && data.GetDisplayState(n) < 2 && data.IsEditorShown(n);
+    // The editor's text and the element that takes it: one store operation.
+    TStoreOperation operation;
     TUpdateLockScope lock(*this);
     data.SetDisplayState(n, state);
     if (!data.HasDisplayControl(n)) CreateDisplayControl(n);
@@ -396,6 +399,7 @@ bool TComponentWindows::RichEditReadOnly(int n) const {
 void TComponentWindows::SaveComponentEditor(int n) {
   TComponentData& data = Data();
   if (!ValidNumber(n) || !data.IsEditorShown(n) || !Editor(n)) return;
+  TStoreOperation operation;
   SaveEditorCoordinates(n);
   const std::uint8_t type = data.GetComponentType(n);
   TRegistry* texts = data.Collection().GetRegistry(rkText);

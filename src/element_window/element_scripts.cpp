@@ -23,6 +23,7 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -300,6 +301,7 @@ std::string ScriptFileText(const std::string& memo) {
 }
 
 bool SaveScriptMember(TDatabase& db, std::int32_t member, const std::string& memo) {
+  TStoreOperation operation;
   TRegistry* scripts = db.GetRegistry(rkScript);
   if (scripts == nullptr || member <= 0) {
     ReportError("Cannot save the script");

@@ -32,6 +32,7 @@
 #include "registries/registry_kinds.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -177,6 +178,8 @@ std::vector<std::int32_t> ImportArticleFiles(TDatabase& db, const std::vector<st
       if (answer == idCancel) continue;
       related = answer == idYes;
     }
+    // Each article comes in one store operation.
+    TStoreOperation operation;
     if (const std::int32_t n = ImportArticle(db, page, kind, title, related, context)) created.push_back(n);
   }
   if (!found)

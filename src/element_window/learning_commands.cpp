@@ -32,6 +32,7 @@
 #include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -63,6 +64,7 @@ void TElWind::CommitClick() {
 }
 
 void TElWind::ResetButtonClick() {
+  TStoreOperation operation;
   if (AccessMode() == amRead) return;
   ForgetElement(false, true);
   UpdateLearningButtons();

@@ -20,6 +20,7 @@
 #include "registries/member_files.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -69,6 +70,7 @@ std::string PastedFileName(TElWind& w, const std::string& extension) {
 }
 
 bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
+  TStoreOperation operation;
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
     if (TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) {
@@ -105,6 +107,7 @@ bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
 }
 
 bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
+  TStoreOperation operation;
   try {
     TComponentControl* view = w.Components().Control(n);
     if (view == nullptr || TypeOf(w, n) != ctHTML) return false;

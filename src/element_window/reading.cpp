@@ -875,6 +875,7 @@ void DeleteProcessedText(TElWind& w, int n) {
 }
 
 void ExecuteDone(TElWind& w, const std::string& options) {
+  TStoreOperation operation;
   const std::int32_t n = w.DisplayedElement();
   if (n == 0 || AccessMode() == amRead) return;
   try {

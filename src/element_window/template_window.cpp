@@ -9,6 +9,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/reporting.h"
 #include "registries/registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -80,6 +81,7 @@ void TTemplateElWind::SaveStored(TComponentData& data) {
 }
 
 void TTemplateElWind::SaveElement() {
+  TStoreOperation operation;
   if (AccessMode() != amFull || member_ == 0) return;
   try {
     // What the open editors hold belongs to the template being saved.

@@ -29,6 +29,7 @@
 #include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -1138,6 +1139,7 @@ void LinkToRegistryImageClick(TElWind& w) {
 }
 
 void InsertHtmlImageLink(TElWind& w, int n, std::int32_t member) {
+  TStoreOperation operation;
   static constexpr std::string_view kMarker = "<b>QuelvaronInsertHTMLImageLink</b>";
   try {
     if (TypeOf(w, n) != ctHTML || member <= 0) return;

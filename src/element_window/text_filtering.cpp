@@ -22,6 +22,7 @@
 #include "foundation/system_info.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -51,6 +52,7 @@ std::string LettersOf(const std::string& letters, const std::vector<bool>& check
 }  // namespace
 
 void TElWind::FilterSource() {
+  TStoreOperation operation;
   try {
     if (AccessMode() != amFull) return;
     TComponentData& data = ComponentData();
@@ -197,6 +199,7 @@ void TElWind::SetComponentStyle(int n, std::int32_t member) {
 }
 
 void TElWind::NewStyle() {
+  TStoreOperation operation;
   try {
     const int n = currentComponent_;
     TRegistry* styles = db_.GetRegistry(rkStyle);

@@ -13,6 +13,7 @@
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/registry_host.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -103,6 +104,8 @@ bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std:
 bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e) {
   try {
     if (n < 1 || n > db.GetElementCount() || db.IsDeleted(n)) return false;
+    // The element's learning data, history, components and title: one store operation.
+    TStoreOperation operation;
     TCollectionFilesScope files(db);
     if (e.hasRecord) {
       TItemInfo r = e.record;

@@ -16,6 +16,7 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "collection/element_steps.h"
 
 namespace qv {
 
@@ -269,7 +270,10 @@ std::int32_t ApplyFilterToCollection(TDatabase& db, const TReplaceFilter& filter
   try {
     const std::int32_t total = db.GetElementCount();
     if (box) box->Start("Filtering collection with " + filter.name, total);
+    // The elements change in steps of one store operation each.
+    TElementSteps steps(db, 1000, false);
     for (std::int32_t n = 1; n <= total; ++n) {
+      steps.Next();
       if (box) {
         if (box->Break()) break;
         if (n % 5 == 0) {

@@ -37,6 +37,7 @@
 #include "registries/rich_members.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/topic_intervals.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -495,13 +496,20 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder) {
   TCurrentProgress progress;
   TProgressBox& box = progress.Box();
   box.Start("Importing mail", folder.Count());
-  const std::int32_t group = db.AddElement(CollectionOptions().currentCategory, 1, etTopic, 0);
+  std::int32_t group = 0;
+  {
+    // The group, and then each message with its attachments, in one store operation.
+    TStoreOperation operation;
+    group = db.AddElement(CollectionOptions().currentCategory, 1, etTopic, 0);
+    if (group != 0) {
+      db.DismissElement(group);
+      db.SetTitleText(group, Cp1252ToWide("Mail from \"" + folder.Name() + "\" (" +
+                                          FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ")"));
+    }
+  }
   int imported = 0;
   int failed = 0;
   if (group != 0) {
-    db.DismissElement(group);
-    db.SetTitleText(group, Cp1252ToWide("Mail from \"" + folder.Name() + "\" (" +
-                                        FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ")"));
     for (int i = 0; i < folder.Count(); ++i) {
       const TMailEntry& entry = folder.Entries()[static_cast<std::size_t>(i)];
       box.ShowText(entry.sender + ": " + entry.subject);
@@ -511,7 +519,7 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder) {
         ++failed;
         ReportError("Error importing mail item #" + std::to_string(i + 1) + "\r\n" + error + "\r\nSubject: " +
                     entry.subject);
-      } else if (ImportMail(db, group, mail) != 0) {
+      } else if (TStoreOperation operation; ImportMail(db, group, mail) != 0) {
         ++imported;
       } else {
         ++failed;

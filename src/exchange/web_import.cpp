@@ -27,6 +27,7 @@
 #include "registries/registry.h"
 #include "registries/registry_host.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -194,6 +195,8 @@ void ImportLinks(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
   const bool live = run.mode == wmLiveLinks;
   for (const TWebDocument& doc : docs) {
     try {
+      // Each element comes in one store operation.
+      TStoreOperation operation;
       const std::int32_t n = AddWebElement(run.db, run.group, live ? LiveLinkHtml(doc) : LinkHtml(doc));
       if (n == 0) continue;
       if (live) {
@@ -221,6 +224,7 @@ void ImportLinkPage(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
   for (const TWebDocument& doc : docs) html += "<li>" + doc.title + ":<br>" + Link(doc.address) + "</li>\r\n";
   html += "\r\n</ol>";
   // The list goes where new articles go: under the current category's hook.
+  TStoreOperation operation;
   const std::int32_t n = AddWebElement(run.db, CurrentCategoryHook(run.db), html);
   if (n == 0) return;
   SetTitle(run.db, n, "Link list: " + name);
@@ -247,6 +251,8 @@ void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
           html = FilterHTMLCode(doc.bodyHtml, THtmlFilterOptions{"BYISC"});
         }
       }
+      // Each page, with its pictures, comes in one store operation.
+      TStoreOperation operation;
       const std::int32_t n = AddWebElement(run.db, run.group, html);
       if (n == 0) continue;
       SetTitle(run.db, n, doc.title);
@@ -261,6 +267,8 @@ void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
 void ImportPicturePage(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
   const bool intoDisplayed = run.intoDisplayed && run.displayed > 0;
   const double x = intoDisplayed ? 0.5 : 0.6;
+  // The element and its pictures: one store operation.
+  TStoreOperation operation;
   std::int32_t n = intoDisplayed ? run.displayed : AddWebElement(run.db, run.group, std::string());
   if (n == 0) return;
   TComponentData data(run.db);
@@ -433,6 +441,7 @@ std::vector<std::int32_t> RunWebImport(TWebImportRun& run, const std::vector<TWe
   if (run.mode == wmPageOfImages && run.intoDisplayed) {
     run.group = 1;
   } else {
+    TStoreOperation operation;
     run.group = NewTopic(run.db, CurrentCategoryHook(run.db));
     run.db.DismissElement(run.group);
     run.db.SetTitleText(run.group, Cp1252ToWide("Web Import (" + Now("mmm dd, yyyy, ddd, hh:nn") + ")"));

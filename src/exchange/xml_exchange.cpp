@@ -30,6 +30,7 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "collection/element_steps.h"
 
 namespace qv {
 
@@ -804,7 +805,10 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
   TXmlImport import(db, learning, textUpdate, appendHook, counts, box);
+  // The elements come in steps of one store operation each.
+  TElementSteps steps(db, 1000, false);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    steps.Next();
     try {
       import.Node(nodes[i], static_cast<int>(i) + 1);
     } catch (const std::exception& e) {

@@ -178,6 +178,7 @@ TJournalState gJournal;
 TStoreWriteProbe gProbe;
 TStrayWriteHook gStrayHook;
 bool gStrayReported = false;
+std::set<std::string> gStrayKinds;  // the kinds of file told on the error output
 std::int64_t gSyncs = 0;
 bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
@@ -249,6 +250,11 @@ std::string RelativePath(const std::string& path) {
   const std::string& base = gJournal.base;
   if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return "";
   const std::string relative = path.substr(base.size());
+  // The collection's disposable folders (scratch files, exported pages, reports, saved
+  // lists of elements) hold no store: what is written there is replaced whole or made
+  // again, and the user may empty them.
+  for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
+    if (relative.compare(0, std::strlen(folder), folder) == 0) return "";
   return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
 }
 
@@ -918,10 +924,17 @@ void StrayWrite(const std::string& path) {
   if (gJournal.depth > 0 || gJournal.abandoned) return;
   if (gStrayHook) {
     gStrayHook(path);
-  } else if (!gStrayReported) {
+    return;
+  }
+  // One line on the error output for each kind of file (its path in the collection with
+  // the numbers left out: every element's file is one kind), and one bug report a run.
+  std::string kind = RelativePath(path);
+  kind.erase(std::remove_if(kind.begin(), kind.end(), [](char c) { return c >= '0' && c <= '9'; }), kind.end());
+  if (!gStrayKinds.insert(kind).second) return;
+  const std::string message = "A file of the collection was written outside a store operation: " + path;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (!gStrayReported) {
     gStrayReported = true;
-    const std::string message = "A file of the collection was written outside a store operation: " + path;
-    std::fprintf(stderr, "%s\n", message.c_str());
     ReportBug(message);
   }
 }

@@ -55,7 +55,9 @@
 // only, marked as made outside: a replay makes it again as though committed, wherever it
 // stands, so that no file is cut back under another that points into it; a later commit
 // makes it durable with it, and a power loss before that may keep it or not. Writes to
-// files outside the bound collection, or excluded from the journal, are not logged.
+// files outside the bound collection, or excluded from the journal, are not logged; nor
+// are those to the collection's disposable folders ("temp", "html", "reports",
+// "subsets"), which hold no store.
 #pragma once
 
 #include <cstddef>
@@ -211,8 +213,9 @@ void InstallStoreWriteProbe(TStoreWriteProbe probe);
 
 // A write, cut, replacement or removal of a file of the bound collection while no
 // operation exists (and none was given up) is told to the hook with the file's path; the
-// test programs install one that fails the test. Without a hook the first such write of
-// the run is reported as a bug. nullptr removes the hook.
+// test programs install one that fails the test. Without a hook each kind of file so
+// written (its path with the numbers left out) is told once on the error output, and the
+// first of the run is reported as a bug. nullptr removes the hook.
 using TStrayWriteHook = std::function<void(const std::string& path)>;
 void InstallStrayWriteHook(TStrayWriteHook hook);
 

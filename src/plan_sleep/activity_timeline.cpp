@@ -15,6 +15,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -189,6 +190,7 @@ void LoadTimeline(const std::string& path) {
 }
 
 void SaveTimeline(const std::string& path) {
+  TStoreOperation operation;
   TTimelineState& s = Timeline();
   if (!IsValidFileName(FileNamePart(path))) {
     ReportWarning("This name is not valid: " + path);

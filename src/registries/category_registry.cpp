@@ -14,6 +14,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/member_index.h"
 #include "registries/registry_internal.h"
@@ -124,6 +125,8 @@ void TMemberRecordRegistry::OpenFiles(bool& wasClosed) {
 }
 
 void TMemberRecordRegistry::CloseFiles(bool close) {
+  // The member's record goes with the registry's files: one store operation.
+  TStoreOperation operation;
   TRegistry::CloseFiles(close);
   if (close) CloseRecordFile();
 }

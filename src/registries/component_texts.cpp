@@ -8,6 +8,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -93,6 +94,7 @@ std::u16string GetComponentText(TComponentData& data, int n) {
 void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   TRegistry* texts = Texts(data);
   if (!InRange(data, n) || !texts) return;
+  TStoreOperation operation;
   std::string bytes = WideToCp1252(text);
   std::int32_t member = 0;
   if (HasHtmlMarkup(bytes)) {

@@ -11,6 +11,7 @@
 #include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -19,6 +20,7 @@ bool KindInternalizesFiles(std::uint8_t kind) {
 }
 
 std::int32_t InternalizeFiles(TDatabase& db, TRegistry& registry, bool secondary, TProgressBox& box) {
+  TStoreOperation operation;
   if (!KindInternalizesFiles(registry.Kind())) {
     ReportBug("Wrong registry type");
     return -1;

@@ -20,6 +20,7 @@
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -127,6 +128,7 @@ std::int32_t FindNextMember(TRegistry& registry, const std::string& utf8Text, TF
 
 int ReplaceInOneMember(TRegistry& registry, std::int32_t member, const std::u16string& find,
                        const std::u16string& replacement, TFindOptions options) {
+  TStoreOperation operation;
   if (member == 0 || find.empty()) return 0;
   try {
     std::int32_t m = member;
@@ -186,6 +188,7 @@ bool FindAllScansPool(std::int32_t total, std::int32_t current, std::size_t text
 }
 
 std::int32_t SelectContaining(TRegistry& registry, const std::string& utf8Text, TFindOptions options, int k) {
+  TStoreOperation operation;
   if (utf8Text.empty()) return 0;
   try {
     TFilesBracket files(registry);
@@ -226,6 +229,7 @@ std::int32_t SelectContaining(TRegistry& registry, const std::string& utf8Text, 
 }
 
 std::int32_t ExtractCheckedMembers(TRegistry& registry, const std::vector<std::uint8_t>& checked, int k) {
+  TStoreOperation operation;
   TQueue result;
   const std::int32_t size = CurrentSize(registry);
   for (std::int32_t i = 1; i <= size; ++i) {
@@ -290,6 +294,7 @@ std::int32_t MemberSortKey(TDatabase& db, TRegistry& registry, std::int32_t memb
 }
 
 bool SortRegistry(TDatabase& db, TRegistry& registry, int mode) {
+  TStoreOperation operation;
   static const char* const kWhat[] = {"member use frequency", "member priority", "member file size"};
   try {
     TFilesBracket files(registry);
@@ -345,6 +350,7 @@ std::int32_t RandomPick(TRegistry& registry, std::int32_t currentIndex, const st
 }
 
 int DeleteUnusedMembers(TRegistry& registry, const std::string& reportFile) {
+  TStoreOperation operation;
   int deleted = 0;
   try {
     const bool opened = OpenReportFile(reportFile, true);

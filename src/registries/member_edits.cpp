@@ -15,6 +15,7 @@
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -97,6 +98,7 @@ std::u16string MemberEditText(TDatabase& db, TRegistry& registry, std::int32_t m
 
 bool SaveMemberEditText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text,
                         const std::string& rtf) {
+  TStoreOperation operation;
   if (member <= 0 || registry.IsDeleted(member)) return false;
   try {
     switch (registry.Kind()) {
@@ -157,6 +159,7 @@ std::u16string TranslationFieldText(TDatabase& db, TRegistry& registry, std::int
 }
 
 bool SaveTranslationField(TDatabase& db, TRegistry& registry, std::int32_t member, const std::u16string& text) {
+  TStoreOperation operation;
   if (member <= 0) return false;
   try {
     if (registry.Kind() == rkLexicon) {
@@ -176,6 +179,7 @@ bool SaveTranslationField(TDatabase& db, TRegistry& registry, std::int32_t membe
 }
 
 bool SavePlainTextMember(TRegistry& texts, std::int32_t member, const std::u16string& text) {
+  TStoreOperation operation;
   if (member <= 0 || texts.IsDeleted(member)) return false;
   const std::uint8_t format = texts.GetMemberFormat(member);
   if (format != mfAnsiText && format != mfUtf8Text) return false;

@@ -19,6 +19,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/element_names.h"
@@ -176,6 +177,7 @@ int GetMemberFile(TDatabase& db, TRegistry& registry, std::int32_t& member, std:
 
 bool SaveScript(TDatabase& db, TRegistry& registry, const std::vector<std::string>& lines, std::int32_t& member,
                 bool isNew) {
+  TStoreOperation operation;
   try {
     std::string text;
     for (const std::string& line : lines) {
@@ -214,6 +216,7 @@ bool SaveScript(TDatabase& db, TRegistry& registry, const std::vector<std::strin
 }
 
 bool CreateLinkFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& target) {
+  TStoreOperation operation;
   if (member == 0) {
     ReportBug("Posit=0 at CreateLinkFile");
     return false;
@@ -256,6 +259,7 @@ bool IsExternalMember(TDatabase& db, TRegistry& registry, std::int32_t member) {
 }
 
 bool CreateDeletedMarker(TRegistry& registry, const std::string& basePath) {
+  TStoreOperation operation;
   if (!CreateDirectoryPath(ParentDirectory(basePath))) {
     ReportRegistryError(registry, "Deleted slot file cannot be created\r\n" + basePath);
     return false;
@@ -324,6 +328,7 @@ void DeleteSlotFiles(TDatabase& db, TRegistry& registry, std::int32_t& slot, std
 }
 
 bool ReplaceMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& file) {
+  TStoreOperation operation;
   try {
     const std::int32_t slot = registry.GetFilespaceSlot(member);
     if (slot <= 0) throw std::runtime_error("The member has no slot");
@@ -343,6 +348,7 @@ bool ReplaceMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, 
 }
 
 bool WriteMemberFile(TDatabase& db, TRegistry& registry, const std::string& text, std::int32_t member) {
+  TStoreOperation operation;
   std::string path;
   std::int32_t m = member;
   const int status = FindMemberFile(db, registry, m, fmWrite, path, false);
@@ -356,6 +362,7 @@ bool WriteMemberFile(TDatabase& db, TRegistry& registry, const std::string& text
 }
 
 std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std::string& name) {
+  TStoreOperation operation;
   try {
     const std::int32_t slot = db.AllocateSlot(true);
     if (slot == 0) throw std::runtime_error("No slot");
@@ -372,6 +379,7 @@ std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std:
 }
 
 void CheckMemberSlot(TDatabase& db, TRegistry& registry, std::int32_t member, std::int32_t& slot) {
+  TStoreOperation operation;
   if (!registry.HasMemberFiles() || slot == 0) return;
   TRegistryMember record;
   if (!registry.GetMemberRecord(member, record)) return;
@@ -622,6 +630,7 @@ const char kSafeExtensions[] = ":HLP:ZIP:RAR:INI:LOG:TXT:HTM:HTML:BMP:JPG:JPEG:W
 
 // The OLE object file made from the file in the temp folder, copied into a new slot.
 std::int32_t ImportOLEFile(TDatabase& db, TRegistry& registry, const std::string& file) {
+  TStoreOperation operation;
   std::string temp;
   try {
     if (!GetTempFolder(db, temp) || temp.empty()) throw std::runtime_error("No temp folder");
@@ -769,6 +778,8 @@ std::string CompressedPicture(TRegistry& registry, const std::string& file, bool
 std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name,
                                 bool offerCompression, bool copy, std::int32_t user) {
   if (!CheckImportFile(db, registry, file)) return 0;
+  // The file, its member and its user: one store operation.
+  TStoreOperation operation;
   // The name proposed is the source file's, also when a compressed copy is imported.
   const std::string proposed = name.empty() ? FileNameWithoutExtension(file) : name;
   const std::string compressed = CompressedPicture(registry, file, offerCompression);
@@ -781,6 +792,7 @@ std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::s
 std::int32_t AddObject(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name, bool copy,
                        std::int32_t user) {
   try {
+    TStoreOperation operation;
     const std::uint8_t format = FormatFromExtension(ExtractExtension(file));
     if (!ContentMatchesExtension(registry.Kind(), file, format)) return 0;
     std::int32_t member = 0;
@@ -821,6 +833,8 @@ std::int32_t AddObject(TDatabase& db, TRegistry& registry, const std::string& fi
 std::int32_t ImportObject(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& name,
                           bool copy) {
   try {
+    // The copied file and the member naming it: one store operation.
+    TStoreOperation operation;
     // Without a name the file's own (without folder and extension) is proposed.
     std::string memberName = name.empty() ? FileNameWithoutExtension(file) : name;
     std::int32_t existing = 0;
@@ -864,6 +878,7 @@ std::int32_t ImportTextFile(TRegistry& registry, const std::string& file) {
 std::int32_t LinkExternalFile(TDatabase& db, TRegistry& registry, const std::string& file) {
   if (!CheckImportFile(db, registry, file)) return 0;
   SetHourglassCursor();
+  TStoreOperation operation;
   const std::int32_t member = AddObject(db, registry, file, "", false, 0);
   // Only a member whose slot waits for its file gets the link: one whose object was
   // stored whole (an OLE object, a text in the RTF pool) has no room for a second file.

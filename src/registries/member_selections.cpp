@@ -16,6 +16,7 @@
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
 #include "registries/registry_kinds.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -48,6 +49,7 @@ void Select(TRegistry& registry, int k, const std::string& caption, int interval
 }  // namespace
 
 void SelectUntranslatedMembers(TRegistry& texts, int k) {
+  TStoreOperation operation;
   try {
     Select(texts, k, "Selecting untranslated members", 3, [&](std::int32_t m) {
       std::int32_t member = m;

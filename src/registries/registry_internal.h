@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/progress_box.h"
+#include "foundation/store_journal.h"
 #include "registries/registry.h"
 
 namespace qv::registry_detail {
@@ -20,6 +21,9 @@ class TFilesBracket {
 
  private:
   TRegistry& registry_;
+  // What is written while the files are open (records written at once, the files' own
+  // at their close) is one store operation, the command's own when one runs.
+  TStoreOperation operation_;
   bool wasClosed_ = false;
 };
 

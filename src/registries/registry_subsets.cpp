@@ -14,6 +14,7 @@
 #include "registries/name_order.h"
 #include "registries/registry.h"
 #include "registries/registry_internal.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -138,6 +139,7 @@ bool TRegistry::NextSubsetNo(int& k) {
 }
 
 void TRegistry::DeleteSubset(int k) {
+  TStoreOperation operation;
   if (k == 0) {
     ReportBug("Deleting SubsetNo=1 at DeleteSubset");
     return;
@@ -330,6 +332,7 @@ bool TRegistry::FindMember(const std::string& text, std::int32_t& member) {
 }
 
 void TRegistry::SelectMembersUsedBy(const std::string& elementSubsetFile, int k) {
+  TStoreOperation operation;
   try {
     CheckSubsetNumber(currentSubset_);
     const std::int32_t size = subsetSizes_[static_cast<std::size_t>(currentSubset_)];

@@ -219,6 +219,8 @@ std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {
 
 bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& html, std::int32_t member) {
   try {
+    // The member's slot and format, and its file: one store operation.
+    TStoreOperation operation;
     if (registry.GetMemberFormat(member) != mfHtml) {
       registry.SetFilespaceSlot(member, 0);
       registry.SetSlotData(member, 0);
@@ -316,6 +318,7 @@ void FilterMemberHTMLFile(TDatabase& db, TRegistry& registry, std::int32_t membe
 }
 
 std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::string& file, bool copy) {
+  TStoreOperation operation;
   try {
     std::string name = ReadHtmlAsPlainText(file);
     std::u16string wide = TRegistry::TrimMemberText(Utf8ToWide(name));
@@ -346,6 +349,7 @@ std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::strin
 }
 
 bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member) {
+  TStoreOperation operation;
   try {
     TWaitCursor cursor;
     const std::string rtf = ReadMemberRTF(registry, member);
@@ -413,6 +417,7 @@ void ReplaceInMemberDocument(TRegistry& registry, std::int32_t member, const std
 // ---- Stylesheets -----------------------------------------------------------------------------------
 
 std::string GetStylesheetFile(TDatabase& db, std::int32_t member) {
+  TStoreOperation operation;
   const std::string fallback = DefaultStylesheetFile();
   try {
     std::string path;

@@ -14,6 +14,7 @@
 #include "registries/registry.h"
 #include "registries/registry_records.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -69,6 +70,7 @@ void LoadHTMLToBrowser(TDatabase& db, TRegistry& texts, TMemberWebView& view, st
 }
 
 bool SaveWebToMember(TDatabase& db, TRegistry& texts, TMemberWebView& view, std::int32_t member) {
+  TStoreOperation operation;
   try {
     if (member <= 0 || member > texts.GetMemberCount() || texts.IsDeleted(member)) return false;
     TWaitCursor cursor;

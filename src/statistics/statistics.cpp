@@ -14,6 +14,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -145,6 +146,7 @@ double TStatistics::EditStatisticsValue(int row, double value, double min, doubl
 }
 
 int TStatistics::EnterOnRow(int row) {
+  TStoreOperation operation;
   int current = -1;
   const std::string name = table_.Name(row);
   const bool open = CollectionOpen();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -96,6 +97,7 @@ class BranchCollectionTest : public ::testing::Test {
   // A new element under the anchor with the learning state written into its record; a
   // pending element is put at the end of the pending queue.
   std::int32_t Add(TElementType type, TElementStatus status, std::int32_t anchor = 1, int last = 0, int interval = 0) {
+    TStoreOperation operation;
     const std::int32_t n = db.AddElement(0, anchor, type, 0);
     EXPECT_GT(n, 0);
     TItemInfo record{};
@@ -113,6 +115,11 @@ class BranchCollectionTest : public ::testing::Test {
     const std::int32_t n = Add(type, esPending, anchor);
     EXPECT_TRUE(db.CommitElement(n, 1, true));
     return n;
+  }
+  // Writes the element's record in one store operation, as a command does.
+  bool StoreRecord(std::int32_t n, const TItemInfo& record) {
+    TStoreOperation operation;
+    return db.WriteElementData(n, record);
   }
   TItemInfo Record(std::int32_t n) {
     TItemInfo record{};

@@ -29,7 +29,7 @@ class BrowserGridTest : public BranchCollectionTest {
     TItemInfo r = Record(lapsed);
     r.Lapses = 3;
     r.Postpones = 7;
-    db.WriteElementData(lapsed, r);
+    StoreRecord(lapsed, r);
     topic = Add(etTopic, esPending);
     db.SetTitleText(pending, u"Delta");
     db.SetTitleText(memorized, u"alpha");

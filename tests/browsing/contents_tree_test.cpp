@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "browsing/contents_tree.h"
 #include "browsing/forms/contents_fixture.h"
 #include "foundation/access_mode.h"
@@ -170,7 +171,10 @@ TEST_F(ContentsTreeTest, APathThroughADamagedTreeEndsAtTheRoot) {
   TContentsNode node{};
   ASSERT_TRUE(db.ReadNode(deep, node));
   node.Parent = beta;
-  ASSERT_TRUE(db.WriteNode(deep, node));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteNode(deep, node));
+  }
   ASSERT_TRUE(tree.ReloadTree());
   EXPECT_EQ(tree.RevealElement(deep), tree.Root());
   const std::vector<std::string> texts = boxes.Texts();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "foundation/current_path.h"
@@ -225,6 +226,7 @@ TEST_F(CollectionObjectTest, ElementOperationsReachTheQueuesAndRegistriesOfTheOp
   const std::int32_t n = db.AddElement(1, 1, etItem, 0);
   ASSERT_EQ(n, 2);
   EXPECT_TRUE(db.PriorityQueue()->Contains(n));
+  TStoreOperation operation;
   TRegistry& texts = *db.GetRegistry(rkText);
   std::int32_t title = texts.AddText(u"Question");
   texts.AddMemberUser(title, n);

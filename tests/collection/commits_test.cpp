@@ -319,7 +319,10 @@ TEST_F(CommitsTest, AGradeAfterAnOpenCostsTwoSyncsAndTheNextOne) {
   TItemInfo withoutHistory = Record(b);
   ASSERT_EQ(withoutHistory.LastRepetition, Record(a).LastRepetition);
   withoutHistory.HistoryHead = 0;
-  ASSERT_TRUE(db.WriteElementData(b, withoutHistory));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(b, withoutHistory));
+  }
   const std::size_t recordsBefore = HistoryFile().size();
   db.CloseCollection();
   std::string path = home.File("study.Kno");
@@ -454,13 +457,16 @@ TEST_F(CommitsTest, TopicReviewEdgeCases) {
     const std::int32_t n = Add(etTopic);
     ASSERT_TRUE(db.CommitElement(n, 0, false));
     // Give the memorized topic the case's state, moving it on the schedule with it.
-    db.RemoveFromSchedule(n);
-    TItemInfo r = Record(n);
-    r.LastRepetition = static_cast<std::int16_t>(c.lastRepetition);
-    r.Repetitions = static_cast<std::uint8_t>(c.repetitions);
-    r.Interval = 2;
-    db.WriteElementData(n, r);
-    db.ScheduleRepetition(n, c.lastRepetition + 2);
+    {
+      TStoreOperation operation;
+      db.RemoveFromSchedule(n);
+      TItemInfo r = Record(n);
+      r.LastRepetition = static_cast<std::int16_t>(c.lastRepetition);
+      r.Repetitions = static_cast<std::uint8_t>(c.repetitions);
+      r.Interval = 2;
+      db.WriteElementData(n, r);
+      db.ScheduleRepetition(n, c.lastRepetition + 2);
+    }
     boxes.shown.clear();
     db.CommitTopicRepetition(n, c.interval, Record(n), false);
     const TItemInfo after = Record(n);

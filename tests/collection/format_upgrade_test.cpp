@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -354,6 +355,7 @@ TEST_F(FormatUpgradeTest, TitlesAndAppendNodesOfTheOldestCollectionsMoveIntoThei
   }
   const std::int32_t elements = db.GetElementCount();
   for (std::int32_t n = 1; n <= elements; ++n) {
+    TStoreOperation operation;
     TItemInfo r{};
     db.ReadElementData(n, r);
     r.Title = n == items[0] ? lines : n == items[2] ? 9999 : other;

@@ -2,6 +2,7 @@
 // the change counter, the texts the user types, priority changes through the forgetting
 // index or the A-Factor, and the derived measures (delay, difficulty, tree ordinal, the
 // sort keys of every criterion), with hand-computed values.
+#include "foundation/store_journal.h"
 #include "collection/learning_parameters.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ class LearningParametersTest : public ::testing::Test {
     r.Lapses = lapses;
     r.FirstGrade = firstGrade;
     r.LastRepetition = 1;
+    TStoreOperation operation;
     EXPECT_TRUE(db.WriteElementData(n, r));
     db.UpdateDistributions(r, +1);
     return n;
@@ -252,7 +254,10 @@ TEST_F(LearningParametersTest, ChangePriorityThroughForgettingIndexOrAFactor) {
     TItemInfo r = Record(n);
     r.ForgettingIndex = c.forgettingIndex;
     r.AFactor = c.aFactor;
-    ASSERT_TRUE(db.WriteElementData(n, r));
+    {
+      TStoreOperation operation;
+      ASSERT_TRUE(db.WriteElementData(n, r));
+    }
     PlaceInPriorityQueue({{n, 401}});
     ASSERT_DOUBLE_EQ(GetPriority(n), 40);
     services.shown.clear();
@@ -371,7 +376,10 @@ TEST_F(LearningParametersTest, SortKeysOfEveryCriterion) {
   r.Postpones = 2;
   r.ForgettingIndex = 0;
   r.LastRepetition = -3;
-  ASSERT_TRUE(db.WriteElementData(item, r));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(item, r));
+  }
   r = Record(topic);
   r.Ordinal = *Real48FromDouble(5e6);
   r.Title = apple;
@@ -381,7 +389,10 @@ TEST_F(LearningParametersTest, SortKeysOfEveryCriterion) {
   r.AFactor = 3000;
   r.UFactor = 1500;
   r.Postpones = 1;
-  ASSERT_TRUE(db.WriteElementData(topic, r));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(topic, r));
+  }
   r = Record(child);
   r.Status = esDismissed;
   r.Title = 0;
@@ -391,7 +402,10 @@ TEST_F(LearningParametersTest, SortKeysOfEveryCriterion) {
   r.UFactor = 0;
   r.ForgettingIndex = 0;
   r.Postpones = 0;
-  ASSERT_TRUE(db.WriteElementData(child, r));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(child, r));
+  }
   PlaceInPriorityQueue({{item, 5}, {topic, 1}, {child, 900}});
 
   TQueue elements;

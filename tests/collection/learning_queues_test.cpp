@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -111,6 +112,7 @@ class LearningQueuesTest : public ::testing::Test {
   // A repetition on day `last` that sets the interval: the element leaves its old day
   // (when it was memorized), its record changes, and it is scheduled anew.
   void Repeat(std::int32_t n, int last, int interval) {
+    TStoreOperation operation;
     TItemInfo record = Record(n);
     if (record.Status == esMemorized)
       db.RemoveFromSchedule(n);
@@ -296,8 +298,11 @@ TEST_F(LearningQueuesTest, OutstandingQueuesAreCollectedOncePerDay) {
   record.LastRepetition = 1;
   record.Repetitions = 1;
   record.AFactor = 2500;
-  ASSERT_TRUE(db.WriteElementData(c, record));  // interval 0: due on day 1
-  db.ScheduleRepetition(c, 1);
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(c, record));  // interval 0: due on day 1
+    db.ScheduleRepetition(c, 1);
+  }
   EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{c, a, b, t}));
   EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{c, a, b}));
   EXPECT_EQ(db.Header().LastDayOfRepetitions, 1);
@@ -314,8 +319,11 @@ TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
 
   // Scheduling on a day the record does not give: the workload counts the element on
   // that day, the record keeps its interval.
-  db.RemoveFromSchedule(b);
-  db.ScheduleRepetition(b, 3);
+  {
+    TStoreOperation operation;
+    db.RemoveFromSchedule(b);
+    db.ScheduleRepetition(b, 3);
+  }
   EXPECT_EQ(boxes.LastText(),
             "Repetition date vs. interval discrepancy!\r\nChanging interval from: 5\r\nTo: 2 days\r\nElement=3");
   EXPECT_EQ(Record(b).Interval, 5);
@@ -509,7 +517,10 @@ TEST_F(LearningQueuesTest, PendingQueueSortedInTreeOrder) {
   TContentsNode node{};
   ASSERT_TRUE(db.ReadNode(five, node));
   node.NextSibling = two;
-  ASSERT_TRUE(db.WriteNode(five, node));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteNode(five, node));
+  }
   db.SortPendingByContents(false);
   EXPECT_EQ(boxes.LastText(), "Circular links in the knowledge hierarchy! Use Recover");
   EXPECT_EQ(Entries(db.PendingQueue()), (Elements{five, four, two}));

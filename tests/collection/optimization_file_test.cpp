@@ -165,7 +165,10 @@ TEST_F(OptimizationFileTest, WritingTheRecord) {
 
   // A missing file is reported and made again.
   fs::remove(File("study"));
-  EXPECT_TRUE(db.WriteDataRecord(true));
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(db.WriteDataRecord(true));
+  }
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Warning! Cannot find optimization file " + File("study")});
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), std::string(18876, '\x22')), "");
 

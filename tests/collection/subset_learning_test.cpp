@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -73,6 +74,7 @@ class SubsetLearningTest : public ::testing::Test {
   // A new element below the anchor with the learning state given straight in its record
   // (the lists of a run are made from the records alone).
   std::int32_t Add(TElementType type, TElementStatus status, int last = 0, int interval = 0, std::int32_t anchor = 1) {
+    TStoreOperation operation;
     const std::int32_t n = db.AddElement(0, anchor, type, 0);
     EXPECT_GT(n, 0);
     TItemInfo record{};
@@ -326,7 +328,10 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
   TItemInfo record{};
   db.ReadElementData(c1, record);
   record.LastRepetition = kToday;
-  ASSERT_TRUE(db.WriteElementData(c1, record));
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteElementData(c1, record));
+  }
   SetLearningStage(lsNewMaterial);
   EXPECT_EQ(db.GetNextSubsetRepetition(), c2);
   EXPECT_TRUE(db.IsSubsetLearningActive());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "browsing/branch_fixture.h"
 #include "collection/subset_processing.h"
 #include "foundation/message_boxes.h"
@@ -357,7 +358,10 @@ TEST_F(SubsetProcessingTest, StatisticsReportTheSubset) {
     const std::int32_t n = Add(etTopic, esDismissed);
     TItemInfo record = Record(n);
     record.Postpones = static_cast<std::uint8_t>(postpones);
-    db.WriteElementData(n, record);
+    {
+      TStoreOperation operation;
+      db.WriteElementData(n, record);
+    }
     topics.push_back(n);
   }
   const std::int32_t deleted = Add(etItem, esDeleted);

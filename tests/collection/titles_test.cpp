@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
@@ -525,10 +526,13 @@ TEST_F(TitlesTest, TypeChangesMoveDueElementsBetweenTheOutstandingLists) {
     record.LastRepetition = static_cast<std::int16_t>(today - 5);
     record.Interval = c.due ? 5 : 6;
     record.Repetitions = 1;
-    db.WriteElementData(n, record);
-    if (c.status == esMemorized) {
-      db.UpdateDistributions(record, +1);
-      (c.from == etItem ? db.OutstandingItems() : db.OutstandingTopics())->AddElement(n, false);
+    {
+      TStoreOperation operation;
+      db.WriteElementData(n, record);
+      if (c.status == esMemorized) {
+        db.UpdateDistributions(record, +1);
+        (c.from == etItem ? db.OutstandingItems() : db.OutstandingTopics())->AddElement(n, false);
+      }
     }
     const std::int32_t items = db.Header().Items;
     const std::int32_t memorized = db.Header().Memorized;
@@ -605,7 +609,10 @@ TEST_F(TitlesTest, CopyOfComponentDataForADuplicate) {
   db.MakeTask(source);
   TItemInfo record = Record(source);
   record.ForgettingIndex = 7;
-  db.WriteElementData(source, record);
+  {
+    TStoreOperation operation;
+    db.WriteElementData(source, record);
+  }
   const std::int32_t content = Registry(rkText).AddText(u"content");
   ASSERT_EQ(Uses(rkText, content), 1);
 

@@ -1,6 +1,7 @@
 // Use statistics: the series files written byte for byte (what each series takes, the
 // first and maximum rules, the filling of days the collection was not used, nothing in
 // read access), the completion period, today's text and the workload list.
+#include "foundation/store_journal.h"
 #include "collection/use_statistics.h"
 
 #include <gtest/gtest.h>
@@ -120,10 +121,13 @@ TEST_F(UseStatisticsTest, EveryMeasureOfADayByteForByte) {
   SetHeader(9, 6, 4, 3, 0.0625, 0.25, 12.3456);
   services.useTime = 41.5;                    // rounds to the even 42
   CollectionOptions().repTime = 0.5 / 24 / 60;  // half a minute: 50 hundredths
-  RecordItemRetention(db, 3, 0, false, 4);
-  RecordItemRetention(db, 3, 0, false, 1);
-  RecordItemRetention(db, 3, 0, false, 5);
-  RecordTopicRetention(db, 3, 0);
+  {
+    TStoreOperation operation;
+    RecordItemRetention(db, 3, 0, false, 4);
+    RecordItemRetention(db, 3, 0, false, 1);
+    RecordItemRetention(db, 3, 0, false, 5);
+    RecordTopicRetention(db, 3, 0);
+  }
   test::WriteBytes(File("info/workload.dat"), WorkloadBytes({{0, 0}, {0, 0}, {3, 2}}));
   db.UpdateUseStatistics();
 
@@ -180,7 +184,10 @@ TEST_F(UseStatisticsTest, DaysWithoutUseCarryTheStateButNotTheActivity) {
   SetHeader(20, 10, 8, 5, 1, 0.5, 8);
   services.useTime = 30;
   CollectionOptions().repTime = 0.01;  // 1440 hundredths of a minute
-  RecordItemRetention(db, 7, 0, false, 4);
+  {
+    TStoreOperation operation;
+    RecordItemRetention(db, 7, 0, false, 4);
+  }
   db.UpdateUseStatistics();
 
   GoToDay(10);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
@@ -23,6 +24,7 @@ class LearningCommandsTest : public ElementCommandsTest {
     Memorize(n);
     TItemInfo r = Record(n);
     r.Lapses = 5;
+    TStoreOperation operation;
     db.WriteElementData(n, r);
     return n;
   }

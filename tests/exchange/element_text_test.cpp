@@ -3,6 +3,7 @@
 // goes to text (and to XML), into a new collection and out again unchanged; learning data
 // and backups come back into the elements they came from; damaged files import their
 // good part and leave the rest of the collection alone.
+#include "foundation/store_journal.h"
 #include "exchange/element_text.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,7 @@ class ElementTextTest : public ::testing::Test {
     data.Save(item);
 
     // Memorized 20 days ago, repeated 8 days ago.
+    TStoreOperation operation;
     TItemInfo r{};
     const std::int32_t today = db.Today();
     EXPECT_TRUE(db.CommitElement(item, 12, true));
@@ -493,7 +495,10 @@ TEST_F(ElementTextTest, LearningBackupComesBackIntoTheSameElements) {
   TItemInfo changed = saved;
   changed.Repetitions = 9;
   changed.Interval = 200;
-  a.WriteElementData(item, changed);
+  {
+    TStoreOperation operation;
+    a.WriteElementData(item, changed);
+  }
   boxes_.answers = {idYes};  // the missing user profile: go on without it
   TTransferCounts counts;
   ASSERT_TRUE(ImportCollectionText(a, file, timLearning, 1, counts));

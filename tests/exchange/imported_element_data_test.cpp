@@ -4,6 +4,7 @@
 // where no memorized element lacks the history an importer writes first).
 #include <gtest/gtest.h>
 
+#include "foundation/store_journal.h"
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
 #include "exchange/exchange_collection.h"
@@ -42,9 +43,17 @@ struct ImportedElementDataTest : ::testing::Test, test::TExchangeCollection {
     return r;
   }
   void CheckAgreement() {
-    db.SaveQueues();
-    db.WriteDataRecord(false);
+    {
+      TStoreOperation operation;
+      db.SaveQueues();
+      db.WriteDataRecord(false);
+    }
     test::CheckCollectionAgreement(db, home.File("study/info"));
+  }
+  // The element takes the imported record, in one store operation as an import's step is.
+  bool Integrate(std::int32_t n, const TItemInfo& r, std::int32_t lastDay) {
+    TStoreOperation operation;
+    return IntegrateElementData(db, n, r, lastDay);
   }
 };
 
@@ -54,7 +63,7 @@ TEST_F(ImportedElementDataTest, AMemorizedRecordFromEarlierDaysComesOnDayOneWith
   const TItemInfo before = Record(n);
   db.Header().LastDayOfRepetitions = 40;
   // Last repetition on day -20 with an interval of 10: due on day -10, before the first day.
-  EXPECT_TRUE(IntegrateElementData(db, n, Imported(etItem, esMemorized, 10, 2000), -20));
+  EXPECT_TRUE(Integrate(n, Imported(etItem, esMemorized, 10, 2000), -20));
   const TItemInfo r = Record(n);
   EXPECT_EQ(r.Status, esMemorized);
   EXPECT_EQ(r.LastRepetition, -20);
@@ -75,7 +84,7 @@ TEST_F(ImportedElementDataTest, AMemorizedRecordFromEarlierDaysComesOnDayOneWith
   EXPECT_EQ(db.Header().Memorized, 1);
   EXPECT_EQ(db.Header().MemorizedItems, 1);
   // Stretched a hundredfold, the U-Factor stops at its upper limit.
-  EXPECT_TRUE(IntegrateElementData(db, n, Imported(etItem, esMemorized, 1, 2000), -100));
+  EXPECT_TRUE(Integrate(n, Imported(etItem, esMemorized, 1, 2000), -100));
   EXPECT_EQ(Record(n).Interval, 101);
   EXPECT_EQ(Record(n).UFactor, 60000);
   EXPECT_EQ(db.Header().Memorized, 1);
@@ -86,12 +95,12 @@ TEST_F(ImportedElementDataTest, AMemorizedRecordFromEarlierDaysComesOnDayOneWith
 TEST_F(ImportedElementDataTest, EachImportedStatusTakesTheElementWhereItLeads) {
   const std::int32_t n = Pending(etItem);
   // Memorized onto a pending item.
-  ASSERT_TRUE(IntegrateElementData(db, n, Imported(etItem, esMemorized, 5, 1500), db.Today()));
+  ASSERT_TRUE(Integrate(n, Imported(etItem, esMemorized, 5, 1500), db.Today()));
   EXPECT_EQ(db.Schedule()->GetElement(n), db.Today() + 5);
   EXPECT_EQ(db.Header().Memorized, 1);
   EXPECT_EQ(db.Header().MemorizedItems, 1);
   // Pending onto the memorized item: out of the schedule and into the pending queue.
-  ASSERT_TRUE(IntegrateElementData(db, n, Imported(etItem, esPending), 0));
+  ASSERT_TRUE(Integrate(n, Imported(etItem, esPending), 0));
   EXPECT_EQ(Record(n).Status, esPending);
   EXPECT_EQ(db.Schedule()->GetElement(n), 0);
   EXPECT_TRUE(db.PendingQueue()->Contains(n));
@@ -100,23 +109,23 @@ TEST_F(ImportedElementDataTest, EachImportedStatusTakesTheElementWhereItLeads) {
   CheckAgreement();
   // A dismissed topic onto the pending item: out of the queue, and one item fewer.
   const std::int32_t items = db.Header().Items;
-  ASSERT_TRUE(IntegrateElementData(db, n, Imported(etTopic, esDismissed), 0));
+  ASSERT_TRUE(Integrate(n, Imported(etTopic, esDismissed), 0));
   EXPECT_EQ(Record(n).Type, etTopic);
   EXPECT_EQ(Record(n).Status, esDismissed);
   EXPECT_FALSE(db.PendingQueue()->Contains(n));
   EXPECT_EQ(db.Header().Items, items - 1);
   // And an item again: one item more.
-  ASSERT_TRUE(IntegrateElementData(db, n, Imported(etItem, esDismissed), 0));
+  ASSERT_TRUE(Integrate(n, Imported(etItem, esDismissed), 0));
   EXPECT_EQ(db.Header().Items, items);
   CheckAgreement();
   // A deleted record changes nothing.
   const TItemInfo kept = Record(n);
-  EXPECT_FALSE(IntegrateElementData(db, n, Imported(etTopic, esDeleted), 0));
+  EXPECT_FALSE(Integrate(n, Imported(etTopic, esDeleted), 0));
   EXPECT_EQ(Record(n).Type, kept.Type);
   EXPECT_EQ(Record(n).Status, kept.Status);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   // An element that is not there is reported.
-  EXPECT_FALSE(IntegrateElementData(db, db.GetElementCount() + 5, Imported(etItem, esPending), 0));
+  EXPECT_FALSE(Integrate(db.GetElementCount() + 5, Imported(etItem, esPending), 0));
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_EQ(boxes.LastText().rfind("Cannot integrate ", 0), 0u) << boxes.LastText();
 }

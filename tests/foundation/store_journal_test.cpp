@@ -285,6 +285,36 @@ TEST_F(StoreJournalTest, WritesOutsideAnOperationAreToldAndKeptWholeByTheReplay)
   }
 }
 
+// Without a hook (the program outside the tests) a write outside an operation is told on
+// the error output once for each kind of file, not once a write; the collection's
+// disposable folders hold no store: their files are neither told nor journaled.
+TEST_F(StoreJournalTest, StrayWritesAreToldOnceAKindAndDisposableFoldersAreNotJournaled) {
+  InstallStrayWriteHook(nullptr);
+  for (const char* folder : {"/elements/1", "/subsets", "/temp", "/reports", "/html"})
+    fs::create_directories(base + folder);
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const auto writeTo = [](const std::string& path) {
+    const int h = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    EXPECT_TRUE(StoreWriteAt(path, h, "abc", 3, 0));
+    ::close(h);
+  };
+  ::testing::internal::CaptureStderr();
+  for (const char* file : {"/elements/1/17.told", "/elements/1/18.told", "/elements/1/17.told", "/info/once.told",
+                           "/info/once.told", "/subsets/last.sub", "/temp/scratch.tmp", "/reports/r.txt",
+                           "/html/page.htm"})
+    writeTo(base + file);
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = told.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(told.substr(at, end - at));
+  const std::string prefix = "A file of the collection was written outside a store operation: ";
+  EXPECT_EQ(lines, (std::vector<std::string>{prefix + base + "/elements/1/17.told", prefix + base + "/info/once.told"}));
+  const std::string logged = ReadBytes(journal);
+  EXPECT_NE(logged.find("/elements/1/18.told"), std::string::npos);
+  for (const char* folder : {"/subsets/", "/temp/", "/reports/", "/html/"})
+    EXPECT_EQ(logged.find(folder), std::string::npos) << folder;
+}
+
 // The writes of a group that waits for the commit are made after the commit record, with
 // no sync of their own; a change made at once to the same file before the end makes them
 // first, their old bytes in the journal: cut short then, the operation is undone whole.

@@ -150,7 +150,7 @@ class LeechManagerTest : public BranchCollectionTest {
     leech = AddMemorized(etItem);
     TItemInfo r = Record(leech);
     r.Lapses = 45;
-    db.WriteElementData(leech, r);
+    StoreRecord(leech, r);
     LeechManagerState() = TLeechManagerState{};
   }
   TLeechWindow Window() {
@@ -175,7 +175,7 @@ TEST_F(LeechManagerTest, BarsAndColoursShowHowBadTheLeechIs) {
   TItemInfo r = Record(leech);
   r.Lapses = 4;
   r.Interval = 30;
-  db.WriteElementData(leech, r);
+  StoreRecord(leech, r);
   TLeechAlert semi(db, leech);
   EXPECT_FALSE(semi.FullLeech());
   EXPECT_DOUBLE_EQ(semi.LapsesFraction(), 0.0);
@@ -184,7 +184,7 @@ TEST_F(LeechManagerTest, BarsAndColoursShowHowBadTheLeechIs) {
   // A filter minimum of 40 counts as 29.
   LeechFilter().LapMin = 40;
   r.Lapses = 30;
-  db.WriteElementData(leech, r);
+  StoreRecord(leech, r);
   EXPECT_DOUBLE_EQ(TLeechAlert(db, leech).LapsesFraction(), 1.0);
 }
 

@@ -2,6 +2,7 @@
 // damaged file), the rules that combine branch settings, the computation for one element
 // as a table of cases, runs over queues (by priority, simulated, empty), the dialog's
 // field rules, and the daily auto-postpone after breaks of 3, 11 and 40 days.
+#include "foundation/store_journal.h"
 #include "scheduling/postpone.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ class PostponeTest : public test::OpenCollectionTest {
   }
   template <typename F>
   void Change(std::int32_t n, F change) {
+    TStoreOperation operation;
     TItemInfo r{};
     ASSERT_TRUE(db.ReadElementData(n, r));
     change(r);

@@ -42,6 +42,7 @@
 #include "foundation/system_info.h"
 #include "registries/category_registry.h"
 #include "foundation/file_choosing.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -210,6 +211,7 @@ std::int32_t TContents::InsertElement(TElementType type) {
 }
 
 std::int32_t TContents::NewFolder() {
+  TStoreOperation operation;
   std::int32_t n = 0;
   try {
     n = InsertElement(etTopic);

@@ -21,6 +21,7 @@
 #include "foundation/strings.h"
 #include "foundation/unicode_case.h"
 #include "registries/category_registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -69,6 +70,7 @@ void TContents::CopyClick() {
 }
 
 std::int32_t TContents::PasteClick() {
+  TStoreOperation operation;
   if (AccessMode() != amFull) return 0;
   const std::int32_t parent = GetSelectedElement();
   const std::int32_t n =

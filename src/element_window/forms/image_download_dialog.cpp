@@ -34,6 +34,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -308,6 +309,7 @@ void TImgDown::InsertImages() {
 }
 
 void TImgDown::Localize() {
+  TStoreOperation operation;
   try {
     const std::string folder = HtmlFilesFolder(htmlFile_);
     if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))

@@ -24,6 +24,7 @@
 #include "registries/component_data.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -148,6 +149,7 @@ void TImgScaler::ShowPreview(bool scaled) {
 void TImgScaler::OriginalClick() { ShowPreview(showingOriginal_); }
 
 void ScaleImage(TElWind& w, int n) {
+  TStoreOperation operation;
   try {
     TComponentData& data = w.ComponentData();
     if (AccessMode() != amFull || n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;

@@ -40,6 +40,7 @@
 #include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -147,6 +148,7 @@ void PermanentCut(TElWind& w, int n) {
 }
 
 void CompressImage(TElWind& w, int n) {
+  TStoreOperation operation;
   std::string temp;
   try {
     TComponentData& data = w.ComponentData();
@@ -244,6 +246,7 @@ void UseImageAsDesktopWallpaper(TElWind& w, int n) {
 // Image > Send: the picture, shrunk to the size the user allows, handed to the desktop's
 // mail program with a description; the sending is noted in the element's comment.
 void SendImage(TElWind& w, int n) {
+  TStoreOperation operation;
   try {
     const TCropMargins margins = w.ImageZoom().GetImageMargins(n);
     int visibleOnly = idNo;

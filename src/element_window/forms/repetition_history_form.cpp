@@ -14,6 +14,7 @@
 #include "collection/database.h"
 #include "collection/history_grid.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -99,6 +100,7 @@ void TRepHistoryForm::CopyClick() {
 }
 
 void TRepHistoryForm::DeleteClick() {
+  TStoreOperation operation;
   if (deleteHistory_) deleteHistory_();
   close();
 }

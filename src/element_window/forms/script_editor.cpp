@@ -17,6 +17,7 @@
 #include "foundation/reporting.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -176,6 +177,7 @@ bool TScriptEditor::SaveAsNewMember(bool ask) {
 }
 
 bool TScriptEditor::Save() {
+  TStoreOperation operation;
   int answer = idYes;
   if (changed_ && useCount_ > 1) {
     const int others = useCount_ - 1;

@@ -7,6 +7,7 @@
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -31,6 +32,7 @@ bool CopyElementToClipboard(TDatabase& db, std::int32_t n) {
 bool ClipboardHoldsElement() { return BeginsWithElement(ClipboardText()); }
 
 std::int32_t PasteElementFromClipboard(TDatabase& db, const std::function<std::int32_t(TElementType)>& create) {
+  TStoreOperation operation;
   try {
     const std::string text = ClipboardText();
     TTransferredElement element;

@@ -60,6 +60,7 @@
 #include "registries/category_registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -1502,6 +1503,7 @@ void TRegistryForm::DeleteSubsetClick() {
 }
 
 void TRegistryForm::EnterRankedSubset() {
+  TStoreOperation operation;
   int k = 0;
   if (!TargetSubset(k)) return;
   combo_->setEditText(QString());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -48,6 +49,7 @@ class ContentsCollectionTest : public ::testing::Test {
     return n;
   }
   void SetStatus(std::int32_t n, TElementStatus status, std::int16_t lastRepetition = 0) {
+    TStoreOperation operation;
     TItemInfo record{};
     db.ReadElementData(n, record);
     record.Status = status;

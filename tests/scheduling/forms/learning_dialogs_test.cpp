@@ -28,7 +28,7 @@ class SchedulingDialogsTest : public BranchCollectionTest {
     leech = AddMemorized(etItem);
     TItemInfo r = Record(leech);
     r.Lapses = 6;
-    db.WriteElementData(leech, r);
+    StoreRecord(leech, r);
   }
   TLeechWindow Window() {
     // A grade is held when the last action was one.
