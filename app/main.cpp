@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,10 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#ifdef QV_STORE_WRITE_CHECK
+#include <execinfo.h>
+#include <fcntl.h>
+#endif
 
 #include "browsing/forms/contents_window.h"
 #include "element_window/element_window.h"
@@ -38,6 +43,7 @@
 #include "shell/forms/program_services.h"
 #include "shell/program_shell.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "foundation/version.h"
 #include "statistics/forms/stats_form.h"
 
@@ -186,6 +192,28 @@ int RunSleepLog(const QApplication& app, const std::string& programPath) {
   return 0;
 }
 
+#ifdef QV_STORE_WRITE_CHECK
+// The end-to-end tests name a file in QUELVARON_STRAY_WRITES: every write of a file of the
+// open collection outside a store operation is appended to it, with its call stack, and
+// the test that finds the file fails. Only the test builds read the variable.
+void CheckStrayWrites() {
+  const char* log = std::getenv("QUELVARON_STRAY_WRITES");
+  if (!log || !*log) return;
+  const std::string logPath = log;
+  qv::InstallStrayWriteHook([logPath](const std::string& path) {
+    const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string line = "A file of the collection was written outside a store operation: " + path + "\n";
+    if (::write(fd, line.data(), line.size()) < 0) {
+      // Nothing more to do: the line is what the test looks for.
+    }
+    void* frames[48];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 48), fd);
+    ::close(fd);
+  });
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +226,9 @@ int main(int argc, char** argv) {
   // The main window decides when the program ends, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
 
+#ifdef QV_STORE_WRITE_CHECK
+  CheckStrayWrites();
+#endif
   qv::InitProgramFolders();
   qv::ReadSystemMetrics();
   qv::InstallQtSystemServices();

@@ -126,7 +126,12 @@ class EndToEndTest : public ::testing::Test {
     if (program_ > 0) kill(program_, SIGCONT);
     KillAndReap(program_);
     KillAndReap(xvfb_);
+    // The programs of the test wrote no file of a collection outside a store operation.
+    if (fs::exists(StrayWriteLog())) ADD_FAILURE() << test::ReadBytes(StrayWriteLog());
   }
+
+  // Where the programs log store writes made outside an operation.
+  std::string StrayWriteLog() const { return home_.File("stray-writes.log"); }
 
   // What every child is given: the path, and nothing of the user's own folders.
   std::vector<std::string> BaseEnvironment() const {
@@ -152,6 +157,7 @@ class EndToEndTest : public ::testing::Test {
     // The virtual display has no graphics card: the HTML engine draws in software.
     env.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
     env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    env.push_back("QUELVARON_STRAY_WRITES=" + StrayWriteLog());
     return env;
   }
 

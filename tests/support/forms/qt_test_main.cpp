@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/stray_writes.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The HTML engine shares its drawing contexts with the widgets; it must be said before
@@ -13,5 +15,7 @@ int main(int argc, char** argv) {
 #endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // A test that writes a file of the open collection outside a store operation fails.
+  qv::testing_support::FailOnStrayStoreWrites();
   return RUN_ALL_TESTS();
 }
