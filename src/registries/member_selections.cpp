@@ -43,6 +43,7 @@ void Select(TRegistry& registry, int k, const std::string& caption, int interval
     const std::int32_t m = registry.GetSubsetMember(i);
     if (m != 0 && qualifies(m)) found.AddElement(m, true);
   }
+  TStoreOperation operation;
   found.SaveToFile(registry.SubsetFileName(k));
 }
 
@@ -63,6 +64,7 @@ void SelectUntranslatedMembers(TRegistry& texts, int k) {
 }
 
 void SelectFormatMembers(TRegistry& registry, int k, std::uint8_t format) {
+  TStoreOperation operation;
   try {
     registry.FreeSubset(k);
     const std::string file = registry.SubsetFileName(k);
@@ -95,6 +97,7 @@ void SelectMembersBySize(TDatabase& db, TRegistry& registry, std::uint32_t lowes
 
 void CollectUsersOfMembers(TDatabase& db, TRegistry& registry, const std::string& elementSubsetFile,
                            const std::string& description) {
+  TStoreOperation operation;
   int k = 0;
   if (!registry.NextSubsetNo(k)) return;
   std::string temp;
