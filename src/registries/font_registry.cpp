@@ -10,6 +10,7 @@
 #include "collection/collection_options.h"
 #include "foundation/cp1252.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "registries/registry_internal.h"
 #include "registries/unique_names.h"
 #include "platform/contained_files.h"
@@ -79,6 +80,8 @@ void TFontRegistry::OpenFiles(bool& wasClosed) {
 }
 
 void TFontRegistry::CloseFiles(bool close) {
+  // The font records go with the registry's files: one store operation.
+  TStoreOperation operation;
   TRegistry::CloseFiles(close);
   if (close) CloseRecordFile();
 }
