@@ -629,7 +629,11 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
       AdjustLinkedSoundText(n, member);
     if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
       ReloadNewMember(n, kind);
-      host_.SetModified(6);
+      // A text, picture, sound, video or object linked to the component is the element's
+      // own content: an element shown through a template keeps it to itself, and the
+      // template (with every item added from it later) does not take it over.
+      const bool content = kind == rkText || kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkOLE;
+      host_.SetModified(content ? 4 : 6);
       if (data.GetTExtMark(n)) host_.SetModified(8);
     }
   } catch (const std::exception& e) {
