@@ -59,7 +59,7 @@ TEST_F(ComponentContent, LinkingMovesTheElementBetweenMembers) {
   EXPECT_EQ(host.data.GetTextMember(1), second);
   EXPECT_EQ(Control(1).text, u"second");
   EXPECT_EQ(Control(2).text, u"first");
-  EXPECT_EQ(host.modified, 6);
+  EXPECT_EQ(host.modified, 4) << "a linked text is the element's own, not its template's";
   EXPECT_EQ(Uses(rkText, second), 1);
   EXPECT_EQ(Uses(rkText, first), 1) << "component 2 still uses it";
 
