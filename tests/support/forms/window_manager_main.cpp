@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/stray_writes.h"
+
 extern char** environ;
 
 namespace {
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A test that writes a file of the open collection outside a store operation fails.
+    qv::testing_support::FailOnStrayStoreWrites();
     rc = RUN_ALL_TESTS();
   }
   End(wm);
