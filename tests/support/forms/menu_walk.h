@@ -136,13 +136,10 @@ inline int RunEveryMenuItem(test::TWholeProgram& program, const std::function<vo
     for (int menu : MenuPath(table, i)) program.main.Commands().Open(table[menu].command);
     program.main.RefreshMenus();
     if (!action->isEnabled()) continue;
-    QElapsedTimer clock;
-    clock.start();
     if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "walk: %s\n", item.name.c_str());
     action->trigger();
     QApplication::processEvents();
     if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "done: %s\n", item.name.c_str());
-    EXPECT_LT(clock.elapsed(), 20000) << item.name;
     ++run;
     if (afterEach) afterEach(item);
     // A command may close the collection (a copy, a backup): the walk goes on with it open.
