@@ -11,13 +11,13 @@ QV_FUZZ_TARGET(plan_statistics) {
   const auto folder = ScratchFolder();
   const std::string path = (folder / "2026 Dec.csv").string();
   WriteFile(path, Bytes(data, size));
-  TStatistics month;
+  TPlanStatistics month;
   ReadMonthlyStatistics(path, 2026, 12, month);
   QV_FUZZ_CHECK(month.Titles.size() <= 31, "more columns than days in the month");
   MergeDayTotals(month, {{"Reading", 45, "<li> 45 Reading"}}, "11.Dec.26");
   const std::string text = FormatStatisticsFile(month, false);
   QV_FUZZ_CHECK(text.size() <= 4 * size + 4096, "a statistics file much larger than its source");
-  TStatistics year;
+  TPlanStatistics year;
   MergeMonthIntoYear(year, month);
   const std::string yearText = FormatStatisticsFile(year, true);
   QV_FUZZ_CHECK(yearText.find("=====,MONTHLY TOTALS") != std::string::npos, "a year file without its totals");

@@ -15,11 +15,11 @@ QV_FUZZ_TARGET(qa_text) {
   for (char c : bytes) lines += c == '\r' || c == '\n';
   for (bool decode : {false, true}) {
     std::vector<qv::TQASkippedLine> skipped;
-    std::vector<qv::TItemTexts> items = qv::ReadQAText(bytes, decode, &skipped);
+    std::vector<qv::TQAItemTexts> items = qv::ReadQAText(bytes, decode, &skipped);
     QV_FUZZ_CHECK(items.size() <= lines, "more items than lines");
     QV_FUZZ_CHECK(skipped.size() <= lines, "more skipped lines than lines");
     std::size_t total = 0;
-    for (qv::TItemTexts& item : items) {
+    for (qv::TQAItemTexts& item : items) {
       total += item.question.size();
       for (const std::string& answer : item.answers) total += answer.size();
       item.Normalize();

@@ -555,6 +555,9 @@ TDatabase::~TDatabase() {
   // The collection's objects may still write their files: they go while the header is
   // still locked.
   parts_.reset();
+  // The journal's end hook names this object: it goes with it, the stores on the disk,
+  // as at a close (a collection still open when the program's objects go).
+  if (!collectionPath_.empty() && BoundStoreJournal() == JournalPath(collectionPath_)) UnbindStoreJournal();
   CloseKnoFile();
 }
 

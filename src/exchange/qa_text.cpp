@@ -56,7 +56,7 @@ char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_
 
 }  // namespace
 
-void TItemTexts::Normalize() {
+void TQAItemTexts::Normalize() {
   question = TrimLineBreaks(question);
   std::array<std::string, 7> kept;
   int k = 0;
@@ -68,7 +68,7 @@ void TItemTexts::Normalize() {
   count = static_cast<std::uint8_t>(k);
 }
 
-bool TQATextReader::AddLine(const std::u16string& read, TItemTexts& item) {
+bool TQATextReader::AddLine(const std::u16string& read, TQAItemTexts& item) {
   ++lineNo_;
   std::u16string line = read;
   if (firstLine_ && !line.empty() && line[0] == 0xFEFF) line.erase(0, 1);
@@ -86,7 +86,7 @@ bool TQATextReader::AddLine(const std::u16string& read, TItemTexts& item) {
   if (first == u'Q' && ((line.size() > 1 && line[1] == u':') || (line.size() > 2 && line[2] == u':'))) {
     if (pending_) {
       item = std::move(texts_);
-      texts_ = TItemTexts{};
+      texts_ = TQAItemTexts{};
       pending_ = false;
       completed = true;
     }
@@ -109,15 +109,15 @@ bool TQATextReader::AddLine(const std::u16string& read, TItemTexts& item) {
   return false;
 }
 
-bool TQATextReader::Finish(TItemTexts& item) {
+bool TQATextReader::Finish(TQAItemTexts& item) {
   if (!pending_) return false;
   item = std::move(texts_);
-  texts_ = TItemTexts{};
+  texts_ = TQAItemTexts{};
   pending_ = false;
   return true;
 }
 
-std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped) {
+std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped) {
   std::uint8_t encoding = teAnsi;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") encoding = teUtf8;
   else if (bytes.substr(0, 2) == "\xFF\xFE") encoding = teUtf16LE;
@@ -126,8 +126,8 @@ std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std:
   if (encoding == teUtf16LE || encoding == teUtf16BE) in.seekg(2);
   const bool unicode = encoding == teUtf16LE || encoding == teUtf16BE;
   TQATextReader reader(decodeUtf8 || unicode || encoding == teUtf8, unicode);
-  std::vector<TItemTexts> items;
-  TItemTexts item;
+  std::vector<TQAItemTexts> items;
+  TQAItemTexts item;
   std::u16string line;
   std::int32_t read = 0;
   while (in.peek() != std::char_traits<char>::eof()) {
@@ -202,7 +202,7 @@ void SetComponentText(TDatabase& db, TComponentData& data, int n, const std::str
 
 }  // namespace
 
-std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices) {
+std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices) {
   std::int32_t n = 0;
   try {
     // The item goes under the hook it is given, with no category of its own; a hook that
@@ -281,13 +281,13 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
   try {
     const std::string bytes = ReadTextFile(file);
     std::vector<TQASkippedLine> skipped;
-    const std::vector<TItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
+    const std::vector<TQAItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
     if (items.empty()) {
       // Nothing to add is said, not passed over in silence.
       MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
     }
     // The hook is looked at for every item: a full one is renewed on the way.
-    for (const TItemTexts& item : items) {
+    for (const TQAItemTexts& item : items) {
       // Each item, with its components and title, is one step of the import.
       TStoreOperation step;
       if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;

@@ -24,14 +24,14 @@ class TQueue;
 
 // The texts of one item: the question and seven answers (0 from "A:" lines, 1..6 from
 // the choice lines), 8-bit; `count` is the number of non-empty answers after Normalize.
-struct TItemTexts {
+struct TQAItemTexts {
   std::string question;
   std::array<std::string, 7> answers;
   std::uint8_t count = 0;
   // Trims CR and LF at both ends of every text, moves the non-empty answers to the
   // front in their order and counts them.
   void Normalize();
-  bool operator==(const TItemTexts&) const = default;
+  bool operator==(const TQAItemTexts&) const = default;
 };
 
 // A line of the file that gives nothing to any item (1-based line number and its text).
@@ -50,9 +50,9 @@ class TQATextReader {
       : decodeUtf8_(decodeUtf8), unicodeLines_(unicodeLines) {}
   // One line as read (a code-2 character already a CR LF); true when it completed the
   // previous item, which is moved into `item`.
-  bool AddLine(const std::u16string& line, TItemTexts& item);
+  bool AddLine(const std::u16string& line, TQAItemTexts& item);
   // After the last line: true when an item was pending.
-  bool Finish(TItemTexts& item);
+  bool Finish(TQAItemTexts& item);
   const std::vector<TQASkippedLine>& Skipped() const { return skipped_; }
 
  private:
@@ -61,14 +61,14 @@ class TQATextReader {
   bool pending_ = false;
   bool firstLine_ = true;
   int lineNo_ = 0;
-  TItemTexts texts_;
+  TQAItemTexts texts_;
   std::vector<TQASkippedLine> skipped_;
 };
 
 // The items of a whole file's bytes (encoding told by its byte-order mark). A file that
 // declares itself UTF-8 or UTF-16 is decoded whatever `decodeUtf8` says: its letters
 // beyond the code page would be lost otherwise.
-std::vector<TItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped);
+std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped);
 
 // One written line: the prefix, then the text trimmed of blanks, CR and LF at both ends,
 // its CR as code 2 and its LF dropped; then CR LF.
@@ -98,7 +98,7 @@ struct TQAImportChoices {
 // question-and-answer item (fewer than two answers) or a multiple-choice item whose
 // correct answer lands at a random place. The new element, 0 when none was added (a hook
 // that is gone: "Import append hook does not exists").
-std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TItemTexts texts, const TQAImportChoices& choices);
+std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices);
 
 // Imports the file: the items are added under the current category's hook; the lines
 // that gave nothing are reported when the import ends. The number of items added.

@@ -362,7 +362,7 @@ class TXmlImport {
     std::int32_t n = 0;
     try {
       if (isItem) {
-        TItemTexts texts;
+        TQAItemTexts texts;
         texts.question = question.empty() ? title : question;
         texts.answers[0] = answer;
         TQAImportChoices choices;

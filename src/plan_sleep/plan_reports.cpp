@@ -297,7 +297,7 @@ std::string StatisticsFolder(const std::string& yearText) {
   return MakeFolderOrAsk(JoinPath(JoinPath(PlansFolder(), "stats"), yearText), "Schedule statistics");
 }
 
-void ReadMonthlyStatistics(const std::string& path, int year, int month, TStatistics& statistics) {
+void ReadMonthlyStatistics(const std::string& path, int year, int month, TPlanStatistics& statistics) {
   statistics.Clear();
   if (!FileFound(path)) return;
   const std::vector<std::string> lines = SplitLines(ReadTextFile(path));
@@ -327,7 +327,7 @@ void ReadMonthlyStatistics(const std::string& path, int year, int month, TStatis
   }
 }
 
-void MergeDayTotals(TStatistics& statistics, const TTotals& totals, const std::string& dayTitle) {
+void MergeDayTotals(TPlanStatistics& statistics, const TTotals& totals, const std::string& dayTitle) {
   std::size_t column = 0;
   while (column < statistics.Titles.size() && statistics.Titles[column] != dayTitle) ++column;
   if (column == statistics.Titles.size()) {
@@ -346,7 +346,7 @@ void MergeDayTotals(TStatistics& statistics, const TTotals& totals, const std::s
   }
 }
 
-void ComputeStatisticsSums(TStatistics& statistics) {
+void ComputeStatisticsSums(TPlanStatistics& statistics) {
   const std::size_t n = statistics.Names.size();
   statistics.Sums.assign(n, 0);
   for (std::vector<std::int32_t>& column : statistics.Values) {
@@ -355,7 +355,7 @@ void ComputeStatisticsSums(TStatistics& statistics) {
   }
 }
 
-void SortStatistics(TStatistics& statistics) {
+void SortStatistics(TPlanStatistics& statistics) {
   const std::size_t n = statistics.Names.size();
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
@@ -369,7 +369,7 @@ void SortStatistics(TStatistics& statistics) {
   for (std::vector<std::int32_t>& column : statistics.Values) permute(column);
 }
 
-void MergeMonthIntoYear(TStatistics& year, const TStatistics& month) {
+void MergeMonthIntoYear(TPlanStatistics& year, const TPlanStatistics& month) {
   std::vector<std::size_t> rowOf(month.Names.size());
   for (std::size_t i = 0; i < month.Names.size(); ++i) {
     std::size_t j = 0;
@@ -387,8 +387,8 @@ void MergeMonthIntoYear(TStatistics& year, const TStatistics& month) {
   }
 }
 
-TStatistics SummarizeMonths(const TStatistics& year) {
-  TStatistics summary;
+TPlanStatistics SummarizeMonths(const TPlanStatistics& year) {
+  TPlanStatistics summary;
   summary.Names = year.Names;
   for (std::size_t c = 0; c < year.Titles.size(); ++c) {
     const std::string& title = year.Titles[c];
@@ -413,11 +413,11 @@ TStatistics SummarizeMonths(const TStatistics& year) {
   return summary;
 }
 
-std::string FormatStatisticsFile(TStatistics& statistics, bool yearFile) {
+std::string FormatStatisticsFile(TPlanStatistics& statistics, bool yearFile) {
   ComputeStatisticsSums(statistics);
   SortStatistics(statistics);
-  const TStatistics summary = yearFile ? SummarizeMonths(statistics) : TStatistics{};
-  const TStatistics* months = yearFile ? &summary : nullptr;
+  const TPlanStatistics summary = yearFile ? SummarizeMonths(statistics) : TPlanStatistics{};
+  const TPlanStatistics* months = yearFile ? &summary : nullptr;
   const std::size_t n = statistics.Names.size();
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < n; ++i)
@@ -473,7 +473,7 @@ std::string FormatStatisticsFile(TStatistics& statistics, bool yearFile) {
   return Lines(lines);
 }
 
-bool WriteStatisticsFile(const std::string& path, TStatistics& statistics, bool yearFile) {
+bool WriteStatisticsFile(const std::string& path, TPlanStatistics& statistics, bool yearFile) {
   if (FileFound(path)) {
     const std::string backup = JoinPath(ParentDirectory(path), "backup");
     if (!CreateDirectoryPath(backup) || !CopyOneFile(path, JoinPath(backup, path.substr(ParentDirectory(path).size() + 1))))
@@ -493,7 +493,7 @@ bool UpdateMonthlyStatistics(const std::string& planName, const TTotals& totals)
   const std::string folder = StatisticsFolder(date.yearText);
   if (folder.empty()) return false;
   const std::string path = JoinPath(folder, date.yearText + " " + date.monthText + ".csv");
-  TStatistics month;
+  TPlanStatistics month;
   ReadMonthlyStatistics(path, date.year, date.month, month);
   MergeDayTotals(month, totals, DayTitle(date));
   if (!WriteStatisticsFile(path, month, false)) {
@@ -508,9 +508,9 @@ bool UpdateAnnualStatistics(const std::string& planName) {
   if (!ParsePlanDate(planName, date)) return false;
   const std::string folder = StatisticsFolder(date.yearText);
   if (folder.empty()) return false;
-  TStatistics year;
+  TPlanStatistics year;
   for (int m = 1; m <= 12; ++m) {
-    TStatistics month;
+    TPlanStatistics month;
     ReadMonthlyStatistics(JoinPath(folder, date.yearText + " " + MonthShortName(m) + ".csv"), date.year, m, month);
     MergeMonthIntoYear(year, month);
   }

@@ -56,13 +56,13 @@ bool WriteTotalsHtml(const TPlan& plan, const TTotals& totals, const std::string
 
 // ---- Statistics files ---------------------------------------------------------------------------------
 
-struct TStatistics {
+struct TPlanStatistics {
   std::vector<std::string> Names;                 // activities (rows)
   std::vector<std::string> Titles;                // columns
   std::vector<std::vector<std::int32_t>> Values;  // per column, per activity (may be shorter)
   std::vector<std::int32_t> Sums;                 // per activity
   std::vector<std::uint8_t> DayCounts;            // per month of a month summary
-  void Clear() { *this = TStatistics{}; }
+  void Clear() { *this = TPlanStatistics{}; }
 };
 
 // The date of a plan date name ("Dec 11, 2026, Fri"); false with a report otherwise.
@@ -78,20 +78,20 @@ std::string StatisticsFolder(const std::string& yearText);
 
 // Reads a month file: the header's activities, each day line into the column of its day.
 // A missing or unreadable file gives empty statistics.
-void ReadMonthlyStatistics(const std::string& path, int year, int month, TStatistics& statistics);
+void ReadMonthlyStatistics(const std::string& path, int year, int month, TPlanStatistics& statistics);
 // Puts the day's totals into the column titled with the day (a new last column when none).
-void MergeDayTotals(TStatistics& statistics, const TTotals& totals, const std::string& dayTitle);
-void ComputeStatisticsSums(TStatistics& statistics);
-void SortStatistics(TStatistics& statistics);
+void MergeDayTotals(TPlanStatistics& statistics, const TTotals& totals, const std::string& dayTitle);
+void ComputeStatisticsSums(TPlanStatistics& statistics);
+void SortStatistics(TPlanStatistics& statistics);
 // The month's activities and day columns added to the year's.
-void MergeMonthIntoYear(TStatistics& year, const TStatistics& month);
+void MergeMonthIntoYear(TPlanStatistics& year, const TPlanStatistics& month);
 // One column per month of the year's day columns, with the number of days added.
-TStatistics SummarizeMonths(const TStatistics& year);
+TPlanStatistics SummarizeMonths(const TPlanStatistics& year);
 // The file's text (the statistics summed and sorted first); a year file has the monthly
 // averages and totals sections too.
-std::string FormatStatisticsFile(TStatistics& statistics, bool yearFile);
+std::string FormatStatisticsFile(TPlanStatistics& statistics, bool yearFile);
 // Backs up and writes the file; false (nothing written) when the backup or write failed.
-bool WriteStatisticsFile(const std::string& path, TStatistics& statistics, bool yearFile);
+bool WriteStatisticsFile(const std::string& path, TPlanStatistics& statistics, bool yearFile);
 
 // The Totals command's updates: the day into its month file; the year file rebuilt from
 // the month files (and opened with the desktop).

@@ -27,8 +27,8 @@
 
 namespace qv {
 
-std::vector<TRegistryChoice> RegistryChoices(TDatabase& db, std::uint8_t kind) {
-  std::vector<TRegistryChoice> choices;
+std::vector<TMemberChoice> RegistryChoices(TDatabase& db, std::uint8_t kind) {
+  std::vector<TMemberChoice> choices;
   TRegistry* registry = db.GetRegistry(kind);
   if (registry == nullptr) return choices;
   TRegistryFilesScope scope(registry);
@@ -42,11 +42,11 @@ std::vector<TRegistryChoice> RegistryChoices(TDatabase& db, std::uint8_t kind) {
   return choices;
 }
 
-const TRegistryChoice* MatchChoice(const std::vector<TRegistryChoice>& choices, const std::u16string& text) {
+const TMemberChoice* MatchChoice(const std::vector<TMemberChoice>& choices, const std::u16string& text) {
   const std::string wanted = LowerCase(WideToUtf8(text));
-  for (const TRegistryChoice& c : choices)
+  for (const TMemberChoice& c : choices)
     if (LowerCase(WideToUtf8(c.name)) == wanted) return &c;
-  for (const TRegistryChoice& c : choices)
+  for (const TMemberChoice& c : choices)
     if (LowerCase(WideToUtf8(c.name)).starts_with(wanted)) return &c;
   return nullptr;
 }
@@ -77,7 +77,7 @@ TElementParsModel::TElementParsModel(TDatabase& db, std::int32_t element) : db_(
 
   categories_ = RegistryChoices(db_, rkCategory);
   entryCategory_ = db_.GetCategory(element);
-  for (const TRegistryChoice& c : categories_)
+  for (const TMemberChoice& c : categories_)
     if (c.member == entryCategory_) categoryText_ = c.name;
   tasklists_ = RegistryChoices(db_, rkTasklist);
   if (type_ == 2) FillTaskPage();
@@ -219,7 +219,7 @@ void TElementParsModel::SaveTask(const TElementParameterEdits& edits, const TEle
 
 void TElementParsModel::ChangeTasklist(const std::u16string& text) {
   try {
-    const TRegistryChoice* target = MatchChoice(tasklists_, text);
+    const TMemberChoice* target = MatchChoice(tasklists_, text);
     if (target == nullptr) {
       ReportWarning("Cannot find target category: " + WideToUtf8(text));
       return;
@@ -251,7 +251,7 @@ void RememberTransferDefault(TDatabase& db, std::int32_t source, std::int32_t ta
 
 void TElementParsModel::ShowTemplate(std::int32_t member) {
   selectedTemplate_ = 0;
-  for (const TRegistryChoice& c : templates_) {
+  for (const TMemberChoice& c : templates_) {
     if (c.member != member) continue;
     selectedTemplate_ = member;
     templateText_ = c.name;
@@ -288,7 +288,7 @@ void TElementParsModel::ApplyCategoryChanges(const TElementParameterEdits& edits
     return;
   }
   try {
-    const TRegistryChoice* target = MatchChoice(categories_, edits.category);
+    const TMemberChoice* target = MatchChoice(categories_, edits.category);
     if (target == nullptr) {
       ReportWarning("Cannot find target category");
       return;

@@ -40,16 +40,16 @@ struct TElementParametersWindow {
 };
 
 // One entry of the dialog's category or template box.
-struct TRegistryChoice {
+struct TMemberChoice {
   std::int32_t member = 0;
   std::u16string name;
 };
 
 // The live members of the registry in name order.
-std::vector<TRegistryChoice> RegistryChoices(TDatabase& db, std::uint8_t kind);
+std::vector<TMemberChoice> RegistryChoices(TDatabase& db, std::uint8_t kind);
 // The entry whose name equals the text, else the first that starts with it (ignoring
 // case); nullptr when none does.
-const TRegistryChoice* MatchChoice(const std::vector<TRegistryChoice>& choices, const std::u16string& text);
+const TMemberChoice* MatchChoice(const std::vector<TMemberChoice>& choices, const std::u16string& text);
 
 
 // The texts of the dialog's fields as the user left them, and which were changed.
@@ -100,8 +100,8 @@ class TElementParsModel {
   bool TypeChanged() const { return typeChanged_; }
   bool IntervalModified() const { return intervalModified_; }
 
-  const std::vector<TRegistryChoice>& CategoryChoices() const { return categories_; }
-  const std::vector<TRegistryChoice>& TemplateChoices() const { return templates_; }
+  const std::vector<TMemberChoice>& CategoryChoices() const { return categories_; }
+  const std::vector<TMemberChoice>& TemplateChoices() const { return templates_; }
   // The element's category on entry ("" for none).
   const std::u16string& CategoryText() const { return categoryText_; }
   // What the template box shows for the selected template: its name, "None", or the
@@ -120,7 +120,7 @@ class TElementParsModel {
   std::int32_t Tasklist() const { return tasklist_; }
   // Fills the page from the task's record, or with a new task's defaults.
   void FillTaskPage();
-  const std::vector<TRegistryChoice>& TasklistChoices() const { return tasklists_; }
+  const std::vector<TMemberChoice>& TasklistChoices() const { return tasklists_; }
   const std::u16string& TasklistText() const { return tasklistText_; }
   const std::u16string& Description() const { return description_; }
   // The deadline function: 0 None, 1 Standard, 2 Post-Date, 3 Decline, 4 Post-Decline.
@@ -171,7 +171,7 @@ class TElementParsModel {
   std::int32_t lastRepetition_ = 0;
   std::int32_t interval_ = 0;
   bool intervalModified_ = false;
-  std::vector<TRegistryChoice> categories_, templates_;
+  std::vector<TMemberChoice> categories_, templates_;
   std::int32_t entryCategory_ = 0;
   std::u16string categoryText_;
   std::int32_t entryTemplate_ = 0;
@@ -179,7 +179,7 @@ class TElementParsModel {
   std::u16string templateText_;
   void ShowTemplate(std::int32_t member);
   std::int32_t task_ = 0, tasklist_ = 0;
-  std::vector<TRegistryChoice> tasklists_;
+  std::vector<TMemberChoice> tasklists_;
   std::u16string tasklistText_, description_;
   std::uint8_t function_ = 0;
   double value_ = 10, time_ = 0.1, deadline_ = 0, halfTime_ = 0;

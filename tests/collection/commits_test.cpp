@@ -606,3 +606,35 @@ TEST_F(CommitsTest, ResetCollection) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The collection's object goes while the collection is open (the program's objects going
+// at its end): the journal goes with it, so that a later operation reaches no hook of the
+// object gone, and the stores it leaves open again as they are.
+TEST(CollectionObjectEnd, AnObjectGoingWithItsCollectionOpenTakesTheJournalWithIt) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::string path = home.File("gone.Kno");
+  std::int32_t added = 0;
+  {
+    TDatabase db;
+    db.SetSilentCreate(true);
+    db.OpenCollection(path, true);
+    ASSERT_TRUE(db.CollectionOpen());
+    ASSERT_FALSE(BoundStoreJournal().empty());
+    added = db.AddElement(0, 1, etItem, 0);
+    ASSERT_GT(added, 0);
+  }
+  EXPECT_TRUE(BoundStoreJournal().empty());
+  { TStoreOperation later; }
+  TDatabase again;
+  again.OpenCollection(path, true);
+  ASSERT_TRUE(again.CollectionOpen()) << boxes.LastText();
+  EXPECT_GE(again.GetElementCount(), added);
+  again.CloseCollection();
+}
+
+}  // namespace
+}  // namespace qv

@@ -1175,7 +1175,7 @@ TEST_F(EndToEndTest, AMultipleChoiceItemIsGradedByAClickOnTheCorrectChoice) {
   test::TZeroRandom zero;  // the correct answer stays the first choice
   InstallRandomSource(&zero);
   const std::int32_t item = MakeDrillItem(DefaultCollection(), [](TDatabase& db) {
-    TItemTexts texts;
+    TQAItemTexts texts;
     texts.question = "Largest planet";
     texts.answers[0] = "Jupiter";
     texts.answers[1] = "Mars";

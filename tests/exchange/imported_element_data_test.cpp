@@ -133,7 +133,7 @@ TEST_F(ImportedElementDataTest, EachImportedStatusTakesTheElementWhereItLeads) {
 TEST_F(ImportedElementDataTest, AnItemFromTextsGoesUnderItsHookInNoCategoryAndAGoneHookTakesNothing) {
   const std::int32_t hook = db.AddElement(0, 1, etTopic, 0);
   CollectionOptions().currentCategory = 1;
-  TItemTexts texts;
+  TQAItemTexts texts;
   texts.question = "Capital of Peru?";
   texts.answers[0] = "Lima";
   const std::int32_t n = AddQAItem(db, hook, texts, TQAImportChoices{});

@@ -64,7 +64,7 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
   };
   for (const TReadCase& c : cases) {
     std::vector<TQASkippedLine> skipped;
-    std::vector<TItemTexts> items = ReadQAText(c.text, false, &skipped);
+    std::vector<TQAItemTexts> items = ReadQAText(c.text, false, &skipped);
     ASSERT_EQ(items.size(), c.items.size()) << c.text;
     for (std::size_t i = 0; i < items.size(); ++i) {
       items[i].Normalize();
@@ -80,7 +80,7 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
 
 TEST(QATextReader, EncodingsAndUtf8Decoding) {
   // UTF-8 with its byte-order mark: decoded, then written as character references.
-  std::vector<TItemTexts> items = ReadQAText("\xEF\xBB\xBFQ: caf\xC3\xA9\r\nA: \xE2\x82\xAC", true, nullptr);
+  std::vector<TQAItemTexts> items = ReadQAText("\xEF\xBB\xBFQ: caf\xC3\xA9\r\nA: \xE2\x82\xAC", true, nullptr);
   ASSERT_EQ(items.size(), 1u);
   items[0].Normalize();
   EXPECT_EQ(items[0].question, "caf&#233;");
@@ -190,7 +190,7 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
                                       "\r\nQ: Capital of France\r\nA: Paris\r\n\r\n"
                                       "E: " + std::to_string(items[1]) +
                                       "\r\nQ: Largest planet\r\nA: Jupiter\r\n\r\n");
-  std::vector<TItemTexts> again = ReadQAText(test::ReadBytes(out), false, nullptr);
+  std::vector<TQAItemTexts> again = ReadQAText(test::ReadBytes(out), false, nullptr);
   ASSERT_EQ(again.size(), 2u);
   again[1].Normalize();
   EXPECT_EQ(again[1].question, "Largest planet");

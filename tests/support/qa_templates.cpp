@@ -8,7 +8,7 @@
 namespace qv::test {
 
 std::int32_t AddQATemplate(TDatabase& db, const std::string& name) {
-  TItemTexts sample;
+  TQAItemTexts sample;
   sample.question = "Q";
   sample.answers[0] = "A";
   sample.count = 1;

@@ -1,4 +1,5 @@
 #include "browsing/forms/browser_window.h"
+#include "foundation/forms/window_placement_qt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -776,6 +777,10 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TBrowser::closeEvent(QCloseEvent* event) {
+  if (RunsModalDialog(this)) {
+    event->ignore();
+    return;
+  }
   // The column widths go back into the program's table from level Middle on.
   if (Settings().level >= 2) {
     auto& columns = Settings().browserColumns;

@@ -538,7 +538,7 @@ void TTaskManager::TransferTask() {
     if (TIniFile* ini = db_.CollectionIni()) targetName = ini->ReadString("Tasklist Transfers", db_.GetTasklistName(current), "");
     std::int32_t target = 0;
     if (!targetName.empty())
-      for (const TRegistryChoice& c : RegistryChoices(db_, rkTasklist))
+      for (const TMemberChoice& c : RegistryChoices(db_, rkTasklist))
         if (SameText(db_.GetTasklistName(c.member), targetName)) {
           target = c.member;
           break;
@@ -563,10 +563,10 @@ void TTaskManager::TransferTask() {
 }
 
 void TTaskManager::TransferTasklist() {
-  const std::vector<TRegistryChoice> choices = RegistryChoices(db_, rkTasklist);
+  const std::vector<TMemberChoice> choices = RegistryChoices(db_, rkTasklist);
   QStringList names;
   int shown = 0;
-  for (const TRegistryChoice& c : choices) {
+  for (const TMemberChoice& c : choices) {
     if (c.member == CollectionOptions().currentTasklist) shown = static_cast<int>(names.size());
     names << QString::fromStdU16String(c.name);
   }

@@ -1134,7 +1134,8 @@ int TQtComponentEditor::EdgesAt(const QPoint& p) const {
 
 bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type kind = event->type();
-  if (!frame_ || (kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease))
+  // The kind first: the frame is not looked at for the events of its own destruction.
+  if ((kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease) || !frame_)
     return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   auto* widget = qobject_cast<QWidget*>(watched);

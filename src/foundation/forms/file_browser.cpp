@@ -601,10 +601,7 @@ TFileBrowserChooser::TFileBrowserChooser(QWidget* owner) : owner_(owner) { previ
 
 TFileBrowserChooser::~TFileBrowserChooser() { InstallFileChooser(previous_); }
 
-QWidget* TFileBrowserChooser::Owner() const {
-  QWidget* active = QApplication::activeWindow();
-  return active ? active : owner_.data();
-}
+QWidget* TFileBrowserChooser::Owner() const { return DialogOwner(owner_.data()); }
 
 std::string TFileBrowserChooser::ChooseFile(const TFileRequest& request, std::vector<std::string>* list) {
   TFileBrowser browser(Owner(), request);

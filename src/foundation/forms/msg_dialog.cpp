@@ -332,7 +332,7 @@ int Run(TMsgDialog& box, const TBoxKind& kind) {
   return box.Answer();
 }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() { return DialogOwner(); }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ namespace qv {
 
 namespace {
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() { return DialogOwner(); }
 
 }  // namespace
 

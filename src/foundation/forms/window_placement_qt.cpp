@@ -201,6 +201,20 @@ void ShowActivated(QWidget& window) {
   window.activateWindow();
 }
 
+QWidget* DialogOwner(QWidget* fallback) {
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible()) return active;
+  return fallback && fallback->isVisible() ? fallback : nullptr;
+}
+
+bool RunsModalDialog(const QWidget* window) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == window) return false;
+  for (const QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget())
+    if (owner == window) return true;
+  return false;
+}
+
 int ExecActivated(QDialog& dialog) {
   // Once the dialog shows inside its own loop.
   QTimer::singleShot(0, &dialog, [&dialog] {

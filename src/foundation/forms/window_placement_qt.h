@@ -66,6 +66,14 @@ void ShowMenuItem(QAction* item, bool visible);
 void ShowActivated(QWidget& window);
 // Runs the dialog modally, raised and active once it shows; its result.
 int ExecActivated(QDialog& dialog);
+// The window to own a dialog about to show: the active window while it is shown, else
+// `fallback`. A window just closed can still be the active one until the desktop says
+// otherwise; one that goes on closing (and is deleted) would take its dialogs with it.
+QWidget* DialogOwner(QWidget* fallback = nullptr);
+// Whether a modal dialog that the window owns is running: the window is not to close
+// under it (a key can reach the window's shortcuts before the desktop has handed the
+// keyboard to the dialog), as its closing would take the running dialog with it.
+bool RunsModalDialog(const QWidget* window);
 
 // Esc that no control of the tool window takes (an editor in a grid cell keeps its own)
 // closes the window.

@@ -1714,6 +1714,10 @@ void TRegistryForm::Deactivated() {
 }
 
 void TRegistryForm::closeEvent(QCloseEvent* e) {
+  if (RunsModalDialog(this)) {
+    e->ignore();
+    return;
+  }
   if (replaceDialog_) replaceDialog_->hide();
   try {
     SaveEdits();

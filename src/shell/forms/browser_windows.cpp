@@ -69,10 +69,7 @@ TDatabase* Database() {
   return &main->Shell().Database();
 }
 
-QWidget* Owner() {
-  QWidget* active = QApplication::activeWindow();
-  return active ? active : State().main;
-}
+QWidget* Owner() { return DialogOwner(State().main); }
 
 std::string SubsetsFolder() {
   std::string folder;

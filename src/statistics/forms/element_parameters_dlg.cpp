@@ -34,7 +34,7 @@ QLineEdit* Field(QWidget* parent, const char* name) {
 }
 
 // An editable box of registry members, each item carrying its member number.
-QComboBox* ChoiceCombo(QWidget* parent, const char* name, const std::vector<TRegistryChoice>& choices) {
+QComboBox* ChoiceCombo(QWidget* parent, const char* name, const std::vector<TMemberChoice>& choices) {
   QComboBox* box = NewChoiceCombo(parent, QString::fromLatin1(name));
   FillChoiceCombo(box, choices);
   box->setCurrentIndex(-1);

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -491,6 +493,39 @@ TEST_F(BrowserWindowsTest, EscClosesTheFilterDialogsFromEveryControl) {
       EXPECT_FALSE(dialog.isVisible());
     }
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Esc (the browser's Close) while a dialog of the browser runs, as a key that reaches the
+// browser before the desktop hands the keyboard to the dialog: the browser stays, with
+// its dialog, until the dialog ends; then Esc closes it.
+TEST_F(BrowserWindowsTest, TheBrowserDoesNotCloseUnderADialogOfItsOwn) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  QPointer<TBrowser> browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QAction* close = nullptr;
+  for (QAction* action : browser->actions())
+    if (action->shortcut() == QKeySequence(Qt::Key_Escape)) close = action;
+  ASSERT_NE(close, nullptr);
+  QPointer<QDialog> dialog = new QDialog(browser);
+  bool stayed = false;
+  QTimer::singleShot(0, dialog, [&] {
+    close->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    stayed = !browser.isNull() && browser->isVisible() && !dialog.isNull();
+    if (dialog) dialog->reject();
+  });
+  dialog->exec();
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(browser.isNull());
+  delete dialog.data();
+  close->trigger();
+  EXPECT_FALSE(browser->isVisible());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct ExchangeCommandsTest : ::testing::Test {
     db.SetSilentCreate(true);
     std::string path = home.File("study.Kno");
     db.OpenCollection(path, false);
-    TItemTexts texts;
+    TQAItemTexts texts;
     texts.question = "Where do zebras live?";
     texts.answers[0] = "Africa";
     item = AddQAItem(db, 1, texts, TQAImportChoices{});

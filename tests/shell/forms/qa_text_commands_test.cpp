@@ -62,7 +62,7 @@ struct QATextCommandsTest : ::testing::Test {
 };
 
 TEST_F(QATextCommandsTest, ExportSaysWhatItWroteAndImportBringsTheTextsBack) {
-  TItemTexts texts;
+  TQAItemTexts texts;
   texts.question = "&#321;&#243;d&#378;?";
   texts.answers[0] = "&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;";
   const std::int32_t item = AddQAItem(db, 1, texts, TQAImportChoices{});

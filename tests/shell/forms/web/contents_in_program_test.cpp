@@ -121,7 +121,7 @@ TEST_F(ContentsInProgramTest, ImportedItemsAppearInTheTreeAtOnce) {
   const std::int32_t before = db.GetElementCount();
   std::vector<std::int32_t> added;
   for (const char* q : {"one", "two"}) {
-    TItemTexts texts;
+    TQAItemTexts texts;
     texts.question = q;
     texts.answers[0] = "answer";
     texts.Normalize();

@@ -43,35 +43,11 @@
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
 #include "support/forms/whole_program.h"
+#include "support/forms/menu_walk.h"
 #include "support/forms/window_labels.h"
 
 namespace qv {
 namespace {
-
-// Closes every modal window and pop-up menu that shows up while a command runs; the hook
-// sees each modal window first.
-class TWatchdog {
- public:
-  explicit TWatchdog(std::function<void(QWidget*)> inspect = {}) {
-    timer_.setInterval(30);
-    QObject::connect(&timer_, &QTimer::timeout, [this, inspect] {
-      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (inspect) inspect(modal);
-        if (std::getenv("QV_WALK_TRACE"))
-          std::fprintf(stderr, "closing %s %s\n", modal->metaObject()->className(), qPrintable(modal->objectName()));
-        ++closed;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        else modal->close();
-      }
-    });
-    timer_.start();
-  }
-  int closed = 0;
-
- private:
-  QTimer timer_;
-};
 
 struct MenuWalkTest : ::testing::Test {
   MenuWalkTest() : savedLevel(Settings().level), savedAccess(AccessMode()), savedLanguage(Settings().interfaceLanguage) {}
@@ -89,60 +65,24 @@ struct MenuWalkTest : ::testing::Test {
   std::string savedLanguage;
 };
 
-// Items left out of the walk: they end the program or take it out of sight.
-bool LeftOut(TMenuCommand command) { return command == TMenuCommand::Exit || command == TMenuCommand::HideQuelvaron; }
-
-// Runs every item of the menu table that the menu bar carries from its menu, the menus
-// above it opened first; `afterEach` follows each command. The number of items run.
-int RunEveryMenuItem(test::TWholeProgram& program, const std::function<void(const TMenuItem&)>& afterEach) {
-  const TMenuTable& table = MainMenuTable();
-  int run = 0;
-  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-    const TMenuItem& item = table[i];
-    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || LeftOut(item.command)) continue;
-    QAction* action = program.main.ActionOf(item.command);
-    EXPECT_NE(action, nullptr) << item.name;
-    EXPECT_TRUE(program.main.Commands().HasCommand(item.command)) << item.name << " is offered without a command";
-    if (action == nullptr || !program.main.Commands().HasCommand(item.command)) continue;
-    // The menus above open first, so that their handlers set the states.
-    for (int menu : MenuPath(table, i)) program.main.Commands().Open(table[menu].command);
-    program.main.RefreshMenus();
-    if (!action->isEnabled()) continue;
-    QElapsedTimer clock;
-    clock.start();
-    if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "walk: %s\n", item.name.c_str());
-    action->trigger();
-    QApplication::processEvents();
-    if (std::getenv("QV_WALK_TRACE")) std::fprintf(stderr, "done: %s\n", item.name.c_str());
-    EXPECT_LT(clock.elapsed(), 20000) << item.name;
-    ++run;
-    if (afterEach) afterEach(item);
-    // A command may close the collection (a copy, a backup): the walk goes on with it open.
-    if (!program.main.Shell().Database().CollectionOpen()) program.main.Shell().OpenMostRecentCollection();
-    Settings().level = 3;
-    SetAccessMode(amFull);
-  }
-  return run;
-}
-
 TEST_F(MenuWalkTest, EveryItemAndKeyOfTheMenuTableRunsAtProfessional) {
   test::TWholeProgram program;
   ASSERT_TRUE(program.main.Shell().Database().CollectionOpen());
   Settings().level = 3;
   SetAccessMode(amFull);
   program.main.RefreshMenus();
-  TWatchdog watchdog;
+  test::TWatchdog watchdog;
   const TMenuTable& table = MainMenuTable();
   // Every row of the table is offered, but for the eleventh recent item, which only keeps
   // the list's last place.
   for (const TMenuItem& item : table)
     if (!item.available) { EXPECT_EQ(item.command, TMenuCommand::Recent11) << item.name << " is left out"; }
-  EXPECT_GT(RunEveryMenuItem(program, {}), 150);
+  EXPECT_GT(test::RunEveryMenuItem(program, {}), 150);
   // Every key of the menu bar's menus reaches its item through the element window. (The
   // two hidden menus' items ran from their menus above.)
   for (int i = 0; i < static_cast<int>(table.size()); ++i) {
     const TMenuItem& item = table[i];
-    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || LeftOut(item.command) || item.shortcut == scNone) continue;
+    if (!ItemBuilt(table, i) || IsSubmenu(table, i) || test::LeftOut(item.command) || item.shortcut == scNone) continue;
     const TMenuCommand top = table[MenuPath(table, i).front()].command;
     if (top == TMenuCommand::MenuElementShortcuts || top == TMenuCommand::MenuGlobalShortcuts) continue;
     if (item.shortcut == (scAlt | (vkF1 + 3))) continue;  // Exit
@@ -175,8 +115,8 @@ TEST_F(MenuWalkTest, EveryWindowTheMenusReachShowsItsLabelsAndFitsTheScreen) {
                           QString::fromLatin1(window->metaObject()->className()) + ".png");
     test::CheckWindowLooks(window, faults);
   };
-  TWatchdog watchdog(look);
-  RunEveryMenuItem(program, [&](const TMenuItem&) {
+  test::TWatchdog watchdog(look);
+  test::RunEveryMenuItem(program, [&](const TMenuItem&) {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible() && !qobject_cast<QMenu*>(window)) look(window);
   });

@@ -1,0 +1,274 @@
+// The whole program on a display with a window manager, which passes the activation from
+// window to window as a desktop does: toolbars switched off in the docked layout, and
+// registry windows closed while other windows take the activation.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browsing/forms/contents_window.h"
+#include "collection/database.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
+#include "foundation/access_mode.h"
+#include "foundation/forms/window_boxes.h"
+#include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "registries/component_data.h"
+#include "registries/component_geometry.h"
+#include "registries/component_texts.h"
+#include "registries/forms/registry_form.h"
+#include "registries/registry.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/forms/toolbars.h"
+#include "shell/main_menu.h"
+#include "support/forms/menu_walk.h"
+#include "support/forms/whole_program.h"
+#include "support/forms/window_labels.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// Generous: the display, the window manager and the HTML engine share a busy machine.
+constexpr int kWait = 30000;
+
+struct WindowManagerTest : ::testing::Test {
+  WindowManagerTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
+  ~WindowManagerTest() override {
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  // The program past its start at Professional with full access, its element window the
+  // active window.
+  static bool Started(test::TWholeProgram& program) {
+    Settings().level = 3;
+    SetAccessMode(amFull);
+    program.main.RefreshMenus();
+    if (!QTest::qWaitForWindowExposed(program.element, kWait)) return false;
+    program.element->activateWindow();
+    return QTest::qWaitForWindowActive(program.element, kWait) && program.element->Core().DisplayedElement() != 0;
+  }
+  // Runs xdotool on the display: keys and clicks reach the program through the display
+  // and its window manager as a user's do.
+  static bool Xdotool(const QStringList& arguments) {
+    QProcess xdotool;
+    xdotool.start("xdotool", arguments);
+    return xdotool.waitForFinished(kWait) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+  }
+  // Asks the window manager to activate the window, as a task bar does.
+  static bool Activate(QWidget* window) {
+    return Xdotool({"windowactivate", QString::number(window->winId())}) && QTest::qWaitForWindowActive(window, kWait);
+  }
+  static bool Click(QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    return Xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())}) &&
+           Xdotool({"click", "1"});
+  }
+  // Whether a window the user sees carries the main menu with its Window menu.
+  static bool MenuInSight(test::TWholeProgram& program) {
+    for (QWidget* window : {static_cast<QWidget*>(&program.main), static_cast<QWidget*>(program.element)}) {
+      if (!window->isVisible() || window->isMinimized()) continue;
+      QMenuBar* bar = window == &program.main ? program.main.menuBar() : window->findChild<QMenuBar*>("ElementMainMenu");
+      if (bar && bar->isVisible() && bar->actions().contains(program.main.ActionNamed("MIWindow"))) return true;
+    }
+    return false;
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+};
+
+// In the docked layout every toolbar is switched off from Window > Toolbars, the Time
+// toolbar last: a window with the main menu stays in sight all along, and Window > Dock
+// brings the dock back with the menu on it.
+TEST_F(WindowManagerTest, SwitchingOffEveryToolbarKeepsTheMenuInSight) {
+  using C = TMenuCommand;
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TToolbarDock* dock = program.main.Toolbars();
+  ASSERT_NE(dock, nullptr);
+  // Window > Toolbars > Dock toolbars: the dock shows with every toolbar on a page of it.
+  program.main.Commands().Run(C::DockToolbars);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+  ASSERT_TRUE(dock->DockShown());
+  ASSERT_EQ(dock->TopPanel()->count(), 6);
+  ASSERT_TRUE(MenuInSight(program));
+  for (const char* item : {"MIToolsToolbar", "MIComposeToolbar", "MIFormatToolbar", "MIReadToolbar",
+                           "MIActionsToolbar", "MITimeToolbar"}) {
+    SCOPED_TRACE(item);
+    program.main.Commands().Open(C::MenuWindow);
+    program.main.Commands().Open(C::MenuToolbars);
+    program.main.RefreshMenus();
+    QAction* action = program.main.ActionNamed(item);
+    ASSERT_TRUE(action->isChecked());
+    action->trigger();
+    // The windows settle as the window manager maps and unmaps them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MenuInSight(program); }, kWait));
+    QApplication::processEvents();
+    EXPECT_TRUE(MenuInSight(program));
+  }
+  for (QToolBar* bar : dock->All()) EXPECT_FALSE(dock->IsShown(bar)) << bar->objectName().toStdString();
+  // The menu's Window > Dock shows the dock again, the menu on it.
+  program.main.ActionNamed("MIDock")->trigger();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+  EXPECT_TRUE(dock->DockShown());
+  EXPECT_TRUE(program.main.menuBar()->isVisible());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The program's own message boxes, which the walk answers with Esc.
+struct WindowManagerWalkTest : ::testing::Test {
+  WindowManagerWalkTest()
+      : savedLevel(Settings().level), savedAccess(AccessMode()), savedBoxes(InstallWindowMessageBoxes()) {}
+  ~WindowManagerWalkTest() override {
+    InstallMessageBoxes(savedBoxes);
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  TMessageBoxes* savedBoxes;
+  test::TTempHome home;
+  test::TRecordingDesktop desktop;
+};
+
+// Every item of the main menu at 1280 x 1024, the program's own question boxes and file
+// browsers in place: every modal window a command opens is answered with Esc and closes,
+// and lies on the screen; no window shows an "&" where a letter was to be underlined.
+TEST_F(WindowManagerWalkTest, EveryModalWindowTheMenusOpenClosesWithEscAndFitsTheScreen) {
+  std::set<std::string> faults;
+  std::set<std::string> seen;
+  auto look = [&](QWidget* window) {
+    seen.insert(test::Describe(window));
+    test::CheckWindowLooks(window, faults);
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    // The window itself; the border the window manager draws around it may touch the edge.
+    const QRect area = screen->geometry();
+    const QRect inside = window->geometry();
+    if (!area.contains(inside))
+      faults.insert(test::Describe(window) + " lies beyond the screen at " + std::to_string(inside.x()) + "," +
+                    std::to_string(inside.y()) + " " + std::to_string(inside.width()) + " x " +
+                    std::to_string(inside.height()));
+  };
+  // The windows that stay open after a command: their labels.
+  std::set<std::string> labels;
+  auto lookAtLabels = [&](QWidget* window) {
+    seen.insert(test::Describe(window));
+    std::set<std::string> found;
+    test::CheckWindowLooks(window, found);
+    for (const std::string& fault : found)
+      if (fault.find("\"&\"") != std::string::npos) labels.insert(fault);
+  };
+  // The watchdog is there before the program: a question at the start is a modal window too.
+  test::TWatchdog watchdog(look, true);
+  test::TWholeProgram program;
+  ASSERT_TRUE(WindowManagerTest::Started(program));
+  const int run = test::RunEveryMenuItem(program, [&](const TMenuItem&) {
+    watchdog.NextCommand();
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !qobject_cast<QMenu*>(window) && window->windowType() != Qt::ToolTip)
+        lookAtLabels(window);
+  });
+  std::printf("menu walk: %d items run, %d modal windows closed by Esc, %d closed otherwise, %zu windows looked at\n",
+              run, watchdog.escaped, watchdog.closed, seen.size());
+  EXPECT_GT(run, 150);
+  EXPECT_GT(watchdog.escaped, 40);
+  EXPECT_TRUE(watchdog.stuck.empty()) << "not closed by Esc: " << ::testing::PrintToString(watchdog.stuck);
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(labels.empty()) << ::testing::PrintToString(labels);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// With the lexicon window open, Insert and Generate elements in the text registry window,
+// a click in the contents window's tree and Ctrl+F4 on the text registry window: the
+// window goes while the window manager hands the activation to another window, and the
+// program goes on with the lexicon window and the registry's user lists whole.
+TEST_F(WindowManagerTest, ClosingARegistryWindowWithCtrlF4PassesTheActivationOn) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TDatabase& db = program.main.Shell().Database();
+  TRegistry& texts = *db.GetRegistry(rkText);
+  std::vector<std::int32_t> members;
+  for (const char16_t* name : {u"red sky", u"green sea"}) members.push_back(texts.AddText(name));
+  // An item with a rich text component, the current component.
+  const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(item);
+    data.NewComponent(1, ctRTF);
+    SetComponentText(data, 1, u"question");
+    SetComponentRect(data, 1, 10, 10, 500, 200);
+    data.SetModified();
+    data.Save(item);
+  }
+  program.element->Core().GoToElement(item);
+  program.element->Core().StoreCurrentComponent(1);
+  QPointer<TRegistryForm> lexicon = OpenRegistryWindow(rkLexicon);
+  ASSERT_NE(lexicon, nullptr);
+  ASSERT_TRUE(Activate(lexicon));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QPointer<TRegistryForm> window = OpenRegistryWindow(rkText);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Activate(window));
+    window->GoToMember(members[0]);
+    window->findChild<QPushButton*>("Insert")->click();
+    window->findChild<QAction*>("MIGenerateCollection")->trigger();
+    // A click in the tree.
+    // A click in the tree, which takes the activation from the registry window.
+    program.contents->RestoreToFront(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    QTreeView* tree = program.contents->TreeView();
+    ASSERT_TRUE(Click(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.contents.get(), kWait));
+    // Ctrl+F4 on the text registry window.
+    ASSERT_TRUE(Activate(window));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F4"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait));
+    // The window manager gives the activation to another window of the program.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, kWait));
+    ASSERT_FALSE(lexicon.isNull());
+    ASSERT_TRUE(Activate(lexicon));
+  }
+  // The members' users are listed from the registry's files without a fault.
+  const std::size_t shown = boxes.shown.size();
+  for (std::int32_t member : members) {
+    std::vector<TUserLine> lines;
+    texts.ListUsers(member, lines, false);
+    EXPECT_FALSE(lines.empty()) << member;
+  }
+  EXPECT_EQ(boxes.shown.size(), shown) << ::testing::PrintToString(boxes.Texts());
+}
+
+}  // namespace
+}  // namespace qv
