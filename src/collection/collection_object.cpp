@@ -119,6 +119,7 @@ void TDatabaseServices::CheckCurrentTasklist(TDatabase& db) {
 void TDatabaseServices::LoadTimeline(const std::string&) {}
 void TDatabaseServices::SaveTimeline(const std::string&) {}
 void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
+void TDatabaseServices::RepairAgreed(TDatabase&) {}
 
 // ---- The registry host of the open collection ---------------------------------------------------
 
@@ -128,6 +129,9 @@ std::string TCollectionRegistryHost::TranslationSetting() { return CollectionOpt
 std::string TCollectionRegistryHost::PhoneticSetting() { return CollectionOptions().phoneticTranscription; }
 TRegistry* TCollectionRegistryHost::GetRegistry(TRegistryKind kind) { return db_.GetRegistry(kind); }
 bool TCollectionRegistryHost::RepairRunning() { return qv::RepairRunning(); }
+bool TCollectionRegistryHost::ReportDamageMet(const std::string& found) {
+  return qv::ReportDamageMet(db_, found) || !DamageFound(db_).empty();
+}
 void TCollectionRegistryHost::ConvertItiToReg(const std::string& registryPath) { qv::ConvertItiToInf(registryPath); }
 void TCollectionRegistryHost::ConvertInfToMem(const std::string& registryPath) { qv::ConvertInfToMem(registryPath); }
 void TCollectionRegistryHost::ConvertFontsFile(const std::string& folder) { qv::ConvertFontsFile(folder); }

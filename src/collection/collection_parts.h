@@ -29,6 +29,7 @@ class TCollectionRegistryHost final : public TRegistryHost {
   std::string PhoneticSetting() override;
   TRegistry* GetRegistry(TRegistryKind kind) override;
   bool RepairRunning() override;
+  bool ReportDamageMet(const std::string& found) override;
   std::string DescribeElement(std::int32_t element) override;
   bool IsElementDeleted(std::int32_t element) override;
   void ConvertItiToReg(const std::string& registryPath) override;

@@ -16,8 +16,10 @@
 #include "foundation/binary_records.h"
 #include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
+#include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/contained_files.h"
 #include "registries/registry_records.h"
@@ -70,13 +72,6 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
-// An element record no element has: a type or a status out of range, no A-Factor (a record
-// written by the program always has one, a deleted one too), or a root that is deleted.
-bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n) {
-  return record.Type > etNeutral || record.Status > esDeleted || record.AFactor == 0 ||
-         (n == 1 && record.Status == esDeleted);
-}
-
 // A tree node no tree has: a link beyond the tree, a node other than the root with no
 // parent, or a root that has a parent or is deleted.
 bool NodeDamaged(const TContentsNode& node, std::int64_t n, std::int64_t nodes) {
@@ -87,15 +82,6 @@ bool NodeDamaged(const TContentsNode& node, std::int64_t n, std::int64_t nodes) 
     return true;
   if (n == 1) return node.Deleted != 0 || node.Parent != 0;
   return node.Deleted == 0 && node.Parent == 0;
-}
-
-// A member record no registry has: its text beyond the registry's text pool, a negative
-// count or link.
-bool MemberDamaged(const TRegistryMember& member, std::int64_t pool) {
-  if (member.Redirected > 2 || member.RedirectTo < 0 || member.UseCount < 0 || member.FirstUser < 0 ||
-      member.TextPos < 0 || member.TextPos > pool)
-    return true;
-  return member.TextPos > 0 && (member.TextLen < 6 || std::int64_t{member.TextPos} - 1 + member.TextLen > pool);
 }
 
 // A registry's member file, `name` in the folder `registry`: whole member records, and the
@@ -115,7 +101,7 @@ void CheckMemberFile(const std::string& registry, const std::string& name, std::
   for (const std::int64_t k : {std::int64_t{1}, size / kMemberRecordSize}) {
     TRegistryMember member{};
     if (k >= 1 && ReadAt(mem, (k - 1) * kMemberRecordSize, &member, sizeof member) &&
-        MemberDamaged(member, pool < 0 ? 0 : pool)) {
+        MemberRecordDamaged(member, pool < 0 ? 0 : pool)) {
       found.push_back("registry/" + name + ": member " + Count(k) + " holds values no member has");
       return;
     }
@@ -148,6 +134,18 @@ std::map<const TDatabase*, TDamage>& Damages() {
 }
 
 }  // namespace
+
+bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFactor) {
+  return record.Type > etNeutral || record.Status > esDeleted || (withAFactor && record.AFactor == 0) ||
+         (n == 1 && record.Status == esDeleted);
+}
+
+bool MemberRecordDamaged(const TRegistryMember& member, std::int64_t pool) {
+  if (member.Redirected > 2 || member.RedirectTo < 0 || member.UseCount < 0 || member.FirstUser < 0 ||
+      member.TextPos < 0 || member.TextPos > pool)
+    return true;
+  return member.TextPos > 0 && (member.TextLen < 6 || std::int64_t{member.TextPos} - 1 + member.TextLen > pool);
+}
 
 const std::vector<std::string>& DamageFound(const TDatabase& db) { return Damages()[&db].found; }
 
@@ -329,7 +327,7 @@ void FindRegistryDamage(TDatabase& db, const std::string& memberFile) {
   CheckMemberFile(db.CollectionFile("registry"), memberFile, Damages()[&db].found);
 }
 
-void OfferRepairOfDamage(TDatabase& db) {
+void OfferRepairOfDamage(TDatabase& db, bool atOpen) {
   TDamage& damage = Damages()[&db];
   if (damage.found.empty()) return;
   // Nothing is written from here on: the collection is read, not changed.
@@ -339,8 +337,22 @@ void OfferRepairOfDamage(TDatabase& db) {
   std::string found;
   for (const std::string& line : damage.found) found += "\r\n   " + line;
   damage.repairAsked = AskYesNo("The collection is damaged: " + db.CollectionPath() + found + "\r\n" + "\r\n" +
-                          "Nothing has been changed; the collection opens for reading only." + "\r\n" +
+                          (atOpen ? "Nothing has been changed; the collection opens for reading only."
+                                  : "Nothing more is written; the collection stays open for reading only.") +
+                          "\r\n" +
                           "Do you want to repair it now? A copy of the collection is made first.") == idYes;
+}
+
+bool ReportDamageMet(TDatabase& db, const std::string& found) {
+  if (RepairRunning() || !DamageFound(db).empty()) return false;
+  AddDamage(db, found);
+  // What the command under way wrote goes again at the next open: it may rest on what the
+  // damage gave it.
+  AbandonStoreOperation();
+  OfferRepairOfDamage(db, false);
+  db.UpdateApplicationTitle();
+  if (TDatabaseServices* services = db.InstalledServices(); services && RepairAsked(db)) services->RepairAgreed(db);
+  return true;
 }
 
 }  // namespace qv

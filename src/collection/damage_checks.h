@@ -14,6 +14,8 @@ namespace qv {
 
 class TDatabase;
 struct DataRecord;
+struct TItemInfo;
+struct TRegistryMember;
 
 // What the last open of the collection object found damaged, one line each; empty for a
 // sound collection.
@@ -43,8 +45,21 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks = scAllS
 // the registry's text pool against it.
 void FindRegistryDamage(TDatabase& db, const std::string& memberFile);
 // With damage found: the collection turns read-only and the user is told what was found,
-// once, and asked whether to repair it.
-void OfferRepairOfDamage(TDatabase& db);
+// once, and asked whether to repair it (`atOpen`: by the open, before anything was written).
+void OfferRepairOfDamage(TDatabase& db, bool atOpen = true);
+// Damage met after the open, where its checks do not look (a record overwritten in the
+// middle of its file): said once, in the question that offers the repair, unless the
+// collection's damage was said already or the repair runs. The store operation under way
+// is given up (the next open undoes it), the collection is read-only from then on, and a
+// Yes goes to the program (TDatabaseServices::RepairAgreed). True when it was said now.
+bool ReportDamageMet(TDatabase& db, const std::string& found);
+// An element record no element has: a type or a status out of range, no A-Factor (a record
+// written by the program always has one, a deleted one too; one converted from an older
+// form may not, so `withAFactor` false leaves that out), or a root that is deleted.
+bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFactor = true);
+// A member record no registry has: its text beyond the registry's text pool of `pool`
+// bytes, a negative count or link.
+bool MemberRecordDamaged(const TRegistryMember& member, std::int64_t pool);
 // True the first time an element record cannot be read in this open of the collection.
 bool FirstUnreadableElement(const TDatabase& db);
 

@@ -792,7 +792,13 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   bool opened = false;
   OpenElementFile(opened);
   TItemInfo read{};
-  const bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+  bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+  // A record that holds values no element has is damage that the open's checks did not
+  // reach: said once, and read as no element.
+  if (ok && ElementRecordDamaged(read, n, false) && !RepairRunning()) {
+    ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
+    ok = false;
+  }
   if (ok) {
     // Without memorized elements no element has a meaningful last repetition.
     if (data_.Memorized == 0 && read.Status != esMemorized) read.LastRepetition = 0;

@@ -363,6 +363,9 @@ class TDatabaseServices {
   virtual void SaveTimeline(const std::string& path);
   // Branch and subset learning release what they hold (at close).
   virtual void FreeBranchLearning(TDatabase& db);
+  // The user agreed to the repair of damage met after the open (damage_checks.h): the
+  // program runs it once the command under way has ended. Nothing by default.
+  virtual void RepairAgreed(TDatabase& db);
 
   // ---- What titles, templates, categories and tasklists ask (titles.cpp, categories.cpp) ----
 

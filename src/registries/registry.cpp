@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "collection/damage_checks.h"
 #include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
 #include "foundation/damage_reports.h"
@@ -309,6 +312,15 @@ TRegistryMember TRegistry::ReadMember(std::int32_t n) {
   if (!mem_.IsOpen() && StoreFaultSaid(mem_.Path())) throw TFaultAlreadySaid(mem_.Path());
   TRegistryMember record;
   mem_.ReadRecord(static_cast<std::size_t>(n - 1), record);
+  // A record that holds values no member has is damage the open's checks did not reach:
+  // said once by the collection; what reads it says nothing more.
+  if (n <= memberCount_ && !RegistryHost().RepairRunning() &&
+      MemberRecordDamaged(record, reg_.IsOpen() ? static_cast<std::int64_t>(reg_.Size()) : INT32_MAX)) {
+    const std::string& path = mem_.Path();
+    if (RegistryHost().ReportDamageMet("registry/" + path.substr(path.find_last_of('/') + 1) + ": member #" + Num(n) +
+                                       " holds values no member has"))
+      throw TFaultAlreadySaid(path);
+  }
   return record;
 }
 

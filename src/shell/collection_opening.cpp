@@ -265,6 +265,13 @@ void TProgramShell::AfterCollectionOpened() {
   }
 }
 
+void TProgramShell::RunAgreedRepair() {
+  if (!db_->CollectionOpen() || !RepairAsked(*db_)) return;
+  RepairOptions().copyPromised = true;
+  windows_->RunRepair();
+  RepairOptions().copyPromised = false;
+}
+
 // ---- The date warning ------------------------------------------------------------------------
 
 void TProgramShell::CheckLastUseDate() {

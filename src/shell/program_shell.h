@@ -99,6 +99,9 @@ class TProgramShell {
   // What follows an open once the message loop runs: the first element shown, a pending
   // upgrade repair, autoplay, auto-postpone and sort, the alarm.
   void AfterCollectionOpened();
+  // The repair the user agreed to when damage was met after the open, run once the command
+  // that met it has ended; it keeps the copy the question promised.
+  void RunAgreedRepair();
   // Called by the collection while it reads its header: posts the date warning when due.
   void CheckLastUseDate();
   // The date warning: any answer but Yes quits without saving.

@@ -44,8 +44,10 @@
 #include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
 #include "foundation/clock.h"
+#include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -807,6 +809,41 @@ TEST_F(CrashSafetyTest, AQAImportThatRenamesTheCategorysFoldersKilledAtRandomLea
   }
   std::printf("%d kills during an import renaming %zu folders (%d elements, %.0f ms): %d left the old titles\n", kills,
               renamed, count, whole, oldTitles);
+}
+
+// Abort in the fatal error box ends the program at once, the collection not closed: a
+// command under way is undone at the next open, one that ended is kept, and the open says
+// nothing of it.
+TEST_F(CrashSafetyTest, AbortInTheFatalErrorBoxLeavesTheCollectionAsBeforeOrAfterTheCommand) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t before = db.Header().Total;
+  db.CloseCollection();
+  for (const bool inCommand : {true, false}) {
+    SCOPED_TRACE(inCommand ? "inside the command" : "after the command");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      test::TRecordingBoxes childBoxes;
+      Open();
+      if (!db.CollectionOpen()) ::_exit(2);
+      {
+        TStoreOperation operation;
+        const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+        db.SetTitleText(n, u"Added before the fatal error");
+        childBoxes.answers = {idNo};  // Abort
+        if (inCommand) FatalError("Something failed in the command");
+      }
+      FatalError("Something failed after the command");
+      ::_exit(3);  // not reached: Abort ends the process
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    CheckReopened("after the Abort");
+    Open();
+    EXPECT_EQ(db.Header().Total, inCommand ? before : before + 1);
+    db.CloseCollection();
+  }
 }
 
 }  // namespace

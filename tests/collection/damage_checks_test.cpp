@@ -590,5 +590,78 @@ TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
   }
 }
 
+// Damage the open's checks do not look at (a record in the middle of its file overwritten
+// with random bytes) is found at the first read of the record: said once, in the question
+// that names the file and what is wrong and offers the repair, with nothing written before
+// the answer nor after a No; the collection is read-only from then on. Yes asks for the
+// repair.
+TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
+  struct TCase {
+    const char* file;
+    std::size_t recordSize;
+    std::string found;
+  };
+  const std::vector<TCase> cases = {
+      {"info/elinfo.dat", sizeof(TItemInfo), "info/elinfo.dat: element record #4 holds values no element has"},
+      {"registry/text.mem", sizeof(TRegistryMember), "registry/text.mem: member #4 holds values no member has"},
+  };
+  std::mt19937 random(4);
+  for (const TCase& c : cases) {
+    for (const int answer : {idNo, idYes}) {
+      SCOPED_TRACE(std::string(c.file) + (answer == idYes ? ", Yes" : ", No"));
+      Restore();
+      const std::string path = File(c.file);
+      std::string bytes = test::ReadBytes(path);
+      ASSERT_GE(bytes.size(), 6 * c.recordSize);
+      // Record 4 of the file (of 7 or more): random bytes, its first one out of every range.
+      for (std::size_t i = 3 * c.recordSize; i < 4 * c.recordSize; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
+      bytes[3 * c.recordSize] = '\xEE';
+      test::WriteBytes(path, bytes);
+      boxes.shown.clear();
+      boxes.answers = {answer};
+      ASSERT_TRUE(Open());
+      EXPECT_TRUE(boxes.shown.empty()) << "the open met the damage: " << boxes.LastText();
+      // What the open wrote (files it makes) is there; from here on nothing changes.
+      const auto opened = Snapshot(Library());
+      bool unchangedAtQuestion = true;
+      boxes.onQuestion = [&] { unchangedAtQuestion = unchangedAtQuestion && Snapshot(Library()) == opened; };
+      // Looking around: every element, its record, node and title, and the text registry's
+      // members as its window lists them.
+      for (int round = 0; round < 2; ++round) {
+        for (std::int32_t n = 1; n <= 7; ++n) {
+          TItemInfo record{};
+          db.ReadElementData(n, record);
+          TContentsNode node{};
+          db.ReadNode(n, node);
+          db.GetTitleText(n);
+        }
+        TRegistry& texts = *db.GetRegistry(rkText);
+        for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
+          std::int32_t member = m;
+          texts.GetMemberText(member);
+        }
+      }
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+      const std::string& text = boxes.shown[0].text;
+      EXPECT_NE(text.find(c.found), std::string::npos) << text;
+      EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
+          << text;
+      EXPECT_EQ(RepairAsked(db), answer == idYes);
+      EXPECT_EQ(AccessMode(), amRead);
+      db.CloseCollection();
+      boxes.onQuestion = nullptr;
+      EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_TRUE(unchangedAtQuestion) << "written before the answer";
+      const auto closed = Snapshot(Library());
+      for (const auto& [name, content] : closed)
+        if (!opened.count(name) || opened.at(name) != content) ADD_FAILURE() << "written after the answer: " << name;
+      // The journal of the stores goes at the close, as at every close with nothing under way.
+      for (const auto& [name, content] : opened)
+        if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the answer: " << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

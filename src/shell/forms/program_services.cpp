@@ -333,6 +333,10 @@ class TProgramDatabaseServices final : public TTimelineServices {
     if (TStats* stats = main_.StatisticsWindow()) stats->SetCaption(statisticsTitle);
   }
   void CheckLastUseDate(TDatabase&) override { main_.Shell().CheckLastUseDate(); }
+  // The repair waits until the command that met the damage has ended.
+  void RepairAgreed(TDatabase&) override {
+    QMetaObject::invokeMethod(&main_, [main = &main_] { main->Shell().RunAgreedRepair(); }, Qt::QueuedConnection);
+  }
   void ResetWindowsForCollection(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(true);
   }
