@@ -14,14 +14,19 @@
 // fdatasync of the journal per grade; the first grade after the open two, for the first
 // changes of the session). It also tells which commit was the slowest and the syncs it
 // asked for (a journal checkpoint would force every file written since the last one).
+// The disk's part is told apart from the rest: each commit's time spent in the syncs
+// (fdatasync and fsync calls) and the time outside them (the program's own work), with
+// their medians and slowest.
 // The last benchmark does the same for memorizing new material and repeating it, which
 // move elements in the pending and priority queues.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +50,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Nanoseconds the process has spent in the syncs so far.
+std::atomic<std::int64_t> gSyncNanos{0};
+
+template <class F>
+int TimedSync(const char* name, int fd) {
+  static const auto real = reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+  const auto start = Clock::now();
+  const int result = real(fd);
+  gSyncNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+  return result;
+}
+
+}  // namespace
+
+// The program's syncs come here first: they are timed, then made.
+extern "C" int fdatasync(int fd) { return TimedSync<int (*)(int)>("fdatasync", fd); }
+extern "C" int fsync(int fd) { return TimedSync<int (*)(int)>("fsync", fd); }
+
+namespace {
 
 // Forces every file of the collection to the disk and drops it from the system's cache:
 // the next open reads it from the disk, as the first open after a start of the computer does.
@@ -202,7 +227,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
   // after thousands of grades): what such a commit costs shows as the slowest.
   if (const char* bound = std::getenv("QV_BENCH_CHECKPOINT")) qv::SetStoreJournalCheckpointSize(std::atoll(bound));
   qv::SetLearningMode(qv::lmOutstanding);
-  std::vector<double> times;
+  std::vector<double> times, syncTimes, ownTimes;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
   // The slowest commit: which one it was and the syncs it asked for (a checkpoint forces
   // every file written since the last one).
@@ -220,15 +245,19 @@ void BM_GradeAndCommit(benchmark::State& state) {
       break;
     }
     const std::int64_t syncsAtStart = qv::StoreJournalSyncCount();
+    const std::int64_t syncNanosAtStart = gSyncNanos;
     const auto start = Clock::now();
     qv::CommitItemGrade(db, n, 4);
     const double seconds = Seconds(start);
+    const double syncSeconds = static_cast<double>(gSyncNanos - syncNanosAtStart) * 1e-9;
+    syncTimes.push_back(syncSeconds);
+    ownTimes.push_back(seconds - syncSeconds);
     state.SetIterationTime(seconds);
     if (times.empty()) firstSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
     // With QV_BENCH_TRACE set, each commit's time and syncs go to the error output.
     if (std::getenv("QV_BENCH_TRACE"))
-      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs\n", times.size() + 1, seconds * 1e3,
-                   static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart));
+      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs %.3f ms in them\n", times.size() + 1, seconds * 1e3,
+                   static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart), syncSeconds * 1e3);
     if (seconds > slowest) {
       slowest = seconds;
       slowestAt = static_cast<double>(times.size() + 1);
@@ -256,6 +285,12 @@ void BM_GradeAndCommit(benchmark::State& state) {
     state.counters["max_ms"] = times.back() * 1e3;
     state.counters["max_commit_number"] = slowestAt;
     state.counters["max_commit_syncs"] = slowestSyncs;
+    std::sort(syncTimes.begin(), syncTimes.end());
+    std::sort(ownTimes.begin(), ownTimes.end());
+    state.counters["sync_median_ms"] = syncTimes[syncTimes.size() / 2] * 1e3;
+    state.counters["sync_max_ms"] = syncTimes.back() * 1e3;
+    state.counters["own_median_ms"] = ownTimes[ownTimes.size() / 2] * 1e3;
+    state.counters["own_max_ms"] = ownTimes.back() * 1e3;
   }
   state.counters["elements"] = made.elements;
 }

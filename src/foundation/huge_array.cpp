@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ namespace qv {
 namespace {
 
 constexpr int kGrowthStep = 10000;
+// A removal that would move more slots than this (on the shorter side) marks its slot
+// gone instead.
+constexpr int kMostMoved = 4096;
 // A block keeps room past its end for one entry taken from its front per this many slots.
 constexpr int kFrontRoomShare = 64;
 
@@ -81,7 +85,147 @@ std::int32_t THugeArray::GetItem(int index) const {
     FatalError("Reading from beyond HugeArray allocation");
     return 0;
   }
-  return Slots()[index - 1];
+  return Item(index);
+}
+
+std::int32_t THugeArray::Item(int index) const {
+  if (gone_ == 0 || index > goneEnd_) return Raw()[index - 1];
+  if (index > goneEnd_ - gone_) return 0;
+  return Raw()[KeptSlot(index)];
+}
+
+int THugeArray::LowerBound(std::int32_t value, int count) const {
+  if (count <= 0) return 1;
+  if (gone_ > 0 && count == goneEnd_ - gone_) {
+    // The gone slots keep their values in their places: the slots are in order still.
+    const std::int32_t* first = Raw();
+    const int slot = NextKept(static_cast<int>(std::lower_bound(first, first + goneEnd_, value) - first));
+    return slot == goneEnd_ ? count + 1 : KeptUpTo(slot);
+  }
+  const std::int32_t* first = Slots();
+  return static_cast<int>(std::lower_bound(first, first + count, value) - first) + 1;
+}
+
+void THugeArray::CopyItems(int index, int n, std::int32_t* out) const {
+  if (n <= 0) return;
+  const std::int32_t* raw = Raw();
+  if (gone_ == 0 || index > goneEnd_) {
+    std::copy(raw + index - 1, raw + index - 1 + n, out);
+    return;
+  }
+  const int kept = goneEnd_ - gone_;
+  int k = index;
+  // The kept slots in order, one word of bits at a time.
+  if (k <= kept) {
+    int slot = KeptSlot(k);
+    std::size_t word = static_cast<std::size_t>(slot) >> 6;
+    std::uint64_t bits = kept_[word] & (~std::uint64_t{0} << (slot & 63));
+    for (; k <= kept && n > 0; ++k, --n) {
+      while (bits == 0) bits = kept_[++word];
+      *out++ = raw[word * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+      bits &= bits - 1;
+    }
+  }
+  for (; n > 0; ++k, --n) *out++ = k <= goneEnd_ ? 0 : raw[k - 1];
+}
+
+int THugeArray::KeptUpTo(int slot) const {
+  if (slot < 0) return 0;
+  const std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  int total = 0;
+  for (std::size_t i = word; i > 0; i -= i & (~i + 1)) total += keptTree_[i];
+  const int bit = slot & 63;
+  const std::uint64_t mask = bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1;
+  return total + std::popcount(kept_[word] & mask);
+}
+
+int THugeArray::KeptSlot(int k) const {
+  const std::size_t words = kept_.size();
+  std::size_t step = std::bit_floor(words);
+  std::size_t at = 0;
+  for (; step > 0; step /= 2) {
+    if (at + step <= words && keptTree_[at + step] < k) {
+      at += step;
+      k -= keptTree_[at];
+    }
+  }
+  std::uint64_t word = kept_[at];
+  for (int skip = 1; skip < k; ++skip) word &= word - 1;
+  return static_cast<int>(at * 64) + std::countr_zero(word);
+}
+
+int THugeArray::NextGone(int slot) const {
+  if (slot >= goneEnd_) return goneEnd_;
+  std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  std::uint64_t bits = ~kept_[word] & (~std::uint64_t{0} << (slot & 63));
+  while (bits == 0) {
+    if (++word == kept_.size()) return goneEnd_;
+    bits = ~kept_[word];
+  }
+  return std::min(goneEnd_, static_cast<int>(word * 64) + std::countr_zero(bits));
+}
+
+int THugeArray::NextKept(int slot) const {
+  if (slot >= goneEnd_) return goneEnd_;
+  std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  std::uint64_t bits = kept_[word] & (~std::uint64_t{0} << (slot & 63));
+  while (bits == 0) {
+    if (++word == kept_.size()) return goneEnd_;
+    bits = kept_[word];
+  }
+  return std::min(goneEnd_, static_cast<int>(word * 64) + std::countr_zero(bits));
+}
+
+bool THugeArray::MarkGone(int index, int count) {
+  if (gone_ == 0) {
+    const std::size_t words = (static_cast<std::size_t>(count) + 63) / 64;
+    try {
+      kept_.assign(words, ~std::uint64_t{0});
+      keptTree_.assign(words + 1, 0);
+    } catch (const std::bad_alloc&) {
+      ForgetGone();
+      return false;
+    }
+    if (count % 64 != 0) kept_.back() = (std::uint64_t{1} << (count % 64)) - 1;
+    for (std::size_t i = 1; i <= words; ++i) {
+      keptTree_[i] += std::popcount(kept_[i - 1]);
+      const std::size_t parent = i + (i & (~i + 1));
+      if (parent <= words) keptTree_[parent] += keptTree_[i];
+    }
+    goneEnd_ = count;
+  } else if (count != goneEnd_ - gone_) {
+    return false;
+  }
+  const int slot = KeptSlot(index);
+  const std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  kept_[word] &= ~(std::uint64_t{1} << (slot & 63));
+  for (std::size_t i = word + 1; i < keptTree_.size(); i += i & (~i + 1)) --keptTree_[i];
+  ++gone_;
+  return true;
+}
+
+void THugeArray::ForgetGone() const {
+  gone_ = 0;
+  goneEnd_ = 0;
+  std::vector<std::uint64_t>().swap(kept_);
+  std::vector<std::int32_t>().swap(keptTree_);
+}
+
+void THugeArray::Settle() const {
+  if (gone_ == 0) return;
+  std::int32_t* raw = Raw();
+  // Only the slots from the first gone one on move, a run of kept ones at a time.
+  int to = NextGone(0);
+  for (int from = to; from < goneEnd_;) {
+    const int start = NextKept(from);
+    if (start == goneEnd_) break;
+    const int end = std::min(goneEnd_, NextGone(start));
+    std::memmove(raw + to, raw + start, sizeof(std::int32_t) * static_cast<std::size_t>(end - start));
+    to += end - start;
+    from = end;
+  }
+  std::fill(raw + to, raw + goneEnd_, 0);
+  ForgetGone();
 }
 
 void THugeArray::SetItem(int index, std::int32_t value) {
@@ -95,7 +239,8 @@ void THugeArray::SetItem(int index, std::int32_t value) {
                std::to_string(value));
     return;
   }
-  Slots()[index - 1] = value;
+  Settle();
+  Raw()[index - 1] = value;
   if (value != 0 && index > used_) used_ = index;
   Touch(index - 1, index);
   modified_ = true;
@@ -118,6 +263,7 @@ int THugeArray::Locate(std::int32_t value, int count) const {
 void THugeArray::InsertBlock(int index, std::uint16_t blockSize, int& count) {
   if (index < 1) index = 1;
   try {
+    Settle();
     if (count < 0 || count > capacity_) throw std::out_of_range("count outside the allocation");
     const std::int64_t needed = std::int64_t{count} + blockSize;
     if (needed > capacity_) {
@@ -151,6 +297,17 @@ void THugeArray::DeleteItem(int index, int& count) {
     Touch(index - 1, count);
     // Slots above the count that may still hold values (a list that shrank keeps them).
     const int stale = used_ > count ? used_ - count : 0;
+    bool gone = gone_ > 0 && MarkGone(index, count);
+    if (!gone) {
+      // A record of gone slots that is not of this list goes first.
+      Settle();
+      gone = std::min(index - 1 + stale, count - index) > kMostMoved && MarkGone(index, count);
+    }
+    if (gone) {
+      --count;
+      modified_ = true;
+      return;
+    }
     if (index - 1 + stale < count - index) {
       // Moving the slots before the index up by one, dropping the first slot and adding a
       // zeroed one at the end gives the same block as moving everything after it down,
@@ -191,6 +348,7 @@ void THugeArray::DeleteItem(int index, int& count) {
 
 bool THugeArray::Enlarge(int capacity, bool markModified) {
   if (capacity <= capacity_) return true;
+  Settle();
   try {
     if (static_cast<std::size_t>(capacity) > buf_.capacity()) {
       // A fresh block (twice the old one, so that growing step by step copies little, and
@@ -233,6 +391,7 @@ void THugeArray::Grow(std::uint16_t slots, bool markModified) {
 }
 
 void THugeArray::Reset() {
+  ForgetGone();
   std::fill(buf_.begin(), buf_.end(), 0);
   used_ = 0;
   TouchAll();
@@ -245,6 +404,7 @@ void THugeArray::Clear(int& count) {
     ReportError("Cannot clear HugeArray");
     return;
   }
+  ForgetGone();
   offset_ = 0;
   capacity_ = 1;
   used_ = 0;
@@ -356,6 +516,7 @@ bool THugeArray::SaveImage(const std::string& fileName, const std::vector<std::i
 }
 
 int THugeArray::ReadFile(const std::string& fileName) {
+  Settle();
   // A list read inside an operation holds the writes waiting for its commit.
   if (!StoreWritesBeforeRead(fileName)) throw LastSystemError();
   // The file is opened (or made) beneath the collection's folder: a link that leads out of

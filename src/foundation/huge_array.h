@@ -1,6 +1,12 @@
 // A growable block of 32-bit values with 1-based indexes that can write itself to a file
 // and read itself back (raw little-endian values, no header). It keeps no count of used
 // slots: the operations that need one take the caller's count and update it.
+//
+// A removal far from both ends of a long list does not move the slots after it at once:
+// the entry's slot is marked gone and the reads step over it, so a removal costs the same
+// whatever the list's length. The gone slots are squeezed out (one pass over the slots
+// after the first of them) when the block is next used in any other way: through Slots(),
+// an insertion, a save, a load or a change of size. Values read the same either way.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +77,13 @@ class THugeArray {
 
   // Value of slot `index`; 0 below 1 (and, after a fatal report, above the capacity).
   std::int32_t GetItem(int index) const;
+  // GetItem without its checks, for reads in a loop: `index` in 1..capacity.
+  std::int32_t Item(int index) const;
+  // The first `count` slots hold values in increasing order: the index of the first of
+  // them not below `value`, count + 1 when none is.
+  int LowerBound(std::int32_t value, int count) const;
+  // Copies the values of slots index..index+n-1 (within the capacity) to `out`.
+  void CopyItems(int index, int n, std::int32_t* out) const;
   // Stores the value and sets modified; outside 1..capacity nothing is stored.
   void SetItem(int index, std::int32_t value);
   // 1-based index of the first of the first `count` slots holding `value` (count -1: the
@@ -105,10 +118,16 @@ class THugeArray {
   bool LoadArray(const std::string& fileName);
 
   // Direct access for bulk work of the queues: slot 1 at [0]. The pointer is valid until
-  // the next operation that changes the size; writes through it must be followed by
-  // MarkWritten with the highest slot written.
-  std::int32_t* Slots() { return buf_.data() + offset_; }
-  const std::int32_t* Slots() const { return buf_.data() + offset_; }
+  // the next operation that changes the size or removes a slot; writes through it must be
+  // followed by MarkWritten with the highest slot written.
+  std::int32_t* Slots() {
+    Settle();
+    return Raw();
+  }
+  const std::int32_t* Slots() const {
+    Settle();
+    return Raw();
+  }
   void MarkWritten(int highestSlot);
   // No slot above this one holds anything but 0.
   int HighWater() const { return used_; }
@@ -127,14 +146,43 @@ class THugeArray {
   // file is not the one the block knows or when the change is too large to patch.
   bool PatchFile(const std::string& fileName, int count);
 
+  std::int32_t* Raw() const { return buf_.data() + offset_; }
+  // Gone slots (above): while there are any, slots [0, goneEnd_) (0-based) hold the
+  // entries of the list that was `goneEnd_` long when the first of them went, each gone
+  // one still with its value; the list is the kept ones in order, then zeros up to
+  // goneEnd_, then the slots above as they stand.
+  bool AnyGone() const { return gone_ > 0; }
+  // Marks the slot of entry `index` of a list of `count` entries gone, starting the record
+  // when there is none; false, changing nothing, when the list is not the one recorded.
+  bool MarkGone(int index, int count);
+  // Squeezes the gone slots out: the block then holds the list as it reads.
+  void Settle() const;
+  // The slot (0-based) of the k-th kept entry (1-based), of those that kept entries
+  // up to and including a slot, and the first kept slot at or after a slot (goneEnd_ when
+  // none).
+  int KeptSlot(int k) const;
+  int KeptUpTo(int slot) const;
+  int NextKept(int slot) const;
+  int NextGone(int slot) const;
+  void ForgetGone() const;
+
   // The block is buf_[offset_ .. offset_+capacity_-1]; slots dropped from the front by
   // DeleteItem stay below offset_ until compacted, so removing an entry near the front of
   // a long list moves only the entries before it.
-  TZeroedVector<std::int32_t> buf_;
+  // Mutable: squeezing the gone slots out changes how the block holds its values, never
+  // the values it reads.
+  mutable TZeroedVector<std::int32_t> buf_;
   std::size_t offset_ = 0;
   int capacity_ = 1;
   int used_ = 0;
   bool modified_ = false;
+
+  // The kept slots of [0, goneEnd_) as bits, 64 a word, and a Fenwick tree (1-based) of
+  // the words' counts of them.
+  mutable std::vector<std::uint64_t> kept_;
+  mutable std::vector<std::int32_t> keptTree_;
+  mutable int goneEnd_ = 0;
+  mutable int gone_ = 0;
 
   // What the block knows of the file it was last saved to or loaded from: its name, the
   // number of values it holds, and the range of slots changed since.

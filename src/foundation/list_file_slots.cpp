@@ -513,7 +513,7 @@ void TListFileSlots::WholeWritten() {
   whole_ = false;
 }
 
-bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list) {
+bool TListFileSlots::Flush(const std::string& fileName, const THugeArray& list) {
   if (!valid_ || whole_) return false;
   if (!dirty_ && slots_ == fileSlots_) return true;
   // The slots added since the last write are new to the file, written or not.
@@ -534,7 +534,7 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
     std::vector<std::int32_t> values;
   };
   std::vector<TWrite> entries, holes;
-  std::vector<std::int32_t> now, old;
+  std::vector<std::int32_t> now, old, entriesNow;
   bool ok = true;
   const std::size_t pages = (static_cast<std::size_t>(slots_) + kPageSlots - 1) / kPageSlots;
   const auto isDirty = [&](std::size_t page) {
@@ -551,9 +551,12 @@ bool TListFileSlots::Flush(const std::string& fileName, const std::int32_t* list
     const int to = std::min(slots_, static_cast<int>(end * kPageSlots));
     page = end;
     now.assign(static_cast<std::size_t>(to - from), 0);
-    int next = LiveUpTo(from - 1);
+    const int before = LiveUpTo(from - 1);
+    entriesNow.resize(static_cast<std::size_t>(LiveUpTo(to - 1) - before));
+    list.CopyItems(before + 1, static_cast<int>(entriesNow.size()), entriesNow.data());
+    std::size_t next = 0;
     for (int s = from; s < to; ++s)
-      if (Used(s)) now[static_cast<std::size_t>(s - from)] = list[next++];
+      if (Used(s)) now[static_cast<std::size_t>(s - from)] = entriesNow[next++];
     // The slots beyond the file's end are always written.
     const int inFile = std::max(0, std::min(to, fileSlots_) - from);
     old.assign(static_cast<std::size_t>(inFile), 0);

@@ -79,7 +79,7 @@ class TListFileSlots {
   // False when the file is not the one the slots describe, when the slots were laid out
   // anew (WholeImage then gives the file to write), or when a write fails (the slots are
   // then unknown); the caller then writes the file whole.
-  bool Flush(const std::string& fileName, const std::int32_t* list);
+  bool Flush(const std::string& fileName, const THugeArray& list);
   // The whole file as the slots lay out the list (while valid).
   std::vector<std::int32_t> WholeImage(const std::int32_t* list) const;
   // The file was just written whole as WholeImage gave it.

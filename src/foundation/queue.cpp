@@ -198,7 +198,7 @@ void TQueue::WriteBoundFile(bool force, bool spread) {
     return;
   }
   if (!array_->Modified()) return;
-  if (count_ > 0 && fileSlots_.Flush(fileName_, array_->Slots())) {
+  if (count_ > 0 && fileSlots_.Flush(fileName_, *array_)) {
     array_->SetModified(false);
     return;
   }
@@ -284,7 +284,7 @@ void TQueue::SaveToFile(const std::string& fileName) {
 
 std::int32_t TQueue::GetElement(int position) const {
   if (position < 1 || position > count_) return 0;
-  return array_->Slots()[position - 1];
+  return array_->Item(position);
 }
 
 int TQueue::ScanFrom(std::int32_t element, int from) const {
@@ -301,19 +301,24 @@ int TQueue::ScanFrom(std::int32_t element, int from) const {
 // increasing order is searched by halves, and only then is the slots' index used, worked
 // out from the list when first needed. -1 when the slots turn out unable to serve.
 int TQueue::SlotsPosition(std::int32_t element) const {
+  // Entries removed from the middle of the list may not have left the array yet: the
+  // reads here step over them rather than squeeze them out (THugeArray).
   constexpr int kHeadScan = 8;
-  const std::int32_t* slots = array_->Slots();
-  const int head = std::min(count_, kHeadScan);
-  for (int q = 0; q < head; ++q)
-    if (slots[q] == element) return q + 1;
+  std::int32_t head[kHeadScan];
+  const int heads = std::min(count_, kHeadScan);
+  array_->CopyItems(1, heads, head);
+  for (int q = 0; q < heads; ++q)
+    if (head[q] == element) return q + 1;
   if (count_ <= kHeadScan) return 0;
-  if (ascending_ < 0) ascending_ = std::is_sorted(slots, slots + count_) ? 1 : 0;
-  if (ascending_ == 1) {
-    const std::int32_t* end = slots + count_;
-    const std::int32_t* found = std::lower_bound(slots, end, element);
-    return found != end && *found == element ? static_cast<int>(found - slots) + 1 : 0;
+  if (ascending_ < 0) {
+    const std::int32_t* slots = array_->Slots();
+    ascending_ = std::is_sorted(slots, slots + count_) ? 1 : 0;
   }
-  if (!fileSlots_.EnsureIndex(slots)) {
+  if (ascending_ == 1) {
+    const int found = array_->LowerBound(element, count_);
+    return found <= count_ && array_->Item(found) == element ? found : 0;
+  }
+  if (!EnsureSlotsIndex()) {
     // The file is written whole at the next save.
     array_->SetModified(true);
     return -1;
@@ -346,6 +351,11 @@ bool TQueue::Contains(std::int32_t element) const {
     ReportError("Error inspecting the queue at #" + std::to_string(element));
     return false;
   }
+}
+
+bool TQueue::EnsureSlotsIndex() const {
+  // The list is asked for only when the index is to be worked out from it.
+  return fileSlots_.Indexed() || fileSlots_.EnsureIndex(array_->Slots());
 }
 
 // ---- Insertion and removal -----------------------------------------------------------
@@ -493,7 +503,7 @@ int TQueue::RemoveElements(const std::vector<std::int32_t>& elements) {
   // searches (no element stands twice there), else by one scan against marks by number
   // (a sorted list for numbers too large to mark).
   std::vector<int> positions;
-  if (SearchesFileSlots() && fileSlots_.EnsureIndex(slots)) {
+  if (SearchesFileSlots() && EnsureSlotsIndex()) {
     for (const std::int32_t e : elements)
       if (const int p = fileSlots_.Position(e)) positions.push_back(p);
     std::sort(positions.begin(), positions.end());
@@ -686,8 +696,7 @@ void TQueue::SortByPriority() {
   if (keys.Count() != count_) return;  // reported
   const TQueue* priority = PriorityQueue();
   std::int32_t* keySlots = keys.array_->Slots();
-  if (priority && count_ > 1 && priority->SearchesFileSlots() &&
-      priority->fileSlots_.EnsureIndex(priority->array_->Slots())) {
+  if (priority && count_ > 1 && priority->SearchesFileSlots() && priority->EnsureSlotsIndex()) {
     // The slots of the priority queue's file stand in the order of its positions: they
     // sort alike (0 for an element not in it), and cost one read each.
     for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority->fileSlots_.OrderKey(GetElement(i));
@@ -724,7 +733,7 @@ void TQueue::DropIndex() const {
 }
 
 void TQueue::PrepareSearches() const {
-  if (SearchesFileSlots() && fileSlots_.EnsureIndex(array_->Slots())) return;
+  if (SearchesFileSlots() && EnsureSlotsIndex()) return;
   if (!indexed_ && !SearchesFileSlots()) BuildIndex();
 }
 

@@ -138,6 +138,9 @@ class TQueue {
   void ListChanged();
   void AssignFileSlots();
   bool SearchesFileSlots() const { return holes_ && fileSlots_.Valid(); }
+  // The file's slots' index, worked out now when not known yet; false when they cannot
+  // serve.
+  bool EnsureSlotsIndex() const;
 
   bool autoSave_ = false;
   bool holes_ = false;

@@ -53,6 +53,11 @@ TList ReadSub(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // Draws what the test says: whole numbers from `draws`, reals from `reals`.
 struct TScriptedRandom final : TRandomSource {
   std::deque<int> draws;
@@ -832,6 +837,154 @@ void QueueTest::RunAgainstModel(bool bound, bool holes) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// Removals far from both ends of a long list leave the slots where they are and the reads
+// step over them: every read, search and save, and every change after them, must give
+// what moving the slots at once gives, the slots above the count included, also when the
+// caller's count is no longer the one the removals were made with.
+TEST_F(QueueTest, HugeArrayRemovalsInTheMiddleReadAsIfTheSlotsHadMoved) {
+  constexpr int kSlots = 30000;
+  const std::string file = home.File("long.sub");
+  std::mt19937 rng(20261215);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  THugeArray array(kSlots);
+  TModel model;
+  // An increasing list, and values above its count that stay where they are.
+  int count = 0;
+  for (int i = 1; i <= 20000; ++i) {
+    array.SetItem(i, 3 * i);
+    model.Slot(i) = 3 * i;
+  }
+  for (int i = 20001; i <= 20300; ++i) {
+    array.SetItem(i, 7);
+    model.Slot(i) = 7;
+  }
+  model.Slot(kSlots);
+  count = model.count = 20000;
+  for (int step = 0; step < 3000; ++step) {
+    // Mostly removals, so that long runs of them read through many gone slots.
+    const int r = pick(100);
+    std::int32_t removed = 0;
+    if (r < 88 && count > 0) {
+      // Now and then the caller's count is lower than the list the removals were made in.
+      const int c = r < 2 ? std::max(1, count - 1 - pick(3)) : count;
+      const int at = 1 + pick(c);
+      count = model.count = c;
+      removed = model.Slot(at);
+      array.DeleteItem(at, count);
+      model.Remove(at);
+    } else if (r < 91) {
+      // The list stays increasing: the entry before the place comes twice.
+      const int at = 1 + pick(count + 1);
+      const std::int32_t value = at > 1 ? model.Slot(at - 1) : 1;
+      array.InsertBlock(at, 1, count);
+      array.SetItem(at, value);
+      model.Insert(at, value);
+    } else if (r < 93) {
+      const int at = count + 1 + pick(400);
+      array.SetItem(at, 5);
+      model.Slot(at) = 5;
+    } else if (r < 95) {
+      const std::int32_t* slots = array.Slots();
+      ASSERT_TRUE(std::equal(slots, slots + count + 400, model.slots.begin())) << "step " << step;
+    } else if (r < 98) {
+      array.SetModified(true);
+      ASSERT_TRUE(array.SaveArray(file, count));
+      ASSERT_EQ(ReadSub(file), model.Entries()) << "step " << step;
+    } else if (r < 99) {
+      // A shorter list read over the block: the slots beyond it keep their values.
+      const int n = count / 2;
+      WriteSub(file, TList(model.slots.begin(), model.slots.begin() + n));
+      ASSERT_TRUE(array.LoadArray(file));
+      count = model.count = n;
+    }
+    ASSERT_EQ(count, model.count) << "step " << step;
+    for (int k = 0; k < 8; ++k) {
+      const int at = 1 + pick(kSlots);
+      ASSERT_EQ(array.GetItem(at), model.Slot(at)) << "step " << step << " slot " << at;
+    }
+    const int from = 1 + pick(count + 10);
+    const int n = pick(300);
+    TList copied(n);
+    array.CopyItems(from, n, copied.data());
+    ASSERT_TRUE(std::equal(copied.begin(), copied.end(), model.slots.begin() + (from - 1))) << "step " << step;
+    // The value just removed still stands in its slot.
+    for (const std::int32_t value : {removed, static_cast<std::int32_t>(pick(3 * 20000 + 10))}) {
+      const auto first = model.slots.begin();
+      ASSERT_EQ(array.LowerBound(value, count), static_cast<int>(std::lower_bound(first, first + count, value) - first) + 1)
+          << "step " << step << " value " << value;
+    }
+    if (step % 500 == 0) {
+      for (int at = 1; at <= kSlots; ++at) ASSERT_EQ(array.GetItem(at), model.Slot(at)) << "step " << step;
+    }
+  }
+  array.Grow(10, false);
+  for (int at = 1; at <= kSlots; ++at) ASSERT_EQ(array.GetItem(at), model.Slot(at)) << "slot " << at;
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// Today's items queue at every grade: an increasing list read from a file with holes
+// loses an element from anywhere. Its searches, its entries and its file (patched in
+// place, with the journal of the operation it is saved in) must follow the list through
+// removals, takings from the head and insertions, and a list loaded inside the operation
+// must find what was saved.
+TEST_F(QueueTest, RemovalsFromAnywhereInALongListKeepItsSearchesAndFile) {
+  const std::string base = home.File("study");
+  std::filesystem::create_directories(base + "/info");
+  const std::string path = base + "/info/OutstandingItems.sub";
+  TList model;
+  for (std::int32_t e = 2; e <= 2 * 40000; e += 2) model.push_back(e);
+  WriteSub(path, TListFileSlots::SpreadHoles(model.data(), static_cast<int>(model.size())));
+  ASSERT_TRUE(BindStoreJournal(base + "/info/undo.jnl", base, nullptr));
+  std::mt19937 rng(20261215);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  {
+    TQueue queue(path, false, true);
+    const ino_t inode = InodeOf(path);
+    const auto fileSize = std::filesystem::file_size(path);
+    for (int step = 0; step < 1500; ++step) {
+      TStoreOperation operation;
+      const int r = pick(20);
+      if (r == 0) {
+        ASSERT_EQ(queue.TakeFirst(), model.front());
+        model.erase(model.begin());
+      } else if (r == 1) {
+        // An element already there goes to the head (which reads the list whole).
+        const std::int32_t e = model[static_cast<std::size_t>(pick(static_cast<int>(model.size())))];
+        queue.MoveTo(e, 1);
+        model.erase(std::find(model.begin(), model.end(), e));
+        model.insert(model.begin(), e);
+      } else {
+        const std::int32_t e = 2 * (1 + pick(40000));
+        const auto at = std::find(model.begin(), model.end(), e);
+        ASSERT_EQ(queue.RemoveElement(e), at != model.end()) << "step " << step;
+        if (at != model.end()) model.erase(at);
+      }
+      ASSERT_EQ(queue.Count(), static_cast<int>(model.size()));
+      for (int k = 0; k < 6; ++k) {
+        const std::int32_t e = 2 * (1 + pick(40000)) - (k == 0 ? 1 : 0);
+        const auto at = std::find(model.begin(), model.end(), e);
+        const int expected = at == model.end() ? 0 : static_cast<int>(at - model.begin()) + 1;
+        ASSERT_EQ(queue.GetPosition(e), expected) << "step " << step << " element " << e;
+        const int position = 1 + pick(queue.Count());
+        ASSERT_EQ(queue.GetElement(position), model[static_cast<std::size_t>(position - 1)]) << "step " << step;
+      }
+      if (step % 10 == 0) {
+        queue.Save();
+        const TQueue loaded(path, false, true);
+        ASSERT_EQ(Entries(loaded), model) << "step " << step;
+      }
+    }
+    queue.Save();
+    EXPECT_EQ(WithoutZeros(ReadSub(path)), model);
+    // The moves to the head found holes near it: the file was only ever patched.
+    EXPECT_EQ(InodeOf(path), inode);
+    EXPECT_EQ(std::filesystem::file_size(path), fileSize);
+  }
+  UnbindStoreJournal();
+  EXPECT_EQ(WithoutZeros(ReadSub(path)), model);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 TEST_F(QueueTest, SearchesMatchAPlainModelThroughEveryOperation) { RunAgainstModel(false); }
 
 TEST_F(QueueTest, SavedFileMatchesAPlainModelThroughEveryOperation) { RunAgainstModel(true); }
@@ -982,11 +1135,6 @@ struct TCrowdedQueue {
     }
   }
 };
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
 
 TEST_F(QueueTest, InsertionsCrowdedAtOnePlacePatchTheFileInPlace) {
   const std::string path = home.File("priority.sub");
