@@ -14,19 +14,20 @@
 // fdatasync of the journal per grade; the first grade after the open two, for the first
 // changes of the session). It also tells which commit was the slowest and the syncs it
 // asked for (a journal checkpoint would force every file written since the last one).
-// The disk's part is told apart from the rest: each commit's time spent in the syncs
-// (fdatasync and fsync calls) and the time outside them (the program's own work), with
-// their medians and slowest.
+// The disk's part is told apart from the rest: each commit's time spent in its syncs
+// (fdatasync and fsync calls of the thread that commits; files forced in the background
+// are not waited for), the time outside them, and the processor time the commit took,
+// with their medians and slowest.
 // The last benchmark does the same for memorizing new material and repeating it, which
 // move elements in the pending and priority queues.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <time.h>
 #include <malloc.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +52,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Nanoseconds the process has spent in the syncs so far.
-std::atomic<std::int64_t> gSyncNanos{0};
+// Nanoseconds the thread has spent in the syncs so far.
+thread_local std::int64_t gSyncNanos = 0;
+
+// The thread's processor time in seconds.
+double ThreadSeconds() {
+  timespec now {};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 template <class F>
 int TimedSync(const char* name, int fd) {
@@ -227,7 +235,7 @@ void BM_GradeAndCommit(benchmark::State& state) {
   // after thousands of grades): what such a commit costs shows as the slowest.
   if (const char* bound = std::getenv("QV_BENCH_CHECKPOINT")) qv::SetStoreJournalCheckpointSize(std::atoll(bound));
   qv::SetLearningMode(qv::lmOutstanding);
-  std::vector<double> times, syncTimes, ownTimes;
+  std::vector<double> times, syncTimes, ownTimes, cpuTimes;
   times.reserve(static_cast<std::size_t>(state.max_iterations));
   // The slowest commit: which one it was and the syncs it asked for (a checkpoint forces
   // every file written since the last one).
@@ -246,9 +254,12 @@ void BM_GradeAndCommit(benchmark::State& state) {
     }
     const std::int64_t syncsAtStart = qv::StoreJournalSyncCount();
     const std::int64_t syncNanosAtStart = gSyncNanos;
+    const double cpuAtStart = ThreadSeconds();
     const auto start = Clock::now();
     qv::CommitItemGrade(db, n, 4);
     const double seconds = Seconds(start);
+    const double cpuSeconds = ThreadSeconds() - cpuAtStart;
+    cpuTimes.push_back(cpuSeconds);
     const double syncSeconds = static_cast<double>(gSyncNanos - syncNanosAtStart) * 1e-9;
     syncTimes.push_back(syncSeconds);
     ownTimes.push_back(seconds - syncSeconds);
@@ -256,8 +267,9 @@ void BM_GradeAndCommit(benchmark::State& state) {
     if (times.empty()) firstSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
     // With QV_BENCH_TRACE set, each commit's time and syncs go to the error output.
     if (std::getenv("QV_BENCH_TRACE"))
-      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs %.3f ms in them\n", times.size() + 1, seconds * 1e3,
-                   static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart), syncSeconds * 1e3);
+      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs %.3f ms in them %.3f ms processor\n", times.size() + 1,
+                   seconds * 1e3, static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart), syncSeconds * 1e3,
+                   cpuSeconds * 1e3);
     if (seconds > slowest) {
       slowest = seconds;
       slowestAt = static_cast<double>(times.size() + 1);
@@ -287,6 +299,9 @@ void BM_GradeAndCommit(benchmark::State& state) {
     state.counters["max_commit_syncs"] = slowestSyncs;
     std::sort(syncTimes.begin(), syncTimes.end());
     std::sort(ownTimes.begin(), ownTimes.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    state.counters["cpu_median_ms"] = cpuTimes[cpuTimes.size() / 2] * 1e3;
+    state.counters["cpu_max_ms"] = cpuTimes.back() * 1e3;
     state.counters["sync_median_ms"] = syncTimes[syncTimes.size() / 2] * 1e3;
     state.counters["sync_max_ms"] = syncTimes.back() * 1e3;
     state.counters["own_median_ms"] = ownTimes[ownTimes.size() / 2] * 1e3;

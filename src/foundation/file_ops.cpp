@@ -319,8 +319,12 @@ class TReplacement {
   }
 
   bool Write(const char* data, std::size_t size) {
+    // A piece at a time: the system then holds the file in small pages, so that the few
+    // bytes a commit later changes in place cost the work of a small page, not that of a
+    // large one (many times more once the page has been written to the disk).
+    constexpr std::size_t kPiece = std::size_t{16} << 10;
     while (size > 0) {
-      const ssize_t n = write(fd_, data, size);
+      const ssize_t n = write(fd_, data, std::min(size, kPiece));
       if (n < 0) {
         if (errno == EINTR) continue;
         return false;
