@@ -274,8 +274,18 @@ void THugeArray::InsertBlock(int index, std::uint16_t blockSize, int& count) {
       if (capacity > INT32_MAX || !Enlarge(static_cast<int>(capacity), false)) throw std::bad_alloc();
     }
     if (index + std::int64_t{blockSize} - 1 > capacity_) throw std::out_of_range("gap beyond the allocation");
-    std::int32_t* slots = Slots();
-    if (index <= count) std::memmove(slots + index - 1 + blockSize, slots + index - 1, sizeof(std::int32_t) * (count - index + 1));
+    std::int32_t* slots = Raw();
+    if (index == 1 && blockSize == 1 && offset_ > 0 && used_ <= count && count > kMostMoved) {
+      // The room that entries taken from the front left there takes the new one: the
+      // block moves down by one slot instead of every entry up. Its last slot, above the
+      // count and so 0 like every slot there, goes.
+      --offset_;
+      buf_.pop_back();
+      slots = Raw();
+      slots[0] = slots[1];
+    } else if (index <= count) {
+      std::memmove(slots + index - 1 + blockSize, slots + index - 1, sizeof(std::int32_t) * (count - index + 1));
+    }
     count += blockSize;
     Touch(index - 1, std::max(count, index - 1 + int{blockSize}));
     // Slots above the old count did not move; the moved ones now reach the new count.

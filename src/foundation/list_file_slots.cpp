@@ -540,11 +540,16 @@ bool TListFileSlots::Flush(const std::string& fileName, const THugeArray& list) 
   const auto isDirty = [&](std::size_t page) {
     return page / 64 < dirtyPages_.size() && ((dirtyPages_[page / 64] >> (page % 64)) & 1u);
   };
-  for (std::size_t page = 0; page < pages && ok;) {
-    if (!isDirty(page)) {
-      ++page;
-      continue;
+  // The next dirty page from `page` on (`pages` when none), 64 pages a step: a commit
+  // dirties a page or two of a file of thousands.
+  const auto nextDirty = [&](std::size_t page) {
+    for (std::size_t word = page / 64; word < dirtyPages_.size(); ++word) {
+      const std::uint64_t bits = dirtyPages_[word] & (word == page / 64 ? ~std::uint64_t{0} << (page % 64) : ~std::uint64_t{0});
+      if (bits != 0) return std::min(pages, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     }
+    return pages;
+  };
+  for (std::size_t page = nextDirty(0); page < pages && ok; page = nextDirty(page)) {
     std::size_t end = page;
     while (end < pages && isDirty(end)) ++end;
     const int from = static_cast<int>(page * kPageSlots);

@@ -168,6 +168,43 @@ TEST_F(QueueTest, HugeArrayTakingTheFrontOfALargeBlockNeverCopiesItAway) {
   }
 }
 
+// A list whose head was taken gets entries back at its head (an element due today again
+// goes first): the room the takings left at the front takes them, the block moving down a
+// slot each time rather than its entries up, unless values stand above the count, which
+// must stay where they are.
+TEST_F(QueueTest, HugeArrayInsertionAtTheFrontTakesTheRoomLeftThere) {
+  constexpr int kSlots = 1 << 16;
+  for (const bool valuesAbove : {false, true}) {
+    SCOPED_TRACE(valuesAbove ? "values above the count" : "zeros above the count");
+    THugeArray array(kSlots);
+    int count = kSlots - 1000;
+    for (int i = 1; i <= count; ++i) array.SetItem(i, i);
+    for (int taken = 0; taken < 500; ++taken) array.DeleteItem(1, count);
+    if (valuesAbove) array.SetItem(kSlots - 10, 99);
+    TList expected;
+    for (int i = 1; i <= kSlots; ++i) expected.push_back(array.GetItem(i));
+    int moved = 0;
+    for (int k = 1; k <= 800; ++k) {
+      const auto before = reinterpret_cast<std::uintptr_t>(array.Slots());
+      array.InsertBlock(1, 1, count);
+      if (reinterpret_cast<std::uintptr_t>(array.Slots()) != before - sizeof(std::int32_t)) ++moved;
+      ASSERT_EQ(array.GetItem(1), array.GetItem(2)) << "the new slot keeps what the first held";
+      array.SetItem(1, -k);
+      // The entries move up over the slot above the old count; the slots above stay.
+      expected.insert(expected.begin(), -k);
+      expected.erase(expected.begin() + count);
+    }
+    ASSERT_EQ(count, kSlots - 1000 - 500 + 800);
+    ASSERT_EQ(array.Capacity(), kSlots);
+    TList now;
+    for (int i = 1; i <= kSlots; ++i) now.push_back(array.GetItem(i));
+    EXPECT_EQ(now, expected);
+    // The first 500 found room at the front; the rest, and all with values above the
+    // count, moved the entries.
+    EXPECT_EQ(moved, valuesAbove ? 800 : 300);
+  }
+}
+
 // A block whose list shrank may hold values above its count (they stay where they are):
 // a removal near the front still takes the short way, moving the few slots before the
 // index and those values, and leaves the block as a removal that moves the rest would.
