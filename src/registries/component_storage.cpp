@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "collection/database.h"
 #include "foundation/binary_records.h"
+#include "foundation/damage_reports.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -83,6 +85,21 @@ bool SizeOf(int fd, std::int64_t& size, std::string& failure) {
   return true;
 }
 
+// Damage of a component record met at its load, said once: in the collection's own file
+// (outside the repair) the collection says it in the question that offers the repair, or
+// said its damage already; elsewhere `say` gives the load's own message.
+void SayRecordDamage(const std::string& fileName, std::int32_t element, std::int32_t position,
+                     const std::function<void()>& say) {
+  if (fileName.empty() && !RegistryHost().RepairRunning()) {
+    const std::string record = element != 0 ? "the component record of element #" + Num(element)
+                                             : "a template's component record at byte " + Num(position);
+    if (RegistryHost().ReportDamageMet(std::string(kComponentFile) + ": " + record +
+                                       " holds values no component record has"))
+      return;
+  }
+  say();
+}
+
 }  // namespace
 
 // ---- TComponentBuffer ------------------------------------------------------------------------
@@ -121,21 +138,28 @@ std::uint16_t TComponentBuffer::Load(const std::string& fileName, std::int32_t& 
   const std::string path = FilePath(fileName);
   std::int64_t size = 0;
   std::int64_t lengthWord = 0;
+  // Damaged: the record is not one a writer makes, or does not lie wholly inside the file
+  // (the element record's place is damaged, or the file was cut short). Otherwise the
+  // file could not be reached or read.
   bool damaged = false;
   std::string failure;
   TFileHandle file(path, O_RDONLY);
   std::uint8_t word[2];
+  const std::int32_t at = position;
   if (file.Fd() < 0) {
     failure = SystemError();
   } else if (!SizeOf(file.Fd(), size, failure)) {
-  } else if (position < 0) {
-    failure = "Negative position";
+  } else if (position < 0 || std::int64_t{position} + 4 > size) {
+    damaged = true;
+    failure = position < 0 ? "Negative position" : "Read beyond end of file";
   } else if (!ReadAt(file.Fd(), word, 2, position, failure)) {
   } else if (LoadLE<std::uint16_t>(word) != kComponentMarker) {
-    ReportErrorWithLink("Wrong component buffer marker\r\n   File=" + path + "\r\n   Position=" + Num(position) +
-                            "\r\n   " + collection_.DescribeElement(element_),
-                        RecoveryHelpAddress());
     position = -1;
+    SayRecordDamage(fileName, element_, at, [&] {
+      ReportErrorWithLink("Wrong component buffer marker\r\n   File=" + path + "\r\n   Position=" + Num(at) +
+                              "\r\n   " + collection_.DescribeElement(element_),
+                          RecoveryHelpAddress());
+    });
     return 0;
   } else if (!ReadAt(file.Fd(), word, 2, std::int64_t{position} + 2, failure)) {
   } else {
@@ -144,22 +168,24 @@ std::uint16_t TComponentBuffer::Load(const std::string& fileName, std::int32_t& 
       // No writer makes such a record: its length word is damaged.
       damaged = true;
       failure = "Record length " + Num(lengthWord) + " exceeds the component buffer";
+    } else if (std::int64_t{position} + 4 + lengthWord > size) {
+      damaged = true;
+      failure = "Read beyond end of file";
     } else if (ReadAt(file.Fd(), block_.get(), static_cast<std::size_t>(lengthWord), std::int64_t{position} + 4,
                       failure)) {
       loaded_ = static_cast<std::size_t>(lengthWord);
       return static_cast<std::uint16_t>(lengthWord);
     }
   }
-  // A record that does not lie wholly inside the file is damaged: its position is given
-  // up, so the next store writes the data anew.
-  std::string positionText = Num(position);
-  if (damaged || position < 0 || std::int64_t{position} + 4 + lengthWord > size) {
-    positionText += " set to zero";
+  const std::string message = "Cannot load the component buffer\r\n   File=" + path + "\r\n   Position=" + Num(at) +
+                              (damaged ? " set to zero" : "") + "\r\n   Element=" + Num(element_);
+  if (damaged) {
+    // The damaged record's place is given up, so the next store writes the data anew.
     position = -1;
+    SayRecordDamage(fileName, element_, at, [&] { ReportException(message, failure); });
+  } else if (FirstStoreFault(path)) {
+    ReportException(message, failure);
   }
-  ReportException("Cannot load the component buffer\r\n   File=" + path + "\r\n   Position=" + positionText +
-                      "\r\n   Element=" + Num(element_),
-                  failure);
   return 0;
 }
 
@@ -169,7 +195,9 @@ bool TComponentBuffer::Save(const std::string& fileName, std::int32_t& position,
   std::int32_t at = position;
   std::uint16_t set = allotment;
   std::string failure;
-  TFileHandle file(path, O_RDWR | O_CREAT);
+  // A file of its own is made when missing; the collection's file is made with the
+  // collection, and one gone since is a store that cannot be reached.
+  TFileHandle file(path, fileName.empty() ? O_RDWR : O_RDWR | O_CREAT);
   std::int64_t size = 0;
   if (file.Fd() < 0) {
     failure = SystemError();
@@ -204,7 +232,9 @@ bool TComponentBuffer::Save(const std::string& fileName, std::int32_t& position,
     }
   }
   if (!failure.empty()) {
-    ReportException("Cannot save the component buffer to " + path + "\r\n   Element=" + Num(element_), failure);
+    // A store that cannot be reached is said once a command.
+    if (FirstStoreFault(path))
+      ReportException("Cannot save the component buffer to " + path + "\r\n   Element=" + Num(element_), failure);
     return false;
   }
   if (set < length) set = length;
@@ -229,17 +259,18 @@ void TComponentData::Save(std::int32_t n) {
     // The data and the element record pointing at it are stored together.
     TStoreOperation operation;
     TItemInfo record{};
-    // An element record that cannot be read is not written back over.
-    if (!collection_.ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");
+    // An element record that cannot be read is not written back over. Its reader said why.
+    if (!collection_.ReadElementData(n, record)) throw TFaultAlreadySaid(collection_.CollectionFile("info/elinfo.dat"));
     std::int32_t position = record.ComponentPosition;
     std::uint16_t allotment = record.ComponentLength;
     if (!SaveToBuffer(n, "", allotment, position)) return;
     record.ComponentPosition = position;
     record.ComponentLength = allotment;
     if (!collection_.WriteElementData(n, record)) {
-      // The element still points at its old record: the data stays to be stored.
+      // The element still points at its old record: the data stays to be stored. Its
+      // writer said why.
       SetModified();
-      throw std::runtime_error("Cannot write the element record");
+      throw TFaultAlreadySaid(collection_.CollectionFile("info/elinfo.dat"));
     }
   } catch (const std::exception& e) {
     ReportException("Cannot save component data", &e);
@@ -299,11 +330,20 @@ void TComponentData::LoadComponentData(std::int32_t n, const std::string& fileNa
   }
   ResetParameters(true);
   if (position < 0) return;
+  const std::int32_t at = position;
+  // A damaged record is said once, at the first fault met in it; what is read of it stays,
+  // mended, and is written anew on the next save.
+  bool said = false;
+  auto damaged = [&](const std::function<void()>& say) {
+    SetModified();
+    if (!said) SayRecordDamage(fileName, n, at, say);
+    said = true;
+  };
   try {
     TComponentBuffer buffer(collection_, kComponentBufferCapacity, n);
     const std::uint16_t length = buffer.Load(fileName, position);
     if (position == -1) {
-      ReportError("Wrong component data pointer at element #" + Num(n));
+      // The buffer said what is wrong with the record.
       SetModified();
       return;
     }
@@ -318,26 +358,27 @@ void TComponentData::LoadComponentData(std::int32_t n, const std::string& fileNa
     read(word, 4);
     const auto stored = LoadLE<std::int32_t>(word);
     if (stored != n && stored != 0 && n != 0) {
-      ReportError("Element number mismatch in component data\r\n   Value in compon.dat=" + Num(stored) +
-                  "\r\n   Loading to=" + Num(n));
-      SetModified();
+      damaged([&] {
+        ReportError("Element number mismatch in component data\r\n   Value in compon.dat=" + Num(stored) +
+                    "\r\n   Loading to=" + Num(n));
+      });
     }
 
     std::uint8_t count = 0;
     read(&count, 1);
     int expected = count;
     if (expected > kMaxComponents) {
-      ReportError("Component number overflow: " + Num(count) + "\r\n   Element=" + Num(n));
+      damaged([&] { ReportError("Component number overflow: " + Num(count) + "\r\n   Element=" + Num(n)); });
       expected = kMaxComponents;
-      SetModified();
     }
 
     read(word, 2);
     const auto parameterSize = LoadLE<std::uint16_t>(word);
     if (parameterSize > kElementParametersSize) {
-      ReportError("Element parameters size mismatch\r\n   Expected size=" + Num(kElementParametersSize) +
-                  "\r\n   Loaded size=" + Num(parameterSize));
-      SetModified();
+      damaged([&] {
+        ReportError("Element parameters size mismatch\r\n   Expected size=" + Num(kElementParametersSize) +
+                    "\r\n   Loaded size=" + Num(parameterSize));
+      });
       read(&parameters_, kElementParametersSize);
       // The components follow the whole stored parameters.
       std::vector<std::uint8_t> surplus(parameterSize - kElementParametersSize);
@@ -353,8 +394,7 @@ void TComponentData::LoadComponentData(std::int32_t n, const std::string& fileNa
       std::uint8_t type = 0;
       read(&type, 1);
       if (type > ctNone) {
-        ReportError("Unregistered component type: " + Num(type) + " at element #" + Num(n));
-        SetModified();
+        damaged([&] { ReportError("Unregistered component type: " + Num(type) + " at element #" + Num(n)); });
         break;
       }
       read(word, 2);
@@ -363,8 +403,10 @@ void TComponentData::LoadComponentData(std::int32_t n, const std::string& fileNa
       if (storedSize != size) {
         SetModified();
         if (storedSize > size) {
-          ReportError("Component buffer size mismatch\r\n   Expected size=" + Num(size) +
-                      "\r\n   Loaded size=" + Num(storedSize) + "\r\n   Element=" + Num(n));
+          damaged([&] {
+            ReportError("Component buffer size mismatch\r\n   Expected size=" + Num(size) +
+                        "\r\n   Loaded size=" + Num(storedSize) + "\r\n   Element=" + Num(n));
+          });
           break;
         }
       }
@@ -375,14 +417,10 @@ void TComponentData::LoadComponentData(std::int32_t n, const std::string& fileNa
       if (storedSize > 0) std::memcpy(GetComponentRecord(count_), bytes, storedSize);
     }
 
-    if (count_ != expected) {
-      SetModified();
-      ReportWrongCount("component", expected, count_);
-    }
+    if (count_ != expected) damaged([&] { ReportWrongCount("component", expected, count_); });
   } catch (const std::exception& e) {
     // What was read stays; the record is written anew on the next save.
-    SetModified();
-    ReportException("Cannot load component data for element #" + Num(n), &e);
+    damaged([&] { ReportException("Cannot load component data for element #" + Num(n), &e); });
   }
 }
 

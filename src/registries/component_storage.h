@@ -60,7 +60,8 @@ class TComponentBuffer {
   // record that could not be read for another reason keeps its position.
   std::uint16_t Load(const std::string& fileName, std::int32_t& position);
   // Writes the record of the payload before the cursor at `position` (appended when it
-  // is below 0, or when no record begins there) into the file, created when missing.
+  // is below 0, or when no record begins there) into the file, created when missing
+  // unless it is the collection's own.
   // On success position becomes the place written and the allotment at least the
   // payload's length; a failure is reported and leaves both as they were.
   bool Save(const std::string& fileName, std::int32_t& position, std::uint16_t& allotment);

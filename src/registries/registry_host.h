@@ -38,8 +38,9 @@ class TRegistryHost {
   virtual TRegistry* GetRegistry(TRegistryKind kind) { return nullptr; }
   // A collection repair is running.
   virtual bool RepairRunning() { return false; }
-  // A record of a registry file read after the open holds values no record has (`found`
-  // names the file and the record): the collection says its damage and offers the repair.
+  // A record of a registry file or of the component file read after the open holds values
+  // no record has (`found` names the file and the record): the collection says its damage
+  // and offers the repair.
   // True when the collection's damage is said (now or before): the read then says nothing
   // more. False by default (no collection): the read goes on as it would.
   virtual bool ReportDamageMet(const std::string& found) { return false; }

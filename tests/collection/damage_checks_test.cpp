@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
 #include "collection/repetition_history.h"
+#include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_records.h"
 #include "support/fixed_sources.h"
@@ -80,8 +82,16 @@ class DamageChecksTest : public ::testing::Test {
     db.GetRegistry(1)->AddText(u"A title");
     for (int i = 0; i < 6; ++i) {
       const std::int32_t n = db.AddElement(0, 1, etItem, 0);
-      db.GetRegistry(1)->AddText(u"Question " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+      const std::int32_t question =
+          db.GetRegistry(1)->AddText(u"Question " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
       ASSERT_TRUE(db.CommitElement(n, 0, false));
+      // Its question as a text component, in the component file.
+      TComponentData data(db);
+      data.LoadElement(n);
+      ASSERT_TRUE(data.NewComponent(1, ctText));
+      data.SetTextMember(1, question, false);
+      data.SetModified();
+      data.Save(n);
     }
     for (int day = 2; day <= 6; ++day) {
       clock_.now = test::kDayOne + (day - 1);
@@ -553,14 +563,27 @@ TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
 TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
   struct TCase {
     const char* name;
+    const char* file;  // named in the message
     std::function<void(DamageChecksTest&)> take;
   };
   const std::vector<TCase> cases = {
-      {"text members removed", [](DamageChecksTest& t) { fs::remove(t.File("registry/text.mem")); }},
-      {"registry folder removed", [](DamageChecksTest& t) { fs::remove_all(t.File("registry")); }},
-      {"text members made a folder", [](DamageChecksTest& t) {
+      {"text members removed", "text.mem", [](DamageChecksTest& t) { fs::remove(t.File("registry/text.mem")); }},
+      {"registry folder removed", "text.mem", [](DamageChecksTest& t) { fs::remove_all(t.File("registry")); }},
+      {"text members made a folder", "text.mem",
+       [](DamageChecksTest& t) {
          fs::remove(t.File("registry/text.mem"));
          fs::create_directory(t.File("registry/text.mem"));
+       }},
+      {"component file removed", "compon.dat", [](DamageChecksTest& t) { fs::remove(t.File("info/compon.dat")); }},
+      {"component file made a folder", "compon.dat",
+       [](DamageChecksTest& t) {
+         fs::remove(t.File("info/compon.dat"));
+         fs::create_directory(t.File("info/compon.dat"));
+       }},
+      {"component file leading out of the collection", "compon.dat",
+       [](DamageChecksTest& t) {
+         fs::rename(t.File("info/compon.dat"), t.home.File("compon.dat"));
+         fs::create_symlink(t.home.File("compon.dat"), t.File("info/compon.dat"));
        }},
   };
   for (const TCase& c : cases) {
@@ -571,16 +594,32 @@ TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
     for (int command = 1; command <= 2; ++command) {
       SCOPED_TRACE("command " + std::to_string(command));
       boxes.shown.clear();
-      // A command that reads every title, and one that adds an item and titles it.
+      // A command that reads every title and every element's components, and one that adds
+      // an item, titles it and gives it a component.
       if (command == 1) {
-        for (std::int32_t n = 1; n <= 7; ++n) db.GetTitleText(n);
+        for (std::int32_t n = 1; n <= 7; ++n) {
+          db.GetTitleText(n);
+          TComponentData data(db);
+          data.LoadElement(n);
+        }
       } else {
         const std::int32_t n = db.AddElement(0, 1, etItem, 0);
         db.SetTitleText(n, u"A new title");
         db.GetTitleText(n);
+        TComponentData data(db);
+        data.LoadElement(n);
+        ASSERT_TRUE(data.NewComponent(1, ctText));
+        data.SetModified();
+        data.Save(n);
+        // What could not be stored stays to be stored.
+        EXPECT_EQ(data.IsModified(), std::string(c.file) == "compon.dat");
+        for (std::int32_t m = 1; m <= n; ++m) {
+          TComponentData other(db);
+          other.LoadElement(m);
+        }
       }
       ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
-      EXPECT_NE(boxes.shown[0].text.find("text.mem"), std::string::npos) << boxes.shown[0].text;
+      EXPECT_NE(boxes.shown[0].text.find(c.file), std::string::npos) << boxes.shown[0].text;
       EndOfCommand();
     }
     boxes.shown.clear();
@@ -596,26 +635,52 @@ TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
 // the answer nor after a No; the collection is read-only from then on. Yes asks for the
 // repair.
 TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
+  // The bytes of the record of element (or member) 4, from where the damage begins.
+  struct TRecordBytes {
+    std::size_t from;
+    std::size_t to;
+  };
+  auto fixedSize = [](std::size_t size) {
+    return [size](const DamageChecksTest&) { return TRecordBytes{3 * size, 4 * size}; };
+  };
+  // A component record: its marker, its length and its payload, or its payload only.
+  auto componentRecord = [](std::size_t skip) {
+    return [skip](const DamageChecksTest& t) {
+      TItemInfo owner{};
+      std::memcpy(&owner, test::ReadBytes(t.File("info/elinfo.dat")).data() + 3 * sizeof owner, sizeof owner);
+      const auto at = static_cast<std::size_t>(owner.ComponentPosition);
+      return TRecordBytes{at + skip, at + 4 + owner.ComponentLength};
+    };
+  };
   struct TCase {
+    const char* name;
     const char* file;
-    std::size_t recordSize;
+    std::function<TRecordBytes(const DamageChecksTest&)> record;
     std::string found;
   };
   const std::vector<TCase> cases = {
-      {"info/elinfo.dat", sizeof(TItemInfo), "info/elinfo.dat: element record #4 holds values no element has"},
-      {"registry/text.mem", sizeof(TRegistryMember), "registry/text.mem: member #4 holds values no member has"},
+      {"element record", "info/elinfo.dat", fixedSize(sizeof(TItemInfo)),
+       "info/elinfo.dat: element record #4 holds values no element has"},
+      {"member record", "registry/text.mem", fixedSize(sizeof(TRegistryMember)),
+       "registry/text.mem: member #4 holds values no member has"},
+      {"component record", "info/compon.dat", componentRecord(0),
+       "info/compon.dat: the component record of element #4 holds values no component record has"},
+      {"component record's payload", "info/compon.dat", componentRecord(4),
+       "info/compon.dat: the component record of element #4 holds values no component record has"},
   };
   std::mt19937 random(4);
   for (const TCase& c : cases) {
     for (const int answer : {idNo, idYes}) {
-      SCOPED_TRACE(std::string(c.file) + (answer == idYes ? ", Yes" : ", No"));
+      SCOPED_TRACE(std::string(c.name) + (answer == idYes ? ", Yes" : ", No"));
       Restore();
       const std::string path = File(c.file);
       std::string bytes = test::ReadBytes(path);
-      ASSERT_GE(bytes.size(), 6 * c.recordSize);
-      // Record 4 of the file (of 7 or more): random bytes, its first one out of every range.
-      for (std::size_t i = 3 * c.recordSize; i < 4 * c.recordSize; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
-      bytes[3 * c.recordSize] = '\xEE';
+      const TRecordBytes record = c.record(*this);
+      ASSERT_LT(record.from, record.to);
+      ASSERT_LE(record.to, bytes.size());
+      // Random bytes, the first one out of every range.
+      for (std::size_t i = record.from; i < record.to; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
+      bytes[record.from] = '\xEE';
       test::WriteBytes(path, bytes);
       boxes.shown.clear();
       boxes.answers = {answer};
@@ -625,8 +690,8 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       const auto opened = Snapshot(Library());
       bool unchangedAtQuestion = true;
       boxes.onQuestion = [&] { unchangedAtQuestion = unchangedAtQuestion && Snapshot(Library()) == opened; };
-      // Looking around: every element, its record, node and title, and the text registry's
-      // members as its window lists them.
+      // Looking around: every element, its record, node, title and components, and the
+      // text registry's members as its window lists them.
       for (int round = 0; round < 2; ++round) {
         for (std::int32_t n = 1; n <= 7; ++n) {
           TItemInfo record{};
@@ -634,6 +699,8 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
           TContentsNode node{};
           db.ReadNode(n, node);
           db.GetTitleText(n);
+          TComponentData components(db);
+          components.LoadElement(n);
         }
         TRegistry& texts = *db.GetRegistry(rkText);
         for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {

@@ -493,9 +493,11 @@ TEST_F(TitlesTest, ShowingAnElementOfADamagedComponentFileWritesNothingOverTheEl
   EXPECT_EQ(Record(n).ComponentPosition, stored.ComponentPosition);
   db.CloseCollection();
   EXPECT_EQ(test::ReadBytes(elinfo), before) << "the open wrote over the element file";
-  ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_NE(boxes.Texts()[0].find("Wrong component buffer marker"), std::string::npos)
-      << ::testing::PrintToString(boxes.Texts());
+  // Said once, as the collection's damage.
+  ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_NE(boxes.Texts()[0].find("info/compon.dat: the component record of element #" + std::to_string(n)),
+            std::string::npos)
+      << boxes.Texts()[0];
   db.OpenCollection(path, true);  // for the fixture's own close
 }
 

@@ -289,8 +289,6 @@ std::string Payload(std::int32_t element, std::uint8_t count, const std::string&
 TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
   const std::string p39 = Filled(39, {{0, I32(-1)}, {4, U8(0)}, {19, I32(9)}, {23, U8(1)}});
   const std::string text = Entry(ctText, TextRecord(33));
-  const std::string wrongCount1 = "Wrong component count\r\nExpected=1\r\nFound=0";
-  const std::string wrongCount2 = "Wrong component count\r\nExpected=2\r\nFound=1";
   std::string placeholders;
   for (int i = 0; i < 120; ++i) placeholders += Entry(ctNone, "");
   const std::string path = Compon();
@@ -302,7 +300,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
     std::int32_t position;  // after the load
     int count;
     bool modified;
-    std::vector<std::string> messages;
+    std::vector<std::string> messages;  // one at most: a damaged record is said once
     std::function<void(const TComponentData&)> check;
   };
   const TCase cases[] = {
@@ -313,8 +311,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
        -1,
        0,
        true,
-       {"Wrong component buffer marker\r\n   File=" + path + "\r\n   Position=4\r\n   Element #5",
-        "Wrong component data pointer at element #5"},
+       {"Wrong component buffer marker\r\n   File=" + path + "\r\n   Position=4\r\n   Element #5"},
        nullptr},
       {"a length beyond the buffer",
        U16(54321) + U16(50000) + std::string(50000, '\0'),
@@ -324,8 +321,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
        true,
        {"Cannot load the component buffer\r\n   File=" + path +
             "\r\n   Position=4 set to zero\r\n   Element=5\r\n"
-            "Record length 50000 exceeds the component buffer",
-        "Wrong component data pointer at element #5"},
+            "Record length 50000 exceeds the component buffer"},
        nullptr},
       {"a payload past the end of the file",
        U16(54321) + U16(200) + Payload(5, 1, p39, text),
@@ -335,8 +331,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
        true,
        {"Cannot load the component buffer\r\n   File=" + path +
             "\r\n   Position=4 set to zero\r\n   Element=5\r\n"
-            "Read beyond end of file",
-        "Wrong component data pointer at element #5"},
+            "Read beyond end of file"},
        nullptr},
       {"a payload shorter than its counts",
        Record(Payload(5, 2, p39, text + U8(ctText) + U16(34) + "abc")),
@@ -392,7 +387,7 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
        4,
        0,
        true,
-       {"Component buffer size mismatch\r\n   Expected size=34\r\n   Loaded size=40\r\n   Element=5", wrongCount1},
+       {"Component buffer size mismatch\r\n   Expected size=34\r\n   Loaded size=40\r\n   Element=5"},
        nullptr},
       {"120 components",
        Record(Payload(5, 120, p39, placeholders)),
@@ -408,10 +403,18 @@ TEST_F(ComponentStorage, DamagedAndOlderRecordsAreMendedOrRefused) {
        4,
        1,
        true,
-       {"Unregistered component type: 16 at element #5", wrongCount2},
+       {"Unregistered component type: 16 at element #5"},
        nullptr},
       {"another element's record",
        Record(Payload(7, 1, p39, text)),
+       5,
+       4,
+       1,
+       true,
+       {"Element number mismatch in component data\r\n   Value in compon.dat=7\r\n   Loading to=5"},
+       nullptr},
+      {"several faults in one record: said at the first",
+       Record(Payload(7, 120, p39 + "XXXXXX", text)),
        5,
        4,
        1,
