@@ -6,13 +6,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 #include "foundation/reporting.h"
@@ -96,22 +99,122 @@ void SaveWindowPlacement(QWidget* form, const std::string& name) {
   SaveWindowPlacement(name, {form->x(), form->y(), form->width(), form->height()}, WindowStateOf(form));
 }
 
+namespace {
+
+// What the desktop's frame adds on each side of the window, as the desktop says it now
+// (the widget's own figure can lag behind while the window is being framed).
+QMargins FrameMargins(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  if (handle && window->isVisible()) return handle->frameMargins();
+  const QRect frame = window->frameGeometry();
+  const QRect inner = window->geometry();
+  return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+          frame.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
 void KeepOnScreen(QWidget* form) {
-  if (!form) return;
+  if (!form || !form->isWindow() || (form->windowState() & kStateFlags)) return;
   const TWindowRect area = AvailableScreenRect(form);
-  const QRect frame = form->frameGeometry();
+  const QMargins margins = FrameMargins(form);
   const QRect inner = form->geometry();
+  const QRect frame = inner.marginsAdded(margins);
   // The frame's share: what the desktop adds around the window's own area.
   const int extraWidth = std::max(0, frame.width() - inner.width());
   const int extraHeight = std::max(0, frame.height() - inner.height());
   const int width = std::min(inner.width(), area.width - extraWidth);
   const int height = std::min(inner.height(), area.height - extraHeight);
   if (width != inner.width() || height != inner.height()) form->resize(width, height);
-  const int frameWidth = width + extraWidth;
-  const int frameHeight = height + extraHeight;
-  const int left = std::clamp(frame.left(), area.left, area.left + area.width - frameWidth);
-  const int top = std::clamp(frame.top(), area.top, area.top + area.height - frameHeight);
-  if (left != frame.left() || top != frame.top()) form->move(left, top);
+  // A window that cannot shrink that far starts at the area's left (top) edge.
+  const int frameWidth = form->width() + extraWidth;
+  const int frameHeight = form->height() + extraHeight;
+  const int left = std::max(area.left, std::min(frame.left(), area.left + area.width - frameWidth));
+  const int top = std::max(area.top, std::min(frame.top(), area.top + area.height - frameHeight));
+  // Placed by its own area, which does not depend on how much of the frame the widget
+  // knows yet.
+  if (left != frame.left() || top != frame.top())
+    form->setGeometry(left + margins.left(), top + margins.top(), form->width(), form->height());
+}
+
+namespace {
+
+// Windows of the program that keep their frames on the screen as they show.
+bool Kept(const QWidget* window) {
+  if (!window->isWindow()) return false;
+  switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whether the desktop has told the window the frame it draws around it.
+bool Framed(const QWidget* window) { return !FrameMargins(window).isNull(); }
+
+// Watches the windows that show: each is kept on the screen at once, and again when the
+// desktop has placed and framed it (its first exposure). A window whose frame is not known
+// by then is kept on the screen at each move and resize until it is.
+class TScreenKeeper final : public QObject {
+ public:
+  explicit TScreenKeeper(QObject* parent) : QObject(parent) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        if (watched->isWidgetType() && Kept(static_cast<QWidget*>(watched))) {
+          auto* window = static_cast<QWidget*>(watched);
+          KeepOnScreen(window);
+          if (QWindow* handle = window->windowHandle()) placing_[handle] = window;
+        }
+        break;
+      case QEvent::Expose:
+        if (watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) Settle(static_cast<QWindow*>(watched));
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) Settle(handle);
+        break;
+      case QEvent::Hide:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) placing_.erase(handle);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Settle(QWindow* handle) {
+    const auto found = placing_.find(handle);
+    if (found == placing_.end() || !handle->isExposed()) return;
+    const QPointer<QWidget> window = found->second;
+    if (!window || !window->isVisible()) {
+      placing_.erase(found);
+      return;
+    }
+    if (Framed(window)) placing_.erase(found);
+    KeepOnScreen(window);
+  }
+  std::map<QWindow*, QPointer<QWidget>> placing_;
+};
+
+}  // namespace
+
+void KeepWindowsOnScreen(bool on) {
+  static QPointer<TScreenKeeper> keeper;
+  if (on && !keeper && qApp) {
+    keeper = new TScreenKeeper(qApp);
+    qApp->installEventFilter(keeper);
+  } else if (!on && keeper) {
+    delete keeper.data();
+  }
 }
 
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {

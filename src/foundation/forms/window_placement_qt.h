@@ -30,8 +30,13 @@ void RestoreWindow(QWidget* form, const std::string& name);
 void SaveWindowPlacement(QWidget* form, const std::string& name);
 
 // Moves the window (shrinking it where it is larger) so that the whole of it, frame
-// included, lies within the screen area the desktop leaves for windows.
+// included, lies within the screen area the desktop leaves for windows. A minimized,
+// maximized or full-screen window is left as it is.
 void KeepOnScreen(QWidget* form);
+// While on, every window of the program that shows (menus and tooltips aside) is kept on
+// the screen that way: as it shows, and again once the desktop has placed and framed it.
+// Where the user moves a window later is left to the user.
+void KeepWindowsOnScreen(bool on);
 
 // Moves the window so that its bottom and right edges meet those of the reference.
 void AlignFormBottomRight(QWidget* form, const QWidget* reference);

@@ -35,6 +35,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/desktop.h"
+#include "foundation/forms/eliding_label.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/file_ops.h"
 #include "foundation/forms/qt_text.h"
@@ -301,7 +302,9 @@ void TRegistryForm::BuildWindow() {
   userLabel_ = label("UserLabel", "Number of users of the member (enumerated with List)");
   positLabel_ = label("PositLabel", "Member's physical position in the registry");
   slotLabel_ = label("SlotLabel", "Filespace slot used by the member (if any)");
-  pathLabel_ = new QLabel(this);
+  // A long path (a collection deep in the folders) shows shortened rather than widening
+  // the window beyond the screen.
+  pathLabel_ = new TElidingLabel(this);
   pathLabel_->setObjectName("PathLabel");
   pathLabel_->setToolTip("Path to the object associated with the registry in the filespace");
   path->addWidget(pathLabel_, 1);

@@ -39,6 +39,7 @@
 #include "foundation/dates.h"
 #include "plan_sleep/alarm.h"
 #include "foundation/forms/first_window_places.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/image_files.h"
@@ -151,6 +152,7 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     if (key == "Dock") {
       // The dock keeps its own place and height; only whether it shows is the layout's.
       w->setGeometry(QRectOf(place.rect));
+      if (w->isVisible()) KeepOnScreen(w);
       return;
     }
     if (place.state == 1) {
@@ -163,6 +165,8 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       // A minimized or maximized window comes back to the normal state first.
       w->showNormal();
       w->setGeometry(QRectOf(place.rect));
+      // The layout gives the windows' own areas: their frames stay on the screen too.
+      KeepOnScreen(w);
     }
   }
   void RaiseWindow(const std::string& key) override {

@@ -100,15 +100,6 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
     stats_->raise();
     stats_->activateWindow();
     stats_->UpdateStatistics();
-    // Its title bar, which the desktop adds once the window is shown, stays on the screen.
-    QTimer::singleShot(200, stats_.data(), [stats = stats_] {
-      if (!stats || !stats->screen()) return;
-      const QRect area = stats->screen()->availableGeometry();
-      const QRect frame = stats->frameGeometry();
-      const int dx = std::max(0, area.left() - frame.left());
-      const int dy = std::max(0, area.top() - frame.top());
-      if (dx != 0 || dy != 0) stats->move(stats->pos() + QPoint(dx, dy));
-    });
   });
   if (stats) stats->Commands().openWorkload = [this] { OpenWorkload(); };
   SetElementWindow(elementWindow ? &elementWindow->Core() : nullptr, elementWindow);
@@ -718,6 +709,8 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
 
 TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_unique<TParts>(main)) {
   TParts& p = *parts_;
+  // No window of the program shows beyond the screen, its frame included.
+  KeepWindowsOnScreen(true);
   if (main.Shell().HasDatabase()) main.Shell().Database().InstallServices(&p.database);
   p.previousCommits = InstallCommitServices(&p.commits);
   p.previousShell = InstallShellHooks(&p.shell);
@@ -936,6 +929,7 @@ TProgramServices::~TProgramServices() {
   InstallSubsetProcessingHooks(p.previousSubsets);
   InstallShellHooks(p.previousShell);
   InstallCommitServices(p.previousCommits);
+  KeepWindowsOnScreen(false);
 }
 
 }  // namespace qv

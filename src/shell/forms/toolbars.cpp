@@ -38,6 +38,7 @@
 #include "element_window/forms/title_editor.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
@@ -533,6 +534,8 @@ void TToolbarDock::ShowToolbarDock(bool show) {
       main_.show();
       if (topPanel_->count() == 0) DockToolbar(toolbars_[0]);
       FitDockHeight();
+      // Its frame, too, lies on the screen.
+      KeepOnScreen(&main_);
       if (elementMenu && menuMoves) elementMenu->hide();
       // The element window keeps its contents where they were, below the dock.
       if (elementWindow && elementWindow->isVisible()) {

@@ -193,5 +193,68 @@ TEST_F(WindowPlacementQtTest, AlignAndMenuItems) {
   EXPECT_TRUE(item.isVisible());
 }
 
+// With the keeper on, a window that shows lies on the screen area: moved when it only
+// lies beyond an edge, shrunk only where it is larger than the area; a maximized window is
+// left as it is, and so is a place the window is moved to once it shows.
+TEST_F(WindowPlacementQtTest, WindowsThatShowAreKeptOnTheScreen) {
+  const QRect area(screen.left, screen.top, screen.width, screen.height);
+  // Where the window asks to be, and the edges its frame meets once it shows.
+  struct Case {
+    const char* name;
+    QRect asked;
+    Qt::Edges meets;
+  };
+  const Case cases[] = {
+      {"beyond the right and bottom edges", {area.right() - 100, area.bottom() - 50, 300, 200},
+       Qt::RightEdge | Qt::BottomEdge},
+      {"above and left of the area", {area.left() - 50, area.top() - 20, 300, 200}, Qt::LeftEdge | Qt::TopEdge},
+      {"wider than the area", {area.left() + 30, area.top() + 10, area.width() + 200, 200},
+       Qt::LeftEdge | Qt::RightEdge},
+      {"within the area", {area.left() + 30, area.top() + 30, 300, 200}, {}},
+  };
+  KeepWindowsOnScreen(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget w;
+    w.setGeometry(c.asked);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+    EXPECT_EQ(frame.left() == area.left(), c.meets.testFlag(Qt::LeftEdge));
+    EXPECT_EQ(frame.top() == area.top(), c.meets.testFlag(Qt::TopEdge));
+    EXPECT_EQ(frame.right() == area.right(), c.meets.testFlag(Qt::RightEdge));
+    EXPECT_EQ(frame.bottom() == area.bottom(), c.meets.testFlag(Qt::BottomEdge));
+    // Shrunk only where it is larger than the area.
+    if (c.asked.width() <= area.width()) {
+      EXPECT_EQ(w.size(), c.asked.size());
+    }
+    if (!c.meets) {
+      EXPECT_EQ(w.geometry(), c.asked);
+    }
+  }
+  {
+    QWidget w;
+    w.setGeometry(area.right() - 100, area.top(), 300, 200);
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.isMaximized());
+    // Moved once it shows: where it is put is left alone.
+    QWidget moved;
+    moved.setGeometry(area.left() + 10, area.top() + 10, 300, 200);
+    moved.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+    moved.move(area.right() - 100, area.top() + 10);
+    QApplication::processEvents();
+    EXPECT_EQ(moved.pos(), QPoint(area.right() - 100, area.top() + 10));
+  }
+  KeepWindowsOnScreen(false);
+  QWidget beyond;
+  beyond.setGeometry(area.right() - 100, area.top(), 300, 200);
+  beyond.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&beyond));
+  EXPECT_EQ(beyond.geometry().x(), area.right() - 100);
+}
+
 }  // namespace
 }  // namespace qv

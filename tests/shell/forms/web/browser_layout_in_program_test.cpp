@@ -71,16 +71,24 @@ TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElem
   const int frame = browser->frameGeometry().width() - browser->width();
   EXPECT_FALSE(browser->isMaximized());
   EXPECT_EQ(browser->frameGeometry().topLeft(), screen.topLeft());
-  EXPECT_EQ(browser->size(), QSize(half, H - 3 - statusHeight));
+  // Its frame, too, stays on the screen.
+  const int frameHeight = browser->frameGeometry().height() - browser->height();
+  EXPECT_EQ(browser->size(), QSize(half, std::min(H - 3 - statusHeight, H - frameHeight)));
+  // A window larger than the room beside (below) the other one stops at the screen's edge:
+  // no window lies beyond the screen.
+  auto left = [&](const QWidget* w) { return std::min(screen.left() + half, screen.left() + W - w->frameGeometry().width()); };
+  auto top = [&](const QWidget* w, int at) { return std::min(at, screen.top() + H - w->frameGeometry().height()); };
   QWidget* element = program.element;
   EXPECT_EQ(element->frameGeometry().top(), screen.top());
-  EXPECT_LE(std::abs(element->x() - (screen.left() + half)), frame);
+  EXPECT_LE(std::abs(element->x() - left(element)), frame);
   EXPECT_EQ(element->size(), QSize(std::max(W - half, element->minimumWidth()), elementHeight));
   QWidget* data = ElementDataWindow();
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(data->isVisible());
-  EXPECT_LE(std::abs(data->x() - (screen.left() + half)), frame);
-  EXPECT_LE(std::abs(data->y() - (screen.top() + elementHeight)), frame);
+  EXPECT_LE(std::abs(data->x() - left(data)), frame);
+  EXPECT_LE(std::abs(data->y() - top(data, screen.top() + elementHeight)), frame);
+  for (const QWidget* w : {static_cast<QWidget*>(browser), element, data})
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->metaObject()->className();
   EXPECT_EQ(data->size(),
             QSize(std::max(W - half, data->minimumWidth()), std::max(H - elementHeight, data->minimumHeight())));
   EXPECT_EQ(program.main.Frame()->Layouts().PeekLayoutName(), "Browser");
