@@ -21,6 +21,7 @@
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/toolbars.h"
 #include "foundation/forms/combo_handling.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -97,6 +98,12 @@ bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && watched == toolbars_[0].data()) {
     FillCategoryCombo();
     FillTasklistCombo();
+  }
+  // A floating toolbar that grows by its own buttons (a level that shows more of them)
+  // stays on the screen.
+  if (event->type() == QEvent::Resize) {
+    auto* bar = qobject_cast<QToolBar*>(watched);
+    if (bar && bar->isWindow() && bar->isVisible()) KeepOnScreen(bar);
   }
   return QObject::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -111,7 +112,10 @@ TToolbarDock::TToolbarDock(TQVMain& main) : QObject(&main), main_(main) {
   BuildActions();
   // As created the toolbars are not docked and not shown; the dock has no page.
   for (QToolBar* bar : toolbars_)
-    if (bar) bar->hide();
+    if (bar) {
+      bar->hide();
+      bar->installEventFilter(this);
+    }
   ComponentCommandWindows().clipBoxChanged = [this] { UpdateClipBoxButton(); };
   ComponentCommandWindows().viewSourceButton = [this](bool down) {
     if (viewSource_) viewSource_->setChecked(down);
@@ -128,7 +132,10 @@ TToolbarDock::~TToolbarDock() {
 
 void TToolbarDock::AdoptTimeBar(QToolBar* timeBar) {
   toolbars_[5] = timeBar;
-  if (timeBar) timeBar->hide();
+  if (timeBar) {
+    timeBar->hide();
+    timeBar->installEventFilter(this);
+  }
 }
 
 TElWind* TToolbarDock::Window(TCommandTarget target) const { return CommandElementWindow(main_, target); }
@@ -590,18 +597,27 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
   const QSize room(area.width() - frame.width(), area.height() - frame.height());
   // A row of buttons wider than the screen stands as a column instead, every button in
   // sight.
+  // Measured with its buttons laid out as they will show: a bar just taken out of the dock
+  // has not laid them out yet, and would grow past the screen's edge once it did.
+  auto measure = [toolbar] {
+    toolbar->ensurePolished();
+    if (QLayout* layout = toolbar->layout()) layout->activate();
+    return toolbar->sizeHint();
+  };
   toolbar->setOrientation(Qt::Horizontal);
-  wanted = wanted.expandedTo(toolbar->sizeHint());
+  wanted = wanted.expandedTo(measure());
   if (wanted.width() > room.width()) {
     toolbar->setOrientation(Qt::Vertical);
-    wanted = toolbar->sizeHint();
+    wanted = measure();
   }
-  const QSize size = wanted.boundedTo(room);
-  toolbar->resize(size);
-  // Placed so that all of it lies on the screen.
+  toolbar->resize(wanted.boundedTo(room));
+  // Placed so that all of it lies on the screen, at the size it took.
+  const QSize size = toolbar->size();
   const int x = std::clamp(toolbar->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width()));
   const int y = std::clamp(toolbar->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height()));
   toolbar->move(x, y);
+  // The desktop may know more of its frame than the bar does yet.
+  KeepOnScreen(toolbar);
 }
 
 void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {

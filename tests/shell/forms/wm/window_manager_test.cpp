@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -157,7 +158,8 @@ struct WindowManagerWalkTest : ::testing::Test {
 
 // Every item of the main menu at 1280 x 1024, the program's own question boxes and file
 // browsers in place: every modal window a command opens is answered with Esc and closes,
-// and lies on the screen; no window shows an "&" where a letter was to be underlined.
+// and lies on the screen; every other window a command leaves open lies on the screen
+// with its frame; no window shows an "&" where a letter was to be underlined.
 TEST_F(WindowManagerWalkTest, EveryModalWindowTheMenusOpenClosesWithEscAndFitsTheScreen) {
   std::set<std::string> faults;
   std::set<std::string> seen;
@@ -183,23 +185,57 @@ TEST_F(WindowManagerWalkTest, EveryModalWindowTheMenusOpenClosesWithEscAndFitsTh
     for (const std::string& fault : found)
       if (fault.find("\"&\"") != std::string::npos) labels.insert(fault);
   };
+  // The windows that stay open after a command: once the window manager has placed them,
+  // each one with its frame lies within the screen area it leaves for windows. A window
+  // found beyond it is named once and not waited for again.
+  std::set<std::string> open;
+  std::set<std::string> beyond;
+  std::vector<QPointer<QWidget>> named;
+  auto checkPlace = [&](QWidget* window, const TMenuItem& item) {
+    open.insert(test::Describe(window));
+    for (const QPointer<QWidget>& w : named)
+      if (w == window) return;
+    QPointer<QWidget> guard(window);
+    auto fits = [&] {
+      if (!guard || !guard->isVisible() || guard->isMinimized() || !guard->screen()) return true;
+      return guard->screen()->availableGeometry().contains(guard->frameGeometry());
+    };
+    if (QTest::qWaitFor(fits, 5000)) return;
+    named.push_back(guard);
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    beyond.insert(test::Describe(window) + " with its frame at " + std::to_string(frame.x()) + "," +
+                  std::to_string(frame.y()) + " " + std::to_string(frame.width()) + " x " +
+                  std::to_string(frame.height()) + " (inside " + std::to_string(inside.width()) + " x " +
+                  std::to_string(inside.height()) + ") lies beyond the screen after " + item.name);
+  };
   // The watchdog is there before the program: a question at the start is a modal window too.
   test::TWatchdog watchdog(look, true);
   test::TWholeProgram program;
   ASSERT_TRUE(WindowManagerTest::Started(program));
-  const int run = test::RunEveryMenuItem(program, [&](const TMenuItem&) {
+  const int run = test::RunEveryMenuItem(program, [&](const TMenuItem& item) {
     watchdog.NextCommand();
+    std::vector<QPointer<QWidget>> shown;
     for (QWidget* window : QApplication::topLevelWidgets())
-      if (window->isVisible() && !qobject_cast<QMenu*>(window) && window->windowType() != Qt::ToolTip)
-        lookAtLabels(window);
+      if (window->isVisible() && !window->isMinimized() && !qobject_cast<QMenu*>(window) &&
+          window->windowType() != Qt::ToolTip)
+        shown.emplace_back(window);
+    for (const QPointer<QWidget>& window : shown) {
+      if (!window || !window->isVisible()) continue;
+      lookAtLabels(window);
+      if (window != QApplication::activeModalWidget()) checkPlace(window, item);
+    }
   });
-  std::printf("menu walk: %d items run, %d modal windows closed by Esc, %d closed otherwise, %zu windows looked at\n",
-              run, watchdog.escaped, watchdog.closed, seen.size());
+  std::printf("menu walk: %d items run, %d modal windows closed by Esc, %d closed otherwise, %zu windows looked at, "
+              "%zu open windows placed, %zu beyond the screen\n",
+              run, watchdog.escaped, watchdog.closed, seen.size(), open.size(), beyond.size());
   EXPECT_GT(run, 150);
   EXPECT_GT(watchdog.escaped, 40);
   EXPECT_TRUE(watchdog.stuck.empty()) << "not closed by Esc: " << ::testing::PrintToString(watchdog.stuck);
   EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
   EXPECT_TRUE(labels.empty()) << ::testing::PrintToString(labels);
+  EXPECT_GT(open.size(), 20u);
+  EXPECT_TRUE(beyond.empty()) << ::testing::PrintToString(beyond);
 }
 
 }  // namespace
