@@ -41,7 +41,7 @@ class TSilentBoxes final : public qv::TMessageBoxes {
   int ConfirmYesNoCancelAll(const std::string&) override { return qv::idYes; }
   void PlainMessageBox(const std::string&) override {}
   char Choices(const std::string&, const std::vector<qv::TChoice>&) override { return 0; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  bool InputLine(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
 inline void PutLE32(std::string& bytes, std::int32_t value) {

@@ -207,7 +207,7 @@ class TSilentBoxes final : public TMessageBoxes {
   int ConfirmYesNoCancelAll(const std::string&) override { return idCancel; }
   void PlainMessageBox(const std::string&) override {}
   char Choices(const std::string&, const std::vector<TChoice>&) override { return 0; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  bool InputLine(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
 // Nothing is handed to other programs: a document or an address to open is dropped.

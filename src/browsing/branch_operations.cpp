@@ -31,7 +31,8 @@ constexpr std::uint8_t kImageRegistry = 4;
 constexpr std::uint8_t kRequestMember = 7;
 constexpr std::uint8_t kRequestPicture = 4;
 
-std::string Title(TDatabase& db, std::int32_t n) { return WideToCp1252(db.GetTitleText(n)); }
+// A title as UTF-8: for the messages and for the new title the user types.
+std::string Title(TDatabase& db, std::int32_t n) { return WideToUtf8(db.GetTitleText(n)); }
 
 bool AsksNodeDialog(std::uint8_t code) { return (code >= eoDismiss && code <= eoUndismiss) || code == eoSetTitle; }
 
@@ -131,7 +132,7 @@ void RunMenuOperation(TDatabase& db, std::uint8_t code) {
       case eoSetTitle: {
         const std::int32_t selected = windows.SelectedElement();
         std::string title = selected > 0 ? Title(db, selected) : std::string();
-        if (!MessageBoxes().InputQuery("New Title", "Title", title)) return;
+        if (!MessageBoxes().InputQuery("New Title", "Title", title, TTextForm::Utf8)) return;
         s.title = title;
         RunBranchOperation(db, code);
         if (selected > 0) RefreshRetitledBranch(db, selected);

@@ -80,8 +80,10 @@ bool MakeCategoryRoot(TDatabase& db, std::int32_t element) {
 
 std::int32_t ConvertToCategory(TDatabase& db, std::int32_t element) {
   try {
+    // Category names are read and shown in the Windows code page (the category lists,
+    // the element's category, the tasklists named after them).
     std::string name = WideToCp1252(ShortenString(db.GetTitleText(element), 50));
-    if (!MessageBoxes().InputQuery("New Category", "Input name", name)) return 0;
+    if (!MessageBoxes().InputQuery("New Category", "Input name", name, TTextForm::CodePage)) return 0;
     name = Trim(name);
     if (name.empty()) return 0;
     if (db.GetTitleText(element).empty()) db.SetTitleText(element, Cp1252ToWide(name));

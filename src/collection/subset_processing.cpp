@@ -363,7 +363,7 @@ void ForgetElement(TDatabase& db, std::int32_t n, TElementStatus status) {
 void SetNumberedTitle(TDatabase& db, std::int32_t n) {
   TSubsetOperationState& s = SubsetOperationState();
   RaiseCounter();
-  db.SetTitleText(n, Cp1252ToWide("[" + Num(s.changeCounter) + "] " + s.title));
+  db.SetTitleText(n, Utf8ToWide("[" + Num(s.changeCounter) + "] " + s.title));
 }
 
 void BlendOrdinal(TDatabase& db, std::int32_t position, std::int32_t n, const TQueue& subset) {

@@ -111,7 +111,7 @@ struct TSubsetOperationState {
   std::int32_t picture = 0;
   std::int32_t target = 0;
   std::int32_t targetCategory = 0;
-  std::string title;
+  std::string title;  // UTF-8
   std::uint16_t progressInterval = 150;
   // The subset the ordinals are blended with (operation 17); freed after the run.
   std::unique_ptr<TQueue> blendSubset;

@@ -1010,12 +1010,12 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
   const std::int32_t n = w.DisplayedElement();
   TTemplateRegistry* templates = Templates(w);
   if (n == 0 || templates == nullptr || !FullAccess()) return 0;
-  // The input box and the registry's names hold 8-bit texts.
-  std::string name = WideToCp1252(w.Caption());
+  // The registry keeps names as UTF-8.
+  std::string name = WideToUtf8(w.Caption());
   // A template of the same name is replaced only when the user says so; No asks for
   // another name.
   for (;;) {
-    if (!MessageBoxes().InputQuery("Template Registry", "Input template name", name)) return 0;
+    if (!MessageBoxes().InputQuery("Template Registry", "Input template name", name, TTextForm::Utf8)) return 0;
     name = Trim(name);
     if (name.empty()) return 0;
     std::int32_t existing = 0;

@@ -48,7 +48,7 @@ void WebSearchClick(TElWind& w) {
       text = TrimSearchText(w.GetComponentText(n));
     }
     std::string typed = WideToUtf8(text);
-    if (MessageBoxes().InputQuery("Searching", "Text:", typed)) {
+    if (MessageBoxes().InputQuery("Searching", "Text:", typed, TTextForm::Utf8)) {
       typed = WideToUtf8(TrimSearchText(Utf8ToWide(typed)));
       if (!typed.empty()) SearchSelectedText(typed);
     }

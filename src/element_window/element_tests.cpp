@@ -10,6 +10,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -182,10 +183,11 @@ bool TElWind::AddNewSlot(std::uint8_t kind, std::int32_t& member) {
       ReportError("AddNewSlot called with Posit=" + std::to_string(member));
       return false;
     }
-    std::string title = WideToCp1252(db_.GetTitleText(displayed_));
-    if (title.empty()) title = kindName;
-    std::string name = title.substr(0, 25) + ": " + std::to_string(displayed_) + "." + std::to_string(currentComponent_);
-    if (!MessageBoxes().InputQuery(kindName + " name", "Input name:", name)) return false;
+    // The registry keeps the name as UTF-8, as typed.
+    std::u16string title = db_.GetTitleText(displayed_).substr(0, 25);
+    std::string name = title.empty() ? kindName : WideToUtf8(title);
+    name += ": " + std::to_string(displayed_) + "." + std::to_string(currentComponent_);
+    if (!MessageBoxes().InputQuery(kindName + " name", "Input name:", name, TTextForm::Utf8)) return false;
     TRegistry* registry = db_.GetRegistry(static_cast<TRegistryKind>(kind));
     const std::int32_t slot = db_.AllocateSlot(true);
     if (registry == nullptr || slot <= 0) throw std::runtime_error("No slot");

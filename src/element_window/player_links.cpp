@@ -32,7 +32,7 @@ void PlayOnClickClick(TElWind& w) {
   std::string text = std::to_string(data.GetClickPlay(n));
   int k = -1;
   while (k < 0) {
-    if (!MessageBoxes().InputQuery("Play On Click", "Input the component to play:", text)) return;
+    if (!MessageBoxes().InputQuery("Play On Click", "Input the component to play:", text, TTextForm::Utf8)) return;
     const std::optional<std::int32_t> number = WholeNumberOf(text);
     if (number && *number >= 0 && *number <= data.ComponentCount()) k = *number;
   }
@@ -51,7 +51,10 @@ void ButtonTextClick(TElWind& w, bool stop) {
   const std::uint8_t type = data.GetComponentType(n);
   if (type != ctScript && (type != ctBinary || stop)) return;
   std::string text = stop ? data.GetStopButtonText(n) : data.GetPlayButtonText(n);
-  if (!MessageBoxes().InputQuery("Programmed component", stop ? "Stop button text" : "Play button text", text)) return;
+  // The component's record keeps the caption in the Windows code page, 20 characters.
+  if (!MessageBoxes().InputQuery("Programmed component", stop ? "Stop button text" : "Play button text", text,
+                                 TTextForm::CodePage))
+    return;
   text = text.substr(0, kButtonTextLength);
   if (stop) data.SetStopButtonText(n, text);
   else data.SetPlayButtonText(n, text);

@@ -163,7 +163,7 @@ void FramesClick(TElWind& w, int n) {
   if (w.ComponentData().GetComponentType(n) != ctVideo || !players.HasOpenPlayer(n)) return;
   const std::int64_t current = players.FramesPerStep(n);
   std::string text = std::to_string(current);
-  while (MessageBoxes().InputQuery("Video frames per step", "New value", text)) {
+  while (MessageBoxes().InputQuery("Video frames per step", "New value", text, TTextForm::Utf8)) {
     std::int32_t frames = 0;
     if (ReadInteger(text, frames) == 0 && frames >= 1 && frames <= std::max<std::int64_t>(50, current)) {
       players.SetFramesPerStep(n, frames);

@@ -681,7 +681,9 @@ void SendElementMail(TElWind& w, int mode) {
       body = texts + (texts.empty() ? "" : kCrLf) + footer;
     }
     std::string address = !r.FromEmail.empty() ? r.FromEmail : r.AuthorEmail;
-    if (mode != 3 && !MessageBoxes().InputQuery("Sending mail", "Address:", address)) return;
+    // The mail's texts, its comment and the remembered addressee are kept in the Windows
+    // code page.
+    if (mode != 3 && !MessageBoxes().InputQuery("Sending mail", "Address:", address, TTextForm::CodePage)) return;
     if (address != r.From) {
       r.FromEmail = address;
       r.Author = r.From;
@@ -727,7 +729,7 @@ void MarkMail(TElWind& w, const TReference& reference) {
     SetReadPoint(w);
     if (t == ctRTF || t == ctHTML) SetProcessedFont(w, n, 5);
     std::string address = Settings().addressee;
-    if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address)) return;
+    if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address, TTextForm::CodePage)) return;
     const std::string rule = CharString(50, '_');
     if (!reference.Answer.empty()) InsertMarked(w, n, rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
     if (!reference.Question.empty()) InsertMarked(w, n, kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);

@@ -1045,8 +1045,8 @@ std::u16string WebAddressOf(const std::u16string& typed) {
 
 void LinkToUrlClick(TElWind& w) {
   std::string address = kHomeAddress;
-  if (!MessageBoxes().InputQuery("World Wide Web Address", "Input URL", address)) return;
-  InsertHyperlink(w, Current(w), WebAddressOf(Wide(address)));
+  if (!MessageBoxes().InputQuery("World Wide Web Address", "Input URL", address, TTextForm::Utf8)) return;
+  InsertHyperlink(w, Current(w), WebAddressOf(Utf8ToWide(address)));
 }
 
 void LinkToElementNoClick(TElWind& w) {

@@ -212,7 +212,7 @@ void TElWind::NewStyle() {
     std::string name = WideToUtf8(proposal.substr(0, 25));
     if (name.empty()) name = "Stylesheet";
     name += ": " + std::to_string(displayed_) + "." + std::to_string(n);
-    if (!MessageBoxes().InputQuery("Stylesheet name", "Input name:", name)) return;
+    if (!MessageBoxes().InputQuery("Stylesheet name", "Input name:", name, TTextForm::Utf8)) return;
     name = Trim(name);
     if (name.empty()) return;
     const std::int32_t slot = db_.AllocateSlot(true);

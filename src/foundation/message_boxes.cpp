@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "foundation/cp1252.h"
+#include "foundation/strings.h"
+
 namespace qv {
 
 namespace {
@@ -25,7 +28,7 @@ class TConsoleBoxes final : public TMessageBoxes {
     Print("Question", title);
     return 0;
   }
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string&) override {
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string&) override {
     Print(caption, prompt);
     return false;
   }
@@ -44,6 +47,47 @@ TConsoleBoxes gConsoleBoxes;
 TMessageBoxes* gInstalled = nullptr;
 
 }  // namespace
+
+std::string LettersBeyondCodePage(const std::string& utf8) {
+  std::u16string wide;
+  if (!DecodeUtf8(utf8, wide)) wide = Utf8ToWide(utf8);
+  std::u32string lacking;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t ch = wide[i];
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    }
+    char byte = 0;
+    if (!UnicodeToCp1252(ch, byte) && lacking.find(ch) == std::u32string::npos) lacking += ch;
+  }
+  // A message names the first 40 of them.
+  std::string letters;
+  for (std::size_t i = 0; i < lacking.size() && i < 40; ++i) {
+    if (i > 0) letters += ' ';
+    AppendUtf8(letters, lacking[i]);
+  }
+  return letters;
+}
+
+bool AskTextOfForm(std::string& text, TTextForm form, const std::function<bool(std::string& utf8)>& ask) {
+  if (form == TTextForm::Utf8) return ask(text);
+  std::string typed = Cp1252ToUtf8(text);
+  for (;;) {
+    if (!ask(typed)) return false;
+    const std::string lacking = LettersBeyondCodePage(typed);
+    if (lacking.empty()) break;
+    MessageBoxes().MsgDialogError("These letters cannot be stored here: " + lacking +
+                                  "\r\n\r\nThis text is kept in the Windows-1252 code page, which holds only "
+                                  "Western European letters.\r\nPlease write the text without them.");
+  }
+  text = Utf8ToCp1252(typed);
+  return true;
+}
+
+bool TMessageBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text,
+                               TTextForm form) {
+  return AskTextOfForm(text, form, [&](std::string& utf8) { return InputLine(caption, prompt, utf8); });
+}
 
 TMessageBoxes& MessageBoxes() { return gInstalled ? *gInstalled : gConsoleBoxes; }
 

@@ -3,6 +3,7 @@
 // at start-up; tests install a recorder that answers from a script.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ class TIntervalPicker;
 
 // Answer codes of every question.
 enum : int { idCancel = 2, idYes = 6, idNo = 7, idAll = 8 };
+
+// The 8-bit form of the text an input box takes as its proposal and gives back. Each
+// caller names the form its destination stores: UTF-8 for names, titles, paths, numbers
+// and every other text the program keeps as UTF-8; the Windows code page (1252) only
+// where a stored format holds nothing else.
+enum class TTextForm { Utf8, CodePage };
 
 // One entry of a pick-one box: the key letter returned when chosen, and its caption.
 struct TChoice {
@@ -37,8 +44,13 @@ class TMessageBoxes {
   virtual void PlainMessageBox(const std::string& msg) = 0;
   // A pick-one box; the chosen key, or 0 when cancelled.
   virtual char Choices(const std::string& title, const std::vector<TChoice>& choices) = 0;
-  // The one-line input box; false when cancelled. `text` comes in as the proposal.
-  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+  // The one-line input box; false when cancelled. `text` comes in as the proposal and
+  // goes out as typed, both in `form`. A code-page text is offered and given as UTF-8 to
+  // the box; when the user types letters the code page lacks, a message names them and
+  // the box asks again with the typed text, so nothing typed is stored as "?".
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text, TTextForm form);
+  // The box itself: the proposal in, the typed text out, both UTF-8.
+  virtual bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) = 0;
   // The pickers (foundation/pickers.h); each answers "cancelled" unless a window shows it.
   // The checklist: one box per caption, `checked` in and out; false when cancelled.
   virtual bool Checklist(const std::string& message, const std::vector<std::string>& captions,
@@ -47,9 +59,19 @@ class TMessageBoxes {
   }
   // The interval dialog on the picker's state; false when cancelled.
   virtual bool PickInterval(TIntervalPicker& picker) { return false; }
-  // The text input dialog; false when cancelled.
-  virtual bool InputText(const std::string& caption, const std::string& request, std::string& text) { return false; }
+  // The text input dialog; false when cancelled. The text in and out is UTF-8 (the
+  // forms are chosen by the pickers' InputText).
+  virtual bool InputText(const std::string& caption, const std::string& request, std::string& utf8) { return false; }
 };
+
+// The characters of a UTF-8 text that the Windows code page cannot hold, each once, in
+// the order of their first use, separated by blanks (the first 40); empty when the code
+// page holds the whole text.
+std::string LettersBeyondCodePage(const std::string& utf8);
+// Asks for a text of `form` through `ask`, which shows the box on UTF-8 texts; a code-page
+// text with letters the code page lacks is refused with a message naming them, and
+// asked again. False when cancelled.
+bool AskTextOfForm(std::string& text, TTextForm form, const std::function<bool(std::string& utf8)>& ask);
 
 // The installed boxes; a console fallback (answers Cancel) until a window installs its own.
 TMessageBoxes& MessageBoxes();

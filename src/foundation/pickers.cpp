@@ -197,8 +197,10 @@ bool GetDate(TDateTime& date) {
 
 // ---- Text input -------------------------------------------------------------------------------------
 
-bool InputText(const std::string& caption, const std::string& request, std::string& text) {
-  return MessageBoxes().InputText(caption, InputRequestText(request), text);
+bool InputText(const std::string& caption, const std::string& request, std::string& text, TTextForm form) {
+  const std::string shownRequest = InputRequestText(request);
+  return AskTextOfForm(text, form,
+                       [&](std::string& utf8) { return MessageBoxes().InputText(caption, shownRequest, utf8); });
 }
 
 std::string InputRequestText(const std::string& request) { return "\r\n   " + request + "\r\n"; }

@@ -108,8 +108,9 @@ bool GetDate(TDateTime& date);
 
 // ---- Text input ----------------------------------------------------------------------------------
 
-// The text input dialog: true on OK with the memo's text.
-bool InputText(const std::string& caption, const std::string& request, std::string& text);
+// The text input dialog: true on OK with the memo's text. `text` is in `form`, in and out
+// (a code-page text is refused, with a message, while it holds letters the code page lacks).
+bool InputText(const std::string& caption, const std::string& request, std::string& text, TTextForm form);
 // The request as the dialog shows it: "\r\n   " + request + "\r\n".
 std::string InputRequestText(const std::string& request);
 

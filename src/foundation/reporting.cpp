@@ -288,7 +288,7 @@ bool GetValue(const std::string& prompt, double& value, unsigned char decimals, 
         prompt + "\r\n" + "(from " + FixedText(min, decimals) + " to " + FixedText(max, decimals) + ")";
     std::string text = FixedText(value, decimals);
     for (;;) {
-      if (!MessageBoxes().InputQuery("Input number", fullPrompt, text)) return false;
+      if (!MessageBoxes().InputQuery("Input number", fullPrompt, text, TTextForm::Utf8)) return false;
       double number = 0;
       if (TextToFloat(text, number) && number >= min && number <= max) {
         value = number;
@@ -314,7 +314,7 @@ bool InputRange(double& low, double& high, unsigned char decimals, double min, d
     const std::string caption = "Range [" + FormatFloat("0.####", min) + ".." + FormatFloat("0.####", max) + "]";
     std::string text = FormatFloat(format, low) + "-" + FormatFloat(format, high);
     for (;;) {
-      if (!MessageBoxes().InputQuery(caption, "Input range", text)) return false;
+      if (!MessageBoxes().InputQuery(caption, "Input range", text, TTextForm::Utf8)) return false;
       double newLow = 0, newHigh = 0;
       if (ParseRange(text, newLow, newHigh, min, max)) {
         low = newLow;

@@ -64,7 +64,7 @@ std::string MakeFolderOrAsk(std::string folder, const std::string& caption) {
   for (;;) {
     if (CreateDirectoryPath(folder) && DirectoryFound(folder)) return folder;
     std::string answer = folder;
-    if (!MessageBoxes().InputQuery(caption, "Path:", answer) || Trim(answer).empty()) return {};
+    if (!MessageBoxes().InputQuery(caption, "Path:", answer, TTextForm::Utf8) || Trim(answer).empty()) return {};
     folder = Trim(answer);
   }
 }

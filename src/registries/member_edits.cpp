@@ -184,10 +184,7 @@ bool SavePlainTextMember(TRegistry& texts, std::int32_t member, const std::u16st
   const std::uint8_t format = texts.GetMemberFormat(member);
   if (format != mfAnsiText && format != mfUtf8Text) return false;
   if (Text(texts, member) == text) return false;
-  std::string stored = format == mfUtf8Text ? WideToUtf8(text) : StoredMemberText(text);
-  // An ANSI member whose new text needs UTF-8 becomes a UTF-8 member, so that it reads back.
-  if (format == mfAnsiText && Cp1252ToWide(stored) != text) texts.SetMemberFormat(member, mfUtf8Text);
-  return texts.RenameMember(member, stored, false) > 0;
+  return texts.RenameMember(member, texts.StoredNameForMember(member, WideToUtf8(text)), false) > 0;
 }
 
 std::vector<std::string> FontToText(TFontRegistry& fonts, std::int32_t member) {

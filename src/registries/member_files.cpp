@@ -185,7 +185,7 @@ bool SaveScript(TDatabase& db, TRegistry& registry, const std::vector<std::strin
       if (first != std::string::npos) text += line.substr(first) + "\r\n";
     }
     if (isNew) {
-      std::string name = "New " + registry.GetMemberShortText(member);
+      std::string name = "New " + registry.GetMemberLineUtf8(member);
       if (!AskUniqueName(registry, name, true)) return false;
       const std::int32_t slot = db.AllocateSlot(true);
       if (slot <= 0) throw std::runtime_error("No filespace slot");

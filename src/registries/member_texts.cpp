@@ -172,6 +172,8 @@ std::string TRegistry::GetMemberShortText(std::int32_t& n) {
   return WideToUtf8(line);
 }
 
+std::string TRegistry::GetMemberLineUtf8(std::int32_t& n) { return WideToUtf8(OneLineWideText(GetMemberText(n))); }
+
 std::u16string TRegistry::TrimMemberText(const std::u16string& text) {
   std::size_t end = text.size();
   while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;

@@ -209,6 +209,11 @@ class TRegistry {
   // member has the name (not in the translation registry). With `systemDialog` the
   // one-line input box, else the text input dialog. True when renamed or merged.
   bool AskRenameMember(std::int32_t n, bool systemDialog);
+  // A name typed for member n (UTF-8) in the form the member keeps its name in: the
+  // Windows code page for an ANSI member of the text, comment or translation registry
+  // when the code page holds the name (else the member becomes a UTF-8 one), UTF-8 for
+  // every other member.
+  std::string StoredNameForMember(std::int32_t n, const std::string& utf8);
   // Renames the member (full access only; trimmed at the right; with `unique` made
   // unique first): a longer text is appended to the pool, a shorter or equal one written
   // in place, the old entry blanked; the member moves to its new place in the main index.
@@ -262,6 +267,9 @@ class TRegistry {
   // The decoded text on one line of at most 90 characters (8-bit: the Windows code page
   // where it holds every letter, else UTF-8).
   std::string GetMemberShortText(std::int32_t& n);
+  // The decoded text on one line of at most 90 characters, as UTF-8 (a name to propose,
+  // to search for, or to make a file name of).
+  std::string GetMemberLineUtf8(std::int32_t& n);
   // The text part of the entry at `position` of length `entryLength` in a pool file.
   std::string ExtractTextFromFile(const TRegistryFile& pool, std::int32_t position, std::int32_t entryLength);
   static std::u16string TrimMemberText(const std::u16string& text);

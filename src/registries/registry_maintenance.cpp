@@ -164,7 +164,11 @@ std::int32_t TRegistry::RenameMember(std::int32_t n, const std::string& text, bo
 
 namespace {
 
-std::string Shortened(const std::string& text) { return text.size() > 500 ? text.substr(0, 500) : text; }
+// A name (UTF-8) for a message: at most 500 characters.
+std::string Shortened(const std::string& text) {
+  const std::u16string wide = Utf8ToWide(text);
+  return wide.size() > 500 ? WideToUtf8(ShortenString(wide, 500)) : text;
+}
 
 // "N" another name, "M" merge, "C" a unique name, "Q" quit (also when closed).
 char AskNameConflict(const std::string& oldName, const std::string& answer) {
@@ -187,17 +191,28 @@ char AskMergeChoice(const std::string& oldName, const std::string& answer) {
 
 }  // namespace
 
+std::string TRegistry::StoredNameForMember(std::int32_t n, const std::string& utf8) {
+  const bool textKind = kind_ == rkText || kind_ == rkComment || kind_ == rkTranslation;
+  if (!textKind || GetMemberFormat(n) != mfAnsiText) return utf8;
+  if (LettersBeyondCodePage(utf8).empty()) return Utf8ToCp1252(utf8);
+  // The code page cannot hold it: the member becomes a UTF-8 one, so that it reads back.
+  SetMemberFormat(n, mfUtf8Text);
+  return utf8;
+}
+
 bool TRegistry::AskRenameMember(std::int32_t n, bool systemDialog) {
   try {
     if (n <= 0 || AccessMode() != amFull) return false;
     std::int32_t member = n;
-    const std::string oldName = WideToCp1252(GetMemberText(member));
+    // The name is asked and compared as UTF-8, and stored in the member's own form.
+    const std::string oldName = WideToUtf8(GetMemberText(member));
     const std::string registryName = CapitalizeFirst(baseName_);
     std::string proposed = oldName;
     for (;;) {
-      const bool answered = systemDialog ? MessageBoxes().InputQuery(registryName + " registry", "New name:", proposed)
-                                         : InputText("Name " + registryName + " registry member", "New member name:",
-                                                     proposed);
+      const bool answered =
+          systemDialog ? MessageBoxes().InputQuery(registryName + " registry", "New name:", proposed, TTextForm::Utf8)
+                       : InputText("Name " + registryName + " registry member", "New member name:", proposed,
+                                   TTextForm::Utf8);
       if (!answered) return false;
       std::string answer = TrimMemberName(proposed);
       if (answer == oldName) return false;
@@ -219,10 +234,10 @@ bool TRegistry::AskRenameMember(std::int32_t n, bool systemDialog) {
         if (merge == 'O') return RedirectMember(member, other) != 0;
         if (merge == 'N') {
           RedirectMember(other, member);
-          return RenameMember(member, answer, false) != 0;
+          return RenameMember(member, StoredNameForMember(member, answer), false) != 0;
         }
       }
-      return RenameMember(member, answer, true) != 0;
+      return RenameMember(member, StoredNameForMember(member, answer), true) != 0;
     }
   } catch (const std::exception& e) {
     ReportException("Cannot rename registry member", &e);

@@ -66,7 +66,7 @@ void MakeUniqueName(TRegistry& registry, std::string& name) {
 bool AskUniqueName(TRegistry& registry, std::string& name, bool ask) {
   std::string text = TrimMemberName(name);
   if (ask && !RegistrySwitches().Quiet) {
-    if (!MessageBoxes().InputQuery("New registry member name", "Unique name:", text)) return false;
+    if (!MessageBoxes().InputQuery("New registry member name", "Unique name:", text, TTextForm::Utf8)) return false;
     text = TrimMemberName(text);
   }
   MakeUniqueName(registry, text);

@@ -16,7 +16,8 @@ void MakeUniqueName(TRegistry& registry, std::string& name);
 
 // The name trimmed at the right; with `ask`, and unless registry operations are
 // unattended, the input box "New registry member name" / "Unique name:" offers it for
-// editing; then MakeUniqueName. False (name unchanged) when the user cancels.
+// editing; then MakeUniqueName. The name is UTF-8, as the registries keep names. False
+// (name unchanged) when the user cancels.
 bool AskUniqueName(TRegistry& registry, std::string& name, bool ask);
 
 // The name without blanks, carriage returns and line feeds at its right end.

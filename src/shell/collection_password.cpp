@@ -58,8 +58,10 @@ int AskPassword(const std::string& message, const std::string& expected) {
   }
   const std::string prompt = message.empty() ? "Enter password:" : message;
   if (InstalledDialog()) return InstalledDialog()(prompt, expected);
-  return AskUntilAccepted([&](std::string& entry) { return MessageBoxes().InputQuery("Password", prompt, entry); },
-                          expected);
+  // The header keeps the password in the Windows code page.
+  return AskUntilAccepted(
+      [&](std::string& entry) { return MessageBoxes().InputQuery("Password", prompt, entry, TTextForm::CodePage); },
+      expected);
 }
 
 std::string CollectionPassword(const TDatabase& db) {

@@ -149,7 +149,7 @@ bool TInterfaceTranslation::SaveInterfaceTranslation(std::string path, TInterfac
       if (UpperCase(language) != "NONE" && IsValidFileName(language)) break;
       ReportWarning("The name \"" + language + "\" is reserved");
       std::string name;
-      if (!MessageBoxes().InputQuery("Saving translation", "Filename;", name)) return false;
+      if (!MessageBoxes().InputQuery("Saving translation", "Filename;", name, TTextForm::Utf8)) return false;
       SetInterfaceLanguage(name, false, false, windows);
       path = JoinPath(TranslationFolder(), Settings().interfaceLanguage + ".tra");
     }

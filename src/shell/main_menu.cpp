@@ -969,7 +969,7 @@ std::int32_t AskElementNumber(TDatabase& db, std::int32_t proposed) {
     std::string text = std::to_string(proposed);
     for (;;) {
       if (!MessageBoxes().InputQuery("Element number", "Input element number [1.." + std::to_string(count) + "]",
-                                     text))
+                                     text, TTextForm::Utf8))
         return 0;
       const std::int32_t n = TextToInt(text);
       if (ConversionErrorPosition() != 0 || n <= 0 || n > count) continue;

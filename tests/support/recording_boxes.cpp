@@ -67,7 +67,7 @@ char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoic
   return key;
 }
 
-bool TRecordingBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+bool TRecordingBoxes::InputLine(const std::string& caption, const std::string& prompt, std::string& text) {
   shown.push_back({"InputQuery", prompt, caption});
   proposals.push_back(text);
   if (inputs.empty()) return false;

@@ -25,8 +25,8 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::vector<TShownBox> shown;
   std::deque<int> answers;           // answers to the questions, in order
   std::deque<char> choices;          // keys chosen in pick-one boxes (0 cancels)
-  std::deque<std::string> inputs;    // texts typed into input boxes ("\x1b" cancels)
-  std::vector<std::string> proposals;  // the texts the input boxes offered, in order
+  std::deque<std::string> inputs;    // texts typed into input boxes, UTF-8 ("\x1b" cancels)
+  std::vector<std::string> proposals;  // the texts the input boxes offered (UTF-8), in order
   std::vector<TChoice> lastChoices;  // the options of the last pick-one box
   // The pickers: each is recorded ("Checklist" with its message, "PickInterval" with the
   // picker's caption) and answered by its hook; without one it is cancelled.
@@ -58,7 +58,7 @@ class TRecordingBoxes final : public TMessageBoxes {
   int ConfirmYesNoCancelAll(const std::string& msg) override;
   void PlainMessageBox(const std::string& msg) override;
   char Choices(const std::string& title, const std::vector<TChoice>& choices) override;
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) override;
   bool Checklist(const std::string& message, const std::vector<std::string>& captions,
                  std::vector<bool>& checked) override;
   bool PickInterval(TIntervalPicker& picker) override;

@@ -234,7 +234,7 @@ void TElementFilter::ChooseFilter(const QString& name) {
 
 void TElementFilter::SaveFilterClick() {
   std::string name = combo_->currentText().toStdString();
-  if (!MessageBoxes().InputQuery("New filter definition", "Save as:", name) || name.empty()) return;
+  if (!MessageBoxes().InputQuery("New filter definition", "Save as:", name, TTextForm::Utf8) || name.empty()) return;
   ReadDialog();
   SaveFilter(iniPath_, name, record_);
   combo_->setEditText(QString::fromStdString(name));

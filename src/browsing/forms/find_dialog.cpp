@@ -270,7 +270,7 @@ void TFindDlg::SaveClick() {
   std::string name = definitions_->currentText().toStdString();
   if (name == "Recent searches") name = findText_->text().toStdString();
   if (name.empty()) name = "Noname";
-  if (!MessageBoxes().InputQuery("New search definition", "Save as:", name) || name.empty()) return;
+  if (!MessageBoxes().InputQuery("New search definition", "Save as:", name, TTextForm::Utf8) || name.empty()) return;
   TakeDialog();
   LoadDefinitionList();
   definitions_->setEditText(QString::fromStdString(name));

@@ -30,6 +30,7 @@
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/image_files.h"
 #include "foundation/message_boxes.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/pickers.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
@@ -139,9 +140,9 @@ TImgDown::TImgDown(TElWindForm& form, TQtHtmlControl& view, int n, std::string h
   editName->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
   connect(editName, &QAction::triggered, this, [this] {
     newName_->setFocus();
-    std::string name = newName_->text().toStdString();
-    if (!InputText("Image registry name", "Picture name:", name)) return;
-    newName_->setText(QString::fromStdString(name));
+    std::string name = Utf8FromQString(newName_->text());
+    if (!InputText("Image registry name", "Picture name:", name, TTextForm::Utf8)) return;
+    newName_->setText(Utf8ToQString(name));
     TakeNewName();
   });
   addAction(editName);

@@ -15,6 +15,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
@@ -168,8 +169,9 @@ bool TScriptEditor::SaveAsNewMember(bool ask) {
   TRegistry* scripts = db_.GetRegistry(rkScript);
   if (scripts == nullptr) return false;
   std::int32_t old = member_;
-  std::string name = "New " + scripts->GetMemberShortText(old);
-  if (ask && !MessageBoxes().InputQuery("Script name", "Input name:", name)) return false;
+  // The registry keeps the name as UTF-8.
+  std::string name = "New " + scripts->GetMemberLineUtf8(old);
+  if (ask && !MessageBoxes().InputQuery("Script name", "Input name:", name, TTextForm::Utf8)) return false;
   const std::int32_t added = AddScriptMember(db_, name);
   if (added <= 0 || !SaveScriptMember(db_, added, FromQString(memo_->toPlainText()))) return false;
   member_ = added;

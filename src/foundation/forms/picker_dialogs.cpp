@@ -262,7 +262,7 @@ bool TGetIntervalDlg::eventFilter(QObject* watched, QEvent* event) {
 TInputDlg::TInputDlg(const std::string& caption, const std::string& request, const std::string& text, QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("InputDlg"));
-  setWindowTitle(ToQString(caption));
+  setWindowTitle(ScreenTextToQString(caption));
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   QAction* ok = bar->addAction(QStringLiteral("&OK"), this, &TInputDlg::accept);
@@ -277,7 +277,7 @@ TInputDlg::TInputDlg(const std::string& caption, const std::string& request, con
   layout->addWidget(label);
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("Memo"));
-  memo_->setPlainText(MessageText(text));
+  memo_->setPlainText(Utf8ToQString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
   memo_->document()->setModified(false);
   memo_->installEventFilter(this);
   layout->addWidget(memo_);
@@ -288,7 +288,7 @@ TInputDlg::TInputDlg(const std::string& caption, const std::string& request, con
 std::string TInputDlg::Text() const {
   QString text = memo_->toPlainText();
   text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return FromQString(text);
+  return Utf8FromQString(text);
 }
 
 void TInputDlg::reject() {

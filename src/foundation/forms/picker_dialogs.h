@@ -75,7 +75,8 @@ class TGetIntervalDlg final : public QDialog {
 };
 
 // "Input text": the request and a memo; Ctrl+Enter or Alt+Enter accepts, Esc cancels, and
-// closing with a changed text asks "Save changes?".
+// closing with a changed text asks "Save changes?". The text in and out is UTF-8, with
+// CR LF line breaks.
 class TInputDlg final : public QDialog {
  public:
   TInputDlg(const std::string& caption, const std::string& request, const std::string& text,

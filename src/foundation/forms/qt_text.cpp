@@ -14,16 +14,20 @@ std::string FromQString(const QString& text) {
   return WideToCp1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
 
-QString PathToQString(const std::string& path) {
-  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+QString Utf8ToQString(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string PathFromQString(const QString& path) {
-  const QByteArray bytes = path.toUtf8();
+std::string Utf8FromQString(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string ScreenTextFromQString(const QString& text) { return PathFromQString(text); }
+QString PathToQString(const std::string& path) { return Utf8ToQString(path); }
+
+std::string PathFromQString(const QString& path) { return Utf8FromQString(path); }
+
+std::string ScreenTextFromQString(const QString& text) { return Utf8FromQString(text); }
 
 QString ScreenTextToQString(const std::string& text) {
   const std::u16string wide = Utf8ToWide(text);

@@ -1,6 +1,8 @@
 // The one place where the core's 8-bit texts meet Qt's QString. Each kind of text has its
 // own conversion:
 // - stored texts of the program's code page (Windows-1252): ToQString, FromQString;
+// - texts the program keeps as UTF-8 (names, titles, typed answers): Utf8ToQString,
+//   Utf8FromQString;
 // - paths and file names, UTF-8 bytes from the file system to the screen and back:
 //   PathToQString, PathFromQString;
 // - messages and captions, which may carry names and paths among code-page texts:
@@ -15,6 +17,9 @@ namespace qv {
 
 QString ToQString(const std::string& bytes);
 std::string FromQString(const QString& text);
+
+QString Utf8ToQString(const std::string& utf8);
+std::string Utf8FromQString(const QString& text);
 
 QString PathToQString(const std::string& path);
 std::string PathFromQString(const QString& path);

@@ -102,18 +102,18 @@ bool TWindowMessageBoxes::PickInterval(TIntervalPicker& picker) {
   return ok;
 }
 
-bool TWindowMessageBoxes::InputText(const std::string& caption, const std::string& request, std::string& text) {
-  TInputDlg dialog(caption, request, text, Owner());
+bool TWindowMessageBoxes::InputText(const std::string& caption, const std::string& request, std::string& utf8) {
+  TInputDlg dialog(caption, request, utf8, Owner());
   if (ExecActivated(dialog) != QDialog::Accepted) return false;
-  text = dialog.Text();
+  utf8 = dialog.Text();
   return true;
 }
 
-bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::string& prompt, std::string& text) {
+bool TWindowMessageBoxes::InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) {
   QInputDialog dialog(Owner());
-  dialog.setWindowTitle(ToQString(caption));
+  dialog.setWindowTitle(ScreenTextToQString(caption));
   dialog.setLabelText(MessageText(prompt));
-  dialog.setTextValue(ToQString(text));
+  dialog.setTextValue(Utf8ToQString(utf8));
   // Wide enough for its whole title (a desktop's title bar also holds its buttons).
   // (The dialog's layout sets its size from its controls: the text field is widened.)
   QFont bold = dialog.font();
@@ -121,7 +121,7 @@ bool TWindowMessageBoxes::InputQuery(const std::string& caption, const std::stri
   const int titleWidth = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(titleWidth + 160);
   const bool ok = ExecActivated(dialog) == QDialog::Accepted;
-  if (ok) text = FromQString(dialog.textValue());
+  if (ok) utf8 = Utf8FromQString(dialog.textValue());
   return ok;
 }
 

@@ -20,11 +20,11 @@ class TWindowMessageBoxes final : public TMessageBoxes {
   int ConfirmYesNoCancelAll(const std::string& msg) override;
   void PlainMessageBox(const std::string& msg) override;
   char Choices(const std::string& title, const std::vector<TChoice>& choices) override;
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& text) override;
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) override;
   bool Checklist(const std::string& message, const std::vector<std::string>& captions,
                  std::vector<bool>& checked) override;
   bool PickInterval(TIntervalPicker& picker) override;
-  bool InputText(const std::string& caption, const std::string& request, std::string& text) override;
+  bool InputText(const std::string& caption, const std::string& request, std::string& utf8) override;
 };
 
 // Makes the reports and questions open the windows' boxes; returns the previous boxes.

@@ -396,8 +396,10 @@ void TPlanDlg::RefreshAlarmMenu() {
 }
 
 void TPlanDlg::EditActivityText() {
+  // The plan file keeps its texts in the Windows code page ("©" marks a line break).
   std::string text = plan_.ActivityTextForEditing();
-  if (InputText("Editing Plan Activity", "Activity description", text)) plan_.SetEditedActivityText(text);
+  if (InputText("Editing Plan Activity", "Activity description", text, TTextForm::CodePage))
+    plan_.SetEditedActivityText(text);
 }
 
 void TPlanDlg::EditActivityOptions() {

@@ -198,7 +198,7 @@ void TRegistryForm::BuildWindow() {
   // line edit leaves passes on to the box, which hands it to the line edit again).
   combo_->lineEdit()->installEventFilter(this);
   connect(combo_, &QComboBox::editTextChanged, this, [this](const QString& text) {
-    if (!locating_) LocateName(S(text));
+    if (!locating_) LocateName(Utf8FromQString(text));
   });
   layout->addWidget(combo_);
 
@@ -608,7 +608,9 @@ bool TRegistryForm::NoMemberSelected() {
   return false;
 }
 
-void TRegistryForm::AddToHistory(const std::string& text) { AddToHistory(Q(OneLineText(text))); }
+void TRegistryForm::AddToHistory(const std::string& utf8) {
+  AddToHistory(QString::fromStdU16String(OneLineWideText(Utf8ToWide(utf8))));
+}
 
 void TRegistryForm::AddToHistory(const QString& line) {
   if (line.isEmpty() || combo_->findText(line) >= 0) return;
@@ -903,8 +905,8 @@ void TRegistryForm::AddClick() {
       name = kind_ == rkPhoneticSource ? word : transcription;
     } else if (kind_ != rkTranslation) {
       std::string text;
-      if (MessageBoxes().InputQuery("Add member", "Name:", text) && !Trim(text).empty()) {
-        registry_->AddText(Utf8ToWide(Cp1252ToUtf8(text)));
+      if (MessageBoxes().InputQuery("Add member", "Name:", text, TTextForm::Utf8) && !Trim(text).empty()) {
+        registry_->AddText(Utf8ToWide(text));
         name = text;
       }
     }
@@ -923,7 +925,7 @@ std::string TRegistryForm::ImportFiles() {
     try {
       // Nothing imported (a name not given, a file refused) has been said where it happened.
       std::int32_t member = ImportRegistryFile(db_, *registry_, file, "", false, true, 0);
-      if (member != 0) name = registry_->GetMemberShortText(member);
+      if (member != 0) name = registry_->GetMemberLineUtf8(member);
     } catch (const std::exception& e) {
       ReportException("Error importing " + file, &e);
     }
@@ -951,7 +953,7 @@ void TRegistryForm::ExportFileClick() {
       ReportWarning("File not found:\r\n" + path);
       return;
     }
-    std::string proposed = registry_->GetMemberShortText(member);
+    std::string proposed = registry_->GetMemberLineUtf8(member);
     for (char& c : proposed)
       if (c == '.' || c == ':' || c == '\r' || c == '\n') c = '_';
     std::string extension = std::filesystem::path(path).extension().string();
@@ -987,7 +989,7 @@ void TRegistryForm::RenameClick() {
       registry_detail::TFilesBracket files(*registry_);
       registry_->ResolveRedirection(m, 0);
     }
-    Refresh(registry_->GetMemberShortText(m));
+    Refresh(registry_->GetMemberLineUtf8(m));
     GoToMember(m);
   }
 }
@@ -1152,7 +1154,7 @@ void TRegistryForm::InsertClick() {
 void TRegistryForm::GenerateElementsClick() {
   if (!KindGeneratesElements(kind_) || !services_.insertMember || !Full()) return;
   std::int32_t current = CurrentMember();
-  const std::string currentName = current > 0 ? registry_->GetMemberShortText(current) : std::string();
+  const std::string currentName = current > 0 ? registry_->GetMemberLineUtf8(current) : std::string();
   // The element window works meanwhile: leaving and coming back to this window does
   // nothing until the run ends.
   TBusy busy(busy_);

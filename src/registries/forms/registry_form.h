@@ -204,9 +204,9 @@ class TRegistryForm final : public QWidget {
   // Makes the index current and visible.
   void ShowIndex(std::int32_t index);
   void GoToMember(std::int32_t member);
-  // Moves the list to the first member whose name is not below the text.
+  // Moves the list to the first member whose name is not below the text (UTF-8).
   void LocateName(const std::string& text);
-  // After a command that changed members: the list rebuilt, moved to the name.
+  // After a command that changed members: the list rebuilt, moved to the name (UTF-8).
   void Refresh(const std::string& name);
   // The list rebuilt at the same top and current rows, the current member shown again.
   void Redisplay();
@@ -389,7 +389,7 @@ class TRegistryForm final : public QWidget {
   void ForgetCascade();
   void UpdateCaption();
   void UpdateSubsetButtons();
-  void AddToHistory(const std::string& text);
+  void AddToHistory(const std::string& utf8);
   void AddToHistory(const QString& line);
   // The next subset a selecting command writes; false (reported) when subset 5 is current.
   bool TargetSubset(int& k);

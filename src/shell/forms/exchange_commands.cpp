@@ -262,9 +262,14 @@ void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile) 
   // The translation registry to import into: the collection's, or one named now.
   std::string name = CollectionOptions().systemTranslation;
   if (UpperCase(name) == "NONE") name.clear();
-  if (!MessageBoxes().InputQuery("Translation", "Translation registry name:", name) || Trim(name).empty() ||
+  if (!MessageBoxes().InputQuery("Translation", "Translation registry name:", name, TTextForm::Utf8) || Trim(name).empty() ||
       UpperCase(Trim(name)) == "NONE")
     return;
+  // The name becomes the registry's file name in the collection's translation folder.
+  if (!IsValidFileName(Trim(name))) {
+    ReportWarning("Invalid translation registry name: " + Trim(name));
+    return;
+  }
   if (Trim(name) != CollectionOptions().systemTranslation) {
     CollectionOptions().systemTranslation = Trim(name);
     db.CreateTranslationRegistry();

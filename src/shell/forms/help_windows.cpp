@@ -93,7 +93,7 @@ void OpenAddress(const std::string& address) {
 // Help > Web: the text to search for, then its address.
 void WebSearch(TWebSearch kind) {
   std::string text;
-  if (!MessageBoxes().InputQuery("Search", "Text to search:", text)) return;
+  if (!MessageBoxes().InputQuery("Search", "Text to search:", text, TTextForm::Utf8)) return;
   OpenAddress(WebSearchAddress(kind, text));
 }
 

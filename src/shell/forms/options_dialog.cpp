@@ -366,7 +366,7 @@ void TOptions::BuildLanguage() {
   phNew->setToolTip("Start an empty phonetic dictionary for a language");
   connect(phNew, &QPushButton::clicked, this, [this] {
     std::string language;
-    if (!MessageBoxes().InputQuery("New phonetic dictionary", "Language:", language)) return;
+    if (!MessageBoxes().InputQuery("New phonetic dictionary", "Language:", language, TTextForm::Utf8)) return;
     const std::string name = StartPhoneticDictionary(language);
     if (name.empty()) return;
     FillCombo(phonetic_, PhoneticChoices(), name);

@@ -57,6 +57,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
@@ -724,10 +725,14 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallPasswordDialog([](const std::string& message, const std::string& expected) {
     return AskUntilAccepted(
         [&](std::string& entry) {
-          bool ok = false;
-          entry = FromQString(QInputDialog::getText(QApplication::activeWindow(), "Password", ToQString(message),
-                                                    QLineEdit::Password, QString(), &ok));
-          return ok;
+          // The header keeps the password in the Windows code page.
+          return AskTextOfForm(entry, TTextForm::CodePage, [&](std::string& utf8) {
+            bool ok = false;
+            utf8 = Utf8FromQString(QInputDialog::getText(QApplication::activeWindow(), "Password",
+                                                         ScreenTextToQString(message), QLineEdit::Password,
+                                                         QString(), &ok));
+            return ok;
+          });
         },
         expected);
   });

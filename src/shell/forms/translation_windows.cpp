@@ -266,7 +266,7 @@ std::string OpenLocalizationTable(const std::string& comboLanguage, QWidget* own
   try {
     if (UpperCase(language) == "NONE" || UpperCase(language) == "ENGLISH") {
       std::string name;
-      if (!MessageBoxes().InputQuery("Localization language", "Language name", name)) return "";
+      if (!MessageBoxes().InputQuery("Localization language", "Language name", name, TTextForm::Utf8)) return "";
       if (UpperCase(name) == "NONE") return "";
       language = name.empty() ? "New" : name;
       if (!IsValidFileName(language)) {

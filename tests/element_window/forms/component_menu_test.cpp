@@ -551,7 +551,7 @@ TEST_F(ComponentMenuTest, SaveAsTemplateProposesTheTitleAsTyped) {
   boxes.inputs = {"\x1b"};
   Element("MISaveAsTemplate");
   ASSERT_EQ(boxes.proposals.size(), 1u);
-  EXPECT_EQ(boxes.proposals[0], "Paris\xA0" "caf\xE9");
+  EXPECT_EQ(boxes.proposals[0], "Paris\u00A0caf\u00E9");
   EXPECT_EQ(db.GetTemplate(n), 0) << "Cancel saves nothing";
 }
 

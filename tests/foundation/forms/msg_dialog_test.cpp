@@ -356,7 +356,7 @@ TEST_F(WindowBoxesTest, InputQueryReturnsTheTypedText) {
 
   WhenModalShows([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   std::string text = "kept";
-  EXPECT_FALSE(MessageBoxes().InputQuery("Caption", "Prompt", text));
+  EXPECT_FALSE(MessageBoxes().InputQuery("Caption", "Prompt", text, TTextForm::Utf8));
   EXPECT_EQ(text, "kept");
 }
 

@@ -60,6 +60,7 @@
 #include "foundation/rtf.h"
 #include "registries/rich_members.h"
 #include "support/recording_boxes.h"
+#include "support/forms/text_edit_web_view.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
@@ -72,28 +73,6 @@ std::string Int32s(std::initializer_list<std::int32_t> values) {
   for (std::int32_t v : values) bytes.append(reinterpret_cast<const char*>(&v), 4);
   return bytes;
 }
-
-// The text windows' HTML view without the HTML engine (which only the "web" tests start):
-// the document shown in a text edit, never edited.
-class TTextEditWebView final : public TRegistryWebView {
- public:
-  explicit TTextEditWebView(QWidget* parent) : edit_(new QTextEdit(parent)) { edit_->setReadOnly(true); }
-  QWidget* Widget() override { return edit_; }
-  void Clear() override { edit_->clear(); }
-  void LoadFile(const std::string& path) override { edit_->setHtml(QString::fromStdString(test::ReadBytes(path))); }
-  void SetBody(const std::u16string& html) override { edit_->setHtml(QString::fromStdU16String(html)); }
-  std::string DocumentToSave() override { return edit_->toPlainText().toStdString(); }
-  std::u16string PlainText() override { return edit_->toPlainText().toStdU16String(); }
-  bool ReadFailed() const override { return false; }
-  bool Modified() override { return false; }
-  void SetModified(bool) override {}
-  void SetEditing(bool) override {}
-  void SetReadOnly(bool) override {}
-  void SetDefaultFont(const TFont&) override {}
-
- private:
-  QTextEdit* edit_;
-};
 
 // The sound window's player: what it was asked to do, in its log.
 struct TFakePlayer final : TRegistryPlayer {
@@ -111,7 +90,7 @@ struct TFakePlayer final : TRegistryPlayer {
 struct RegistryWindowsTest : ::testing::Test {
   RegistryWindowsTest() : savedLevel(Settings().level) {
     previousMaker = InstallRegistryWebViewMaker(
-        [](QWidget* parent) -> std::unique_ptr<TRegistryWebView> { return std::make_unique<TTextEditWebView>(parent); });
+        [](QWidget* parent) -> std::unique_ptr<TRegistryWebView> { return std::make_unique<test::TTextEditWebView>(parent); });
     SetAccessMode(amFull);
     Settings().level = 3;
     db().SetSilentCreate(true);
