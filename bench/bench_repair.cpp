@@ -10,8 +10,9 @@
 // QV_KEEP_REPORT=<file> the report of the last run is kept there.
 //
 // Run by hand: build/bench/bench_repair, or one size with --benchmark_filter (the ten
-// million elements take several minutes and about 2 GB of disk, most of it the copy
-// made before the repair). Target: the basic checkup under 10 s at a million elements.
+// million elements take about 2 GB of disk, most of it the copy made before the repair;
+// with QV_BENCH_KEEP the generated collection is kept between runs, see
+// collection_generator.h). Target: the basic checkup under 10 s at a million elements.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -35,16 +36,11 @@ qv::bench::TBenchHome& Home() {
   return home;
 }
 
-const qv::bench::TGeneratedCollection& Made(std::int32_t elements) {
-  static std::map<std::int32_t, qv::bench::TGeneratedCollection> made;
+// One generated collection of each size (a copy of the kept one with QV_BENCH_KEEP).
+const std::string& Made(std::int32_t elements) {
+  static std::map<std::int32_t, std::string> made;
   auto it = made.find(elements);
-  if (it == made.end()) {
-    qv::bench::TGeneratorOptions options;
-    options.elements = elements;
-    it = made.emplace(elements, qv::bench::GenerateCollection(
-                                    (Home().path / ("c" + std::to_string(elements) + ".Kno")).string(), options))
-             .first;
-  }
+  if (it == made.end()) it = made.emplace(elements, qv::bench::FreshCollection(Home().path, "c", elements)).first;
   return it->second;
 }
 
@@ -77,23 +73,23 @@ class TCountingView final : public qv::TProgressView {
 };
 
 void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = false) {
-  const auto& made = Made(static_cast<std::int32_t>(state.range(0)));
+  const std::string& knoPath = Made(static_cast<std::int32_t>(state.range(0)));
   TQuietDesktop desktop;
   qv::TDesktop* previousDesktop = qv::InstallDesktop(&desktop);
   TCounts counts;
-  const std::string collection = qv::RemoveExtension(made.knoPath);
+  const std::string collection = qv::RemoveExtension(knoPath);
   std::filesystem::create_directories(Home().path / "bin");
   auto previousFactory = qv::InstallProgressViewFactory(
       [&counts, collection] { return std::make_unique<TCountingView>(counts, collection); });
   qv::TProgramShell shell;
-  std::string path = made.knoPath;
+  std::string path = knoPath;
   shell.SwitchCollection(path, false);
   qv::RepairOptions() = qv::TRepairOptions{};
   if (allPhases) {
     qv::TRepairOptions& options = qv::RepairOptions();
     options.registries = options.tasklists = options.filespace = options.lexicon = options.history = true;
   }
-  const std::string report = qv::RemoveExtension(made.knoPath) + "/reports/Recover.txt";
+  const std::string report = qv::RemoveExtension(knoPath) + "/reports/Recover.txt";
   bool completed = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -118,7 +114,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   shell.Database().CloseCollection();
   // A cancelled repair keeps its copy; the next run makes its own.
   for (int k = 1; k < 100; ++k) {
-    const std::string copy = qv::RemoveExtension(made.knoPath) + "-BeforeRepair" + (k > 1 ? std::to_string(k) : "");
+    const std::string copy = qv::RemoveExtension(knoPath) + "-BeforeRepair" + (k > 1 ? std::to_string(k) : "");
     std::filesystem::remove_all(copy);
     std::filesystem::remove(copy + ".Kno");
   }

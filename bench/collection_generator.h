@@ -263,37 +263,38 @@ inline std::uint64_t CollectionBytes(const std::string& knoPath) {
   return total;
 }
 
-// A freshly generated collection of the size in the home, opened (closed when the
-// database goes); nullptr when it does not open. For runs that change the collection.
+// A freshly generated collection of the size in the home (its .Kno path), for runs that
+// change the collection.
 //
 // Collections of ten million elements take minutes to make: with QV_BENCH_KEEP naming a
 // folder, the collection of each size is made there once (fresh<n>.Kno), and every run
-// opens a copy of it made in the home.
-inline std::unique_ptr<TDatabase> OpenFreshCollection(const TBenchHome& home, const std::string& name,
-                                                      std::int32_t elements) {
+// gets a copy of it made in the home.
+inline std::string FreshCollection(const std::filesystem::path& home, const std::string& name,
+                                   std::int32_t elements) {
   namespace fs = std::filesystem;
   TGeneratorOptions options;
   options.elements = elements;
-  TGeneratedCollection made;
-  const std::string knoPath = (home.path / (name + std::to_string(elements) + ".Kno")).string();
+  const std::string knoPath = (home / (name + std::to_string(elements) + ".Kno")).string();
   const char* keep = std::getenv("QV_BENCH_KEEP");
-  if (keep && *keep) {
-    const fs::path kept = fs::path(keep) / ("fresh" + std::to_string(elements) + ".Kno");
-    if (!fs::exists(kept)) {
-      fs::create_directories(keep);
-      GenerateCollection(kept.string(), options);
-    }
-    std::error_code ec;
-    fs::remove_all(RemoveExtension(knoPath), ec);
-    fs::copy(RemoveExtension(kept.string()), RemoveExtension(knoPath), fs::copy_options::recursive);
-    fs::copy_file(kept, knoPath, fs::copy_options::overwrite_existing);
-    made.knoPath = knoPath;
-    made.elements = elements;
-  } else {
-    made = GenerateCollection(knoPath, options);
+  if (!keep || !*keep) return GenerateCollection(knoPath, options).knoPath;
+  const fs::path kept = fs::path(keep) / ("fresh" + std::to_string(elements) + ".Kno");
+  if (!fs::exists(kept)) {
+    fs::create_directories(keep);
+    GenerateCollection(kept.string(), options);
   }
+  std::error_code ec;
+  fs::remove_all(RemoveExtension(knoPath), ec);
+  fs::copy(RemoveExtension(kept.string()), RemoveExtension(knoPath), fs::copy_options::recursive);
+  fs::copy_file(kept, knoPath, fs::copy_options::overwrite_existing);
+  return knoPath;
+}
+
+// The fresh collection above, opened (closed when the database goes); nullptr when it
+// does not open.
+inline std::unique_ptr<TDatabase> OpenFreshCollection(const TBenchHome& home, const std::string& name,
+                                                      std::int32_t elements) {
   auto db = std::make_unique<TDatabase>();
-  std::string path = made.knoPath;
+  std::string path = FreshCollection(home.path, name, elements);
   db->OpenCollection(path, true);
   if (!db->CollectionOpen()) return nullptr;
   return db;
