@@ -17,6 +17,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -163,6 +164,13 @@ bool TRecordFile::BeginBatch() {
   dirty_.assign(static_cast<std::size_t>(count), false);
   batching_ = true;
   return true;
+}
+
+void TRecordFile::Prefetch(std::int64_t index) const {
+  if (!batching_ || index < 0 || index >= static_cast<std::int64_t>(dirty_.size())) return;
+  const char* first = image_.data() + static_cast<std::size_t>(index) * recordSize_;
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + recordSize_ - 1);
 }
 
 bool TRecordFile::FlushBatch() {
@@ -787,6 +795,12 @@ void TDatabase::CreateWorkloadFile() {
 }
 
 // ---- Element records and nodes ---------------------------------------------------------------
+
+void TDatabase::PrefetchElement(std::int32_t n) {
+  elementFile_.Prefetch(std::int64_t{n} - 1);
+  if (const TQueue* schedule = Schedule(); schedule && n >= 1 && n <= schedule->Count())
+    __builtin_prefetch(schedule->Array().Slots() + (n - 1));
+}
 
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   bool opened = false;

@@ -117,6 +117,10 @@ class TRecordFile {
   bool BeginBatch();
   bool FlushBatch();
   bool Batching() const { return batching_; }
+  // A hint that record `index` is read soon: in a batch its bytes are brought into the
+  // processor's cache meanwhile, so that a pass over millions of records in an order of
+  // its own does not wait on memory at each one. Nothing otherwise.
+  void Prefetch(std::int64_t index) const;
 
   // Cached writing, for an operation that reads and writes many scattered records (a
   // branch deleted, children arranged in folders): the records read are kept, the
@@ -501,6 +505,9 @@ class TDatabase {
   // Reads element n's record. A record that cannot be read comes back as a fresh
   // deleted item record (after a fatal-error report); the result tells which.
   bool ReadElementData(std::int32_t n, TItemInfo& record);
+  // A hint that a bulk run reads element n's record and its day in the schedule soon
+  // (see TRecordFile::Prefetch).
+  void PrefetchElement(std::int32_t n);
   // Writes element n's record; n may be one past the last record (a new element).
   bool WriteElementData(std::int32_t n, const TItemInfo& record);
   // A fresh record of the type: ordinal = the header's Total, the type's A-Factor, the

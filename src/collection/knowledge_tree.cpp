@@ -530,6 +530,42 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     // that the links go round in a circle.
     const std::int64_t limit = GetNodeCount();
     std::int64_t collected = 0;
+    // The step from node x as GetNextElement takes it, with each node read once: the
+    // nodes the walk went down through are kept, so that climbing back to an ancestor
+    // reads nothing again.
+    std::vector<std::pair<std::int32_t, TContentsNode>> path;
+    const auto next = [this, &path](std::int32_t x) -> std::int32_t {
+      try {
+        TContentsNode node{};
+        Load(*this, x, node);
+        if (node.FirstChild != 0) {
+          path.emplace_back(x, node);
+          return node.FirstChild;
+        }
+        TLoopWatch watch;
+        std::int32_t c = x;
+        while (c > 1) {
+          if (watch.Repeated(c)) {
+            ReportTreeReadError(CircularParentMessage(c));
+            return 0;
+          }
+          if (c != x) {
+            if (!path.empty() && path.back().first == c) {
+              node = path.back().second;
+              path.pop_back();
+            } else {
+              Load(*this, c, node);
+            }
+          }
+          if (node.NextSibling != 0) return node.NextSibling;
+          c = node.Parent;
+        }
+        return 0;
+      } catch (...) {
+        ReportTreeReadError("Cannot get previous element of " + DescribeElement(x));
+        return 0;
+      }
+    };
     // The element itself first: for the root, the stop (1, none after it) is itself.
     std::int32_t x = n;
     do {
@@ -547,7 +583,7 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
           break;
         }
       }
-      x = GetNextElement(x);
+      x = next(x);
     } while (x != stop && x != 0);
   } catch (...) {
     ReportTreeReadError("Cannot collect descendants of " + DescribeElement(n));

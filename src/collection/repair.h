@@ -199,6 +199,27 @@ class TRDatabase final : public TDatabase {
   std::int32_t treeWeight_ = 0;
   std::int32_t scheduleWeight_ = 0;
   std::vector<std::int32_t> flags_;
+  // Which elements a queue holds, marked once for the element check: a look-up in a
+  // queue of millions costs far more than a mark. A queue that holds an element twice
+  // (or one beyond the element count) is asked itself.
+  class TQueueMarks {
+   public:
+    void Mark(TQueue* queue, std::int32_t elements);
+    void Clear();
+    bool Present() const { return queue_ != nullptr; }
+    bool Contains(std::int32_t n) const;
+    void Add(std::int32_t n);
+    void Remove(std::int32_t n);
+
+   private:
+    TQueue* queue_ = nullptr;
+    bool marked_ = false;
+    std::vector<bool> in_;
+  };
+  TQueueMarks pendingMarks_;
+  TQueueMarks outstandingMarks_;
+  TQueueMarks outstandingItemMarks_;
+  TQueueMarks outstandingTopicMarks_;
   std::vector<std::int32_t> itemsPerDay_;
   std::vector<std::int32_t> topicsPerDay_;
   // The seven distribution tables of the header, saved before the element check.

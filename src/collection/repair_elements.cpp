@@ -1,6 +1,7 @@
 // The repair of element records and of the header's counters: every record is checked
 // field by field, the learning queues follow the record, and the header's counts,
 // burdens, averages and distributions of memorized elements are rebuilt from zero.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -66,6 +67,46 @@ void CountOnDay(std::vector<std::int32_t>& perDay, std::int32_t day) {
 
 }  // namespace
 
+void TRDatabase::TQueueMarks::Mark(TQueue* queue, std::int32_t elements) {
+  queue_ = queue;
+  marked_ = false;
+  in_.assign(static_cast<std::size_t>(std::max(elements, 0)) + 1, false);
+  if (!queue) return;
+  for (int j = 1; j <= queue->Count(); ++j) {
+    const std::int32_t n = queue->GetElement(j);
+    if (n < 1 || n > elements || in_[static_cast<std::size_t>(n)]) {
+      in_.clear();
+      return;
+    }
+    in_[static_cast<std::size_t>(n)] = true;
+  }
+  marked_ = true;
+}
+
+void TRDatabase::TQueueMarks::Clear() {
+  queue_ = nullptr;
+  marked_ = false;
+  in_.clear();
+  in_.shrink_to_fit();
+}
+
+bool TRDatabase::TQueueMarks::Contains(std::int32_t n) const {
+  if (marked_ && n >= 1 && static_cast<std::size_t>(n) < in_.size()) return in_[static_cast<std::size_t>(n)];
+  return queue_ && queue_->Contains(n);
+}
+
+void TRDatabase::TQueueMarks::Add(std::int32_t n) {
+  if (!queue_) return;
+  queue_->AddElement(n, false);
+  if (marked_ && n >= 1 && static_cast<std::size_t>(n) < in_.size()) in_[static_cast<std::size_t>(n)] = true;
+}
+
+void TRDatabase::TQueueMarks::Remove(std::int32_t n) {
+  if (!queue_) return;
+  queue_->RemoveElement(n);
+  if (marked_ && n >= 1 && static_cast<std::size_t>(n) < in_.size()) in_[static_cast<std::size_t>(n)] = false;
+}
+
 void TRDatabase::RecoverElements() {
   try {
     pendingCount_ = memorizedCount_ = itemCount_ = memorizedItemCount_ = dismissedCount_ = deletedCount_ = 0;
@@ -82,6 +123,10 @@ void TRDatabase::RecoverElements() {
       std::filesystem::resize_file(ElementFile().Path(), whole);
       ElementFile().DropBlocks();
     }
+    pendingMarks_.Mark(PendingQueue(), elementCount_);
+    outstandingMarks_.Mark(OutstandingQueue(), elementCount_);
+    outstandingItemMarks_.Mark(OutstandingItems(), elementCount_);
+    outstandingTopicMarks_.Mark(OutstandingTopics(), elementCount_);
     for (std::int32_t n = 1; n <= elementCount_; ++n) {
       ++progressPosition_;
       if (n % 50 == 0) {
@@ -116,6 +161,8 @@ void TRDatabase::RecoverElements() {
   } catch (const std::exception& e) {
     ReportException("Cannot proceed with elinfo.dat recovery", &e);
   }
+  for (TQueueMarks* marks : {&pendingMarks_, &outstandingMarks_, &outstandingItemMarks_, &outstandingTopicMarks_})
+    marks->Clear();
   if (!cancelled_) VerifyCounters();
   if (cancelled_) {
     for (const THeaderValue& v : kRebuiltValues) v.restore(Header(), keptHeader_);
@@ -264,24 +311,25 @@ void TRDatabase::RecoverElement(std::int32_t n) {
       const std::int32_t d = nextDay();
       CountOnDay(r.Type == etItem ? itemsPerDay_ : topicsPerDay_, d);
       const bool item = r.Type == etItem;
-      auto ensure = [&](TQueue* q, const std::string& who) {
-        if (q && !q->Contains(n)) {
+      auto ensure = [&](TQueueMarks& q, const std::string& who) {
+        if (q.Present() && !q.Contains(n)) {
           ReportProblem(who + " #" + Num(n) + " missing from the outstanding queue");
-          q->AddElement(n, false);
+          q.Add(n);
         }
       };
-      auto drop = [&](TQueue* q, const std::string& who) {
-        if (q && q->Contains(n)) {
+      auto drop = [&](TQueueMarks& q, const std::string& who) {
+        if (q.Present() && q.Contains(n)) {
           ReportProblem(who + " #" + Num(n) + " misplaced in the outstanding queue");
-          q->RemoveElement(n);
+          q.Remove(n);
         }
       };
+      TQueueMarks& part = item ? outstandingItemMarks_ : outstandingTopicMarks_;
       if (today >= d) {
-        ensure(OutstandingQueue(), "Element");
-        ensure(item ? OutstandingItems() : OutstandingTopics(), item ? "Item" : "Topic");
+        ensure(outstandingMarks_, "Element");
+        ensure(part, item ? "Item" : "Topic");
       } else {
-        drop(OutstandingQueue(), "Element");
-        drop(item ? OutstandingItems() : OutstandingTopics(), item ? "Item" : "Topic");
+        drop(outstandingMarks_, "Element");
+        drop(part, item ? "Item" : "Topic");
       }
     }
 
@@ -320,9 +368,9 @@ void TRDatabase::RecoverElement(std::int32_t n) {
       default:
         SetElementFlag(n, rfPending);
         ++pendingCount_;
-        if (TQueue* pending = PendingQueue(); pending && !pending->Contains(n)) {
+        if (pendingMarks_.Present() && !pendingMarks_.Contains(n)) {
           ReportProblem("Element missing from the pending queue: #" + Describe(n));
-          pending->AddElement(n, false);
+          pendingMarks_.Add(n);
         }
         break;
     }

@@ -32,6 +32,10 @@ void TRDatabase::RecoverContents() {
     const std::string prefix = "Verifying contents.dat (" + Num(GetNodeCount()) + " elements)";
     ShowText(prefix);
     ExtendContentsFile();
+    // The walk reads every node many times over (its own, its parent's, its siblings'
+    // and children's) and writes the few it mends: the tree file is held in memory for
+    // it and the changed nodes are written back at its end, inside the phase's operation.
+    const bool batch = ContentsFile().BeginBatch();
 
     TContentsNode root{};
     ReadNode(1, root);
@@ -97,8 +101,15 @@ void TRDatabase::RecoverContents() {
       e = next;
     }
     if (!cancelled_) AddOrphans();
+    // Cutting the file changes it under the copy: the copy goes first.
+    const auto flush = [this, batch] {
+      if (batch && ContentsFile().Batching() && !ContentsFile().FlushBatch())
+        throw std::runtime_error(ContentsFile().LastError());
+    };
+    if (!cancelled_ && GetNodeCount() > elementCount_) flush();
     if (!cancelled_) CutContentsFile();
     if (!cancelled_) VerifyTreeCounts();
+    flush();
     progressPosition_ += treeWeight_;
     ShowPosition();
   } catch (const std::exception& e) {
@@ -126,11 +137,12 @@ void TRDatabase::VerifyTreeCounts() {
   // parent, previous sibling, last child and counts its place gives it.
   const std::int32_t count = std::min(GetNodeCount(), elementCount_);
   if (count < 1) return;
-  std::vector<TContentsNode> nodes(static_cast<std::size_t>(count) + 1);
+  // The nodes as found are read again where they are compared: one copy of the tree
+  // in memory is enough.
+  std::vector<TContentsNode> fixed(static_cast<std::size_t>(count) + 1);
   for (std::int32_t n = 1; n <= count; ++n)
-    if (!ReadNode(n, nodes[static_cast<std::size_t>(n)])) throw std::runtime_error(ContentsFile().LastError());
+    if (!ReadNode(n, fixed[static_cast<std::size_t>(n)])) throw std::runtime_error(ContentsFile().LastError());
   std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) + 1, 0);
-  std::vector<TContentsNode> fixed = nodes;
   std::vector<std::int32_t> order;  // pre-order
   std::vector<std::int32_t> stack{1};
   seen[1] = 1;
@@ -166,7 +178,8 @@ void TRDatabase::VerifyTreeCounts() {
     node.Descendants = static_cast<std::int32_t>(d);
   }
   for (std::int32_t e : order) {
-    const TContentsNode& was = nodes[static_cast<std::size_t>(e)];
+    TContentsNode was{};
+    if (!ReadNode(e, was)) throw std::runtime_error(ContentsFile().LastError());
     const TContentsNode& is = fixed[static_cast<std::size_t>(e)];
     if (std::memcmp(&was, &is, sizeof is) == 0) continue;
     if (was.Children != is.Children)

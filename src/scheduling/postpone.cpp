@@ -459,8 +459,22 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   const std::int32_t* days = schedule ? schedule->Array().Slots() : nullptr;
   const int scheduled = schedule ? schedule->Count() : 0;
   const std::int32_t today = db.Today();
+  const std::int32_t elements = db.GetElementCount();
+  const auto due = [&](std::int32_t n) { return n <= scheduled && days[n - 1] != 0 && days[n - 1] <= today; };
+  // The queue's order is not the files' order: the days of the elements a little ahead
+  // are fetched from memory while one is done, and the records of those of them that are
+  // due.
+  constexpr int kDaysAhead = 64;
+  constexpr int kRecordAhead = 16;
   for (int j = 1; j <= count; ++j) {
     if (w.ByPriority && count - s.postponed <= w.PriorityLimit) break;
+    if (days && j + kDaysAhead <= count)
+      if (const std::int32_t ahead = queue.GetElement(j + kDaysAhead); ahead >= 1 && ahead <= scheduled)
+        __builtin_prefetch(days + (ahead - 1));
+    if (j + kRecordAhead <= count)
+      if (const std::int32_t ahead = queue.GetElement(j + kRecordAhead);
+          ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
+        db.PrefetchElement(ahead);
     const std::int32_t n = queue.GetElement(j);
     if (j % 15 == 0) {
       box.ShowDone(j);
@@ -468,9 +482,9 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
       if (box.Break()) break;
     }
     if (!w.SimulateOnly && j % 200 == 0) db.RefreshStatisticsWindow();
-    if (n < 1 || n > db.GetElementCount()) continue;
+    if (n < 1 || n > elements) continue;
     // The schedule tells at once which elements cannot be due; only the others are read.
-    if (!w.Dilute && (n > scheduled || days[n - 1] == 0 || days[n - 1] > today)) continue;
+    if (!w.Dilute && !due(n)) continue;
     if (db.IsDeleted(n)) continue;
     if (w.Dilute || db.IsOutstanding(n)) PostponeOne(db, n, w, postponed);
   }

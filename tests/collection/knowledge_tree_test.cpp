@@ -770,6 +770,51 @@ TEST_F(DamagedTreeTest, CircularParentsAreReportedAndNotWalkedForEver) {
   EXPECT_NE(boxes.LastText().find(kRepair), std::string::npos);
 }
 
+// A branch is collected in the order of GetNextElement's steps from its top to its end,
+// on a sound tree and on trees whose parent and sibling links disagree with the lists.
+TEST_F(DamagedTreeTest, ABranchIsCollectedInTheOrderOfTheStepByStepWalk) {
+  std::mt19937 random(67);
+  std::vector<int> parents;
+  for (int k = 0; k < 300; ++k)
+    parents.push_back(static_cast<int>(random() % static_cast<unsigned>(std::max<std::size_t>(1, parents.size() / 2 + 1))));
+  const Elements e = Build(parents);
+  const auto stepByStep = [&](std::int32_t top) {
+    Elements walked;
+    const std::int32_t stop = db.GetBranchEnd(top);
+    std::int32_t x = top;
+    do {
+      walked.push_back(x);
+      x = db.GetNextElement(x);
+    } while (x != stop && x != 0 && walked.size() < static_cast<std::size_t>(db.GetNodeCount()));
+    return walked;
+  };
+  const auto collected = [&](std::int32_t top) {
+    TQueue queue;
+    db.CollectBranch(top, queue);
+    Elements found;
+    for (int i = 1; i <= queue.Count(); ++i) found.push_back(queue.GetElement(i));
+    return found;
+  };
+  struct TCase {
+    const char* damage;
+    std::function<void()> apply;
+  };
+  const std::vector<TCase> cases = {
+      {"none", [] {}},
+      // A leaf's parent link names another element than the one whose list holds it.
+      {"parent", [&] { Link(e[290], [](TContentsNode& node) { node.Parent = 2; }); }},
+      {"parent of a topic", [&] { Link(e[5], [](TContentsNode& node) { node.Parent = 3; }); }},
+      // A next sibling that lies in another branch.
+      {"sibling", [&] { Link(e[40], [](TContentsNode& node) { node.NextSibling = 7; }); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.damage);
+    c.apply();
+    for (const std::int32_t top : {e[0], e[1], e[2], e[5], e[17], e[40], e[290]})
+      EXPECT_EQ(collected(top), stepByStep(top)) << "branch " << top;
+  }
+}
+
 TEST_F(DamagedTreeTest, CircularLastChildrenEndTheBranchWalksAndTheDeletion) {
   Build({0, 1, 2});  // the chain 1 - 2 - 3 - 4
   Link(4, [](TContentsNode& node) { node.LastChild = 3; });

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <map>
 #include <vector>
 
 #include "collection/collection_options.h"
+#include "foundation/file_ops.h"
 #include "foundation/queue.h"
 #include "platform/ini_file.h"
 #include "scheduling/open_collection_fixture.h"
@@ -168,6 +171,87 @@ TEST_F(MercyTest, SortingRulesPutTheRightElementsFirst) {
   TMercyPlanner(db, nullptr).Plan(p);
   EXPECT_EQ(RunMercy(db, p, nullptr, TMercyWeights{10, 0, 1, 0, 0, 3}), 6);
   for (std::int32_t n : e) EXPECT_GE(NextDay(n), today);
+}
+
+// A run writes its records together and rebuilds today's queues once; what it leaves
+// is what moving each element in turn on its own leaves: records, schedule, workload,
+// header and today's queues in their order.
+TEST_F(MercyTest, ARunLeavesWhatMovingEachElementInTurnLeaves) {
+  Elements e;
+  for (int i = 0; i < 90; ++i) e.push_back(Memorized(i % 4 == 3 ? etTopic : etItem, 1 + i % 13));
+  e.push_back(db.AddElement(0, 1, etItem, 0));  // pending: memorized on its day
+  Later(8);
+  // Some repeated again today, one of them twice over in the list.
+  for (int i = 0; i < 90; i += 9) db.RescheduleElement(e[static_cast<std::size_t>(i)], db.Today());
+  e.push_back(e[18]);
+  TQueue list;
+  for (std::int32_t n : e) list.AddElement(n, true);
+  const std::string folder = RemoveExtension(db.KnoPath());
+  const std::string kno = db.KnoPath();
+  const std::string kept = home.File("kept");
+  db.CloseCollection();
+  std::filesystem::create_directories(kept);
+  std::filesystem::copy(folder, kept + "/study", std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(kno, kept + "/study.Kno");
+
+  struct TState {
+    std::string elements, schedule, workload, header;
+    Elements outstanding, items, topics;
+  };
+  const auto state = [&] {
+    const auto listed = [](const TQueue* q) {
+      Elements v;
+      for (int j = 1; q && j <= q->Count(); ++j) v.push_back(q->GetElement(j));
+      return v;
+    };
+    db.SaveQueues();
+    TState s;
+    s.elements = ReadTextFile(folder + "/info/elinfo.dat");
+    s.schedule = ReadTextFile(folder + "/info/repetitions.dat");
+    s.workload = ReadTextFile(folder + "/info/workload.dat");
+    s.header.assign(reinterpret_cast<const char*>(&db.Header()), sizeof(DataRecord));
+    s.outstanding = listed(db.OutstandingQueue());
+    s.items = listed(db.OutstandingItems());
+    s.topics = listed(db.OutstandingTopics());
+    return s;
+  };
+  const TMercyWeights keepOrder{5, 1, 10, 6, 8, 2};
+  for (const std::uint16_t period : {std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{30}}) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    TState one;
+    for (const bool oneByOne : {true, false}) {
+      std::filesystem::remove_all(folder);
+      std::filesystem::copy(kept + "/study", folder, std::filesystem::copy_options::recursive);
+      std::filesystem::copy_file(kept + "/study.Kno", kno, std::filesystem::copy_options::overwrite_existing);
+      Open();
+      TMercyPlan p = ByPeriod(period);
+      TMercyPlanner(db, &list).Plan(p);
+      if (oneByOne) {
+        // The list in its order, each day's block from its end, each element on its own.
+        const std::int32_t per = (p.count + period - 1) / period;
+        for (std::int32_t k = 1; k <= period; ++k)
+          for (std::int32_t t = per; t >= 1; --t)
+            if (const std::int32_t u = (k - 1) * per + t; u <= list.Count())
+              db.RescheduleElement(list.GetElement(u), db.Today() + k - 1);
+      } else {
+        EXPECT_EQ(RunMercy(db, p, &list, keepOrder), list.Count());
+      }
+      if (oneByOne) {
+        one = state();
+      } else {
+        const TState batch = state();
+        EXPECT_TRUE(batch.elements == one.elements) << "elements";
+        EXPECT_TRUE(batch.schedule == one.schedule) << "schedule";
+        EXPECT_TRUE(batch.workload == one.workload) << "workload";
+        EXPECT_TRUE(batch.header == one.header) << "header";
+        EXPECT_EQ(batch.outstanding, one.outstanding);
+        EXPECT_EQ(batch.items, one.items);
+        EXPECT_EQ(batch.topics, one.topics);
+      }
+      db.CloseCollection();
+    }
+  }
+  Open();
 }
 
 TEST(MercyWeightsTest, PercentsAndDefaults) {
