@@ -166,11 +166,24 @@ bool TRecordFile::BeginBatch() {
   return true;
 }
 
+namespace {
+
+// Reads the byte so that its cache line and page are at hand afterwards. A load and not a
+// prefetch instruction: a processor may drop a prefetch whose page its address cache does
+// not hold, as it holds few of the pages of a file of millions of records. The loads of
+// a row of calls do not wait on each other.
+void Touch(const void* byte) {
+  const char value = *static_cast<const volatile char*>(byte);
+  asm volatile("" : : "r"(value));
+}
+
+}  // namespace
+
 void TRecordFile::Prefetch(std::int64_t index) const {
   if (!batching_ || index < 0 || index >= static_cast<std::int64_t>(dirty_.size())) return;
   const char* first = image_.data() + static_cast<std::size_t>(index) * recordSize_;
-  __builtin_prefetch(first);
-  __builtin_prefetch(first + recordSize_ - 1);
+  Touch(first);
+  Touch(first + recordSize_ - 1);
 }
 
 bool TRecordFile::FlushBatch() {
@@ -799,7 +812,7 @@ void TDatabase::CreateWorkloadFile() {
 void TDatabase::PrefetchElement(std::int32_t n) {
   elementFile_.Prefetch(std::int64_t{n} - 1);
   if (const TQueue* schedule = Schedule(); schedule && n >= 1 && n <= schedule->Count())
-    __builtin_prefetch(schedule->Array().Slots() + (n - 1));
+    Touch(schedule->Array().Slots() + (n - 1));
 }
 
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {

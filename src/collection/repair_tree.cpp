@@ -144,14 +144,16 @@ void TRDatabase::VerifyTreeCounts() {
     if (!ReadNode(n, fixed[static_cast<std::size_t>(n)])) throw std::runtime_error(ContentsFile().LastError());
   std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) + 1, 0);
   std::vector<std::int32_t> order;  // pre-order
+  order.reserve(static_cast<std::size_t>(count));
   std::vector<std::int32_t> stack{1};
+  std::vector<std::int32_t> children;  // of the node at hand
   seen[1] = 1;
   fixed[1].Parent = fixed[1].PreviousSibling = fixed[1].NextSibling = 0;
   while (!stack.empty()) {
     const std::int32_t e = stack.back();
     stack.pop_back();
     order.push_back(e);
-    std::vector<std::int32_t> children;
+    children.clear();
     std::int32_t previous = 0;
     for (std::int32_t c = fixed[static_cast<std::size_t>(e)].FirstChild; c > 0 && c <= count && !seen[c];
          c = fixed[static_cast<std::size_t>(c)].NextSibling) {

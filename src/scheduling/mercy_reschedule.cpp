@@ -184,20 +184,21 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
     const bool bulk = BulkUpdateFlag();
     SetBulkUpdateFlag(true);
     // The elements in the order they are moved: the records and days of the next ones
-    // are fetched from memory while one is moved.
+    // are fetched from memory together, many at a time, before they are moved.
     std::vector<std::int32_t> order;
     order.reserve(static_cast<std::size_t>(collected));
     for (std::int32_t k = 1; k <= period; ++k)
       for (std::int32_t t = 1; t <= per; ++t)
         if (const std::int64_t u = std::int64_t{k - 1} * per + per - t + 1; u <= collected)
           order.push_back(elements.GetElement(static_cast<int>(u)));
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 512;
     std::size_t next = 0;
     for (std::int32_t k = 1; k <= period; ++k) {
       box.ShowText("Scheduling repetitions on " + FormatDateTime("c", db.DayToDate(today + k - 1)));
       for (std::int32_t t = 1; t <= per; ++t) {
         if (std::int64_t{k - 1} * per + per - t + 1 > collected) continue;
-        if (next + kAhead < order.size()) db.PrefetchElement(order[next + kAhead]);
+        if (next % kAhead == 0)
+          for (std::size_t j = next; j < std::min(order.size(), next + kAhead); ++j) db.PrefetchElement(order[j]);
         db.RescheduleElement(order[next++], today + k - 1);
         ++moved;
       }

@@ -461,20 +461,24 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   const std::int32_t today = db.Today();
   const std::int32_t elements = db.GetElementCount();
   const auto due = [&](std::int32_t n) { return n <= scheduled && days[n - 1] != 0 && days[n - 1] <= today; };
-  // The queue's order is not the files' order: the days of the elements a little ahead
-  // are fetched from memory while one is done, and the records of those of them that are
-  // due.
-  constexpr int kDaysAhead = 64;
-  constexpr int kRecordAhead = 16;
+  // The queue's order is not the files' order: the days of the next elements are
+  // fetched from memory together, many at a time, and then the records of those that
+  // are due, before they are done.
+  constexpr int kAhead = 512;
   for (int j = 1; j <= count; ++j) {
     if (w.ByPriority && count - s.postponed <= w.PriorityLimit) break;
-    if (days && j + kDaysAhead <= count)
-      if (const std::int32_t ahead = queue.GetElement(j + kDaysAhead); ahead >= 1 && ahead <= scheduled)
-        __builtin_prefetch(days + (ahead - 1));
-    if (j + kRecordAhead <= count)
-      if (const std::int32_t ahead = queue.GetElement(j + kRecordAhead);
-          ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
-        db.PrefetchElement(ahead);
+    if ((j - 1) % kAhead == 0) {
+      const int last = std::min(count, j + kAhead - 1);
+      std::int32_t seen = 0;
+      if (days)
+        for (int a = j; a <= last; ++a)
+          if (const std::int32_t ahead = queue.GetElement(a); ahead >= 1 && ahead <= scheduled) seen |= days[ahead - 1];
+      asm volatile("" : : "r"(seen));
+      for (int a = j; a <= last; ++a)
+        if (const std::int32_t ahead = queue.GetElement(a);
+            ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
+          db.PrefetchElement(ahead);
+    }
     const std::int32_t n = queue.GetElement(j);
     if (j % 15 == 0) {
       box.ShowDone(j);
