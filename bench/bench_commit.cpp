@@ -192,6 +192,7 @@ void BM_OpenAndSortOutstanding(benchmark::State& state) {
   // dropped from the system's cache first); without it the first open is cold and the
   // others warm.
   const bool cold = std::getenv("QV_BENCH_COLD") != nullptr;
+  std::vector<double> times;
   for (auto _ : state) {
     if (cold) DropFromCache(made.knoPath);
     ::malloc_trim(0);
@@ -199,12 +200,15 @@ void BM_OpenAndSortOutstanding(benchmark::State& state) {
     auto db = std::make_unique<qv::TDatabase>();
     const auto start = Clock::now();
     OpenAndSort(*db, made);
-    state.SetIterationTime(Seconds(start));
+    times.push_back(Seconds(start));
+    state.SetIterationTime(times.back());
     memory = std::max(memory, ResidentBytes() - before);
     due = db->OutstandingQueue()->Count();
     if (!db->CollectionOpen() || due == 0) state.SkipWithError("No outstanding elements");
     db->CloseCollection();
   }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) state.counters["median_s"] = times[times.size() / 2];
   state.counters["outstanding"] = due;
   state.counters["open_s"] = gSteps[0];
   state.counters["collect_s"] = gSteps[1];

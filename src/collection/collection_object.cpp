@@ -23,6 +23,7 @@
 #include "collection/collection_parts.h"
 #include "foundation/current_path.h"
 #include "collection/database.h"
+#include "foundation/file_prefetch.h"
 #include "collection/format_upgrade.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/dates.h"
@@ -457,6 +458,10 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     CloseKnoFile();
     return;
   }
+  // The queues read whole by the open come from the disk on several reads at once while
+  // the open checks the collection.
+  const TFilePrefetch prefetch({CollectionFile("info/repetitions.dat"), CollectionFile("info/intact.dat"),
+                                CollectionFile("info/priority.sub")});
   // A journal that could not be undone stays for a later open, and the stores it would
   // mend are not written meanwhile.
   if (!recovered) {

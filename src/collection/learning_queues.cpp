@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@
 #include "collection/statistics_faults.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/file_prefetch.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
@@ -444,13 +446,19 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
 
     TQueue* schedule = Schedule();
     if (!schedule) throw std::runtime_error("No schedule");
-    TElementBlockReader reader(CollectionFile("info/elinfo.dat"));
     const std::int32_t* days = schedule->Array().Slots();
     const int count = schedule->Count();
+    // 0 is no day: an element that is not scheduled is never due.
+    const auto isDue = [first, last](std::int32_t day) { return day != 0 && day >= first && day <= last; };
+    // When the elements due are many, their records lie all over the element file: it
+    // comes from the disk on several reads at once, ahead of the reads below.
+    std::optional<TFilePrefetch> prefetch;
+    if (std::count_if(days, days + count, isDue) > count / 64)
+      prefetch.emplace(std::vector{CollectionFile("info/elinfo.dat")});
+    TElementBlockReader reader(CollectionFile("info/elinfo.dat"));
     for (int n = 1; n <= count; ++n) {
       const std::int32_t day = days[n - 1];
-      // 0 is no day: an element that is not scheduled is never due.
-      if (day == 0 || day < first || day > last) continue;
+      if (!isDue(day)) continue;
       TItemInfo record{};
       if (reader.Read(n, record)) {
         if (data_.Memorized == 0 && record.Status != esMemorized) record.LastRepetition = 0;

@@ -101,39 +101,59 @@ bool TListFileSlots::Reserve(int slots) {
   return true;
 }
 
-bool TListFileSlots::Assign(const std::int32_t* values, int count) {
+namespace {
+
+// Whether a value other than 0 stands twice among the values: positive numbers of modest
+// size are checked against a mark a number, others in a sorted copy.
+bool HoldsAValueTwice(const std::int32_t* values, int count, std::int32_t smallest, std::int32_t largest) {
+  if (smallest > 0 && std::int64_t{largest} <= 64 * std::int64_t{count} + (std::int64_t{1} << 22)) {
+    TZeroedVector<std::uint64_t> seen(static_cast<std::size_t>(largest) / 64 + 1);
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t e = values[i];
+      if (e == 0) continue;
+      std::uint64_t& word = seen[static_cast<std::size_t>(e) >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (e & 63);
+      if (word & bit) return true;
+      word |= bit;
+    }
+    return false;
+  }
+  std::vector<std::int32_t> sorted;
+  sorted.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (values[i] != 0) sorted.push_back(values[i]);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+}  // namespace
+
+bool TListFileSlots::Assign(const std::int32_t* values, int count, bool checkTwice) {
   Close();
   Invalidate();
   slots_ = fileSlots_ = live_ = 0;
   std::vector<std::uint64_t>().swap(bits_);
   std::vector<std::int32_t>().swap(tree_);
   if (!Reserve(count + 1)) return false;
-  // One pass: the live slots, the range of the numbers, and whether an element stands
-  // twice. Positive numbers of modest size are checked against a mark a number (the index
-  // itself waits until a search needs it); other numbers are checked by building the
-  // index now.
-  const std::int64_t markLimit = 64 * std::int64_t{count} + (std::int64_t{1} << 22);
-  std::int64_t largest = 0, smallest = 1, entries = 0;
-  bool marking = true, twice = false;
-  TZeroedVector<std::uint64_t> seen;
-  try {
-    for (int i = 0; i < count; ++i) {
+  // One pass: the live slots, 64 to a word, and the range of the numbers.
+  std::int64_t entries = 0;
+  std::int32_t largest = 0, smallest = 1;
+  for (int from = 0; from < count; from += 64) {
+    const int to = std::min(count, from + 64);
+    std::uint64_t word = 0;
+    for (int i = from; i < to; ++i) {
       const std::int32_t e = values[i];
-      if (e == 0) continue;
-      bits_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-      ++entries;
-      largest = std::max<std::int64_t>(largest, e);
-      smallest = std::min<std::int64_t>(smallest, e);
-      if (!marking) continue;
-      if (e < 0 || e > markLimit) {
-        marking = false;
-        continue;
-      }
-      const auto word = static_cast<std::size_t>(e) >> 6;
-      if (word >= seen.size()) seen.resize(std::max(word + 1, 2 * seen.size()));
-      const std::uint64_t bit = std::uint64_t{1} << (e & 63);
-      twice = twice || (seen[word] & bit) != 0;
-      seen[word] |= bit;
+      word |= std::uint64_t{e != 0} << (i - from);
+      largest = std::max(largest, e);
+      smallest = std::min(smallest, e == 0 ? 1 : e);
+    }
+    bits_[static_cast<std::size_t>(from) >> 6] = word;
+    entries += std::popcount(word);
+  }
+  try {
+    if (checkTwice && HoldsAValueTwice(values, count, smallest, largest)) {
+      Invalidate();
+      return false;
     }
   } catch (const std::bad_alloc&) {
     Invalidate();
@@ -144,11 +164,7 @@ bool TListFileSlots::Assign(const std::int32_t* values, int count) {
   slots_ = fileSlots_ = count;
   live_ = static_cast<int>(entries);
   valid_ = true;
-  if (marking) {
-    if (twice) Invalidate();
-    return !twice;
-  }
-  return BuildIndex(values, true);
+  return true;
 }
 
 bool TListFileSlots::EnsureIndex(const std::int32_t* list, int skipPosition) {
@@ -157,56 +173,54 @@ bool TListFileSlots::EnsureIndex(const std::int32_t* list, int skipPosition) {
   // The k-th live slot holds entry k of the list (k + 1 from the skipped position on).
   std::vector<std::int32_t> order;
   try {
-    if (skipPosition == 0) return BuildIndex(list, false);
+    if (skipPosition == 0) return BuildIndex(list);
     order.reserve(static_cast<std::size_t>(live_));
     for (int k = 1; k <= live_; ++k) order.push_back(list[(k < skipPosition ? k : k + 1) - 1]);
   } catch (const std::bad_alloc&) {
     Invalidate();
     return false;
   }
-  return BuildIndex(order.data(), false);
+  return BuildIndex(order.data());
 }
 
-// `image`: the file's values with its holes (true) or the list (false).
-bool TListFileSlots::BuildIndex(const std::int32_t* values, bool image) {
-  // Calls f(slot, element) for each live slot in order.
+// `list`: entry k (0-based) stands in the k-th live slot.
+bool TListFileSlots::BuildIndex(const std::int32_t* list) {
+  // Calls f(slot, k) for each live slot in order, k counting them from 0.
   const auto forEachLive = [&](auto&& f) {
     int k = 0;
     for (std::size_t w = 0; w < bits_.size(); ++w)
       for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
         const int slot = static_cast<int>(w * 64) + std::countr_zero(word);
-        if (slot >= slots_) return;
-        f(slot, image ? values[slot] : values[k]);
-        ++k;
+        if (slot >= slots_ || k >= live_) return;
+        f(slot, k++);
       }
   };
   try {
     if (dense_) {
-      std::int32_t largest = 0;
-      bool negative = false;
-      forEachLive([&](int, std::int32_t e) {
-        largest = std::max(largest, e);
-        negative = negative || e <= 0;
-      });
-      if (negative) {
+      const auto [smallest, largest] = std::minmax_element(list, list + live_);
+      if (live_ > 0 && *smallest <= 0) {
         Invalidate();
         return false;
       }
-      slotByElement_.resize(static_cast<std::size_t>(largest) + 1);
+      slotByElement_.resize(live_ > 0 ? static_cast<std::size_t>(*largest) + 1 : 1);
+      std::int32_t* index = slotByElement_.data();
+      // The elements of a list in any order land all over the index: each is fetched a few
+      // entries ahead, so that the fetches overlap instead of waiting one after another.
+      constexpr int kAhead = 16;
       bool twice = false;
-      const auto record = [&](int slot, std::int32_t e) {
-        std::int32_t& stored = slotByElement_[static_cast<std::size_t>(e)];
-        if (stored != 0) twice = true;
+      forEachLive([&](int slot, int k) {
+        if (k + kAhead < live_) __builtin_prefetch(index + list[k + kAhead], 1);
+        std::int32_t& stored = index[list[k]];
+        twice = twice || stored != 0;
         stored = slot + 1;
-      };
-      forEachLive(record);
+      });
       if (twice) {
         Invalidate();
         return false;
       }
     } else {
       slotOf_.reserve(static_cast<std::size_t>(live_));
-      forEachLive([&](int slot, std::int32_t e) { slotOf_.push_back(TSlotOf{e, slot}); });
+      forEachLive([&](int slot, int k) { slotOf_.push_back(TSlotOf{list[k], slot}); });
       SortByElement(slotOf_);
       for (std::size_t i = 1; i < slotOf_.size(); ++i)
         if (slotOf_[i].element == slotOf_[i - 1].element) {

@@ -37,8 +37,11 @@ class TListFileSlots {
   TListFileSlots& operator=(const TListFileSlots&) = delete;
 
   // The file now holds exactly these values, zeros being holes. False, and the slots stay
-  // unknown, when an element stands twice or memory runs out.
-  bool Assign(const std::int32_t* values, int count);
+  // unknown, when an element stands twice (looked for only with `checkTwice`) or memory
+  // runs out. Without the check, an element standing twice is found by the first
+  // EnsureIndex, which then leaves the slots unknown: a list read from its file is taken
+  // from and patched without a look at every element, which most lists never need.
+  bool Assign(const std::int32_t* values, int count, bool checkTwice = true);
   // Works out which slot holds which element, when not known yet, from `list`, the list
   // as the slots hold it (with, when `skipPosition` is not 0, an entry at that position
   // that the slots do not hold yet). False, and the slots become unknown, when an element
@@ -92,8 +95,9 @@ class TListFileSlots {
   };
 
   static void SortByElement(TZeroedVector<TSlotOf>& entries);
-  // Builds the index from `values`: the file's values with its holes (`image`) or the list.
-  bool BuildIndex(const std::int32_t* values, bool image);
+  // Builds the index from the list as the slots hold it; false, and the slots become
+  // unknown, when an element stands twice or memory runs out.
+  bool BuildIndex(const std::int32_t* list);
   void Close();
   // The element's slot; -1 when it is not in the list.
   std::int32_t SlotOf(std::int32_t element) const;

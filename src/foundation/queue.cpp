@@ -155,7 +155,7 @@ void TQueue::LoadEntries(const std::string& fileName) {
   // The file's zeros are holes: the slots learn where the entries stand, the list drops
   // them. The file is as the slots describe it, so nothing is left to write.
   if (fileName == fileName_) {
-    fileSlots_.Assign(array_->Slots(), count_);
+    fileSlots_.Assign(array_->Slots(), count_, false);
   } else {
     fileSlots_.Invalidate();
   }

@@ -1351,6 +1351,43 @@ TEST_F(QueueTest, ListReadWithHolesWorksBeforeItsIndexIsBuilt) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// A file with holes that holds an element twice (written by hand or by an older version):
+// it is read, taken from and patched before anything is searched, and the first search
+// finds the element's first entry and gives up the slots, so the file is written whole.
+TEST_F(QueueTest, AFileWithHolesHoldingAnElementTwiceKeepsBothEntries) {
+  const std::string path = home.File("twice.sub");
+  TList list;
+  for (std::int32_t e = 1; e <= 400; ++e) list.push_back(e);
+  std::shuffle(list.begin(), list.end(), std::mt19937(11));
+  const std::int32_t twice = list[200];
+  list[300] = twice;
+  WriteSub(path, TListFileSlots::SpreadHoles(list.data(), static_cast<int>(list.size())));
+  TModel model;
+  for (const std::int32_t e : list) model.Insert(model.count + 1, e);
+  TQueue queue(path, false, true);
+  queue.TakeFirst();
+  model.Remove(1);
+  queue.DeleteAt(350);
+  model.Remove(350);
+  queue.Save();
+  ASSERT_EQ(WithoutZeros(ReadSub(path)), model.Entries());
+  ASSERT_EQ(queue.GetPosition(twice), model.Position(twice));
+  queue.Save();
+  ASSERT_EQ(ReadSub(path), model.Entries());
+  ASSERT_TRUE(queue.RemoveElement(twice));
+  model.Remove(model.Position(twice));
+  EXPECT_EQ(queue.GetPosition(twice), model.Position(twice));
+  EXPECT_NE(model.Position(twice), 0);
+  queue.MoveTo(model.Slot(5), 100);
+  const std::int32_t moved = model.Slot(5);
+  model.Remove(5);
+  model.Insert(100, moved);
+  queue.Save();
+  EXPECT_EQ(WithoutZeros(ReadSub(path)), model.Entries());
+  EXPECT_EQ(Entries(TQueue(path, false, true)), model.Entries());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 // A queue bound without reading its file leaves the file alone, whatever is saved, until
 // the list is read or replaced.
 TEST_F(QueueTest, QueueBoundWithoutReadingLeavesItsFileUntilLoadedOrCleared) {
