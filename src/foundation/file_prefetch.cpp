@@ -25,6 +25,10 @@ TFilePrefetch::TFilePrefetch(const std::vector<std::string>& paths, std::uint64_
       continue;
     }
     file.size = static_cast<std::uint64_t>(st.st_size);
+    // Read as asked, without read-ahead of the system's own: the pages the file is read
+    // into then stay small, as the program's own reads of its files keep them (the few
+    // bytes a commit changes in place cost a small page's work).
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_RANDOM);
     total += file.size;
     files_.push_back(file);
   }
