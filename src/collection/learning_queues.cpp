@@ -33,7 +33,9 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collection/subset_learn_rec.h"
@@ -67,6 +69,10 @@ std::uint8_t gLearningMode = lmNotLearning;
 
 // Element records read at a time while the outstanding elements are collected.
 constexpr std::int64_t kBlockRecords = 4096;
+// The outstanding elements of this many elements (or more) are collected on a thread of
+// their own, on no more than this many threads.
+int gElementsPerPart = 4096;
+constexpr int kCollectingThreads = 4;
 // A final drill file up to this size is kept while it is young; a longer one goes at once.
 constexpr std::uint64_t kLongDrillBytes = 2000;
 constexpr double kOldDrillDays = 3.0;
@@ -86,8 +92,11 @@ std::string ShortDate(const TDatabase& db, std::int32_t day) {
 class TElementBlockReader {
  public:
   // The writes waiting for the operation's commit are made first: the reads find them.
-  explicit TElementBlockReader(const std::string& path)
-      : fd_(StoreWritesBeforeRead(path) ? OpenCollectionFile(path, O_RDONLY | O_CLOEXEC) : -1) {}
+  // `writesMade`: they were made for an earlier reader of the file.
+  explicit TElementBlockReader(const std::string& path, bool writesMade = false)
+      : fd_(writesMade || StoreWritesBeforeRead(path) ? OpenCollectionFile(path, O_RDONLY | O_CLOEXEC) : -1) {
+    block_.reserve(static_cast<std::size_t>(kBlockRecords) * sizeof(TItemInfo));
+  }
   ~TElementBlockReader() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -418,6 +427,8 @@ std::int32_t TDatabase::GetMonthlyWorkload(int year, int month, std::int32_t& it
 
 // ---- Today's outstanding elements -------------------------------------------------------------
 
+void SetOutstandingElementsPerThread(int elements) { gElementsPerPart = std::max(elements, 1); }
+
 bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, std::int32_t first,
                                    std::int32_t last) {
   bool elementsOpened = false;
@@ -450,18 +461,66 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
     const int count = schedule->Count();
     // 0 is no day: an element that is not scheduled is never due.
     const auto isDue = [first, last](std::int32_t day) { return day != 0 && day >= first && day <= last; };
+    // The records of the elements due are read on a few threads at once when they are
+    // many, each over its own stretch of the element file; what a record says is kept
+    // in the order of the elements, and only those that need a closer look (a record
+    // that cannot be read, or a day the record does not give) are looked at again below,
+    // in order, as every element would be one by one.
+    const int parts = std::clamp(count / gElementsPerPart, 1, kCollectingThreads);
+    const auto partStart = [count, parts](int p) { return static_cast<int>(std::int64_t{count} * p / parts); };
+    std::vector<std::int64_t> dueBefore(static_cast<std::size_t>(parts) + 1, 0);
+    for (int p = 0; p < parts; ++p)
+      dueBefore[p + 1] = dueBefore[p] + std::count_if(days + partStart(p), days + partStart(p + 1), isDue);
     // When the elements due are many, their records lie all over the element file: it
     // comes from the disk on several reads at once, ahead of the reads below.
     std::optional<TFilePrefetch> prefetch;
-    if (std::count_if(days, days + count, isDue) > count / 64)
-      prefetch.emplace(std::vector{CollectionFile("info/elinfo.dat")});
-    TElementBlockReader reader(CollectionFile("info/elinfo.dat"));
+    if (dueBefore[parts] > count / 64) prefetch.emplace(std::vector{CollectionFile("info/elinfo.dat")});
+    const std::string path = CollectionFile("info/elinfo.dat");
+    TElementBlockReader reader(path);
+    enum : std::uint8_t { kItemDue, kTopicDue, kLookAgain };
+    std::vector<std::uint8_t> kinds(static_cast<std::size_t>(dueBefore[parts]), kLookAgain);
+    std::vector<std::unique_ptr<TElementBlockReader>> readers;
+    for (int p = 1; p < parts; ++p) readers.push_back(std::make_unique<TElementBlockReader>(path, true));
+    const bool noneMemorized = data_.Memorized == 0;
+    const auto readPart = [&](int p) {
+      TElementBlockReader& partReader = p == 0 ? reader : *readers[static_cast<std::size_t>(p) - 1];
+      std::int64_t k = dueBefore[p];
+      for (int n = partStart(p) + 1; n <= partStart(p + 1); ++n) {
+        const std::int32_t day = days[n - 1];
+        if (!isDue(day)) continue;
+        TItemInfo record{};
+        if (partReader.Read(n, record)) {
+          if (noneMemorized && record.Status != esMemorized) record.LastRepetition = 0;
+          if (record.LastRepetition + record.Interval == day)
+            kinds[static_cast<std::size_t>(k)] = record.Type == etItem ? kItemDue : kTopicDue;
+        }
+        ++k;
+      }
+    };
+    {
+      std::vector<std::thread> threads;
+      for (int p = 1; p < parts; ++p) {
+        try {
+          threads.emplace_back(readPart, p);
+        } catch (...) {
+          readPart(p);  // no thread: read here
+        }
+      }
+      readPart(0);
+      for (std::thread& thread : threads) thread.join();
+    }
+    std::int64_t k = 0;
     for (int n = 1; n <= count; ++n) {
       const std::int32_t day = days[n - 1];
       if (!isDue(day)) continue;
+      const std::uint8_t kind = kinds[static_cast<std::size_t>(k++)];
+      if (kind != kLookAgain) {
+        (kind == kItemDue ? dueItems : dueTopics).push_back(n);
+        continue;
+      }
       TItemInfo record{};
       if (reader.Read(n, record)) {
-        if (data_.Memorized == 0 && record.Status != esMemorized) record.LastRepetition = 0;
+        if (noneMemorized && record.Status != esMemorized) record.LastRepetition = 0;
       } else if (!ReadElementData(n, record)) {
         continue;  // reported by the read
       }

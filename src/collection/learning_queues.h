@@ -35,4 +35,10 @@ void SetLearningMode(std::uint8_t mode);
 // warnings about an old final drill are then not shown).
 bool UsesTranslatedInterface();
 
+// Today's outstanding elements are collected on a thread for each this many elements of
+// the collection (4096; no more than four threads), so that a large collection's element
+// records are read several at once. Tests set a small number to collect a small
+// collection on several threads.
+void SetOutstandingElementsPerThread(int elements);
+
 }  // namespace qv

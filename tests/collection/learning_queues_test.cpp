@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/store_journal.h"
@@ -361,6 +362,43 @@ TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
   EXPECT_EQ(items + topics, 0);
   test::WriteBytes(Info("workload.dat"), "");
   EXPECT_EQ(db.GetLastWorkloadDay(), 1);
+}
+
+// The outstanding queues collected on several threads, each reading its own stretch of the
+// element file, are those collected on one, in the same order, with the same reports:
+// items and topics due on days up to today, elements not due, dismissed and pending
+// ones, and a record whose day is not the schedule's.
+TEST_F(LearningQueuesTest, OutstandingCollectedOnSeveralThreadsIsCollectedAsOnOne) {
+  std::vector<std::int32_t> all;
+  for (int i = 0; i < 60; ++i) all.push_back(Add(i % 3 == 0 ? etTopic : etItem));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i % 7 == 6) continue;  // stays pending
+    Repeat(all[i], 1, 1 + static_cast<int>(i % 5));  // due on days 2 to 6
+  }
+  db.DismissElement(all[13]);
+  {
+    TStoreOperation operation;
+    db.RemoveFromSchedule(all[20]);
+    db.ScheduleRepetition(all[20], 3);  // the record says another day
+  }
+  GoToDay(4);
+  const auto collect = [&](int perThread) {
+    SetOutstandingElementsPerThread(perThread);
+    boxes.shown.clear();
+    db.CollectTodaysOutstanding(true);
+    SetOutstandingElementsPerThread(4096);
+    return std::make_tuple(Entries(db.OutstandingQueue()), Entries(db.OutstandingItems()),
+                           Entries(db.OutstandingTopics()), boxes.Texts());
+  };
+  const auto one = collect(1 << 20);
+  EXPECT_EQ(std::get<0>(one).size(), std::get<1>(one).size() + std::get<2>(one).size());
+  EXPECT_GE(std::get<1>(one).size(), 20u);
+  EXPECT_GE(std::get<2>(one).size(), 10u);
+  EXPECT_EQ(std::get<3>(one).size(), 1u);  // the mismatch
+  for (const int perThread : {1, 7, 16, 30}) {
+    SCOPED_TRACE(perThread);
+    EXPECT_EQ(collect(perThread), one);
+  }
 }
 
 // Where learning takes its next element, by stage and queues.
