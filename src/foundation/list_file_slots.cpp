@@ -246,6 +246,20 @@ std::int32_t TListFileSlots::SlotOf(std::int32_t element) const {
   return it != slotOf_.end() && it->element == element ? it->slot : -1;
 }
 
+void TListFileSlots::ToOrderKeys(std::int32_t* elements, int count) const {
+  // Elements in any order look all over the index: each is fetched a few entries ahead,
+  // so that the fetches overlap instead of waiting one after another.
+  constexpr int kAhead = 16;
+  const std::size_t size = slotByElement_.size();
+  for (int i = 0; i < count; ++i) {
+    if (dense_ && i + kAhead < count) {
+      const std::int32_t ahead = elements[i + kAhead];
+      if (ahead > 0 && static_cast<std::size_t>(ahead) < size) __builtin_prefetch(slotByElement_.data() + ahead);
+    }
+    elements[i] = OrderKey(elements[i]);
+  }
+}
+
 bool TListFileSlots::SetSlotOf(std::int32_t element, std::int32_t slot) {
   try {
     if (dense_) {

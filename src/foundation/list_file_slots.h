@@ -51,6 +51,8 @@ class TListFileSlots {
   // A number that orders the elements as their positions do (the slot + 1); 0 for an
   // element not in the list. Only while valid and indexed.
   std::int32_t OrderKey(std::int32_t element) const { return SlotOf(element) + 1; }
+  // Replaces each of the `count` elements by its OrderKey.
+  void ToOrderKeys(std::int32_t* elements, int count) const;
   // The file is no longer known: the next save writes it whole.
   void Invalidate();
   bool Valid() const { return valid_; }

@@ -699,7 +699,8 @@ void TQueue::SortByPriority() {
   if (priority && count_ > 1 && priority->SearchesFileSlots() && priority->EnsureSlotsIndex()) {
     // The slots of the priority queue's file stand in the order of its positions: they
     // sort alike (0 for an element not in it), and cost one read each.
-    for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority->fileSlots_.OrderKey(GetElement(i));
+    for (int i = 1; i <= count_; ++i) keySlots[i - 1] = GetElement(i);
+    priority->fileSlots_.ToOrderKeys(keySlots, count_);
   } else {
     if (priority && count_ > 1) priority->PrepareSearches();
     for (int i = 1; i <= count_; ++i) keySlots[i - 1] = priority ? priority->GetPosition(GetElement(i)) : 0;
