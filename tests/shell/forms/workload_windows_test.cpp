@@ -175,7 +175,8 @@ TEST_F(WorkloadWindowsTest, SimulationOpensFromTheStatisticsMenu) {
     edit->setText("50");
     start->click();
     EXPECT_TRUE(dialog->Running());
-    QTest::qWait(200);
+    // The simulation runs on the event loop: wait for a week of it, however busy the machine.
+    for (int waited = 0; waited < 120000 && dialog->Simulation().SimDay <= 6; waited += 10) QTest::qWait(10);
     dialog->findChild<QPushButton*>("Stop")->click();
     days = dialog->Simulation().SimDay;
     dialog->ShowStatistics();
