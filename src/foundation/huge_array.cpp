@@ -97,10 +97,16 @@ std::int32_t THugeArray::Item(int index) const {
 int THugeArray::LowerBound(std::int32_t value, int count) const {
   if (count <= 0) return 1;
   if (gone_ > 0 && count == goneEnd_ - gone_) {
-    // The gone slots keep their values in their places: the slots are in order still.
-    const std::int32_t* first = Raw();
-    const int slot = NextKept(static_cast<int>(std::lower_bound(first, first + goneEnd_, value) - first));
-    return slot == goneEnd_ ? count + 1 : KeptUpTo(slot);
+    // By halves over the entries as they read (the gone slots' values are of no order).
+    int low = 1, high = count + 1;
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (Raw()[KeptSlot(middle)] < value)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
   }
   const std::int32_t* first = Slots();
   return static_cast<int>(std::lower_bound(first, first + count, value) - first) + 1;
@@ -204,6 +210,54 @@ bool THugeArray::MarkGone(int index, int count) {
   return true;
 }
 
+bool THugeArray::FillGone(int index) {
+  const std::int32_t gap = Item(index);
+  const int prev = index > 1 ? KeptSlot(index - 1) : -1;
+  const int next = index <= goneEnd_ - gone_ ? KeptSlot(index) : goneEnd_;
+  std::int32_t* raw = Raw();
+  int slot;
+  if (next > prev + 1) {
+    slot = next - 1;  // gone, as every slot between the two is
+    MarkKept(slot);
+  } else {
+    const int below = PrevGone(prev, next - kMostMoved);
+    const int above = NextGone(next);
+    if (above < goneEnd_ && above - next <= kMostMoved && (below < 0 || above - next < next - below)) {
+      std::memmove(raw + next + 1, raw + next, sizeof(std::int32_t) * static_cast<std::size_t>(above - next));
+      slot = next;
+      MarkKept(above);
+    } else if (below >= 0) {
+      std::memmove(raw + below, raw + below + 1, sizeof(std::int32_t) * static_cast<std::size_t>(next - 1 - below));
+      slot = next - 1;
+      MarkKept(below);
+    } else {
+      return false;
+    }
+  }
+  raw[slot] = gap;
+  if (--gone_ == 0) ForgetGone();
+  return true;
+}
+
+void THugeArray::MarkKept(int slot) {
+  const std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  kept_[word] |= std::uint64_t{1} << (slot & 63);
+  for (std::size_t i = word + 1; i < keptTree_.size(); i += i & (~i + 1)) ++keptTree_[i];
+}
+
+int THugeArray::PrevGone(int slot, int lowest) const {
+  if (slot < 0 || slot < lowest) return -1;
+  std::size_t word = static_cast<std::size_t>(slot) >> 6;
+  const int bit = slot & 63;
+  std::uint64_t bits = ~kept_[word] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1);
+  while (bits == 0) {
+    if (word == 0 || static_cast<std::int64_t>(word) * 64 - 1 < lowest) return -1;
+    bits = ~kept_[--word];
+  }
+  const int found = static_cast<int>(word * 64) + 63 - std::countl_zero(bits);
+  return found >= lowest ? found : -1;
+}
+
 void THugeArray::ForgetGone() const {
   gone_ = 0;
   goneEnd_ = 0;
@@ -239,8 +293,12 @@ void THugeArray::SetItem(int index, std::int32_t value) {
                std::to_string(value));
     return;
   }
-  Settle();
-  Raw()[index - 1] = value;
+  if (gone_ > 0 && index <= goneEnd_ - gone_) {
+    Raw()[KeptSlot(index)] = value;
+  } else {
+    if (index <= goneEnd_) Settle();
+    Raw()[index - 1] = value;
+  }
   if (value != 0 && index > used_) used_ = index;
   Touch(index - 1, index);
   modified_ = true;
@@ -263,6 +321,13 @@ int THugeArray::Locate(std::int32_t value, int count) const {
 void THugeArray::InsertBlock(int index, std::uint16_t blockSize, int& count) {
   if (index < 1) index = 1;
   try {
+    if (gone_ > 0 && blockSize == 1 && count == goneEnd_ - gone_ && index <= count + 1 && FillGone(index)) {
+      ++count;
+      Touch(index - 1, count);
+      used_ = std::max(used_, std::min(count, capacity_));
+      modified_ = true;
+      return;
+    }
     Settle();
     if (count < 0 || count > capacity_) throw std::out_of_range("count outside the allocation");
     const std::int64_t needed = std::int64_t{count} + blockSize;

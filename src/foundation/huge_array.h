@@ -4,9 +4,10 @@
 //
 // A removal far from both ends of a long list does not move the slots after it at once:
 // the entry's slot is marked gone and the reads step over it, so a removal costs the same
-// whatever the list's length. The gone slots are squeezed out (one pass over the slots
-// after the first of them) when the block is next used in any other way: through Slots(),
-// an insertion, a save, a load or a change of size. Values read the same either way.
+// whatever the list's length; an insertion near a gone slot takes it, moving only the
+// slots between. The gone slots are squeezed out (one pass over the slots after the first
+// of them) when the block is next used in any other way: through Slots(), an insertion
+// far from them, a save, a load or a change of size. Values read the same either way.
 #pragma once
 
 #include <cstddef>
@@ -155,6 +156,13 @@ class THugeArray {
   // Marks the slot of entry `index` of a list of `count` entries gone, starting the record
   // when there is none; false, changing nothing, when the list is not the one recorded.
   bool MarkGone(int index, int count);
+  // Inserts a slot at `index` (1..kept + 1) of the list recorded with gone slots by
+  // taking a gone slot near the place, moving at most a few thousand slots; the new slot
+  // holds what slot `index` held. False, changing nothing, when none is near.
+  bool FillGone(int index);
+  void MarkKept(int slot);
+  // The nearest gone slot at or below `slot` and not below `lowest`; -1 when none.
+  int PrevGone(int slot, int lowest) const;
   // Squeezes the gone slots out: the block then holds the list as it reads.
   void Settle() const;
   // The slot (0-based) of the k-th kept entry (1-based), of those that kept entries

@@ -365,10 +365,11 @@ void TQueue::InsertAt(int position, std::int32_t element, bool absent) {
   array_->InsertBlock(position, 1, count_);
   if (count_ == before) return;  // reported by the array
   array_->SetItem(position, element);
-  const std::int32_t* slots = array_->Slots();
-  if (ascending_ == 1 && ((position > 1 && slots[position - 2] > element) || (position < count_ && slots[position] < element)))
+  if (ascending_ == 1 && ((position > 1 && array_->Item(position - 1) > element) ||
+                          (position < count_ && array_->Item(position + 1) < element)))
     ascending_ = 0;
-  fileSlots_.Insert(position, element, slots, absent);
+  // The file's slots read the list whole (which squeezes out slots gone from the array).
+  if (fileSlots_.Valid()) fileSlots_.Insert(position, element, array_->Slots(), absent);
   if (indexed_) {
     ShiftTail(position, position + 1, +1);
     IndexAdd(element, position);

@@ -897,37 +897,52 @@ TEST_F(QueueTest, HugeArrayRemovalsInTheMiddleReadAsIfTheSlotsHadMoved) {
   }
   model.Slot(kSlots);
   count = model.count = 20000;
+  int removedAt = 1;
   for (int step = 0; step < 3000; ++step) {
-    // Mostly removals, so that long runs of them read through many gone slots.
-    const int r = pick(100);
+    // Mostly removals, so that long runs of them read through many gone slots; the
+    // changes that squeeze the slots out are rare.
+    const int r = pick(1000);
     std::int32_t removed = 0;
-    if (r < 88 && count > 0) {
+    if (r < 860 && count > 0) {
       // Now and then the caller's count is lower than the list the removals were made in.
-      const int c = r < 2 ? std::max(1, count - 1 - pick(3)) : count;
+      const int c = r < 20 ? std::max(1, count - 1 - pick(3)) : count;
       const int at = 1 + pick(c);
       count = model.count = c;
       removed = model.Slot(at);
+      removedAt = at;
       array.DeleteItem(at, count);
       model.Remove(at);
-    } else if (r < 91) {
-      // The list stays increasing: the entry before the place comes twice.
-      const int at = 1 + pick(count + 1);
-      const std::int32_t value = at > 1 ? model.Slot(at - 1) : 1;
+    } else if (r < 920) {
+      // The new slot keeps what the slot at its place held: inside the list its entry
+      // comes twice and the list stays increasing, at its end it gets the last entry.
+      // Anywhere, where an entry just went, at the head or at the end.
+      const int at = r < 875 ? 1 + pick(count + 1) : r < 890 ? std::min(removedAt, count + 1) : r < 905 ? 1 : count + 1;
+      const std::int32_t kept = model.Slot(at);
       array.InsertBlock(at, 1, count);
-      array.SetItem(at, value);
-      model.Insert(at, value);
-    } else if (r < 93) {
+      model.Insert(at, kept);
+      ASSERT_EQ(array.GetItem(at), kept) << "step " << step;
+      if (at == count) {
+        const std::int32_t last = at > 1 ? model.Slot(at - 1) : 1;
+        array.SetItem(at, last);
+        model.Slot(at) = last;
+      }
+    } else if (r < 960 && count > 1) {
+      // An entry takes the value of the one before it: the list stays increasing.
+      const int at = 2 + pick(count - 1);
+      array.SetItem(at, model.Slot(at - 1));
+      model.Slot(at) = model.Slot(at - 1);
+    } else if (r < 962) {
       const int at = count + 1 + pick(400);
       array.SetItem(at, 5);
       model.Slot(at) = 5;
-    } else if (r < 95) {
+    } else if (r < 964) {
       const std::int32_t* slots = array.Slots();
       ASSERT_TRUE(std::equal(slots, slots + count + 400, model.slots.begin())) << "step " << step;
-    } else if (r < 98) {
+    } else if (r < 967) {
       array.SetModified(true);
       ASSERT_TRUE(array.SaveArray(file, count));
       ASSERT_EQ(ReadSub(file), model.Entries()) << "step " << step;
-    } else if (r < 99) {
+    } else if (r < 968) {
       // A shorter list read over the block: the slots beyond it keep their values.
       const int n = count / 2;
       WriteSub(file, TList(model.slots.begin(), model.slots.begin() + n));
@@ -944,7 +959,7 @@ TEST_F(QueueTest, HugeArrayRemovalsInTheMiddleReadAsIfTheSlotsHadMoved) {
     TList copied(n);
     array.CopyItems(from, n, copied.data());
     ASSERT_TRUE(std::equal(copied.begin(), copied.end(), model.slots.begin() + (from - 1))) << "step " << step;
-    // The value just removed still stands in its slot.
+    // The value just removed (its slot may still hold it) and any other.
     for (const std::int32_t value : {removed, static_cast<std::int32_t>(pick(3 * 20000 + 10))}) {
       const auto first = model.slots.begin();
       ASSERT_EQ(array.LowerBound(value, count), static_cast<int>(std::lower_bound(first, first + count, value) - first) + 1)
