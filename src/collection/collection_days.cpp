@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "foundation/damage_reports.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -177,7 +178,8 @@ std::uint64_t TDatabase::GetDisposableFilesSize() const {
 
 std::string RepetitionDayToText(const TDatabase& db, std::int32_t day) {
   if (day < 0 || day > 65535) {
-    ReportError("Wrong repetition day " + std::to_string(day));
+    // In a collection found damaged it is that damage again, said already.
+    if (FirstDamageReport()) ReportError("Wrong repetition day " + std::to_string(day));
     return "-";
   }
   return FormatDateTime("c", db.DayToDate(day));

@@ -10,6 +10,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/pending_repetition.h"
+#include "foundation/damage_reports.h"
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
@@ -105,7 +106,8 @@ std::string ShortDate(TDateTime date) { return FormatDateTime("ddddd", date); }
 
 std::string RepetitionDayToText(std::uint16_t firstDay, std::int32_t day) {
   if (day < 0 || day > 65535) {
-    ReportError("Wrong repetition day " + std::to_string(day));
+    // In a collection found damaged it is that damage again, said already.
+    if (FirstDamageReport()) ReportError("Wrong repetition day " + std::to_string(day));
     return "-";
   }
   return ShortDate(DayNumberToDate(firstDay) + static_cast<double>(day) - 1.0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collection/subset_learn_rec.h"
+#include "foundation/damage_reports.h"
 #include "foundation/real48.h"
 #include "statistics/statistics_fixture.h"
 #include "statistics/statistics_rows.h"
@@ -375,6 +376,13 @@ TEST(StatisticsRowTexts, RepetitionDayOutsideTheRangeIsReported) {
   EXPECT_EQ(RepetitionDayToText(16145, 1), "15.03.2024");
   EXPECT_EQ(RepetitionDayToText(16145, -3), "-");
   EXPECT_EQ(boxes.LastText(), "Wrong repetition day -3");
+  // In a collection whose damage was said (a header of random values), it is that damage
+  // again: shown as "-" and not said at every update of the rows.
+  boxes.shown.clear();
+  SetCollectionDamaged(true);
+  EXPECT_EQ(RepetitionDayToText(16145, 1000000000), "-");
+  SetCollectionDamaged(false);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
 // ---- The Subset row ---------------------------------------------------------------------------------------------
