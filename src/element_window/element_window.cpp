@@ -461,6 +461,8 @@ void TElWind::ApplyAccessMode() {
   view_.SetCaptionBarShown(navigationShown_);
   view_.SetPartVisible(TElWindPart::LearningBar, access != amRead);
   view_.SetPartVisible(TElWindPart::TopicStatus, level > 0);
+  // The title says whether the collection can be written.
+  view_.SetCaption(caption_);
   view_.SetButtonEnabled(TElWindButton::Learn, access != amRead);
   view_.SetButtonEnabled(TElWindButton::AddNew, access == amFull);
   view_.SetButtonVisible(TElWindButton::AddNew, access == amFull || level > 0);

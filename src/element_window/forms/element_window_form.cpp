@@ -896,7 +896,9 @@ void TElWindForm::SetHourglass(bool on) {
 void TElWindForm::SetCaption(const std::u16string& caption) {
   // A collection that cannot be written says so where the user looks: the window that
   // shows its elements (the commands that would write are not offered meanwhile).
-  setWindowTitle(QString::fromStdU16String(caption) + (AccessMode() == amRead ? QStringLiteral(" (read-only)") : QString()));
+  QString title = QString::fromStdU16String(caption);
+  if (AccessMode() == amRead) title += title.isEmpty() ? QStringLiteral("(read-only)") : QStringLiteral(" (read-only)");
+  setWindowTitle(title);
 }
 
 bool TElWindForm::IsActiveAndVisible() {

@@ -87,6 +87,23 @@ TEST_F(ElementWindowForm, ShowsTheLearningBarWithItsPagesAndButtons) {
     EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
 }
 
+// A collection that turns read-only (damage met while it is open, or declined) says so in
+// the title of the window that shows its elements, also while that window shows none.
+TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
+  const std::int32_t n = AddPlacedItem(u"capital of France?", u"Paris");
+  Core().GoToElement(n);
+  const QString title = QString::fromStdU16String(db.GetTitleText(n));
+  ASSERT_EQ(form->windowTitle(), title);
+  SetAccessMode(amRead);
+  Core().ApplyAccessMode();
+  EXPECT_EQ(form->windowTitle(), title + " (read-only)");
+  Core().SetCaption(u"");
+  EXPECT_EQ(form->windowTitle(), "(read-only)");
+  SetAccessMode(amFull);
+  Core().ApplyAccessMode();
+  EXPECT_EQ(form->windowTitle(), "");
+}
+
 TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
   const std::int32_t n = AddPlacedItem(u"capital of France?", u"Paris");
   Memorize(n);
