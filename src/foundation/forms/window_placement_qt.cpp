@@ -99,11 +99,7 @@ void SaveWindowPlacement(QWidget* form, const std::string& name) {
   SaveWindowPlacement(name, {form->x(), form->y(), form->width(), form->height()}, WindowStateOf(form));
 }
 
-namespace {
-
-// What the desktop's frame adds on each side of the window, as the desktop says it now
-// (the widget's own figure can lag behind while the window is being framed).
-QMargins FrameMargins(const QWidget* window) {
+QMargins WindowFrameMargins(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   if (handle && window->isVisible()) return handle->frameMargins();
   const QRect frame = window->frameGeometry();
@@ -112,12 +108,10 @@ QMargins FrameMargins(const QWidget* window) {
           frame.bottom() - inner.bottom()};
 }
 
-}  // namespace
-
 void KeepOnScreen(QWidget* form) {
   if (!form || !form->isWindow() || (form->windowState() & kStateFlags)) return;
   const TWindowRect area = AvailableScreenRect(form);
-  const QMargins margins = FrameMargins(form);
+  const QMargins margins = WindowFrameMargins(form);
   const QRect inner = form->geometry();
   const QRect frame = inner.marginsAdded(margins);
   // The frame's share: what the desktop adds around the window's own area.
@@ -153,7 +147,7 @@ bool Kept(const QWidget* window) {
 }
 
 // Whether the desktop has told the window the frame it draws around it.
-bool Framed(const QWidget* window) { return !FrameMargins(window).isNull(); }
+bool Framed(const QWidget* window) { return !WindowFrameMargins(window).isNull(); }
 
 // Watches the windows that show: each is kept on the screen at once, and again when the
 // desktop has placed and framed it (its first exposure). A window whose frame is not known

@@ -10,6 +10,7 @@
 #include "foundation/window_placement.h"
 
 class QAction;
+class QMargins;
 class QDialog;
 class QWidget;
 
@@ -28,6 +29,11 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
 void RestoreWindow(QWidget* form, const std::string& name);
 // Saves the window's bounds (while it is in the normal state) and its state.
 void SaveWindowPlacement(QWidget* form, const std::string& name);
+
+// What the desktop's frame adds on each side of the window, as the desktop says it now
+// (the widget's own figure can lag behind while the window is being framed); nothing
+// before the desktop has framed it.
+QMargins WindowFrameMargins(const QWidget* window);
 
 // Moves the window (shrinking it where it is larger) so that the whole of it, frame
 // included, lies within the screen area the desktop leaves for windows. A minimized,

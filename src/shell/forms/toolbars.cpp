@@ -544,11 +544,17 @@ void TToolbarDock::ShowToolbarDock(bool show) {
       // Its frame, too, lies on the screen.
       KeepOnScreen(&main_);
       if (elementMenu && menuMoves) elementMenu->hide();
-      // The element window keeps its contents where they were, below the dock.
+      // The element window keeps its contents where they were, its title bar below the
+      // dock's frame. A dock the desktop has not framed yet will get a frame like the
+      // element window's.
       if (elementWindow && elementWindow->isVisible()) {
-        const int below = main_.frameGeometry().bottom() + 1;
+        const QMargins own = WindowFrameMargins(elementWindow);
+        QMargins dock = WindowFrameMargins(&main_);
+        if (dock.isNull()) dock = own;
+        const int below = main_.y() + dock.top() + main_.height() + dock.bottom();
+        const int top = below + own.top();
         const QRect r = elementWindow->geometry();
-        if (r.top() < below) elementWindow->setGeometry(r.left(), below, r.width(), std::max(100, r.bottom() - below));
+        if (r.top() < top) elementWindow->setGeometry(r.left(), top, r.width(), std::max(100, r.bottom() + 1 - top));
       }
     } else {
       main_.hide();

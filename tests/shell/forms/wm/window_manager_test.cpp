@@ -112,6 +112,10 @@ TEST_F(WindowManagerTest, SwitchingOffEveryToolbarKeepsTheMenuInSight) {
   ASSERT_TRUE(dock->DockShown());
   ASSERT_EQ(dock->TopPanel()->count(), 6);
   ASSERT_TRUE(MenuInSight(program));
+  // The element window's title bar comes below the dock's frame, not over the dock's pages.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return program.element->frameGeometry().top() > program.main.frameGeometry().bottom(); }, kWait))
+      << program.element->frameGeometry().top() << " " << program.main.frameGeometry().bottom();
   for (const char* item : {"MIToolsToolbar", "MIComposeToolbar", "MIFormatToolbar", "MIReadToolbar",
                            "MIActionsToolbar", "MITimeToolbar"}) {
     SCOPED_TRACE(item);
