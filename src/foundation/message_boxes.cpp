@@ -69,17 +69,21 @@ std::string LettersBeyondCodePage(const std::string& utf8) {
   return letters;
 }
 
+bool CodePageKeeps(const std::string& utf8) {
+  const std::string lacking = LettersBeyondCodePage(utf8);
+  if (lacking.empty()) return true;
+  MessageBoxes().MsgDialogError("These letters cannot be stored here: " + lacking +
+                                "\r\n\r\nThis text is kept in the Windows-1252 code page, which holds only "
+                                "Western European letters.\r\nPlease write the text without them.");
+  return false;
+}
+
 bool AskTextOfForm(std::string& text, TTextForm form, const std::function<bool(std::string& utf8)>& ask) {
   if (form == TTextForm::Utf8) return ask(text);
   std::string typed = Cp1252ToUtf8(text);
-  for (;;) {
+  do {
     if (!ask(typed)) return false;
-    const std::string lacking = LettersBeyondCodePage(typed);
-    if (lacking.empty()) break;
-    MessageBoxes().MsgDialogError("These letters cannot be stored here: " + lacking +
-                                  "\r\n\r\nThis text is kept in the Windows-1252 code page, which holds only "
-                                  "Western European letters.\r\nPlease write the text without them.");
-  }
+  } while (!CodePageKeeps(typed));
   text = Utf8ToCp1252(typed);
   return true;
 }

@@ -68,6 +68,9 @@ class TMessageBoxes {
 // the order of their first use, separated by blanks (the first 40); empty when the code
 // page holds the whole text.
 std::string LettersBeyondCodePage(const std::string& utf8);
+// True when the Windows code page holds the whole UTF-8 text; otherwise an error box
+// names the letters it lacks (the text is not to be stored then).
+bool CodePageKeeps(const std::string& utf8);
 // Asks for a text of `form` through `ask`, which shows the box on UTF-8 texts; a code-page
 // text with letters the code page lacks is refused with a message naming them, and
 // asked again. False when cancelled.

@@ -7,6 +7,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
+#include "foundation/folders.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
@@ -176,7 +177,8 @@ bool TakeOverSecondaryStorage(TDatabase& db, std::string& box) {
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   const std::string collection = db.CollectionPath();
   if (!path.empty() && path != collection) {
-    if (!FileFound(path)) {
+    // The storage and its "elements" are folders.
+    if (!DirectoryFound(path)) {
       const int answer = AskYesNoCancel("Warning! Secondary storage path does not exist:\r\n" + path +
                                         "\r\nInvalidate the choice?");
       if (answer == idCancel) return false;
@@ -184,7 +186,7 @@ bool TakeOverSecondaryStorage(TDatabase& db, std::string& box) {
         path = collection;
         box.clear();
       }
-    } else if (!FileFound(path + "/elements") && !FileFound(path + "/Elements")) {
+    } else if (!DirectoryFound(path + "/elements") && !DirectoryFound(path + "/Elements")) {
       if (AskYesNo("Warning! Secondary storage Elements directory does not exist:\r\n" + path +
                    "\\elements\r\nKeep the setting?") != idYes)
         return false;

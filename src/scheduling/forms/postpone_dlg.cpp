@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -219,12 +220,20 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
     ShowData();
   });
   connect(save, &QPushButton::clicked, this, [this] {
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Postpone branch settings"), QStringLiteral("Name"),
-                                               QLineEdit::Normal, names_->currentText(), &ok);
+    // postpone.ini keeps the names in the Windows code page: letters it lacks are refused
+    // with a message and the name asked again.
+    std::string typed = FromQString(names_->currentText());
+    const bool ok = AskTextOfForm(typed, TTextForm::CodePage, [this](std::string& utf8) {
+      bool accepted = false;
+      utf8 = Utf8FromQString(QInputDialog::getText(this, QStringLiteral("Postpone branch settings"),
+                                                   QStringLiteral("Name"), QLineEdit::Normal, Utf8ToQString(utf8),
+                                                   &accepted));
+      return accepted;
+    });
+    const QString name = ToQString(typed);
     if (!ok || name.trimmed().isEmpty()) return;
     ReadData();
-    SavePostponeData(db_, data_, FromQString(name));
+    SavePostponeData(db_, data_, typed);
     FillNameBox();
     filling_ = true;
     names_->setCurrentText(name);

@@ -44,6 +44,7 @@
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/image_files.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "shell/main_menu.h"
@@ -607,12 +608,26 @@ bool TMainFrame::PickInContents(QDialog& dialog, std::function<void(std::int32_t
   return true;
 }
 
+namespace {
+
+// The name of a layout: layout.ini keeps it in the Windows code page, so letters the code
+// page lacks are refused with a message and the name asked again. Empty when cancelled.
+std::string AskLayoutName(QWidget* owner, const std::string& proposed) {
+  std::string name = proposed;
+  const bool ok = AskTextOfForm(name, TTextForm::CodePage, [&](std::string& utf8) {
+    bool accepted = false;
+    utf8 = Utf8FromQString(QInputDialog::getText(owner, "New Layout", "Input name", QLineEdit::Normal,
+                                                 Utf8ToQString(utf8), &accepted));
+    return accepted;
+  });
+  return ok ? Trim(name) : std::string();
+}
+
+}  // namespace
+
 void TMainFrame::SaveLayoutAs(bool makeDefault) {
-  bool ok = false;
-  const QString name = QInputDialog::getText(QApplication::activeWindow(), "New Layout", "Input name", QLineEdit::Normal,
-                                             ToQString(layouts_->GetDefaultLayoutName()), &ok);
-  if (!ok || name.trimmed().isEmpty()) return;
-  const std::string text = FromQString(name.trimmed());
+  const std::string text = AskLayoutName(QApplication::activeWindow(), layouts_->GetDefaultLayoutName());
+  if (text.empty()) return;
   if (UpperCase(text) == "CONTENTS" || UpperCase(text) == "BROWSER")
     ReportWarning(
         "Contents and Browser layouts are reserved for Quelvaron.\r\nTheir behavior may be different from what you "
@@ -675,10 +690,9 @@ void TMainFrame::OpenLayoutManager() {
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, applySelected);
   QObject::connect(del, &QPushButton::clicked, &dialog, deleteSelected);
   QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
-    bool ok = false;
-    const QString proposed = list->currentItem() ? list->currentItem()->text() : QString("Noname");
-    const QString name = QInputDialog::getText(&dialog, "New Layout", "Input name", QLineEdit::Normal, proposed, &ok);
-    if (ok && !name.trimmed().isEmpty()) layouts_->SaveLayout(FromQString(name.trimmed()), false);
+    const std::string proposed = list->currentItem() ? FromQString(list->currentItem()->text()) : "Noname";
+    const std::string name = AskLayoutName(&dialog, proposed);
+    if (!name.empty()) layouts_->SaveLayout(name, false);
     refill();
   });
   QObject::connect(makeDefault, &QPushButton::clicked, &dialog, [&] {

@@ -97,12 +97,14 @@ QLabel* Caption(const QString& text, QWidget* buddy) {
   return label;
 }
 
+// The items are names of files (interface translations, translation registries,
+// phonetic dictionaries): UTF-8.
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items, const std::string& current) {
   combo->clear();
-  for (const std::string& item : items) combo->addItem(ToQString(item));
-  int index = combo->findText(ToQString(current), Qt::MatchFixedString);
+  for (const std::string& item : items) combo->addItem(Utf8ToQString(item));
+  int index = combo->findText(Utf8ToQString(current), Qt::MatchFixedString);
   if (index < 0) {
-    combo->addItem(ToQString(current));
+    combo->addItem(Utf8ToQString(current));
     index = combo->count() - 1;
   }
   combo->setCurrentIndex(index);
@@ -319,12 +321,12 @@ void TOptions::BuildLanguage() {
   form->addRow(Caption("Local&ization language:", localization_), locRow);
   // A language chosen here is taken over at once (a missing file is created).
   connect(localization_, &QComboBox::activated, this, [this] {
-    const std::string chosen = FromQString(localization_->currentText());
+    const std::string chosen = Utf8FromQString(localization_->currentText());
     if (chosen != Settings().interfaceLanguage) SetInterfaceLanguage(chosen, true, true, InterfaceTranslationWindows());
   });
   connect(table, &QPushButton::clicked, this, [this] {
     auto refill = [this] { FillCombo(localization_, LocalizationChoices(), Settings().interfaceLanguage); };
-    OpenLocalizationTable(FromQString(localization_->currentText()), parentWidget(), refill);
+    OpenLocalizationTable(Utf8FromQString(localization_->currentText()), parentWidget(), refill);
     refill();
     raise();
   });
@@ -550,10 +552,11 @@ void TOptions::Show(const TOptionsValues& v) {
   randomizeDrill_->setChecked(v.randomizeDrill);
   skipDrill_->setChecked(v.skipDrill);
   (v.soundMode == 2 ? soundCustom_ : v.soundMode == 1 ? soundDefault_ : soundNone_)->setChecked(true);
-  successSound_->setText(ToQString(v.successSound));
-  failureSound_->setText(ToQString(v.failureSound));
+  // Registry member names and paths: UTF-8.
+  successSound_->setText(Utf8ToQString(v.successSound));
+  failureSound_->setText(Utf8ToQString(v.failureSound));
   customSounds_->setEnabled(v.soundMode == 2);
-  secondary_->setText(ToQString(v.secondaryStorage));
+  secondary_->setText(PathToQString(v.secondaryStorage));
   password_->setText(ToQString(v.password));
   defaultElement_ = v.defaultElement;
   defaultElementBox_->setText(v.defaultElement == 0 || !db_ ? QString("Last used")
@@ -573,7 +576,7 @@ void TOptions::Show(const TOptionsValues& v) {
   childrenLimit_->setValue(v.childrenLimit);
   childrenLabel_->setText(QString::number(v.childrenLimit));
   helpSystem_->setCurrentIndex(v.helpMode);
-  background_->setText(ToQString(v.background));
+  background_->setText(Utf8ToQString(v.background));
   removeFormatting_->setChecked(v.removeFormatting);
   statusBorders_->setChecked(v.statusBorders);
   translationMove_->setChecked(v.translationOnMouseMove);
@@ -594,9 +597,9 @@ TOptionsValues TOptions::Values() const {
   v.randomizeDrill = randomizeDrill_->isChecked();
   v.skipDrill = skipDrill_->isChecked();
   v.soundMode = soundCustom_->isChecked() ? 2 : soundDefault_->isChecked() ? 1 : 0;
-  v.successSound = FromQString(successSound_->text());
-  v.failureSound = FromQString(failureSound_->text());
-  v.secondaryStorage = FromQString(secondary_->text());
+  v.successSound = Utf8FromQString(successSound_->text());
+  v.failureSound = Utf8FromQString(failureSound_->text());
+  v.secondaryStorage = PathFromQString(secondary_->text());
   v.password = FromQString(password_->text());
   v.defaultElement = defaultElement_;
   for (int i = 0; i < 4; ++i)
@@ -607,15 +610,15 @@ TOptionsValues TOptions::Values() const {
   v.hideLevel = hideLevel_->isChecked();
   v.debugging = debug_->isChecked();
   v.compileLexicon = compileLexicon_->isChecked();
-  v.localization = FromQString(localization_->currentText());
-  v.translation = FromQString(translation_->currentText());
+  v.localization = Utf8FromQString(localization_->currentText());
+  v.translation = Utf8FromQString(translation_->currentText());
   v.translationFont = FromQString(transFont_->text());
   v.translationFontCharset = static_cast<std::uint8_t>(transFontCharset_);
   v.translateSounds = translateSounds_->isChecked();
-  v.phonetic = FromQString(phonetic_->currentText());
+  v.phonetic = Utf8FromQString(phonetic_->currentText());
   v.childrenLimit = childrenLimit_->value();
   v.helpMode = static_cast<std::uint8_t>(std::max(0, helpSystem_->currentIndex()));
-  v.background = FromQString(background_->text());
+  v.background = Utf8FromQString(background_->text());
   v.removeFormatting = Settings().removeFormatting;
   v.statusBorders = statusBorders_->isChecked();
   v.translationOnMouseMove = translationMove_->isChecked();
@@ -645,8 +648,8 @@ void TOptions::SoundModeChosen() {
   const bool custom = soundCustom_->isChecked();
   customSounds_->setEnabled(custom);
   if (custom) {
-    successSound_->setText(ToQString(RegistryMemberName(db_, rkSound, CollectionOptions().successSound)));
-    failureSound_->setText(ToQString(RegistryMemberName(db_, rkSound, CollectionOptions().failureSound)));
+    successSound_->setText(Utf8ToQString(RegistryMemberName(db_, rkSound, CollectionOptions().successSound)));
+    failureSound_->setText(Utf8ToQString(RegistryMemberName(db_, rkSound, CollectionOptions().failureSound)));
   } else {
     successSound_->clear();
     failureSound_->clear();
@@ -654,7 +657,7 @@ void TOptions::SoundModeChosen() {
 }
 
 void TOptions::PlaySound(QLineEdit* edit, bool success) {
-  const std::string name = FromQString(edit->text());
+  const std::string name = Utf8FromQString(edit->text());
   const std::int32_t member = FindRegistryMemberByName(db_, rkSound, name);
   if (member == 0) {
     ReportWarning("Item not found in sound registry\r\n" + name);
@@ -679,7 +682,7 @@ void TOptions::PasswordEdited() {
 
 void TOptions::DeleteTranslationClick() {
   try {
-    const std::string name = FromQString(translation_->currentText());
+    const std::string name = Utf8FromQString(translation_->currentText());
     if (UpperCase(name) != "NONE" && db_ && db_->CollectionOpen() && IsValidFileName(name)) {
       const std::string base = db_->CollectionPath() + "/translat/" + name;
       if (FileFound(base + ".reg")) {
@@ -718,6 +721,8 @@ void TOptions::done(int r) {
 }
 
 void TOptions::accept() {
+  // The collection's header keeps the password in the Windows code page.
+  if (passwordChanged_ && !CodePageKeeps(Utf8FromQString(password_->text()))) return;
   const TOptionsValues v = Values();
   if (passwordChanged_ && !v.password.empty() && v.password != oldPassword_ &&
       AskPassword("Verify new password:", v.password) != 1)

@@ -211,6 +211,42 @@ TEST_F(OptionsDialogTest, AMistypedPasswordVerificationKeepsTheDialogOpenAndSave
   EXPECT_NE(CollectionOptions().childrenLimit, 77);
 }
 
+// Names of registry members and paths beyond the code page reach their places and come
+// back as typed; a password (kept in the code page) with letters the code page lacks is
+// refused with a message that names them, and nothing is stored.
+TEST_F(OptionsDialogTest, NamesAndPathsBeyondTheCodePageComeBackAndAPasswordSaysWhatItCannotKeep) {
+  const QString sound = QString::fromUtf8("D\u017awi\u0119k \u65e5\u672c");
+  const QString picture = QString::fromUtf8("\u0141\u00f3d\u017a \u03a3\u03bf\u03c6\u03af\u03b1");
+  const std::int32_t soundMember = db.GetRegistry(rkSound)->AddText(sound.toStdU16String());
+  const std::int32_t pictureMember = db.GetRegistry(rkImage)->AddText(picture.toStdU16String());
+  const std::string folder = home.File("\u041c\u043e\u0441\u043a\u0432\u0430");
+  std::filesystem::create_directories(folder + "/elements");
+  {
+    TOptions dialog(&db, windows);
+    dialog.show();
+    Find<QRadioButton>(dialog, "smCustomButton")->click();
+    Find<QLineEdit>(dialog, "SuccessSoundEdit")->setText(sound);
+    Find<QLineEdit>(dialog, "BackgroundEdit")->setText(picture);
+    Find<QLineEdit>(dialog, "SecondaryStorageEdit")->setText(QString::fromStdString(folder));
+    QTest::keyClicks(Find<QLineEdit>(dialog, "PasswordEdit"), "has");
+    Find<QLineEdit>(dialog, "PasswordEdit")->insert(QString::fromUtf8("\u0142o"));  // typed beyond the key table
+    Find<QPushButton>(dialog, "OKBtn")->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.Count("MsgDialogError"), 1);
+    EXPECT_NE(boxes.LastText().find("\u0142"), std::string::npos) << boxes.LastText();
+    EXPECT_EQ(CollectionPassword(db), "");
+    Find<QLineEdit>(dialog, "PasswordEdit")->clear();
+    Find<QPushButton>(dialog, "OKBtn")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(CollectionOptions().successSound, soundMember);
+  EXPECT_EQ(CollectionOptions().background, pictureMember);
+  TOptions again(&db, windows);
+  EXPECT_EQ(Find<QLineEdit>(again, "SuccessSoundEdit")->text(), sound);
+  EXPECT_EQ(Find<QLineEdit>(again, "BackgroundEdit")->text(), picture);
+  EXPECT_EQ(again.Values().secondaryStorage, folder);
+}
+
 TEST_F(OptionsDialogTest, ExclusiveSwitchesOfTheMouseAndLeechPages) {
   TOptions dialog(&db, windows);
   auto* move = Find<QCheckBox>(dialog, "TranslationOnMouseMove");
