@@ -121,6 +121,7 @@ void TDatabaseServices::LoadTimeline(const std::string&) {}
 void TDatabaseServices::SaveTimeline(const std::string&) {}
 void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
 void TDatabaseServices::RepairAgreed(TDatabase&) {}
+void TDatabaseServices::TurnedReadOnly(TDatabase&) {}
 
 // ---- The registry host of the open collection ---------------------------------------------------
 

@@ -351,7 +351,12 @@ bool ReportDamageMet(TDatabase& db, const std::string& found) {
   AbandonStoreOperation();
   OfferRepairOfDamage(db, false);
   db.UpdateApplicationTitle();
-  if (TDatabaseServices* services = db.InstalledServices(); services && RepairAsked(db)) services->RepairAgreed(db);
+  if (TDatabaseServices* services = db.InstalledServices()) {
+    if (RepairAsked(db))
+      services->RepairAgreed(db);
+    else
+      services->TurnedReadOnly(db);
+  }
   return true;
 }
 

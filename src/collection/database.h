@@ -370,6 +370,9 @@ class TDatabaseServices {
   // The user agreed to the repair of damage met after the open (damage_checks.h): the
   // program runs it once the command under way has ended. Nothing by default.
   virtual void RepairAgreed(TDatabase& db);
+  // Damage met after the open left the collection read-only: the windows stop offering the
+  // commands that would write, once the command under way has ended. Nothing by default.
+  virtual void TurnedReadOnly(TDatabase& db);
 
   // ---- What titles, templates, categories and tasklists ask (titles.cpp, categories.cpp) ----
 

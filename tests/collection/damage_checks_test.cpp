@@ -44,7 +44,11 @@ class TServices final : public TDatabaseServices {
  public:
   std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
   void SetApplicationTitle(TDatabase&, const std::string& title, const std::string&) override { titles.push_back(title); }
+  void RepairAgreed(TDatabase&) override { ++repairsAgreed; }
+  void TurnedReadOnly(TDatabase&) override { ++turnedReadOnly; }
   std::vector<std::string> titles;
+  int repairsAgreed = 0;
+  int turnedReadOnly = 0;
 };
 
 // Every file of the collection and the folder beside it: name, then the bytes (or where a
@@ -684,6 +688,7 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       test::WriteBytes(path, bytes);
       boxes.shown.clear();
       boxes.answers = {answer};
+      services.repairsAgreed = services.turnedReadOnly = 0;
       ASSERT_TRUE(Open());
       EXPECT_TRUE(boxes.shown.empty()) << "the open met the damage: " << boxes.LastText();
       // What the open wrote (files it makes) is there; from here on nothing changes.
@@ -716,6 +721,10 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
           << text;
       EXPECT_EQ(RepairAsked(db), answer == idYes);
       EXPECT_EQ(AccessMode(), amRead);
+      // The program is told once: to repair after the command, or that its windows are to
+      // stop offering what would write.
+      EXPECT_EQ(services.repairsAgreed, answer == idYes ? 1 : 0);
+      EXPECT_EQ(services.turnedReadOnly, answer == idNo ? 1 : 0);
       db.CloseCollection();
       boxes.onQuestion = nullptr;
       EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());

@@ -329,6 +329,16 @@ class TProgramDatabaseServices final : public TTimelineServices {
   void RepairAgreed(TDatabase&) override {
     QMetaObject::invokeMethod(&main_, [main = &main_] { main->Shell().RunAgreedRepair(); }, Qt::QueuedConnection);
   }
+  void TurnedReadOnly(TDatabase&) override {
+    QMetaObject::invokeMethod(
+        &main_,
+        [main = &main_] {
+          main->ApplyAccessModeToWindows();
+          main->MenusByLevel();
+          main->ApplyAccessModeToToolbars();
+        },
+        Qt::QueuedConnection);
+  }
   void ResetWindowsForCollection(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(true);
   }
