@@ -115,6 +115,22 @@ class DamageChecksTest : public ::testing::Test {
     SetLearningMode(lmNotLearning);
   }
 
+  // Looking around the collection as its windows do: each of the 7 elements' record, node
+  // and title, and with `components` its components too.
+  void LookAtEveryElement(bool components) {
+    for (std::int32_t n = 1; n <= 7; ++n) {
+      TItemInfo record{};
+      db.ReadElementData(n, record);
+      TContentsNode node{};
+      db.ReadNode(n, node);
+      db.GetTitleText(n);
+      if (components) {
+        TComponentData data(db);
+        data.LoadElement(n);
+      }
+    }
+  }
+
   bool Open() {
     std::string path = home.File("library/study.Kno");
     db.OpenCollection(path, false);
@@ -316,13 +332,7 @@ TEST_F(DamageChecksTest, EachStoreFileDamagedInEachWayIsSaidOnceBeforeAnythingIs
       boxes.answers = {idNo};
       ASSERT_TRUE(Open());
       // Looking around the collection meets what the open did not read.
-      for (std::int32_t n = 1; n <= 7; ++n) {
-        TItemInfo record{};
-        db.ReadElementData(n, record);
-        TContentsNode node{};
-        db.ReadNode(n, node);
-        db.GetTitleText(n);
-      }
+      LookAtEveryElement(false);
       db.CloseCollection();
       boxes.onQuestion = nullptr;
       ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
@@ -698,15 +708,7 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       // Looking around: every element, its record, node, title and components, and the
       // text registry's members as its window lists them.
       for (int round = 0; round < 2; ++round) {
-        for (std::int32_t n = 1; n <= 7; ++n) {
-          TItemInfo record{};
-          db.ReadElementData(n, record);
-          TContentsNode node{};
-          db.ReadNode(n, node);
-          db.GetTitleText(n);
-          TComponentData components(db);
-          components.LoadElement(n);
-        }
+        LookAtEveryElement(true);
         TRegistry& texts = *db.GetRegistry(rkText);
         for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
           std::int32_t member = m;
