@@ -79,21 +79,6 @@ extern "C" int fsync(int fd) { return TimedSync<int (*)(int)>("fsync", fd); }
 
 namespace {
 
-// Forces every file of the collection to the disk and drops it from the system's cache:
-// the next open reads it from the disk, as the first open after a start of the computer does.
-void DropFromCache(const std::string& knoPath) {
-  std::vector<fs::path> files{fs::path(knoPath)};
-  for (const auto& entry : fs::recursive_directory_iterator(fs::path(knoPath).replace_extension("")))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  for (const fs::path& file : files) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-  }
-}
-
 // With every third item memorized and 133 days of use, about a tenth of the elements are
 // due today (100,512 of a million).
 //
@@ -139,7 +124,7 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   // cache as large dirty pages that a user's collection, written long before it is opened,
   // never has (small writes into such pages cost ten times more). The files are flushed
   // and dropped from the cache, so that the open reads them as the program does.
-  DropFromCache(generated.knoPath);
+  qv::bench::DropFromCache(generated.knoPath);
   return made.emplace(elements, generated).first->second;
 }
 
@@ -194,7 +179,7 @@ void BM_OpenAndSortOutstanding(benchmark::State& state) {
   const bool cold = std::getenv("QV_BENCH_COLD") != nullptr;
   std::vector<double> times;
   for (auto _ : state) {
-    if (cold) DropFromCache(made.knoPath);
+    if (cold) qv::bench::DropFromCache(made.knoPath);
     ::malloc_trim(0);
     const double before = ResidentBytes();
     auto db = std::make_unique<qv::TDatabase>();

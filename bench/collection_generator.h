@@ -9,6 +9,9 @@
 // Header-only, so that every benchmark program can include it.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -263,6 +266,21 @@ inline std::uint64_t CollectionBytes(const std::string& knoPath) {
   return total;
 }
 
+// Forces every file of the collection to the disk and drops it from the system's cache:
+// the next open reads it from the disk, as the first open after a start of the computer does.
+inline void DropFromCache(const std::string& knoPath) {
+  std::vector<std::filesystem::path> files{std::filesystem::path(knoPath)};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(knoPath).replace_extension("")))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (const std::filesystem::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
 // A freshly generated collection of the size in the home (its .Kno path), for runs that
 // change the collection.
 //
@@ -276,7 +294,11 @@ inline std::string FreshCollection(const std::filesystem::path& home, const std:
   options.elements = elements;
   const std::string knoPath = (home / (name + std::to_string(elements) + ".Kno")).string();
   const char* keep = std::getenv("QV_BENCH_KEEP");
-  if (!keep || !*keep) return GenerateCollection(knoPath, options).knoPath;
+  if (!keep || !*keep) {
+    GenerateCollection(knoPath, options);
+    DropFromCache(knoPath);
+    return knoPath;
+  }
   const fs::path kept = fs::path(keep) / ("fresh" + std::to_string(elements) + ".Kno");
   if (!fs::exists(kept)) {
     fs::create_directories(keep);
@@ -286,6 +308,10 @@ inline std::string FreshCollection(const std::filesystem::path& home, const std:
   fs::remove_all(RemoveExtension(knoPath), ec);
   fs::copy(RemoveExtension(kept.string()), RemoveExtension(knoPath), fs::copy_options::recursive);
   fs::copy_file(kept, knoPath, fs::copy_options::overwrite_existing);
+  // The copy leaves its files in the system's cache as dirty pages, which a collection in
+  // use, written long before, does not have: the disk's writing them back would be timed
+  // with the command. They are forced and dropped, and the open reads them as it would.
+  DropFromCache(knoPath);
   return knoPath;
 }
 
