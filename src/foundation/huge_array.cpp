@@ -523,7 +523,10 @@ void THugeArray::MarkSaved(const std::string& fileName, int count) {
 }
 
 bool THugeArray::PatchFile(const std::string& fileName, int count) {
-  // Larger changes replace the file, so that a crash cannot leave a long write half done.
+  // Where the journal does not keep the writes, larger changes replace the file, so that a
+  // crash cannot leave a long write half done. Where it does, a patch of any size is
+  // logged with its new bytes alone and made after the commit, which costs less than a
+  // replacement (the old contents logged, the new forced).
   constexpr std::int64_t kPatchLimit = std::int64_t{1} << 20;
   if (allTouched_ || savedCount_ < 0 || fileName != savedFile_) return false;
   struct stat st {};
@@ -539,7 +542,7 @@ bool THugeArray::PatchFile(const std::string& fileName, int count) {
   }
   to = std::min(to, count);
   from = std::max(from, 0);
-  if (std::int64_t{to - from} * 4 > kPatchLimit) return false;
+  if (std::int64_t{to - from} * 4 > kPatchLimit && !StoreWritesJournaled(fileName)) return false;
   // Read and write: the journal keeps the bytes a patch overwrites.
   const int fd = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;

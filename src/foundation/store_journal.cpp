@@ -34,12 +34,19 @@ namespace {
 // carry another number.
 constexpr std::uint32_t kHeadMagic = 0x4A555651;   // "QVUJ"
 constexpr std::uint32_t kEntryMagic = 0x45555651;  // "QVUE"
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
+// Journals written before the entries of several ranges (which the program still replays).
+constexpr std::uint32_t kSingleRangeVersion = 2;
 // A journal of old bytes only, one operation long, as earlier builds of the program
 // left it: every entry is undone.
 constexpr std::uint32_t kUndoOnlyVersion = 1;
 constexpr std::size_t kHeadSize = 16;
 constexpr std::uint8_t kRangeEntry = 1;   // bytes of a file written in place
+// Several ranges of one file written in place, none with old bytes: in place of the new
+// bytes, each range as its offset (8 bytes), its length (4) and its bytes. An operation
+// that changes a few bytes in each of a million records logs them in a fraction of the
+// room (and time) that an entry for each takes.
+constexpr std::uint8_t kRangesEntry = 5;
 constexpr std::uint8_t kFileEntry = 2;    // a whole file replaced or removed
 constexpr std::uint8_t kCutEntry = 3;     // a file cut (or grown) to a size
 constexpr std::uint8_t kCommitEntry = 4;  // the operations before it are complete
@@ -48,8 +55,13 @@ constexpr std::uint8_t kUndoOnly = 2;     // old bytes of a change logged before
 constexpr std::uint8_t kOutside = 4;      // a change made outside any operation: made again as it stands
 // No collection file is this large: an entry beyond it is damage.
 constexpr std::int64_t kMaxFileSize = std::int64_t{1} << 40;
-// A journal grown past this is cut back when it is emptied.
+// A journal grown past this is cut back to it when it is emptied.
 constexpr std::int64_t kKeepLimit = std::int64_t{1} << 20;
+// The journal keeps room written ahead of its entries, this much at a time: an entry then
+// lands in blocks the file has, and the commit's sync forces its bytes alone, not the
+// file's new size and blocks with them (which doubles the sync's time on a journaling
+// file system). A replay stops at the first bytes that are no entry of the run.
+constexpr std::int64_t kRoomStep = std::int64_t{256} << 10;
 // A journal grown past this after a commit is emptied by a checkpoint.
 constexpr std::int64_t kCheckpointSize = std::int64_t{16} << 20;
 
@@ -116,6 +128,7 @@ struct TJournalState {
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
+  bool checkpointDue = false;  // the journal passed its bound: emptied at the next commit
 };
 
 // Byte ranges of a file, [from, to), kept disjoint and apart.
@@ -258,6 +271,22 @@ std::string RelativePath(const std::string& path) {
   return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
 }
 
+// Writes zeros past the journal's end when its entries come near it. A failure only
+// leaves the entries to grow the file themselves.
+void KeepRoomAfter(std::int64_t end) {
+  if (end + kRoomStep / 4 <= gJournal.fileSize) return;
+  const std::int64_t from = std::max(end, gJournal.fileSize);
+  const std::int64_t to = (end / kRoomStep + 2) * kRoomStep;
+  static const std::string zeros(static_cast<std::size_t>(kRoomStep), '\0');
+  std::int64_t at = from;
+  while (at < to) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kRoomStep));
+    if (!WriteAllAt(gJournal.fd, zeros.data(), length, at)) break;
+    at += static_cast<std::int64_t>(length);
+  }
+  gJournal.fileSize = std::max(at, end);
+}
+
 void Boundary() {
   ++gJournal.boundaries;
   if (gProbe) gProbe(gJournal.boundaries);
@@ -270,6 +299,7 @@ bool FlushPending() {
   const std::int64_t at = gJournal.size - static_cast<std::int64_t>(gPending.size());
   if (!WriteAllAt(gJournal.fd, gPending.data(), gPending.size(), at)) return false;
   gPending.clear();
+  KeepRoomAfter(gJournal.size);
   return true;
 }
 
@@ -305,7 +335,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   Put<std::uint32_t>(out, Checksum(out.data() + start, out.size() - start));
   if (!pending && !WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
   gJournal.size += static_cast<std::int64_t>(out.size() - begin);
-  if (gJournal.size > gJournal.fileSize) gJournal.fileSize = gJournal.size;
+  if (!pending) KeepRoomAfter(gJournal.size);
   gJournal.unsynced = true;
   gJournal.uncommitted = kind != kCommitEntry;
   return !pending || gPending.size() < kPendingLimit || FlushPending();
@@ -451,18 +481,28 @@ bool Checkpoint() {
   }
   if (gJournal.size == 0) return true;
   Boundary();
-  if (gJournal.fileSize > kKeepLimit) {
-    if (::ftruncate(gJournal.fd, 0) == 0) gJournal.fileSize = 0;
-  } else {
-    const char zero[4] = {};
-    WriteAllAt(gJournal.fd, zero, sizeof zero, 0);
-  }
+  // The head zeroed empties the journal; the entries past it belong to an earlier run.
+  if (gJournal.fileSize > kKeepLimit && ::ftruncate(gJournal.fd, kKeepLimit) == 0) gJournal.fileSize = kKeepLimit;
+  const char zero[4] = {};
+  WriteAllAt(gJournal.fd, zero, sizeof zero, 0);
   SyncData(gJournal.fd);
   gJournal.unsynced = false;
   gJournal.uncommitted = false;
   gJournal.size = 0;
+  gJournal.checkpointDue = false;
   gTracks.clear();
   return true;
+}
+
+// After a commit that left the journal past its bound: the checkpoint waits for the next
+// commit (or the close), and the files it is to force go to the disk meanwhile, on a
+// thread of their own. An operation that wrote much (a bulk command over millions of
+// records) then returns once its commit is on the disk, not once all it wrote is, and
+// the checkpoint finds little left to force.
+void ForeseeCheckpoint() {
+  gJournal.checkpointDue = true;
+  for (const std::string& path : gJournal.touched)
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd);
 }
 
 // What the file's committed entries hold now: what they wrote, and all past their cuts, is
@@ -503,7 +543,12 @@ void Commit() {
   if (gJournal.abandoned) return;
   gJournal.savedFiles.clear();
   for (auto& [path, track] : gTracks) CommitTrack(track);
-  if (gJournal.size > gCheckpointSize && gGroupDepth == 0) Checkpoint();
+  if (gJournal.size > gCheckpointSize && gGroupDepth == 0) {
+    if (gJournal.checkpointDue)
+      Checkpoint();
+    else
+      ForeseeCheckpoint();
+  }
 }
 
 void EndOperation() {
@@ -533,14 +578,39 @@ struct TEntry {
   std::string newBytes;
 };
 
+// The ranges of an entry of several, as entries of one each, appended to `entries`; false
+// when its bytes do not hold whole ranges within the largest file.
+bool SplitRanges(const TEntry& entry, std::vector<TEntry>& entries) {
+  const std::string& blob = entry.newBytes;
+  std::size_t at = 0;
+  while (at < blob.size()) {
+    if (blob.size() - at < 12) return false;
+    const std::int64_t offset = LoadLE<std::int64_t>(blob.data() + at);
+    const std::uint32_t length = LoadLE<std::uint32_t>(blob.data() + at + 8);
+    at += 12;
+    if (length > blob.size() - at || offset < 0 || offset > kMaxFileSize - static_cast<std::int64_t>(length))
+      return false;
+    TEntry range;
+    range.kind = kRangeEntry;
+    range.relative = entry.relative;
+    range.oldSize = entry.oldSize;
+    range.offset = offset;
+    range.newBytes.assign(blob, at, length);
+    entries.push_back(std::move(range));
+    at += length;
+  }
+  return true;
+}
+
 // The entries of the journal's run, in order; a torn last entry is left out (its store
 // write had not begun, or its operation had not been committed).
 std::vector<TEntry> ReadEntries(const std::string& journal) {
   std::vector<TEntry> entries;
   if (journal.size() < kHeadSize || LoadLE<std::uint32_t>(journal.data()) != kHeadMagic) return entries;
   const std::uint32_t version = LoadLE<std::uint32_t>(journal.data() + 4);
-  if (version != kVersion && version != kUndoOnlyVersion) return entries;
+  if (version != kVersion && version != kSingleRangeVersion && version != kUndoOnlyVersion) return entries;
   const bool undoOnly = version == kUndoOnlyVersion;
+  const bool ranges = version >= kVersion;
   const std::uint64_t number = LoadLE<std::uint64_t>(journal.data() + 8);
   std::size_t at = kHeadSize;
   const std::size_t fixed = undoOnly ? 4 + 8 + 1 + 4 : 4 + 8 + 1 + 1 + 4;
@@ -578,12 +648,22 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     const std::size_t length = static_cast<std::size_t>(q - p);
     if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
     const bool known = entry.kind == kRangeEntry || entry.kind == kFileEntry ||
-                       (!undoOnly && (entry.kind == kCutEntry || entry.kind == kCommitEntry));
+                       (!undoOnly && (entry.kind == kCutEntry || entry.kind == kCommitEntry)) ||
+                       (ranges && entry.kind == kRangesEntry && entry.bytes.empty() && !entry.undo && !entry.outside);
     if (!known || entry.offset < 0 || entry.offset > kMaxFileSize || entry.oldSize > kMaxFileSize ||
         (entry.kind != kFileEntry && entry.kind != kCommitEntry && entry.oldSize < 0) ||
         (entry.kind == kRangeEntry && entry.offset + static_cast<std::int64_t>(entry.newBytes.size()) > kMaxFileSize))
       break;
-    entries.push_back(std::move(entry));
+    if (entry.kind == kRangesEntry) {
+      // Made again as the entries of its ranges, one by one.
+      const std::size_t before = entries.size();
+      if (!SplitRanges(entry, entries)) {
+        entries.resize(before);
+        break;
+      }
+    } else {
+      entries.push_back(std::move(entry));
+    }
     at += length + 4;
   }
   return entries;
@@ -682,6 +762,8 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   gJournal.fileSize = static_cast<std::int64_t>(st.st_size);
   return true;
 }
+
+std::int64_t StoreJournalLength() { return gJournal.fd < 0 ? 0 : gJournal.size; }
 
 void ExcludeFromStoreJournal(const std::string& path) { gJournal.excluded.insert(path); }
 
@@ -1000,6 +1082,10 @@ bool JournalBeforeReplace(const std::string& path) {
   return true;
 }
 
+bool StoreWritesJournaled(const std::string& path) {
+  return gJournal.fd >= 0 && gJournal.depth > 0 && !gJournal.abandoned && !RelativePath(path).empty();
+}
+
 bool StoreJournalRebuilds(const std::string& path) { return gJournal.fd >= 0 && gJournal.excluded.count(path) > 0; }
 
 bool SyncFolderAfterRename(const std::string& path, bool now) {
@@ -1050,14 +1136,26 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
     track.basing = true;
     track.size = track.committedSize = static_cast<std::int64_t>(st.st_size);
   }
+  // One entry for all the parts (see kRangesEntry).
+  std::string parts;
+  const std::int64_t size = track.size;
   for (const TChangedBytes& part : changed) {
     if (part.length == 0 || part.from + part.length > length) continue;
     const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
-    if (!Append(kRangeEntry, 0, relative, track.size, at, std::string(), data + part.from, part.length)) return false;
+    // A range's length has 32 bits: a longer part goes as several.
+    constexpr std::size_t kLongest = std::size_t{1} << 30;
+    for (std::size_t done = 0; done < part.length; done += kLongest) {
+      const std::size_t piece = std::min(kLongest, part.length - done);
+      Put<std::int64_t>(parts, at + static_cast<std::int64_t>(done));
+      Put<std::uint32_t>(parts, static_cast<std::uint32_t>(piece));
+      parts.append(data + part.from + done, piece);
+    }
     // The parts are not counted as bytes a replay makes again: a later change of them
     // before the next checkpoint logs their bytes first, as one of unlogged bytes does.
     track.size = std::max(track.size, at + static_cast<std::int64_t>(part.length));
   }
+  if (!parts.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), parts.data(), parts.size()))
+    return false;
   return Wait(path, fd, data, length, offset, false, false, std::move(owner));
 }
 

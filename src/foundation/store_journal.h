@@ -7,7 +7,8 @@
 // Each entry names a file and holds the change's new bytes (or the size a cut leaves) and
 // the file's size before it, and, where an undo needs them, the bytes it overwrites; a
 // commit record closes each operation. Every entry carries a checksum: a torn tail is
-// recognised and left out. The protocol:
+// recognised and left out, and so are the zeros of the room the file keeps past its
+// entries and the entries of a run before the last checkpoint. The protocol:
 //
 //  1. A store write or cut appends its entry to the journal.
 //  2. Inside an operation, an entry holding old bytes reaches the disk (fdatasync of the
@@ -33,9 +34,10 @@
 //     waiting writes are made after it and the operation returns. The store files are
 //     not forced: the journal holds their new bytes.
 //  5. A checkpoint forces every store file written since the last one, and the folders,
-//     then empties the journal (its head zeroed, and forced). It is made after a commit
-//     that leaves the journal larger than a bound, at the close, and before a file is
-//     replaced or removed outside an operation (such a change is not logged).
+//     then empties the journal (its head zeroed, and forced). It is made at the commit
+//     after one that left the journal larger than a bound (that one hands the files to
+//     a thread that forces them meanwhile), at the close, and before a file is replaced
+//     or removed outside an operation (such a change is not logged).
 //
 // The next open of a collection whose journal is not empty replays it: the entries after
 // the last commit record are undone, newest first, from their old bytes; the writes and
@@ -86,6 +88,9 @@ void ExcludeFromStoreJournal(const std::string& path);
 void UnbindStoreJournal();
 // The bound journal's file; "" when none is bound.
 const std::string& BoundStoreJournal();
+// How many bytes of the bound journal's file its entries take, from its start (the file
+// is longer: room is kept ahead of them); 0 when it is empty or none is bound.
+std::int64_t StoreJournalLength();
 
 // Replays the journal that a program killed (or a power loss) left: the committed
 // operations are made again, the one cut short undone. Gives true when the journal was
@@ -112,6 +117,10 @@ std::uint64_t StoreOperationSerial();
 // To be called before the file is replaced whole or removed; false when its old contents
 // could not be saved (the caller must not replace it then).
 bool JournalBeforeReplace(const std::string& path);
+// Whether a write to the file now goes through the journal, so that a kill or a power loss
+// at any moment leaves it as the operation found it or as the operation left it: an
+// operation is under way and the file belongs to the bound collection.
+bool StoreWritesJournaled(const std::string& path);
 // Whether the file is one that the collection collects again after an interrupted use
 // (see ExcludeFromStoreJournal): its replacements need not reach the disk.
 bool StoreJournalRebuilds(const std::string& path);

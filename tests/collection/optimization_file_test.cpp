@@ -214,7 +214,7 @@ TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
   struct stat before {};
   ASSERT_EQ(::stat(File("study").c_str(), &before), 0);
   ASSERT_FALSE(BoundStoreJournal().empty());
-  const auto journalBefore = std::filesystem::file_size(BoundStoreJournal());
+  const std::int64_t journalBefore = StoreJournalLength();
   {
     TStoreOperation operation;
     // Changes at both ends and in between: only the changed runs are written, so the
@@ -229,7 +229,7 @@ TEST_F(OptimizationFileTest, AChangedRecordIsPatchedInPlaceInsideAnOperation) {
   ASSERT_EQ(::stat(File("study").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not patched";
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), Bytes(db.OptimizationRecord())), "");
-  EXPECT_LT(std::filesystem::file_size(BoundStoreJournal()) - journalBefore, 4000u)
+  EXPECT_LT(StoreJournalLength() - journalBefore, 4000)
       << "the whole record went to the journal";
 }
 

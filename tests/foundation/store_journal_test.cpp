@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::WriteBytes;
 
+// The bound journal's entries: its file without the room kept past them.
+std::string JournalEntries(const std::string& journal) {
+  return ReadBytes(journal).substr(0, static_cast<std::size_t>(StoreJournalLength()));
+}
+
 class StoreJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,7 +172,7 @@ TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
   // After each operation: the journal, and the files as the operation left them.
   std::vector<std::pair<std::string, std::map<std::string, std::string>>> ends;
   const auto snapshot = [&] {
-    ends.push_back({ReadBytes(journal), {{records, ReadBytes(records)}, {replaced, ReadBytes(replaced)}}});
+    ends.push_back({JournalEntries(journal), {{records, ReadBytes(records)}, {replaced, ReadBytes(replaced)}}});
   };
   const auto writeTo = [](const std::string& path, const char* bytes, std::int64_t at) {
     const int h = ::open(path.c_str(), O_RDWR);
@@ -200,7 +205,7 @@ TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
     TStoreOperation operation;
     EXPECT_TRUE(StoreWriteAt(records, fd, "zz", 2, 4));
     writeTo(replaced, "W", 0);
-    cutShort = ReadBytes(journal);
+    cutShort = JournalEntries(journal);
   }
   ::close(fd);
   UnbindStoreJournal();
@@ -403,7 +408,7 @@ TEST_F(StoreJournalTest, AWriteOfChangedPartsLogsOnlyThemAndWaitsForTheCommit) {
         EXPECT_TRUE(StoreWritesBeforeRead(records));
         EXPECT_EQ(ReadBytes(records), after);
       } else {
-        EXPECT_LT(ReadBytes(journal).size(), 1024u);
+        EXPECT_LT(StoreJournalLength(), 1024);
       }
       uncommitted = ReadBytes(journal);
     }
@@ -513,6 +518,59 @@ TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure));
   EXPECT_FALSE(undone);
   EXPECT_EQ(ReadBytes(base + "/info/records.dat"), cleared);
+}
+
+// The journal's file keeps zeros written past its entries, so that a commit's sync forces
+// bytes into blocks the file has, not a new size; a replay stops at that room, and after a
+// checkpoint at the entries of the run before, as it would at the file's end.
+TEST_F(StoreJournalTest, CommitsWriteIntoRoomTheJournalKeepsAndTheReplayStopsThere) {
+  const std::string records = base + "/info/records.dat";
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const int fd = ::open(records.c_str(), O_RDWR);
+  const auto commit = [&](const char* bytes, std::int64_t at) {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreWriteAt(records, fd, bytes, std::strlen(bytes), at));
+  };
+  commit("a", 0);
+  const auto size = fs::file_size(journal);
+  EXPECT_GT(size, static_cast<std::uintmax_t>(StoreJournalLength()) + 100000);
+  for (int i = 0; i < 200; ++i) commit("b", 1);
+  EXPECT_EQ(fs::file_size(journal), size) << "a commit grew the journal's file";
+  // Far more entries than the room held: it is kept ahead of them.
+  const std::string large(300000, 'L');
+  commit(large.c_str(), 10);
+  EXPECT_GT(fs::file_size(journal), static_cast<std::uintmax_t>(StoreJournalLength()));
+  const std::string afterLarge = ReadBytes(journal);
+  // A checkpoint empties the journal, at the commit after the one that passed its bound
+  // (the files are forced meanwhile); the next run's entries lie before the last's.
+  SetStoreJournalCheckpointSize(1);
+  commit("c", 2);
+  EXPECT_GT(StoreJournalLength(), 0);
+  commit("c", 2);
+  SetStoreJournalCheckpointSize(0);
+  EXPECT_EQ(StoreJournalLength(), 0);
+  commit("d", 3);
+  const std::string laterRun = ReadBytes(journal);
+  EXPECT_EQ(laterRun.size(), afterLarge.size());
+  ::close(fd);
+  UnbindStoreJournal();
+  SetStoreSyncs(false);
+  const std::string stores = ReadBytes(records);
+  // Each journal as the kill left it: the one with the large run replays it whole; the
+  // later one replays its own run alone (the earlier large write is not made again over
+  // what the stores hold now).
+  WriteBytes(records, "0123456789");
+  WriteBytes(journal, afterLarge);
+  bool undone = false;
+  std::string failure;
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  EXPECT_EQ(ReadBytes(records), "ab23456789" + large);
+  WriteBytes(records, "XYZ");
+  WriteBytes(journal, laterRun);
+  ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+  EXPECT_EQ(ReadBytes(records), "XYZd");
+  EXPECT_EQ(stores.substr(0, 4), "abcd");
+  SetStoreSyncs(true);
 }
 
 TEST_F(StoreJournalTest, AnAbandonedOperationIsUndoneWholeWithTheWritesThatFollowedIt) {
