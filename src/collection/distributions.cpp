@@ -55,9 +55,7 @@ double Value(const Real48& real) { return Real48ToDouble(real); }
 
 // Stores the value; one that a 6-byte real cannot hold is a failure of the caller.
 void Store(Real48& real, double value) {
-  const std::optional<Real48> stored = Real48FromDouble(value);
-  if (!stored) throw std::range_error("Value out of range");
-  real = *stored;
+  if (!StoreReal48(real, value)) throw std::range_error("Value out of range");
 }
 
 // Adds the change to category `category` (1-based) of a header distribution of 16-bit

@@ -32,6 +32,7 @@
 #include "collection/repetition_history.h"
 #include "collection/subset_processing.h"
 #include "foundation/damage_reports.h"
+#include "foundation/file_prefetch.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -520,6 +521,10 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     // A large branch is walked with the tree file read a block at a time.
     std::optional<TBlockReadScope> blocks;
     if (total > kBlockReadBranch) blocks.emplace(contentsFile_);
+    // A branch holding much of the tree is read from most of the tree file: the file is
+    // fetched from the disk ahead of the walk, several parts at once.
+    std::optional<TFilePrefetch> prefetch;
+    if (total > GetNodeCount() / 4) prefetch.emplace(std::vector{contentsFile_.Path()});
     std::unique_ptr<TProgressBox> box;
     if (total > 100) {
       box = std::make_unique<TProgressBox>();

@@ -23,5 +23,8 @@ double Real48ToDouble(const Real48& r);
 // 6-byte real (2^-128) become 0. No value for NaN, infinities and magnitudes that round
 // to 2^127 or more: the 6-byte real cannot hold them.
 std::optional<Real48> Real48FromDouble(double value);
+// The same, stored into `target`; false (and `target` left as it was) where there is no
+// value.
+bool StoreReal48(Real48& target, double value);
 
 }  // namespace qv

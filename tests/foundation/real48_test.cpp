@@ -75,6 +75,9 @@ TEST(Real48, RoundsToNearestFractionWithTiesToEven) {
     const auto r = Real48FromDouble(c.value);
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(SameBytes(*r, c.expected)) << c.value << " gave " << Hex(*r);
+    Real48 stored = Bytes(0x11, 0x22, 0x33, 0x44, 0x55, 0x66);
+    EXPECT_TRUE(StoreReal48(stored, c.value));
+    EXPECT_TRUE(SameBytes(stored, c.expected)) << c.value << " stored " << Hex(stored);
   }
 }
 
@@ -84,7 +87,12 @@ TEST(Real48, ValuesItCannotHoldFailOrFlushToZero) {
                    std::numeric_limits<double>::quiet_NaN(),
                    // rounds up past the largest 6-byte real
                    std::ldexp(2.0 - std::ldexp(1.0, -41), 126)})
+  {
     EXPECT_FALSE(Real48FromDouble(v).has_value()) << v;
+    Real48 kept = Bytes(0x81, 1, 2, 3, 4, 5);
+    EXPECT_FALSE(StoreReal48(kept, v)) << v;
+    EXPECT_TRUE(SameBytes(kept, Bytes(0x81, 1, 2, 3, 4, 5))) << v;
+  }
   // Below the smallest 6-byte real: zero.
   for (double v : {std::ldexp(1.0, -129), -std::ldexp(1.0, -200), std::numeric_limits<double>::denorm_min()}) {
     const auto r = Real48FromDouble(v);
