@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
@@ -151,15 +153,35 @@ bool TRecordFile::BeginBatch() {
   if (!StoreWritesBeforeRead(path_)) return false;
   image_.clear();
   image_.resize(static_cast<std::size_t>(count) * recordSize_);
-  std::size_t done = 0;
-  while (done < image_.size()) {
-    const ssize_t n = ::pread(fd_, image_.data() + done, image_.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      image_.clear();
-      return false;
+  // A file of hundreds of megabytes is read in parts on several threads at once: copying
+  // it out of the system's cache (or fetching it from the disk) takes that much less.
+  const auto readPart = [this](std::size_t from, std::size_t to) {
+    while (from < to) {
+      const ssize_t n = ::pread(fd_, image_.data() + from, to - from, static_cast<off_t>(from));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      from += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
+    return true;
+  };
+  constexpr std::size_t kPartBytes = std::size_t{32} << 20;
+  constexpr std::size_t kMostThreads = 4;
+  const std::size_t parts = std::clamp<std::size_t>(image_.size() / kPartBytes, 1, kMostThreads);
+  std::vector<std::future<bool>> others;
+  const auto partStart = [this, parts](std::size_t k) { return k == parts ? image_.size() : image_.size() / parts * k; };
+  for (std::size_t k = 1; k < parts; ++k) {
+    try {
+      others.push_back(std::async(std::launch::async, readPart, partStart(k), partStart(k + 1)));
+    } catch (const std::system_error&) {
+      // No thread: this one reads the part.
+      if (!readPart(partStart(k), partStart(k + 1))) others.push_back({});
+    }
+  }
+  bool read = readPart(0, partStart(1));
+  for (std::future<bool>& other : others) read = other.valid() && other.get() && read;
+  if (!read) {
+    image_.clear();
+    return false;
   }
   dirty_.assign(static_cast<std::size_t>(count), false);
   batching_ = true;

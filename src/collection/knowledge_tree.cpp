@@ -525,6 +525,8 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     // fetched from the disk ahead of the walk, several parts at once.
     std::optional<TFilePrefetch> prefetch;
     if (total > GetNodeCount() / 4) prefetch.emplace(std::vector{contentsFile_.Path()});
+    // The list takes the whole branch in one block, not in blocks doubled step by step.
+    queue.Reserve(static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max() / 2)));
     std::unique_ptr<TProgressBox> box;
     if (total > 100) {
       box = std::make_unique<TProgressBox>();

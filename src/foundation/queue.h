@@ -109,6 +109,8 @@ class TQueue {
   void SaveWithoutHoles();
   // Builds the index now, so that the searches to come are fast from the first one.
   void PrepareSearches() const;
+  // Makes room for `count` entries at once, ahead of appending that many.
+  void Reserve(int count) { GrowToHold(count); }
   // Reloads the entries from the bound file; count = file size div 4.
   void Reload();
   // Loads the entries from the named file; count = file size div 4.
