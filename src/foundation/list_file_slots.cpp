@@ -204,9 +204,10 @@ bool TListFileSlots::BuildIndex(const std::int32_t* list) {
       }
       slotByElement_.resize(live_ > 0 ? static_cast<std::size_t>(*largest) + 1 : 1);
       std::int32_t* index = slotByElement_.data();
-      // The elements of a list in any order land all over the index: each is fetched a few
-      // entries ahead, so that the fetches overlap instead of waiting one after another.
-      constexpr int kAhead = 16;
+      // The elements of a list in any order land all over the index: each is fetched
+      // entries ahead (as many as a fetch from memory takes steps of this loop), so that
+      // the fetches overlap instead of waiting one after another.
+      constexpr int kAhead = 64;
       bool twice = false;
       forEachLive([&](int slot, int k) {
         if (k + kAhead < live_) __builtin_prefetch(index + list[k + kAhead], 1);
