@@ -31,10 +31,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -184,19 +186,27 @@ std::string TDatabase::GetPriorityQueuePath() const { return CollectionFile("inf
 void TDatabase::CreateQueues() {
   TCollectionParts& p = *parts_;
   auto info = [this](const char* name) { return CollectionFile(std::string("info/") + name); };
-  p.schedule = std::make_unique<TQueue>(info("repetitions.dat"), true);
   // The pending and priority queues keep removals as holes in their files while the
   // collection is open (foundation/queue.h): memorizing, resetting and the priority
   // changes of a commit then write a few bytes, whatever the queues' length.
+  p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true, true);
+  // Every commit looks up the element's priority: the priority queue's index is worked
+  // out on a thread of its own while the other queues are read (it touches nothing but
+  // that queue, which nothing else uses until it is done).
+  std::future<void> indexed;
+  try {
+    indexed = std::async(std::launch::async, [queue = p.priority.get()] { queue->PrepareSearches(); });
+  } catch (const std::system_error&) {
+    p.priority->PrepareSearches();
+  }
+  p.schedule = std::make_unique<TQueue>(info("repetitions.dat"), true);
   p.pending = std::make_unique<TQueue>(info("intact.dat"), true, true);
   p.drill = std::make_unique<TQueue>(info("drill.dat"), true);
-  p.priority = std::make_unique<TQueue>(GetPriorityQueuePath(), true, true);
   // Today's outstanding queues are read or collected anew when the open collects them.
   p.outstanding = std::make_unique<TQueue>(info("Outstanding.sub"), false, true, false);
   p.outstandingItems = std::make_unique<TQueue>(info("OutstandingItems.sub"), false, true, false);
   p.outstandingTopics = std::make_unique<TQueue>(info("OutstandingTopics.sub"), false, true, false);
-  // Every commit looks up the element's priority.
-  p.priority->PrepareSearches();
+  if (indexed.valid()) indexed.get();
   TPriorityQueueBinding binding;
   binding.queue = p.priority.get();
   binding.database = this;
