@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <mutex>
 #include <set>
@@ -65,6 +66,31 @@ constexpr std::int64_t kRoomStep = std::int64_t{256} << 10;
 // A journal grown past this after a commit is emptied by a checkpoint.
 constexpr std::int64_t kCheckpointSize = std::int64_t{16} << 20;
 
+// The checksum of the entries of journals from the version of several ranges on: eight
+// bytes at a time, mixed both ways at each step, several times faster than one byte at a
+// time over the megabytes a bulk command logs.
+std::uint32_t WideChecksum(const char* data, std::size_t size) {
+  std::uint64_t hash = 14695981039346656037u;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    hash ^= hash >> 32;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&word, data + at, 8);
+    else
+      word = LoadLE<std::uint64_t>(data + at);
+    mix(word);
+  }
+  std::uint64_t last = size;
+  for (std::size_t k = 0; at + k < size; ++k) last ^= std::uint64_t{static_cast<unsigned char>(data[at + k])} << (8 * (k + 1));
+  mix(last);
+  return static_cast<std::uint32_t>(hash);
+}
+
+// The checksum of the entries of earlier journals (FNV-1a, a byte at a time).
 std::uint32_t Checksum(const char* data, std::size_t size) {
   std::uint32_t hash = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) {
@@ -332,7 +358,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   out += oldBytes;
   Put<std::uint64_t>(out, newLength);
   out.append(newBytes ? newBytes : "", newLength);
-  Put<std::uint32_t>(out, Checksum(out.data() + start, out.size() - start));
+  Put<std::uint32_t>(out, WideChecksum(out.data() + start, out.size() - start));
   if (!pending && !WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
   gJournal.size += static_cast<std::int64_t>(out.size() - begin);
   if (!pending) KeepRoomAfter(gJournal.size);
@@ -646,7 +672,7 @@ std::vector<TEntry> ReadEntries(const std::string& journal) {
     }
     if (left < 4) break;
     const std::size_t length = static_cast<std::size_t>(q - p);
-    if (LoadLE<std::uint32_t>(p + length) != Checksum(p, length)) break;
+    if (LoadLE<std::uint32_t>(p + length) != (ranges ? WideChecksum(p, length) : Checksum(p, length))) break;
     const bool known = entry.kind == kRangeEntry || entry.kind == kFileEntry ||
                        (!undoOnly && (entry.kind == kCutEntry || entry.kind == kCommitEntry)) ||
                        (ranges && entry.kind == kRangesEntry && entry.bytes.empty() && !entry.undo && !entry.outside);
