@@ -1242,6 +1242,39 @@ TEST_F(QueueTest, AListLoadedInsideAnOperationFindsTheSavesWaitingForItsCommit) 
   EXPECT_EQ(WithoutZeros(ReadSub(path)).size(), 4999u);
 }
 
+// A change of a long list whose ends lie far apart (a bulk command moves elements all over
+// the schedule) is patched in place inside an operation: the journal keeps its new bytes.
+// Without the journal such a change replaces the file, so that no crash leaves it half
+// written.
+TEST_F(QueueTest, ALongListChangedFarApartIsPatchedInPlaceUnderTheJournal) {
+  const std::string base = home.File("study");
+  std::filesystem::create_directories(base + "/info");
+  const std::string path = base + "/info/repetitions.dat";
+  TList list(600000);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = static_cast<std::int32_t>(i + 1);
+  WriteSub(path, list);
+  const ino_t inode = InodeOf(path);
+  const auto change = [&](std::int32_t first, std::int32_t last) {
+    TQueue queue(path, true);
+    queue.SetElement(1, first);
+    queue.SetElement(static_cast<int>(list.size()), last);
+    queue.Save();
+    list.front() = first;
+    list.back() = last;
+  };
+  ASSERT_TRUE(BindStoreJournal(base + "/info/undo.jnl", base, nullptr));
+  {
+    TStoreOperation operation;
+    change(-1, -2);
+  }
+  EXPECT_EQ(InodeOf(path), inode) << "replaced, not patched";
+  EXPECT_EQ(ReadSub(path), list);
+  UnbindStoreJournal();
+  change(-3, -4);
+  EXPECT_NE(InodeOf(path), inode) << "patched without the journal";
+  EXPECT_EQ(ReadSub(path), list);
+}
+
 TEST_F(QueueTest, CrowdedInsertionsUndoneWholeWhenTheOperationIsGivenUpOrKilled) {
   const std::string base = home.File("study");
   std::filesystem::create_directories(base + "/info");
