@@ -102,19 +102,12 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
     return made.emplace(elements, kept).first->second;
   }
   const auto generated = qv::bench::GenerateCollection(knoPath, options);
-  // The generator leaves the header's distributions empty; the commits take elements
-  // out of them and put them back, so every category gets a count with room both ways
-  // (a 16-bit count cannot hold 300,000 memorized items in one category anyway).
+  // The header's counts and distributions are the generator's, as the program keeps them
+  // (a category past a 16-bit count stays full), so that the commits meet the collection
+  // as the program would have left it.
   qv::TDatabase db;
   std::string path = generated.knoPath;
   db.OpenCollection(path, true);
-  qv::DataRecord& h = db.Header();
-  for (auto* distribution : {std::begin(h.ItemAFactorDistribution), std::begin(h.ItemRepetitionsDistribution),
-                             std::begin(h.TopicAFactorDistribution), std::begin(h.TopicRepetitionsDistribution)})
-    std::fill(distribution, distribution + 20, std::uint16_t{30000});
-  for (auto* distribution : {std::begin(h.ItemIntervalDistribution), std::begin(h.TopicIntervalDistribution)})
-    std::fill(distribution, distribution + 13, std::uint16_t{30000});
-  std::fill(std::begin(h.ItemLapsesDistribution), std::end(h.ItemLapsesDistribution), std::uint16_t{30000});
   // Priorities in no relation to element numbers, as in a collection in use: learning in
   // priority order then takes the due items from all over the outstanding items queue.
   db.PriorityQueue()->Shuffle();
