@@ -174,11 +174,13 @@ void RecordRepetitionRecords(TDatabase& db, std::int32_t element, std::uint8_t r
 void RecordRepetition(TDatabase& db, std::int32_t element, std::uint8_t repetitions, std::uint8_t lapses,
                       bool skipRetention, std::int32_t& head, double uFactor, double forgettingIndex,
                       double aFactor, std::uint8_t grade, std::int32_t day, std::uint16_t interval) {
-  // The history records and the day's retention records are written together, so that
-  // the first change of a session to each of the three files costs the journal one sync
-  // between them instead of one each. The files are held in their caches meanwhile (the
-  // history may take two records, and the writes must not point at records gone by the
-  // time they are made), and written out into the group at the end.
+  // The history records and the day's retention records are written together, after the
+  // operation's commit: their entries need no old bytes then, so that a grade costs the
+  // journal no sync of its own even where it changes a day's record for the first time
+  // since the last checkpoint (a read of the files before the commit makes the writes
+  // first). The files are held in their caches meanwhile (the history may take two
+  // records, and the writes must not point at records gone by the time they are made),
+  // and written out into the group at the end.
   THistoryScope history(db);
   TRetentionScope retention(db);
   std::vector<TRecordFile*> cached;
@@ -196,7 +198,7 @@ void RecordRepetition(TDatabase& db, std::int32_t element, std::uint8_t repetiti
   // A file that could not be opened leaves the writes as they were: one at a time.
   std::optional<TStoreWriteGroup> group;
   if (every) {
-    group.emplace();
+    group.emplace(true);
     for (TRecordFile* file : cached) file->BeginCache();
   }
   RecordRepetitionRecords(db, element, repetitions, lapses, skipRetention, head, uFactor, forgettingIndex, aFactor,

@@ -306,11 +306,11 @@ TEST_F(CommitsTest, LearningScenarioKeepsEveryStoreInStep) {
 
 // The first grade after an open changes the history, the day's and the previous day's
 // retention records, the header and the records for the first time since the journal's
-// checkpoint: the old bytes of the first three reach the journal with one sync, the rest
-// wait for the commit's sync. A grade that only appends and rewrites what the session
-// wrote before costs the commit's sync alone. An element with repetitions and no history
-// gets its last repetition's record and the new one, one after the other.
-TEST_F(CommitsTest, AGradeAfterAnOpenCostsTwoSyncsAndTheNextOne) {
+// checkpoint: all of them wait for the commit, so that it costs the commit's sync alone,
+// as a grade that only appends and rewrites what the session wrote before does. An
+// element with repetitions and no history gets its last repetition's record and the new
+// one, one after the other.
+TEST_F(CommitsTest, AGradeAfterAnOpenCostsOneSyncAsTheNextOneDoes) {
   GoToDay(1);
   const std::int32_t a = Add(etItem);
   const std::int32_t b = Add(etItem);
@@ -333,7 +333,7 @@ TEST_F(CommitsTest, AGradeAfterAnOpenCostsTwoSyncsAndTheNextOne) {
   db.CollectTodaysOutstanding(true);
   std::int64_t syncs = StoreJournalSyncCount();
   CommitItemGrade(db, a, 4);
-  EXPECT_EQ(StoreJournalSyncCount() - syncs, 2);
+  EXPECT_EQ(StoreJournalSyncCount() - syncs, 1);
   syncs = StoreJournalSyncCount();
   CommitItemGrade(db, b, 4);
   EXPECT_EQ(StoreJournalSyncCount() - syncs, 1);
