@@ -145,10 +145,17 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   const int collected = elements.Count();
   if (collected == 0) return 0;
 
+  // One operation on the stores for the whole run: the records, the workload and the
+  // header are written together, or undone together after a kill. The element file is
+  // held in memory from here on (the criteria read the records of the elements, and the
+  // moves rewrite them), and written back in few large writes at the end.
+  TStoreOperation operation;
+  std::optional<TRecordBatch> records(std::in_place, db);
   if (weights.mode <= 2) {
-    // The criteria read the record of every element, in element order: a block at a time.
+    // The criteria read the record of every element, in element order: a block at a time
+    // where the element file could not be held in memory.
     std::optional<TBlockReads> blocks;
-    if (weights.mode != 2) blocks.emplace(db);
+    if (weights.mode != 2 && !db.ElementFile().Batching()) blocks.emplace(db);
     std::vector<std::int32_t> values(collected), keys(collected);
     for (int j = 1; j <= collected; ++j) {
       if (j % 600 == 0) box.ShowDone(j);
@@ -173,13 +180,8 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   // Each day takes the next block of the sorted list, from the block's end to its start.
   const std::int32_t per = (plan.count + period - 1) / period;
   std::int32_t moved = 0;
-  // One operation on the stores for the whole run: the records, the workload and the
-  // header are written together, or undone together after a kill.
-  TStoreOperation operation;
   {
-    // The records are written back in few large writes and the outstanding queues are
-    // rebuilt once, at the end.
-    TRecordBatch records(db);
+    // The outstanding queues are rebuilt once, at the end.
     TOutstandingBatch batch(db);
     const bool bulk = BulkUpdateFlag();
     SetBulkUpdateFlag(true);
@@ -205,6 +207,7 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
     }
     SetBulkUpdateFlag(bulk);
   }
+  records.reset();
   db.SaveQueues();
   db.WriteDataRecord(false);
   return moved;
