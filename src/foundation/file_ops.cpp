@@ -778,6 +778,11 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
   const std::size_t block = st.st_size > 0 ? std::min(static_cast<std::size_t>(st.st_size), kCopyBlock) : 1;
   const auto buffer = std::make_unique_for_overwrite<char[]>(block);
   std::int64_t total = 0;
+  // The copy is forced to the disk before it is put in place: what is written goes to the
+  // disk a few megabytes at a time meanwhile, so that the disk writes while the copy reads
+  // on, and the force at the end waits for the last part only.
+  constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
+  std::int64_t started = 0;
   bool ok = true;
   bool cancelled = false;
   for (;;) {
@@ -794,6 +799,11 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
       break;
     }
     total += static_cast<std::int64_t>(got);
+    if (total - started >= kWriteBehind) {
+      // A hint: where the system cannot start the writing, the force at the end does it.
+      (void)sync_file_range(out.Descriptor(), started, total - started, SYNC_FILE_RANGE_WRITE);
+      started = total;
+    }
     if (total > static_cast<std::int64_t>(kCopyBlock) && box) {
       box->ShowText(ShortenMiddle(to + " (" + FormatByteSize(static_cast<std::uint64_t>(total)) + ")", 63));
       if (box->Break()) {
