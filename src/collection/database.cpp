@@ -109,6 +109,7 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
 
 bool TRecordFile::Close() {
   if (fd_ < 0) return true;
+  EndMappedReads();
   FlushBatch();
   FlushCache();
   DropCache();
@@ -144,6 +145,7 @@ std::int64_t TRecordFile::RecordCount() {
 
 bool TRecordFile::BeginBatch() {
   if (fd_ < 0 || batching_) return batching_;
+  EndMappedReads();
   // The batch reads the file: what the cache holds goes there first.
   if (!FlushCache()) return false;
   DropCache();
@@ -259,8 +261,34 @@ bool TRecordFile::FlushBatch() {
   return ok;
 }
 
+bool TRecordFile::BeginMappedReads() {
+  if (fd_ < 0 || batching_ || cacheDepth_ > 0 || map_ != nullptr) return false;
+  if (!StoreWritesBeforeRead(path_)) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  const std::int64_t count = static_cast<std::int64_t>(st.st_size) / static_cast<std::int64_t>(recordSize_);
+  if (count <= 0) return false;
+  const std::size_t length = static_cast<std::size_t>(count) * recordSize_;
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (map == MAP_FAILED) return false;
+  ::madvise(map, length, MADV_WILLNEED);
+  map_ = static_cast<const char*>(map);
+  mapLength_ = length;
+  mappedCount_ = count;
+  return true;
+}
+
+void TRecordFile::EndMappedReads() {
+  if (map_ == nullptr) return;
+  ::munmap(const_cast<char*>(map_), mapLength_);
+  map_ = nullptr;
+  mapLength_ = 0;
+  mappedCount_ = 0;
+}
+
 void TRecordFile::BeginCache() {
   if (fd_ < 0) return;
+  EndMappedReads();
   if (cacheDepth_ == 0) {
     DropCache();
     cachedCount_ = 0;
@@ -355,6 +383,10 @@ bool TRecordFile::Read(std::int64_t index, void* record) {
       return true;
     }
   }
+  if (map_ != nullptr && index < mappedCount_) {
+    std::memcpy(record, map_ + static_cast<std::size_t>(index) * recordSize_, recordSize_);
+    return true;
+  }
   if (blockDepth_ > 0 && ReadFromBlock(index, record)) {
     if (cacheDepth_ > 0) Keep(index, record, false);
     return true;
@@ -390,6 +422,7 @@ void TRecordFile::Keep(std::int64_t index, const void* record, bool changed) {
 
 bool TRecordFile::Write(std::int64_t index, const void* record) {
   if (fd_ < 0) return Fail("File not open");
+  EndMappedReads();
   if (index < 0) return Fail("Negative seek offset");
   const std::int64_t count = RecordCount();
   if (count < 0) return false;

@@ -146,6 +146,14 @@ class TRecordFile {
   void DropBlocks();
   bool BlockReading() const { return blockDepth_ > 0; }
 
+  // Reads through a read-only mapping of the file, for a pass that reads most of a large
+  // file and writes none of it (the walk of a branch holding most of the tree): records
+  // are read where the system's cache holds them, with no blocks copied out first. False
+  // (and nothing changed) where it cannot be had: no batch or cache may be under way.
+  // Ends at EndMappedReads, and before anything is written through this object.
+  bool BeginMappedReads();
+  void EndMappedReads();
+
  private:
   bool Fail(const std::string& error);
   bool FailErrno();
@@ -194,6 +202,10 @@ class TRecordFile {
   std::uint64_t blockClock_ = 0;
   // The record count while block reads are on; -1 until it is looked up.
   std::int64_t knownCount_ = -1;
+  // The mapping of the mapped reads: the first `mappedCount_` records.
+  const char* map_ = nullptr;
+  std::size_t mapLength_ = 0;
+  std::int64_t mappedCount_ = 0;
 };
 
 // Batched writing of the element and workload files for the life of the object (see

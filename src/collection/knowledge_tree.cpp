@@ -519,12 +519,20 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     }
     const std::int64_t total = std::int64_t{descendants} + 1;
     // A large branch is walked with the tree file read a block at a time.
-    std::optional<TBlockReadScope> blocks;
-    if (total > kBlockReadBranch) blocks.emplace(contentsFile_);
     // A branch holding much of the tree is read from most of the tree file: the file is
-    // fetched from the disk ahead of the walk, several parts at once.
+    // fetched from the disk ahead of the walk, several parts at once, and read where the
+    // system's cache holds it.
+    const bool most = total > GetNodeCount() / 4;
     std::optional<TFilePrefetch> prefetch;
-    if (total > GetNodeCount() / 4) prefetch.emplace(std::vector{contentsFile_.Path()});
+    if (most) prefetch.emplace(std::vector{contentsFile_.Path()});
+    struct TMappedReads {
+      TRecordFile* file;
+      ~TMappedReads() {
+        if (file) file->EndMappedReads();
+      }
+    } mapped{most && contentsFile_.BeginMappedReads() ? &contentsFile_ : nullptr};
+    std::optional<TBlockReadScope> blocks;
+    if (!mapped.file && total > kBlockReadBranch) blocks.emplace(contentsFile_);
     // The list takes the whole branch in one block, not in blocks doubled step by step.
     queue.Reserve(static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max() / 2)));
     std::unique_ptr<TProgressBox> box;

@@ -295,6 +295,47 @@ TEST_F(DatabaseFilesTest, WritesAppendOneRecordAtMostAndNeverLeaveAGap) {
   EXPECT_EQ(db.GetElementCount(), 2);
 }
 
+// Mapped reads give what reads of single records give, beyond the end and at a cut-short
+// last record too; a write through the file ends them (and is read back); a batch under
+// way refuses them.
+TEST_F(DatabaseFilesTest, MappedReadsGiveWhatSingleReadsGive) {
+  constexpr std::size_t kSize = 37;
+  constexpr std::int64_t kRecords = 5000;
+  std::string bytes;
+  for (std::int64_t i = 0; i < kRecords; ++i)
+    for (std::size_t k = 0; k < kSize; ++k) bytes += static_cast<char>((i * 31 + static_cast<std::int64_t>(k)) % 251);
+  bytes += std::string(10, '\x7f');
+  const std::string path = home.File("mapped.dat");
+  test::WriteBytes(path, bytes);
+  TRecordFile file(kSize);
+  ASSERT_TRUE(file.Open(path, false));
+  ASSERT_TRUE(file.BeginMappedReads());
+  std::string record(kSize, '\0');
+  auto expectRecord = [&](std::int64_t i) {
+    ASSERT_TRUE(file.Read(i, record.data())) << i;
+    ASSERT_EQ(record, bytes.substr(static_cast<std::size_t>(i) * kSize, kSize)) << i;
+  };
+  for (std::int64_t i = kRecords; i-- > 0;) expectRecord(i);
+  for (const std::int64_t beyond : {kRecords, kRecords + 1}) {
+    EXPECT_FALSE(file.Read(beyond, record.data())) << beyond;
+    EXPECT_EQ(file.LastError(), "Read beyond end of file");
+  }
+  const std::string over(kSize, 'w');
+  ASSERT_TRUE(file.Write(7, over.data()));
+  bytes.replace(7 * kSize, kSize, over);
+  expectRecord(7);
+  EXPECT_TRUE(file.BeginMappedReads());
+  expectRecord(7);
+  ASSERT_TRUE(file.Write(8, over.data()));
+  bytes.replace(8 * kSize, kSize, over);
+  expectRecord(8);
+  file.EndMappedReads();
+  ASSERT_TRUE(file.BeginBatch());
+  EXPECT_FALSE(file.BeginMappedReads());
+  EXPECT_TRUE(file.FlushBatch());
+  EXPECT_EQ(test::ReadBytes(path), bytes);
+}
+
 // Block reads give what reads of single records give: across block boundaries, after
 // blocks were let go, at a cut-short last record and beyond the end, and after writes
 // through the file (over a kept record, and an append over the cut-short end).
