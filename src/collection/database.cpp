@@ -271,7 +271,6 @@ bool TRecordFile::BeginMappedReads() {
   const std::size_t length = static_cast<std::size_t>(count) * recordSize_;
   void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
   if (map == MAP_FAILED) return false;
-  ::madvise(map, length, MADV_WILLNEED);
   map_ = static_cast<const char*>(map);
   mapLength_ = length;
   mappedCount_ = count;

@@ -518,10 +518,9 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
       return true;
     }
     const std::int64_t total = std::int64_t{descendants} + 1;
-    // A large branch is walked with the tree file read a block at a time.
-    // A branch holding much of the tree is read from most of the tree file: the file is
-    // fetched from the disk ahead of the walk, several parts at once, and read where the
-    // system's cache holds it.
+    // A large branch is walked with the tree file read a block at a time; one holding most
+    // of the tree reads most of the file, which is fetched from the disk ahead of the walk,
+    // several parts at once, and read where the system's cache holds it.
     const bool most = total > GetNodeCount() / 4;
     std::optional<TFilePrefetch> prefetch;
     if (most) prefetch.emplace(std::vector{contentsFile_.Path()});

@@ -85,7 +85,8 @@ std::uint32_t WideChecksum(const char* data, std::size_t size) {
     mix(word);
   }
   std::uint64_t last = size;
-  for (std::size_t k = 0; at + k < size; ++k) last ^= std::uint64_t{static_cast<unsigned char>(data[at + k])} << (8 * (k + 1));
+  for (std::size_t k = 0; at + k < size; ++k)
+    last ^= std::uint64_t{static_cast<unsigned char>(data[at + k])} << (8 * (k + 1));
   mix(last);
   return static_cast<std::uint32_t>(hash);
 }
@@ -258,7 +259,9 @@ bool SyncData(int fd) {
 // Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
 // disk.
 bool SyncPath(const std::string& path, bool folder) {
-  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  // A file of the collection is opened beneath its folder, as it was for its writes.
+  const int fd = folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // a file removed since: nothing of it to force
   ++gSyncs;
   const bool synced = !gSyncsOn || (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
@@ -528,7 +531,7 @@ bool Checkpoint() {
 void ForeseeCheckpoint() {
   gJournal.checkpointDue = true;
   for (const std::string& path : gJournal.touched)
-    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd);
+    if (const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd);
 }
 
 // What the file's committed entries hold now: what they wrote, and all past their cuts, is
@@ -1164,6 +1167,9 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
   }
   // One entry for all the parts (see kRangesEntry).
   std::string parts;
+  std::size_t partBytes = 0;
+  for (const TChangedBytes& part : changed) partBytes += 12 + part.length;
+  parts.reserve(partBytes);
   const std::int64_t size = track.size;
   for (const TChangedBytes& part : changed) {
     if (part.length == 0 || part.from + part.length > length) continue;
