@@ -7,7 +7,8 @@
 //
 // "problems" counts the corrections in the report: the generator leaves the header's
 // averages and distributions empty, which the repair fills (17 corrections). With
-// QV_KEEP_REPORT=<file> the report of the last run is kept there.
+// QV_KEEP_REPORT=<file> the report of the last run is kept there; QV_REPAIR_ONE_BY_ONE=1
+// checks every record on its own instead of in runs on several threads.
 //
 // Run by hand: build/bench/bench_repair, or one size with --benchmark_filter (the ten
 // million elements take about 2 GB of disk, most of it the copy made before the repair;
@@ -25,6 +26,7 @@
 #include "collection_generator.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "shell/collection_repair.h"
 #include "shell/program_shell.h"
@@ -85,6 +87,9 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   std::string path = knoPath;
   shell.SwitchCollection(path, false);
   qv::RepairOptions() = qv::TRepairOptions{};
+  // QV_REPAIR_ONE_BY_ONE=1 checks every record on its own, to compare with the runs.
+  const char* oneByOne = std::getenv("QV_REPAIR_ONE_BY_ONE");
+  qv::RepairRuns().allowed = oneByOne == nullptr || std::string(oneByOne) != "1";
   if (allPhases) {
     qv::TRepairOptions& options = qv::RepairOptions();
     options.registries = options.tasklists = options.filespace = options.lexicon = options.history = true;
@@ -112,6 +117,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   state.counters["problems"] = static_cast<double>(problems);
   state.counters["completed"] = completed ? 1 : 0;
   shell.Database().CloseCollection();
+  qv::WaitForBackgroundRemovals();
   // A cancelled repair keeps its copy; the next run makes its own.
   for (int k = 1; k < 100; ++k) {
     const std::string copy = qv::RemoveExtension(knoPath) + "-BeforeRepair" + (k > 1 ? std::to_string(k) : "");

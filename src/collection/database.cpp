@@ -365,6 +365,30 @@ bool TRecordFile::FlushCache() {
   return ok;
 }
 
+bool TRecordFile::BeginRunReads() {
+  if (fd_ < 0 || cacheDepth_ > 0) return false;
+  return batching_ || StoreWritesBeforeRead(path_) || FailErrno();
+}
+
+bool TRecordFile::ReadRun(std::int64_t index, std::int64_t count, void* out) const {
+  if (fd_ < 0 || index < 0 || count < 0) return false;
+  const std::size_t from = static_cast<std::size_t>(index) * recordSize_;
+  const std::size_t length = static_cast<std::size_t>(count) * recordSize_;
+  if (batching_) {
+    if (index + count > static_cast<std::int64_t>(dirty_.size())) return false;
+    std::memcpy(out, image_.data() + from, length);
+    return true;
+  }
+  auto* bytes = static_cast<char*>(out);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(from + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool TRecordFile::Read(std::int64_t index, void* record) {
   if (fd_ < 0) return Fail("File not open");
   if (index < 0) return Fail("Negative seek offset");

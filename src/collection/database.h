@@ -117,6 +117,9 @@ class TRecordFile {
   bool BeginBatch();
   bool FlushBatch();
   bool Batching() const { return batching_; }
+  // The batch's records, record i at i x record size, for reads on several threads while
+  // nothing is written; nullptr outside a batch.
+  const char* BatchRecords() const { return batching_ ? image_.data() : nullptr; }
   // A hint that record `index` is read soon: in a batch its bytes are brought into the
   // processor's cache meanwhile, so that a pass over millions of records in an order of
   // its own does not wait on memory at each one. Nothing otherwise.
@@ -153,6 +156,15 @@ class TRecordFile {
   // Ends at EndMappedReads, and before anything is written through this object.
   bool BeginMappedReads();
   void EndMappedReads();
+
+  // Runs of records read straight from the file, for a pass that reads it on several
+  // threads at once (positional reads share no state). BeginRunReads makes the file what
+  // the reads must find (the writes waiting for the operation's commit are made); false
+  // while a cache is under way, whose records the file may not have yet. ReadRun may then
+  // be called from any thread until the next write through this object; in a batch it
+  // reads the batch's records. False for a run that passes the end of the file.
+  bool BeginRunReads();
+  bool ReadRun(std::int64_t index, std::int64_t count, void* out) const;
 
  private:
   bool Fail(const std::string& error);

@@ -268,9 +268,8 @@ std::string BackUpBeforeRepair(const std::string& knoPath) {
 void EndRepairBackup(const std::string& collectionPath, const std::string& backup, bool keepCopy) {
   RemoveFile(RepairMarkerPath(collectionPath));
   if (keepCopy || backup.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(backup, ec);
-  std::filesystem::remove(backup + ".Kno", ec);
+  RemoveTreeInBackground(backup);
+  RemoveFile(backup + ".Kno");
 }
 
 std::string InterruptedRepairBackup(const std::string& collectionPath) {

@@ -83,6 +83,11 @@ class TRDatabase final : public TDatabase {
   // ---- Element records and header counters ----
   void RecoverElements();
   void RecoverElement(std::int32_t n);
+  // The element check over runs of records read on several threads (repair_runs.cpp): a
+  // record in which RecoverElement would find nothing to say or mend is counted there,
+  // every other one goes to RecoverElement, in the order of the numbers. False, with
+  // nothing done, where the runs cannot be read: the caller checks record by record.
+  bool RecoverElementsInRuns();
   void VerifyCounters();
   void ReportCorrection(const std::string& label, double oldValue, double newValue);
 
@@ -94,6 +99,12 @@ class TRDatabase final : public TDatabase {
   void VerifyTreeCounts();
   void RecoverContentsElement(std::int32_t e);
   void VerifyChildList(std::int32_t e);
+  // Whether the tree as it stands is whole (repair_runs.cpp): every node that is not
+  // deleted hangs under the root by links and counts that agree, so that the walk, the
+  // orphan pass and the count pass would find nothing to say or mend. Checked on several
+  // threads over the records the tree file's batch holds; when whole, every node reached
+  // is flagged visited, as the walk would have.
+  bool TreeFoundWhole();
   std::int32_t CountBranchDescendants(std::int32_t e);
   void SetBranchCount(std::int32_t e, std::int32_t d);
   void AddOrphans();
@@ -208,6 +219,9 @@ class TRDatabase final : public TDatabase {
     void Clear();
     bool Present() const { return queue_ != nullptr; }
     bool Contains(std::int32_t n) const;
+    // The marks of the elements the queue holds (index: element number); nullptr when the
+    // queue is asked itself.
+    const std::vector<bool>* Marks() const { return marked_ ? &in_ : nullptr; }
     void Add(std::int32_t n);
     void Remove(std::int32_t n);
 
@@ -248,6 +262,16 @@ class TRDatabase final : public TDatabase {
   std::int32_t rtfCleared_ = 0;
   std::int32_t htmlCleared_ = 0;
 };
+
+// How the element and tree checks go over the records they find whole: on several
+// threads, in runs of elements between two polls of the progress box. Tests turn the
+// runs off to compare the two ways, or make them small to have many runs and threads.
+struct TRepairRuns {
+  bool allowed = true;
+  std::int32_t elementsPerThread = 1 << 16;  // fewer: fewer threads
+  std::int32_t runElements = 1 << 20;
+};
+TRepairRuns& RepairRuns();
 
 // ---- The copy made before a repair, and the marker of a repair under way ----------------
 

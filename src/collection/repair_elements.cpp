@@ -127,7 +127,8 @@ void TRDatabase::RecoverElements() {
     outstandingMarks_.Mark(OutstandingQueue(), elementCount_);
     outstandingItemMarks_.Mark(OutstandingItems(), elementCount_);
     outstandingTopicMarks_.Mark(OutstandingTopics(), elementCount_);
-    for (std::int32_t n = 1; n <= elementCount_; ++n) {
+    const bool inRuns = RecoverElementsInRuns();
+    for (std::int32_t n = 1; n <= elementCount_ && !inRuns; ++n) {
       ++progressPosition_;
       if (n % 50 == 0) {
         ShowPosition();

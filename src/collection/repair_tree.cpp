@@ -36,6 +36,18 @@ void TRDatabase::RecoverContents() {
     // and children's) and writes the few it mends: the tree file is held in memory for
     // it and the changed nodes are written back at its end, inside the phase's operation.
     const bool batch = ContentsFile().BeginBatch();
+    // Cutting the file changes it under the copy: the copy goes first.
+    const auto flush = [this, batch] {
+      if (batch && ContentsFile().Batching() && !ContentsFile().FlushBatch())
+        throw std::runtime_error(ContentsFile().LastError());
+    };
+    if (batch && TreeFoundWhole()) {
+      // Nothing for the walk to say or mend.
+      flush();
+      progressPosition_ += treeWeight_;
+      ShowPosition();
+      return;
+    }
 
     TContentsNode root{};
     ReadNode(1, root);
@@ -101,11 +113,6 @@ void TRDatabase::RecoverContents() {
       e = next;
     }
     if (!cancelled_) AddOrphans();
-    // Cutting the file changes it under the copy: the copy goes first.
-    const auto flush = [this, batch] {
-      if (batch && ContentsFile().Batching() && !ContentsFile().FlushBatch())
-        throw std::runtime_error(ContentsFile().LastError());
-    };
     if (!cancelled_ && GetNodeCount() > elementCount_) flush();
     if (!cancelled_) CutContentsFile();
     if (!cancelled_) VerifyTreeCounts();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -751,6 +753,80 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
   return CopyFileWithProgress(source, target, nullptr);
 }
 
+namespace {
+
+// A file at least this large is copied in parts on several threads.
+constexpr std::int64_t kPartedCopyBytes = std::int64_t{64} << 20;
+
+// Copies the first `size` bytes of `in` to the same places of `out` in parts, each on a
+// thread of its own but the first, which shows the progress in the box and polls it: the
+// reads from the disk, the copying and the writing behind then run side by side. False
+// when a part could not be read or written whole, or the box was cancelled (`cancelled`).
+bool CopyInParts(int in, int out, std::int64_t size, TProgressBox* box, const std::string& to, bool& cancelled) {
+  constexpr std::size_t kPartBlock = std::size_t{1} << 20;
+  constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
+  const int parts = static_cast<int>(std::clamp<std::int64_t>(size / (std::int64_t{32} << 20), 2, 4));
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> copied{0};
+  // The room for the whole file at once: the parts then write into blocks laid out in order.
+  (void)fallocate(out, 0, 0, static_cast<off_t>(size));
+  const auto copyPart = [&](int k) {
+    const std::int64_t end = size * (k + 1) / parts;
+    std::int64_t at = size * k / parts;
+    std::int64_t started = at;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPartBlock);
+    while (at < end) {
+      if (stop) return false;
+      const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kPartBlock));
+      for (std::size_t got = 0; got < want;) {
+        const ssize_t n = pread(in, buffer.get() + got, want - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+      }
+      // Written a piece at a time, as TReplacement::Write does.
+      constexpr std::size_t kPiece = std::size_t{16} << 10;
+      for (std::size_t put = 0; put < want;) {
+        const ssize_t n = pwrite(out, buffer.get() + put, std::min(want - put, kPiece),
+                                 static_cast<off_t>(at + static_cast<std::int64_t>(put)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        put += static_cast<std::size_t>(n);
+      }
+      at += static_cast<std::int64_t>(want);
+      copied += static_cast<std::int64_t>(want);
+      if (at - started >= kWriteBehind) {
+        (void)sync_file_range(out, started, at - started, SYNC_FILE_RANGE_WRITE);
+        started = at;
+      }
+      if (k == 0 && box != nullptr) {
+        box->ShowText(ShortenMiddle(to + " (" + FormatByteSize(static_cast<std::uint64_t>(copied.load())) + ")", 63));
+        if (box->Break()) {
+          cancelled = true;
+          stop = true;
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  std::vector<std::future<bool>> others;
+  for (int k = 1; k < parts; ++k) {
+    try {
+      others.push_back(std::async(std::launch::async, copyPart, k));
+    } catch (const std::system_error&) {
+      // No thread: this one copies the part.
+      others.push_back(std::async(std::launch::deferred, copyPart, k));
+    }
+  }
+  bool ok = copyPart(0);
+  if (!ok) stop = true;
+  for (std::future<bool>& other : others) ok = other.get() && ok;
+  return ok;
+}
+
+}  // namespace
+
 bool CopyFileBlocks(const std::string& source, const std::string& target, TProgressBox* box) {
   if (source == target) {
     ReportWarning("Cannot copy file onto itself\r\n" + target);
@@ -785,7 +861,13 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
   std::int64_t started = 0;
   bool ok = true;
   bool cancelled = false;
-  for (;;) {
+  if (st.st_size >= kPartedCopyBytes) {
+    // What the file holds beyond the size it had is copied after the parts, as below.
+    ok = CopyInParts(in, out.Descriptor(), st.st_size, box, to, cancelled) &&
+         lseek(in, st.st_size, SEEK_SET) == st.st_size && lseek(out.Descriptor(), st.st_size, SEEK_SET) == st.st_size;
+    total = started = st.st_size;
+  }
+  for (; ok && !cancelled;) {
     std::size_t got = 0;
     while (got < block) {
       const ssize_t n = read(in, buffer.get() + got, block - got);

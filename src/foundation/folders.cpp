@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "foundation/current_path.h"
 #include "foundation/dates.h"
@@ -434,6 +438,70 @@ bool CopyDirectoryTree(const std::string& source, const std::string& target, boo
     return false;
   }
 }
+
+namespace {
+
+// The removals under way, waited for at the end of the program.
+struct TBackgroundRemovals {
+  std::mutex lock;
+  std::vector<std::thread> threads;
+  void Wait() {
+    std::vector<std::thread> running;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      running.swap(threads);
+    }
+    for (std::thread& thread : running) thread.join();
+  }
+  ~TBackgroundRemovals() { Wait(); }
+};
+
+TBackgroundRemovals& BackgroundRemovals() {
+  static TBackgroundRemovals removals;
+  return removals;
+}
+
+}  // namespace
+
+void RemoveTreeInBackground(const std::string& path) {
+  const std::string tree = DropTrailingSlash(path);
+  if (!DirectoryFound(tree)) return;
+  static unsigned counter = 0;
+  const std::size_t slash = tree.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : tree.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? tree : tree.substr(slash + 1);
+  const std::string hidden =
+      folder + "." + name + ".removed-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  std::error_code ec;
+  if (std::rename(tree.c_str(), hidden.c_str()) != 0) {
+    std::filesystem::remove_all(tree, ec);
+    return;
+  }
+  TBackgroundRemovals& removals = BackgroundRemovals();
+  std::lock_guard<std::mutex> guard(removals.lock);
+  try {
+    removals.threads.emplace_back([hidden, folder, name] {
+      std::error_code failed;
+      std::filesystem::remove_all(hidden, failed);
+      // A removal that a killed program left half done goes too (one of this program's
+      // own is under way on a thread of it).
+      const std::string stale = "." + name + ".removed-";
+      const std::string own = stale + std::to_string(getpid()) + "-";
+      try {
+        for (const auto& entry : ListEntries(DropTrailingSlash(folder.empty() ? std::string(".") : folder))) {
+          if (entry.name.rfind(stale, 0) == 0 && entry.name.rfind(own, 0) != 0)
+            std::filesystem::remove_all(folder + entry.name, failed);
+        }
+      } catch (const std::exception&) {
+        // The folder cannot be read: what is left there stays for a later removal.
+      }
+    });
+  } catch (const std::system_error&) {
+    std::filesystem::remove_all(hidden, ec);
+  }
+}
+
+void WaitForBackgroundRemovals() { BackgroundRemovals().Wait(); }
 
 bool CopyTreeContents(const std::string& source, const std::string& target, std::int64_t& count,
                       TProgressBox& box) {

@@ -52,6 +52,14 @@ bool DirectoryFound(const std::string& path);
 // folder that overlaps the open collection). A link given as the folder is removed as
 // a link. False when anything stayed.
 bool DeleteDirectoryTree(const std::string& path, bool confirm);
+// Removes a folder tree that nothing needs any more on a thread of its own: removing a
+// copy of a large collection (the disk told of every block it frees) would otherwise keep
+// the user waiting. The tree is first renamed within its folder to a hidden name, so that
+// its own name is free at once; where that cannot be done it is removed here. The end of
+// the program waits for the removals under way.
+void RemoveTreeInBackground(const std::string& path);
+// Waits for the removals under way.
+void WaitForBackgroundRemovals();
 // Deletes, from the bottom up, the folders of the tree that hold no ordinary files (hidden
 // files do not count and go with their folder), the top folder included.
 void DeleteIfEmpty(const std::string& path);

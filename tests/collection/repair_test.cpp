@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +166,71 @@ class RepairTest : public ::testing::Test {
     }
     SetRepairRunning(false);
     return lines;
+  }
+
+  // What a repair left: the lines of its progress box, the files a user sees of the
+  // collection, and its header.
+  struct TRepairOutcome {
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> files;
+    DataRecord header{};
+  };
+  // The repair of the closed collection as it stands, made twice from the same files:
+  // checking each record on its own, then in runs of five elements on several threads.
+  std::pair<TRepairOutcome, TRepairOutcome> RepairBothWays(const TRepairOptions& options) {
+    namespace fs = std::filesystem;
+    const fs::path aside = home.File("both-ways");
+    fs::remove_all(aside);
+    fs::create_directories(aside);
+    fs::copy(home.File("study"), aside / "study", fs::copy_options::recursive);
+    fs::copy_file(home.File("study.Kno"), aside / "study.Kno");
+    const auto run = [&](TRepairRuns runs) {
+      fs::remove_all(home.File("study"));
+      fs::copy(aside / "study", home.File("study"), fs::copy_options::recursive);
+      fs::copy_file(aside / "study.Kno", home.File("study.Kno"), fs::copy_options::overwrite_existing);
+      RepairOptions() = options;
+      RepairRuns() = runs;
+      TRepairOutcome outcome;
+      outcome.lines = Repair();
+      RepairRuns() = TRepairRuns{};
+      outcome.files = Snapshot();
+      std::memcpy(&outcome.header, test::ReadBytes(home.File("study.Kno")).data(), sizeof outcome.header);
+      return outcome;
+    };
+    TRepairOutcome one = run(TRepairRuns{false});
+    TRepairOutcome runs = run(TRepairRuns{true, 2, 5});
+    return {std::move(one), std::move(runs)};
+  }
+  // The same lines and files, and the same header but for its averages and burdens: sums
+  // in one way, running averages kept at six bytes in the other, they agree to far more
+  // than the report shows.
+  static void ExpectSameOutcome(TRepairOutcome runs, const TRepairOutcome& one) {
+    // The first line or byte that differs, rather than the whole of both.
+    const auto firstDifference = [](const auto& a, const auto& b) {
+      std::size_t k = 0;
+      while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+      return k;
+    };
+    const std::size_t line = firstDifference(runs.lines, one.lines);
+    EXPECT_EQ(runs.lines.size(), one.lines.size());
+    if (line < std::min(runs.lines.size(), one.lines.size()))
+      ADD_FAILURE() << "line " << line << ": " << runs.lines[line] << "\n  one by one: " << one.lines[line];
+    for (const auto& [name, bytes] : one.files) {
+      const std::string& other = runs.files[name];
+      if (other != bytes)
+        ADD_FAILURE() << name << " differs from byte " << firstDifference(other, bytes) << " (sizes " << other.size()
+                      << ", " << bytes.size() << ")";
+    }
+    for (Real48 DataRecord::*field :
+         {&DataRecord::ItemBurden, &DataRecord::TopicBurden, &DataRecord::AverageRepetitions, &DataRecord::AverageLapses,
+          &DataRecord::AverageInterval, &DataRecord::AverageLastRepetition, &DataRecord::AverageAFactor,
+          &DataRecord::AverageForgettingIndex}) {
+      const double a = Real48ToDouble(runs.header.*field);
+      const double b = Real48ToDouble(one.header.*field);
+      EXPECT_NEAR(a, b, 1e-9 * std::max(1.0, std::abs(b)));
+      runs.header.*field = one.header.*field;
+    }
+    EXPECT_EQ(std::memcmp(&runs.header, &one.header, sizeof one.header), 0);
   }
 
   // The collection opens without a message and its stores agree; every pending element
@@ -459,6 +525,20 @@ const std::vector<TDamageCase>& DamageCases() {
          EXPECT_EQ(node.Parent, branch);
          EXPECT_EQ(node.Children, 3);
        }},
+      {"branch left out of a list whose links and counts agree without it",
+       [](RepairTest& t) {
+         // The last topic still names the root as its parent, but the root's list and
+         // counts no longer hold it: only a count of the whole tree shows it is missing.
+         auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
+         const std::int32_t cut = t.topics[2], before = t.topics[1];
+         nodes[0].LastChild = before;
+         nodes[0].Children -= 1;
+         nodes[0].Descendants -= nodes[cut - 1].Descendants + 1;
+         nodes[before - 1].NextSibling = 0;
+         nodes[cut - 1].PreviousSibling = 0;
+         WriteRecords(t.Info("contents.dat"), nodes);
+       },
+       {"is missing from Contents"}},
       {"repetition date beyond the last element",
        [](RepairTest& t) {
          auto schedule = ReadList(t.Info("repetitions.dat"));
@@ -726,7 +806,95 @@ TEST_P(RepairDamageTest, RepairedCollectionOpensAndKeepsWhatWasReadable) {
   EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
 }
 
+// The checks that count whole records in runs on several threads leave to the checks of
+// one record at a time exactly the records those would find fault with: the progress box
+// says the same, in the same order, and the files and the header come out the same.
+TEST_P(RepairDamageTest, RunsOnSeveralThreadsFindWhatTheChecksOfEachRecordFind) {
+  const TDamageCase& c = DamageCases()[static_cast<std::size_t>(GetParam())];
+  SCOPED_TRACE(c.name);
+  c.damage(*this);
+  const auto [one, runs] = RepairBothWays(c.options);
+  ExpectSameOutcome(runs, one);
+}
+
 INSTANTIATE_TEST_SUITE_P(Damage, RepairDamageTest, ::testing::Range(0, static_cast<int>(DamageCases().size())));
+
+// Element records, tree nodes and repetition dates damaged at random, a few at a time in
+// a collection of some hundred elements: the two ways of the element and tree checks
+// agree on every round.
+TEST_F(RepairTest, RunsAgreeWithTheChecksOfEachRecordOnRandomDamage) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  for (int t = 0; t < 30; ++t) {
+    const std::int32_t topic = db.AddElement(0, t % 4 == 0 ? 1 : topics[static_cast<std::size_t>(t % 3)], etTopic, 0);
+    db.PendingQueue()->AddElement(topic, false);
+    for (int j = 0; j < 10; ++j) {
+      const std::int32_t item = db.AddElement(0, topic, etItem, 0);
+      db.PendingQueue()->AddElement(item, false);
+      if ((t + j) % 3 == 0) db.CommitElement(item, -1, false);
+    }
+    if (t % 2 == 0) db.CommitElement(topic, -1, false);
+  }
+  db.CloseCollection();
+  namespace fs = std::filesystem;
+  const fs::path pristine = home.File("pristine");
+  fs::create_directories(pristine);
+  fs::copy(home.File("study"), pristine / "study", fs::copy_options::recursive);
+  fs::copy_file(home.File("study.Kno"), pristine / "study.Kno");
+  std::mt19937 random(20261215);
+  const auto pick = [&random](std::initializer_list<std::int64_t> values) {
+    return *(values.begin() + std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random));
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(home.File("study"));
+    fs::copy(pristine / "study", home.File("study"), fs::copy_options::recursive);
+    fs::copy_file(pristine / "study.Kno", home.File("study.Kno"), fs::copy_options::overwrite_existing);
+    auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+    auto nodes = ReadRecords<TContentsNode>(Info("contents.dat"));
+    auto dates = ReadRecords<std::int32_t>(Info("repetitions.dat"));
+    const auto count = static_cast<std::int32_t>(records.size());
+    const auto element = [&] { return static_cast<std::int32_t>(pick({0, 1, 2, count, count + 3, -1})) == 2
+                                          ? std::uniform_int_distribution<std::int32_t>(1, count)(random)
+                                          : static_cast<std::int32_t>(pick({0, 1, count, count + 3, -1})); };
+    for (int k = 0, damages = std::uniform_int_distribution<int>(1, 6)(random); k < damages; ++k) {
+      // The first few elements come before any memorized one, where records read otherwise.
+      const auto n = std::uniform_int_distribution<std::size_t>(0, k == 0 ? 4 : records.size() - 1)(random);
+      TItemInfo& r = records[n];
+      TContentsNode& node = nodes[n];
+      switch (k == 0 ? 19 : std::uniform_int_distribution<int>(0, 19)(random)) {
+        case 0: r.Type = static_cast<TElementType>(pick({0, 1, 2, 4})); break;
+        case 1: r.Status = static_cast<TElementStatus>(pick({0, 1, 2, 3, 5})); break;
+        case 2: r.Interval = static_cast<std::uint16_t>(pick({0, 1, 7, 60, 25000})); break;
+        case 3: r.Repetitions = static_cast<std::uint8_t>(pick({0, 1, 4})); r.Lapses = static_cast<std::uint8_t>(pick({0, 2})); break;
+        case 4: r.LastRepetition = static_cast<std::int16_t>(pick({0, 1, 3, 9000, -5})); break;
+        case 5: r.AFactor = static_cast<std::uint16_t>(pick({900, 1100, 1250, 3000})); break;
+        case 6: r.UFactor = static_cast<std::uint16_t>(pick({500, 1000, 3000, 61000})); break;
+        case 7: r.Title = static_cast<std::int32_t>(pick({-2, -1, 0, 999999})); break;
+        case 8: r.ComponentPosition = static_cast<std::int32_t>(pick({-1, 0, 1 << 30})); break;
+        case 9: r.ComponentLength = static_cast<std::uint16_t>(pick({0, 5, 50000})); break;
+        case 10: r.FirstGrade = static_cast<std::uint8_t>(pick({0, 3, kNoGrade})); break;
+        case 11: node.Deleted = static_cast<std::uint8_t>(node.Deleted == 0 ? 1 : 0); break;
+        case 12: node.Parent = element(); break;
+        case 13: node.FirstChild = element(); break;
+        case 14: node.LastChild = element(); break;
+        case 15: node.PreviousSibling = element(); break;
+        case 16: node.NextSibling = element(); break;
+        case 17: node.Children += static_cast<std::int32_t>(pick({-1, 1, 600})); break;
+        case 18: node.Descendants += static_cast<std::int32_t>(pick({-1, 1, -100000})); break;
+        default:
+          if (n < dates.size())
+            dates[n] = static_cast<std::int32_t>(pick({0, 1, 2, 40000, r.LastRepetition + std::int64_t{r.Interval}}));
+          break;
+      }
+    }
+    WriteRecords(Info("elinfo.dat"), records);
+    WriteRecords(Info("contents.dat"), nodes);
+    WriteRecords(Info("repetitions.dat"), dates);
+    const auto [one, runs] = RepairBothWays(TRepairOptions{});
+    ExpectSameOutcome(runs, one);
+  }
+}
 
 TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
   std::string kno = test::ReadBytes(home.File("study.Kno"));

@@ -1,5 +1,6 @@
 #include "foundation/file_ops.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -187,6 +188,30 @@ TEST_F(FileOps, BlockCopyShowsTheRunningTotalFromTheSecondBlockAndCanBeCancelled
   EXPECT_EQ(polls, 1);
   EXPECT_EQ(ReadBytes(P("target")), "old");
   EXPECT_EQ(Listing(), (std::vector<std::string>{"big", "copy", "copy2", "target"}));
+}
+
+// A file of 64 MB or more is copied in parts on several threads: every byte lands at its
+// place (the parts' bounds fall inside the blocks), and a cancel at the first poll
+// leaves the old target whole and no temporary file.
+TEST_F(FileOps, LargeFileCopiedInPartsIsWholeAndCanBeCancelled) {
+  std::string data((std::size_t{64} << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < data.size(); i += 8) {
+    const std::uint64_t word = i * 0x9E3779B97F4A7C15ull;
+    std::memcpy(data.data() + i, &word, std::min<std::size_t>(8, data.size() - i));
+  }
+  WriteBytes(P("large"), data);
+  WriteBytes(P("target"), "old");
+  EXPECT_TRUE(CopyOneFile(P("large"), P("copy")));
+  EXPECT_TRUE(ReadBytes(P("copy")) == data);
+  int polls = 0;
+  std::vector<std::string> messages;
+  {
+    TProgressBox box(std::make_unique<TFakeView>(1, &polls, &messages));
+    EXPECT_FALSE(CopyFileWithProgress(P("large"), P("target"), &box));
+  }
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(ReadBytes(P("target")), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"copy", "large", "target"}));
 }
 
 TEST_F(FileOps, MoveRenamesOrRaisesForAReadOnlySource) {

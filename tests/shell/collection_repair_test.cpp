@@ -99,6 +99,10 @@ TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
   EXPECT_EQ(shell.Database().Header().Total, 121);
   EXPECT_FALSE(DirectoryFound(copy));
   EXPECT_FALSE(FileFound(copy + ".Kno"));
+  // The copy's folder is removed behind the user's back: nothing of it stays.
+  WaitForBackgroundRemovals();
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(base).parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find("BeforeRepair"), std::string::npos) << entry.path();
   EXPECT_EQ(InterruptedRepairBackup(base), "");
   EXPECT_TRUE(FileFound(base + "/reports/Recover.txt"));
   EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find("Wrong deleted element count"), std::string::npos);
