@@ -421,7 +421,6 @@ bool TRDatabase::TreeFoundWhole() {
         part.whole = false;
         break;
       }
-      flags_[static_cast<std::size_t>(n - 1)] |= rfVisited;
     }
   });
   std::int64_t live = 0;
@@ -433,10 +432,11 @@ bool TRDatabase::TreeFoundWhole() {
     whole = whole && part.whole;
   }
   whole = whole && listed == live - 1;
-  if (!whole) {
-    // The walk marks the nodes it reaches itself.
-    for (std::int32_t& flag : flags_) flag &= ~rfVisited;
-  }
+  // Every node that is not deleted is reached, as the walk would have flagged it (here,
+  // once the threads are done: they read the flags of each other's nodes).
+  if (whole)
+    for (std::int32_t n = 1; n <= count; ++n)
+      if (!deleted(n)) flags_[static_cast<std::size_t>(n - 1)] |= rfVisited;
   return whole;
 }
 
