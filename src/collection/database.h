@@ -156,6 +156,10 @@ class TRecordFile {
   // Ends at EndMappedReads, and before anything is written through this object.
   bool BeginMappedReads();
   void EndMappedReads();
+  // The mapping's records (record i at i x record size) and their number, for reads on
+  // several threads; nullptr and 0 without mapped reads.
+  const char* MappedRecords() const { return map_; }
+  std::int64_t MappedCount() const { return mappedCount_; }
 
   // Runs of records read straight from the file, for a pass that reads it on several
   // threads at once (positional reads share no state). BeginRunReads makes the file what
@@ -445,6 +449,9 @@ struct TRepetitionPreview {
   double lapsesAverageChange = 0;
 };
 
+// The size from which a branch is walked on several threads (tests make it small).
+std::int64_t& BranchWalkOnThreads();
+
 class TDatabase {
   // The repair swaps the collection's registries with the ones it rebuilt.
   friend class TRDatabase;
@@ -639,6 +646,8 @@ class TDatabase {
   // Appends the children in sibling order.
   void CollectChildren(std::int32_t n, TQueue& queue);
   // The queue gets the element and its descendants in tree order; false when cancelled.
+  // A branch of at least BranchWalkOnThreads() elements holding most of the tree is
+  // walked on several threads when its links and counts agree.
   bool CollectBranch(std::int32_t n, TQueue& queue);
 
   // Adds a new element of the type at the position (0 last child of the anchor, 1 last

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <limits>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -499,6 +502,137 @@ void TDatabase::CollectChildren(std::int32_t n, TQueue& queue) {
   }
 }
 
+std::int64_t& BranchWalkOnThreads() {
+  static std::int64_t elements = std::int64_t{1} << 16;
+  return elements;
+}
+
+namespace {
+
+// The branch of node `n` in the order of a walk of it (each node, then the branches of
+// its children in their order), read from the tree file's records held in memory (node i
+// at record i - 1) on several threads. The branch is cut into parts, each a node alone
+// or a node with all that lies below it, the largest cut first, until there are enough;
+// each part is walked on its own into its place in the list, which the nodes' counts
+// give. Empty when the links and counts do not agree with each other: the walk node by
+// node then meets, and reports, what is wrong.
+std::vector<std::int32_t> WalkBranchInParts(const char* records, std::int64_t count, std::int32_t n) {
+  const auto read = [records, count](std::int32_t x, TContentsNode& node) {
+    if (x < 1 || x > count) return false;
+    std::memcpy(&node, records + static_cast<std::size_t>(x - 1) * sizeof node, sizeof node);
+    return true;
+  };
+  struct TPart {
+    std::int32_t top;
+    bool alone;
+    std::int64_t size;
+  };
+  TContentsNode top{};
+  if (!read(n, top) || top.Descendants < 0) return {};
+  const std::int64_t total = std::int64_t{top.Descendants} + 1;
+  std::vector<TPart> parts{{n, false, total}};
+  constexpr std::size_t kEnoughParts = 256;
+  for (int cuts = 0; parts.size() < kEnoughParts && cuts < 512; ++cuts) {
+    std::size_t largest = parts.size();
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (!parts[k].alone && parts[k].size > 1 && (largest == parts.size() || parts[k].size > parts[largest].size))
+        largest = k;
+    if (largest == parts.size() || parts[largest].size * static_cast<std::int64_t>(kEnoughParts) < total) break;
+    TContentsNode node{};
+    if (!read(parts[largest].top, node)) return {};
+    std::vector<TPart> children;
+    std::int64_t below = 0;
+    for (std::int32_t c = node.FirstChild; c != 0;) {
+      TContentsNode child{};
+      if (!read(c, child) || child.Parent != parts[largest].top || child.Descendants < 0 ||
+          static_cast<std::int64_t>(children.size()) >= node.Children)
+        return {};
+      children.push_back({c, false, std::int64_t{child.Descendants} + 1});
+      below += children.back().size;
+      c = child.NextSibling;
+    }
+    if (below != parts[largest].size - 1) return {};
+    parts[largest].alone = true;
+    parts[largest].size = 1;
+    parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(largest) + 1, children.begin(), children.end());
+  }
+  std::vector<std::int64_t> at(parts.size() + 1, 0);
+  for (std::size_t k = 0; k < parts.size(); ++k) at[k + 1] = at[k] + parts[k].size;
+  if (at.back() != total) return {};
+  std::vector<std::int32_t> order(static_cast<std::size_t>(total));
+  std::atomic<std::size_t> taken{0};
+  std::atomic<bool> failed{false};
+  const auto walk = [&] {
+    std::vector<std::int32_t> path;
+    for (std::size_t k = taken++; k < parts.size() && !failed; k = taken++) {
+      std::int64_t place = at[k];
+      const std::int64_t end = at[k + 1];
+      const std::int32_t first = parts[k].top;
+      if (parts[k].alone) {
+        order[static_cast<std::size_t>(place)] = first;
+        continue;
+      }
+      // Down to the first child, else on to the next sibling of the node or of the
+      // nearest ancestor below the part's top that has one; every step checked against
+      // the counts and the parent links.
+      path.clear();
+      std::int32_t x = first;
+      TContentsNode node{};
+      for (bool done = false; !done;) {
+        if (place >= end || !read(x, node)) {
+          failed = true;
+          return;
+        }
+        order[static_cast<std::size_t>(place++)] = x;
+        if (node.FirstChild != 0) {
+          path.push_back(x);
+          x = node.FirstChild;
+          continue;
+        }
+        for (std::int32_t c = x;;) {
+          if (c == first) {
+            done = true;
+            break;
+          }
+          if (path.empty() || node.Parent != path.back()) {
+            failed = true;
+            return;
+          }
+          if (node.NextSibling != 0) {
+            x = node.NextSibling;
+            break;
+          }
+          c = path.back();
+          path.pop_back();
+          if (c != first && !read(c, node)) {
+            failed = true;
+            return;
+          }
+        }
+      }
+      if (place != end) {
+        failed = true;
+        return;
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::thread> others;
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      others.emplace_back(walk);
+    } catch (const std::system_error&) {
+      break;  // the threads there are do the work
+    }
+  }
+  walk();
+  for (std::thread& thread : others) thread.join();
+  if (failed) return {};
+  return order;
+}
+
+}  // namespace
+
 bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
   TWaitCursor cursor;
   queue.Clear(false);
@@ -538,6 +672,17 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
     if (total > 100) {
       box = std::make_unique<TProgressBox>();
       box->Start("Collecting elements in: " + Hooks().ElementTitle(*this, n), total);
+    }
+    if (mapped.file && total >= BranchWalkOnThreads()) {
+      // A sound branch is walked on several threads, in a fraction of the time a box could
+      // be cancelled in; the walk below reports one that is not sound.
+      const std::vector<std::int32_t> order =
+          WalkBranchInParts(contentsFile_.MappedRecords(), contentsFile_.MappedCount(), n);
+      if (!order.empty()) {
+        queue.AppendElements(order.data(), static_cast<int>(order.size()));
+        if (box) box->ShowDone(total);
+        return true;
+      }
     }
     const std::int32_t stop = GetBranchEnd(n);
     // A walk of a sound tree meets every node at most once; more steps than nodes mean

@@ -737,14 +737,20 @@ TEST_F(DamagedTreeTest, CircularSiblingsAreReportedAndNotWalkedForEver) {
   EXPECT_EQ(queue.Count(), 3);
   EXPECT_EQ(boxes.LastText(), "Circular branch at Element #2" + kRepair);
 
-  // 2, 3, 6, 3, 6, ... in tree order.
+  // 2, 3, 6, 3, 6, ... in tree order: step by step, and on threads, which leave the
+  // branch to the step-by-step walk.
   Link(5, [](TContentsNode& node) { node.NextSibling = 0; });
   Link(6, [](TContentsNode& node) { node.NextSibling = 3; });
-  boxes.shown.clear();
-  EXPECT_TRUE(db.CollectBranch(2, queue));
-  ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_EQ(boxes.LastText(), "Circular branch at Element #2" + kRepair);
-  EXPECT_LE(queue.Count(), db.GetNodeCount());
+  const std::int64_t onThreads = BranchWalkOnThreads();
+  for (const std::int64_t from : {onThreads, std::int64_t{1}}) {
+    BranchWalkOnThreads() = from;
+    boxes.shown.clear();
+    EXPECT_TRUE(db.CollectBranch(2, queue));
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.LastText(), "Circular branch at Element #2" + kRepair);
+    EXPECT_LE(queue.Count(), db.GetNodeCount());
+  }
+  BranchWalkOnThreads() = onThreads;
 }
 
 TEST_F(DamagedTreeTest, CircularParentsAreReportedAndNotWalkedForEver) {
@@ -807,12 +813,19 @@ TEST_F(DamagedTreeTest, ABranchIsCollectedInTheOrderOfTheStepByStepWalk) {
       // A next sibling that lies in another branch.
       {"sibling", [&] { Link(e[40], [](TContentsNode& node) { node.NextSibling = 7; }); }},
   };
+  // A branch holding most of the tree is walked on several threads when it is as large
+  // as BranchWalkOnThreads() (here: every branch), and step by step when not.
+  const std::int64_t onThreads = BranchWalkOnThreads();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.damage);
     c.apply();
-    for (const std::int32_t top : {e[0], e[1], e[2], e[5], e[17], e[40], e[290]})
-      EXPECT_EQ(collected(top), stepByStep(top)) << "branch " << top;
+    for (const std::int64_t from : {std::int64_t{1}, onThreads}) {
+      BranchWalkOnThreads() = from;
+      for (const std::int32_t top : {e[0], e[1], e[2], e[5], e[17], e[40], e[290]})
+        EXPECT_EQ(collected(top), stepByStep(top)) << "branch " << top << ", threads from " << from;
+    }
   }
+  BranchWalkOnThreads() = onThreads;
 }
 
 TEST_F(DamagedTreeTest, CircularLastChildrenEndTheBranchWalksAndTheDeletion) {
