@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "collection/collection_options.h"
