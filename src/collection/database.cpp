@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -18,6 +17,7 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/folders.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -157,31 +157,18 @@ bool TRecordFile::BeginBatch() {
   image_.resize(static_cast<std::size_t>(count) * recordSize_);
   // A file of hundreds of megabytes is read in parts on several threads at once: copying
   // it out of the system's cache (or fetching it from the disk) takes that much less.
-  const auto readPart = [this](std::size_t from, std::size_t to) {
-    while (from < to) {
-      const ssize_t n = ::pread(fd_, image_.data() + from, to - from, static_cast<off_t>(from));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      from += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
   constexpr std::size_t kPartBytes = std::size_t{32} << 20;
   constexpr std::size_t kMostThreads = 4;
-  const std::size_t parts = std::clamp<std::size_t>(image_.size() / kPartBytes, 1, kMostThreads);
-  std::vector<std::future<bool>> others;
-  const auto partStart = [this, parts](std::size_t k) { return k == parts ? image_.size() : image_.size() / parts * k; };
-  for (std::size_t k = 1; k < parts; ++k) {
-    try {
-      others.push_back(std::async(std::launch::async, readPart, partStart(k), partStart(k + 1)));
-    } catch (const std::system_error&) {
-      // No thread: this one reads the part.
-      if (!readPart(partStart(k), partStart(k + 1))) others.push_back({});
-    }
-  }
-  bool read = readPart(0, partStart(1));
-  for (std::future<bool>& other : others) read = other.valid() && other.get() && read;
-  if (!read) {
+  const int parts = static_cast<int>(std::clamp<std::size_t>(image_.size() / kPartBytes, 1, kMostThreads));
+  const auto partStart = [this, parts](int k) {
+    return k == parts ? image_.size() : image_.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
+  };
+  std::vector<char> read(static_cast<std::size_t>(parts), 0);
+  RunParts(parts, [&](int k) {
+    read[static_cast<std::size_t>(k)] =
+        ReadAllAt(fd_, image_.data() + partStart(k), partStart(k + 1) - partStart(k), static_cast<std::int64_t>(partStart(k)));
+  });
+  if (std::find(read.begin(), read.end(), 0) != read.end()) {
     image_.clear();
     return false;
   }
@@ -379,14 +366,7 @@ bool TRecordFile::ReadRun(std::int64_t index, std::int64_t count, void* out) con
     std::memcpy(out, image_.data() + from, length);
     return true;
   }
-  auto* bytes = static_cast<char*>(out);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t n = ::pread(fd_, bytes + done, length - done, static_cast<off_t>(from + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return ReadAllAt(fd_, out, length, static_cast<std::int64_t>(from));
 }
 
 bool TRecordFile::Read(std::int64_t index, void* record) {

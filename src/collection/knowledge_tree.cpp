@@ -26,7 +26,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <unordered_map>
@@ -37,6 +36,7 @@
 #include "collection/subset_processing.h"
 #include "foundation/damage_reports.h"
 #include "foundation/file_prefetch.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -617,17 +617,8 @@ std::vector<std::int32_t> WalkBranchInParts(const char* records, std::int64_t co
       }
     }
   };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::thread> others;
-  for (unsigned k = 1; k < threads; ++k) {
-    try {
-      others.emplace_back(walk);
-    } catch (const std::system_error&) {
-      break;  // the threads there are do the work
-    }
-  }
-  walk();
-  for (std::thread& thread : others) thread.join();
+  // Each thread takes the next part not yet taken.
+  RunParts(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), [&](int) { walk(); });
   if (failed) return {};
   return order;
 }

@@ -37,7 +37,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "collection/subset_learn_rec.h"
@@ -52,6 +51,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/file_prefetch.h"
 #include "foundation/message_boxes.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
@@ -507,18 +507,7 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
         ++k;
       }
     };
-    {
-      std::vector<std::thread> threads;
-      for (int p = 1; p < parts; ++p) {
-        try {
-          threads.emplace_back(readPart, p);
-        } catch (...) {
-          readPart(p);  // no thread: read here
-        }
-      }
-      readPart(0);
-      for (std::thread& thread : threads) thread.join();
-    }
+    RunParts(parts, readPart);
     std::int64_t k = 0;
     for (int n = 1; n <= count; ++n) {
       const std::int32_t day = days[n - 1];

@@ -263,6 +263,12 @@ class TRDatabase final : public TDatabase {
   std::int32_t htmlCleared_ = 0;
 };
 
+// The longest children list the tree check follows; one longer is reported as possibly
+// circular.
+constexpr std::int32_t kMostChildren = 500;
+// Counts one more memorized element on the day (a day before the first is not counted).
+void CountOnDay(std::vector<std::int32_t>& perDay, std::int32_t day);
+
 // How the element and tree checks go over the records they find whole: on several
 // threads, in runs of elements between two polls of the progress box. Tests turn the
 // runs off to compare the two ways, or make them small to have many runs and threads.

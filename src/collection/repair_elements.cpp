@@ -59,13 +59,13 @@ const THeaderValue kRebuiltValues[] = {
 #undef QV_REAL_VALUE
 #undef QV_INT_VALUE
 
+}  // namespace
+
 void CountOnDay(std::vector<std::int32_t>& perDay, std::int32_t day) {
   if (day < 0) return;
   if (static_cast<std::size_t>(day) >= perDay.size()) perDay.resize(static_cast<std::size_t>(day) + 1, 0);
   ++perDay[static_cast<std::size_t>(day)];
 }
-
-}  // namespace
 
 void TRDatabase::TQueueMarks::Mark(TQueue* queue, std::int32_t elements) {
   queue_ = queue;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "collection/collection_options.h"
 #include "collection/repair.h"
 #include "foundation/folders.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
@@ -41,22 +41,6 @@ int ThreadsFor(std::int64_t elements) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::int64_t each = std::max(RepairRuns().elementsPerThread, 1);
   return static_cast<int>(std::clamp<std::int64_t>(elements / each, 1, std::min(8u, cores)));
-}
-
-// Runs part(k) for k in 0..parts-1, on threads of their own but the first; a thread that
-// cannot be had runs its part here.
-template <typename TPart>
-void RunParts(int parts, const TPart& part) {
-  std::vector<std::thread> threads;
-  for (int k = 1; k < parts; ++k) {
-    try {
-      threads.emplace_back(part, k);
-    } catch (const std::system_error&) {
-      part(k);
-    }
-  }
-  part(0);
-  for (std::thread& thread : threads) thread.join();
 }
 
 // What the element check counts of the records it finds whole.
@@ -106,12 +90,6 @@ struct TRecordContext {
   const std::vector<bool>* outstandingTopics = nullptr;
   std::uint8_t defaultForgettingIndex = 0;
 };
-
-void CountOnDay(std::vector<std::int32_t>& perDay, std::int32_t day) {
-  if (day < 0) return;
-  if (static_cast<std::size_t>(day) >= perDay.size()) perDay.resize(static_cast<std::size_t>(day) + 1, 0);
-  ++perDay[static_cast<std::size_t>(day)];
-}
 
 // Counts the record when RecoverElement would find nothing in it to say or mend, and
 // gives its flag; 0 (nothing counted) otherwise. The checks are RecoverElement's, in
@@ -366,7 +344,7 @@ bool TRDatabase::TreeFoundWhole() {
   if ((flags_[0] & rfDeleted) != 0) return false;
   // A list longer than this is reported by the walk (as a list too long to follow, or
   // as a branch with many children).
-  const std::int32_t mostChildren = std::min<std::int32_t>(500, CollectionOptions().childrenLimit);
+  const std::int32_t mostChildren = std::min<std::int32_t>(kMostChildren, CollectionOptions().childrenLimit);
   const auto node = [image](std::int32_t n) {
     TContentsNode x;
     std::memcpy(&x, image + std::size_t{sizeof(TContentsNode)} * static_cast<std::size_t>(n - 1), sizeof x);

@@ -22,8 +22,6 @@ namespace {
 
 std::string Num(long long n) { return std::to_string(n); }
 
-constexpr std::int32_t kMostChildren = 500;
-
 }  // namespace
 
 void TRDatabase::RecoverContents() {
@@ -36,7 +34,6 @@ void TRDatabase::RecoverContents() {
     // and children's) and writes the few it mends: the tree file is held in memory for
     // it and the changed nodes are written back at its end, inside the phase's operation.
     const bool batch = ContentsFile().BeginBatch();
-    // Cutting the file changes it under the copy: the copy goes first.
     const auto flush = [this, batch] {
       if (batch && ContentsFile().Batching() && !ContentsFile().FlushBatch())
         throw std::runtime_error(ContentsFile().LastError());
@@ -113,6 +110,7 @@ void TRDatabase::RecoverContents() {
       e = next;
     }
     if (!cancelled_) AddOrphans();
+    // Cutting the file changes it under the copy: the copy goes first.
     if (!cancelled_ && GetNodeCount() > elementCount_) flush();
     if (!cancelled_) CutContentsFile();
     if (!cancelled_) VerifyTreeCounts();

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
@@ -31,6 +30,7 @@
 #include "foundation/dates.h"
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/progress_box.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
@@ -757,6 +757,16 @@ namespace {
 
 // A file at least this large is copied in parts on several threads.
 constexpr std::int64_t kPartedCopyBytes = std::int64_t{64} << 20;
+// The copy is forced to the disk before it is put in place: what is written goes to the
+// disk this many bytes at a time meanwhile, so that the disk writes while the copy reads
+// on, and the force at the end waits for the last part only.
+constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
+
+// Shows how far the copy to `to` has come; true when the box was cancelled.
+bool ShowCopied(TProgressBox& box, const std::string& to, std::int64_t copied) {
+  box.ShowText(ShortenMiddle(to + " (" + FormatByteSize(static_cast<std::uint64_t>(copied)) + ")", 63));
+  return box.Break();
+}
 
 // Copies the first `size` bytes of `in` to the same places of `out` in parts, each on a
 // thread of its own but the first, which shows the progress in the box and polls it: the
@@ -764,7 +774,6 @@ constexpr std::int64_t kPartedCopyBytes = std::int64_t{64} << 20;
 // when a part could not be read or written whole, or the box was cancelled (`cancelled`).
 bool CopyInParts(int in, int out, std::int64_t size, TProgressBox* box, const std::string& to, bool& cancelled) {
   constexpr std::size_t kPartBlock = std::size_t{1} << 20;
-  constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
   const int parts = static_cast<int>(std::clamp<std::int64_t>(size / (std::int64_t{32} << 20), 2, 4));
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> copied{0};
@@ -778,51 +787,32 @@ bool CopyInParts(int in, int out, std::int64_t size, TProgressBox* box, const st
     while (at < end) {
       if (stop) return false;
       const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kPartBlock));
-      for (std::size_t got = 0; got < want;) {
-        const ssize_t n = pread(in, buffer.get() + got, want - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-      }
+      if (!ReadAllAt(in, buffer.get(), want, at)) return false;
       // Written a piece at a time, as TReplacement::Write does.
       constexpr std::size_t kPiece = std::size_t{16} << 10;
-      for (std::size_t put = 0; put < want;) {
-        const ssize_t n = pwrite(out, buffer.get() + put, std::min(want - put, kPiece),
-                                 static_cast<off_t>(at + static_cast<std::int64_t>(put)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        put += static_cast<std::size_t>(n);
-      }
+      for (std::size_t put = 0; put < want; put += kPiece)
+        if (!WriteAllAt(out, buffer.get() + put, std::min(want - put, kPiece), at + static_cast<std::int64_t>(put)))
+          return false;
       at += static_cast<std::int64_t>(want);
       copied += static_cast<std::int64_t>(want);
       if (at - started >= kWriteBehind) {
         (void)sync_file_range(out, started, at - started, SYNC_FILE_RANGE_WRITE);
         started = at;
       }
-      if (k == 0 && box != nullptr) {
-        box->ShowText(ShortenMiddle(to + " (" + FormatByteSize(static_cast<std::uint64_t>(copied.load())) + ")", 63));
-        if (box->Break()) {
-          cancelled = true;
-          stop = true;
-          return false;
-        }
+      if (k == 0 && box != nullptr && ShowCopied(*box, to, copied.load())) {
+        cancelled = true;
+        return false;
       }
     }
     return true;
   };
-  std::vector<std::future<bool>> others;
-  for (int k = 1; k < parts; ++k) {
-    try {
-      others.push_back(std::async(std::launch::async, copyPart, k));
-    } catch (const std::system_error&) {
-      // No thread: this one copies the part.
-      others.push_back(std::async(std::launch::deferred, copyPart, k));
-    }
-  }
-  bool ok = copyPart(0);
-  if (!ok) stop = true;
-  for (std::future<bool>& other : others) ok = other.get() && ok;
-  return ok;
+  std::vector<char> whole(static_cast<std::size_t>(parts), 0);
+  RunParts(parts, [&](int k) {
+    whole[static_cast<std::size_t>(k)] = copyPart(k);
+    // A part that failed, or the cancel, stops the others.
+    if (!whole[static_cast<std::size_t>(k)]) stop = true;
+  });
+  return std::find(whole.begin(), whole.end(), 0) == whole.end();
 }
 
 }  // namespace
@@ -854,10 +844,6 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
   const std::size_t block = st.st_size > 0 ? std::min(static_cast<std::size_t>(st.st_size), kCopyBlock) : 1;
   const auto buffer = std::make_unique_for_overwrite<char[]>(block);
   std::int64_t total = 0;
-  // The copy is forced to the disk before it is put in place: what is written goes to the
-  // disk a few megabytes at a time meanwhile, so that the disk writes while the copy reads
-  // on, and the force at the end waits for the last part only.
-  constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
   std::int64_t started = 0;
   bool ok = true;
   bool cancelled = false;
@@ -887,8 +873,7 @@ bool CopyFileBlocks(const std::string& source, const std::string& target, TProgr
       started = total;
     }
     if (total > static_cast<std::int64_t>(kCopyBlock) && box) {
-      box->ShowText(ShortenMiddle(to + " (" + FormatByteSize(static_cast<std::uint64_t>(total)) + ")", 63));
-      if (box->Break()) {
+      if (ShowCopied(*box, to, total)) {
         cancelled = true;
         break;
       }
@@ -1046,6 +1031,22 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
     bytes += written;
     offset += written;
     size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    bytes += got;
+    offset += got;
+    size -= static_cast<std::size_t>(got);
   }
   return true;
 }

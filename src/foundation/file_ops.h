@@ -184,6 +184,10 @@ bool ReplaceWholeFile(const std::string& path, const std::string& bytes, std::st
 // Writes all `size` bytes at the offset of the open file, going on after interruptions;
 // false (errno telling why) when the system refuses or writes nothing.
 bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Reads all `size` bytes from the offset of the open file, going on after interruptions;
+// false (errno telling why, EIO for an end of the file met first) when they are not all
+// there. Positional: threads may read one file this way at once.
+bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset);
 // Writes the lines with their block indent: two blanks more after each line beginning
 // "Begin", two fewer before each line beginning "End". Lines end in CR LF.
 void WriteIndentedBlocks(std::ostream& file, const std::vector<std::string>& lines);

@@ -467,11 +467,10 @@ void RemoveTreeInBackground(const std::string& path) {
   const std::string tree = DropTrailingSlash(path);
   if (!DirectoryFound(tree)) return;
   static unsigned counter = 0;
-  const std::size_t slash = tree.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : tree.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? tree : tree.substr(slash + 1);
-  const std::string hidden =
-      folder + "." + name + ".removed-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  std::string folder, name;
+  SplitLast(tree, folder, name);
+  const std::string hidden = Join(folder, "." + name + ".removed-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(++counter));
   std::error_code ec;
   if (std::rename(tree.c_str(), hidden.c_str()) != 0) {
     std::filesystem::remove_all(tree, ec);
@@ -488,9 +487,9 @@ void RemoveTreeInBackground(const std::string& path) {
       const std::string stale = "." + name + ".removed-";
       const std::string own = stale + std::to_string(getpid()) + "-";
       try {
-        for (const auto& entry : ListEntries(DropTrailingSlash(folder.empty() ? std::string(".") : folder))) {
+        for (const auto& entry : ListEntries(folder)) {
           if (entry.name.rfind(stale, 0) == 0 && entry.name.rfind(own, 0) != 0)
-            std::filesystem::remove_all(folder + entry.name, failed);
+            std::filesystem::remove_all(Join(folder, entry.name), failed);
         }
       } catch (const std::exception&) {
         // The folder cannot be read: what is left there stays for a later removal.
