@@ -832,7 +832,11 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   ASSERT_TRUE(fs::exists(lock));
   ASSERT_TRUE(fs::exists(journal)) << "the open collection has no journal";
   EXPECT_EQ(test::ReadBytes(settingsFile).find("System1="), std::string::npos) << "the settings were written early";
-  const auto sent = fs::file_time_type::clock::now();
+  // The time of the signal as the file system tells times: a file's time comes from a
+  // clock that may stand a few milliseconds behind the one of the program.
+  const std::string probe = home_.File("signal-sent");
+  test::WriteBytes(probe, "sent");
+  const auto sent = fs::last_write_time(probe);
 
   kill(program_, given.signal);
   if (given.twice) kill(program_, given.signal);
