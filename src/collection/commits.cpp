@@ -250,34 +250,38 @@ void TDatabase::GetItemOptimizationData(std::int32_t n, TItemOptimizationData& d
   try {
     TItemInfo record{};
     if (!ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");
-    data.ElementNo = n;
-    const std::int32_t today = Today();
+    std::int32_t today = Today();
     if (today <= 0) {
-      data.Today = 1;
+      today = 1;
       ReportError("Date before the first day:\r\nToday: " + FormatDateTime("c", Now()) + "\r\n" +
                   "First day: " + FormatDateTime("c", DayToDate(1)));
-    } else {
-      data.Today = static_cast<std::uint16_t>(today);
     }
-    data.FirstGrade = record.FirstGrade;
-    data.LastRepetition = record.LastRepetition;
-    data.Interval = record.Interval;
-    data.Repetitions = record.Repetitions;
-    data.Lapses = record.Lapses;
-    data.AFactor = record.AFactor / 1000.0;
-    data.UFactor = record.UFactor / 1000.0;
-    data.Ordinal = Real48ToDouble(record.Ordinal);
-    data.HistoryHead = record.HistoryHead;
-    data.ForgettingIndex = record.ForgettingIndex != 0 ? record.ForgettingIndex : data_.DefaultForgettingIndex;
-    data.UsedInterval = 0;
-    if (record.Status == esMemorized) data.UsedInterval = GetRepetitionData(n, data.Today, record.LastRepetition);
-    data.OptimumInterval = -1;
-    data.OldRFactor = data.NewRFactor = data.OldOFactor = data.NewOFactor = -1.0;
-    data.EstimatedFI = data.ExpectedFI = data.NormalizedGrade = -1.0;
-    data.Cases = 0;
+    ItemOptimizationDataOf(n, record, today, data);
   } catch (...) {
     ReportError("Error fetching optimization data for " + DescribeElement(n));
   }
+}
+
+void TDatabase::ItemOptimizationDataOf(std::int32_t n, const TItemInfo& record, std::int32_t today,
+                                       TItemOptimizationData& data) const {
+  data.ElementNo = n;
+  data.Today = static_cast<std::uint16_t>(today);
+  data.FirstGrade = record.FirstGrade;
+  data.LastRepetition = record.LastRepetition;
+  data.Interval = record.Interval;
+  data.Repetitions = record.Repetitions;
+  data.Lapses = record.Lapses;
+  data.AFactor = record.AFactor / 1000.0;
+  data.UFactor = record.UFactor / 1000.0;
+  data.Ordinal = Real48ToDouble(record.Ordinal);
+  data.HistoryHead = record.HistoryHead;
+  data.ForgettingIndex = record.ForgettingIndex != 0 ? record.ForgettingIndex : data_.DefaultForgettingIndex;
+  data.UsedInterval = 0;
+  if (record.Status == esMemorized) data.UsedInterval = GetRepetitionData(n, data.Today, record.LastRepetition);
+  data.OptimumInterval = -1;
+  data.OldRFactor = data.NewRFactor = data.OldOFactor = data.NewOFactor = -1.0;
+  data.EstimatedFI = data.ExpectedFI = data.NormalizedGrade = -1.0;
+  data.Cases = 0;
 }
 
 void TDatabase::CommitItemOptimizationData(std::int32_t n, TItemOptimizationData& data, bool batch) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -984,6 +985,11 @@ class TDatabase {
   void ComputeRepetitionResults(std::int32_t n, std::uint8_t grade, bool skip, TItemOptimizationData& data);
   // The repetition data of the item as its record and today give it.
   void GetItemOptimizationData(std::int32_t n, TItemOptimizationData& data);
+  // The same from the record as read, for `today` (1 or later) and a record whose last
+  // repetition is no later than the day after it: then nothing is reported, and nothing is
+  // read or changed, so that several threads may ask at once.
+  void ItemOptimizationDataOf(std::int32_t n, const TItemInfo& record, std::int32_t today,
+                              TItemOptimizationData& data) const;
   // Commits a computed item repetition to every store, in order.
   void CommitItemOptimizationData(std::int32_t n, TItemOptimizationData& data, bool batch);
   // Writes the accepted values of the data into the element record (status Memorized).
@@ -1018,6 +1024,11 @@ class TDatabase {
   void UpdateElementDistributions(const TItemInfo& record, int change);
   // Moves an average over the memorized elements (their count already changed) by one value.
   void ChangeAverage(Real48& average, int change, double value);
+  // Between these (see TSummedAverages), UpdateDistributions leaves the header's averages
+  // and burdens as they are and sums what it adds and removes; the outermost end moves
+  // each of them once, from the sums. Begin and end nest.
+  void BeginAverageSums();
+  void EndAverageSums();
   // 1/new - 1/old, an interval of 0 counting 0.
   double GetBurdenChange(std::uint16_t oldInterval, std::uint16_t newInterval) const;
   // After an item repetition of outstanding or subset learning: the measured forgetting
@@ -1319,6 +1330,17 @@ class TDatabase {
   std::string knoPath_;
   int knoHandle_ = -1;
   DataRecord data_{};
+  // The sums of the averages and burdens while BeginAverageSums holds: the count of
+  // memorized elements at the outermost begin, and for each average the values added less
+  // those removed (in the order of kSummedAverages), for each burden its changes.
+  struct TAverageSums {
+    int depth = 0;
+    double memorized = 0;
+    std::array<double, 6> averages{};
+    double itemBurden = 0;
+    double topicBurden = 0;
+  };
+  TAverageSums averageSums_;
   // The header as last written to or read from the header file: an operation that
   // changed the in-memory header writes it at its end (FinishStoreOperation).
   DataRecord writtenHeader_{};

@@ -9,6 +9,7 @@
 #include "collection/distributions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -52,6 +53,11 @@ namespace {
 std::string Num(long long n) { return std::to_string(n); }
 
 double Value(const Real48& real) { return Real48ToDouble(real); }
+
+// The header's averages over the memorized elements.
+constexpr std::array<Real48 DataRecord::*, 6> kSummedAverages{
+    &DataRecord::AverageRepetitions, &DataRecord::AverageInterval, &DataRecord::AverageLastRepetition,
+    &DataRecord::AverageLapses,      &DataRecord::AverageAFactor,  &DataRecord::AverageForgettingIndex};
 
 // Stores the value; one that a 6-byte real cannot hold is a failure of the caller.
 void Store(Real48& real, double value) {
@@ -167,27 +173,28 @@ void TDatabase::UpdateDistributions(const TItemInfo& record, int change) {
 
     const double burden =
         change >= 0 ? GetBurdenChange(0, record.Interval) : GetBurdenChange(record.Interval, 0);
-    Real48& burdenField = item ? data_.ItemBurden : data_.TopicBurden;
-    Store(burdenField, Value(burdenField) + burden);
-
-    ChangeAverage(data_.AverageRepetitions, change, record.Repetitions);
-    ChangeAverage(data_.AverageInterval, change, record.Interval);
-    ChangeAverage(data_.AverageLastRepetition, change, record.LastRepetition);
-    if (item) {
-      ChangeAverage(data_.AverageLapses, change, record.Lapses);
-      ChangeAverage(data_.AverageAFactor, change, record.AFactor / 1000.0);
-      ChangeAverage(data_.AverageForgettingIndex, change,
-                    record.ForgettingIndex != 0 ? record.ForgettingIndex : data_.DefaultForgettingIndex);
+    // The values the element counts with in the averages, in the order of kSummedAverages.
+    // A topic counts as an element that never lapses, at A-Factor 3.0 and 10 percent.
+    const std::array<double, kSummedAverages.size()> values{
+        static_cast<double>(record.Repetitions), static_cast<double>(record.Interval),
+        static_cast<double>(record.LastRepetition), item ? static_cast<double>(record.Lapses) : 0.0,
+        item ? record.AFactor / 1000.0 : 3.0,
+        item ? static_cast<double>(record.ForgettingIndex != 0 ? record.ForgettingIndex : data_.DefaultForgettingIndex)
+             : 10.0};
+    if (averageSums_.depth > 0) {
+      (item ? averageSums_.itemBurden : averageSums_.topicBurden) += burden;
+      for (std::size_t k = 0; k < values.size(); ++k) averageSums_.averages[k] += change < 1 ? -values[k] : values[k];
     } else {
-      // A topic counts as an element that never lapses, at A-Factor 3.0 and 10 percent.
-      ChangeAverage(data_.AverageLapses, change, 0);
-      ChangeAverage(data_.AverageAFactor, change, 3.0);
-      ChangeAverage(data_.AverageForgettingIndex, change, 10);
+      Real48& burdenField = item ? data_.ItemBurden : data_.TopicBurden;
+      Store(burdenField, Value(burdenField) + burden);
+      for (std::size_t k = 0; k < values.size(); ++k) ChangeAverage(data_.*kSummedAverages[k], change, values[k]);
     }
     UpdateElementDistributions(record, change);
-    ZeroNegativeReal("Item Burden", data_.ItemBurden);
-    ZeroNegativeReal("Topic Burden", data_.TopicBurden);
-    ZeroNegativeReal("Lapses", data_.AverageLapses);
+    if (averageSums_.depth == 0) {
+      ZeroNegativeReal("Item Burden", data_.ItemBurden);
+      ZeroNegativeReal("Topic Burden", data_.TopicBurden);
+      ZeroNegativeReal("Lapses", data_.AverageLapses);
+    }
     if (!RepairRunning()) UpdateWorkload(record, change);
   } catch (const std::exception& e) {
     ReportException("Error updating learning parameters", &e);
@@ -209,6 +216,33 @@ void TDatabase::ChangeAverage(Real48& average, int change, double value) {
   } catch (...) {
     ReportError("Error changing averages");
   }
+}
+
+void TDatabase::BeginAverageSums() {
+  if (averageSums_.depth++ > 0) return;
+  averageSums_ = TAverageSums{1, static_cast<double>(data_.Memorized)};
+}
+
+void TDatabase::EndAverageSums() {
+  if (averageSums_.depth == 0 || --averageSums_.depth > 0) return;
+  const TAverageSums sums = averageSums_;
+  averageSums_ = TAverageSums{};
+  // The mean of the memorized elements now: the mean at the start times their count then,
+  // with the values added and less those removed, over their count now. The element-by-
+  // element way comes to the same, but for the rounding to six bytes at each step.
+  const double n = data_.Memorized;
+  bool stored = true;
+  for (std::size_t k = 0; k < kSummedAverages.size(); ++k) {
+    Real48& average = data_.*kSummedAverages[k];
+    const double mean = n == 0 ? 0 : (sums.memorized * Value(average) + sums.averages[k]) / n;
+    stored = StoreReal48(average, mean) && stored;
+  }
+  stored = StoreReal48(data_.ItemBurden, Value(data_.ItemBurden) + sums.itemBurden) && stored;
+  stored = StoreReal48(data_.TopicBurden, Value(data_.TopicBurden) + sums.topicBurden) && stored;
+  if (!stored) ReportError("Error changing averages");
+  ZeroNegativeReal("Item Burden", data_.ItemBurden);
+  ZeroNegativeReal("Topic Burden", data_.TopicBurden);
+  ZeroNegativeReal("Lapses", data_.AverageLapses);
 }
 
 double TDatabase::GetBurdenChange(std::uint16_t oldInterval, std::uint16_t newInterval) const {

@@ -34,6 +34,22 @@ struct TWorkloadMonth {
 static_assert(sizeof(TWorkloadMonth) == 40);
 static_assert(PackedRecord<TWorkloadMonth>);
 
+// For a run that takes many memorized elements out of the statistics and puts them back
+// (postpone, Mercy): while it lasts, the header's averages and burdens are summed, and its
+// end moves each of them once, where the element-by-element way rounds every average to
+// six bytes twice an element. The counts, the distributions and the workload move at once
+// as before; the averages and burdens read in the meantime are those of the start.
+class TSummedAverages {
+ public:
+  explicit TSummedAverages(TDatabase& db) : db_(db) { db_.BeginAverageSums(); }
+  ~TSummedAverages() { db_.EndAverageSums(); }
+  TSummedAverages(const TSummedAverages&) = delete;
+  TSummedAverages& operator=(const TSummedAverages&) = delete;
+
+ private:
+  TDatabase& db_;
+};
+
 // The measured forgetting index counts at most this many repetitions, and so does each
 // priority level's entry before it is halved.
 constexpr std::uint16_t kForgettingIndexRepetitions = 60000;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qv {
 
@@ -34,5 +35,11 @@ struct TMercyCriteria {
 // in percent. A failure (all five weights 0) is a fatal error and gives 1,000,000.
 std::int32_t ComputeMercyOrdinals(TItemOptimizationData& data, std::int32_t periodDays, const TMercyWeights& weights,
                                   TMercyCriteria& criteria, double priority);
+// The same key where ComputeMercyOrdinals would report nothing: an element whose last
+// repetition is no later than the day after today, and an ordinal within 0..1; otherwise
+// nothing, and nothing is reported (the caller then asks ComputeMercyOrdinals). The
+// weights must not all be 0. Several threads may ask at once.
+std::optional<std::int32_t> QuietMercyKey(TItemOptimizationData& data, std::int32_t periodDays,
+                                          const TMercyWeights& weights, double priority);
 
 }  // namespace qv

@@ -2,21 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "collection/collection_options.h"
 #include "collection/commits.h"
+#include "collection/damage_checks.h"
 #include "collection/database.h"
+#include "collection/distributions.h"
 #include "collection/outstanding_batch.h"
 #include "foundation/dates.h"
 #include "foundation/heap_sort.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "platform/ini_file.h"
 #include "scheduling/item_repetition.h"
+#include "scheduling/mercy.h"
+#include "scheduling/optimization_record.h"
 #include "scheduling/priority_queue.h"
 
 namespace qv {
@@ -128,6 +135,61 @@ void TMercyPlanner::PlanPeriodWithFuture(TMercyPlan& p) {
 
 // ---- The run ---------------------------------------------------------------------------------
 
+namespace {
+
+// The elements' keys by the criteria, as weighing them one by one in their order gives
+// them. The priorities are looked up in that order here (an element missing from the
+// priority queue is put first there, which moves the others). Where the element file is
+// held in memory, the records are then read and weighed on several threads, each element
+// whose weighing would report nothing; the others are weighed here afterwards, in order.
+void MercyKeys(TDatabase& db, const std::vector<std::int32_t>& values, std::vector<std::int32_t>& keys,
+               std::int32_t period, const TMercyWeights& weights, TProgressBox& box) {
+  const std::size_t count = values.size();
+  std::vector<double> priorities(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    if ((j + 1) % 600 == 0) box.ShowDone(static_cast<std::int64_t>(j + 1));
+    priorities[j] = GetPriority(values[j]);
+  }
+  const auto keyOf = [&weights](std::int32_t k) { return weights.mode == 0 ? k : 1000000 - k; };
+  std::vector<char> weighed(count, 0);
+  const std::int32_t today = db.Today();
+  const std::int64_t records = db.GetElementCount();
+  const char* image = db.ElementFile().BatchRecords();
+  // A record read while no element is memorized reads with no last repetition: those go
+  // the one way.
+  if (image != nullptr && today >= 1 && db.Header().Memorized != 0 && CommittedOptimizationRecord() != nullptr) {
+    constexpr std::size_t kPartElements = 65536;
+    constexpr std::size_t kMostParts = 8;
+    const int parts = static_cast<int>(std::clamp<std::size_t>(count / kPartElements, 1, kMostParts));
+    RunParts(parts, [&](int part) {
+      const std::size_t from = count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+      const std::size_t to = count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+      for (std::size_t j = from; j < to; ++j) {
+        const std::int32_t n = values[j];
+        if (n < 1 || n > records) continue;
+        TItemInfo record;
+        std::memcpy(&record, image + static_cast<std::size_t>(n - 1) * sizeof record, sizeof record);
+        if (ElementRecordDamaged(record, n, false) || record.LastRepetition > today + 1) continue;
+        TItemOptimizationData data{};
+        db.ItemOptimizationDataOf(n, record, today, data);
+        if (const std::optional<std::int32_t> k = QuietMercyKey(data, period, weights, priorities[j])) {
+          keys[j] = keyOf(*k);
+          weighed[j] = 1;
+        }
+      }
+    });
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    if (weighed[j]) continue;
+    TItemOptimizationData data{};
+    db.GetItemOptimizationData(values[j], data);
+    TMercyCriteria criteria;
+    keys[j] = keyOf(ComputeMercyOrdinals(data, period, weights, criteria, priorities[j]));
+  }
+}
+
+}  // namespace
+
 std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list, const TMercyWeights& weights) {
   if (plan.count <= 0) return 0;
   const std::int32_t today = db.Today();
@@ -157,20 +219,11 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
     std::optional<TBlockReads> blocks;
     if (weights.mode != 2 && !db.ElementFile().Batching()) blocks.emplace(db);
     std::vector<std::int32_t> values(collected), keys(collected);
-    for (int j = 1; j <= collected; ++j) {
-      if (j % 600 == 0) box.ShowDone(j);
-      const std::int32_t n = elements.GetElement(j);
-      values[j - 1] = n;
-      if (weights.mode == 2) {
-        keys[j - 1] = plan.count - j;
-        continue;
-      }
-      TItemOptimizationData data{};
-      db.GetItemOptimizationData(n, data);
-      TMercyCriteria criteria;
-      const std::int32_t k = ComputeMercyOrdinals(data, period, weights, criteria, GetPriority(n));
-      keys[j - 1] = weights.mode == 0 ? k : 1000000 - k;
-    }
+    for (int j = 1; j <= collected; ++j) values[j - 1] = elements.GetElement(j);
+    if (weights.mode == 2)
+      for (int j = 1; j <= collected; ++j) keys[j - 1] = plan.count - j;
+    else
+      MercyKeys(db, values, keys, period, weights, box);
     HeapSortArrays(values.data(), keys.data(), collected);
     for (int j = 1; j <= collected; ++j) elements.SetElement(j, values[j - 1]);
   } else {
@@ -183,6 +236,7 @@ std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list,
   {
     // The outstanding queues are rebuilt once, at the end.
     TOutstandingBatch batch(db);
+    TSummedAverages averages(db);
     const bool bulk = BulkUpdateFlag();
     SetBulkUpdateFlag(true);
     // The elements in the order they are moved: the records and days of the next ones

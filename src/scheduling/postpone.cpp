@@ -14,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/distributions.h"
 #include "collection/outstanding_batch.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
@@ -535,7 +536,11 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
       if (w.SimulateOnly) files.emplace(db);
       else records.emplace(db);
       std::optional<TOutstandingBatch> batch;
-      if (!w.SimulateOnly) batch.emplace(db);
+      std::optional<TSummedAverages> averages;
+      if (!w.SimulateOnly) {
+        batch.emplace(db);
+        averages.emplace(db);
+      }
       BranchPostponeList().clear();
       if (w.SubBranchUse != 1) LoadBranchPostponeData(db, w.BranchElement);
       // Settings of branches are matched by the ancestors of every element: the tree file

@@ -3,6 +3,7 @@
 // impossible removals, the measured forgetting index and the month sums of retention.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +144,84 @@ TEST_F(DistributionsTest, ElementsInAndOutOfTheStatistics) {
   db.Header().ItemBurden = db.Header().TopicBurden = Real48{};
   EXPECT_EQ(Statistics(db.Header()), empty);
   for (int day : {7, 13, 14, 15}) EXPECT_EQ(Workload(day), std::make_pair(0, 0)) << day;
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
+// A run of many moves sums the averages and burdens and moves them once at its end: it
+// ends where moving them element by element ends, but for the rounding to six bytes at
+// every step; everything else moves at once, as element by element.
+TEST_F(DistributionsTest, SummedAveragesEndWhereMovingThemOneByOneEnds) {
+  const std::vector<TItemInfo> base{
+      Memorized(etItem, 3, 1, 4, 10, 2500, 0),
+      Memorized(etItem, 1, 15, 1, 12, 1300, 20),
+      Memorized(etTopic, 25, 0, 10, 5, 1500, 0),
+      Memorized(etTask, 2, 0, 0, 7, 1200, 0),
+  };
+  for (const TItemInfo& r : base) db.UpdateDistributions(r, +1);
+  const DataRecord start = db.Header();
+  struct TStep {
+    int element;  // of `base`, or -1: the record given
+    int change;
+    TItemInfo record;
+  };
+  const auto moved = [&](int k, int interval, int last) {
+    TItemInfo r = base[static_cast<std::size_t>(k)];
+    r.Interval = static_cast<std::uint16_t>(interval);
+    r.LastRepetition = static_cast<std::int16_t>(last);
+    return r;
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TStep> steps;
+  } cases[] = {
+      {"each moved to another day",
+       {{0, -1, {}}, {-1, +1, moved(0, 9, 10)}, {2, -1, {}}, {-1, +1, moved(2, 30, 6)}, {1, -1, {}},
+        {-1, +1, moved(1, 2, 13)}}},
+      {"one taken out, one new", {{3, -1, {}}, {-1, +1, Memorized(etItem, 5, 2, 40, 20, 2100, 15)}}},
+      {"through no memorized element",
+       {{0, -1, {}}, {1, -1, {}}, {2, -1, {}}, {3, -1, {}}, {-1, +1, moved(2, 7, 8)}, {-1, +1, moved(0, 5, 9)}}},
+  };
+  const std::array<Real48 DataRecord::*, 8> sums{
+      &DataRecord::AverageRepetitions, &DataRecord::AverageInterval, &DataRecord::AverageLastRepetition,
+      &DataRecord::AverageLapses,      &DataRecord::AverageAFactor,  &DataRecord::AverageForgettingIndex,
+      &DataRecord::ItemBurden,         &DataRecord::TopicBurden};
+  const auto withoutSums = [&](DataRecord h) {
+    for (Real48 DataRecord::*field : sums) h.*field = Real48{};
+    return Statistics(h);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = [&](const TStep& step) {
+      return step.element >= 0 ? base[static_cast<std::size_t>(step.element)] : step.record;
+    };
+    const auto run = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) db.UpdateDistributions(record(c.steps[k]), c.steps[k].change);
+    };
+    // The workload file follows the steps: undone after each way, so that both start alike.
+    const auto undo = [&] {
+      for (std::size_t k = c.steps.size(); k-- > 0;) db.UpdateDistributions(record(c.steps[k]), -c.steps[k].change);
+      db.Header() = start;
+    };
+    db.Header() = start;
+    run(0, c.steps.size());
+    const DataRecord one = db.Header();
+    undo();
+    {
+      TSummedAverages outer(db);
+      {
+        TSummedAverages inner(db);
+        run(0, c.steps.size() / 2);
+      }
+      run(c.steps.size() / 2, c.steps.size());
+      // Until the outermost end the averages and burdens stand; the counts have moved.
+      for (Real48 DataRecord::*field : sums)
+        EXPECT_EQ(Real(db.Header().*field), Real(start.*field));
+      EXPECT_EQ(db.Header().Memorized, one.Memorized);
+    }
+    EXPECT_EQ(withoutSums(db.Header()), withoutSums(one));
+    for (Real48 DataRecord::*field : sums) EXPECT_NEAR(Real(db.Header().*field), Real(one.*field), 1e-9);
+    undo();
+  }
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <map>
@@ -13,9 +15,13 @@
 
 #include "collection/collection_options.h"
 #include "foundation/file_ops.h"
+#include "foundation/heap_sort.h"
+#include "foundation/real48.h"
 #include "foundation/queue.h"
 #include "platform/ini_file.h"
 #include "scheduling/open_collection_fixture.h"
+#include "scheduling/item_repetition.h"
+#include "scheduling/mercy.h"
 #include "scheduling/priority_queue.h"
 
 namespace qv {
@@ -215,9 +221,31 @@ TEST_F(MercyTest, ARunLeavesWhatMovingEachElementInTurnLeaves) {
     s.topics = listed(db.OutstandingTopics());
     return s;
   };
-  const TMercyWeights keepOrder{5, 1, 10, 6, 8, 2};
+  // The run sums the header's averages and burdens and moves them once: they differ from
+  // the element-by-element ones in the rounding only.
+  const std::array<Real48 DataRecord::*, 8> sums{
+      &DataRecord::AverageRepetitions, &DataRecord::AverageInterval, &DataRecord::AverageLastRepetition,
+      &DataRecord::AverageLapses,      &DataRecord::AverageAFactor,  &DataRecord::AverageForgettingIndex,
+      &DataRecord::ItemBurden,         &DataRecord::TopicBurden};
+  const auto headerWithoutSums = [&](const std::string& bytes) {
+    DataRecord h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    for (Real48 DataRecord::*field : sums) h.*field = Real48{};
+    return std::string(reinterpret_cast<const char*>(&h), sizeof h);
+  };
+  const auto sum = [](const std::string& bytes, Real48 DataRecord::*field) {
+    DataRecord h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    return Real48ToDouble(h.*field);
+  };
+  // Every third element at the top of the priority queue, the others spread below it: the
+  // criteria then order them by more than the record alone.
+  for (std::size_t i = 0; i < e.size(); ++i) SetPriority(e[i], i % 3 == 0 ? 0 : static_cast<double>(i % 50) * 2);
+  // Kept in the list's order, and ordered by the criteria (the keys as weighing each element
+  // in turn gives them, sorted as the run sorts them).
+  for (const TMercyWeights weights : {TMercyWeights{5, 1, 10, 6, 8, 2}, TMercyWeights{5, 1, 10, 6, 8, 0}})
   for (const std::uint16_t period : {std::uint16_t{1}, std::uint16_t{4}, std::uint16_t{30}}) {
-    SCOPED_TRACE("period " + std::to_string(period));
+    SCOPED_TRACE("period " + std::to_string(period) + ", mode " + std::to_string(weights.mode));
     TState one;
     for (const bool oneByOne : {true, false}) {
       std::filesystem::remove_all(folder);
@@ -227,14 +255,26 @@ TEST_F(MercyTest, ARunLeavesWhatMovingEachElementInTurnLeaves) {
       TMercyPlan p = ByPeriod(period);
       TMercyPlanner(db, &list).Plan(p);
       if (oneByOne) {
+        Elements order;
+        for (int j = 1; j <= list.Count(); ++j) order.push_back(list.GetElement(j));
+        if (weights.mode == 0) {
+          Elements keys;
+          for (const std::int32_t n : order) {
+            TItemOptimizationData data{};
+            db.GetItemOptimizationData(n, data);
+            TMercyCriteria criteria;
+            keys.push_back(ComputeMercyOrdinals(data, period, weights, criteria, GetPriority(n)));
+          }
+          HeapSortArrays(order.data(), keys.data(), static_cast<int>(order.size()));
+        }
         // The list in its order, each day's block from its end, each element on its own.
         const std::int32_t per = (p.count + period - 1) / period;
         for (std::int32_t k = 1; k <= period; ++k)
           for (std::int32_t t = per; t >= 1; --t)
-            if (const std::int32_t u = (k - 1) * per + t; u <= list.Count())
-              db.RescheduleElement(list.GetElement(u), db.Today() + k - 1);
+            if (const std::int32_t u = (k - 1) * per + t; u <= static_cast<std::int32_t>(order.size()))
+              db.RescheduleElement(order[static_cast<std::size_t>(u - 1)], db.Today() + k - 1);
       } else {
-        EXPECT_EQ(RunMercy(db, p, &list, keepOrder), list.Count());
+        EXPECT_EQ(RunMercy(db, p, &list, weights), list.Count());
       }
       if (oneByOne) {
         one = state();
@@ -243,7 +283,8 @@ TEST_F(MercyTest, ARunLeavesWhatMovingEachElementInTurnLeaves) {
         EXPECT_TRUE(batch.elements == one.elements) << "elements";
         EXPECT_TRUE(batch.schedule == one.schedule) << "schedule";
         EXPECT_TRUE(batch.workload == one.workload) << "workload";
-        EXPECT_TRUE(batch.header == one.header) << "header";
+        EXPECT_TRUE(headerWithoutSums(batch.header) == headerWithoutSums(one.header)) << "header";
+        for (Real48 DataRecord::*field : sums) EXPECT_NEAR(sum(batch.header, field), sum(one.header, field), 1e-9);
         EXPECT_EQ(batch.outstanding, one.outstanding);
         EXPECT_EQ(batch.items, one.items);
         EXPECT_EQ(batch.topics, one.topics);
