@@ -452,6 +452,11 @@ struct TRepetitionPreview {
 
 // The size from which a branch is walked on several threads (tests make it small).
 std::int64_t& BranchWalkOnThreads();
+// The fewest elements a thread takes in a pass over the records of many elements held in
+// memory (tests make it small), and the number of parts, up to eight, that a pass over
+// `count` elements is cut into.
+std::size_t& RecordPassPart();
+int RecordPassParts(std::size_t count);
 
 class TDatabase {
   // The repair swaps the collection's registries with the ones it rebuilt.

@@ -508,6 +508,16 @@ std::int64_t& BranchWalkOnThreads() {
   return elements;
 }
 
+std::size_t& RecordPassPart() {
+  static std::size_t elements = std::size_t{1} << 16;
+  return elements;
+}
+
+int RecordPassParts(std::size_t count) {
+  constexpr std::size_t kMostParts = 8;
+  return static_cast<int>(std::clamp<std::size_t>(count / std::max<std::size_t>(1, RecordPassPart()), 1, kMostParts));
+}
+
 namespace {
 
 // The branch of node `n` in the order of a walk of it (each node, then the branches of

@@ -135,11 +135,6 @@ void TMercyPlanner::PlanPeriodWithFuture(TMercyPlan& p) {
 
 // ---- The run ---------------------------------------------------------------------------------
 
-std::size_t& MercyPartElements() {
-  static std::size_t elements = 65536;
-  return elements;
-}
-
 namespace {
 
 // The elements' keys by the criteria, as weighing them one by one in their order gives
@@ -163,9 +158,7 @@ void MercyKeys(TDatabase& db, const std::vector<std::int32_t>& values, std::vect
   // A record read while no element is memorized reads with no last repetition: those go
   // the one way.
   if (image != nullptr && today >= 1 && db.Header().Memorized != 0 && CommittedOptimizationRecord() != nullptr) {
-    constexpr std::size_t kMostParts = 8;
-    const int parts =
-        static_cast<int>(std::clamp<std::size_t>(count / std::max<std::size_t>(1, MercyPartElements()), 1, kMostParts));
+    const int parts = RecordPassParts(count);
     RunParts(parts, [&](int part) {
       const std::size_t from = count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
       const std::size_t to = count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,8 +60,6 @@ class TMercyPlanner {
 // each element's next repetition to its day of the rescheduling period, day by day in
 // blocks of ceil(C / R). Returns the number of elements rescheduled; nothing happens for C = 0.
 std::int32_t RunMercy(TDatabase& db, const TMercyPlan& plan, const TQueue* list, const TMercyWeights& weights);
-// The fewest elements a thread weighs by the criteria in a run (tests make it small).
-std::size_t& MercyPartElements();
 
 // The Mercy weights as the collection's options hold them, and back.
 TMercyWeights MercyWeightsOf(const TCollectionOptions& o);

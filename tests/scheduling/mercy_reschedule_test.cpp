@@ -274,11 +274,11 @@ TEST_F(MercyTest, ARunLeavesWhatMovingEachElementInTurnLeaves) {
             if (const std::int32_t u = (k - 1) * per + t; u <= static_cast<std::int32_t>(order.size()))
               db.RescheduleElement(order[static_cast<std::size_t>(u - 1)], db.Today() + k - 1);
       } else {
-        // The criteria weighed on eight threads.
-        const std::size_t part = MercyPartElements();
-        MercyPartElements() = 8;
+        // The criteria weighed, and today's queues refilled, on eight threads.
+        const std::size_t part = RecordPassPart();
+        RecordPassPart() = 8;
         EXPECT_EQ(RunMercy(db, p, &list, weights), list.Count());
-        MercyPartElements() = part;
+        RecordPassPart() = part;
       }
       if (oneByOne) {
         one = state();
