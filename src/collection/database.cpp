@@ -92,6 +92,7 @@ bool TRecordFile::Fail(const std::string& error) {
 bool TRecordFile::FailErrno() { return Fail(ErrnoText(errno)); }
 
 bool TRecordFile::Open(const std::string& path, bool readOnly) {
+  ++writes_;
   if (fd_ >= 0) Close();
   DropBlocks();
   path_ = path;
@@ -108,6 +109,7 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
 }
 
 bool TRecordFile::Close() {
+  ++writes_;
   if (fd_ < 0) return true;
   EndMappedReads();
   FlushBatch();
@@ -145,6 +147,7 @@ std::int64_t TRecordFile::RecordCount() {
 
 bool TRecordFile::BeginBatch() {
   if (fd_ < 0 || batching_) return batching_;
+  ++writes_;
   EndMappedReads();
   // The batch reads the file: what the cache holds goes there first.
   if (!FlushCache()) return false;
@@ -199,6 +202,7 @@ void TRecordFile::Prefetch(std::int64_t index) const {
 
 bool TRecordFile::FlushBatch() {
   if (!batching_) return true;
+  ++writes_;
   batching_ = false;
   // Changed records closer than this many unchanged bytes go out as one range.
   constexpr std::size_t kGap = 64 * 1024;
@@ -424,6 +428,7 @@ void TRecordFile::Keep(std::int64_t index, const void* record, bool changed) {
 }
 
 bool TRecordFile::Write(std::int64_t index, const void* record) {
+  ++writes_;
   if (fd_ < 0) return Fail("File not open");
   EndMappedReads();
   if (index < 0) return Fail("Negative seek offset");
@@ -874,15 +879,27 @@ void TDatabase::PrefetchElement(std::int32_t n) {
 }
 
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
-  bool opened = false;
-  OpenElementFile(opened);
+  // A run over a batch reads one record several times over as it moves the element: the
+  // record last read or written whole is kept until the next write to the file.
+  const auto lastRead = [this](std::int32_t n) {
+    return elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes();
+  };
   TItemInfo read{};
-  bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
-  // A record that holds values no element has is damage that the open's checks did not
-  // reach: said once, and read as no element.
-  if (ok && ElementRecordDamaged(read, n, false) && !RepairRunning()) {
-    ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
-    ok = false;
+  bool ok = true;
+  bool opened = false;
+  if (lastRead(n)) {
+    read = lastRecord_.record;
+  } else {
+    OpenElementFile(opened);
+    ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+    // A record that holds values no element has is damage that the open's checks did not
+    // reach: said once, and read as no element.
+    const bool damaged = ok && ElementRecordDamaged(read, n, false);
+    if (damaged && !RepairRunning()) {
+      ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
+      ok = false;
+    }
+    if (ok && !damaged) KeepLastRecord(n, read);
   }
   if (ok) {
     // Without memorized elements no element has a meaningful last repetition.
@@ -908,11 +925,19 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   return ok;
 }
 
+void TDatabase::KeepLastRecord(std::int32_t n, const TItemInfo& record) {
+  if (!elementFile_.Batching()) return;
+  lastRecord_.n = n;
+  lastRecord_.writes = elementFile_.Writes();
+  lastRecord_.record = record;
+}
+
 bool TDatabase::WriteElementData(std::int32_t n, const TItemInfo& record) {
   bool opened = false;
   OpenElementFile(opened);
   const bool ok = elementFile_.WriteRecord(std::int64_t{n} - 1, record);
   if (!ok) ReportError("Cannot write item information");
+  else if (!ElementRecordDamaged(record, n, false)) KeepLastRecord(n, record);
   CloseElementFile(opened);
   return ok;
 }

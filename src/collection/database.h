@@ -108,6 +108,10 @@ class TRecordFile {
     return sizeof(T) == recordSize_ ? Write(index, &record) : Fail("Wrong record size");
   }
   const std::string& LastError() const { return error_; }
+  // A number that changes with every write through this object, and with every open,
+  // close, batch begun and batch flushed: a record read is as the file holds it while the
+  // number stays.
+  std::uint64_t Writes() const { return writes_; }
 
   // Batched writing, for an operation that rewrites records all over the file: the file
   // is read into memory once, reads and writes go to that copy, and FlushBatch writes
@@ -182,6 +186,7 @@ class TRecordFile {
 
   std::size_t recordSize_;
   int fd_ = -1;
+  std::uint64_t writes_ = 0;
   std::string path_;
   std::string error_;
   // The batch: the file's records in memory and which of them changed.
@@ -1335,6 +1340,15 @@ class TDatabase {
   std::string knoPath_;
   int knoHandle_ = -1;
   DataRecord data_{};
+  // The element record last read or written whole in a batch of the element file, and the
+  // file's Writes() then (see ReadElementData).
+  struct TLastRecord {
+    std::int32_t n = 0;
+    std::uint64_t writes = 0;
+    TItemInfo record{};
+  };
+  TLastRecord lastRecord_;
+  void KeepLastRecord(std::int32_t n, const TItemInfo& record);
   // The sums of the averages and burdens while BeginAverageSums holds: the count of
   // memorized elements at the outermost begin, and for each average the values added less
   // those removed (in the order of kSummedAverages), for each burden its changes.

@@ -422,6 +422,46 @@ TEST_F(DatabaseFilesTest, BlockReadsGiveWhatSingleReadsGive) {
   file.EndBlockReads();
 }
 
+// In a batch the element record last read or written is kept: every way the record can
+// change (a write through the collection or through the file, the batch's end, the
+// collection's count of memorized elements) is seen by the next read, and a damaged
+// record is said and read as no element each time it is read.
+TEST_F(DatabaseFilesTest, AKeptElementRecordFollowsEveryChange) {
+  const std::int32_t n = AddElement(etItem, esMemorized, 7);
+  TRecordBatch batch(db);
+  ASSERT_TRUE(db.ElementFile().Batching());
+  const auto interval = [&] {
+    TItemInfo r{};
+    EXPECT_TRUE(db.ReadElementData(n, r));
+    return r.Interval;
+  };
+  TItemInfo r{};
+  ASSERT_TRUE(db.ReadElementData(n, r));
+  r.Interval = 5;
+  ASSERT_TRUE(db.WriteElementData(n, r));
+  EXPECT_EQ(interval(), 5);
+  r.Interval = 9;
+  ASSERT_TRUE(db.ElementFile().WriteRecord(std::int64_t{n} - 1, r));
+  EXPECT_EQ(interval(), 9);
+  // A record read while no element is memorized has no last repetition unless memorized.
+  r.Status = esPending;
+  ASSERT_TRUE(db.WriteElementData(n, r));
+  db.Header().Memorized = 1;
+  ASSERT_TRUE(db.ReadElementData(n, r));
+  EXPECT_EQ(r.LastRepetition, 7);
+  db.Header().Memorized = 0;
+  ASSERT_TRUE(db.ReadElementData(n, r));
+  EXPECT_EQ(r.LastRepetition, 0);
+  // Damaged: not kept, so said at each read (once per open) and read as no element.
+  r.Status = static_cast<TElementStatus>(9);
+  ASSERT_TRUE(db.ElementFile().WriteRecord(std::int64_t{n} - 1, r));
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_FALSE(db.ReadElementData(n, r));
+    EXPECT_EQ(r.Status, esDeleted);
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 // A batch written out inside an operation waits for the operation's commit; reads of the
 // file before it (a record, a block, its length, a new batch) find what the batch wrote.
 TEST_F(DatabaseFilesTest, ReadsAfterABatchInsideAnOperationFindItsRecords) {
