@@ -119,9 +119,10 @@ TMercyForm::TMercyForm(TDatabase& db, const TQueue* list, const std::string& out
 
   for (int i = 0; i < 3; ++i) {
     QLineEdit* e = i == 0 ? items_ : i == 1 ? resched_ : gather_;
+    // The edit keeps the focus: the user goes on typing.
     connect(e, &QLineEdit::textEdited, this, [this, i] {
       modified_[i] = true;
-      MakeDefault(update_);
+      MakeDefault(update_, false);
     });
   }
   connect(update_, &QPushButton::clicked, this, [this] {
@@ -149,11 +150,11 @@ std::string TMercyForm::DayText(std::int32_t day, bool cut) const {
   return text;
 }
 
-void TMercyForm::MakeDefault(QPushButton* button) {
+void TMercyForm::MakeDefault(QPushButton* button, bool focus) {
   if (!isVisible()) return;
   ok_->setDefault(button == ok_);
   update_->setDefault(button == update_);
-  button->setFocus();
+  if (focus) button->setFocus();
 }
 
 bool TMercyForm::eventFilter(QObject* watched, QEvent* event) {

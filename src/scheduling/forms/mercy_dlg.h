@@ -47,7 +47,9 @@ class TMercyForm final : public QDialog {
  private:
   void ReadInputs();
   void ShowPlan();
-  void MakeDefault(QPushButton* button);
+  // Makes the button the default (the other of Update and OK not), and gives it the focus
+  // when `focus`.
+  void MakeDefault(QPushButton* button, bool focus = true);
   std::string DayText(std::int32_t day, bool cut) const;
 
   TDatabase& db_;

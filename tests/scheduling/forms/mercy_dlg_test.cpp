@@ -3,11 +3,13 @@
 // and Default.
 #include "scheduling/forms/mercy_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "collection/collection_options.h"
@@ -65,6 +67,27 @@ TEST_F(MercyDialogTest, InputsAreClampedAndCancelOrNothingDueReschedulesNothing)
   EXPECT_TRUE(empty.isVisible());
   EXPECT_EQ(empty.Rescheduled(), 0);
   EXPECT_EQ(Record(n).LastRepetition + Record(n).Interval, db.Today() + 10);
+}
+
+// A number typed key by key stays whole in its edit, which keeps the focus; Update becomes
+// the default button, and Enter then plans with the number.
+TEST_F(MercyDialogTest, ANumberTypedKeyByKeyStaysInItsEdit) {
+  for (int i = 0; i < 30; ++i) Memorized(etItem, 1);
+  Later(5);
+  TMercyForm form(db, nullptr, "");
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.ItemsEdit()->setFocus();
+  form.ItemsEdit()->selectAll();
+  QTest::keyClicks(form.ItemsEdit(), "10");
+  EXPECT_EQ(form.ItemsEdit()->text(), "10");
+  EXPECT_TRUE(form.ItemsEdit()->hasFocus());
+  EXPECT_TRUE(form.UpdateButton()->isDefault());
+  EXPECT_FALSE(form.OKButton()->isDefault());
+  QTest::keyClick(form.ItemsEdit(), Qt::Key_Return);
+  EXPECT_EQ(form.ReschedEdit()->text(), "3");
+  EXPECT_TRUE(form.OKButton()->isDefault());
+  form.reject();
 }
 
 TEST_F(MercyDialogTest, CriteriaOkWritesCancelWritesNothingDefaultStaysInMemory) {
