@@ -309,6 +309,47 @@ TEST_F(PostponeTest, ByPriorityTheTopElementsAreLeftAndASecondPassFillsUp) {
   EXPECT_EQ(+Record(items[5]).Interval, 48);
 }
 
+// A run looks at every entry of its list in turn; where the element file is held in memory
+// it first leaves out, on several threads, the entries that cannot be postponed. Either way
+// the elements due today or earlier are postponed, each once however often it is listed,
+// and the others are left as they are.
+TEST_F(PostponeTest, ARunPostponesExactlyTheElementsDueEachOnce) {
+  const std::int32_t today5 = Memorized(etItem, 5);    // due exactly on the run's day
+  const std::int32_t overdue = Memorized(etItem, 2);   // due three days before it
+  const std::int32_t topic = Memorized(etTopic, 4);    // due the day before it
+  const std::int32_t later = Memorized(etItem, 9);     // due after it
+  const std::int32_t pending = db.AddElement(0, 1, etItem, 0);
+  const std::int32_t deleted = Memorized(etItem, 3);
+  Later(5);
+  db.DeleteElement(deleted);
+  const std::int32_t day = db.Today();
+  for (const std::size_t part : {std::size_t{1} << 16, std::size_t{1}}) {
+    SCOPED_TRACE("parts of " + std::to_string(part));
+    const std::size_t before = RecordPassPart();
+    RecordPassPart() = part;
+    const Elements listed{later, today5, pending, overdue, deleted, today5, topic, overdue};
+    std::vector<TItemInfo> old;
+    for (const std::int32_t n : {today5, overdue, topic, later, pending}) old.push_back(Record(n));
+    TQueue list;
+    for (const std::int32_t n : listed) list.AddElement(n, true);
+    TPostponeData d;
+    d.ByPriority = false;
+    RunPostpone(db, list, d);
+    RecordPassPart() = before;
+    EXPECT_EQ(PostponeStatistics().postponed, 3);
+    std::vector<std::int32_t> postponed = test::Entries(TQueue(Subset("postponed.sub")));
+    EXPECT_EQ(postponed, (Elements{today5, overdue, topic}));
+    for (const std::int32_t n : {today5, overdue, topic}) {
+      EXPECT_GT(Record(n).LastRepetition + Record(n).Interval, day) << n;
+      EXPECT_FALSE(db.IsOutstanding(n)) << n;
+    }
+    EXPECT_EQ(Record(later).Interval, old[3].Interval);
+    EXPECT_EQ(Record(pending).Status, esPending);
+    // Due again for the second round.
+    for (const std::int32_t n : {today5, overdue, topic}) db.RescheduleElement(n, day);
+  }
+}
+
 // ---- The dialog's fields -----------------------------------------------------------------------
 
 TEST_F(PostponeTest, DialogFieldsAreClampedAndUnreadableTextKeepsTheField) {
