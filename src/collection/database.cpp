@@ -925,6 +925,13 @@ bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   return ok;
 }
 
+bool TDatabase::BatchedElementRecord(std::int32_t n, TItemInfo& record) const {
+  const char* image = elementFile_.BatchRecords();
+  if (image == nullptr || n < 1 || n > elementFile_.BatchCount()) return false;
+  std::memcpy(&record, image + static_cast<std::size_t>(n - 1) * sizeof record, sizeof record);
+  return !ElementRecordDamaged(record, n, false);
+}
+
 void TDatabase::KeepLastRecord(std::int32_t n, const TItemInfo& record) {
   if (!elementFile_.Batching()) return;
   lastRecord_.n = n;

@@ -125,6 +125,7 @@ class TRecordFile {
   // The batch's records, record i at i x record size, for reads on several threads while
   // nothing is written; nullptr outside a batch.
   const char* BatchRecords() const { return batching_ ? image_.data() : nullptr; }
+  std::int64_t BatchCount() const { return batching_ ? static_cast<std::int64_t>(dirty_.size()) : 0; }
   // A hint that record `index` is read soon: in a batch its bytes are brought into the
   // processor's cache meanwhile, so that a pass over millions of records in an order of
   // its own does not wait on memory at each one. Nothing otherwise.
@@ -550,6 +551,10 @@ class TDatabase {
   // Reads element n's record. A record that cannot be read comes back as a fresh
   // deleted item record (after a fatal-error report); the result tells which.
   bool ReadElementData(std::int32_t n, TItemInfo& record);
+  // The element's record as a batch of the element file holds it, for passes on several
+  // threads while nothing is written: false outside a batch, beyond the file, and for a
+  // record no element has (left to ReadElementData, which says so).
+  bool BatchedElementRecord(std::int32_t n, TItemInfo& record) const;
   // A hint that a bulk run reads element n's record and its day in the schedule soon
   // (see TRecordFile::Prefetch).
   void PrefetchElement(std::int32_t n);

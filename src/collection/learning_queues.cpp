@@ -594,7 +594,7 @@ bool TDatabase::IsOutstanding(std::int32_t n) {
   try {
     TItemInfo record{};
     if (!ReadElementData(n, record)) throw std::runtime_error("No element record");
-    return record.Status == esMemorized && Today() >= record.LastRepetition + record.Interval;
+    return DueBy(record, Today());
   } catch (...) {
     ReportError("Cannot determine the outstanding status of " + DescribeElement(n));
   }

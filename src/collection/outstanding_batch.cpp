@@ -1,10 +1,8 @@
 #include "collection/outstanding_batch.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "foundation/parallel_parts.h"
 #include "foundation/queue.h"
@@ -73,23 +71,15 @@ TOutstandingBatch::~TOutstandingBatch() {
   // in memory, the marks of the elements they held are worked out on several threads first,
   // from each record that IsOutstanding would read whole. The others it looks at itself,
   // in turn, and says what it finds.
-  if (const char* image = db_.ElementFile().BatchRecords()) {
-    const std::int64_t records = db_.GetElementCount();
+  if (db_.ElementFile().Batching()) {
     const std::int32_t today = db_.Today();
     for (const std::vector<std::int32_t>& saved : saved_) {
       std::vector<std::uint8_t> marks(saved.size(), 0);
-      const int parts = RecordPassParts(saved.size());
-      RunParts(parts, [&](int part) {
-        const std::size_t from = saved.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-        const std::size_t to = saved.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+      RunRangeParts(saved.size(), RecordPassParts(saved.size()), [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           const std::int32_t n = saved[k];
-          if (n < 1 || n > records || (static_cast<std::size_t>(n) < due.size() && due[static_cast<std::size_t>(n)]))
-            continue;
-          TItemInfo record;
-          std::memcpy(&record, image + static_cast<std::size_t>(n - 1) * sizeof record, sizeof record);
-          if (ElementRecordDamaged(record, n, false)) continue;
-          marks[k] = record.Status == esMemorized && today >= record.LastRepetition + record.Interval ? 2 : 1;
+          if (n > 0 && static_cast<std::size_t>(n) < due.size() && due[static_cast<std::size_t>(n)]) continue;
+          if (TItemInfo record; db_.BatchedElementRecord(n, record)) marks[k] = DueBy(record, today) ? 2 : 1;
         }
       });
       for (std::size_t k = 0; k < saved.size(); ++k)

@@ -147,6 +147,12 @@ static_assert(sizeof(TWorkloadRecord) == 8);
 static_assert(PackedRecord<DataRecord> && PackedRecord<TItemInfo> && PackedRecord<TContentsNode> &&
               PackedRecord<TWorkloadRecord>);
 
+// Whether the record is of a memorized element whose next repetition falls on the day or
+// before it: an outstanding element, on today.
+inline bool DueBy(const TItemInfo& record, std::int32_t day) {
+  return record.Status == esMemorized && day >= record.LastRepetition + record.Interval;
+}
+
 // The stored offsets of the fields.
 static_assert(offsetof(DataRecord, FormatVersion) == 12);
 static_assert(offsetof(DataRecord, ItemBurden) == 13);

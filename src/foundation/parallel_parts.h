@@ -2,6 +2,7 @@
 // file of hundreds of megabytes, done on several threads at once.
 #pragma once
 
+#include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,6 +24,16 @@ void RunParts(int parts, const TPart& part) {
   }
   if (parts > 0) part(0);
   for (std::thread& thread : threads) thread.join();
+}
+
+// Cuts [0, count) into `parts` runs of about equal length and runs range(from, to) for
+// each as RunParts runs its parts.
+template <typename TRange>
+void RunRangeParts(std::size_t count, int parts, const TRange& range) {
+  RunParts(parts, [&](int part) {
+    const auto at = [&](int k) { return count * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts); };
+    range(at(part), at(part + 1));
+  });
 }
 
 }  // namespace qv

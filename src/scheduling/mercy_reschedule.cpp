@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "collection/collection_options.h"
 #include "collection/commits.h"
-#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/distributions.h"
 #include "collection/outstanding_batch.h"
@@ -153,21 +151,15 @@ void MercyKeys(TDatabase& db, const std::vector<std::int32_t>& values, std::vect
   const auto keyOf = [&weights](std::int32_t k) { return weights.mode == 0 ? k : 1000000 - k; };
   std::vector<char> weighed(count, 0);
   const std::int32_t today = db.Today();
-  const std::int64_t records = db.GetElementCount();
-  const char* image = db.ElementFile().BatchRecords();
   // A record read while no element is memorized reads with no last repetition: those go
   // the one way.
-  if (image != nullptr && today >= 1 && db.Header().Memorized != 0 && CommittedOptimizationRecord() != nullptr) {
-    const int parts = RecordPassParts(count);
-    RunParts(parts, [&](int part) {
-      const std::size_t from = count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-      const std::size_t to = count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+  if (db.ElementFile().Batching() && today >= 1 && db.Header().Memorized != 0 &&
+      CommittedOptimizationRecord() != nullptr) {
+    RunRangeParts(count, RecordPassParts(count), [&](std::size_t from, std::size_t to) {
       for (std::size_t j = from; j < to; ++j) {
         const std::int32_t n = values[j];
-        if (n < 1 || n > records) continue;
         TItemInfo record;
-        std::memcpy(&record, image + static_cast<std::size_t>(n - 1) * sizeof record, sizeof record);
-        if (ElementRecordDamaged(record, n, false) || record.LastRepetition > today + 1) continue;
+        if (!db.BatchedElementRecord(n, record) || record.LastRepetition > today + 1) continue;
         TItemOptimizationData data{};
         db.ItemOptimizationDataOf(n, record, today, data);
         if (const std::optional<std::int32_t> k = QuietMercyKey(data, period, weights, priorities[j])) {

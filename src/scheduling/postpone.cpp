@@ -5,7 +5,6 @@
 #include <optional>
 #include <unordered_map>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +14,6 @@
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
-#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/distributions.h"
 #include "collection/outstanding_batch.h"
@@ -465,18 +463,14 @@ void PostponeOne(TDatabase& db, std::int32_t n, TPostponeData& w, TQueue& postpo
 std::vector<char> PostponeCandidates(TDatabase& db, const TQueue& queue, const TPostponeData& w) {
   std::vector<char> candidates;
   const TQueue* schedule = db.Schedule();
-  const char* image = db.ElementFile().BatchRecords();
-  if (w.Dilute || schedule == nullptr || image == nullptr) return candidates;
+  if (w.Dilute || schedule == nullptr || !db.ElementFile().Batching()) return candidates;
   const std::size_t count = static_cast<std::size_t>(queue.Count());
   const std::int32_t* days = schedule->Array().Slots();
   const int scheduled = schedule->Count();
   const std::int32_t today = db.Today();
   const std::int64_t records = db.GetElementCount();
   candidates.assign(count, 1);
-  const int parts = RecordPassParts(count);
-  RunParts(parts, [&](int part) {
-    const std::size_t from = count * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-    const std::size_t to = count * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+  RunRangeParts(count, RecordPassParts(count), [&](std::size_t from, std::size_t to) {
     for (std::size_t j = from; j < to; ++j) {
       const std::int32_t n = queue.GetElement(static_cast<int>(j + 1));
       if (n < 1 || n > records) continue;
@@ -484,10 +478,7 @@ std::vector<char> PostponeCandidates(TDatabase& db, const TQueue& queue, const T
         candidates[j] = 0;
         continue;
       }
-      TItemInfo record;
-      std::memcpy(&record, image + static_cast<std::size_t>(n - 1) * sizeof record, sizeof record);
-      if (ElementRecordDamaged(record, n, false)) continue;
-      if (record.Status != esMemorized || today < record.LastRepetition + record.Interval) candidates[j] = 0;
+      if (TItemInfo record; db.BatchedElementRecord(n, record) && !DueBy(record, today)) candidates[j] = 0;
     }
   });
   return candidates;
