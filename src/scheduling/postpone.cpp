@@ -9,7 +9,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
@@ -21,7 +20,6 @@
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
-#include "foundation/parallel_parts.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
@@ -455,35 +453,6 @@ void PostponeOne(TDatabase& db, std::int32_t n, TPostponeData& w, TQueue& postpo
     throw std::range_error("Cannot postpone " + db.DescribeElement(n));
 }
 
-// Which entries of the queue the run may postpone, worked out on several threads before it
-// where the element file is held in memory: not an entry whose element the schedule has
-// not due, nor one whose record (read whole) is of an element deleted or not outstanding.
-// Nothing the run does to one element makes another due, or a postponed one due again.
-// The run looks at every other entry as before. Empty where it looks at every entry.
-std::vector<char> PostponeCandidates(TDatabase& db, const TQueue& queue, const TPostponeData& w) {
-  std::vector<char> candidates;
-  const TQueue* schedule = db.Schedule();
-  if (w.Dilute || schedule == nullptr || !db.ElementFile().Batching()) return candidates;
-  const std::size_t count = static_cast<std::size_t>(queue.Count());
-  const std::int32_t* days = schedule->Array().Slots();
-  const int scheduled = schedule->Count();
-  const std::int32_t today = db.Today();
-  const std::int64_t records = db.GetElementCount();
-  candidates.assign(count, 1);
-  RunRangeParts(count, RecordPassParts(count), [&](std::size_t from, std::size_t to) {
-    for (std::size_t j = from; j < to; ++j) {
-      const std::int32_t n = queue.GetElement(static_cast<int>(j + 1));
-      if (n < 1 || n > records) continue;
-      if (n > scheduled || days[n - 1] == 0 || days[n - 1] > today) {
-        candidates[j] = 0;
-        continue;
-      }
-      if (TItemInfo record; db.BatchedElementRecord(n, record) && !DueBy(record, today)) candidates[j] = 0;
-    }
-  });
-  return candidates;
-}
-
 void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeData& w, TProgressBox& box) {
   TPostponeStatistics& s = PostponeStatistics();
   const int count = queue.Count();
@@ -493,8 +462,6 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   const std::int32_t today = db.Today();
   const std::int32_t elements = db.GetElementCount();
   const auto due = [&](std::int32_t n) { return n <= scheduled && days[n - 1] != 0 && days[n - 1] <= today; };
-  const std::vector<char> candidates = PostponeCandidates(db, queue, w);
-  const auto candidate = [&](int j) { return candidates.empty() || candidates[static_cast<std::size_t>(j - 1)]; };
   // The queue's order is not the files' order: the days of the next elements are
   // fetched from memory together, many at a time, and then the records of those that
   // are due, before they are done.
@@ -506,12 +473,11 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
       std::int32_t seen = 0;
       if (days)
         for (int a = j; a <= last; ++a)
-          if (const std::int32_t ahead = queue.GetElement(a); candidate(a) && ahead >= 1 && ahead <= scheduled)
-            seen |= days[ahead - 1];
+          if (const std::int32_t ahead = queue.GetElement(a); ahead >= 1 && ahead <= scheduled) seen |= days[ahead - 1];
       asm volatile("" : : "r"(seen));
       for (int a = j; a <= last; ++a)
         if (const std::int32_t ahead = queue.GetElement(a);
-            candidate(a) && ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
+            ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
           db.PrefetchElement(ahead);
     }
     const std::int32_t n = queue.GetElement(j);
@@ -521,7 +487,7 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
       if (box.Break()) break;
     }
     if (!w.SimulateOnly && j % 200 == 0) db.RefreshStatisticsWindow();
-    if (n < 1 || n > elements || !candidate(j)) continue;
+    if (n < 1 || n > elements) continue;
     // The schedule tells at once which elements cannot be due; only the others are read.
     if (!w.Dilute && !due(n)) continue;
     if (db.IsDeleted(n)) continue;

@@ -309,10 +309,9 @@ TEST_F(PostponeTest, ByPriorityTheTopElementsAreLeftAndASecondPassFillsUp) {
   EXPECT_EQ(+Record(items[5]).Interval, 48);
 }
 
-// A run looks at every entry of its list in turn; where the element file is held in memory
-// it first leaves out, on several threads, the entries that cannot be postponed. Either way
-// the elements due today or earlier are postponed, each once however often it is listed,
-// and the others are left as they are.
+// A run looks at every entry of its list in turn: the elements due today or earlier are
+// postponed, each once however often it is listed, and the others are left as they are;
+// today's queues are refilled after it, on one thread or on several.
 TEST_F(PostponeTest, ARunPostponesExactlyTheElementsDueEachOnce) {
   const std::int32_t today5 = Memorized(etItem, 5);    // due exactly on the run's day
   const std::int32_t overdue = Memorized(etItem, 2);   // due three days before it
