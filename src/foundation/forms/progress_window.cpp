@@ -165,7 +165,11 @@ void TProgressWindow::Show(int openBoxes) {
   if (QGuiApplication::applicationState() == Qt::ApplicationActive) SetStayOnTop(this, true);
 }
 
-void TProgressWindow::Close() { hide(); }
+// The input that came during the operation and no drain has met yet goes, as the rest went.
+void TProgressWindow::Close() {
+  if (isVisible()) Drain(true, true);
+  hide();
+}
 
 void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
 
@@ -214,8 +218,14 @@ bool TProgressWindow::PollCancel() {
   return cancelRequested_;
 }
 
-void TProgressWindow::Drain(bool withInput) {
+void TProgressWindow::Drain(bool withInput, bool always) {
   if (draining_) return;
+  // Far below what a user tells from a drain at every poll.
+  constexpr qint64 kDrainMs = 15;
+  const QElapsedTimer& last = withInput ? inputDrained_ : drained_;
+  if (!always && last.isValid() && !last.hasExpired(kDrainMs)) return;
+  drained_.start();
+  if (withInput) inputDrained_.start();
   draining_ = true;
   // While the box drains, every key and click is its own: the filter takes Esc and a
   // click on Cancel as the cancel request and discards the rest.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "foundation/progress_box.h"
 
@@ -62,8 +63,11 @@ class TProgressWindow final : public QDialog, public TProgressView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Runs pending events with this window taking all user input.
-  void Drain(bool withInput);
+  // Runs pending events with this window taking all user input. A loop polls the box every
+  // few items, and running the events each time would cost more than its own work: they
+  // run at most every few milliseconds (a drain with input counts for both kinds), unless
+  // `always`.
+  void Drain(bool withInput, bool always = false);
 
   QLabel* passed_;
   QLabel* toDo_;
@@ -79,6 +83,9 @@ class TProgressWindow final : public QDialog, public TProgressView {
   QPushButton* cancel_;
   bool cancelRequested_ = false;
   bool draining_ = false;
+  // Since the last drain of input, and the last drain of any kind.
+  QElapsedTimer inputDrained_;
+  QElapsedTimer drained_;
 };
 
 // Makes every progress box show a progress window.

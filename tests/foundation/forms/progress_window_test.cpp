@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/progress_box.h"
@@ -46,11 +50,14 @@ class ProgressWindowTest : public ::testing::Test {
     QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
                                                         Qt::NoButton, Qt::NoModifier));
   }
-  // Polls the box as a long loop does; the number of the item at which it was cancelled,
-  // or -1. `during` runs before the poll of item `at`.
+  // Polls the box as a long loop does, item after item for a second: the number of the item
+  // at which it was cancelled, or -1. `during` runs before the poll of item `at`. The box
+  // looks at the input at most every few milliseconds, so a cancel is met some items later.
   static int RunLoop(TProgressBox& box, int at, const std::function<void()>& during) {
-    for (int i = 0; i < 50; ++i) {
-      box.ShowDone(i);
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; !running.hasExpired(1000); ++i) {
+      box.ShowDone(std::min(i, 50));
       if (i == at) during();
       if (box.Break()) return i;
     }
@@ -113,17 +120,40 @@ TEST_F(ProgressWindowTest, EscDuringTheLoopCancelsAndTheWindowStays) {
   TProgressBox box(std::make_unique<TProgressWindow>());
   box.Start("Sorting", 50);
   TProgressWindow& window = WindowOf(box);
-  EXPECT_EQ(RunLoop(box, 10, [&] { PostKey(&window, Qt::Key_Escape); }), 10);
+  EXPECT_GE(RunLoop(box, 10, [&] { PostKey(&window, Qt::Key_Escape); }), 10);
   EXPECT_TRUE(box.Cancelled());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(box.Break());
+}
+
+// A loop polls the box every few items: the events run at most every few milliseconds, not
+// at every poll, which would cost more than the loop's own work.
+TEST_F(ProgressWindowTest, AQuickLoopRunsTheEventsOnlyNowAndThen) {
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Sorting", 100000);
+  int runs = 0;
+  QTimer ticks;
+  ticks.setInterval(0);
+  QObject::connect(&ticks, &QTimer::timeout, [&runs] { ++runs; });
+  ticks.start();
+  QElapsedTimer running;
+  running.start();
+  for (int i = 1; i <= 100000; ++i) {
+    box.ShowDone(i);
+    ASSERT_FALSE(box.Break());
+  }
+  const qint64 elapsed = running.elapsed();
+  // Two drains each time the events run (the paints, then the input), each running the
+  // timer at most once.
+  EXPECT_LE(runs, 2 * (elapsed / 15 + 2)) << elapsed << " ms";
+  EXPECT_GE(runs, 1);
 }
 
 TEST_F(ProgressWindowTest, ClickOnCancelDuringTheLoopCancels) {
   TProgressBox box(std::make_unique<TProgressWindow>());
   box.Start("Sorting", 50);
   QPushButton* cancel = WindowOf(box).findChild<QPushButton*>("Cancel");
-  EXPECT_EQ(RunLoop(box, 3, [&] { PostClick(cancel); }), 3);
+  EXPECT_GE(RunLoop(box, 3, [&] { PostClick(cancel); }), 3);
 }
 
 // A box started while a modal dialog is open (a download from its dialog) comes over the
@@ -138,7 +168,7 @@ TEST_F(ProgressWindowTest, ABoxOverAModalDialogTakesTheInput) {
   TProgressWindow& window = WindowOf(box);
   EXPECT_EQ(QApplication::activeModalWidget(), &window);
   QPushButton* cancel = window.findChild<QPushButton*>("Cancel");
-  EXPECT_EQ(RunLoop(box, 2, [&] { PostClick(cancel); }), 2);
+  EXPECT_GE(RunLoop(box, 2, [&] { PostClick(cancel); }), 2);
   box.Finish();
   EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
   // Without a modal dialog the box holds nothing.
