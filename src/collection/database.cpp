@@ -881,13 +881,11 @@ void TDatabase::PrefetchElement(std::int32_t n) {
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   // A run over a batch reads one record several times over as it moves the element: the
   // record last read or written whole is kept until the next write to the file.
-  const auto lastRead = [this](std::int32_t n) {
-    return elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes();
-  };
+  const bool kept = elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes();
   TItemInfo read{};
   bool ok = true;
   bool opened = false;
-  if (lastRead(n)) {
+  if (kept) {
     read = lastRecord_.record;
   } else {
     OpenElementFile(opened);

@@ -514,8 +514,7 @@ std::size_t& RecordPassPart() {
 }
 
 int RecordPassParts(std::size_t count) {
-  constexpr std::size_t kMostParts = 8;
-  return static_cast<int>(std::clamp<std::size_t>(count / std::max<std::size_t>(1, RecordPassPart()), 1, kMostParts));
+  return PartsFor(static_cast<std::int64_t>(count), static_cast<std::int64_t>(RecordPassPart()));
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,11 +36,7 @@ namespace {
 // Records read at once by a thread.
 constexpr std::int32_t kPiece = 4096;
 // A thread for each so many elements, up to eight.
-int ThreadsFor(std::int64_t elements) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::int64_t each = std::max(RepairRuns().elementsPerThread, 1);
-  return static_cast<int>(std::clamp<std::int64_t>(elements / each, 1, std::min(8u, cores)));
-}
+int ThreadsFor(std::int64_t elements) { return PartsFor(elements, RepairRuns().elementsPerThread); }
 
 // What the element check counts of the records it finds whole.
 struct TWholeRecords {

@@ -2,12 +2,22 @@
 // file of hundreds of megabytes, done on several threads at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace qv {
+
+// How many parts a pass over `count` items is cut into when each part should take at least
+// `perPart` of them: one or more, and no more than eight or the processor's cores.
+inline int PartsFor(std::int64_t count, std::int64_t perPart) {
+  const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp<std::int64_t>(count / std::max<std::int64_t>(perPart, 1), 1,
+                                                   std::min<std::int64_t>(8, cores)));
+}
 
 // Runs part(k) for every k in 0..parts-1: part 0 on the calling thread (which may show
 // progress and poll a box), the others each on a thread of its own; a part whose thread
