@@ -17,7 +17,8 @@
 // The disk's part is told apart from the rest: each commit's time spent in its syncs
 // (fdatasync and fsync calls of the thread that commits; files forced in the background
 // are not waited for), the time outside them, and the processor time the commit took,
-// with their medians and slowest.
+// with their medians and slowest. The disk's own sync, alone, is measured too: the floor
+// under every commit's time.
 // The last benchmark does the same for memorizing new material and repeating it, which
 // move elements in the pending and priority queues.
 #include <benchmark/benchmark.h>
@@ -120,6 +121,9 @@ const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
   qv::bench::DropFromCache(generated.knoPath);
   return made.emplace(elements, generated).first->second;
 }
+
+// The moment on the monotonic clock, in seconds (steady_clock is that clock here).
+double MonotonicSeconds(Clock::time_point at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -247,11 +251,13 @@ void BM_GradeAndCommit(benchmark::State& state) {
     ownTimes.push_back(seconds - syncSeconds);
     state.SetIterationTime(seconds);
     if (times.empty()) firstSyncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsAtStart);
-    // With QV_BENCH_TRACE set, each commit's time and syncs go to the error output.
+    // With QV_BENCH_TRACE set, each commit's time and syncs go to the error output, with
+    // the moment it began on the monotonic clock (to find it in a system trace).
     if (std::getenv("QV_BENCH_TRACE"))
-      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs %.3f ms in them %.3f ms processor\n", times.size() + 1,
-                   seconds * 1e3, static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart), syncSeconds * 1e3,
-                   cpuSeconds * 1e3);
+      std::fprintf(stderr, "commit %zu %.3f ms %lld syncs %.3f ms in them %.3f ms processor at %.6f\n",
+                   times.size() + 1, seconds * 1e3,
+                   static_cast<long long>(qv::StoreJournalSyncCount() - syncsAtStart), syncSeconds * 1e3,
+                   cpuSeconds * 1e3, MonotonicSeconds(start));
     if (seconds > slowest) {
       slowest = seconds;
       slowestAt = static_cast<double>(times.size() + 1);
@@ -298,6 +304,50 @@ BENCHMARK(BM_GradeAndCommit)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
+
+// What the disk alone gives: 1,000 appends of a commit's size (5.6 KB) to a file in the
+// folder the collections are in, each forced with fdatasync, which is all a commit must
+// wait for. Its median and slowest are the floor under the commits' figures: a commit
+// cannot return sooner than one such sync, and a slow one of the disk (or a stall of the
+// machine) shows in both alike.
+void BM_DiskSyncAlone(benchmark::State& state) {
+  const char* keep = std::getenv("QV_BENCH_KEEP");
+  static qv::bench::TBenchHome home;
+  const fs::path file = (keep && *keep ? fs::path(keep) : home.path) / "sync-alone.dat";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    state.SkipWithError("The file could not be made");
+    return;
+  }
+  // Room written ahead, as the journal keeps it, so that the appends allocate nothing.
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  for (off_t at = 0; at < (off_t{16} << 20); at += static_cast<off_t>(zeros.size()))
+    if (::pwrite(fd, zeros.data(), zeros.size(), at) != static_cast<ssize_t>(zeros.size())) state.SkipWithError("No room");
+  ::fdatasync(fd);
+  const std::string entry(5600, 'x');
+  off_t at = 0;
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (::pwrite(fd, entry.data(), entry.size(), at) != static_cast<ssize_t>(entry.size()) || ::fdatasync(fd) != 0) {
+      state.SkipWithError("The write or its sync failed");
+      break;
+    }
+    at += static_cast<off_t>(entry.size());
+    times.push_back(Seconds(start));
+    state.SetIterationTime(times.back());
+  }
+  ::close(fd);
+  fs::remove(file);
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["p99_ms"] = times[times.size() * 99 / 100] * 1e3;
+    state.counters["max_ms"] = times.back() * 1e3;
+  }
+}
+BENCHMARK(BM_DiskSyncAlone)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // Memorizing new material and reviewing it again: each step memorizes the head of the
 // pending queue (a hole in intact.dat) and then repeats it now with a much longer
