@@ -366,5 +366,28 @@ TEST_F(ElementParametersTaskTest, ChangedTasklistMovesTheTaskAndAsksOnceAboutANe
   EXPECT_EQ(db.CollectionIni()->ReadString("Tasklist Transfers", "Errands", ""), home);
 }
 
+// Tasklist names are kept in Windows-1252: each shows with its letters on the page (the
+// bytes of "Ã©" would read as "é" in UTF-8), and an OK that leaves the box alone keeps the
+// task where it is.
+TEST_F(ElementParametersTaskTest, ATasklistNameWithLettersBeyondAsciiShowsWhole) {
+  const std::pair<const char*, const char*> names[] = {{"Caf\xE9", "Café"}, {"Mus\xC3\xA9", "MusÃ©"}};
+  for (const auto& [stored, shown] : names) {
+    SCOPED_TRACE(shown);
+    const std::int32_t target = NewTasklist(stored);
+    ASSERT_GT(target, 0);
+    std::int32_t number = 0, list = 0;
+    db.GetTaskData(t, number, list);
+    ASSERT_TRUE(db.ChangeTasklistAffiliation(t, list, number, target));
+    db.GetTaskData(t, number, list);
+    ASSERT_EQ(list, target);
+    TElementPars dialog(db, t, window);
+    dialog.show();
+    EXPECT_EQ(dialog.TaskCombo()->currentText(), QString::fromUtf8(shown));
+    dialog.findChild<QAction*>("OKBtn")->trigger();
+    db.GetTaskData(t, number, list);
+    EXPECT_EQ(list, target);
+  }
+}
+
 }  // namespace
 }  // namespace qv
