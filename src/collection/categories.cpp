@@ -91,25 +91,29 @@ std::string GetCurrentCategoryName(TDatabase& db) { return db.GetCategoryName(0)
 
 std::string GetCurrentTasklistName(TDatabase& db) { return db.GetTasklistName(CollectionOptions().currentTasklist); }
 
-std::string TDatabase::GetCategoryName(std::int32_t category) {
+std::u16string TDatabase::CategoryTitle(std::int32_t category) {
   try {
     if (category == 0) category = CollectionOptions().currentCategory;
-    return Ansi(MemberName(Categories(*this), category));
+    return MemberName(Categories(*this), category);
   } catch (const std::exception& e) {
     ReportException("Error checking category name", &e);
-    return "";
+    return u"";
   }
 }
 
-std::string TDatabase::GetTasklistName(std::int32_t tasklist) {
+std::u16string TDatabase::TasklistTitle(std::int32_t tasklist) {
   try {
-    if (tasklist == 0) return Ansi(Utf8ToWide(CollectionName()));
-    return Ansi(MemberName(Tasklists(*this), tasklist));
+    if (tasklist == 0) return Utf8ToWide(CollectionName());
+    return MemberName(Tasklists(*this), tasklist);
   } catch (const std::exception& e) {
     ReportException("Error checking tasklist name", &e);
-    return "";
+    return u"";
   }
 }
+
+std::string TDatabase::GetCategoryName(std::int32_t category) { return Ansi(CategoryTitle(category)); }
+
+std::string TDatabase::GetTasklistName(std::int32_t tasklist) { return Ansi(TasklistTitle(tasklist)); }
 
 // ---- An element's category -----------------------------------------------------------------------------
 
@@ -262,7 +266,7 @@ bool TDatabase::StartNewCategoryHook(TCategoryRecord& record) {
     // The root itself is full: its first children move into a new folder, and a second
     // folder with a chain as deep as the old hook becomes the hook.
     const std::int32_t root = x;
-    const std::u16string name = Cp1252ToWide(GetCategoryName(record.Category));
+    const std::u16string name = CategoryTitle(record.Category);
     std::string path;
     Hooks().CollapseContentsNode(*this, root);
     const std::int32_t first = AddElement(FolderCategory(record), root, etTopic, 0);
@@ -293,7 +297,7 @@ bool TDatabase::StartNewCategoryHook(TCategoryRecord& record) {
 
 void TDatabase::FillHookLevels(TCategoryRecord& record, std::int32_t folder, std::int32_t depth) {
   Hooks().CollapseContentsNode(*this, folder);
-  const std::u16string name = Cp1252ToWide(GetCategoryName(record.Category));
+  const std::u16string name = CategoryTitle(record.Category);
   std::string path;
   std::int32_t last = folder;
   for (std::int32_t i = 0; i <= depth; ++i) {
@@ -804,7 +808,7 @@ void TDatabase::FixCategoryAfterMove(std::int32_t n, std::int32_t category) {
 
 // ---- The registries' questions, answered by the collection --------------------------------------------------
 
-std::string TCollectionCategoryServices::CollectionName() { return Ansi(Utf8ToWide(db_.CollectionName())); }
+std::string TCollectionCategoryServices::CollectionName() { return db_.CollectionName(); }
 
 bool TCollectionCategoryServices::IsDescendant(std::int32_t element, std::int32_t branch) {
   return element == branch || db_.IsDescendant(element, branch);

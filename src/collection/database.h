@@ -1231,10 +1231,15 @@ class TDatabase {
   // collection holds the current tasklist's TTasklist; any other tasklist is opened for
   // one operation.
 
-  // The member's name; category 0 means the current category.
+  // The member's name in Windows-1252; category 0 means the current category.
   std::string GetCategoryName(std::int32_t category);
-  // The member's name; tasklist 0 gives the collection's name.
+  // The member's name in Windows-1252; tasklist 0 gives the collection's name.
   std::string GetTasklistName(std::int32_t tasklist);
+  // The same names whole, as windows and titles show them: the registries keep names
+  // that Windows-1252 cannot hold (a collection named in Japanese names its first
+  // category after itself).
+  std::u16string CategoryTitle(std::int32_t category);
+  std::u16string TasklistTitle(std::int32_t tasklist);
   // The element's category member; 0 without component data.
   std::int32_t GetCategory(std::int32_t n);
   // Gives the element the category (0 none), moving it between the user lists.

@@ -115,7 +115,7 @@ std::int32_t TElWind::AddChildElement(std::int32_t category, std::int32_t parent
     }
     n = db_.AddElement(category, parent, type, 0);
     if (n == 0) return 0;
-    if (category > 0) db_.AssignDefaultTitle(n, Cp1252ToWide(db_.GetCategoryName(category)));
+    if (category > 0) db_.AssignDefaultTitle(n, db_.CategoryTitle(category));
     if (TQueue* pending = db_.PendingQueue()) pending->AddElement(n, false);
     if (services_.refreshStatistics) services_.refreshStatistics();
     if (CommandWindows().childAdded) CommandWindows().childAdded(parent, n);

@@ -228,14 +228,18 @@ std::string TCategoryRegistry::DefaultRecordBytes() const {
 }
 
 std::int32_t TMemberRecordRegistry::AddRecordMember(const std::string& name, const void* record) {
+  return AddRecordMember(Cp1252ToWide(name), record);
+}
+
+std::int32_t TMemberRecordRegistry::AddRecordMember(const std::u16string& name, const void* record) {
   try {
     TFilesBracket files(*this);
-    const std::int32_t m = AddText(Cp1252ToWide(name));
+    const std::int32_t m = AddText(name);
     if (m == 0) throw std::runtime_error("No member added");
     WriteRecordBytes(m, record);
     return m;
   } catch (const std::exception&) {
-    ReportError("Cannot add " + word_ + ": " + name);
+    ReportError("Cannot add " + word_ + ": " + WideToUtf8(name));
     return 0;
   }
 }
@@ -299,7 +303,10 @@ void TCategoryRegistry::CreateDefaultCategory() {
   TCategoryRecord record;
   InitCategoryRecord(record);
   record.AutoApply = 0;
-  CollectionOptions().currentCategory = AddCategory(record, CategoryServices().CollectionName(), false);
+  // Named after the collection with all its letters: the registry keeps names whole.
+  std::string name = CategoryServices().CollectionName();
+  MakeUniqueName(*this, name);
+  CollectionOptions().currentCategory = AddRecordMember(Utf8ToWide(name), &record);
   CategoryCache().currentCategory = record;
 }
 

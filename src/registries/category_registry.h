@@ -85,7 +85,7 @@ TCategoryCache& CategoryCache();
 class TCategoryServices {
  public:
   virtual ~TCategoryServices() = default;
-  // The collection's name: by default the last part of the collection folder.
+  // The collection's name (UTF-8): by default the last part of the collection folder.
   virtual std::string CollectionName();
   // Whether the element lies in the branch (true for the branch's own root and for
   // every element in the branch of element 1).
@@ -140,9 +140,10 @@ class TMemberRecordRegistry : public TRegistry {
   // The bytes of the record that new members get.
   virtual std::string DefaultRecordBytes() const = 0;
 
-  // Adds a member named `name` (already made unique) holding the record; 0 and the
-  // report "Cannot add <word>: " + name when it could not be added.
+  // Adds a member named `name` (Windows-1252, already made unique) holding the record; 0
+  // and the report "Cannot add <word>: " + name when it could not be added.
   std::int32_t AddRecordMember(const std::string& name, const void* record);
+  std::int32_t AddRecordMember(const std::u16string& name, const void* record);
   // Reads the member's record into `record` (left as the caller initialised it when the
   // file holds none). A deleted member reports "<Word> #n has been deleted" and n
   // becomes 0; a failure reports "Cannot get <word> n".

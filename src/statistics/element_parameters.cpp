@@ -12,7 +12,6 @@
 #include "collection/tasklist.h"
 #include "collection/titles.h"
 #include "foundation/clock.h"
-#include "foundation/cp1252.h"
 #include "platform/ini_file.h"
 #include "registries/category_registry.h"
 #include "registries/registry_records.h"
@@ -138,7 +137,7 @@ void TElementParsModel::FillTaskPage() {
       tasklist_ = CollectionOptions().currentTasklist;
     }
     if (description_ == u"-") description_.clear();
-    tasklistText_ = Cp1252ToWide(db_.GetTasklistName(tasklist_));
+    tasklistText_ = db_.TasklistTitle(tasklist_);
     ShowTaskValues();
   } catch (const std::exception& e) {
     ReportException("Cannot fill out task parameters", &e);
@@ -349,7 +348,7 @@ bool TElementParsModel::Accept(const TElementParameterEdits& edits, const TEleme
         aFactorModified = false;
         if (type_ == 2) {
           db_.GetTaskData(element_, task_, tasklist_);
-          tasklistText_ = Cp1252ToWide(db_.GetTasklistName(tasklist_));
+          tasklistText_ = db_.TasklistTitle(tasklist_);
         }
       }
       if (edits.priorityModified) {

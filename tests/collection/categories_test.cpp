@@ -319,6 +319,39 @@ TEST_F(CategoriesTest, FullRootMovesItsChildrenIntoAFolder) {
   EXPECT_EQ(db.GetTitleText(record.Hook), u"[2.1] Geo");
 }
 
+// A collection named with letters that Windows-1252 cannot hold names its first category
+// after itself whole, and the folders of a new hook, the default titles and tasklist 0
+// show them; the 8-bit names give "?" for each, as they always did.
+TEST_F(CategoriesTest, ACollectionNamedInJapaneseNamesItsFirstCategoryWhole) {
+  db.FreeCurrentTasklist();
+  db.CloseCollection();
+  CollectionOptions() = TCollectionOptions{};
+  CategoryCache() = TCategoryCache{};
+  std::string path = home.File("\xE6\x97\xA5\xE6\x9C\xAC.Kno");  // 日本
+  db.SetSilentCreate(true);
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen()) << ::testing::PrintToString(boxes.Texts());
+  const std::int32_t first = CollectionOptions().currentCategory;
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(db.CategoryTitle(0), u"日本");
+  EXPECT_EQ(Text(rkCategory, first), u"日本");
+  EXPECT_EQ(db.GetCategoryName(0), "??");
+  EXPECT_EQ(db.TasklistTitle(0), u"日本");
+
+  CollectionOptions().childrenLimit = 5;
+  const std::int32_t root = Add();
+  TCategoryRecord record = CategoryRecord(first);
+  record.Root = record.Hook = root;
+  Categories().WriteCategory(first, record);
+  FillChildren(root, 5);
+  EXPECT_TRUE(db.StartNewCategoryHook(record));
+  const std::vector<std::int32_t> top = Children(root);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(db.GetTitleText(top[0]), u"[1] 日本");
+  EXPECT_EQ(db.GetTitleText(top[1]), u"[2] 日本");
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 TEST_F(CategoriesTest, UpdateCategoryRecordWritesWhatChanged) {
   CollectionOptions().childrenLimit = 5;
   const std::int32_t root = Add();

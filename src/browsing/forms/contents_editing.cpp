@@ -172,7 +172,7 @@ std::int32_t TContents::AddChildElement(std::int32_t category, std::int32_t pare
     }
     n = db_.AddElement(category, parent, type, 0);
     if (n == 0) return 0;
-    if (category > 0) db_.AssignDefaultTitle(n, Cp1252ToWide(db_.GetCategoryName(category)));
+    if (category > 0) db_.AssignDefaultTitle(n, db_.CategoryTitle(category));
     if (TQueue* pending = db_.PendingQueue()) pending->AddElement(n, false);
     // The parent's children are read again (with the new one) wherever they were shown.
     const bool shown = TContentsTree::IsNodeRestored(tree_->FindNode(parent)) != 0;

@@ -87,8 +87,9 @@ void TTasklistEditor::Load(std::int32_t member) {
 void TTasklistEditor::ShowTasklistData() {
   try {
     if (record_.Time < 0.1) record_.Time = 0.1;
-    category_->setText(Q(record_.Category ? db_.GetCategoryName(record_.Category) : std::string()));
-    archive_->setText(Q(record_.ArchiveCategory ? db_.GetCategoryName(record_.ArchiveCategory) : std::string()));
+    category_->setText(QString::fromStdU16String(record_.Category ? db_.CategoryTitle(record_.Category) : u""));
+    archive_->setText(
+        QString::fromStdU16String(record_.ArchiveCategory ? db_.CategoryTitle(record_.ArchiveCategory) : u""));
     autoEvaluate_->setChecked(record_.AutoEvaluate != 0);
     time_->setText(Q(FormatFloat("0.##", record_.Time)));
     value_->setText(Q(FormatFloat("0.##", record_.Value)));
