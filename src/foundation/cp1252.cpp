@@ -95,6 +95,11 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string ScreenTextToCp1252(std::string_view text) {
+  std::u16string wide;
+  return DecodeUtf8(text, wide) ? WideToCp1252(wide) : std::string(text);
+}
+
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -21,6 +21,9 @@ std::string WideToCp1252(std::u16string_view text);
 std::string Cp1252ToUtf8(std::string_view text);
 // Each character that the code page lacks, and each malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToCp1252(std::string_view text);
+// A screen text (UTF-8 when it is well-formed UTF-8, else Windows-1252) in Windows-1252,
+// for a place that shows only the code page.
+std::string ScreenTextToCp1252(std::string_view text);
 
 // Strict UTF-8 decoding (no overlong forms, surrogates or values above U+10FFFF);
 // false when `text` is not valid UTF-8, and `wide` then holds nothing useful.

@@ -51,11 +51,12 @@ std::string MemoryText() {
   return text;
 }
 
-// A caption given as UTF-8 is shown with its characters; any other text is 8-bit.
-std::string CaptionText(const std::string& caption) {
+// The text cut to at most `length` characters, kept in its own form: a UTF-8 text is
+// cut between characters, never inside one, so that it stays UTF-8 on the screen.
+std::string ShortenScreenText(const std::string& text, int length) {
   std::u16string wide;
-  if (!DecodeUtf8(caption, wide)) return caption;
-  return WideToCp1252(wide);
+  if (!DecodeUtf8(text, wide)) return ShortenAnsiString(text, length);
+  return WideToUtf8(ShortenString(wide, length));
 }
 
 bool MentionsErrors(const std::string& caption) { return UpperCase(caption).find("ERROR") != std::string::npos; }
@@ -100,7 +101,7 @@ void TProgressBox::Start(const std::string& caption, std::int64_t total) {
     view_->Show(gOpenBoxes);
     SetTotal(total);
     view_->SetCaption(caption);
-    view_->SetMessage(CaptionText(caption));
+    view_->SetMessage(caption);
     view_->SetMemory(MemoryText());
     view_->Repaint();
     view_->SetBar(0);
@@ -156,7 +157,7 @@ void TProgressBox::ShowErrorCount() {
 
 void TProgressBox::ShowText(const std::string& text) {
   try {
-    view_->SetMessage(" " + ReplaceLineBreaks(ShortenAnsiString(text, 120), "|"));
+    view_->SetMessage(" " + ReplaceLineBreaks(ShortenScreenText(text, 120), "|"));
   } catch (const std::exception& e) {
     ReportOwnFailure("Error displaying progress message", &e);
   }

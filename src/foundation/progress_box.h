@@ -18,7 +18,9 @@
 
 namespace qv {
 
-// The display of a progress box. Texts are Windows-1252 bytes. The total, the message
+// The display of a progress box. The caption, the message line and the count caption are
+// screen texts, which may carry names and paths among code-page texts: UTF-8 when they
+// are well-formed UTF-8, else Windows-1252 bytes. The total, the message
 // line and the count caption show at once when set; the rest shows at the next paint.
 // Every call does nothing unless a view overrides it, so that a view shows only what
 // it needs.

@@ -167,12 +167,13 @@ TEST_F(ProgressBoxTest, UnknownTotalShowsSearchingAndNoExpectedTime) {
   EXPECT_EQ(view.total, "1234567890123");
 }
 
-TEST_F(ProgressBoxTest, UtfEightCaptionShowsItsCharactersOnTheMessageLine) {
+TEST_F(ProgressBoxTest, TheCaptionGoesToTheMessageLineInItsOwnForm) {
   TViewState view;
   TProgressBox box(std::make_unique<TFakeView>(view));
-  box.Start("Import \xC3\xA9t\xC3\xA9", 1);   // UTF-8
-  EXPECT_EQ(view.message, "Import \xE9t\xE9");  // Windows-1252
-  box.Start("Import \xE9t\xE9", 1);           // already 8-bit
+  box.Start("Import \xD0\x9C\xC3\xA9", 1);  // UTF-8: the window shows it as such
+  EXPECT_EQ(view.caption, "Import \xD0\x9C\xC3\xA9");
+  EXPECT_EQ(view.message, "Import \xD0\x9C\xC3\xA9");
+  box.Start("Import \xE9t\xE9", 1);  // Windows-1252
   EXPECT_EQ(view.message, "Import \xE9t\xE9");
 }
 

@@ -171,10 +171,10 @@ void TProgressWindow::Close() {
   hide();
 }
 
-void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ToQString(caption)); }
+void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ScreenTextToQString(caption)); }
 
 void TProgressWindow::SetMessage(const std::string& text) {
-  message_->setText(ToQString(text));
+  message_->setText(ScreenTextToQString(text));
   message_->repaint();
 }
 
@@ -197,7 +197,7 @@ void TProgressWindow::SetTimes(const std::string& passed, const std::string& lef
 void TProgressWindow::SetMemory(const std::string& memory) { memory_->setText(ToQString(memory)); }
 
 void TProgressWindow::SetCountCaption(const std::string& caption) {
-  countCaption_->setText(ToQString(caption));
+  countCaption_->setText(ScreenTextToQString(caption));
   countCaption_->repaint();
 }
 

@@ -178,7 +178,7 @@ class TStatusBarProgress final : public TProgressView {
  public:
   explicit TStatusBarProgress(TStatBar* bar) : bar_(bar) {}
   void SetCaption(const std::string& caption) override {
-    caption_ = caption;
+    caption_ = ScreenTextToCp1252(caption);  // the status bar shows the code page
     Show();
   }
   void SetBar(double fraction) override {

@@ -100,6 +100,28 @@ TEST_F(ProgressWindowTest, ShowsTheOperationsProgress) {
   EXPECT_EQ(CurrentProgressBox(), nullptr);
 }
 
+// Captions and messages carry names and paths in UTF-8 among texts of the code page: each
+// shows with its letters, in the title, on the message line and cut short there.
+TEST_F(ProgressWindowTest, NamesAndPathsShowWithTheirLetters) {
+  InstallProgressWindows();
+  TProgressBox box;
+  TProgressWindow& window = WindowOf(box);
+  SetCurrentProgressBox(&box);
+  const std::string moscow = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";  // Москва
+  box.Start("Importing /home/" + moscow + "/notes.txt", 10);
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Importing /home/Москва/notes.txt"));
+  EXPECT_EQ(Text(window, "Message"), QString::fromUtf8("Importing /home/Москва/notes.txt"));
+  box.ShowText("Caf\xE9");  // Windows-1252
+  EXPECT_EQ(Text(window, "Message"), QString::fromUtf8(" Café"));
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += moscow + " ";
+  box.ShowText(longText);
+  const QString shown = Text(window, "Message");
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8(" Москва Москва"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QString::fromUtf8("Москва ..."))) << shown.toStdString();
+  box.Finish();
+}
+
 TEST_F(ProgressWindowTest, SecondBoxStandsBesideTheFirst) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   TProgressBox first(std::make_unique<TProgressWindow>());
