@@ -129,7 +129,7 @@ void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
   }
   if (mail.attachments.size() >= kMaxAttachments) return;
   TMailAttachment a;
-  a.fileName = name.empty() ? "attachment.bin" : ToAnsi(name);
+  a.fileName = name.empty() ? "attachment.bin" : name;
   if (GMimeDataWrapper* content = g_mime_part_get_content(p)) {
     GMimeStream* mem = g_mime_stream_mem_new();
     g_mime_data_wrapper_write_to_stream(content, mem);
@@ -371,11 +371,13 @@ std::string ListedSubject(const std::string& subject) {
 }
 
 namespace {
-std::string Escaped(const std::string& ansi) {
-  std::string text = ansi;
-  HtmlEscape(text);
-  return WideToHtmlEntities(Cp1252ToWide(text));
+// The text as HTML: markup characters escaped, every character beyond ASCII a reference.
+std::string EscapedWide(std::u16string text) {
+  HtmlEscapeWide(text);
+  return WideToHtmlEntities(text);
 }
+
+std::string Escaped(const std::string& ansi) { return EscapedWide(Cp1252ToWide(ansi)); }
 }  // namespace
 
 std::string MailHeaderHtml(const TMailMessage& mail) {
@@ -459,12 +461,12 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
           const std::int32_t member = AddObject(db, *registry, file, name, true, 0);
           RemoveFile(file);
           std::string stored;
-          const std::string shown = "[" + WideToCp1252(ShortenString(Cp1252ToWide(name), 40)) + "]";
+          const std::u16string shown = u"[" + ShortenString(Utf8ToWide(name), 40) + u"]";
           if (member > 0 && MemberFile(db, *registry, member, 0, stored) == 0)
             header += "<a href=\"QuelvaronSlotFile=(" + std::to_string(registry->GetFilespaceSlot(member)) + ")\">" +
-                      Escaped(shown) + "</a> ";
+                      EscapedWide(shown) + "</a> ";
           else
-            header += Escaped(shown);
+            header += EscapedWide(shown);
           const int c = data.ComponentCount() + 1;
           if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
             int left = 0, top = 0, width = 0, height = 0;

@@ -19,7 +19,7 @@ namespace qv {
 class TDatabase;
 
 struct TMailAttachment {
-  std::string fileName;  // as the message names it (8-bit)
+  std::string fileName;  // as the message names it (UTF-8, as file names are)
   std::string bytes;     // decoded content
 };
 

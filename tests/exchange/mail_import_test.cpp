@@ -12,6 +12,7 @@
 #include "support/registry_rebuild.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/html_text.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
@@ -181,6 +182,46 @@ TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail)
   EXPECT_EQ(folder.Count(), 5);
   // Every text, picture and category the import used is counted once per user.
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
+}
+
+// An attachment named beyond Windows-1252 keeps its letters: in the file it is stored
+// from, in its picture member's name and in the topic's list of attachments.
+TEST_F(MailImportTest, AnAttachmentNamedInCyrillicKeepsItsLetters) {
+  const std::string message =
+      "From: Ann <ann@example.org>\n"
+      "Subject: map\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n"
+      "\n"
+      "--b\n"
+      "Content-Type: text/plain\n"
+      "\n"
+      "see the map\n"
+      "--b\n"
+      "Content-Type: image/png\n"
+      "Content-Disposition: attachment; filename*=UTF-8''%D0%9A%D0%B0%D1%80%D1%82%D0%B0.png\n"
+      "Content-Transfer-Encoding: base64\n"
+      "\n"
+      "iVBORw0KGgpQTkc=\n"
+      "--b--\n";
+  TMailMessage mail;
+  std::string error;
+  ASSERT_TRUE(ParseMailMessage(message, mail, error)) << error;
+  ASSERT_EQ(mail.attachments.size(), 1u);
+  EXPECT_EQ(mail.attachments[0].fileName, "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.png");  // Карта.png
+  const std::int32_t topic = ImportMail(db, 1, mail);
+  ASSERT_GT(topic, 0);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(topic));
+  ASSERT_EQ(data.ComponentCount(), 2);
+  const std::string html = GetComponentHTML(data, 1);
+  EXPECT_NE(html.find(WideToHtmlEntities(u"[Карта.png]") + "</a>"), std::string::npos) << html;
+  TRegistry& images = *db.GetRegistry(rkImage);
+  bool named = false;
+  for (std::int32_t m = 1; m <= images.GetMemberCount(); ++m) named = named || images.GetMemberText(m) == u"Карта.png";
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(c.boxes.shown.empty()) << ::testing::PrintToString(c.boxes.Texts());
 }
 
 TEST_F(MailImportTest, MovingMailsRewritesBothMailboxesWhole) {
