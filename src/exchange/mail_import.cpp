@@ -55,8 +55,6 @@ void InitGMime() {
 
 std::string Str(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 
-// UTF-8 (as GMime gives every decoded text) to the code page.
-std::string ToAnsi(const std::string& utf8) { return WideToCp1252(Utf8ToWide(utf8)); }
 // UTF-8 to HTML that keeps every character: markup escaped, beyond ASCII as references.
 std::string ToHtmlText(const std::string& utf8) {
   std::u16string wide = Utf8ToWide(utf8);
@@ -148,19 +146,19 @@ bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, 
     if (depth == 0) return false;
     mail.senderName = "Unknown";
   } else {
-    mail.senderAddress = ToAnsi(AddressOf(from));
+    mail.senderAddress = AddressOf(from);
     const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
-    mail.senderName = name.empty() ? mail.senderAddress : ToAnsi(name);
+    mail.senderName = name.empty() ? mail.senderAddress : name;
   }
-  mail.replyAddress = ToAnsi(AddressOf(FirstMailbox(g_mime_message_get_reply_to(message))));
+  mail.replyAddress = AddressOf(FirstMailbox(g_mime_message_get_reply_to(message)));
   InternetAddressList* to = g_mime_message_get_to(message);
   if (to != nullptr) {
     char* text = internet_address_list_to_string(to, nullptr, FALSE);
-    mail.toText = ToAnsi(Str(text));
+    mail.toText = Str(text);
     g_free(text);
   }
-  mail.firstRecipient = ToAnsi(AddressOf(FirstMailbox(to)));
-  mail.subject = ToAnsi(Str(g_mime_message_get_subject(message)));
+  mail.firstRecipient = AddressOf(FirstMailbox(to));
+  mail.subject = Str(g_mime_message_get_subject(message));
   if (GDateTime* date = g_mime_message_get_date(message))
     mail.received = SystemTimeToDateTime(std::chrono::system_clock::from_time_t(g_date_time_to_unix(date)));
   TPartWalk walk{&mail, depth};
@@ -179,13 +177,13 @@ void ScanMbox(GMimeStream* stream, const std::string& file, std::vector<TMailEnt
     entry.file = file;
     entry.offset = g_mime_parser_get_mbox_marker_offset(parser);
     InternetAddressMailbox* from = FirstMailbox(g_mime_message_get_from(message));
-    entry.subject = ListedSubject(ToAnsi(Str(g_mime_message_get_subject(message))));
+    entry.subject = ListedSubject(Str(g_mime_message_get_subject(message)));
     if (from == nullptr || AddressOf(from).empty()) {
       entry.readable = false;
       entry.error = "Sender name not readable";
     } else {
       const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
-      entry.sender = ToAnsi(name.empty() ? AddressOf(from) : name);
+      entry.sender = name.empty() ? AddressOf(from) : name;
     }
     entries.push_back(std::move(entry));
     g_object_unref(message);
@@ -377,7 +375,7 @@ std::string EscapedWide(std::u16string text) {
   return WideToHtmlEntities(text);
 }
 
-std::string Escaped(const std::string& ansi) { return EscapedWide(Cp1252ToWide(ansi)); }
+std::string Escaped(const std::string& utf8) { return EscapedWide(Utf8ToWide(utf8)); }
 }  // namespace
 
 std::string MailHeaderHtml(const TMailMessage& mail) {
@@ -417,8 +415,18 @@ std::string MailBodyHtml(const TMailMessage& mail) {
   return body + mail.enclosedHtml;
 }
 
-std::string MailTitle(const TMailMessage& mail) {
-  return mail.senderName.substr(0, 20) + " (" + mail.subject.substr(0, 65) + ")";
+namespace {
+// The first `count` characters of the UTF-8 text; a pair of UTF-16 halves stays whole.
+std::u16string Head(const std::string& utf8, std::size_t count) {
+  std::u16string wide = Utf8ToWide(utf8);
+  if (wide.size() <= count) return wide;
+  if (count > 0 && wide[count - 1] >= 0xD800 && wide[count - 1] < 0xDC00) --count;
+  return wide.substr(0, count);
+}
+}  // namespace
+
+std::u16string MailTitle(const TMailMessage& mail) {
+  return Head(mail.senderName, 20) + u" (" + Head(mail.subject, 65) + u")";
 }
 
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail) {
@@ -484,7 +492,7 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
     data.SetModified();
     data.Save(n);
     db.SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
-    db.SetTitleText(n, Cp1252ToWide(MailTitle(mail)));
+    db.SetTitleText(n, MailTitle(mail));
     SetPriority(n, 4);
   } catch (const std::exception& e) {
     ReportException("Error importing mail", &e);
@@ -505,8 +513,8 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder) {
     group = db.AddElement(CollectionOptions().currentCategory, 1, etTopic, 0);
     if (group != 0) {
       db.DismissElement(group);
-      db.SetTitleText(group, Cp1252ToWide("Mail from \"" + folder.Name() + "\" (" +
-                                          FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ")"));
+      db.SetTitleText(group, Utf8ToWide("Mail from \"" + folder.Name() + "\" (" +
+                                        FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ")"));
     }
   }
   int imported = 0;

@@ -23,8 +23,9 @@ struct TMailAttachment {
   std::string bytes;     // decoded content
 };
 
-// One mail as the import uses it. Texts are Windows-1252 except the bodies, which are
-// HTML with every character beyond it written as a character reference.
+// One mail as the import uses it. Texts are UTF-8, as the message gives them, except
+// the bodies, which are HTML in Windows-1252 with every character beyond it written as a
+// character reference.
 struct TMailMessage {
   std::string senderName;     // the display name, else the address
   std::string senderAddress;  // the From address
@@ -94,7 +95,7 @@ std::string MailHeaderHtml(const TMailMessage& mail);
 // "<br>"; "<br><br>" then becomes "<br>". The enclosed messages follow it.
 std::string MailBodyHtml(const TMailMessage& mail);
 // The title: the sender (at most 20 characters), " (", the subject (at most 65), ")".
-std::string MailTitle(const TMailMessage& mail);
+std::u16string MailTitle(const TMailMessage& mail);
 
 // Imports one mail as a topic under the parent; the new element, 0 on failure (reported).
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);

@@ -110,8 +110,8 @@ TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarke
   ASSERT_TRUE(folder.Load(error)) << error;
   ASSERT_EQ(folder.Count(), 5);
   const auto& e = folder.Entries();
-  EXPECT_EQ(e[0].sender, "Alice \xC1vila");
-  EXPECT_EQ(e[0].subject, "Caf\xE9 notes \x80");
+  EXPECT_EQ(e[0].sender, "Alice \xC3\x81vila");  // UTF-8, as the message gives it
+  EXPECT_EQ(e[0].subject, "Caf\xC3\xA9 notes \xE2\x82\xAC");
   EXPECT_EQ(e[1].subject, "lunch");
   EXPECT_FALSE(e[2].readable);
   EXPECT_EQ(e[2].error, "Sender name not readable");
@@ -134,7 +134,7 @@ TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarke
   const std::string header = MailHeaderHtml(mail);
   EXPECT_NE(header.find("<b>From:</b> Alice &#193;vila [mailto:replies@example.org]<br>"), std::string::npos);
   EXPECT_NE(header.find("<strong>Caf&#233; notes &#8364;</strong>"), std::string::npos);
-  EXPECT_EQ(MailTitle(mail), "Alice \xC1vila (Caf\xE9 notes \x80)");
+  EXPECT_EQ(MailTitle(mail), u"Alice Ávila (Café notes €)");
 
   // A plain mail keeps its lines; the quoted "From " line stays a line of the body.
   ASSERT_TRUE(folder.Parse(1, mail, error));
@@ -184,12 +184,13 @@ TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail)
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
-// An attachment named beyond Windows-1252 keeps its letters: in the file it is stored
-// from, in its picture member's name and in the topic's list of attachments.
-TEST_F(MailImportTest, AnAttachmentNamedInCyrillicKeepsItsLetters) {
+// A mail written beyond Windows-1252 keeps its letters: the sender and subject in the
+// topic's title and header, and the attachment's name in the file it is stored from, in
+// its picture member's name and in the topic's list of attachments.
+TEST_F(MailImportTest, AMailInCyrillicKeepsItsLetters) {
   const std::string message =
-      "From: Ann <ann@example.org>\n"
-      "Subject: map\n"
+      "From: =?UTF-8?B?0JDQvdC90LA=?= <ann@example.org>\n"       // Анна
+      "Subject: =?UTF-8?B?0JrQsNGA0YLQsA==?=\n"                  // Карта
       "MIME-Version: 1.0\n"
       "Content-Type: multipart/mixed; boundary=\"b\"\n"
       "\n"
@@ -211,12 +212,16 @@ TEST_F(MailImportTest, AnAttachmentNamedInCyrillicKeepsItsLetters) {
   EXPECT_EQ(mail.attachments[0].fileName, "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.png");  // Карта.png
   const std::int32_t topic = ImportMail(db, 1, mail);
   ASSERT_GT(topic, 0);
+  EXPECT_EQ(db.GetTitleText(topic), u"Анна (Карта)");
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(topic));
   ASSERT_EQ(data.ComponentCount(), 2);
   const std::string html = GetComponentHTML(data, 1);
   EXPECT_NE(html.find(WideToHtmlEntities(u"[Карта.png]") + "</a>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<b>From:</b> " + WideToHtmlEntities(u"Анна") + " [mailto:ann@example.org]"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<strong>" + WideToHtmlEntities(u"Карта") + "</strong>"), std::string::npos) << html;
   TRegistry& images = *db.GetRegistry(rkImage);
   bool named = false;
   for (std::int32_t m = 1; m <= images.GetMemberCount(); ++m) named = named || images.GetMemberText(m) == u"Карта.png";

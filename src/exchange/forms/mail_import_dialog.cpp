@@ -158,9 +158,9 @@ void TImportMailDlg::LoadMailList() {
         askedUnreadable_.insert(key);
         continue;
       }
-      auto* s = new QListWidgetItem(Q(e.sender), senders_);
+      auto* s = new QListWidgetItem(Utf8ToQString(e.sender), senders_);
       s->setData(Qt::UserRole, i + 1);
-      auto* t = new QListWidgetItem(Q(e.subject), subjects_);
+      auto* t = new QListWidgetItem(Utf8ToQString(e.subject), subjects_);
       t->setData(Qt::UserRole, i + 1);
     }
   }
@@ -206,10 +206,10 @@ void TImportMailDlg::ShowSelectedMail(QListWidget* list) {
     preview_->setPlainText(QStringLiteral("Error!"));
     return;
   }
-  from_->setText(Q("From: " + mail.senderName));
-  to_->setText(Q("To: " + mail.toText));
+  from_->setText(Utf8ToQString("From: " + mail.senderName));
+  to_->setText(Utf8ToQString("To: " + mail.toText));
   sent_->setText(Q("Sent: " + FormatDateTime("mmm dd, yyyy", mail.received)));
-  subject_->setText(Q("Subject: " + WideToCp1252(ShortenString(Cp1252ToWide(mail.subject), 60))));
+  subject_->setText(QString::fromStdU16String(u"Subject: " + ShortenString(Utf8ToWide(mail.subject), 60)));
   preview_->setPlainText(Q(HtmlToText(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
 }
 

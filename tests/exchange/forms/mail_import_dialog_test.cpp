@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -22,7 +23,9 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   const std::string box = c.home.File("mail/Inbox");
   std::filesystem::create_directories(std::filesystem::path(box).parent_path());
   std::ofstream(box, std::ios::binary) << "From a@example.org Mon Mar  3 10:00:00 2025\n"
-                                          "From: Ann <a@example.org>\nSubject: one\n\nfirst\n\n"
+                                          // Анна, Карта: letters beyond Windows-1252
+                                          "From: =?UTF-8?B?0JDQvdC90LA=?= <a@example.org>\n"
+                                          "Subject: =?UTF-8?B?0JrQsNGA0YLQsA==?=\n\nfirst\n\n"
                                           "From nobody Tue Mar  4 10:00:00 2025\n"
                                           "Subject: no sender\n\norphan\n\n"
                                           "From b@example.org Wed Mar  5 10:00:00 2025\n"
@@ -41,6 +44,11 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   EXPECT_EQ(senders->count(), 2);
   EXPECT_EQ(c.boxes.Count("MsgDialogYesNo"), 1);
   EXPECT_EQ(field->text(), QString::fromStdString(box));
+  // The mail's sender and subject show with their letters, in the lists and above the text.
+  EXPECT_EQ(senders->item(0)->text(), QString::fromUtf8("Анна"));
+  EXPECT_EQ(dialog.findChild<QListWidget*>("Subjects")->item(0)->text(), QString::fromUtf8("Карта"));
+  EXPECT_EQ(dialog.findChild<QLabel*>("From")->text(), QString::fromUtf8("From: Анна"));
+  EXPECT_EQ(dialog.findChild<QLabel*>("Subject")->text(), QString::fromUtf8("Subject: Карта"));
   EXPECT_TRUE(dialog.isVisible());
   // Loading again asks nothing more.
   dialog.LoadMailList();
