@@ -378,6 +378,10 @@ std::string EscapedWide(std::u16string text) {
 std::string Escaped(const std::string& utf8) { return EscapedWide(Utf8ToWide(utf8)); }
 }  // namespace
 
+std::string MailSentText(const TMailMessage& mail, const char* format) {
+  return mail.received > 0 ? FormatDateTime(format, mail.received) : std::string();
+}
+
 std::string MailHeaderHtml(const TMailMessage& mail) {
   const std::string reply = !mail.replyAddress.empty()    ? mail.replyAddress
                             : !mail.senderAddress.empty() ? mail.senderAddress
@@ -386,7 +390,7 @@ std::string MailHeaderHtml(const TMailMessage& mail) {
   return "<font style=\"BACKGROUND-COLOR: #ffff80\" size=\"1\">"
          "<b>From:</b> " + Escaped(mail.senderName) + " [mailto:" + Escaped(reply) + "]<br>" +
          "<b>To:</b> " + Escaped(mail.toText) + " [mailto:" + Escaped(recipient) + "]<br>" +
-         "<b>Sent:</b> " + FormatDateTime("mmm dd, yyyy, hh:nn:ss", mail.received) + "<br>" +
+         "<b>Sent:</b> " + MailSentText(mail, "mmm dd, yyyy, hh:nn:ss") + "<br>" +
          "<b>Subject:</b> <font style=\"BACKGROUND-COLOR: #0000ff\" color=\"#ffffff\" size=\"2\"><strong>" +
          Escaped(mail.subject) + "</strong></font></font>";
 }

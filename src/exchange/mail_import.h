@@ -89,6 +89,9 @@ class TMailFolder {
 
 // "FW:" or "RE:" (in upper case, at the start) and the character after it go.
 std::string ListedSubject(const std::string& subject);
+// When the mail was sent, in the date format; "" for a mail that does not say (no Date
+// header), which would otherwise show as the first day of the calendar.
+std::string MailSentText(const TMailMessage& mail, const char* format);
 // The header block of an imported mail.
 std::string MailHeaderHtml(const TMailMessage& mail);
 // The body: the HTML body trimmed without line breaks, else the plain body with CR as

@@ -129,6 +129,8 @@ TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarke
   EXPECT_NE(mail.enclosedHtml.find("<hr>"), std::string::npos) << mail.enclosedHtml;
   EXPECT_NE(mail.enclosedHtml.find("inner@example.org"), std::string::npos) << mail.enclosedHtml;
   EXPECT_NE(mail.enclosedHtml.find("<strong>forwarded</strong>"), std::string::npos) << mail.enclosedHtml;
+  // The enclosed message has no Date header: it says no date rather than the calendar's first.
+  EXPECT_NE(mail.enclosedHtml.find("<b>Sent:</b> <br>"), std::string::npos) << mail.enclosedHtml;
   EXPECT_NE(MailBodyHtml(mail).find("inner body"), std::string::npos);
 
   const std::string header = MailHeaderHtml(mail);

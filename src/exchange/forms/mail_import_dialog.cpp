@@ -208,7 +208,7 @@ void TImportMailDlg::ShowSelectedMail(QListWidget* list) {
   }
   from_->setText(Utf8ToQString("From: " + mail.senderName));
   to_->setText(Utf8ToQString("To: " + mail.toText));
-  sent_->setText(Q("Sent: " + FormatDateTime("mmm dd, yyyy", mail.received)));
+  sent_->setText(Q("Sent: " + MailSentText(mail, "mmm dd, yyyy")));
   subject_->setText(QString::fromStdU16String(u"Subject: " + ShortenString(Utf8ToWide(mail.subject), 60)));
   preview_->setPlainText(Q(HtmlToText(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
 }

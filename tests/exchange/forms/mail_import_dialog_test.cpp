@@ -49,6 +49,7 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   EXPECT_EQ(dialog.findChild<QListWidget*>("Subjects")->item(0)->text(), QString::fromUtf8("Карта"));
   EXPECT_EQ(dialog.findChild<QLabel*>("From")->text(), QString::fromUtf8("From: Анна"));
   EXPECT_EQ(dialog.findChild<QLabel*>("Subject")->text(), QString::fromUtf8("Subject: Карта"));
+  EXPECT_EQ(dialog.findChild<QLabel*>("Sent")->text(), "Sent: ");  // the mail gives no date
   EXPECT_TRUE(dialog.isVisible());
   // Loading again asks nothing more.
   dialog.LoadMailList();
