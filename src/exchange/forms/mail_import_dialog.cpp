@@ -17,7 +17,6 @@
 #include "exchange/category_hook.h"
 #include "exchange/mail_import.h"
 #include "foundation/forms/qt_text.h"
-#include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
@@ -31,8 +30,6 @@
 namespace qv {
 
 namespace {
-
-QString Q(const std::string& ansi) { return QString::fromStdU16String(Cp1252ToWide(ansi)); }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -208,9 +205,11 @@ void TImportMailDlg::ShowSelectedMail(QListWidget* list) {
   }
   from_->setText(Utf8ToQString("From: " + mail.senderName));
   to_->setText(Utf8ToQString("To: " + mail.toText));
-  sent_->setText(Q("Sent: " + MailSentText(mail, "mmm dd, yyyy")));
+  sent_->setText(ToQString("Sent: " + MailSentText(mail, "mmm dd, yyyy")));
   subject_->setText(QString::fromStdU16String(u"Subject: " + ShortenString(Utf8ToWide(mail.subject), 60)));
-  preview_->setPlainText(Q(HtmlToText(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
+  // The bodies write every letter beyond ASCII as a reference: decoded to UTF-8, each
+  // shows, where the code page would give "?".
+  preview_->setPlainText(Utf8ToQString(HtmlToTextUtf8(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
 }
 
 void TImportMailDlg::DropSelectedMail() {

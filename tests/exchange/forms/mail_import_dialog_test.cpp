@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,9 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   std::ofstream(box, std::ios::binary) << "From a@example.org Mon Mar  3 10:00:00 2025\n"
                                           // Анна, Карта: letters beyond Windows-1252
                                           "From: =?UTF-8?B?0JDQvdC90LA=?= <a@example.org>\n"
-                                          "Subject: =?UTF-8?B?0JrQsNGA0YLQsA==?=\n\nfirst\n\n"
+                                          "Subject: =?UTF-8?B?0JrQsNGA0YLQsA==?=\n"
+                                          "Content-Type: text/plain; charset=utf-8\n\n"
+                                          "first \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n\n"  // Привет
                                           "From nobody Tue Mar  4 10:00:00 2025\n"
                                           "Subject: no sender\n\norphan\n\n"
                                           "From b@example.org Wed Mar  5 10:00:00 2025\n"
@@ -50,6 +53,8 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   EXPECT_EQ(dialog.findChild<QLabel*>("From")->text(), QString::fromUtf8("From: Анна"));
   EXPECT_EQ(dialog.findChild<QLabel*>("Subject")->text(), QString::fromUtf8("Subject: Карта"));
   EXPECT_EQ(dialog.findChild<QLabel*>("Sent")->text(), "Sent: ");  // the mail gives no date
+  EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("Preview")->toPlainText().contains(QString::fromUtf8("first Привет")))
+      << dialog.findChild<QPlainTextEdit*>("Preview")->toPlainText().toStdString();
   EXPECT_TRUE(dialog.isVisible());
   // Loading again asks nothing more.
   dialog.LoadMailList();
