@@ -589,6 +589,16 @@ void TDatabase::DeleteElementTask(std::int32_t n) {
   }
 }
 
+void TDatabase::ReleaseElementComponents(std::int32_t n) {
+  TStoreOperation storeOperation;
+  TComponentData data(*this);
+  TDisposeOnExit dispose(data);
+  if (!data.LoadElement(n)) return;
+  // The task first: its description text is found through the task while it exists.
+  qv::ClearTask(data, true);
+  qv::UnregisterUsers(data);
+}
+
 void TDatabase::CompleteElementTask(std::int32_t n, std::int32_t tasklist, std::int32_t task) {
   TStoreOperation storeOperation;
   try {

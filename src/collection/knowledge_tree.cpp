@@ -234,7 +234,7 @@ bool TDatabaseServices::GetCategoryDefaults(TDatabase& db, std::int32_t category
 void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
 void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
 void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) { db.MakeTopic(n); }
-void TDatabaseServices::ReleaseComponents(TDatabase&, std::int32_t) {}
+void TDatabaseServices::ReleaseComponents(TDatabase& db, std::int32_t n) { db.ReleaseElementComponents(n); }
 std::int32_t* TDatabaseServices::ChangeCounter() { return &SubsetOperationState().changeCounter; }
 bool TDatabaseServices::ArrangingBranches() { return false; }
 bool TDatabaseServices::BulkUpdate() { return false; }
