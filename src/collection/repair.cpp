@@ -191,6 +191,7 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
       if (o.basic && !cancelled_) RecoverContents();
       if (o.basic && !cancelled_) VerifyPriorityQueue();
       if (o.basic && !cancelled_) RecoverSchedule();
+      if (o.basic && !cancelled_) VerifyElementLists();
       if (o.basic && !cancelled_) VerifyDistributions();
     }
     if (o.registries && !cancelled_) {

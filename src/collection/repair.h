@@ -173,6 +173,7 @@ class TRDatabase final : public TDatabase {
   void RecoverSchedule();
   void VerifyWorkload();
   void VerifyPendingQueue();
+  void VerifyElementLists();
   void VerifyDistributions();
   void VerifyLastDay();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collection/repair.h"
+#include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
@@ -164,6 +165,43 @@ void TRDatabase::VerifyWorkload() {
     }
   } catch (const std::exception& e) {
     ReportException("Error verifying scheduled elements", &e);
+  }
+}
+
+// The lists of elements that the collection keeps beside the pending and priority queues
+// lose every element that has no record any more (an element file cut short) or that is
+// deleted: an element added later at such a number would otherwise be drilled, shown as
+// outstanding or gone back to as if it were the removed one.
+void TRDatabase::VerifyElementLists() {
+  const auto gone = [this](std::int32_t n) { return n < 1 || n > elementCount_ || TestElementFlag(n, rfDeleted); };
+  const auto verify = [&](TQueue& list, const std::string& name) {
+    bool changed = false;
+    for (int position = 1; position <= list.Count(); ++position) {
+      const std::int32_t n = list.GetElement(position);
+      if (!gone(n)) continue;
+      ReportProblem(n < 1 || n > elementCount_ ? "Wrong element in " + name + ": #" + Num(n)
+                                               : "Deleted Element #" + Num(n) + " found in " + name);
+      list.SetElement(position, 0);
+      changed = true;
+    }
+    if (!changed) return;
+    list.RemoveZeros();
+    list.Save();
+  };
+  try {
+    ShowText("Verifying the final drill and the outstanding queues");
+    if (TQueue* drill = DrillQueue()) verify(*drill, "the final drill");
+    if (TQueue* outstanding = OutstandingQueue()) verify(*outstanding, "the outstanding queue");
+    if (TQueue* items = OutstandingItems()) verify(*items, "the outstanding items");
+    if (TQueue* topics = OutstandingTopics()) verify(*topics, "the outstanding topics");
+    // The element window's history of visited elements, read again at the next open.
+    const std::string historyFile = CollectionFile("info/history.sub");
+    if (FileFound(historyFile)) {
+      TQueue history(historyFile);
+      if (!history.LoadFailed()) verify(history, "the element history");
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error verifying the lists of elements", &e);
   }
 }
 

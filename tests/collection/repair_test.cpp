@@ -4,6 +4,7 @@
 // report names each correction. An undamaged collection comes out unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -894,6 +895,86 @@ TEST_F(RepairTest, RunsAgreeWithTheChecksOfEachRecordOnRandomDamage) {
     const auto [one, runs] = RepairBothWays(TRepairOptions{});
     ExpectSameOutcome(runs, one);
   }
+}
+
+// An element file cut to half its records: the elements without records leave every list
+// the collection keeps of elements (the final drill, today's outstanding queues, the
+// pending and priority queues, the element history), and so does an element found
+// deleted. The element added next at a freed number starts with none of their entries.
+TEST_F(RepairTest, ElementsARepairRemovesLeaveEveryQueue) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t count = db.GetElementCount();
+  const std::int32_t kept = count / 2;
+  ASSERT_GE(kept, 5);
+  // items[0] is memorized and stays; items[2] is deleted below; the others named are cut.
+  const std::int32_t stays = items[0], deleted = items[2];
+  ASSERT_LE(stays, kept);
+  ASSERT_LE(deleted, kept);
+  db.DeleteBranch(deleted);
+  ASSERT_TRUE(db.IsDeleted(deleted));
+  std::vector<std::int32_t> cut;
+  for (std::int32_t n = kept + 1; n <= count; ++n) cut.push_back(n);
+  // The lists as a damaged collection may hold them.
+  for (TQueue* list : {db.DrillQueue(), db.OutstandingQueue(), db.OutstandingItems()}) {
+    for (std::int32_t n : cut)
+      if (!list->Contains(n)) list->AddElement(n, false);
+    list->AddElement(deleted, false);
+    list->Save();
+  }
+  if (!db.DrillQueue()->Contains(stays)) db.DrillQueue()->AddElement(stays, false);
+  db.DrillQueue()->Save();
+  const std::vector<std::int32_t> drillKeeps = [&] {
+    std::vector<std::int32_t> keep;
+    for (int i = 1; i <= db.DrillQueue()->Count(); ++i) {
+      const std::int32_t n = db.DrillQueue()->GetElement(i);
+      if (n <= kept && n != deleted) keep.push_back(n);
+    }
+    return keep;
+  }();
+  db.CloseCollection();
+  TQueue history(Info("history.sub"));
+  for (std::int32_t n : {cut.back(), stays, deleted, cut.front()}) history.AddElement(n, false);
+  history.Save();
+  std::string bytes = test::ReadBytes(Info("elinfo.dat"));
+  test::WriteBytes(Info("elinfo.dat"), bytes.substr(0, std::size_t{sizeof(TItemInfo)} * static_cast<std::size_t>(kept)));
+
+  // With the history checked too: the removed elements' repetition records go as well.
+  RepairOptions().history = true;
+  const auto lines = Repair();
+  EXPECT_TRUE(Names(lines, "found in the final drill")) << ::testing::PrintToString(lines);
+  CheckRepaired();
+  ASSERT_EQ(db.GetElementCount(), kept);
+  const auto gone = [&](std::int32_t n) { return n < 1 || n > kept || n == deleted; };
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> entries;
+  } lists[] = {
+      {"drill.dat", ReadList(Info("drill.dat"))},
+      {"Outstanding.sub", ReadList(Info("Outstanding.sub"))},
+      {"OutstandingItems.sub", ReadList(Info("OutstandingItems.sub"))},
+      {"OutstandingTopics.sub", ReadList(Info("OutstandingTopics.sub"))},
+      {"intact.dat", ReadList(Info("intact.dat"))},
+      {"priority.sub", ReadList(Info("priority.sub"))},
+      {"history.sub", ReadList(Info("history.sub"))},
+  };
+  for (const auto& list : lists)
+    for (std::int32_t n : list.entries) EXPECT_FALSE(gone(n)) << "element " << n << " in " << list.name;
+  EXPECT_EQ(ReadList(Info("drill.dat")), drillKeeps);
+  const auto historyLeft = ReadList(Info("history.sub"));
+  EXPECT_NE(std::find(historyLeft.begin(), historyLeft.end(), stays), historyLeft.end());
+
+  // The next element takes the first freed number with no entry of the one removed.
+  const std::int32_t added = db.AddElement(0, 1, etItem, 0);
+  EXPECT_EQ(added, kept + 1);
+  db.PendingQueue()->AddElement(added, false);
+  EXPECT_FALSE(db.DrillQueue()->Contains(added));
+  EXPECT_FALSE(db.OutstandingQueue()->Contains(added));
+  EXPECT_FALSE(db.OutstandingItems()->Contains(added));
+  db.CloseCollection();
+  std::int64_t errors = -1;
+  const auto again = Repair(0, nullptr, &errors);
+  EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
 }
 
 TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
