@@ -1,6 +1,7 @@
 // Categories and tasklists in the collection, and the folder titles and transplanting that
 // new category hooks use.
 #include "collection/categories.h"
+#include "collection/element_release.h"
 
 #include <algorithm>
 #include <memory>
@@ -589,9 +590,9 @@ void TDatabase::DeleteElementTask(std::int32_t n) {
   }
 }
 
-void TDatabase::ReleaseElementComponents(std::int32_t n) {
+void ReleaseElementComponents(TDatabase& db, std::int32_t n) {
   TStoreOperation storeOperation;
-  TComponentData data(*this);
+  TComponentData data(db);
   TDisposeOnExit dispose(data);
   if (!data.LoadElement(n)) return;
   // The task first: its description text is found through the task while it exists.

@@ -325,8 +325,7 @@ class TDatabaseServices {
   // header's items count follows.
   virtual void MakeTopic(TDatabase& db, std::int32_t n);
   // For an element with component data: clears its task entry, unregisters it from the
-  // registry members its components use and disposes of the components
-  // (TDatabase::ReleaseElementComponents by default).
+  // registry members its components use and disposes of the components.
   virtual void ReleaseComponents(TDatabase& db, std::int32_t n);
   // The program-wide change counter of the element operations; nullptr when none.
   virtual std::int32_t* ChangeCounter();
@@ -1287,11 +1286,6 @@ class TDatabase {
   // A new task for the element in the tasklist; its number (0 on failure).
   std::int32_t AddElementToTasklist(std::int32_t n, std::int32_t tasklist);
   void DeleteElementTask(std::int32_t n);
-  // What an element's component data holds in other files goes with the element: its
-  // task leaves its tasklist, and the element leaves the user lists of every registry
-  // member its data names (a member left without users goes as its registry's rule
-  // says). The data itself stays as it was; nothing for an element without data.
-  void ReleaseElementComponents(std::int32_t n);
   // Deletes the element's task, dismisses the element and makes it a topic.
   void CompleteElementTask(std::int32_t n, std::int32_t tasklist, std::int32_t task);
   // Adds a task for the element to the tasklist, its title the description; the task.

@@ -12,6 +12,7 @@
 // in the file), so that no walk runs for ever.
 #include "collection/knowledge_tree.h"
 
+#include "collection/element_release.h"
 #include "collection/element_steps.h"
 #include "collection/folder_arrangement.h"
 
@@ -234,7 +235,7 @@ bool TDatabaseServices::GetCategoryDefaults(TDatabase& db, std::int32_t category
 void TDatabaseServices::UpdateActivityBlock(TDateTime) {}
 void TDatabaseServices::DismissElement(TDatabase& db, std::int32_t n) { db.SetDismissedStatus(n); }
 void TDatabaseServices::MakeTopic(TDatabase& db, std::int32_t n) { db.MakeTopic(n); }
-void TDatabaseServices::ReleaseComponents(TDatabase& db, std::int32_t n) { db.ReleaseElementComponents(n); }
+void TDatabaseServices::ReleaseComponents(TDatabase& db, std::int32_t n) { ReleaseElementComponents(db, n); }
 std::int32_t* TDatabaseServices::ChangeCounter() { return &SubsetOperationState().changeCounter; }
 bool TDatabaseServices::ArrangingBranches() { return false; }
 bool TDatabaseServices::BulkUpdate() { return false; }
