@@ -173,12 +173,12 @@ void TRDatabase::VerifyWorkload() {
 // deleted: an element added later at such a number would otherwise be drilled, shown as
 // outstanding or gone back to as if it were the removed one.
 void TRDatabase::VerifyElementLists() {
-  const auto gone = [this](std::int32_t n) { return n < 1 || n > elementCount_ || TestElementFlag(n, rfDeleted); };
-  const auto verify = [&](TQueue& list, const std::string& name) {
+  // `deletedToo`: a deleted element does not belong in the list either.
+  const auto verify = [&](TQueue& list, const std::string& name, bool deletedToo = true) {
     bool changed = false;
     for (int position = 1; position <= list.Count(); ++position) {
       const std::int32_t n = list.GetElement(position);
-      if (!gone(n)) continue;
+      if (n >= 1 && n <= elementCount_ && !(deletedToo && TestElementFlag(n, rfDeleted))) continue;
       ReportProblem(n < 1 || n > elementCount_ ? "Wrong element in " + name + ": #" + Num(n)
                                                : "Deleted Element #" + Num(n) + " found in " + name);
       list.SetElement(position, 0);
@@ -194,11 +194,12 @@ void TRDatabase::VerifyElementLists() {
     if (TQueue* outstanding = OutstandingQueue()) verify(*outstanding, "the outstanding queue");
     if (TQueue* items = OutstandingItems()) verify(*items, "the outstanding items");
     if (TQueue* topics = OutstandingTopics()) verify(*topics, "the outstanding topics");
-    // The element window's history of visited elements, read again at the next open.
+    // The element window's history of visited elements, read again at the next open. It
+    // keeps the elements deleted since they were visited (going back passes over them).
     const std::string historyFile = CollectionFile("info/history.sub");
     if (FileFound(historyFile)) {
       TQueue history(historyFile);
-      if (!history.LoadFailed()) verify(history, "the element history");
+      if (!history.LoadFailed()) verify(history, "the element history", false);
     }
   } catch (const std::exception& e) {
     ReportException("Error verifying the lists of elements", &e);

@@ -959,7 +959,10 @@ TEST_F(RepairTest, ElementsARepairRemovesLeaveEveryQueue) {
       {"history.sub", ReadList(Info("history.sub"))},
   };
   for (const auto& list : lists)
-    for (std::int32_t n : list.entries) EXPECT_FALSE(gone(n)) << "element " << n << " in " << list.name;
+    for (std::int32_t n : list.entries)
+      // The history keeps deleted elements: going back passes over them.
+      EXPECT_FALSE(list.name == std::string("history.sub") ? n < 1 || n > kept : gone(n))
+          << "element " << n << " in " << list.name;
   EXPECT_EQ(ReadList(Info("drill.dat")), drillKeeps);
   const auto historyLeft = ReadList(Info("history.sub"));
   EXPECT_NE(std::find(historyLeft.begin(), historyLeft.end(), stays), historyLeft.end());

@@ -187,6 +187,11 @@ TEST_F(TaskManagerTest, EditsInTheGridReachTheTasklistFiles) {
   EXPECT_EQ(OnDisk(high).Description, 0);
   EXPECT_EQ(manager->Grid()->rowCount(), 3);
   EXPECT_EQ(manager->CurrentTask(), middle) << "the next row's task is selected";
+  // The element's deletion took its task with it, and its uses of the tasklist and of
+  // the task's description: nothing was left for the manager to mend.
+  for (const std::string& text : boxes.Texts())
+    EXPECT_EQ(text.find("Deleted task is absent"), std::string::npos) << text;
+  EXPECT_EQ(Uses(rkTasklist, CollectionOptions().currentTasklist), 2);
 }
 
 TEST_F(TaskManagerTest, RandomJumpNeverStaysOnTheCurrentRow) {
