@@ -44,6 +44,8 @@ constexpr std::uint8_t kTopicForgettingIndex = 10;
 constexpr std::uint8_t kMaxTopicRepetitions = 250;
 constexpr std::int32_t kMaxTopicInterval = 50000;
 constexpr std::uint16_t kItemStartAFactor = 3000;
+// The grade whose outcome memorizing an item without a grade gives it.
+constexpr std::uint8_t kMemorizingGrade = 4;
 constexpr std::uint8_t kPresentationMode = 2;
 
 std::string Num(long long n) { return std::to_string(n); }
@@ -180,6 +182,45 @@ void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
     if (TQueue* drill = db.DrillQueue()) drill->AddElement(n, false);
 }
 
+bool TakeFirstGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
+  if (grade > 5) return false;
+  TStoreOperation storeOperation;
+  try {
+    TItemInfo record{};
+    if (!db.ReadElementData(n, record)) return false;
+    // Memorized today with the grade assumed and waiting in the final drill, where
+    // memorizing puts it: an item whose first repetition the user graded enters the drill
+    // only with a grade below 4.
+    const TQueue* drill = db.DrillQueue();
+    if (record.Type != etItem || record.Status != esMemorized || record.Repetitions != 1 || record.Lapses != 0 ||
+        record.LastRepetition != db.Today() || record.HistoryHead <= 0 || !drill || !drill->Contains(n))
+      return false;
+    THistoryScope history(db);
+    TRecordFile& file = db.HistoryFile();
+    TRepetitionRecord first{};
+    if (!file.IsOpen() || record.HistoryHead > file.RecordCount() || !file.ReadRecord(record.HistoryHead - 1, first))
+      return false;
+    if (first.ElNo != n || first.Rep != 1 || first.Laps != 0 || first.Day != record.LastRepetition ||
+        first.Grade != kMemorizingGrade)
+      return false;
+    // Memorizing gives an A-Factor linear in the grade: the grade given moves it from the
+    // one the assumed grade gave by the difference the algorithm makes between the two.
+    TItemOptimizationData given{}, assumed{};
+    given.AFactor = assumed.AFactor = record.AFactor / 1000.0;
+    given.Grade = grade;
+    assumed.Grade = kMemorizingGrade;
+    const double aFactor = record.AFactor / 1000.0 + ComputeNewAFactor(given) - ComputeNewAFactor(assumed);
+    first.Grade = grade;
+    first.AFactor = Thousandths(aFactor);
+    if (!file.WriteRecord(record.HistoryHead - 1, first)) throw std::runtime_error(file.LastError());
+    db.SetAFactor(n, first.AFactor / 1000.0);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot record the first grade of " + db.DescribeElement(n), &e);
+  }
+  return false;
+}
+
 // ---- Memorizing ----------------------------------------------------------------------------------
 
 bool TDatabase::CommitElement(std::int32_t n, std::int32_t firstInterval, bool batch) {
@@ -206,7 +247,9 @@ bool TDatabase::CommitElement(std::int32_t n, std::int32_t firstInterval, bool b
     }
     if (type == etItem) {
       TItemOptimizationData data;
-      ComputeRepetitionResults(n, 4, false, data);
+      // The outcome of a first grade of 4, none being given: the first grade the user
+      // gives the item today, in the final drill, takes its place (TakeFirstGrade).
+      ComputeRepetitionResults(n, kMemorizingGrade, false, data);
       // A negative interval keeps the one computed for a first grade of 4.
       if (firstInterval > 0) {
         data.NewInterval = std::min(firstInterval, 65535);

@@ -54,6 +54,16 @@ std::string ElementTypeName(std::uint8_t type);
 // an item graded below 4 enters the final drill unless drills are skipped.
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade);
 
+// An item memorized today without a grade (added and memorized at once, or remembered:
+// its first repetition recorded with the grade 4 assumed, the item put into the final
+// drill) takes the first grade the user gives it that day, in the final drill, as the
+// grade of its first repetition: the history record keeps the grade, and the A-Factor
+// becomes the one memorizing with that grade gives in place of the one 4 gave. The
+// interval of a first repetition does not depend on the grade and stays. True when the
+// grade was taken; false, changing nothing, for any other element (an item whose first
+// grade was given among them).
+bool TakeFirstGrade(TDatabase& db, std::int32_t n, std::uint8_t grade);
+
 // A seam for tests of failures part way through a commit: the probe is called after each
 // step of an item commit ("history", "unschedule", "accept", "record", "schedule",
 // "header") and may throw to fail the commit there. nullptr removes it.

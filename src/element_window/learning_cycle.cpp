@@ -14,6 +14,7 @@
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
 #include "element_window/element_window.h"
+#include "collection/commits.h"
 #include "foundation/clock.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -233,6 +234,9 @@ void TElWind::ExecuteRepetition(bool flag) {
     const TElementType type = db_.GetElementType(n);
     TQueue* drill = db_.DrillQueue();
     if (type == etItem) {
+      // An item memorized today without a grade takes its first grade in the final drill.
+      if (uncounted && LearningStage() == lsFinalDrill && grade_ >= 0)
+        TakeFirstGrade(db_, n, static_cast<std::uint8_t>(grade_));
       if (!uncounted) {
         db_.CommitItemOptimizationData(n, outcome_, false);
         const std::uint8_t mode = LearningMode();

@@ -3,6 +3,8 @@
 // leaving a graded element.
 #include <gtest/gtest.h>
 
+#include "collection/history_text.h"
+#include "collection/history_validation.h"
 #include "element_window/element_window_fixture.h"
 
 namespace qv {
@@ -136,6 +138,78 @@ TEST_F(LearningCycleTest, NewMaterialIsTakenWithoutAQuestionBelowAHundredMemoriz
   EXPECT_EQ(Record(n).Status, esMemorized);
   EXPECT_EQ(OnDisk("intact.dat").count(n), 0u);
   EXPECT_EQ(CollectionOptions().maxOutstanding, 1);
+}
+
+// A new item's first graded repetition keeps the grade given, in its history (the history
+// window and the text backup read it there) and in what follows from it: the A-Factor
+// grows with the grade, a grade below 4 keeps the item in the final drill. Both ways a new
+// item meets its first grade: learned as new material, and added (memorized at once, with
+// no grade given) then graded in the final drill the same day.
+TEST_F(LearningCycleTest, ANewItemsFirstGradedRepetitionKeepsTheGradeGiven) {
+  for (const bool addedAndMemorized : {false, true}) {
+    std::int32_t previousAFactor = 0;
+    for (std::uint8_t grade = 0; grade <= 5; ++grade) {
+      SCOPED_TRACE(std::string(addedAndMemorized ? "added, graded in the drill" : "new material") + ", grade " +
+                   std::to_string(grade));
+      const std::int32_t n = AddItem(u"question");
+      TItemInfo memorized{};
+      if (addedAndMemorized) {
+        ASSERT_TRUE(db.CommitElement(n, -1, false));  // as adding an item from the element window does
+        memorized = Record(n);
+      } else {
+        db.PendingQueue()->AddElement(n, false);
+      }
+      window->LearnClick();
+      ASSERT_EQ(window->DisplayedElement(), n);
+      EXPECT_EQ(window->LearningStage(), addedAndMemorized ? lsFinalDrill : lsNewMaterial);
+      window->ShowAnswerClick();
+      window->GradeClick(grade);
+      window->NextRepetitionClick();
+      const TItemInfo record = Record(n);
+      ASSERT_EQ(record.Status, esMemorized);
+      EXPECT_EQ(record.Repetitions, 1);
+      EXPECT_EQ(record.Lapses, 0);
+      EXPECT_GT(record.Interval, 0);
+      if (addedAndMemorized) {
+        EXPECT_EQ(record.Interval, memorized.Interval);  // a first interval does not depend on the grade
+        if (grade == 4) {
+          EXPECT_EQ(record.AFactor, memorized.AFactor);
+        }
+      }
+      TElementHistory history;
+      std::int32_t head = 0;
+      {
+        THistoryScope open(db);
+        ReadCheckedElementHistory(db, n, history, head);
+      }
+      ASSERT_EQ(history.size(), 1u);
+      EXPECT_EQ(history[0].Grade, grade);
+      EXPECT_EQ(history[0].Rep, 1);
+      EXPECT_EQ(history[0].AFactor, record.AFactor);
+      TStringList lines;
+      ElementHistoryToStrings(db, n, lines);
+      ASSERT_EQ(lines.Count(), 1);
+      EXPECT_NE(lines[0].find(" Grade=" + std::to_string(grade) + " "), std::string::npos) << lines[0];
+      EXPECT_GT(record.AFactor, previousAFactor);
+      previousAFactor = record.AFactor;
+      EXPECT_EQ(OnDisk("drill.dat").count(n), grade < 4 ? 1u : 0u);
+      if (addedAndMemorized && grade < 4) {
+        // Drilled again, the item has its first grade: a later one changes nothing.
+        ASSERT_EQ(window->DisplayedElement(), n);
+        window->ShowAnswerClick();
+        window->GradeClick(5);
+        window->NextRepetitionClick();
+        EXPECT_EQ(Record(n).AFactor, record.AFactor);
+        TStringList again;
+        ElementHistoryToStrings(db, n, again);
+        EXPECT_EQ(again.Count(), 1);
+        EXPECT_EQ(again[0], lines[0]);
+      }
+      window->StopLearning(true);
+      db.CutDrills();
+      db.DismissElement(n);  // out of the way of the next grade
+    }
+  }
 }
 
 // What the statistics add while a grade is previewed is what the commit then changes: the

@@ -233,6 +233,10 @@ void TGetIntervalDlg::EnterInterval() {
     return;
   }
   picker_.TakeIntervalText(FromQString(intervalEdit_->text()));
+  if (picker_.TakenAsTyped()) {
+    accept();
+    return;
+  }
   ShowPicker();
 }
 
@@ -242,6 +246,10 @@ void TGetIntervalDlg::EnterDate() {
     return;
   }
   picker_.TakeDateText(FromQString(dateEdit_->text()));
+  if (picker_.TakenAsTyped()) {
+    accept();
+    return;
+  }
   ShowPicker();
 }
 

@@ -290,9 +290,13 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
 
 void TElementPars::ShowTaskValues() {
   SetComboText(tasklist_, QString::fromStdU16String(model_.TasklistText()));
-  if (description_->toPlainText().isEmpty() && !description_->document()->isModified())
+  // The stored description is shown once, while the user has not typed one; a description
+  // the user typed stays marked changed when the values are shown again (a value or time
+  // entered, a deadline picked), so that OK stores it.
+  if (description_->toPlainText().isEmpty() && !description_->document()->isModified()) {
     description_->setPlainText(QString::fromStdU16String(model_.Description()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-  description_->document()->setModified(false);
+    description_->document()->setModified(false);
+  }
   value_->setText(ToQString(model_.ValueText()));
   time_->setText(ToQString(model_.TimeText()));
   taskPriority_->setText(ToQString(model_.TaskPriorityText()));

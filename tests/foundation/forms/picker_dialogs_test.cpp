@@ -37,23 +37,90 @@ TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
     const char* typed;
     const char* shown;
   };
-  for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}, Case{"0", "0"}}) {
+  // A number the picker corrects (rounded, clamped) or a text it ignores is shown for
+  // another Enter; the dialog stays.
+  for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}}) {
     dialog.IntervalEdit()->selectAll();
     QTest::keyClicks(dialog.IntervalEdit(), c.typed);
     QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible()) << c.typed;
     EXPECT_EQ(dialog.IntervalEdit()->text(), c.shown) << c.typed;
   }
-  // A date typed in the date edit sets the interval; the calendar follows.
+  // A date beyond the calendar's range is brought into it; the interval and the calendar
+  // follow.
   dialog.DateEdit()->selectAll();
-  QTest::keyClicks(dialog.DateEdit(), "25.3.2024");
+  QTest::keyClicks(dialog.DateEdit(), "25.3.2099");
   QTest::keyClick(dialog.DateEdit(), Qt::Key_Return);
-  EXPECT_EQ(dialog.IntervalEdit()->text(), "10");
-  EXPECT_EQ(dialog.Calendar()->selectedDate(), QDate(2024, 3, 25));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.IntervalEdit()->text(), "30");
+  EXPECT_EQ(dialog.Calendar()->selectedDate(), QDate(2024, 4, 14));
   // Enter on an unchanged edit accepts.
   QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(picker.Interval(), 10);
+  EXPECT_EQ(picker.Interval(), 30);
+}
+
+// Every picker confirms on Return and cancels on Esc: the interval and the date typed as
+// they are taken at the first Return, the pick-one and the check-list take their choice,
+// the text input (whose Return is a new line) takes Ctrl+Return.
+TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "Return" : "Esc");
+    const Qt::Key key = confirm ? Qt::Key_Return : Qt::Key_Escape;
+    const int expected = confirm ? QDialog::Accepted : QDialog::Rejected;
+    {
+      TIntervalPicker picker(1, 1, 500);  // the folder import's "Interval [1..500]"
+      TGetIntervalDlg dialog(picker);
+      dialog.show();
+      dialog.IntervalEdit()->selectAll();
+      QTest::keyClicks(dialog.IntervalEdit(), "5");
+      QTest::keyClick(dialog.IntervalEdit(), key);
+      EXPECT_EQ(dialog.result(), expected) << "interval";
+      EXPECT_FALSE(dialog.isVisible()) << "interval";
+      if (confirm) {
+        EXPECT_EQ(picker.Interval(), 5);
+      }
+    }
+    {
+      TIntervalPicker picker(0, -10000, 10000);  // GetDate
+      picker.SetDateActive(true);
+      TGetIntervalDlg dialog(picker);
+      dialog.show();
+      dialog.DateEdit()->selectAll();
+      QTest::keyClicks(dialog.DateEdit(), "25.3.2024");
+      QTest::keyClick(dialog.DateEdit(), key);
+      EXPECT_EQ(dialog.result(), expected) << "date";
+      EXPECT_FALSE(dialog.isVisible()) << "date";
+      if (confirm) {
+        EXPECT_EQ(picker.Interval(), 10);
+      }
+    }
+    {
+      TChoicesDlg dialog("Pick", {{'A', "&Alpha"}, {'B', "&Beta"}});
+      dialog.show();
+      dialog.Option(1)->setChecked(true);
+      QTest::keyClick(dialog.Option(0), key);
+      EXPECT_EQ(dialog.result(), expected) << "pick-one";
+      EXPECT_EQ(dialog.ChosenKey(), confirm ? 'B' : 0);
+    }
+    {
+      TChecksDlg dialog("Options", {"Apple", "Banana"}, {false, false});
+      dialog.show();
+      QTest::keyClick(dialog.List(), Qt::Key_B);
+      QTest::keyClick(dialog.List(), key);
+      EXPECT_EQ(dialog.result(), expected) << "check-list";
+      if (confirm) {
+        EXPECT_EQ(dialog.Checked(), (std::vector<bool>{false, true}));
+      }
+    }
+    {
+      TInputDlg dialog("Caption", "Request", "text");
+      dialog.show();
+      QTest::keyClick(dialog.Memo(), key, confirm ? Qt::ControlModifier : Qt::NoModifier);
+      EXPECT_EQ(dialog.result(), expected) << "text";
+      EXPECT_TRUE(boxes.Texts().empty());  // an unchanged text is left without a question
+    }
+  }
 }
 
 TEST_F(PickerDialogsTest, ChecklistKeyTogglesTheOptionOfItsLetter) {

@@ -287,6 +287,34 @@ TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
   }
 }
 
+// A description typed before the value and the time (each entered, which shows the
+// priority again) is stored with them, also after the collection is opened again.
+TEST_F(ElementParametersTaskTest, ADescriptionTypedBeforeTheValuesIsStoredWithThem) {
+  {
+    TElementPars dialog(db, t, window);
+    dialog.show();
+    dialog.DescriptionMemo()->selectAll();
+    QTest::keyClicks(dialog.DescriptionMemo(), "Buy stamps");
+    dialog.ValueEdit()->clear();
+    QTest::keyClicks(dialog.ValueEdit(), "5");
+    QTest::keyClick(dialog.ValueEdit(), Qt::Key_Return);
+    dialog.TimeEdit()->clear();
+    QTest::keyClicks(dialog.TimeEdit(), "30");
+    QTest::keyClick(dialog.TimeEdit(), Qt::Key_Return);
+    EXPECT_EQ(dialog.DescriptionMemo()->toPlainText(), "Buy stamps");
+    dialog.findChild<QAction*>("OKBtn")->trigger();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_DOUBLE_EQ(Task().Value, 5);
+  EXPECT_DOUBLE_EQ(Task().Time, 30);
+  EXPECT_EQ(db.GetTaskDescription(tasks, task), u"Buy stamps");
+  db.CloseCollection();
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(db.GetTaskDescription(tasks, task), u"Buy stamps");
+}
+
 TEST_F(ElementParametersTaskTest, RevalueHelpAndADescriptionChangeReachTheElementWindow) {
   {
     // Without the element window's estimate and the help pages neither button is offered.
