@@ -19,6 +19,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/settings.h"
@@ -324,6 +325,33 @@ TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShows
   EXPECT_FALSE(devices.Dialog()->isVisible());
   ProgramAlarm().HandleResetRequest();
   EXPECT_EQ(devices.Dialog(), nullptr);
+  Settings().alarmFile.clear();
+}
+
+// A fresh program folder on a machine without sounds of its own: the alarm rings the sound
+// the program ships, and the Time bar shows no countdown until an alarm is set.
+TEST_F(PlanSleepFormsTest, OnAFreshInstallTheAlarmRingsTheProgramsOwnSound) {
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  const std::vector<std::string> desktopSounds = AlarmFallbackSounds();
+  AlarmFallbackSounds() = {};
+  Settings().alarmFile.clear();
+  Settings().alarmTime = 0;
+  ASSERT_TRUE(InstallAlarmSound());
+  const std::string shipped = JoinPath(ProgramMediaFolder(), "RingIn.wav");
+  const std::string bytes = test::ReadBytes(shipped);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  std::vector<std::pair<std::string, bool>> display;
+  TAlarmDevices devices([] {}, [] {}, [&display](const std::string& text, bool armed) { display.emplace_back(text, armed); });
+  ProgramAlarm().Tick();
+  ASSERT_FALSE(display.empty());
+  EXPECT_EQ(display.back(), std::make_pair(std::string("00:00"), false));
+  ProgramAlarm().RaiseAlarm();
+  AlarmFallbackSounds() = desktopSounds;
+  for (const std::string& text : boxes.Texts()) EXPECT_EQ(text.find("Cannot find alarm MP3 file"), std::string::npos);
+  EXPECT_NE(devices.Dialog(), nullptr);
+  EXPECT_EQ(Settings().alarmFile, shipped);
+  ProgramAlarm().HandleResetRequest();
   Settings().alarmFile.clear();
 }
 
