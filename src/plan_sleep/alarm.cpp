@@ -9,12 +9,22 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
+#include "platform/program_folder.h"
 
 namespace qv {
 
 TAlarm& ProgramAlarm() {
   static TAlarm alarm;
   return alarm;
+}
+
+std::string ProgramMediaFolder() { return JoinPath(ProgramFolder(), "media"); }
+
+std::vector<std::string> ProgramAlarmSounds() {
+  std::vector<std::string> sounds;
+  for (const char* name : {"Windows Logon Sound.wav", "Windows XP Startup.wav", "Start.wav", "RingIn.wav"})
+    sounds.push_back(JoinPath(ProgramMediaFolder(), name));
+  return sounds;
 }
 
 std::vector<std::string>& AlarmFallbackSounds() {
@@ -69,6 +79,8 @@ void TAlarm::AskAlarmMinutes() {
 std::string TAlarm::SoundFile() const {
   const std::string& chosen = Settings().alarmFile;
   if (!chosen.empty() && FileFound(chosen)) return chosen;
+  for (const std::string& sound : ProgramAlarmSounds())
+    if (FileFound(sound)) return sound;
   for (const std::string& sound : AlarmFallbackSounds())
     if (FileFound(sound)) return sound;
   return {};

@@ -83,7 +83,13 @@ class TDatabase;
 // at the current one (at the collection's sound folder when none is set); the folder of
 // the chosen file becomes the collection's sound folder. False when cancelled.
 bool ChooseAlarmSound(TDatabase& db);
-// The desktop's sounds tried when the chosen alarm sound is missing.
+// The program's own media folder, <program folder>/media, which holds the alarm sound the
+// program ships ("RingIn.wav", written there at start-up when missing).
+std::string ProgramMediaFolder();
+// The sounds of that folder tried first when the chosen alarm sound is missing, in order:
+// "Windows Logon Sound.wav", "Windows XP Startup.wav", "Start.wav", "RingIn.wav".
+std::vector<std::string> ProgramAlarmSounds();
+// The desktop's sounds tried after them.
 std::vector<std::string>& AlarmFallbackSounds();
 
 // "Alarm set to go off in 90:00 min.\r\nNow: 9:00:00\r\nAlarm: 10:30:00".

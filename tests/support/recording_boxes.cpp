@@ -78,6 +78,14 @@ bool TRecordingBoxes::InputLine(const std::string& caption, const std::string& p
   return true;
 }
 
+bool TRecordingBoxes::InputText(const std::string& caption, const std::string&, std::string& text) {
+  textEditors.push_back(caption);
+  if (texts.empty()) return false;
+  text = texts.front();
+  texts.pop_front();
+  return true;
+}
+
 bool TRecordingBoxes::Checklist(const std::string& message, const std::vector<std::string>& captions,
                                 std::vector<bool>& checked) {
   shown.push_back({"Checklist", message, {}});

@@ -59,6 +59,11 @@ class TRecordingBoxes final : public TMessageBoxes {
   void PlainMessageBox(const std::string& msg) override;
   char Choices(const std::string& title, const std::vector<TChoice>& choices) override;
   bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) override;
+  // The multi-line text editors opened (their captions), kept apart from `shown`; each is
+  // answered by the next of `texts` (UTF-8), cancelled when none is left.
+  bool InputText(const std::string& caption, const std::string& request, std::string& utf8) override;
+  std::vector<std::string> textEditors;
+  std::deque<std::string> texts;
   bool Checklist(const std::string& message, const std::vector<std::string>& captions,
                  std::vector<bool>& checked) override;
   bool PickInterval(TIntervalPicker& picker) override;

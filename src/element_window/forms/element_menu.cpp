@@ -1,9 +1,12 @@
 // The element window's pop-up menu (ElementMenu): its "&Learning" submenu with the
 // learning commands on the displayed element, and "Element &parameters" of its "&Edit"
 // submenu. The keys shown are those the main menu's shortcut items carry.
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 
+#include "collection/collection_options.h"
 #include "foundation/access_mode.h"
 #include "element_window/references.h"
 #include "element_window/forms/element_window_form.h"
@@ -14,6 +17,17 @@
 #include "element_window/forms/text_menu.h"
 
 namespace qv {
+
+namespace {
+
+// The main window's "&Dock" item (shows or hides the toolbar dock), nullptr without one.
+QAction* MainDockItem() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dock = window->findChild<QAction*>(QStringLiteral("MIDock"))) return dock;
+  return nullptr;
+}
+
+}  // namespace
 
 QMenu* TElWindForm::BuildElementMenu() {
   auto* menu = new QMenu(this);
@@ -75,6 +89,20 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddElementTextItems(*this, menu);
   AddElementReadingItems(*this, menu, learning, edit);
   AddElementNavigationItems(*this, menu, edit);
+  // With the element toolbar hidden and the dock hidden no window carries the main menu,
+  // and the desktop keeps Ctrl+Alt+F11 for itself: the main window's dock command is
+  // offered here, so that the menu (and the options that hid it) can be reached again.
+  if (CollectionOptions().hideNavigation && core->Services().mainFormHidden && core->Services().mainFormHidden()) {
+    if (QAction* mainDock = MainDockItem()) {
+      menu->addSeparator();
+      QAction* dock = menu->addAction(QStringLiteral("&Toolbar\t") +
+                                      QKeySequence(QStringLiteral("Ctrl+Alt+F11")).toString(QKeySequence::NativeText));
+      dock->setObjectName(QStringLiteral("ActShowDock"));
+      QObject::connect(dock, &QAction::triggered, dock, [target = QPointer<QAction>(mainDock)] {
+        if (target) target->trigger();
+      });
+    }
+  }
   return menu;
 }
 

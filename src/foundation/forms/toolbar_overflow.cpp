@@ -38,6 +38,10 @@ void AddButtonEntry(QMenu* menu, QToolButton* button) {
     // A drop-down button: its own menu as a submenu, and the button's click when the click
     // does something apart from the menu.
     QMenu* sub = menu->addMenu(text);
+    // The button's menu does its preparing when it opens (the side its commands act on,
+    // the state of its items): opening the submenu opens it as far as they are concerned.
+    QObject::connect(sub, &QMenu::aboutToShow, own, &QMenu::aboutToShow);
+    QObject::connect(sub, &QMenu::aboutToHide, own, &QMenu::aboutToHide);
     if (button->popupMode() != QToolButton::InstantPopup) {
       QAction* click = sub->addAction(text);
       click->setEnabled(button->isEnabled());

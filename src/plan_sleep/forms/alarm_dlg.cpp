@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -14,11 +15,24 @@
 
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "plan_sleep/alarm.h"
 
 namespace qv {
+
+bool InstallAlarmSound() {
+  const std::string path = JoinPath(ProgramMediaFolder(), "RingIn.wav");
+  if (FileFound(path)) return true;
+  QFile shipped(QStringLiteral(":/media/RingIn.wav"));
+  if (!shipped.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = shipped.readAll();
+  std::string failure;
+  return CreateDirectoryPath(ProgramMediaFolder()) &&
+         ReplaceWholeFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), failure, false);
+}
 
 TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), stop_(std::move(stop)) {

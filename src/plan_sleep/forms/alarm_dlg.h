@@ -40,6 +40,11 @@ class TAlarmDlg final : public QDialog {
   friend class TAlarmDevices;
 };
 
+// Writes the alarm sound the program ships into its media folder when it is not there, so
+// that an alarm rings on a machine without sounds of its own. False when it cannot be
+// written.
+bool InstallAlarmSound();
+
 // Installs the alarm's ports on the program's alarm and owns what they drive.
 class TAlarmDevices final : public QObject {
   Q_OBJECT

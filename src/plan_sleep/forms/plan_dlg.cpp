@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "collection/collection_days.h"
@@ -50,6 +52,48 @@ QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 const char* const kWidthKeys[] = {"Start", "Length", "ActLen", "ActShift", "Total", "OptLen",
                                   "OptStart", "OptShift", "Marg", "Delay", "%"};
 const int kDefaultWidths[] = {50, 60, 60, 65, 65, 60, 65, 65, 31, 43, 42};
+
+// A line break inside an activity is kept as "\xA9" (shown by the code page as "©"): the
+// grid shows it as the line break it stands for, and a break put in the cell goes back.
+QString ActivityOnScreen(const std::string& text) { return ToQString(text).replace(QChar(0xA9), QChar('\n')); }
+std::string ActivityFromScreen(QString text) { return FromQString(text.replace(QChar('\n'), QChar(0xA9))); }
+
+// The grid's cell editor: Enter ends an edit by committing it, as Tab does, and the window
+// then moves on as Enter moves (`enterCommitted`); an activity of several lines is edited
+// in the description editor, which keeps its lines (`multiLineActivity`).
+class TPlanCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  std::function<void(const QModelIndex&)> enterCommitted;
+  std::function<void()> multiLineActivity;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.column() == pcActivity && index.data().toString().contains(QChar('\n'))) {
+      if (multiLineActivity) QMetaObject::invokeMethod(const_cast<TPlanCellDelegate*>(this), multiLineActivity, Qt::QueuedConnection);
+      return nullptr;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) editor->setProperty("planCell", QVariant::fromValue(QPersistentModelIndex(index)));
+    return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QPersistentModelIndex index = editor->property("planCell").value<QPersistentModelIndex>();
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (enterCommitted && index.isValid()) enterCommitted(index);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+};
 
 }  // namespace
 
@@ -261,7 +305,27 @@ void TPlanDlg::BuildWindow() {
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(grid_->viewport()->mapToGlobal(p)); });
   connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) { CellEdited(row, column); });
   connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { CellClicked(row, column); });
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RunCommand([this] { EditActivityText(); }); });
+  // A double click edits the cell it falls on where that cell takes typing (a start time,
+  // a length); anywhere else it opens the activity's description editor.
+  grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::SelectedClicked);
+  auto* delegate = new TPlanCellDelegate(grid_);
+  delegate->enterCommitted = [this](const QModelIndex& index) { EnterCommitted(index.row(), index.column()); };
+  delegate->multiLineActivity = [this] { RunCommand([this] { EditActivityText(); }); };
+  grid_->setItemDelegate(delegate);
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    if ((column == pcStart || column == pcLength) && grid_->item(row, column)) {
+      // Opened once the click's own handling is over, which would otherwise close it.
+      QTimer::singleShot(0, grid_, [this, row, column] {
+        if (QTableWidgetItem* cell = grid_->item(row, column)) {
+          grid_->setCurrentCell(row, column);
+          grid_->editItem(cell);
+        }
+      });
+      return;
+    }
+    RunCommand([this] { EditActivityText(); });
+  });
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
     if (refreshing_) return;
     plan_.currentRow = row + 1;
@@ -313,7 +377,7 @@ void TPlanDlg::Refresh() {
         cell = new QTableWidgetItem;
         grid_->setItem(r - 1, c, cell);
       }
-      cell->setText(ToQString(plan_.Text(c, r)));
+      cell->setText(c == pcActivity ? ActivityOnScreen(plan_.Text(c, r)) : ToQString(plan_.Text(c, r)));
       QColor colour;
       if (c != pcActivity) colour = Rgb(0xE1, 0xE1, 0xE1);
       if (c == pcActLen) colour = Rgb(0xFF, 0xFF, 0x00);
@@ -327,6 +391,14 @@ void TPlanDlg::Refresh() {
       cell->setFlags(editable ? cell->flags() | Qt::ItemIsEditable : cell->flags() & ~Qt::ItemIsEditable);
     }
   }
+  // A row whose activity has several lines is as tall as its lines.
+  const int rowHeight = grid_->verticalHeader()->defaultSectionSize();
+  const int lineHeight = grid_->fontMetrics().lineSpacing();
+  for (int r = 1; r < plan_.RowCount(); ++r) {
+    const std::string& activity = plan_.Text(pcActivity, r);
+    const int breaks = static_cast<int>(std::count(activity.begin(), activity.end(), kPlanLineBreak));
+    if (grid_->rowHeight(r - 1) != rowHeight + breaks * lineHeight) grid_->setRowHeight(r - 1, rowHeight + breaks * lineHeight);
+  }
   if (plan_.currentRow >= 1 && plan_.currentRow < plan_.RowCount())
     grid_->setCurrentCell(plan_.currentRow - 1, std::clamp(plan_.currentColumn, 0, kPlanColumnCount - 1));
   lengthEdit_->setText(ToQString(plan_.lengthText));
@@ -338,7 +410,7 @@ void TPlanDlg::CellEdited(int row, int column) {
   if (refreshing_) return;
   QTableWidgetItem* cell = grid_->item(row, column);
   if (!cell) return;
-  plan_.SetText(column, row + 1, FromQString(cell->text()));
+  plan_.SetText(column, row + 1, column == pcActivity ? ActivityFromScreen(cell->text()) : FromQString(cell->text()));
   if (column == pcActivity) {
     plan_.SetModified(true);
     // A new activity typed on the last row leaves an empty row below for the next.
@@ -349,16 +421,28 @@ void TPlanDlg::CellEdited(int row, int column) {
       });
     return;
   }
-  const bool lastRow = row + 2 == plan_.RowCount();
-  RunCommand([this, row, column, lastRow] {
-    plan_.CommitCell(column, row + 1);
-    // A length typed on the last row opens the next row's activity for typing.
-    if (column == pcLength && lastRow) {
-      plan_.SetRowCount(std::max(plan_.RowCount(), row + 3));
-      plan_.currentRow = row + 2;
-      plan_.currentColumn = pcActivity;
-    }
-  });
+  RunCommand([this, row, column] { plan_.CommitCell(column, row + 1); });
+}
+
+void TPlanDlg::EnterCommitted(int row, int column) {
+  // Enter moves on from the cell it committed: from the start to the activity, from the
+  // activity to the length, and from the length to the next row's activity (a length on
+  // the last row adds that row).
+  const int planRow = row + 1;
+  if (column == pcStart) {
+    plan_.currentRow = planRow;
+    plan_.currentColumn = pcActivity;
+  } else if (column == pcActivity) {
+    plan_.currentRow = planRow;
+    plan_.currentColumn = pcLength;
+  } else if (column == pcLength) {
+    if (planRow + 1 >= plan_.RowCount()) plan_.SetRowCount(planRow + 2);
+    plan_.currentRow = planRow + 1;
+    plan_.currentColumn = pcActivity;
+  } else {
+    return;
+  }
+  Refresh();
 }
 
 void TPlanDlg::CellClicked(int row, int column) {
@@ -452,9 +536,10 @@ void TPlanDlg::OpenSelectedPlan() {
   if (IsSafePlanName(name) && FileFound(PlanPathOfName(name))) {
     OpenPlan(name);
   } else if (CanClosePlan()) {
-    // A name without a file starts a new plan of that name; saving it asks for the file.
+    // A name without a file starts a new plan of that name, saved to a file of that name
+    // (none exists to be overwritten); any other text starts a new plan that asks for one.
     plan_.Clear();
-    plan_.currentPlanPath = "noname";
+    plan_.currentPlanPath = IsSafePlanName(name) ? PlanPathOfName(name) : "noname";
     plan_.planName = IsSafePlanName(name) ? name : "noname";
     plan_.RecomputePlan(false);
     plan_.SetModified(false);
@@ -542,10 +627,12 @@ void TPlanDlg::showEvent(QShowEvent* e) {
   plan_.dayLength = 16;
   const std::string last = SettingsFile().ReadString("Schedule", "Last used", "Default schedule");
   SetComboText(planList_, ToQString(last));
-  if (UpperCase(last).find(".TXT") != std::string::npos || FileFound(PlanPathOfName(last))) {
+  // The plan of the settings opens by its file also before it exists ("Default schedule"
+  // on a first use): its changes are saved there and asked about under that name.
+  if (UpperCase(last).find(".TXT") != std::string::npos || IsSafePlanName(last)) {
     OpenPlan(last);
   } else {
-    plan_.planName = IsSafePlanName(last) ? last : "noname";
+    plan_.planName = "noname";
     plan_.currentPlanPath = "noname";
     plan_.RecomputePlan(false);
     plan_.SetModified(false);

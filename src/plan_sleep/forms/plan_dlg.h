@@ -68,6 +68,8 @@ class TPlanDlg final : public QWidget {
   void FillPlanList();
   void RunCommand(const std::function<void()>& command);
   void CellEdited(int row, int column);
+  // Enter committed the cell (grid row and column): the current cell moves on.
+  void EnterCommitted(int row, int column);
   void CellClicked(int row, int column);
   void BeginActivity(bool withAlarm);
   void EditActivityText();

@@ -72,6 +72,8 @@ void InstallPlanSleepWindows(TProgramMainForm& main) {
   main.trayChanged = [](bool inTray) {
     if (gAlarmDevices) gAlarmDevices->TrayChanged(inTray);
   };
+  // A fresh program folder gets the program's own alarm sound.
+  InstallAlarmSound();
   main.alarmMessages = [](TMainMessage message) {
     if (message == UM_RESETALARM) ProgramAlarm().HandleResetRequest();
     else if (message == UM_SETALARM) ProgramAlarm().HandleSetRequest();

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "browsing/forms/contents_fixture.h"
 #include "browsing/forms/contents_model.h"
 #include "browsing/forms/contents_window.h"
+#include "collection/subset_processing.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
@@ -90,6 +92,82 @@ TEST_F(ContentsWindowTest, EveryCommandOfTheEditBarIsReachableAtTheDefaultWidth)
   for (const QString& text : missing)
     EXPECT_TRUE(offered.contains(text)) << text.toStdString() << " not in " << offered.join(",").toStdString();
   EXPECT_EQ(clicks.count(), 1) << "the entry of " << plain->text().toStdString() << " does not click its button";
+}
+
+// Process > Priority > Spread reached through the "»" menu at the default width acts on the
+// branch of this window, also when no menu has chosen a side yet or a browser's had.
+TEST_F(ContentsWindowTest, TheProcessMenuReachedThroughTheOverflowActsOnTheBranch) {
+  struct TSpread final : TSubsetProcessingHooks {
+    bool AskModifyPriorities(std::uint8_t& operation, double&, double& minimum, double& maximum) override {
+      ++asked;
+      operation = eoSpreadPriority;
+      minimum = 10;
+      maximum = 30;
+      return true;
+    }
+    int asked = 0;
+  } hooks;
+  // The program's side of the windows: the branch is this window's selection.
+  struct TSides final : TBranchWindows {
+    std::int32_t SelectedElement() override { return contents->GetSelectedElement(); }
+    bool ShowNodeDialog(const std::string&, bool&, bool&) override { return true; }
+    void BrowserSubsetOperation(std::uint8_t) override { ++reached; }
+    TContents* contents = nullptr;
+    int reached = 0;
+  } browsers;
+  browsers.contents = window.get();
+  window->resize(342, 600);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  View()->expand(IndexOf(1));
+  View()->setCurrentIndex(IndexOf(alpha));
+  ASSERT_FALSE(Button("ProcessElementsButtons")->isVisible());
+  BranchOperationState().source = psBrowser;
+  BranchOperationState().targetSet = false;
+
+  auto* bar = window->findChild<QToolBar*>("EditBar");
+  auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(extension, nullptr);
+  // The user opens "»", then Process in it, then Priority there, and picks Spread.
+  QAction* spread = nullptr;
+  QTimer probe;
+  probe.setInterval(10);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    auto entry = [menu](const QString& text) -> QAction* {
+      for (QAction* a : menu->actions())
+        if (QString(a->text()).remove('&') == text) return a;
+      return nullptr;
+    };
+    QAction* next = entry("Process");
+    if (!next) next = entry("Priority");
+    if (next && next->menu() && !next->menu()->isVisible()) {
+      next->menu()->popup(menu->mapToGlobal(QPoint(menu->width(), 0)));
+      return;
+    }
+    if (QAction* s = entry("Spread"); s && QString(menu->title()).remove('&') == "Priority") {
+      spread = s;
+      probe.stop();
+      while (QWidget* open = QApplication::activePopupWidget()) open->close();
+    }
+  });
+  probe.start();
+  QTest::mouseClick(extension, Qt::LeftButton);
+  for (int i = 0; i < 200 && probe.isActive(); ++i) QTest::qWait(10);
+  probe.stop();
+  ASSERT_NE(spread, nullptr);
+  TSubsetProcessingHooks* previousHooks = InstallSubsetProcessingHooks(&hooks);
+  TBranchWindows* previousWindows = InstallBranchWindows(&browsers);
+  spread->trigger();
+  InstallSubsetProcessingHooks(previousHooks);
+  InstallBranchWindows(previousWindows);
+  for (const std::string& text : boxes.Texts()) EXPECT_EQ(text.find("Subset not specified"), std::string::npos) << text;
+  EXPECT_EQ(hooks.asked, 1);
+  EXPECT_EQ(browsers.reached, 0);
+  EXPECT_EQ(BranchOperationState().source, psContents);
+  // The operation ran over the branch and reported its end.
+  EXPECT_NE(boxes.LastText().find(" conversion(s) done"), std::string::npos) << boxes.LastText();
 }
 
 TEST_F(ContentsWindowTest, CollapsedNodesAreNotReadAndExpandingReadsThem) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "collection/collection_options.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/references.h"
@@ -63,6 +64,36 @@ TEST_F(ElementMenuTest, LearningItemsRunTheirCommandsThroughTheirDialogs) {
   Item(*menu, "MIModifyPriority")->trigger();
   EXPECT_TRUE(priorityOpened);
   ASSERT_NE(Item(*menu, "MIEditParamters"), nullptr);
+}
+
+// With the element toolbar hidden and the dock hidden no window carries the main menu: the
+// element menu offers the dock's command, which brings the menu back; otherwise it does not.
+TEST_F(ElementMenuTest, WithNoWindowCarryingTheMenuTheElementMenuOffersTheDock) {
+  const std::int32_t n = AddItem(u"q");
+  Core().GoToElement(n);
+  // The main window with its Window > Dock item.
+  QWidget main;
+  auto* mainDock = new QAction(&main);
+  mainDock->setObjectName("MIDock");
+  int docked = 0;
+  QObject::connect(mainDock, &QAction::triggered, [&docked] { ++docked; });
+  bool dockHidden = true;
+  Core().Services().mainFormHidden = [&dockHidden] { return dockHidden; };
+  CollectionOptions().hideNavigation = true;
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    QAction* dock = menu->findChild<QAction*>("ActShowDock");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isVisible() && dock->isEnabled());
+    EXPECT_TRUE(dock->text().startsWith("&Toolbar\t")) << dock->text().toStdString();
+    dock->trigger();
+    EXPECT_EQ(docked, 1);
+  }
+  dockHidden = false;
+  EXPECT_EQ(std::unique_ptr<QMenu>(form->BuildElementMenu())->findChild<QAction*>("ActShowDock"), nullptr);
+  dockHidden = true;
+  CollectionOptions().hideNavigation = false;
+  EXPECT_EQ(std::unique_ptr<QMenu>(form->BuildElementMenu())->findChild<QAction*>("ActShowDock"), nullptr);
 }
 
 // The E-mail submenu hands the element to the mail program as an HTML page attached.

@@ -19,6 +19,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/settings.h"
@@ -92,6 +93,82 @@ TEST_F(PlanSleepFormsTest, ThePlanWindowShowsEditsAndSavesAPlan) {
   QApplication::processEvents();
   EXPECT_EQ(TPlanDlg::Instance(), nullptr);
   EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), path);
+}
+
+// A double click on a length edits that length in its cell; Enter commits it and moves on to
+// the next row's activity. A double click on an activity opens the description editor, and
+// the line breaks typed there show as lines in the grid and reach the file as "\xA9".
+TEST_F(PlanSleepFormsTest, ADoubleClickEditsTheCellItFallsOnAndEnterCommitsIt) {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_EQ(grid->rowCount(), 2);
+  // A double click as the mouse makes it: a click, then the second press.
+  const auto doubleClick = [grid](int row, int column) {
+    const QPoint at = grid->visualItemRect(grid->item(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+  };
+
+  doubleClick(1, pcLength);
+  EXPECT_TRUE(boxes.textEditors.empty()) << "the description editor opened on a length";
+  QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  editor->selectAll();
+  QTest::keyClicks(editor, "45");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->item(1, pcLength)->text(), "45");
+  EXPECT_EQ(window->Plan().GetCellValue(pcLength, 2), 45);
+  EXPECT_EQ(window->Plan().Text(pcActivity, 2), "Write");
+  // Enter on the last row's length opens a new row's activity.
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_EQ(grid->currentColumn(), static_cast<int>(pcActivity));
+
+  boxes.texts.push_back("Write\r\nChapter 2");
+  doubleClick(1, pcActivity);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Editing Plan Activity"});
+  const QLineEdit* open = grid->viewport()->findChild<QLineEdit*>();
+  EXPECT_TRUE(open == nullptr || !open->isVisible()) << "the cell's editor opened under the description editor";
+  EXPECT_EQ(window->Plan().Text(pcActivity, 2), "Write\xA9" "Chapter 2");
+  EXPECT_EQ(grid->item(1, pcActivity)->text(), "Write\nChapter 2");
+  EXPECT_GT(grid->rowHeight(1), grid->rowHeight(0));
+  ASSERT_TRUE(window->SavePlan("", false));
+  EXPECT_NE(test::ReadBytes(path).find("Activity2=45 - Write\xA9" "Chapter 2"), std::string::npos) << test::ReadBytes(path);
+  window->close();
+  QApplication::processEvents();
+}
+
+// The first plan is "Default schedule": closing with changes asks about it by its file, and
+// Yes saves it there without asking for a name.
+TEST_F(PlanSleepFormsTest, TheDefaultScheduleIsAskedAboutAndSavedUnderItsName) {
+  auto* window = new TPlanDlg(nullptr);
+  bool askedForName = false;
+  window->chooseSaveFile = [&askedForName](const std::string&, const std::string&) {
+    askedForName = true;
+    return std::string();
+  };
+  window->show();
+  EXPECT_EQ(window->findChild<QComboBox*>("ComboBox1")->currentText(), "Default schedule");
+  window->Plan().SetText(pcActivity, 1, "Breakfast");
+  window->Plan().SetModified(true);
+  const std::string path = PlanPathOfName("Default schedule");
+  boxes.answers.push_back(idCancel);
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(boxes.LastText(), "Save changes to " + path + "?");
+  boxes.answers.push_back(idYes);
+  EXPECT_TRUE(window->close());
+  QApplication::processEvents();
+  EXPECT_FALSE(askedForName);
+  EXPECT_NE(test::ReadBytes(path).find("Breakfast"), std::string::npos);
 }
 
 // Ins on the first row: the new first row starts the day at its start, and the activities
@@ -248,6 +325,33 @@ TEST_F(PlanSleepFormsTest, InTheTrayTheAlarmRingsBehindABalloonAndItsWindowShows
   EXPECT_FALSE(devices.Dialog()->isVisible());
   ProgramAlarm().HandleResetRequest();
   EXPECT_EQ(devices.Dialog(), nullptr);
+  Settings().alarmFile.clear();
+}
+
+// A fresh program folder on a machine without sounds of its own: the alarm rings the sound
+// the program ships, and the Time bar shows no countdown until an alarm is set.
+TEST_F(PlanSleepFormsTest, OnAFreshInstallTheAlarmRingsTheProgramsOwnSound) {
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+  const std::vector<std::string> desktopSounds = AlarmFallbackSounds();
+  AlarmFallbackSounds() = {};
+  Settings().alarmFile.clear();
+  Settings().alarmTime = 0;
+  ASSERT_TRUE(InstallAlarmSound());
+  const std::string shipped = JoinPath(ProgramMediaFolder(), "RingIn.wav");
+  const std::string bytes = test::ReadBytes(shipped);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  std::vector<std::pair<std::string, bool>> display;
+  TAlarmDevices devices([] {}, [] {}, [&display](const std::string& text, bool armed) { display.emplace_back(text, armed); });
+  ProgramAlarm().Tick();
+  ASSERT_FALSE(display.empty());
+  EXPECT_EQ(display.back(), std::make_pair(std::string("00:00"), false));
+  ProgramAlarm().RaiseAlarm();
+  AlarmFallbackSounds() = desktopSounds;
+  for (const std::string& text : boxes.Texts()) EXPECT_EQ(text.find("Cannot find alarm MP3 file"), std::string::npos);
+  EXPECT_NE(devices.Dialog(), nullptr);
+  EXPECT_EQ(Settings().alarmFile, shipped);
+  ProgramAlarm().HandleResetRequest();
   Settings().alarmFile.clear();
 }
 
