@@ -19,11 +19,13 @@
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
 #include "collection/database.h"
+#include "collection/history_validation.h"
 #include "collection/learning_queues.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/damage_reports.h"
 #include "foundation/message_boxes.h"
+#include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
@@ -737,6 +739,75 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       // The journal of the stores goes at the close, as at every close with nothing under way.
       for (const auto& [name, content] : opened)
         if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the answer: " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// 64 random bytes written over each store file at its start, in its middle and at its end:
+// the open, or the first read of what the open does not read, says so once, in the one
+// question that names the file and offers the repair; nothing is written from the question
+// on, nor after the answer No. Looking around reads every element's record, node, title,
+// components and repetition history, the text registry's members and the whole tree.
+TEST_F(DamageChecksTest, SixtyFourRandomBytesAnywhereInAStoreFileAreSaidOnce) {
+  const std::vector<std::string> files = {"", "info/elinfo.dat", "info/contents.dat", "registry/text.mem",
+                                          "info/RepetitionHist.dat"};
+  enum TPlace { kStart, kMiddle, kEnd };
+  std::mt19937 random(78);
+  for (const std::string& relative : files) {
+    for (const TPlace place : {kStart, kMiddle, kEnd}) {
+      const std::string named = relative.empty() ? "study.Kno" : relative;
+      SCOPED_TRACE(named + (place == kStart ? ", start" : place == kMiddle ? ", middle" : ", end"));
+      Restore();
+      const std::string path = relative.empty() ? Kno() : File(relative);
+      std::string bytes = test::ReadBytes(path);
+      ASSERT_GE(bytes.size(), 64u);
+      const std::size_t at = place == kStart ? 0 : place == kMiddle ? bytes.size() / 2 - 32 : bytes.size() - 64;
+      for (std::size_t i = at; i < at + 64; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
+      test::WriteBytes(path, bytes);
+      boxes.shown.clear();
+      boxes.answers = {idNo};
+      services.repairsAgreed = services.turnedReadOnly = 0;
+      std::map<std::string, std::string> atQuestion;
+      boxes.onQuestion = [&] { atQuestion = Snapshot(Library()); };
+      ASSERT_TRUE(Open());
+      for (int round = 0; round < 2; ++round) {
+        LookAtEveryElement(true);
+        TRegistry& texts = *db.GetRegistry(rkText);
+        for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
+          std::int32_t member = m;
+          texts.GetMemberText(member);
+        }
+        {
+          THistoryScope history(db);
+          for (std::int32_t n = 1; n <= 7; ++n) {
+            TElementHistory read;
+            std::int32_t head = 0;
+            ReadCheckedElementHistory(db, n, read, head);
+          }
+        }
+        TQueue branch;
+        db.CollectBranch(1, branch);
+      }
+      db.CloseCollection();
+      boxes.onQuestion = nullptr;
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+      const std::string& text = boxes.shown[0].text;
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
+          << text;
+      EXPECT_FALSE(RepairAsked(db));
+      const auto closed = Snapshot(Library());
+      for (const auto& [name, content] : closed)
+        if (!atQuestion.count(name) || atQuestion.at(name) != content) ADD_FAILURE() << "written after the question: " << name;
+      for (const auto& [name, content] : atQuestion)
+        if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the question: " << name;
     }
   }
 }
