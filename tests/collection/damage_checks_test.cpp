@@ -533,11 +533,13 @@ TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
 
 // A journal entry is matched against the collection's own file names exactly: one naming
 // another letter case of the header's extension, or of a file that is there, would make a
-// second file beside it. It is refused, the journal kept, and the refusal said.
+// second file beside it; one naming a file the collection does not have (that held bytes
+// when the journal first changed it, and is not there) would make it of the journal's
+// bytes alone. It is refused, the journal kept, and the refusal said.
 TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
   const std::string base = home.File("library/study");
   const std::string journal = File("info/undo.jnl");
-  for (const std::string name : {".kno", ".KNO", "/info/ELINFO.DAT"}) {
+  for (const std::string name : {".kno", ".KNO", "/info/ELINFO.DAT", "/info/new.dat"}) {
     SCOPED_TRACE(name);
     Restore();
     // The entry is made while a file of that name is there, then the file goes: the
@@ -571,6 +573,29 @@ TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
     EXPECT_EQ(test::ReadBytes(journal), full);
     EXPECT_TRUE(Snapshot(Library()) == before);
   }
+
+  // A file an operation made (empty when the journal first wrote to it), whose name a power
+  // loss took before the folder reached the disk, is made again by the replay.
+  Restore();
+  const std::string made = File("info/made.dat");
+  test::WriteBytes(made, "");
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  {
+    TStoreOperation operation;
+    const int fd = ::open(made.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(made, fd, "new", 3, 0));
+    ::close(fd);
+  }
+  // The operation committed: its journal as a power loss leaves it.
+  test::WriteBytes(home.File("journal.copy"), test::ReadBytes(journal));
+  UnbindStoreJournal();
+  fs::remove(made);
+  fs::copy_file(home.File("journal.copy"), journal, fs::copy_options::overwrite_existing);
+  boxes.shown.clear();
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(test::ReadBytes(made), "new");
+  db.CloseCollection();
 }
 
 // One fault, one message: a registry store that goes while the collection is open is said
