@@ -31,6 +31,8 @@ namespace qv {
 namespace {
 
 constexpr std::int64_t kElementRecordSize = sizeof(TItemInfo);
+// The folders of the collection that hold its stores.
+constexpr const char* kStoreFolderNames[] = {"info", "registry", "stats", "subsets", "tasks"};
 constexpr std::int64_t kNodeRecordSize = sizeof(TContentsNode);
 constexpr std::int64_t kHistoryRecordSize = sizeof(TRepetitionRecord);
 constexpr std::int64_t kMemberRecordSize = sizeof(TRegistryMember);
@@ -358,7 +360,7 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
     std::vector<std::string> paths;
     for (const TFolderName& entry : FolderNames(folder))
       if (entry.mayLink) paths.push_back(folder + "/" + entry.name);
-    for (const char* name : {"info", "registry", "stats", "subsets", "tasks"}) {
+    for (const char* name : kStoreFolderNames) {
       const std::string subfolder = db.CollectionFile(name);
       const bool inside = ResolvesBeneath(folder, subfolder);
       for (const TFolderName& entry : FolderNames(subfolder))
@@ -368,6 +370,15 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
       if (!ResolvesBeneath(folder, path))
         found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
   }
+}
+
+bool StoreFolderLeadsOut(const std::string& base) {
+  for (const char* name : kStoreFolderNames) {
+    const std::string folder = ResolvePathCase(base, name);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && !ResolvesBeneath(base, folder)) return true;
+  }
+  return false;
 }
 
 void FindRegistryDamage(TDatabase& db, const std::string& memberFile) {

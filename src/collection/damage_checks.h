@@ -72,6 +72,10 @@ bool MemberRecordDamaged(const TRegistryMember& member, std::int64_t pool);
 // between 7 and 127, a forgetting index above 100%. (A link beyond the file, and a record
 // of another element, are the reader's and the validation's own.)
 bool HistoryRecordDamaged(const TRepetitionRecord& record);
+// Whether a folder of the collection's stores ("info", "registry", ...) under the collection
+// folder `base` leads out of it: the open then reads nothing through it and says so in its
+// one question, with the store files' own failures not said one by one.
+bool StoreFolderLeadsOut(const std::string& base);
 // True the first time an element record cannot be read in this open of the collection.
 bool FirstUnreadableElement(const TDatabase& db);
 

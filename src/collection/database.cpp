@@ -780,7 +780,8 @@ bool TDatabase::OpenRecordFile(TRecordFile& file, const char* name, const char* 
   if (file.IsOpen()) return true;
   const std::string path = CollectionFile(std::string("info/") + name);
   if (!file.Open(path, recordFilesReadOnly_)) {
-    FatalError(failure != nullptr ? std::string(failure) : "Cannot open file: " + path);
+    // Said once per command, and not in a collection whose damage was said.
+    if (FirstStoreFault(path)) FatalError(failure != nullptr ? std::string(failure) : "Cannot open file: " + path);
     return false;
   }
   opened = true;

@@ -205,6 +205,12 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
          fs::create_directory_symlink(t.home.File("outregistry"), t.File("registry"));
        },
        "registry/text.mem leads outside the collection folder"},
+      {"info folder leading out", [](DamageChecksTest& t) {
+         fs::copy(t.File("info"), t.home.File("outinfo"), fs::copy_options::recursive);
+         fs::remove_all(t.File("info"));
+         fs::create_directory_symlink(t.home.File("outinfo"), t.File("info"));
+       },
+       "info/elinfo.dat leads outside the collection folder"},
       {"options not text", [&noise](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), noise); },
        "collection.ini is not a text file"},
       {"half the text members", [](DamageChecksTest& t) { t.KeepHalf<TRegistryMember>(t.File("registry/text.mem")); },
