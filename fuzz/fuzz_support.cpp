@@ -549,6 +549,9 @@ void TFuzzCollection::RunReadersOver(const std::vector<std::pair<std::string, st
     TDatabase& db = OpenShared(1000);
     for (const auto& [relative, bytes] : files) WriteFile(FuzzHome() / relative, bytes);
     read(db);
+    // Damage met while reading turns the collection read-only for the rest of its open:
+    // the next run opens it anew, so that its edits write again.
+    const bool damageMet = !DamageFound(db).empty();
     for (const auto& [relative, bytes] : files) {
       const auto made = snapshot_.find(relative);
       std::error_code ec;
@@ -561,7 +564,7 @@ void TFuzzCollection::RunReadersOver(const std::vector<std::pair<std::string, st
     // went makes the next run open the collection anew.
     std::set<std::string> written;
     for (const auto& [relative, bytes] : files) written.insert(relative);
-    if (SharedChanged(written)) CloseShared();
+    if (SharedChanged(written) || damageMet) CloseShared();
   }
   if (kReplay || whole) {
     if (FuzzDatabase().db.CollectionOpen()) CloseShared();

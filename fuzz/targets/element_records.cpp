@@ -5,7 +5,8 @@
 // day's outstanding elements; the schedule loaded into the collection's own and collected
 // from; the workload by the day's, the month's and the last day's counts; the priority
 // and empty-slot queues loaded as the open loads them; the retention records day by day;
-// a use statistics series as the open updates it (in memory).
+// a use statistics series as the open updates it (in memory). The element records are then
+// edited: an element added, moved and deleted, a branch deleted.
 #include <algorithm>
 #include <string>
 
@@ -78,6 +79,23 @@ void ReadStatisticsSeries(TDatabase& db, const std::string& path, const std::str
   db.FillStatisticsGaps(series, today);
 }
 
+// The edits of the element and contents windows on the damaged records: an element added,
+// moved under another and back, deleted, and a branch deleted. (The header's counters the
+// edits change are the collection's own, checked at the open and kept in range since.)
+void EditElements(TDatabase& db) {
+  const std::int32_t count = std::min<std::int32_t>(std::max(db.GetElementCount(), 0), 16);
+  const std::int32_t added = db.AddElement(-1, 1, etItem, 0);
+  if (count >= 3) {
+    db.MoveElement(2, count, 0);
+    db.MoveElement(2, 1, 0);
+  }
+  if (added > 0) db.DeleteElement(added);
+  if (count >= 2) db.DeleteBranch(count);
+  const DataRecord& h = db.Header();
+  QV_FUZZ_CHECK(h.Total >= 0 && h.Memorized >= 0 && h.Items >= 0 && h.MemorizedItems >= 0,
+                "a header counter below zero after the edits");
+}
+
 }  // namespace
 
 QV_FUZZ_TARGET(element_records) {
@@ -101,6 +119,7 @@ QV_FUZZ_TARGET(element_records) {
       db.VerifyDataRecord();
       db.Header() = header;
       CollectOutstanding(db);
+      EditElements(db);
     } else if (file == "repetitions.dat") {
       ReadSchedule(db);
     } else if (file == "workload.dat") {

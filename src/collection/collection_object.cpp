@@ -453,8 +453,13 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   if (!OpenKnoFile(path, verify)) return;
   ClearDamage(*this);
   SetCollectionDamaged(false);
+  // A store folder that leads out of the collection is damage the check below says in its
+  // one question: until then nothing is read or written through it (the journal in it is
+  // left for a later open), and what cannot be read because of it is not said again.
+  const bool foldersOut = !RepairRunning() && StoreFolderLeadsOut(RemoveExtension(path));
+  if (foldersOut) SetCollectionDamaged(true);
   // An operation cut short by a killed program is undone before anything is read.
-  const bool recovered = RecoverJournal(RemoveExtension(path));
+  const bool recovered = !foldersOut && RecoverJournal(RemoveExtension(path));
   if (!ReadDataRecord(path)) {
     CloseKnoFile();
     return;

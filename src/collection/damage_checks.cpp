@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
+#include "foundation/real48.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -29,6 +31,8 @@ namespace qv {
 namespace {
 
 constexpr std::int64_t kElementRecordSize = sizeof(TItemInfo);
+// The folders of the collection that hold its stores.
+constexpr const char* kStoreFolderNames[] = {"info", "registry", "stats", "subsets", "tasks"};
 constexpr std::int64_t kNodeRecordSize = sizeof(TContentsNode);
 constexpr std::int64_t kHistoryRecordSize = sizeof(TRepetitionRecord);
 constexpr std::int64_t kMemberRecordSize = sizeof(TRegistryMember);
@@ -72,16 +76,21 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
-// A tree node no tree has: a link beyond the tree, a node other than the root with no
+// A tree node no tree has: one no tree has anywhere, a node other than the root with no
 // parent, or a root that has a parent or is deleted.
 bool NodeDamaged(const TContentsNode& node, std::int64_t n, std::int64_t nodes) {
-  const auto link = [nodes](std::int32_t k) { return k < 0 || k > nodes; };
-  if (node.Deleted > 1 || link(node.Parent) || link(node.FirstChild) || link(node.LastChild) ||
-      link(node.PreviousSibling) || link(node.NextSibling) || node.Descendants < 0 || node.Descendants >= nodes ||
-      node.Children < 0 || node.Children >= nodes)
-    return true;
+  if (NodeRecordDamaged(node, nodes)) return true;
   if (n == 1) return node.Deleted != 0 || node.Parent != 0;
   return node.Deleted == 0 && node.Parent == 0;
+}
+
+// A real that no average, sum or estimate of the header holds: below zero.
+bool NegativeOrNone(const Real48& value) { return NegativeReal(value); }
+
+// A percentage held as a 6-byte real: from 0 to 100.
+bool PercentOutOfRange(const Real48& value) {
+  const double v = Real48ToDouble(value);
+  return !(v >= 0 && v <= 100);
 }
 
 // A registry's member file, `name` in the folder `registry`: whole member records, and the
@@ -136,8 +145,21 @@ std::map<const TDatabase*, TDamage>& Damages() {
 }  // namespace
 
 bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFactor) {
-  return record.Type > etNeutral || record.Status > esDeleted || (withAFactor && record.AFactor == 0) ||
+  return record.Type > etNeutral || record.Status > esDeleted || record.FirstGrade > kNoGrade ||
+         record.ForgettingIndex > 100 || record.Title < -1 || record.ComponentPosition < -1 || record.HistoryHead < 0 ||
+         record.Comment < 0 || record.Template < 0 || (withAFactor && record.AFactor == 0) ||
          (n == 1 && record.Status == esDeleted);
+}
+
+bool NodeRecordDamaged(const TContentsNode& node, std::int64_t nodes) {
+  const auto link = [nodes](std::int32_t k) { return k < 0 || k > nodes; };
+  return node.Deleted > 1 || link(node.Parent) || link(node.FirstChild) || link(node.LastChild) ||
+         link(node.PreviousSibling) || link(node.NextSibling) || node.Descendants < 0 || node.Descendants >= nodes ||
+         node.Children < 0 || node.Children >= nodes;
+}
+
+bool HistoryRecordDamaged(const TRepetitionRecord& record) {
+  return record.ElNo < 0 || record.PrevRecord < 0 || (record.Grade > kNoGrade && record.Grade < 128) || record.FI > 100;
 }
 
 bool MemberRecordDamaged(const TRegistryMember& member, std::int64_t pool) {
@@ -162,6 +184,32 @@ bool FirstUnreadableElement(const TDatabase& db) {
   return first;
 }
 
+namespace {
+
+// Values no header holds beyond the version and the counters: averages, sums and estimates
+// below zero, a percentage beyond 100, a time estimate that is no number of days, a
+// password longer than its room, a forgetting index per priority level above 100%. The
+// unused bytes are not looked at: they are kept as read.
+bool HeaderValuesOutOfRange(const DataRecord& header, std::size_t bytesRead) {
+  if (header.RepetitionsEstimate < 0 || header.Password.length > 10 ||
+      PercentOutOfRange(header.MeasuredForgettingIndex) || PercentOutOfRange(header.AverageForgettingIndex))
+    return true;
+  for (const Real48* value : {&header.AverageRepetitions, &header.AverageLapses, &header.AverageInterval,
+                              &header.AverageAFactor, &header.AverageRepetitionTime})
+    if (NegativeOrNone(*value)) return true;
+  // Days spent on the item repetitions: none, or from a fraction of a second to ages.
+  const double days = header.TimeEstimate;
+  if (!std::isfinite(days) || days < 0 || days > 1e7 || (days != 0 && days < 1e-12)) return true;
+  if (bytesRead >= kDataRecordSize)
+    for (const TPriorityForgettingIndex& level : header.PriorityForgettingIndex) {
+      const double sum = Real48ToDouble(level.Sum);
+      if (!(sum >= 0 && sum <= 100.0 * level.Count)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, std::size_t bytesRead) {
   if (bytesRead == 0) return knoPath + " is empty";
   // A header of no known format is damage, never an older format to upgrade.
@@ -169,7 +217,8 @@ std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, s
   if (header.FormatVersion == kCurrentFormatVersion && bytesRead != kDataRecordSize)
     return knoPath + ": the header is " + Count(static_cast<std::int64_t>(bytesRead)) + " bytes long, not " +
            Count(kDataRecordSize);
-  if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden))
+  if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden) ||
+      HeaderValuesOutOfRange(header, bytesRead))
     return knoPath + ": the header holds values no collection has (version " + IntToStr(header.FormatVersion) +
            ", forgetting index " + IntToStr(header.DefaultForgettingIndex) + "%)";
   // The counters of elements: no part is larger than its whole. (A zero or negative
@@ -311,7 +360,7 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
     std::vector<std::string> paths;
     for (const TFolderName& entry : FolderNames(folder))
       if (entry.mayLink) paths.push_back(folder + "/" + entry.name);
-    for (const char* name : {"info", "registry", "stats", "subsets", "tasks"}) {
+    for (const char* name : kStoreFolderNames) {
       const std::string subfolder = db.CollectionFile(name);
       const bool inside = ResolvesBeneath(folder, subfolder);
       for (const TFolderName& entry : FolderNames(subfolder))
@@ -321,6 +370,15 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
       if (!ResolvesBeneath(folder, path))
         found.push_back(path.substr(folder.size() + 1) + " leads outside the collection folder");
   }
+}
+
+bool StoreFolderLeadsOut(const std::string& base) {
+  for (const char* name : kStoreFolderNames) {
+    const std::string folder = ResolvePathCase(base, name);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && !ResolvesBeneath(base, folder)) return true;
+  }
+  return false;
 }
 
 void FindRegistryDamage(TDatabase& db, const std::string& memberFile) {

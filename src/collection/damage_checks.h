@@ -14,8 +14,10 @@ namespace qv {
 
 class TDatabase;
 struct DataRecord;
+struct TContentsNode;
 struct TItemInfo;
 struct TRegistryMember;
+struct TRepetitionRecord;
 
 // What the last open of the collection object found damaged, one line each; empty for a
 // sound collection.
@@ -53,13 +55,27 @@ void OfferRepairOfDamage(TDatabase& db, bool atOpen = true);
 // is given up (the next open undoes it), the collection is read-only from then on, and a
 // Yes goes to the program (TDatabaseServices::RepairAgreed). True when it was said now.
 bool ReportDamageMet(TDatabase& db, const std::string& found);
-// An element record no element has: a type or a status out of range, no A-Factor (a record
-// written by the program always has one, a deleted one too; one converted from an older
-// form may not, so `withAFactor` false leaves that out), or a root that is deleted.
+// An element record no element has: a type, a status or a first grade out of range, a
+// forgetting index above 100%, a member, component position or history head below what
+// marks none, no A-Factor (a record written by the program always has one, a deleted one
+// too; one converted from an older form may not, so `withAFactor` false leaves that out),
+// or a root that is deleted.
 bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFactor = true);
+// A tree node no tree of `nodes` nodes has, whatever its place: a deleted flag other than
+// 0 or 1, a link beyond the tree or below 0, a count below 0 or of as many nodes as the
+// tree holds (or more).
+bool NodeRecordDamaged(const TContentsNode& node, std::int64_t nodes);
 // A member record no registry has: its text beyond the registry's text pool of `pool`
 // bytes, a negative count or link.
 bool MemberRecordDamaged(const TRegistryMember& member, std::int64_t pool);
+// A repetition record no history has: an element or a previous record below 0, a grade
+// between 7 and 127, a forgetting index above 100%. (A link beyond the file, and a record
+// of another element, are the reader's and the validation's own.)
+bool HistoryRecordDamaged(const TRepetitionRecord& record);
+// Whether a folder of the collection's stores ("info", "registry", ...) under the collection
+// folder `base` leads out of it: the open then reads nothing through it and says so in its
+// one question, with the store files' own failures not said one by one.
+bool StoreFolderLeadsOut(const std::string& base);
 // True the first time an element record cannot be read in this open of the collection.
 bool FirstUnreadableElement(const TDatabase& db);
 

@@ -780,7 +780,8 @@ bool TDatabase::OpenRecordFile(TRecordFile& file, const char* name, const char* 
   if (file.IsOpen()) return true;
   const std::string path = CollectionFile(std::string("info/") + name);
   if (!file.Open(path, recordFilesReadOnly_)) {
-    FatalError(failure != nullptr ? std::string(failure) : "Cannot open file: " + path);
+    // Said once per command, and not in a collection whose damage was said.
+    if (FirstStoreFault(path)) FatalError(failure != nullptr ? std::string(failure) : "Cannot open file: " + path);
     return false;
   }
   opened = true;
@@ -957,10 +958,37 @@ void TDatabase::NewElementRecord(TItemInfo& record, TElementType type) const {
   record.ComponentPosition = -1;
 }
 
+namespace {
+
+// The largest element a node links to.
+std::int32_t LargestLink(const TContentsNode& node) {
+  return std::max({node.Parent, node.FirstChild, node.LastChild, node.PreviousSibling, node.NextSibling});
+}
+
+}  // namespace
+
 bool TDatabase::ReadNode(std::int32_t n, TContentsNode& node) {
   bool opened = false;
   OpenContentsFile(opened);
-  const bool ok = contentsFile_.ReadRecord(std::int64_t{n} - 1, node);
+  bool ok = contentsFile_.ReadRecord(std::int64_t{n} - 1, node);
+  // A node that holds values no node has (a deleted flag other than 0 and 1, a link below
+  // 0 or beyond the tree) is damage that the open's checks did not reach (they read the
+  // first and the last): said once, and read as no node, so that no walk follows its links.
+  // Its counts are checked where they are used. The repair reads it as it is.
+  if (ok && !RepairRunning()) {
+    bool damaged = node.Deleted > 1 || node.Parent < 0 || node.FirstChild < 0 || node.LastChild < 0 ||
+                   node.PreviousSibling < 0 || node.NextSibling < 0;
+    // The tree holds a node for every element in use (and the deleted ones): the file's
+    // size is asked only when the node links beyond the header's count of those.
+    if (!damaged && LargestLink(node) > data_.Total) {
+      const std::int64_t nodes = contentsFile_.RecordCount();
+      damaged = nodes >= 0 && LargestLink(node) > nodes;
+    }
+    if (damaged) {
+      ReportDamageMet(*this, "info/contents.dat: tree node #" + std::to_string(n) + " holds links no tree node has");
+      ok = false;
+    }
+  }
   if (!ok) ClearNode(node);
   CloseContentsFile(opened);
   return ok;

@@ -539,7 +539,9 @@ std::vector<std::int32_t> WalkBranchInParts(const char* records, std::int64_t co
     std::int64_t size;
   };
   TContentsNode top{};
-  if (!read(n, top) || top.Descendants < 0) return {};
+  // A branch holds no more nodes than the tree: a count beyond is damage, and never sizes
+  // the list.
+  if (!read(n, top) || top.Descendants < 0 || top.Descendants >= count) return {};
   const std::int64_t total = std::int64_t{top.Descendants} + 1;
   std::vector<TPart> parts{{n, false, total}};
   constexpr std::size_t kEnoughParts = 256;
@@ -654,10 +656,14 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
       return true;
     }
     const std::int64_t total = std::int64_t{descendants} + 1;
+    // A branch holds no more nodes than the tree: a count read from a damaged node may say
+    // otherwise, and sizes nothing here (the walk below stops at the tree's size).
+    const std::int64_t nodes = std::max<std::int32_t>(GetNodeCount(), 1);
+    const std::int64_t expected = std::min(total, nodes);
     // A large branch is walked with the tree file read a block at a time; one holding most
     // of the tree reads most of the file, which is fetched from the disk ahead of the walk,
     // several parts at once, and read where the system's cache holds it.
-    const bool most = total > GetNodeCount() / 4;
+    const bool most = expected > nodes / 4;
     std::optional<TFilePrefetch> prefetch;
     if (most) prefetch.emplace(std::vector{contentsFile_.Path()});
     struct TMappedReads {
@@ -667,15 +673,15 @@ bool TDatabase::CollectBranch(std::int32_t n, TQueue& queue) {
       }
     } mapped{most && contentsFile_.BeginMappedReads() ? &contentsFile_ : nullptr};
     std::optional<TBlockReadScope> blocks;
-    if (!mapped.file && total > kBlockReadBranch) blocks.emplace(contentsFile_);
+    if (!mapped.file && expected > kBlockReadBranch) blocks.emplace(contentsFile_);
     // The list takes the whole branch in one block, not in blocks doubled step by step.
-    queue.Reserve(static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max() / 2)));
+    queue.Reserve(static_cast<int>(std::min<std::int64_t>(expected, std::numeric_limits<std::int32_t>::max() / 2)));
     std::unique_ptr<TProgressBox> box;
-    if (total > 100) {
+    if (expected > 100) {
       box = std::make_unique<TProgressBox>();
-      box->Start("Collecting elements in: " + Hooks().ElementTitle(*this, n), total);
+      box->Start("Collecting elements in: " + Hooks().ElementTitle(*this, n), expected);
     }
-    if (mapped.file && total >= BranchWalkOnThreads()) {
+    if (mapped.file && expected >= BranchWalkOnThreads()) {
       // A sound branch is walked on several threads, in a fraction of the time a box could
       // be cancelled in; the walk below reports one that is not sound.
       const std::vector<std::int32_t> order =

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
@@ -132,9 +133,9 @@ void TDatabase::ReadOptimizationRecord() {
       ReportError("Cannot find optimization file\r\n" + path);
     }
   } catch (const std::exception& e) {
-    ReportException("Cannot read the optimization record", &e);
+    if (FirstDamageReport()) ReportException("Cannot read the optimization record", &e);
   } catch (...) {
-    ReportException("Cannot read the optimization record");
+    if (FirstDamageReport()) ReportException("Cannot read the optimization record");
   }
 }
 

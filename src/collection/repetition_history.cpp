@@ -13,9 +13,11 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection/history_validation.h"
 #include "foundation/clock.h"
+#include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -262,15 +264,34 @@ void ReadElementHistory(TDatabase& db, std::int32_t element, TElementHistory& hi
           box->ReportMessage("Records beyond file end at " + db.DescribeElement(element), true);
       position = 0;
     }
+    // A record that holds values no repetition has is damage the open's checks did not
+    // reach (they read the ends of the file): said once, and the history read as none,
+    // so that nothing built on it is written back. The repair reads it as it is.
+    const bool checked = !RepairRunning();
     // At most 500 records: a chain that loops back on itself ends there too.
     for (int read = 0; position > 0 && read < kHistoryReadLimit; ++read) {
       TRepetitionRecord r{};
       ReadAt(file, position, r);
+      if (checked && HistoryRecordDamaged(r)) {
+        ReportDamageMet(db, "info/" + std::string(kRepetitionHistoryFileName) + ": repetition record " + Num(position) +
+                                " holds values no repetition has");
+        history.clear();
+        return;
+      }
       if (static_cast<std::uint64_t>(position) <= gUsedMarks.size()) gUsedMarks[position - 1] = 1;
       ++gCounts.read;
       if (!InsertHistoryRecord(history, 1, r)) throw std::runtime_error("History too long");
+      const std::int64_t at = position;
       position = r.PrevRecord;
       if (position > count) {
+        // A link beyond the file is damage too: the question that offers the repair, where
+        // it can be asked (not in a repair, nor once the collection's damage was said).
+        if (checked) {
+          ReportDamageMet(db, "info/" + std::string(kRepetitionHistoryFileName) + ": repetition record " +
+                                  Num(at) + " of " + db.DescribeElement(element) + " links to record " +
+                                  Num(position) + " of " + Num(count));
+          return;
+        }
         ReportError("Repetition history pointer beyond the file size\r\n" + db.DescribeElement(element) + "\r\n" +
                     "Pointer=" + Num(position) + "\r\n" + "File size=" + Num(count));
         return;

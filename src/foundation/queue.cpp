@@ -1,5 +1,6 @@
 #include "foundation/queue.h"
 
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "foundation/access_mode.h"
+#include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
 #include "foundation/heap_sort.h"
 #include "foundation/random_source.h"
@@ -116,7 +118,8 @@ TQueue::TQueue(const std::string& fileName, bool autoSave, bool holes, bool load
     loadFailed_ = true;
     count_ = 0;
     if (!array_) array_ = std::make_unique<THugeArray>(1);
-    ReportException("Error creating queue:\r\n" + fileName_, &e);
+    // Not said again in a collection whose damage was said.
+    if (FirstStoreFault(fileName_)) ReportException("Error creating queue:\r\n" + fileName_, &e);
   }
 }
 

@@ -714,13 +714,18 @@ bool EntryStaysInside(const TEntry& entry, const std::string& base) {
 
 // Whether the entry names the collection's files by their own names: the header file that
 // is there (never another letter case of its extension, which the replay would make
-// beside it), and no file of which only another letter case is there.
-bool EntryNamesOwnFile(const TEntry& entry, const std::string& base) {
+// beside it), no file of which only another letter case is there, and no file that is not
+// there although the journal's first entry of it (`firstOldSize`: the size it gives the
+// file before the journal's changes) says it was: a file the collection does not have,
+// which the replay would make of the journal's bytes alone. A file that was empty or
+// missing then is one an operation made, whose name a power loss may have taken: the
+// replay makes it again.
+bool EntryNamesOwnFile(const TEntry& entry, const std::string& base, std::int64_t firstOldSize) {
   if (entry.kind == kCommitEntry) return true;
   const std::string path = base + entry.relative;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return true;
-  if (entry.relative[0] != '/') return false;
+  if (entry.relative[0] != '/' || firstOldSize > 0) return false;
   const std::string folder = FolderOf(path);
   return FolderEntryIgnoringCase(folder, path.substr(folder.size() + 1)).empty();
 }
@@ -861,8 +866,17 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
               "Nothing was undone; the journal is left as it is";
     return false;
   }
+  // The size each file had before the journal's first change of it; a file replaced or
+  // removed by an operation counts from that, whatever it was.
+  std::map<std::string, std::int64_t> firstOldSizes;
   for (const TEntry& entry : entries) {
-    if (EntryNamesOwnFile(entry, base)) continue;
+    if (entry.kind == kFileEntry)
+      firstOldSizes[entry.relative] = 0;
+    else if (entry.kind != kCommitEntry)
+      firstOldSizes.emplace(entry.relative, entry.oldSize);
+  }
+  for (const TEntry& entry : entries) {
+    if (EntryNamesOwnFile(entry, base, entry.kind == kCommitEntry ? 0 : firstOldSizes.at(entry.relative))) continue;
     failure = "The journal names a file the collection does not have: " + base + entry.relative + "\r\n" +
               "Nothing was undone; the journal is left as it is";
     return false;

@@ -19,11 +19,13 @@
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
 #include "collection/database.h"
+#include "collection/history_validation.h"
 #include "collection/learning_queues.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/damage_reports.h"
 #include "foundation/message_boxes.h"
+#include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
@@ -203,6 +205,12 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
          fs::create_directory_symlink(t.home.File("outregistry"), t.File("registry"));
        },
        "registry/text.mem leads outside the collection folder"},
+      {"info folder leading out", [](DamageChecksTest& t) {
+         fs::copy(t.File("info"), t.home.File("outinfo"), fs::copy_options::recursive);
+         fs::remove_all(t.File("info"));
+         fs::create_directory_symlink(t.home.File("outinfo"), t.File("info"));
+       },
+       "info/elinfo.dat leads outside the collection folder"},
       {"options not text", [&noise](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), noise); },
        "collection.ini is not a text file"},
       {"half the text members", [](DamageChecksTest& t) { t.KeepHalf<TRegistryMember>(t.File("registry/text.mem")); },
@@ -531,11 +539,13 @@ TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
 
 // A journal entry is matched against the collection's own file names exactly: one naming
 // another letter case of the header's extension, or of a file that is there, would make a
-// second file beside it. It is refused, the journal kept, and the refusal said.
+// second file beside it; one naming a file the collection does not have (that held bytes
+// when the journal first changed it, and is not there) would make it of the journal's
+// bytes alone. It is refused, the journal kept, and the refusal said.
 TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
   const std::string base = home.File("library/study");
   const std::string journal = File("info/undo.jnl");
-  for (const std::string name : {".kno", ".KNO", "/info/ELINFO.DAT"}) {
+  for (const std::string name : {".kno", ".KNO", "/info/ELINFO.DAT", "/info/new.dat"}) {
     SCOPED_TRACE(name);
     Restore();
     // The entry is made while a file of that name is there, then the file goes: the
@@ -569,6 +579,29 @@ TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
     EXPECT_EQ(test::ReadBytes(journal), full);
     EXPECT_TRUE(Snapshot(Library()) == before);
   }
+
+  // A file an operation made (empty when the journal first wrote to it), whose name a power
+  // loss took before the folder reached the disk, is made again by the replay.
+  Restore();
+  const std::string made = File("info/made.dat");
+  test::WriteBytes(made, "");
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  {
+    TStoreOperation operation;
+    const int fd = ::open(made.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(made, fd, "new", 3, 0));
+    ::close(fd);
+  }
+  // The operation committed: its journal as a power loss leaves it.
+  test::WriteBytes(home.File("journal.copy"), test::ReadBytes(journal));
+  UnbindStoreJournal();
+  fs::remove(made);
+  fs::copy_file(home.File("journal.copy"), journal, fs::copy_options::overwrite_existing);
+  boxes.shown.clear();
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(test::ReadBytes(made), "new");
+  db.CloseCollection();
 }
 
 // One fault, one message: a registry store that goes while the collection is open is said
@@ -737,6 +770,75 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       // The journal of the stores goes at the close, as at every close with nothing under way.
       for (const auto& [name, content] : opened)
         if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the answer: " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// 64 random bytes written over each store file at its start, in its middle and at its end:
+// the open, or the first read of what the open does not read, says so once, in the one
+// question that names the file and offers the repair; nothing is written from the question
+// on, nor after the answer No. Looking around reads every element's record, node, title,
+// components and repetition history, the text registry's members and the whole tree.
+TEST_F(DamageChecksTest, SixtyFourRandomBytesAnywhereInAStoreFileAreSaidOnce) {
+  const std::vector<std::string> files = {"", "info/elinfo.dat", "info/contents.dat", "registry/text.mem",
+                                          "info/RepetitionHist.dat"};
+  enum TPlace { kStart, kMiddle, kEnd };
+  std::mt19937 random(78);
+  for (const std::string& relative : files) {
+    for (const TPlace place : {kStart, kMiddle, kEnd}) {
+      const std::string named = relative.empty() ? "study.Kno" : relative;
+      SCOPED_TRACE(named + (place == kStart ? ", start" : place == kMiddle ? ", middle" : ", end"));
+      Restore();
+      const std::string path = relative.empty() ? Kno() : File(relative);
+      std::string bytes = test::ReadBytes(path);
+      ASSERT_GE(bytes.size(), 64u);
+      const std::size_t at = place == kStart ? 0 : place == kMiddle ? bytes.size() / 2 - 32 : bytes.size() - 64;
+      for (std::size_t i = at; i < at + 64; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
+      test::WriteBytes(path, bytes);
+      boxes.shown.clear();
+      boxes.answers = {idNo};
+      services.repairsAgreed = services.turnedReadOnly = 0;
+      std::map<std::string, std::string> atQuestion;
+      boxes.onQuestion = [&] { atQuestion = Snapshot(Library()); };
+      ASSERT_TRUE(Open());
+      for (int round = 0; round < 2; ++round) {
+        LookAtEveryElement(true);
+        TRegistry& texts = *db.GetRegistry(rkText);
+        for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
+          std::int32_t member = m;
+          texts.GetMemberText(member);
+        }
+        {
+          THistoryScope history(db);
+          for (std::int32_t n = 1; n <= 7; ++n) {
+            TElementHistory read;
+            std::int32_t head = 0;
+            ReadCheckedElementHistory(db, n, read, head);
+          }
+        }
+        TQueue branch;
+        db.CollectBranch(1, branch);
+      }
+      db.CloseCollection();
+      boxes.onQuestion = nullptr;
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+      const std::string& text = boxes.shown[0].text;
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
+          << text;
+      EXPECT_FALSE(RepairAsked(db));
+      const auto closed = Snapshot(Library());
+      for (const auto& [name, content] : closed)
+        if (!atQuestion.count(name) || atQuestion.at(name) != content) ADD_FAILURE() << "written after the question: " << name;
+      for (const auto& [name, content] : atQuestion)
+        if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the question: " << name;
     }
   }
 }

@@ -856,6 +856,33 @@ TEST_F(DamagedTreeTest, CountsAboveTheTotalStopTheWalk) {
   EXPECT_EQ(boxes.LastText(), "Child cannot be #0 at IsDescendant");
 }
 
+// A count read from a damaged node never sizes a list: a branch claiming 1,734,701,615
+// nodes in a tree of a handful is collected (step by step, and on threads) into a list no
+// larger than the tree, and the moves, additions and deletions on it ask no more.
+TEST_F(DamagedTreeTest, AHugeCountSizesNothing) {
+  Build({0, 1, 1, 2});  // 1 ( 2 ( 3 ( 5 ), 4 ) )
+  const std::int64_t onThreads = BranchWalkOnThreads();
+  for (const std::int32_t n : {1, 2}) {
+    Link(n, [](TContentsNode& node) { node.Descendants = 1734701615; });
+    for (const std::int64_t from : {onThreads, std::int64_t{1}}) {
+      SCOPED_TRACE(std::to_string(n) + (from == 1 ? ", on threads" : ""));
+      BranchWalkOnThreads() = from;
+      TQueue queue;
+      db.CollectBranch(n, queue);
+      EXPECT_LE(queue.Capacity(), 100000);  // a new list's own room, not the count
+      EXPECT_LE(queue.Count(), db.GetNodeCount());
+    }
+    BranchWalkOnThreads() = onThreads;
+    db.MoveElement(4, 3, 0);
+    db.MoveElement(2, 1, 0);
+    const std::int32_t added = db.AddElement(0, 2, etItem, 0);
+    if (added > 0) db.DeleteElement(added);
+    TQueue queue;
+    db.CollectBranch(n, queue);
+    EXPECT_LE(queue.Capacity(), 100000);  // a new list's own room, not the count
+  }
+}
+
 TEST_F(DamagedTreeTest, CountsAtTheEndsOf32BitsAreReportedNotWrapped) {
   Build({0, 1, 1});  // 1 ( 2 ( 3, 4 ) )
   // A branch counted larger than the collection is not moved.

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "collection/damage_checks.h"
 #include "collection/database.h"
+#include "foundation/damage_reports.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/progress_box.h"
@@ -349,14 +353,6 @@ TEST_F(RepetitionHistoryTest, ReadingStopsAtItsBoundAtLoopsAndAtLinksBeyondTheFi
   EXPECT_EQ(RepDays(Read(looped)), (std::vector<std::pair<int, int>>{{1, 1}, {2, 5}}));
   EXPECT_TRUE(boxes.shown.empty());
 
-  // A link beyond the file ends the read, reported, without the current state.
-  const std::int32_t broken = AddElement(esMemorized, 2, 4, 0, 40);
-  WriteFile({Rec(broken, 1, 0, 1, 5), Rec(broken, 3, 0, 20, 4, 7)});
-  h = Read(broken);
-  EXPECT_EQ(RepDays(h), (std::vector<std::pair<int, int>>{{3, 20}}));
-  EXPECT_EQ(boxes.LastText(), "Repetition history pointer beyond the file size\r\nElement #" + std::to_string(broken) +
-                                  "\r\nPointer=7\r\nFile size=2");
-
   // A head beyond the file is no history; a current progress box hears of it.
   TProgressBox box;
   SetCurrentProgressBox(&box);
@@ -364,6 +360,30 @@ TEST_F(RepetitionHistoryTest, ReadingStopsAtItsBoundAtLoopsAndAtLinksBeyondTheFi
   EXPECT_TRUE(Read(stale).empty());
   SetCurrentProgressBox(nullptr);
   EXPECT_EQ(box.Errors(), 1);
+
+  // A link beyond the file is damage: the read ends there, without the current state, and
+  // the question that offers the repair names the record (in a repair, the error says it).
+  const std::int32_t broken = AddElement(esMemorized, 2, 4, 0, 40);
+  WriteFile({Rec(broken, 1, 0, 1, 5), Rec(broken, 3, 0, 20, 4, 7)});
+  SetRepairRunning(true);
+  h = Read(broken);
+  SetRepairRunning(false);
+  EXPECT_EQ(RepDays(h), (std::vector<std::pair<int, int>>{{3, 20}}));
+  EXPECT_EQ(boxes.LastText(), "Repetition history pointer beyond the file size\r\nElement #" + std::to_string(broken) +
+                                  "\r\nPointer=7\r\nFile size=2");
+  boxes.shown.clear();
+  boxes.answers = {idNo};
+  h = Read(broken);
+  EXPECT_EQ(RepDays(h), (std::vector<std::pair<int, int>>{{3, 20}}));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+  EXPECT_NE(boxes.LastText().find("info/RepetitionHist.dat: repetition record 2 of Element #" + std::to_string(broken) +
+                                  " links to record 7 of 2"),
+            std::string::npos)
+      << boxes.LastText();
+  ClearDamage(db);
+  SetCollectionDamaged(false);
+  SetAccessMode(amFull);
 }
 
 TEST_F(RepetitionHistoryTest, SavingReusesTheOldChainLatestFirst) {
