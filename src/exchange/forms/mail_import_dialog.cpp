@@ -119,10 +119,7 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
   connect(toArchive, &QPushButton::clicked, this, &TImportMailDlg::ToArchiveClick);
   connect(remove, &QPushButton::clicked, this, &TImportMailDlg::DeleteClick);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  chooseFolder = [](const std::string& start) {
-    std::string folder = start;
-    return ChooseFolder(folder) ? folder : std::string();
-  };
+  chooseFolder = [](const std::string& start) { return ChooseMailFolder(start); };
 
   folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
   archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));
@@ -256,7 +253,7 @@ void TImportMailDlg::ImportAllClick() {
   const int imported = ImportAllMail(db_, *folder_);
   if (imported > 0) {
     folder_->Load(error);
-    ArchiveAllMail(*folder_, *archive_, imported);
+    ArchiveImportedMail(*folder_, *archive_, imported);
   }
   LoadMailList();
 }
@@ -275,7 +272,13 @@ void TImportMailDlg::MoveSelected(TMailFolder& target) {
 void TImportMailDlg::ToArchiveClick() { MoveSelected(*archive_); }
 
 void TImportMailDlg::DeleteClick() {
+  if (SelectedIndex() < 0) return;
+  // The mail leaves the user's mailbox: only on a Yes, and the question says where it
+  // is kept.
   TMailFolder deleted(db_.CollectionPath() + "/mail/Deleted Items");
+  if (AskYesNoCancelDefaultNo("Do you want to delete this mail from your mailbox?\r\nMailbox: " + folder_->Path() +
+                              "\r\nThe mail will be kept in: " + deleted.Path()) != idYes)
+    return;
   MoveSelected(deleted);
 }
 
