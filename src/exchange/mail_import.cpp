@@ -566,7 +566,13 @@ int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
     box.ShowDone(moved);
     if (box.Break()) break;
     std::string error;
-    if (!folder.MoveTo(0, archive, error)) {
+    // An archive inside the collection is one of its files: each move is a store operation.
+    bool done = false;
+    {
+      TStoreOperation operation;
+      done = folder.MoveTo(0, archive, error);
+    }
+    if (!done) {
       ReportError("Cannot archive mail\r\n" + error);
       break;
     }

@@ -22,6 +22,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
@@ -262,7 +263,13 @@ void TImportMailDlg::MoveSelected(TMailFolder& target) {
   const int i = SelectedIndex();
   if (i < 0) return;
   std::string error;
-  if (!folder_->MoveTo(i, target, error)) {
+  bool moved = false;
+  {
+    // The target may lie in the collection ("Deleted Items"): the move is a store operation.
+    TStoreOperation operation;
+    moved = folder_->MoveTo(i, target, error);
+  }
+  if (!moved) {
     ReportError("Cannot move the mail\r\n" + error);
     return;
   }
