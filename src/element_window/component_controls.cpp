@@ -804,7 +804,7 @@ void TComponentWindows::MIDeleteFileClick() {
       path = secondary;
     }
     if (!ConfirmDeleteReadOnly(path)) return;
-    if (AskYesNo("Delete " + path) != 6) return;
+    if (AskYesNoCancelDefaultNo("Delete " + path) != idYes) return;
     std::error_code error;
     if (!std::filesystem::remove(path, error)) throw std::runtime_error(error.message());
     ReloadComponents(true);

@@ -18,8 +18,10 @@
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/file_choosing.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/report_file.h"
@@ -564,7 +566,13 @@ int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
     box.ShowDone(moved);
     if (box.Break()) break;
     std::string error;
-    if (!folder.MoveTo(0, archive, error)) {
+    // An archive inside the collection is one of its files: each move is a store operation.
+    bool done = false;
+    {
+      TStoreOperation operation;
+      done = folder.MoveTo(0, archive, error);
+    }
+    if (!done) {
       ReportError("Cannot archive mail\r\n" + error);
       break;
     }
@@ -572,6 +580,34 @@ int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
   }
   box.Finish();
   return moved;
+}
+
+int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported) {
+  if (imported <= 0 || folder.Count() == 0) return 0;
+  // More mail than was imported: the warning says so, and nothing moves.
+  if (folder.Count() > imported) return ArchiveAllMail(folder, archive, imported);
+  // The import folder is the user's own mailbox: its mails leave it only when the user
+  // says so, and the question names where they are kept.
+  if (AskYesNoCancelDefaultNo("Mail imported: " + std::to_string(imported) + "\r\n" +
+                              "Do you want to move the imported mail out of your mailbox?" + "\r\n" +
+                              "Mailbox: " + folder.Path() + "\r\n" + "The mail will be kept in: " + archive.Path()) !=
+      idYes)
+    return 0;
+  return ArchiveAllMail(folder, archive, imported);
+}
+
+std::string ChooseMailFolder(const std::string& start) {
+  // A mailbox is a file (mbox) or a folder (Maildir, message files): the user says
+  // which, and the file browser or the folder dialog opens where the last one lies.
+  const char kind = Choices("Pick the mail to import", {{'F', "Mailbox &file (mbox)"},
+                                                        {'D', "Mail &folder (Maildir or message files)"}});
+  const bool folder = DirectoryFound(start);
+  const std::string startFolder = folder || start.empty() ? start : ParentDirectory(start);
+  if (kind == 'F') return GetFileFromBrowser(startFolder, folder || start.empty() ? "*.*" : std::filesystem::path(start).filename().string(),
+                                             fkBinary, nullptr, true, false);
+  if (kind != 'D') return "";
+  std::string chosen = startFolder;
+  return ChooseFolder(chosen) ? chosen : std::string();
 }
 
 std::string MailImportFolderPath(TDatabase& db) {

@@ -3,7 +3,8 @@
 // single mails or all of them become topics whose HTML component holds a header block,
 // the list of attachments and the body, each attachment a component of its own that
 // shows the attached file stored in a registry. Mails are moved to an archive mailbox
-// (or to the "Deleted Items" mailbox) by rewriting the folder, never half written.
+// (or to the "Deleted Items" mailbox) by rewriting the folder, never half written, and
+// only when the user asks for it: an import alone leaves the mailbox as it was.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +110,16 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder);
 // Archive all after an import of `imported` mails: refused with the warning when the
 // folder now holds more; else every mail is moved to the archive. The number moved.
 int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported);
+// What Import All does with the mails it took: the import folder is the user's mailbox,
+// so they are archived only when the user answers Yes to a question that names the
+// mailbox and the archive (No is its default); the warning of ArchiveAllMail comes
+// instead when the folder holds more mail than was imported. The number moved.
+int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported);
+
+// "Pick Folder": asks whether the mail lies in a mailbox file (mbox) or in a mail folder
+// (Maildir, a folder of message files) and lets the user choose it, starting where
+// `start` lies; the chosen path, "" when cancelled.
+std::string ChooseMailFolder(const std::string& start);
 
 // The folder settings in section "Mail" of collection.ini: the import and the archive
 // folder paths. Defaults: the system mailbox ($MAIL) and "Deleted Items" in the

@@ -895,7 +895,7 @@ std::int32_t ImportChosenRegistryFile(TDatabase& db, TRegistry& registry, const 
   // The collection's own files (its filespace, its options) stay whatever the answer.
   if (member == 0 || PathsOverlap(ParentDirectory(file), db.CollectionPath())) return member;
   if (AskYesNoCancel("Leave the imported file in its original location?") != idNo) return member;
-  if (AskYesNo("Do you want to delete this file:\r\n" + file) != idYes) return member;
+  if (AskYesNoCancelDefaultNo("Do you want to delete this file:\r\n" + file) != idYes) return member;
   if (!RemoveFile(file)) ReportError("Cannot delete " + file);
   if (HasExtension(file, "HTM") && HtmlFilesFolderFound(file)) DeleteDirectoryTree(HtmlFilesFolder(file), false);
   return member;

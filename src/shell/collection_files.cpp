@@ -191,8 +191,8 @@ bool TCollectionFiles::CreateCollectionAt(const std::string& path) {
 bool TCollectionFiles::DeleteCollection(const std::string& path, bool confirm) {
   const std::string base = BaseOfPath(path);
   if (confirm) {
-    if (AskYesNoCancel("Delete collection?\r\n" + path) != idYes) return false;
-    if (AskYesNoCancel("Are you sure you want to delete this folder:\r\n" + base) != idYes) return false;
+    if (AskYesNoCancelDefaultNo("Delete collection?\r\n" + path) != idYes) return false;
+    if (AskYesNoCancelDefaultNo("Are you sure you want to delete this folder:\r\n" + base) != idYes) return false;
   }
   TWaitCursor wait;
   TDatabase& db = shell_.Database();
@@ -330,9 +330,12 @@ void TCollectionFiles::MoveCopyCollection(bool semiCopy, bool move) {
     DropFirstPickListEntry();
   }
   TPasswordSkip skip;
+  // The copy joins the recent list and a moved collection leaves it under its old name,
+  // before the open: the collection opened then heads the list.
+  if (!move && copied) AddToPickList(newBase);
+  if (move && copied) RemoveFromPickList(oldBase);
   std::string opened = move && copied ? newBase : oldBase;
   shell_.SwitchCollection(opened, true);
-  if (!move && copied) AddToPickList(newBase);
 }
 
 bool TCollectionFiles::CopyCollection(const std::string& oldBase, const std::string& newBase, bool move,
@@ -409,9 +412,10 @@ void TCollectionFiles::QuickBackup() {
     copied = CopyCollection(oldBase, target, false, false);
   }
   TPasswordSkip skip;
+  // The backup joins the recent list behind the collection opened again, which heads it.
+  if (copied) AddToPickList(target);
   std::string opened = oldBase;
   shell_.SwitchCollection(opened, true);
-  if (copied) AddToPickList(target);
 }
 
 // ---- Transfer ---------------------------------------------------------------------------------

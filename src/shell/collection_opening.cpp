@@ -65,10 +65,10 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
     // entry or a mistyped argument points.
     const bool silent = startingUp_ && IsDefaultCollection(path);
     std::string found = path.empty() ? std::string(kDefaultCollectionName) : path;
-    // Whatever the open ends in, the collection leaves the recent list (an open takes it
-    // off, a failure drops it): it goes before the attempt, so that an open that ends the
-    // program (a fatal error and Abort) is not made again by itself at the next start.
-    // The crash record names it for the same reason.
+    // The collection leaves the recent list before the attempt and comes back at its head
+    // only once it is open, so that an open that ends the program (a fatal error and
+    // Abort) is not made again by itself at the next start. The crash record names it for
+    // the same reason.
     if (!path.empty()) RemoveFromPickList(path);
     SettingsFile().WriteString("Termination", "Collection", path.empty() ? DefaultCollectionPath() : path);
     if (startingUp_ && !silent && !db_->ConfirmCollectionPath(found)) {
@@ -87,7 +87,10 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
 
     if (db_->CollectionOpen()) {
       startingUp_ = false;
-      RemoveFromPickList(db_->KnoPath());
+      // The open collection heads the recent list on disk from now on: a program that is
+      // killed, or a machine that loses power, starts the next time with this collection,
+      // not with the one used before it.
+      AddToPickList(db_->KnoPath());
       windows_->RefreshContents();
       windows_->SetBrowserRange(1, db_->GetElementCount());
       windows_->RefreshAccessMode();

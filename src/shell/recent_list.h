@@ -1,6 +1,7 @@
 // The list of recently used collections: section "Systems" of the settings file, keys
-// "System1" (newest) to "System11", each a collection path without its extension. While
-// a collection is open it is not in the list; closing it puts it back at the head.
+// "System1" (newest) to "System11", each a collection path without its extension. The
+// open collection heads the list from the moment it opens (so that the start after a
+// crash opens it again); closing it puts it at the head once more.
 //
 // The list is always kept newest first, without gaps and without an entry twice
 // (compared in upper case), at most 11 entries. Nothing changes while the settings file

@@ -417,10 +417,15 @@ constexpr double kContentsX = 40, kContentsY = 34;
 
 std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindow, const std::string& question) {
   Focus(elementWindow);
-  Keys("alt+a");  // Edit: "Add a new &item"
-  // Typed at once, as a user types: the new item's question is being edited and has the
-  // focus, also when its HTML component is the first of the session.
-  Type(question);
+  // Alt+A (Edit: "Add a new &item") and the question typed at once, as a user types on a
+  // busy machine: the program is held while they are sent, so that it meets them all
+  // before it has even made the item and its question's HTML editor (the first of the
+  // session). Every key reaches the question.
+  if (kill(program_, SIGSTOP) != 0) return "";
+  Xdotool({"key", "alt+a"});
+  Xdotool({"type", "--delay", "30", question});
+  kill(program_, SIGCONT);
+  WaitForProgramIdle();
   // The window shows the new item (its caption names its parent); it is the window the
   // keys went to, not one made anew.
   return WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);

@@ -218,6 +218,36 @@ TEST_F(MemberFiles, ImportFoldersAreKeptBetweenSessions) {
   EXPECT_EQ(GetImportFolder(db, Registry(rkImage)), folder);
 }
 
+// A picture or a sound imported from the user's own folder: after No to leaving it where
+// it is, the question whether to delete it has No as its default, so that Enter (or Esc)
+// keeps the user's file; only a Yes deletes it.
+TEST_F(MemberFiles, EnterAtTheQuestionWhetherToDeleteTheImportedFileKeepsIt) {
+  RegistrySwitches().Quiet = true;  // no name questions
+  const struct {
+    TRegistryKind kind;
+    const char* name;
+    const char* bytes;
+    int answer;  // to "Do you want to delete this file"
+    bool kept;
+  } cases[] = {
+      {rkImage, "flag_de.png", "\x89PNG....", test::TRecordingBoxes::kEnter, true},
+      {rkSound, "Brot.wav", "RIFFdata", test::TRecordingBoxes::kEnter, true},
+      {rkImage, "flag_pl.png", "\x89PNG....", idCancel, true},
+      {rkImage, "flag_fr.png", "\x89PNG....", idYes, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Outside(c.name, c.bytes);
+    boxes.shown.clear();
+    boxes.answers = {idNo, c.answer};
+    EXPECT_GT(ImportChosenRegistryFile(db, Registry(c.kind), file, false), 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "Do you want to delete this file:\r\n" + file);
+    EXPECT_EQ(fs::exists(file), c.kept);
+  }
+  RegistrySwitches().Quiet = false;
+}
+
 // A script is saved one command a line, without leading blanks or empty lines; as a new
 // member it is named after the old one; a deleted member's script is not overwritten.
 TEST_F(MemberFiles, ScriptsAreSavedAsTheirMembersFiles) {

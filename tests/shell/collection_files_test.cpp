@@ -95,7 +95,7 @@ TEST_F(CollectionFilesTest, NewCollectionIsMadeOpenedAndNamedWhileTheOldOneGoesT
   EXPECT_TRUE(fs::is_regular_file(home.File("New.Kno")));
   EXPECT_TRUE(fs::is_directory(home.File("New/info")));
   EXPECT_EQ(db().GetTitleText(1), u"New");
-  EXPECT_EQ(ReadPickList(), Strings{home.File("Old")});
+  EXPECT_EQ(ReadPickList(), (Strings{home.File("New"), home.File("Old")}));
 }
 
 TEST_F(CollectionFilesTest, CopyBackupAndDeleteLeaveTheFilesAndTheRecentListAsTheySay) {
@@ -105,13 +105,14 @@ TEST_F(CollectionFilesTest, CopyBackupAndDeleteLeaveTheFilesAndTheRecentListAsTh
   fs::create_directories(home.File("Source/temp"));
   WriteFile(home.File("Source/temp/scratch.txt"), "scratch");
 
-  // Copy: the source is reopened, the copy heads the recent list and holds the item.
+  // Copy: the source is reopened and heads the recent list, the copy follows it and holds
+  // the item.
   chooser.files = {home.File("Copy.Kno")};
   files.MoveCopyCollection(false, false);
   EXPECT_EQ(OpenBase(), home.File("Source"));
   EXPECT_TRUE(fs::is_regular_file(home.File("Copy.Kno")));
   EXPECT_TRUE(fs::is_regular_file(home.File("Copy/temp/scratch.txt")));
-  EXPECT_EQ(ReadPickList(), Strings{home.File("Copy")});
+  EXPECT_EQ(ReadPickList(), (Strings{home.File("Source"), home.File("Copy")}));
   {
     TDatabase copy;
     std::string path = home.File("Copy.Kno");
@@ -126,8 +127,10 @@ TEST_F(CollectionFilesTest, CopyBackupAndDeleteLeaveTheFilesAndTheRecentListAsTh
   files.QuickBackup();
   EXPECT_EQ(OpenBase(), home.File("Source"));
   const Strings list = ReadPickList();
-  ASSERT_EQ(list.size(), 2u);
-  const std::string backup = list[0];
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], home.File("Source"));
+  EXPECT_EQ(list[2], home.File("Copy"));
+  const std::string backup = list[1];
   EXPECT_EQ(ParentDirectory(backup), home.File("backup"));
   EXPECT_EQ(FileNameWithoutExtension(backup).rfind("Source (", 0), 0u) << backup;
   EXPECT_TRUE(fs::is_regular_file(backup + ".Kno"));
@@ -184,7 +187,7 @@ TEST_F(CollectionFilesTest, TargetsThatWouldDestroyOrNestCollectionsAreRefusedBe
   chooser.files = {home.File("Other.Kno")};
   boxes.answers = {idYes, idNo};
   files.MoveCopyCollection(false, false);
-  EXPECT_EQ(ReadPickList(), Strings{}) << "copied over a collection without the second Yes";
+  EXPECT_EQ(ReadPickList(), Strings{home.File("Home")}) << "copied over a collection without the second Yes";
   // Renaming and merging are refused into the collection's own folder as well.
   chooser.files = {home.File("Home/Renamed.Kno")};
   files.RenameCollection();
@@ -213,7 +216,7 @@ TEST_F(CollectionFilesTest, CopyThatFailsPartWayLeavesTheSourceWholeAndNoHalfCop
   EXPECT_FALSE(fs::exists(home.File("Half.Kno")));
   EXPECT_FALSE(fs::exists(home.File("Half")));
   EXPECT_EQ(OpenBase(), home.File("Big"));
-  EXPECT_EQ(ReadPickList(), Strings{});
+  EXPECT_EQ(ReadPickList(), Strings{home.File("Big")});
   shell.CloseCurrentCollection();
   EXPECT_EQ(Names(Snapshot(home.File("Big"))), Names(before));
   EXPECT_EQ(test::ReadBytes(home.File("Big/elements/big.bin")), big);

@@ -33,7 +33,8 @@ TEST_F(ProgramShellTest, FirstStartCreatesTheDefaultCollectionSilentlyAndReopens
   EXPECT_EQ(SettingsFile().ReadString("Termination", "Collection", ""), DefaultCollectionPath());
   EXPECT_EQ(windows.calls, (Strings{"RegisterFileAssociation", "SetBrowserRange 1..1", "PostCollectionOpened",
                                     "PostShowTip", "StartTimer", "HideToolbarDock"}));
-  EXPECT_EQ(ReadPickList(), Strings{});  // the open collection is not in the list
+  // The open collection heads the recent list from the moment it opens.
+  EXPECT_EQ(ReadPickList(), Strings{home.File("systems/ABC of Quelvaron 2006")});
 
   // In use, the collection gets texts; their registry files are part of the check an
   // open makes.
@@ -75,8 +76,9 @@ TEST_F(ProgramShellTest, StartAfterAFatalErrorDoesNotOpenThatCollectionByItself)
   EXPECT_NE(report.find("Collection: " + b + ".Kno\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Next collection to open: " + a + "\r\n"), std::string::npos) << report;
   EXPECT_EQ(OpenPath(), a + ".Kno");
-  // B stays in the list for the user to choose; the start after this one is an ordinary one.
-  EXPECT_EQ(ReadPickList(), Strings{b});
+  // B stays in the list for the user to choose, behind A; the start after this one is an
+  // ordinary one.
+  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
 }
 
 TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
@@ -87,7 +89,7 @@ TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) 
   EXPECT_FALSE(fs::exists(home.File("elsewhere")));
   // The program goes on with the default collection.
   EXPECT_EQ(OpenPath(), DefaultCollectionPath());
-  EXPECT_EQ(ReadPickList(), Strings{});
+  EXPECT_EQ(ReadPickList(), Strings{home.File("systems/ABC of Quelvaron 2006")});
 }
 
 TEST_F(ProgramShellTest, CollectionOnTheCommandLineOpensInPlaceOfTheRecentOne) {
@@ -97,7 +99,7 @@ TEST_F(ProgramShellTest, CollectionOnTheCommandLineOpensInPlaceOfTheRecentOne) {
   shell.StartUp({b + ".Kno"});
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   EXPECT_EQ(OpenPath(), b + ".Kno");
-  EXPECT_EQ(ReadPickList(), Strings{a});
+  EXPECT_EQ(ReadPickList(), (Strings{b, a}));
 }
 
 TEST_F(ProgramShellTest, AddressOnTheCommandLineGoesToTheDesktopAndTheProgramQuits) {
@@ -185,7 +187,7 @@ TEST_F(ProgramShellTest, FailedRecentEntriesLeaveTheListAndTheNextOneOpens) {
   SetStoredList({gone, a, b});
   shell.StartUp({});
   EXPECT_EQ(OpenPath(), a + ".Kno");
-  EXPECT_EQ(ReadPickList(), Strings{b});
+  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
   EXPECT_EQ(boxes.Texts("MsgDialogError"), Strings{"Collection " + gone + ".Kno does not exist"});
   EXPECT_FALSE(fs::exists(gone + ".Kno"));
 
@@ -194,7 +196,7 @@ TEST_F(ProgramShellTest, FailedRecentEntriesLeaveTheListAndTheNextOneOpens) {
   boxes.answers = {idNo};
   EXPECT_TRUE(shell.SwitchCollection(missing, true));
   EXPECT_EQ(OpenPath(), a + ".Kno");  // A was closed, went to the list and came back
-  EXPECT_EQ(ReadPickList(), Strings{b});
+  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
 }
 
 TEST_F(ProgramShellTest, RefusedUpgradeOfAnOlderFormatEndsTheProgramUnsaved) {
@@ -233,23 +235,35 @@ TEST_F(ProgramShellTest, ReadOnlySettingsDoNotLoopOverAFailedEntry) {
   ::chmod(SettingsFilePath().c_str(), 0644);
 }
 
-TEST_F(ProgramShellTest, OpeningMovesCollectionsBetweenTheOpenSlotAndTheList) {
+TEST_F(ProgramShellTest, TheOpenCollectionHeadsTheRecentListAndOpensAgainAfterAKill) {
   const std::string a = MakeCollection("A"), b = MakeCollection("B"), c = MakeCollection("C");
   shell.Create();
   SetStoredList({a, b, c});
   shell.StartUp({});
   ASSERT_EQ(OpenPath(), a + ".Kno");
-  EXPECT_EQ(ReadPickList(), (Strings{b, c}));
+  EXPECT_EQ(ReadPickList(), (Strings{a, b, c}));
   std::string path = c + ".Kno";
   EXPECT_TRUE(shell.SwitchCollection(path, true));
   EXPECT_EQ(OpenPath(), c + ".Kno");
-  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
+  EXPECT_EQ(ReadPickList(), (Strings{c, a, b}));
   // The open collection again, in another case and without extension: nothing happens.
   windows.calls.clear();
   std::string same = home.File("c");
   EXPECT_FALSE(shell.SwitchCollection(same, true));
   EXPECT_TRUE(windows.calls.empty());
-  EXPECT_EQ(ReadPickList(), (Strings{a, b}));
+  EXPECT_EQ(ReadPickList(), (Strings{c, a, b}));
+
+  // The program is killed with C open (nothing closes it): the next start opens C again,
+  // not the collection used before it.
+  shell.Database().CloseCollection();
+  Settings() = TProgramSettings{};
+  test::TRecordingWindows again;
+  TProgramShell next(&again);
+  next.Create();
+  next.StartUp({});
+  ASSERT_TRUE(next.Database().CollectionOpen());
+  EXPECT_EQ(next.Database().KnoPath(), c + ".Kno");
+  next.Database().CloseCollection();
 }
 
 TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {

@@ -28,13 +28,13 @@ std::vector<std::string> TRecordingBoxes::Texts(const std::string& kind) const {
   return texts;
 }
 
-int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg) {
+int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg, int enter) {
   shown.push_back({kind, msg, {}});
   if (onQuestion) onQuestion();
   if (answers.empty()) return idCancel;
   const int answer = answers.front();
   answers.pop_front();
-  return answer;
+  return answer == kEnter ? enter : answer;
 }
 
 void TRecordingBoxes::MsgDialogInformation(const std::string& msg) { shown.push_back({"MsgDialogInformation", msg, {}}); }
@@ -47,7 +47,7 @@ void TRecordingBoxes::MsgDialogInformationLink(const std::string& msg, const std
 int TRecordingBoxes::MsgDialogYesNo(const std::string& msg) { return Answer("MsgDialogYesNo", msg); }
 int TRecordingBoxes::MsgDialogYesNoCancel(const std::string& msg) { return Answer("MsgDialogYesNoCancel", msg); }
 int TRecordingBoxes::MsgDialogYesNoCancelDefaultNo(const std::string& msg) {
-  return Answer("MsgDialogYesNoCancelDefaultNo", msg);
+  return Answer("MsgDialogYesNoCancelDefaultNo", msg, idNo);
 }
 void TRecordingBoxes::MsgDialogError(const std::string& msg) { shown.push_back({"MsgDialogError", msg, {}}); }
 void TRecordingBoxes::MsgDialogErrorLink(const std::string& msg, const std::string& link) {

@@ -24,6 +24,9 @@ class TRecordingBoxes final : public TMessageBoxes {
 
   std::vector<TShownBox> shown;
   std::deque<int> answers;           // answers to the questions, in order
+  // An answer that presses Enter: the box's default button (Yes, or No in the boxes
+  // whose default is No).
+  static constexpr int kEnter = -1;
   std::deque<char> choices;          // keys chosen in pick-one boxes (0 cancels)
   std::deque<std::string> inputs;    // texts typed into input boxes, UTF-8 ("\x1b" cancels)
   std::vector<std::string> proposals;  // the texts the input boxes offered (UTF-8), in order
@@ -72,7 +75,7 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::vector<std::vector<bool>> checklistChecks;
 
  private:
-  int Answer(const std::string& kind, const std::string& msg);
+  int Answer(const std::string& kind, const std::string& msg, int enter = 6);
   TMessageBoxes* previous_;
 };
 

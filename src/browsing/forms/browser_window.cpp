@@ -619,7 +619,7 @@ void TBrowser::SubsetOperation(std::uint8_t op) {
 
 void TBrowser::DeleteSubsetFile() {
   const std::string file = services_.chooseSubsetFile ? services_.chooseSubsetFile() : "";
-  if (file.empty() || AskYesNo("Delete File?\r\n" + file) != idYes) return;
+  if (file.empty() || AskYesNoCancelDefaultNo("Delete File?\r\n" + file) != idYes) return;
   std::error_code ec;
   if (!std::filesystem::remove(file, ec)) MessageBoxes().MsgDialogInformation("Cannot delete " + file);
 }

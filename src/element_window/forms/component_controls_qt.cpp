@@ -1,6 +1,8 @@
 // The component widgets on the element window's paint box and the editor window around a
 // component that is edited or dragged.
 #include "element_window/forms/component_controls_qt.h"
+
+#include <chrono>
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
 #include "platform/program_folder.h"
@@ -654,7 +656,10 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
                    [](const QString& url) { HtmlLinkUnderMouse() = url.toStdString(); });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
-    if (*alive) loading_ = true;
+    if (!*alive) return;
+    loading_ = true;
+    editApplied_ = false;
+    keysToEngine_ = 0;
   });
   QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
     if (!*alive) return;
@@ -700,6 +705,9 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  // The new document has not taken the editing state yet: keys wait for it.
+  editApplied_ = false;
+  keysToEngine_ = 0;
   View()->load(QUrl::fromLocalFile(PathToQString(path)));
 }
 
@@ -711,6 +719,8 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  editApplied_ = false;
+  keysToEngine_ = 0;
   // A base address lets the document's relative links (the program's internal ones
   // among them) resolve, so that a click on them reaches the program.
   View()->setHtml(QString::fromStdU16String(text),
@@ -739,30 +749,17 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   editApplied_ = false;
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
-  QString code = editing_ ? "document.designMode = 'on';" : "document.designMode = 'off';";
+  QString code = editing_ ? "document.designMode = 'on';" + KeyCountScript() : "document.designMode = 'off';";
   code += BorderScript();
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
   const std::shared_ptr<bool> alive = alive_;
   const bool editing = editing_;
   View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive, editing](const QVariant&) {
-    if (!*alive || editing != editing_) return;
+    if (!*alive || editing != editing_ || loading_) return;
     editApplied_ = editing;
-    if (editApplied_) ReplayPendingKeys();
+    if (editApplied_) TypePendingKeys();
   });
-}
-
-void TQtHtmlControl::ReplayPendingKeys() {
-  if (pendingKeys_.empty() || !widget_) return;
-  QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
-  std::vector<TPendingKey> keys;
-  keys.swap(pendingKeys_);
-  for (const TPendingKey& k : keys) {
-    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
-    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-    QCoreApplication::sendEvent(target, &press);
-    QCoreApplication::sendEvent(target, &release);
-  }
 }
 
 namespace {
@@ -778,8 +775,13 @@ std::size_t TypingScript(const std::vector<TKey>& keys, QString& script) {
         .arg(QLatin1String(extend ? "extend" : "move"), QLatin1String(direction), QLatin1String(granularity));
   };
   std::size_t covered = 0;
+  // Typing goes to the caret; a document the user types into without one gets it at its
+  // end, where the engine would put it.
+  if (!keys.empty())
+    script += "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
+              " s.selectAllChildren(document.body); s.collapseToEnd(); }";
   for (const TKey& k : keys) {
-    const Qt::KeyboardModifiers modifiers = k.modifiers & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers modifiers = k.modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     if ((modifiers & ~Qt::ShiftModifier) != 0) break;
     const bool shift = (modifiers & Qt::ShiftModifier) != 0;
     switch (k.key) {
@@ -852,14 +854,15 @@ void TQtHtmlControl::SettleTyping() {
   // reads it: the waiting keys are typed by script instead, in the same order as the read.
   QString code;
   if (!editApplied_) {
-    code = QStringLiteral("document.designMode = 'on';") + BorderScript();
+    code = QStringLiteral("document.designMode = 'on';") + KeyCountScript() + BorderScript();
     if (View()->hasFocus())
       code += "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); }";
   }
-  const std::size_t covered = TypingScript(pendingKeys_, code);
+  const std::size_t covered = editApplied_ ? 0 : TypingScript(pendingKeys_, code);
   // The keys the script types leave the queue before it runs: an answer of the engine
-  // handled during the wait replays only what is left.
+  // handled during the wait types only what is left. (A document that has taken the
+  // editing state only needs the scripts sent before to have run: this one follows them.)
   std::vector<TPendingKey> typed(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(covered));
   pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(covered));
   const std::shared_ptr<bool> alive = alive_;
@@ -871,13 +874,78 @@ void TQtHtmlControl::SettleTyping() {
     return;
   }
   editApplied_ = true;
-  ReplayPendingKeys();
+  TypePendingKeys();
+}
+
+void TQtHtmlControl::TypePendingKeys() {
+  while (widget_ && editing_ && editApplied_ && !loading_ && !pendingKeys_.empty()) {
+    QString code;
+    const std::size_t covered = TypingScript(pendingKeys_, code);
+    if (covered > 0) {
+      pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(covered));
+      ++typingScripts_;
+      const std::shared_ptr<bool> alive = alive_;
+      View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive](const QVariant&) {
+        if (!*alive) return;
+        --typingScripts_;
+        TypePendingKeys();
+      });
+      continue;
+    }
+    // A key the script cannot type goes to the engine after the text typed before it.
+    if (typingScripts_ > 0) return;
+    const TPendingKey k = pendingKeys_.front();
+    pendingKeys_.erase(pendingKeys_.begin());
+    QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+    const std::shared_ptr<bool> alive = alive_;
+    replaying_ = true;
+    QCoreApplication::sendEvent(target, &press);
+    if (!*alive) return;
+    QCoreApplication::sendEvent(target, &release);
+    if (!*alive) return;
+    replaying_ = false;
+  }
+}
+
+QString TQtHtmlControl::KeyCountScript() {
+  // The program's script world has its own window object: the count is not the page's.
+  return QStringLiteral(
+      "if (!window.quelvaronKeys) { window.quelvaronKeys = {seen: 0};"
+      " document.addEventListener('keydown', function () { window.quelvaronKeys.seen++; }, true); }");
+}
+
+void TQtHtmlControl::WaitForEngineKeys() {
+  if (!widget_ || loading_ || keysToEngine_ <= 0) return;
+  // On a busy machine the engine may handle keys after a script sent later: the read
+  // waits (the user's input held back) until the document has seen them all, or a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const std::shared_ptr<bool> alive = alive_;
+  for (;;) {
+    const QVariant seen = RunScript("window.quelvaronKeys ? window.quelvaronKeys.seen : -1");
+    if (!*alive) return;
+    const int count = seen.isValid() ? seen.toInt() : -1;
+    // No count in the document (it was made editable before the count was there), or
+    // every key seen: nothing to wait for.
+    if (count < 0 || count >= keysToEngine_) return;
+    if (std::chrono::steady_clock::now() >= until || loading_) {
+      // Keys the engine did not give to the document: the next read does not wait again.
+      keysToEngine_ = count;
+      return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!*alive) return;
+  }
 }
 
 std::string TQtHtmlControl::HtmlText(bool whole) {
   readFailed_ = true;
   if (!WaitForDocument()) return {};
   SettleTyping();
+  WaitForEngineKeys();
   // A document whose root carries a namespace gives its content only.
   // The program's stylesheet is the view's, never the document's.
   const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
@@ -894,6 +962,7 @@ std::u16string TQtHtmlControl::HtmlPlainText() {
   readFailed_ = true;
   if (!WaitForDocument()) return {};
   SettleTyping();
+  WaitForEngineKeys();
   const QVariant result = RunScript("document.body ? document.body.innerText : ''");
   readFailed_ = !result.isValid();
   return result.toString().toStdU16String();
@@ -919,9 +988,16 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
   // loading).
   const bool command = typed == Qt::Key_Escape || (typed >= Qt::Key_F1 && typed <= Qt::Key_F35) ||
                        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-  if (editing_ && !editApplied_ && !modifierOnly && !command) {
+  // Keys wait while the document cannot take them yet, and while keys typed before them
+  // are still being put in by script: they keep their order.
+  if (editing_ && !replaying_ && !modifierOnly && !command &&
+      (!editApplied_ || loading_ || typingScripts_ > 0 || !pendingKeys_.empty())) {
     pendingKeys_.push_back({typed, event->modifiers(), event->text()});
-    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !looks) modified_ = true;
+    const bool printable = !event->text().isEmpty() && event->text().at(0).isPrint();
+    if ((printable && !looks) || typed == Qt::Key_Return || typed == Qt::Key_Enter || typed == Qt::Key_Backspace ||
+        typed == Qt::Key_Delete)
+      modified_ = true;
+    TypePendingKeys();
     return true;
   }
   if (editing_ && editApplied_) {
@@ -937,8 +1013,11 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
     const bool windowKey = (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;
     if (!moves && !looks && !windowKey) modified_ = true;
   }
-  if (!events_ || !events_->htmlKey) return false;
-  return events_->htmlKey(Tag(), event, editing_);
+  const bool taken = events_ && events_->htmlKey && events_->htmlKey(Tag(), event, editing_);
+  // The engine handles the key in its own time: a read of the document waits until the
+  // document has seen it.
+  if (!taken && editing_ && editApplied_ && !loading_) ++keysToEngine_;
+  return taken;
 }
 
 // ---- The editor window --------------------------------------------------------------------------------------------------------

@@ -334,15 +334,30 @@ class TQtHtmlControl final : public TQtComponentControl {
   int ownIndex_ = 0;  // the history index of the view's own document
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
-  // Keys typed into an edited view before its document could take them; they are typed
-  // into it once it can.
+  // Keys typed into an edited view that wait for its document: all keys until it can take
+  // them, and then the keys that change the text, which the program types by script.
+  // Scripts run in their order, so a read (a save) that follows them sees every key
+  // typed before it; keys given to the engine could reach the document after such a read.
   struct TPendingKey {
     int key;
     Qt::KeyboardModifiers modifiers;
     QString text;
   };
   std::vector<TPendingKey> pendingKeys_;
-  void ReplayPendingKeys();
+  // Typing scripts sent to the engine whose answer has not come yet.
+  int typingScripts_ = 0;
+  // Keys handed to the engine for the edited document, which counts those it has seen.
+  int keysToEngine_ = 0;
+  // The document's own count of keys (the editing scripts install it).
+  static QString KeyCountScript();
+  // Before a read: waits until the document has seen every key handed to the engine.
+  void WaitForEngineKeys();
+  // A waiting key is being handed to the engine: it is not held again.
+  bool replaying_ = false;
+  // Types the waiting keys into an editable document: those a script can type by script,
+  // the others (Tab, keys the script does not know) as key events to the engine once the
+  // scripts before them have run.
+  void TypePendingKeys();
   // Before the document is read: the editing state goes onto it and the keys still
   // waiting are put in, both by the program's script and waited for, so that the read
   // sees everything typed before it.

@@ -22,6 +22,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
@@ -119,10 +120,7 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
   connect(toArchive, &QPushButton::clicked, this, &TImportMailDlg::ToArchiveClick);
   connect(remove, &QPushButton::clicked, this, &TImportMailDlg::DeleteClick);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  chooseFolder = [](const std::string& start) {
-    std::string folder = start;
-    return ChooseFolder(folder) ? folder : std::string();
-  };
+  chooseFolder = [](const std::string& start) { return ChooseMailFolder(start); };
 
   folder_ = std::make_unique<TMailFolder>(MailImportFolderPath(db_));
   archive_ = std::make_unique<TMailFolder>(MailArchiveFolderPath(db_));
@@ -256,7 +254,7 @@ void TImportMailDlg::ImportAllClick() {
   const int imported = ImportAllMail(db_, *folder_);
   if (imported > 0) {
     folder_->Load(error);
-    ArchiveAllMail(*folder_, *archive_, imported);
+    ArchiveImportedMail(*folder_, *archive_, imported);
   }
   LoadMailList();
 }
@@ -265,7 +263,13 @@ void TImportMailDlg::MoveSelected(TMailFolder& target) {
   const int i = SelectedIndex();
   if (i < 0) return;
   std::string error;
-  if (!folder_->MoveTo(i, target, error)) {
+  bool moved = false;
+  {
+    // The target may lie in the collection ("Deleted Items"): the move is a store operation.
+    TStoreOperation operation;
+    moved = folder_->MoveTo(i, target, error);
+  }
+  if (!moved) {
     ReportError("Cannot move the mail\r\n" + error);
     return;
   }
@@ -275,7 +279,13 @@ void TImportMailDlg::MoveSelected(TMailFolder& target) {
 void TImportMailDlg::ToArchiveClick() { MoveSelected(*archive_); }
 
 void TImportMailDlg::DeleteClick() {
+  if (SelectedIndex() < 0) return;
+  // The mail leaves the user's mailbox: only on a Yes, and the question says where it
+  // is kept.
   TMailFolder deleted(db_.CollectionPath() + "/mail/Deleted Items");
+  if (AskYesNoCancelDefaultNo("Do you want to delete this mail from your mailbox?\r\nMailbox: " + folder_->Path() +
+                              "\r\nThe mail will be kept in: " + deleted.Path()) != idYes)
+    return;
   MoveSelected(deleted);
 }
 

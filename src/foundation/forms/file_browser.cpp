@@ -434,7 +434,7 @@ bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
     if (UpperCase(path).find(".HTM") != std::string::npos && HtmlFilesFolderFound(path))
       if (DeleteDirectoryTree(HtmlFilesFolder(path), true)) FillLists();
     if (!ConfirmDeleteReadOnly(path)) return false;
-    if (ask && AskYesNo("Delete file:\r\n" + path) != idYes) return false;
+    if (ask && AskYesNoCancelDefaultNo("Delete file:\r\n" + path) != idYes) return false;
     if (!RemoveFile(path)) {
       ReportError("Cannot delete " + path);
       return false;

@@ -12,7 +12,6 @@
 #include "shell/collection_files.h"
 #include "shell/forms/collection_chooser.h"
 #include "shell/forms/main_form.h"
-#include "shell/recent_list.h"
 
 namespace qv {
 
@@ -81,9 +80,7 @@ void TQVMain::InstallCollectionFileCommands() {
     if (open()) files_->MoveCopyCollection(true, false);
   });
   commands_.SetCommand(C::MoveCollection, [this, open] {
-    if (!open()) return;
-    files_->MoveCopyCollection(false, true);
-    DropFirstPickListEntry();
+    if (open()) files_->MoveCopyCollection(false, true);
   });
   commands_.SetCommand(C::RenameCollection, [this] { files_->RenameCollection(); });
   commands_.SetCommand(C::QuickBackup, [this] { files_->QuickBackup(); });

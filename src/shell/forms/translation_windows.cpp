@@ -241,7 +241,7 @@ void TTranslationTable::ImportClick() {
 
 void TTranslationTable::DeleteClick() {
   const std::string path = TranslationFilePath(Settings().interfaceLanguage);
-  if (AskYesNo("Do you want to delete " + path) != idYes) return;
+  if (AskYesNoCancelDefaultNo("Do you want to delete " + path) != idYes) return;
   RemoveFile(path);
   SetInterfaceLanguage("NONE", true, false, windows_);
   if (languagesChanged) languagesChanged();

@@ -9,12 +9,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "../exchange_collection.h"
+#include "exchange/mail_import.h"
 #include "foundation/message_boxes.h"
+#include "support/scripted_chooser.h"
 
 namespace qv {
 namespace {
@@ -66,6 +69,98 @@ TEST(ImportMailDialog, ATypedFolderOpensWithEnterAndAnUnreadableMailIsAskedAbout
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_NE(c.boxes.LastText().find("Mail folder not found"), std::string::npos) << c.boxes.LastText();
   EXPECT_EQ(senders->count(), 2);
+}
+
+// The user's mailbox, outside the collection: two mails.
+std::string UsersMailbox(test::TExchangeCollection& c) {
+  const std::string box = c.home.File("user/Mail/inbox");
+  std::filesystem::create_directories(std::filesystem::path(box).parent_path());
+  test::WriteBytes(box,
+                   "From a@example.org Mon Mar  3 10:00:00 2025\n"
+                   "From: Ann <a@example.org>\nSubject: Brot\n\nDas Brot\n\n"
+                   "From b@example.org Wed Mar  5 10:00:00 2025\n"
+                   "From: Bob <b@example.org>\nSubject: Gurke\n\nDie Gurke\n");
+  return box;
+}
+
+void ClickButton(QDialog& dialog, const char* name) {
+  auto* button = dialog.findChild<QPushButton*>(name);
+  ASSERT_NE(button, nullptr) << name;
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Import All takes the mails of the user's mailbox and leaves it as it was: moving them
+// out is a question of its own, No by default, that names the mailbox and where the mail
+// is kept. Delete asks the same way.
+TEST(ImportMailDialog, ImportAllLeavesTheUsersMailboxAsItWasUnlessAskedToMoveTheMail) {
+  test::TExchangeCollection c;
+  const std::string box = UsersMailbox(c);
+  const std::string bytes = test::ReadBytes(box);
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  auto* senders = dialog.findChild<QListWidget*>("Senders");
+  auto* field = dialog.findChild<QLineEdit*>("ImportFolder");
+  ASSERT_TRUE(senders && field);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QString::fromStdString(box));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(senders->count(), 2);
+
+  // Import All, Yes, and Enter at the question whether to move the mail: both mails are
+  // imported (a group topic and two mails), the mailbox keeps every byte.
+  const std::int32_t before = c.db.GetElementCount();
+  const std::string archive = c.db.CollectionPath() + "/mail/Deleted Items";
+  c.boxes.answers = {idYes, test::TRecordingBoxes::kEnter};
+  ClickButton(dialog, "ImportAll");
+  EXPECT_EQ(c.db.GetElementCount(), before + 3);
+  EXPECT_EQ(test::ReadBytes(box), bytes) << "the import changed the user's mailbox";
+  ASSERT_FALSE(c.boxes.shown.empty());
+  EXPECT_NE(c.boxes.LastText().find("Mailbox: " + box + "\r\n"), std::string::npos) << c.boxes.LastText();
+  EXPECT_NE(c.boxes.LastText().find("kept in: " + archive), std::string::npos) << c.boxes.LastText();
+  EXPECT_EQ(senders->count(), 2);
+
+  // Delete, and Enter: the mail stays in the mailbox.
+  c.boxes.answers = {test::TRecordingBoxes::kEnter};
+  ClickButton(dialog, "Delete");
+  EXPECT_EQ(test::ReadBytes(box), bytes);
+  EXPECT_EQ(senders->count(), 2);
+
+  // Asked for in plain words: the mails move to the archive the question named.
+  c.boxes.answers = {idYes, idYes};
+  ClickButton(dialog, "ImportAll");
+  std::string error;
+  TMailFolder inbox(box), kept(archive);
+  ASSERT_TRUE(inbox.Load(error) && kept.Load(error)) << error;
+  EXPECT_EQ(inbox.Count(), 0);
+  EXPECT_EQ(kept.Count(), 2);
+}
+
+// "Pick Folder" offers a mailbox file (an mbox) as well as a mail folder.
+TEST(ImportMailDialog, PickFolderOffersAMailboxFileAndAMailFolder) {
+  test::TExchangeCollection c;
+  test::TScriptedChooser chooser;
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  auto* senders = dialog.findChild<QListWidget*>("Senders");
+  auto* field = dialog.findChild<QLineEdit*>("ImportFolder");
+  ASSERT_TRUE(senders && field);
+  c.boxes.choices = {'F'};
+  chooser.files = {box};
+  ClickButton(dialog, "PickInbox");
+  EXPECT_EQ(c.boxes.lastChoices.size(), 2u);
+  EXPECT_EQ(field->text(), QString::fromStdString(box));
+  EXPECT_EQ(senders->count(), 2);
+  // A mail folder is picked as a folder.
+  const std::string maildir = c.home.File("user/Maildir");
+  std::filesystem::create_directories(maildir + "/new");
+  test::WriteBytes(maildir + "/new/1.eml", "From: x@example.org\nSubject: one\n\nbody\n");
+  c.boxes.choices = {'D'};
+  chooser.folders = {maildir};
+  ClickButton(dialog, "PickInbox");
+  EXPECT_EQ(field->text(), QString::fromStdString(maildir));
+  EXPECT_EQ(senders->count(), 1);
 }
 
 }  // namespace

@@ -104,11 +104,17 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   EXPECT_FALSE(html->HtmlReadFailed());
   EXPECT_EQ(text, u"early words\nit's next") << QString::fromStdU16String(text).toStdString();
   // Typing goes on at the caret, after what was put in (the engine takes keys through the
-  // widget it puts into the view).
+  // widget it puts into the view), and the read that follows at once has every key: on a
+  // busy machine the engine may handle keys given to it after such a read.
   QWidget* typing = html->View()->focusProxy() ? html->View()->focusProxy() : html->View();
+  for (int round = 0; round < 5; ++round) {
+    QTest::keyClicks(typing, "ab");
+    QTest::keyClick(typing, Qt::Key_Backspace);
+  }
+  EXPECT_EQ(html->HtmlPlainText(), u"early words\nit's nextaaaaa");
+  QTest::keyClick(typing, Qt::Key_Left);
   QTest::keyClicks(typing, "!");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return html->HtmlPlainText() == u"early words\nit's next!"; }, 20000))
-      << QString::fromStdU16String(html->HtmlPlainText()).toStdString();
+  EXPECT_EQ(html->HtmlPlainText(), u"early words\nit's nextaaaa!a");
 }
 
 }  // namespace
