@@ -556,7 +556,13 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
     Screenshot(std::string(screens) + "/program_missing_collection.png");
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_FALSE(fs::exists(home_.Path() / "elsewhere" / "Missing"));
-  KillAndReap(program_);
+  // The end of the session while the box is open: the box goes, and the program ends as
+  // File > Exit ends it, its lock removed, without opening another collection first.
+  ASSERT_FALSE(box.empty());
+  kill(program_, SIGTERM);
+  EXPECT_EQ(WaitForProgramEnd(10s), 0) << "the program went on running after SIGTERM under its error box";
+  EXPECT_FALSE(fs::exists(ProgramFolder() + "/bin/quelvaron.lock"));
+  EXPECT_FALSE(fs::exists(DefaultCollection())) << "another collection was opened after the end of the session";
 }
 
 
