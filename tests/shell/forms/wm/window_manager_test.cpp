@@ -35,6 +35,7 @@
 #include "registries/registry.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
 #include "shell/window_layouts.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -161,9 +162,10 @@ TEST_F(WindowManagerTest, TheLastUsedLayoutPutsFloatingToolbarsAndWindowsBackWhe
   for (int start = 1; start <= 3; ++start) {
     layouts.SaveLayout("Last used", false);
     ASSERT_TRUE(layouts.RestoreLayout("Last used"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return time->frameGeometry() == timeLeft; }, 5000))
-        << "start " << start << ": the Time toolbar's frame at " << time->frameGeometry().y() << ", left at "
-        << timeLeft.y();
+    // The bar sizes itself to its buttons: where it stands is what it keeps.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return time->frameGeometry().topLeft() == timeLeft.topLeft(); }, 5000))
+        << "start " << start << ": the Time toolbar's frame at " << time->frameGeometry().x() << ","
+        << time->frameGeometry().y() << ", left at " << timeLeft.x() << "," << timeLeft.y();
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.element->frameGeometry() == elementLeft; }, 5000))
         << "start " << start << ": the element window's frame at " << program.element->frameGeometry().y()
         << ", left at " << elementLeft.y();
