@@ -42,6 +42,8 @@
 #include "shell/forms/outside_requests.h"
 #include "shell/forms/program_services.h"
 #include "shell/program_shell.h"
+#include "shell/question_of_the_day.h"
+#include "foundation/file_ops.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
 #include "foundation/version.h"
@@ -229,7 +231,11 @@ int main(int argc, char** argv) {
 #ifdef QV_STORE_WRITE_CHECK
   CheckStrayWrites();
 #endif
+  // A program folder without settings: the program starts here for the first time, and the
+  // question of the day shows a new user how to begin.
+  const bool firstStart = !qv::FileFound(qv::SettingsFilePath());
   qv::InitProgramFolders();
+  if (firstStart) qv::CreateFirstStartTips(qv::TipsFileName());
   qv::ReadSystemMetrics();
   qv::InstallQtSystemServices();
   qv::InstallQtClipboard();

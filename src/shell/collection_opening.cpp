@@ -13,6 +13,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
+#include "shell/session_end.h"
 #include "shell/collection_password.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
@@ -123,7 +124,7 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
 bool TProgramShell::SwitchCollection(std::string& path, bool verify) {
   const TOpenOutcome outcome = OpenOnce(path, verify);
   if (outcome == TOpenOutcome::AlreadyOpen) return false;
-  if (outcome == TOpenOutcome::Failed && !quittingWithoutSaving_)
+  if (outcome == TOpenOutcome::Failed && !quittingWithoutSaving_ && !SessionEndRequested())
     OpenMostRecentCollection(std::string(), path.empty() ? DefaultCollectionPath() : path);
   return true;
 }
@@ -139,7 +140,7 @@ void TProgramShell::OpenMostRecentCollection(const std::string& avoided, std::st
     tried.push_back(avoided);
     defaultTried = IsDefaultCollection(avoided);
   }
-  while (!quittingWithoutSaving_ && !db_->CollectionOpen()) {
+  while (!quittingWithoutSaving_ && !SessionEndRequested() && !db_->CollectionOpen()) {
     std::string candidate;
     for (const std::string& entry : ReadPickList()) {
       const bool seen = std::any_of(tried.begin(), tried.end(), [&](const std::string& t) { return SamePath(t, entry); });

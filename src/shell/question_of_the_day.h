@@ -37,4 +37,12 @@ class TTipsList {
   std::vector<std::string> lines_;
 };
 
+// The tips a new user finds at the first start: how to add, learn and grade items, and
+// where the rest of the program is. Written to the tips file when it does not exist
+// (never over the user's own); the question of the day then shows them one at a time.
+// False when the file could not be written.
+bool CreateFirstStartTips(const std::string& path);
+// The text of those tips, as the file holds it.
+std::string FirstStartTipsText();
+
 }  // namespace qv

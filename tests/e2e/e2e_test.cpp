@@ -166,7 +166,15 @@ class EndToEndTest : public ::testing::Test {
     return ProgramFolder() + "/systems/" + kDefaultCollectionName + ".Kno";
   }
 
+  // Starts the program. A program folder without settings is given some that keep the
+  // question of the day from showing, unless the test starts the program as a new user
+  // would (newUser_), with nothing in its folder.
   void StartProgram(const std::vector<std::string>& arguments = {}) {
+    const std::string settings = ProgramFolder() + "/bin/quelvaron.ini";
+    if (!newUser_ && !fs::exists(settings)) {
+      fs::create_directories(ProgramFolder() + "/bin");
+      test::WriteBytes(settings, "[System]\nShow tips=0\n");
+    }
     std::vector<std::string> argv = {QV_PROGRAM_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     program_ = Spawn(argv, ProgramEnvironment());
@@ -395,6 +403,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   test::TTempHome home_;
+  bool newUser_ = false;  // StartProgram leaves the program folder empty
   std::string display_;
   std::string pathPrefix_;  // put before PATH for the program
   pid_t xvfb_ = -1;
@@ -440,15 +449,24 @@ std::vector<std::int32_t> Items(TDatabase& db) {
 }
 
 TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
+  newUser_ = true;
   StartProgram();
   // First start with an empty program folder: the default collection is made without a
   // question and shown.
   std::string window = WaitForWindow(kElementWindow);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   EXPECT_TRUE(fs::exists(DefaultCollection()));
+  // A new user is told how to begin: the question of the day shows the first of the tips,
+  // how to add an item.
+  const std::string tips = WaitForWindow("^Question of the Day$", 30s);
+  ASSERT_FALSE(tips.empty()) << "nothing showed a new user how to begin";
+  EXPECT_NE(test::ReadBytes(ProgramFolder() + "/bin/tips.txt").find("Q: How do I add my first item"), std::string::npos);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR")) {
     EXPECT_TRUE(Screenshot(std::string(screens) + "/program_first_start.png"));
   }
+  Focus(tips);
+  Keys("Escape");  // its Close
+  ASSERT_TRUE(WaitForWindowGone("^Question of the Day$", 10s)) << "Esc did not close the question of the day";
 
   const std::string first = window;
   window = AddItemAndTypeQuestion(window, "Capital of France");
@@ -543,7 +561,13 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
     Screenshot(std::string(screens) + "/program_missing_collection.png");
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_FALSE(fs::exists(home_.Path() / "elsewhere" / "Missing"));
-  KillAndReap(program_);
+  // The end of the session while the box is open: the box goes, and the program ends as
+  // File > Exit ends it, its lock removed, without opening another collection first.
+  ASSERT_FALSE(box.empty());
+  kill(program_, SIGTERM);
+  EXPECT_EQ(WaitForProgramEnd(10s), 0) << "the program went on running after SIGTERM under its error box";
+  EXPECT_FALSE(fs::exists(ProgramFolder() + "/bin/quelvaron.lock"));
+  EXPECT_FALSE(fs::exists(DefaultCollection())) << "another collection was opened after the end of the session";
 }
 
 

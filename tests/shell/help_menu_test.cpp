@@ -161,6 +161,26 @@ TEST(QuestionOfTheDay, TipsFileIsWrittenBackOrDeletedWhenEmpty) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The tips of the first start: written where no tips file is, never over the user's own;
+// every one is a question with its answer, the first how to add an item.
+TEST(QuestionOfTheDay, FirstStartTipsAreWrittenOnceAndReadAsQuestionsWithAnswers) {
+  test::TTempHome home;
+  const std::string path = home.File("tips.txt");
+  ASSERT_TRUE(CreateFirstStartTips(path));
+  EXPECT_EQ(test::ReadBytes(path), FirstStartTipsText());
+  TTipsList tips = TTipsList::ReadFile(path);
+  EXPECT_EQ(tips.Take(false).question, "How do I add my first item to the collection?");
+  int count = 0;
+  for (TTip tip = tips.Take(true); !tip.Empty(); tip = tips.Take(true), ++count) {
+    EXPECT_FALSE(tip.question.empty());
+    EXPECT_FALSE(tip.answer.empty()) << tip.question;
+  }
+  EXPECT_GE(count, 5);
+  test::WriteBytes(path, "Q: Mine?\r\nA: Yes\r\n");
+  ASSERT_TRUE(CreateFirstStartTips(path));
+  EXPECT_EQ(test::ReadBytes(path), "Q: Mine?\r\nA: Yes\r\n");
+}
+
 TEST(Questionnaire, MultiLineAnswersSurviveAndUseQuestionsNeedAnEdition) {
   test::TTempHome home;
   TIniFile file(home.File("questionnaire.ini"));

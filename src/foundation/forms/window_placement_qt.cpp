@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,9 +30,15 @@ bool gTopMostSwitching = false;
 
 constexpr Qt::WindowStates kStateFlags = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-void SetBounds(QWidget* form, const TWindowRect& r) {
-  form->move(r.left, r.top);
-  form->resize(r.width, r.height);
+// The bounds are the window's own area (its client area), never its frame: the frame is
+// the desktop's, and how much of it the program knows changes while the window shows
+// (nothing before the desktop has framed it). A place kept by the frame's corner and put
+// back by it would move by the title bar's height whenever the two differ.
+void SetBounds(QWidget* form, const TWindowRect& r) { form->setGeometry(r.left, r.top, r.width, r.height); }
+
+TWindowRect BoundsOf(const QWidget* form) {
+  const QRect r = form->geometry();
+  return {r.x(), r.y(), r.width(), r.height()};
 }
 
 // Changes the stay-on-top hint without activating the window; a visible window has to
@@ -64,10 +71,13 @@ TWindowRect AvailableScreenRect(const QWidget* form) {
   return {area.x(), area.y(), area.width(), area.height()};
 }
 
+// Placements are the bounds of the window's own area (QWidget::geometry), never of its
+// frame, whose size the program knows only once the desktop has framed the window: a
+// window restored and saved again comes back where it was, however often.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {
   try {
     if (!form) throw std::invalid_argument("No window");
-    const TWindowRect current{form->x(), form->y(), form->width(), form->height()};
+    const TWindowRect current = BoundsOf(form);
     const TRestoredPlacement placement = ReadWindowPlacement(name, current, WindowStateOf(form), restoreWidth,
                                                              restoreHeight, AvailableScreenRect(form));
     if (placement.keepAsIs) return;
@@ -87,6 +97,8 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
     if (placement.state == wsMinimized) state |= Qt::WindowMinimized;
     if (placement.state == wsMaximized) state |= Qt::WindowMaximized;
     form->setWindowState(state);
+    PlaceWhenFramed(form, QRect(placement.bounds.left, placement.bounds.top, placement.bounds.width,
+                                placement.bounds.height));
   } catch (const std::exception& e) {
     ReportException("Error restoring window", &e);
   }
@@ -96,7 +108,7 @@ void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacem
 
 void SaveWindowPlacement(QWidget* form, const std::string& name) {
   if (!form) return;
-  SaveWindowPlacement(name, {form->x(), form->y(), form->width(), form->height()}, WindowStateOf(form));
+  SaveWindowPlacement(name, BoundsOf(form), WindowStateOf(form));
 }
 
 QMargins WindowFrameMargins(const QWidget* window) {
@@ -149,6 +161,20 @@ bool Kept(const QWidget* window) {
 // Whether the desktop has told the window the frame it draws around it.
 bool Framed(const QWidget* window) { return !WindowFrameMargins(window).isNull(); }
 
+// The bounds a window is to take once the desktop has framed it (see PlaceWhenFramed).
+constexpr const char* kPlacedBounds = "qvPlacedBounds";
+
+// Puts the window at the bounds it was given before the desktop framed it, when they were
+// not kept: until the program knows the frame, the desktop may take a place asked for the
+// window's own area as the place of its frame's corner.
+void TakePlacedBounds(QWidget* window) {
+  const QVariant placed = window->property(kPlacedBounds);
+  if (!placed.isValid()) return;
+  window->setProperty(kPlacedBounds, QVariant());
+  if (!(window->windowState() & kStateFlags) && window->geometry() != placed.toRect())
+    window->setGeometry(placed.toRect());
+}
+
 // Watches the windows that show: each is kept on the screen at once, and again when the
 // desktop has placed and framed it (its first exposure). A window whose frame is not known
 // by then is kept on the screen at each move and resize until it is.
@@ -193,7 +219,10 @@ class TScreenKeeper final : public QObject {
       placing_.erase(found);
       return;
     }
-    if (Framed(window)) placing_.erase(found);
+    if (Framed(window)) {
+      placing_.erase(found);
+      TakePlacedBounds(window);
+    }
     KeepOnScreen(window);
   }
   std::map<QWindow*, QPointer<QWidget>> placing_;
@@ -209,6 +238,20 @@ void KeepWindowsOnScreen(bool on) {
   } else if (!on && keeper) {
     delete keeper.data();
   }
+}
+
+void PlaceWhenFramed(QWidget* window, const QRect& bounds) {
+  if (!window) return;
+  if (Framed(window) || !window->isVisible()) {
+    // Framed, the place asked is taken as it was meant; a window not shown yet is framed
+    // around the place it shows at.
+    window->setProperty(kPlacedBounds, QVariant());
+  } else {
+    window->setProperty(kPlacedBounds, bounds);
+  }
+  // Its frame on the screen too, now where the desktop has framed it already, or else once
+  // it has (the screen keeper).
+  KeepOnScreen(window);
 }
 
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
@@ -258,11 +301,19 @@ void ShowMenuItem(QAction* item, bool visible) {
 void PlaceFirstWindows(QWidget* elementWindow, QWidget* contentsWindow) {
   const QWidget* reference = elementWindow != nullptr ? elementWindow : contentsWindow;
   if (reference == nullptr) return;
-  // What a desktop's window frame takes on each side, at most.
+  // The frame as the desktop draws it once it has framed the window; before that a title
+  // bar and thin edges, and the screen keeper brings the frame within the area once the
+  // desktop has told it.
   constexpr int kFrameAllowance = 4;
+  int title = reference->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  int frame = kFrameAllowance;
+  if (const QMargins drawn = WindowFrameMargins(reference); !drawn.isNull()) {
+    // The thickest of the edges all round, the rest of the top for the title bar.
+    frame = std::max({drawn.left(), drawn.right(), drawn.bottom()});
+    title = std::max(0, drawn.top() - frame);
+  }
   TWindowRect contents, element;
-  FirstWindowRects(AvailableScreenRect(reference), reference->style()->pixelMetric(QStyle::PM_TitleBarHeight),
-                   kFrameAllowance, contents, element);
+  FirstWindowRects(AvailableScreenRect(reference), title, frame, contents, element);
   if (elementWindow != nullptr) elementWindow->setGeometry(element.left, element.top, element.width, element.height);
   if (contentsWindow != nullptr)
     contentsWindow->setGeometry(contents.left, contents.top, contents.width, contents.height);

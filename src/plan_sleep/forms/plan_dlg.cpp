@@ -683,8 +683,10 @@ void TPlanDlg::SaveLayout() {
   ini.BeginUpdate();
   ini.WriteInteger("Plan", "Width", width());
   ini.WriteInteger("Plan", "Height", height());
-  ini.WriteInteger("Plan", "Left", x());
-  ini.WriteInteger("Plan", "Top", y());
+  // The window's own area, as RestoreLayout puts it back (its frame's corner would bring
+  // it back a title bar higher at every opening).
+  ini.WriteInteger("Plan", "Left", geometry().x());
+  ini.WriteInteger("Plan", "Top", geometry().y());
   for (const char* key : kWidthKeys) ini.WriteInteger("Plan", key, grid_->columnWidth(plan_.FindColumn(key)));
   const std::string last = Trim(plan_.currentPlanPath);
   ini.WriteString("Schedule", "Last used", last.empty() || last == "none" || last == "noname" ? "Default schedule" : last);

@@ -150,6 +150,9 @@ struct TRegistryWindowServices {
   std::function<std::unique_ptr<TRegistryPlayer>(bool video)> makePlayer;
   // The element window reloads its components after a member's text changed.
   std::function<void()> reloadElement;
+  // After a replace: the element window reloads its components at once, whatever it was
+  // told before, and the contents window its tree.
+  std::function<void()> reloadComponents;
   // Makes the template window embedded in `parent` (the template registry window's
   // viewer); nullptr when there is none.
   std::function<std::unique_ptr<TTemplateViewer>(QWidget* parent)> makeTemplateViewer;
@@ -272,6 +275,8 @@ class TRegistryForm final : public QWidget {
   void ReplaceClick();
   void ReplaceAll(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
   void ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options);
+  // The windows that show texts of the registry show the replaced ones.
+  void ShowReplacedTexts();
   // The text the finds look for (UTF-8), and their options.
   std::string FindText() const;
   TFindOptions FindOptions() const;

@@ -206,12 +206,15 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QToolBar* bar = Toolbar(name);
     if (!bar) return;
     main_.Toolbars()->FloatToolbar(bar, r.left, r.top);
-    // A toolbar that floats already goes to the place given too.
-    bar->move(r.left, r.top);
     // A toolbar sizes itself to its buttons: never narrower than they need, never beyond
     // the screen.
     main_.Toolbars()->FitFloatingToolbar(bar, QSize(r.width, r.height));
+    // The place is that of the bar's own area, as ToolbarPlace read it, not of its frame:
+    // put back by the frame's corner it would come back a title bar lower at every start.
+    const QRect bounds(QPoint(r.left, r.top), bar->size());
+    bar->setGeometry(bounds);
     bar->show();
+    PlaceWhenFramed(bar, bounds);
     bar->raise();
   }
   std::string ActiveToolbar() override {

@@ -10,6 +10,7 @@
 #include "foundation/message_boxes.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "shell/forms/program_services.h"
+#include "shell/session_end.h"
 #include "statistics/forms/stats_form.h"
 
 namespace qv {
@@ -37,8 +38,10 @@ void TOutsideRequests::EndSession() {
   if (ending_) return;
   ending_ = true;
   // From now on every question is answered Cancel without a window, and every message
-  // goes to the standard error.
+  // goes to the standard error; an open that fails (under the box on the screen) opens
+  // no other collection.
   InstallMessageBoxes(nullptr);
+  RequestSessionEnd();
   timer_.start();
   Step();
 }

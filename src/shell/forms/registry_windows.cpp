@@ -128,6 +128,14 @@ TRegistryWindowServices Services() {
   s.reloadElement = [] {
     if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->RequestReload(false);
   };
+  s.reloadComponents = [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) {
+      w->RequestReload(false);
+      w->Components().ReloadComponents(true);
+    }
+    auto* program = dynamic_cast<TProgramMainForm*>(State().main);
+    if (TContents* contents = program ? program->ContentsWindow() : nullptr) contents->ReloadTree();
+  };
 
   s.saveLayout = [] {
     if (TWindowLayouts* layouts = Layouts()) {

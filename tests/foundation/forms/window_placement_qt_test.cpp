@@ -47,8 +47,9 @@ TEST_F(WindowPlacementQtTest, SavedPlacementComesBackInANewWindow) {
   first.resize(320, 240);
   first.show();
   SaveWindowPlacement(&first, "Element");
-  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""),
-            "[" + std::to_string(first.x()) + "," + std::to_string(first.y()) + ",320,240]");
+  // The bounds of the window's own area, not of its frame.
+  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""), "[" + std::to_string(first.geometry().x()) + "," +
+                                                                     std::to_string(first.geometry().y()) + ",320,240]");
   EXPECT_EQ(CollectionIni().ReadInteger("Window", "Element state", -1), 0);
 
   QWidget second;
@@ -63,9 +64,11 @@ TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {
   CollectionIni().WriteString("Window", "Element", "[-20,5,100000,90]");
   QWidget w;
   RestoreWindow(&w, "Element");
-  EXPECT_EQ(w.x(), screen.left);
-  EXPECT_EQ(w.y(), std::max(5, screen.top));
-  EXPECT_EQ(w.width(), screen.width);
+  // The window's area where it was saved, as far as the screen allows, its frame on the
+  // screen too.
+  EXPECT_EQ(w.frameGeometry().left(), screen.left);
+  EXPECT_EQ(w.geometry().top(), std::max(5, screen.top));
+  EXPECT_EQ(w.frameGeometry().width(), screen.width);
   EXPECT_EQ(w.height(), 150);
 
   // Without the width flag the window keeps its width.

@@ -4,6 +4,8 @@
 // and the registry's files whole.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeView>
@@ -15,7 +17,10 @@
 
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
+#include "element_window/component_controls.h"
+#include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "shell/main_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
@@ -151,6 +156,45 @@ TEST_F(RegistryWindowsInProgramTest, GenerateElementsPutsEveryTextIntoAnElementO
   std::int32_t banana = members[1];
   ASSERT_GE(texts.GetReferenceCount(banana), 1);
   EXPECT_EQ(window->StatusText("UserLabel"), QString("Use=%1").arg(texts.GetReferenceCount(banana)));
+}
+
+// Search > Search and replace over the texts: the element window shows the replaced text
+// at once, as does the contents window's tree for a title, without showing the element
+// again.
+TEST_F(RegistryWindowsInProgramTest, SearchAndReplaceShowsTheReplacedTextInTheElementWindowAtOnce) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  FreshCollectionWithTexts(home, program, {});
+  TDatabase& db = program.main.Shell().Database();
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    SetComponentText(data, 1, u"Capital of France");
+    SetComponentRect(data, 1, 10, 10, 500, 200);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  TElWind& w = program.element->Core();
+  w.GoToElement(n);
+  Settle();
+  ASSERT_NE(w.Components().Control(1), nullptr);
+  ASSERT_EQ(w.Components().Control(1)->Text(), u"Capital of France");
+  program.main.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
+  Settle();
+  TRegistryForm* window = RegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  QDialog* dialog = window->ReplaceDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QLineEdit*>("FindText")->setText("France");
+  dialog->findChild<QLineEdit*>("ReplaceText")->setText("Poland");
+  dialog->findChild<QPushButton*>("ReplaceAllButton")->click();
+  Settle();
+  EXPECT_EQ(w.DisplayedElement(), n);
+  ASSERT_NE(w.Components().Control(1), nullptr);
+  EXPECT_EQ(w.Components().Control(1)->Text(), u"Capital of Poland") << ::testing::PrintToString(boxes.Texts());
 }
 
 // With the lexicon window open, Insert and Generate elements in the text window, a click

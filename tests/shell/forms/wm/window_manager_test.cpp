@@ -34,7 +34,11 @@
 #include "registries/forms/registry_form.h"
 #include "registries/registry.h"
 #include "shell/forms/registry_windows.h"
+#include "shell/forms/main_frame.h"
+#include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
+#include "shell/window_layouts.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "shell/main_menu.h"
 #include "support/forms/menu_walk.h"
 #include "support/forms/whole_program.h"
@@ -136,6 +140,36 @@ TEST_F(WindowManagerTest, SwitchingOffEveryToolbarKeepsTheMenuInSight) {
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
   EXPECT_TRUE(dock->DockShown());
   EXPECT_TRUE(program.main.menuBar()->isVisible());
+}
+
+// A floating toolbar and the element window saved with the layout "Last used" and put
+// back from it, as each start does: they come back where they were left, their frames
+// at the same places, however often (not a title bar lower at each start).
+TEST_F(WindowManagerTest, TheLastUsedLayoutPutsFloatingToolbarsAndWindowsBackWhereTheyWere) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  ASSERT_NE(program.main.Frame(), nullptr);
+  QToolBar* time = program.main.Frame()->TimeBar();
+  ASSERT_NE(time, nullptr);
+  program.main.Toolbars()->FloatToolbar(time, 420, 360);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
+  program.element->setGeometry(200, 150, 800, 600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->geometry() == QRect(200, 150, 800, 600); }, kWait));
+  const QRect timeLeft = time->frameGeometry();
+  const QRect elementLeft = program.element->frameGeometry();
+  TWindowLayouts& layouts = program.main.Frame()->Layouts();
+  for (int start = 1; start <= 3; ++start) {
+    layouts.SaveLayout("Last used", false);
+    ASSERT_TRUE(layouts.RestoreLayout("Last used"));
+    // The bar sizes itself to its buttons: where it stands is what it keeps.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return time->frameGeometry().topLeft() == timeLeft.topLeft(); }, 5000))
+        << "start " << start << ": the Time toolbar's frame at " << time->frameGeometry().x() << ","
+        << time->frameGeometry().y() << ", left at " << timeLeft.x() << "," << timeLeft.y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.element->frameGeometry() == elementLeft; }, 5000))
+        << "start " << start << ": the element window's frame at " << program.element->frameGeometry().y()
+        << ", left at " << elementLeft.y();
+  }
 }
 
 }  // namespace

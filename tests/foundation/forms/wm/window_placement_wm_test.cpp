@@ -1,0 +1,128 @@
+// Window placement on a display with a window manager, which frames the windows with a
+// title bar and edges: a window made anew at every opening comes back where it was
+// however often it is opened, and the first arrangement of the two main windows keeps
+// their frames on the screen.
+#include "foundation/forms/window_placement_qt.h"
+#include "foundation/forms/first_window_places.h"
+
+#include <QDialog>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/access_mode.h"
+#include "foundation/current_path.h"
+#include "platform/ini_file.h"
+#include "platform/program_folder.h"
+#include "support/recording_boxes.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+// Generous: the display and its window manager share a busy machine.
+constexpr int kWait = 30000;
+
+class WindowPlacementWmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home.Path() / "coll");
+    std::filesystem::create_directories(ProgramBinFolder());
+    SetOpenCollectionPath(home.File("coll.Kno"));
+    SetAccessMode(amFull);
+  }
+  void TearDown() override { SetOpenCollectionPath(""); }
+  std::string Saved(const std::string& name) const {
+    return TIniFile(home.File("coll/collection.ini")).ReadString("Window", name, "");
+  }
+  // Shown, and framed by the window manager: its frame is known.
+  static bool Framed(QWidget& window) {
+    return QTest::qWaitForWindowExposed(&window, kWait) &&
+           QTest::qWaitFor([&] { return !WindowFrameMargins(&window).isNull(); }, kWait);
+  }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+};
+
+// A dialog that restores its place as it shows and saves it as it hides, as the Find
+// Unicode window does.
+class TPlacedDialog final : public QDialog {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    RestoreWindowPlacement(this, "SearchUnicode", true, true);
+  }
+  void hideEvent(QHideEvent* event) override {
+    SaveWindowPlacement(this, "SearchUnicode");
+    QDialog::hideEvent(event);
+  }
+};
+
+// Such a dialog made anew at each opening opens where it was left, not a title bar higher
+// (or lower) each time.
+TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLeft) {
+  QRect left;
+  {
+    QDialog first;
+    first.setGeometry(300, 240, 420, 260);
+    first.show();
+    ASSERT_TRUE(Framed(first));
+    ASSERT_GT(WindowFrameMargins(&first).top(), 0) << "the window manager drew no title bar";
+    left = first.frameGeometry();
+    SaveWindowPlacement(&first, "SearchUnicode");
+  }
+  const std::string saved = Saved("SearchUnicode");
+  ASSERT_FALSE(saved.empty());
+  for (int opening = 1; opening <= 4; ++opening) {
+    TPlacedDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(Framed(dialog));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() == left; }, 5000))
+        << "opening " << opening << ": the frame at " << dialog.frameGeometry().x() << ","
+        << dialog.frameGeometry().y() << ", left at " << left.x() << "," << left.y();
+    left = dialog.frameGeometry();
+    dialog.hide();
+    EXPECT_EQ(Saved("SearchUnicode"), saved) << "opening " << opening;
+  }
+}
+
+// The first places of the contents and element windows: side by side, every part of both
+// frames (title bars and bottom edges included) within the screen's free area, whether
+// the windows were framed before they were placed or only after.
+TEST_F(WindowPlacementWmTest, TheFirstArrangementKeepsBothFramesOnTheScreen) {
+  KeepWindowsOnScreen(true);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const bool shownFirst : {false, true}) {
+    QWidget element, contents;
+    element.setMinimumSize(300, 200);
+    if (shownFirst) {
+      element.show();
+      contents.show();
+      ASSERT_TRUE(Framed(element));
+      ASSERT_TRUE(Framed(contents));
+    }
+    PlaceFirstWindows(&element, &contents);
+    element.show();
+    contents.show();
+    ASSERT_TRUE(Framed(element));
+    ASSERT_TRUE(Framed(contents));
+    for (QWidget* window : {&element, &contents}) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 5000))
+          << (shownFirst ? "framed first: " : "placed first: ") << window->frameGeometry().top() << ".."
+          << window->frameGeometry().bottom() << " on " << area.top() << ".." << area.bottom();
+    }
+    EXPECT_LE(contents.frameGeometry().right(), element.frameGeometry().left());
+    // The area is used: nothing left below the windows but the frames' own edges.
+    EXPECT_GE(element.frameGeometry().bottom(), area.bottom() - 8);
+  }
+  KeepWindowsOnScreen(false);
+}
+
+}  // namespace
+}  // namespace qv
