@@ -199,5 +199,38 @@ TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesT
   }
 }
 
+// Any other failure of a write (a file or folder that may not be written, a device that
+// fails, a file system made read-only) is said with the system's reason, and the
+// collection turns read-only as for a full disk.
+TEST_F(WriteFailureTest, EveryReasonOfAFailedWriteIsSaidOnceWithTheSystemsText) {
+  const struct {
+    int error;
+    const char* reason;
+  } cases[] = {{EACCES, "Permission denied"}, {EROFS, "Read-only file system"}, {EIO, "Input/output error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Restore();
+    const std::map<std::int32_t, std::string> before = Facts();
+    const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+    ASSERT_GT(n, 0);
+    boxes.shown.clear();
+    FailStoreWritesFrom(1, c.error);
+    CommitItemGrade(db, n, 1);
+    // A later command writes nothing and says nothing more.
+    db.DeleteElement(n);
+    FailStoreWritesFrom(0, ENOSPC);
+    EXPECT_TRUE(boxes.shown.empty());
+    db.ReopenAfterWriteFailure();
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(text.rfind("Cannot write " + home.File("study"), 0), 0u) << text;
+    EXPECT_NE(text.find(std::string(": ") + c.reason + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("The collection is now read-only."), std::string::npos) << text;
+    EXPECT_EQ(AccessMode(), amRead);
+    EXPECT_EQ(Facts(), before);
+    EXPECT_EQ(ReopenChecked(c.reason), before);
+  }
+}
+
 }  // namespace
 }  // namespace qv
