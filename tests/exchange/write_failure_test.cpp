@@ -232,5 +232,19 @@ TEST_F(WriteFailureTest, EveryReasonOfAFailedWriteIsSaidOnceWithTheSystemsText) 
   }
 }
 
+// A collection whose header file may not be written opens read-only and says why, once.
+TEST_F(WriteFailureTest, ACollectionOpenedReadOnlySaysWhichFileMayNotBeWritten) {
+  db.CloseCollection();
+  fs::permissions(home.File("study.Kno"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  boxes.shown.clear();
+  Open();
+  EXPECT_EQ(AccessMode(), amRead);
+  ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+  EXPECT_EQ(boxes.shown[0].text, "The collection " + home.File("study") + " opens for reading only: its file " +
+                                     home.File("study.Kno") + " may not be written");
+  db.CloseCollection();
+  fs::permissions(home.File("study.Kno"), fs::perms::owner_write, fs::perm_options::add);
+}
+
 }  // namespace
 }  // namespace qv
