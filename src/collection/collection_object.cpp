@@ -122,6 +122,7 @@ void TDatabaseServices::SaveTimeline(const std::string&) {}
 void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearning(); }
 void TDatabaseServices::RepairAgreed(TDatabase&) {}
 void TDatabaseServices::TurnedReadOnly(TDatabase&) {}
+void TDatabaseServices::WriteFailed(TDatabase&) {}
 
 // ---- The registry host of the open collection ---------------------------------------------------
 
@@ -450,6 +451,10 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     ReportException("Cannot open collection files at " + path);
     return;
   }
+  // A write that failed keeps the collection from being written until it is opened anew;
+  // the open that follows the failure keeps that (see ReopenAfterWriteFailure).
+  const TStoreWriteFailure& failure = StoreWriteFailure();
+  if (failure.error != 0 && (failure.said || failure.base != RemoveExtension(path))) ClearStoreWriteFailure();
   if (!OpenKnoFile(path, verify)) return;
   ClearDamage(*this);
   SetCollectionDamaged(false);
@@ -469,8 +474,9 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
   const TFilePrefetch prefetch({CollectionFile("info/repetitions.dat"), CollectionFile("info/intact.dat"),
                                 CollectionFile("info/priority.sub")});
   // A journal that could not be undone stays for a later open, and the stores it would
-  // mend are not written meanwhile.
-  if (!recovered) {
+  // mend are not written meanwhile; nor is a collection whose write failed.
+  const bool writable = recovered && StoreWriteFailure().error == 0;
+  if (!writable) {
     SetAccessMode(amRead);
     SetRecordFilesReadOnly(true);
   }
@@ -502,14 +508,14 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
 
     UpdateApplicationTitle();
     if (!damaged) CreateCollectionFiles();
-    if (recovered) BindJournal();
+    if (writable) BindJournal();
     opening.emplace();
     if (!RepairRunning()) MendRecordsWithoutNodes();
     CreateQueues();
     OpenCollectionIni();
     // The options name an access mode of their own: a damaged collection, or one whose
     // journal could not be undone, stays read-only whatever they say.
-    if (damaged || !recovered) SetAccessMode(amRead);
+    if (damaged || !writable) SetAccessMode(amRead);
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
@@ -523,8 +529,12 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     UpdateUseStatistics();
     qv::VerifyRetentionData(*this);
     collectionOpen_ = true;
-    // The access mode is settled: a collection that cannot be written says so in the title.
+    // The access mode is settled: a collection that cannot be written says so in the title,
+    // and a header file that may not be written says why, once.
     if (AccessMode() == amRead) UpdateApplicationTitle();
+    if (AccessMode() == amRead && IsReadOnly() && !RepairRunning())
+      ReportWarning("The collection " + collectionPath_ + " opens for reading only: its file " + KnoPath() +
+                    " may not be written");
     // Reading the root's title gives it the collection's name, as the first display of a
     // new collection would; until then its text registry is empty, and a collection
     // closed unused would fail the check of its essential files at the next open.
@@ -620,11 +630,56 @@ bool TDatabase::RecoverJournal(const std::string& pathWithoutExtension) {
 void TDatabase::BindJournal() {
   if (AccessMode() == amRead || !DirectoryFound(GetInfoFolder())) return;
   if (!BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); })) return;
+  InstallStoreWriteFailureHook([this] { WriteFailed(); });
   // Today's outstanding queues are collected from the schedule and the records: they are
   // written without the journal (they are rewritten whole at every repetition) and
   // collected again after a use that did not end with a close.
   for (const char* name : {"info/Outstanding.sub", "info/OutstandingItems.sub", "info/OutstandingTopics.sub"})
     ExcludeFromStoreJournal(CollectionFile(name));
+}
+
+void TDatabase::WriteFailed() {
+  SetAccessMode(amRead);
+  SetRecordFilesReadOnly(true);
+  if (TDatabaseServices* services = InstalledServices()) services->WriteFailed(*this);
+}
+
+std::string TDatabase::WriteFailureText() const {
+  const TStoreWriteFailure& failure = StoreWriteFailure();
+  const std::string reason = std::strerror(failure.error);
+  const bool full = failure.error == ENOSPC || failure.error == EDQUOT;
+  const std::string collection = failure.base.empty() ? collectionPath_ : failure.base;
+  std::string text = full ? "The disk holding " + collection + " is full: " + failure.path + ": " + reason
+                          : "Cannot write " + failure.path + ": " + reason;
+  text += std::string("\r\n\r\n") +
+          (failure.commandUndone ? "The command under way was not completed: what it had changed is undone.\r\n"
+                                 : "") +
+          "The collection is now read-only. " +
+          (full ? "Free some space on the disk, then open the collection again."
+                : "Open the collection again once it can be written.");
+  return text;
+}
+
+void TDatabase::ReopenAfterWriteFailure() {
+  if (StoreWriteFailure().error == 0 || StoreWriteFailure().said) return;
+  if (collectionOpen_) {
+    std::string path = KnoPath();
+    CloseCollection();
+    OpenCollection(path, false);
+  }
+  SayWriteFailure();
+}
+
+void TDatabase::SayWriteFailure() {
+  if (StoreWriteFailure().error == 0 || StoreWriteFailure().said) return;
+  if (collectionOpen_) {
+    SetAccessMode(amRead);
+    SetRecordFilesReadOnly(true);
+    UpdateApplicationTitle();
+  }
+  const std::string text = WriteFailureText();
+  StoreWriteFailureSaid();
+  ReportError(text);
 }
 
 void TDatabase::FinishStoreOperation() {

@@ -408,6 +408,10 @@ class TDatabaseServices {
   // Damage met after the open left the collection read-only: the windows stop offering the
   // commands that would write, once the command under way has ended. Nothing by default.
   virtual void TurnedReadOnly(TDatabase& db);
+  // A write to the collection's files failed (store_journal.h) and the command under way
+  // has ended: the program closes the collection and opens it again read-only
+  // (ReopenAfterWriteFailure), once that command has returned. Nothing by default.
+  virtual void WriteFailed(TDatabase& db);
 
   // ---- What titles, templates, categories and tasklists ask (titles.cpp, categories.cpp) ----
 
@@ -479,6 +483,16 @@ class TDatabase {
   // Installs the services (not owned; nullptr removes them).
   void InstallServices(TDatabaseServices* services) { services_ = services; }
   TDatabaseServices* InstalledServices() const { return services_; }
+  // After a write to the collection's files failed: the collection is closed (writing
+  // nothing) and opened again, read-only, from its files, which the open puts back as
+  // they were before the command that failed (or as it left them, once it was stored);
+  // then the failure is said, once, with its reason.
+  void ReopenAfterWriteFailure();
+  // The failure said, once, the open collection left read-only (the second half of
+  // ReopenAfterWriteFailure, for a caller that opened the collection again itself).
+  void SayWriteFailure();
+  // The message that says the failure.
+  std::string WriteFailureText() const;
   // The element's description for messages.
   std::string DescribeElement(std::int32_t n);
 
@@ -1401,6 +1415,9 @@ class TDatabase {
   // At the end of every operation: writes the queues and the in-memory header that the
   // operation changed.
   void FinishStoreOperation();
+  // A write to the collection's files failed: nothing more is written (see
+  // ReopenAfterWriteFailure).
+  void WriteFailed();
   struct TPartsDeleter {
     void operator()(TCollectionParts* parts) const;
   };

@@ -286,11 +286,16 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
       // Nothing to add is said, not passed over in silence.
       MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
     }
-    // The hook is looked at for every item: a full one is renewed on the way.
-    for (const TQAItemTexts& item : items) {
-      // Each item, with its components and title, is one step of the import.
-      TStoreOperation step;
-      if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;
+    // The hook is looked at for every item: a full one is renewed on the way. The import is
+    // one operation: a write that fails on the way leaves none of its items, as a command
+    // cut short leaves nothing of it.
+    {
+      TStoreOperation import;
+      for (const TQAItemTexts& item : items) {
+        // Each item, with its components and title, is one step of the import.
+        TStoreOperation step;
+        if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;
+      }
     }
     if (!skipped.empty()) {
       std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));

@@ -382,8 +382,14 @@ bool WriteReplacement(const std::string& path, const char* data, std::size_t siz
     errno = ENOENT;
     return false;
   }
+  // A file of the open collection is not written once a write to it failed.
+  if (!StoreWriteAllowed(path)) return false;
   TReplacement file;
-  return file.Create(path) && file.Write(data, size) && file.Commit(sync);
+  if (file.Create(path) && file.Write(data, size) && file.Commit(sync)) return true;
+  const int error = errno;
+  NoteStoreWriteFailure(path, error);
+  errno = error;
+  return false;
 }
 bool WriteReplacement(const std::string& path, const std::string& bytes, bool sync = true) {
   return WriteReplacement(path, bytes.data(), bytes.size(), sync);

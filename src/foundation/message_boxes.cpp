@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/cp1252.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 
 namespace qv {
@@ -93,7 +94,53 @@ bool TMessageBoxes::InputQuery(const std::string& caption, const std::string& pr
   return AskTextOfForm(text, form, [&](std::string& utf8) { return InputLine(caption, prompt, utf8); });
 }
 
-TMessageBoxes& MessageBoxes() { return gInstalled ? *gInstalled : gConsoleBoxes; }
+namespace {
+
+// The boxes while a failed write to the collection is not yet said (see
+// StoreWriteFailureSilencesReports): questions are asked as ever, but what reports a
+// failure that follows from it, or a command's result that was not stored, shows nothing.
+class TSilencedBoxes : public TMessageBoxes {
+ public:
+  TMessageBoxes* boxes = nullptr;
+  void MsgDialogInformation(const std::string&) override {}
+  void MsgDialogInformationAt(int, int, const std::string&) override {}
+  void MsgDialogInformationLink(const std::string&, const std::string&) override {}
+  int MsgDialogYesNo(const std::string& msg) override { return boxes->MsgDialogYesNo(msg); }
+  int MsgDialogYesNoCancel(const std::string& msg) override { return boxes->MsgDialogYesNoCancel(msg); }
+  int MsgDialogYesNoCancelDefaultNo(const std::string& msg) override {
+    return boxes->MsgDialogYesNoCancelDefaultNo(msg);
+  }
+  void MsgDialogError(const std::string&) override {}
+  void MsgDialogErrorLink(const std::string&, const std::string&) override {}
+  // As Continue: the program goes on to say the failure.
+  int MsgDialogFatalError(const std::string&) override { return idYes; }
+  int ConfirmYesNoCancelAll(const std::string& msg) override { return boxes->ConfirmYesNoCancelAll(msg); }
+  void PlainMessageBox(const std::string&) override {}
+  char Choices(const std::string& title, const std::vector<TChoice>& choices) override {
+    return boxes->Choices(title, choices);
+  }
+  bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) override {
+    return boxes->InputLine(caption, prompt, utf8);
+  }
+  bool Checklist(const std::string& message, const std::vector<std::string>& captions,
+                 std::vector<bool>& checked) override {
+    return boxes->Checklist(message, captions, checked);
+  }
+  bool PickInterval(TIntervalPicker& picker) override { return boxes->PickInterval(picker); }
+  bool InputText(const std::string& caption, const std::string& request, std::string& utf8) override {
+    return boxes->InputText(caption, request, utf8);
+  }
+};
+
+}  // namespace
+
+TMessageBoxes& MessageBoxes() {
+  TMessageBoxes& boxes = gInstalled ? *gInstalled : gConsoleBoxes;
+  if (!StoreWriteFailureSilencesReports()) return boxes;
+  static TSilencedBoxes silenced;
+  silenced.boxes = &boxes;
+  return silenced;
+}
 
 TMessageBoxes* InstallMessageBoxes(TMessageBoxes* boxes) {
   TMessageBoxes* previous = gInstalled;

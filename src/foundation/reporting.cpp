@@ -10,6 +10,7 @@
 #include "foundation/desktop.h"
 #include "foundation/report_file.h"
 #include "foundation/shell_hooks.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
@@ -104,6 +105,8 @@ bool DebuggingOption() { return gDebugging; }
 void SetDebuggingOption(bool on) { gDebugging = on; }
 
 void ReportError(const std::string& msg) {
+  // A failed write to the collection is said once, by the collection: what follows from it is not.
+  if (StoreWriteFailureSilencesReports()) return;
   if (gProgressBox) {
     gProgressBox->ReportMessage(msg, true);
   } else if (ReportMode()) {
@@ -114,6 +117,7 @@ void ReportError(const std::string& msg) {
 }
 
 void ReportWarning(const std::string& msg) {
+  if (StoreWriteFailureSilencesReports()) return;
   if (gProgressBox) {
     gProgressBox->ReportMessage(msg, false);
   } else if (ReportMode()) {
@@ -135,6 +139,7 @@ void ReportException(const std::string& msg, const std::string& failureText) {
 
 void FatalError(const std::string& message, const std::exception* failure) {
   if (dynamic_cast<const TFaultAlreadySaid*>(failure) != nullptr) return;
+  if (StoreWriteFailureSilencesReports()) return;
   const std::string msg = WithFailure(message, failure);
   if (ReportMode()) {
     ReportWarning(msg);
@@ -150,6 +155,7 @@ void FatalError(const std::string& message, const std::exception* failure) {
 }
 
 void ReportErrorWithLink(const std::string& msg, const std::string& link) {
+  if (StoreWriteFailureSilencesReports()) return;
   if (ReportMode()) {
     ReportWarning(msg);
     return;

@@ -223,6 +223,19 @@ std::int64_t gSyncs = 0;
 bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
 
+// The first write to the collection's files that failed (see NoteStoreWriteFailure).
+TStoreWriteFailure gFailure;
+bool gCommitting = false;  // an operation's end, before its commit record is written
+bool gFailureTold = false;
+std::function<void()> gFailureHook;
+// While a journal is replayed its writes are made whatever failed before: they put the
+// files back as they were.
+bool gReplaying = false;
+// The test's switch (FailStoreWritesFrom).
+std::int64_t gWritesCounted = 0;
+std::int64_t gFailFrom = 0;
+int gFailError = ENOSPC;
+
 // The writes and cuts of the open TStoreWriteGroups (and of an operation's end).
 struct TWaitingWrite {
   std::string path;
@@ -300,6 +313,53 @@ std::string RelativePath(const std::string& path) {
   return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
 }
 
+// Whether the path names a file of the collection under `base` that holds a store (the
+// disposable folders hold none).
+bool FileOfCollection(const std::string& base, const std::string& path) {
+  if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
+  const std::string relative = path.substr(base.size());
+  for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
+    if (relative.compare(0, std::strlen(folder), folder) == 0) return false;
+  return CollectionRelative(relative);
+}
+
+bool FileOfFailingCollection(const std::string& path) {
+  return FileOfCollection(gJournal.base, path) || FileOfCollection(gFailure.base, path);
+}
+
+// The hook hears of the failure, once.
+void TellWriteFailure() {
+  if (gFailure.error == 0 || gFailureTold) return;
+  gFailureTold = true;
+  if (gFailureHook) gFailureHook();
+}
+
+// A write to the collection's files is refused (errno set) once one failed, or when the
+// test's switch fails it; `path` is the file's ("" for the journal's own).
+bool WriteRefused(const std::string& path) {
+  if (gReplaying) return false;
+  if (gFailure.error != 0) {
+    errno = gFailure.error;
+    return true;
+  }
+  ++gWritesCounted;
+  if (gFailFrom > 0 && gWritesCounted >= gFailFrom) {
+    NoteStoreWriteFailure(path.empty() ? gJournal.path : path, gFailError);
+    errno = gFailError;
+    return true;
+  }
+  return false;
+}
+
+// Notes the failure that errno tells of (for the file, or the journal's own) and gives
+// false, errno kept.
+bool Failed(const std::string& path) {
+  const int error = errno;
+  NoteStoreWriteFailure(path.empty() ? gJournal.path : path, error);
+  errno = error;
+  return false;
+}
+
 // Writes zeros past the journal's end when its entries come near it. A failure only
 // leaves the entries to grow the file themselves.
 void KeepRoomAfter(std::int64_t end) {
@@ -326,7 +386,8 @@ void Boundary() {
 bool FlushPending() {
   if (gPending.empty()) return true;
   const std::int64_t at = gJournal.size - static_cast<std::int64_t>(gPending.size());
-  if (!WriteAllAt(gJournal.fd, gPending.data(), gPending.size(), at)) return false;
+  if (WriteRefused("")) return false;
+  if (!WriteAllAt(gJournal.fd, gPending.data(), gPending.size(), at)) return Failed("");
   gPending.clear();
   KeepRoomAfter(gJournal.size);
   return true;
@@ -362,7 +423,8 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   Put<std::uint64_t>(out, newLength);
   out.append(newBytes ? newBytes : "", newLength);
   Put<std::uint32_t>(out, WideChecksum(out.data() + start, out.size() - start));
-  if (!pending && !WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return false;
+  if (!pending && WriteRefused("")) return false;
+  if (!pending && !WriteAllAt(gJournal.fd, out.data(), out.size(), gJournal.size)) return Failed("");
   gJournal.size += static_cast<std::int64_t>(out.size() - begin);
   if (!pending) KeepRoomAfter(gJournal.size);
   gJournal.unsynced = true;
@@ -374,7 +436,11 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
 bool ForceJournal() {
   if (!FlushPending()) return false;
   if (!gJournal.unsynced) return true;
-  if (!SyncData(gJournal.fd)) return false;
+  if (gFailure.error != 0 && !gReplaying) {
+    errno = gFailure.error;
+    return false;
+  }
+  if (!SyncData(gJournal.fd)) return Failed("");
   gJournal.unsynced = false;
   for (auto& [path, track] : gTracks)
     if (track.basing) {
@@ -434,6 +500,13 @@ bool LogOldBytes(const TWaitingWrite& write) {
 // must be made before it has its old bytes logged first.
 bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()) {
   if (gWaiting.empty()) return true;
+  // Once a write failed none is made: the files stay as the journal can put them back.
+  if (gFailure.error != 0) {
+    for (const TWaitingWrite& write : gWaiting) ::close(write.fd);
+    gWaiting.clear();
+    errno = gFailure.error;
+    return false;
+  }
   std::vector<TWaitingWrite> waiting;
   std::set<std::string> normalPaths;
   if (!alsoPath.empty()) normalPaths.insert(alsoPath);
@@ -474,11 +547,13 @@ bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()
   }
   const bool forced = ok;
   for (const TWaitingWrite& write : waiting) {
-    if (forced) {
+    if (forced && gFailure.error == 0) {
       Boundary();
-      const bool made = write.cut ? ::ftruncate(write.fd, static_cast<off_t>(write.offset)) == 0
-                                  : WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length,
-                                               write.offset);
+      const bool made = !WriteRefused(write.path) &&
+                        (write.cut ? ::ftruncate(write.fd, static_cast<off_t>(write.offset)) == 0
+                                   : WriteAllAt(write.fd, write.data ? write.data : write.kept.data(), write.length,
+                                                write.offset));
+      if (!made) Failed(write.path);
       if (!made && ok) {
         ok = false;
         error = errno;
@@ -500,11 +575,17 @@ bool MakeWaitingWritesTo(const std::string& path) {
 // Step 5: the stores reach the disk and the journal is emptied. False (the journal kept,
 // to be replayed) when a file could not be forced.
 bool Checkpoint() {
+  // After a failed write the journal stays as it is, for the next open to replay.
+  if (gFailure.error != 0) {
+    errno = gFailure.error;
+    return false;
+  }
   if (!FlushPending()) {
     ReportError("Cannot write the collection's journal: " + std::string(std::strerror(errno)));
     return false;
   }
   if (!ForceStores()) {
+    Failed("");
     ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
     return false;
   }
@@ -548,10 +629,12 @@ void CommitTrack(TFileTrack& track) {
 // Steps 3 and 4: the operation's folders, then its commit record with one sync of the
 // journal; its waiting writes after it.
 void Commit() {
+  gCommitting = true;
   if (!gJournal.abandoned && gJournal.uncommitted) {
     if (!ForceFolders()) {
       // A name the operation changed may not be on the disk: the operation is undone at
       // the next open, with everything after it, as a failed operation is.
+      Failed("");
       ReportError("Cannot force the collection's folders to the disk: " + std::string(std::strerror(errno)));
       gJournal.abandoned = true;
     } else {
@@ -564,6 +647,7 @@ void Commit() {
   }
   if (!ForceJournal())
     ReportError("Cannot force the collection's journal to the disk: " + std::string(std::strerror(errno)));
+  gCommitting = false;
   // Past the commit record, the writes that waited for it are the operation's own.
   if (!gJournal.abandoned)
     for (TWaitingWrite& write : gWaiting) write.atCommit = false;
@@ -593,6 +677,7 @@ void EndOperation() {
     gJournal.inHook = false;
   }
   if (--gJournal.depth == 0 && gJournal.fd >= 0) Commit();
+  if (gJournal.depth == 0) TellWriteFailure();
 }
 
 struct TEntry {
@@ -789,6 +874,15 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   }
   gJournal = TJournalState{};
   gPending.clear();
+  // An open of a file of the collection for writing that the system refuses is a failed
+  // write, and once one failed no file of it is made or cut.
+  InstallWriteOpenHooks(TWriteOpenHooks{
+      [](const std::string& path) {
+        if (gReplaying || gFailure.error == 0 || !FileOfFailingCollection(path)) return true;
+        errno = gFailure.error;
+        return false;
+      },
+      [](const std::string& path, int error) { NoteStoreWriteFailure(path, error); }});
   gJournal.path = journalPath;
   gJournal.base = base;
   gJournal.fd = fd;
@@ -824,6 +918,16 @@ void UnbindStoreJournal() {
   gJournal.depth = 0;
   // The collection's files forced in the background are on the disk before it is closed.
   WaitForBackgroundForces();
+  if (gFailure.error != 0 && gFailure.base == gJournal.base) {
+    // A write failed: nothing more is written, and the journal stays for the next open to
+    // put the files back (or finish what it committed). It is forced, as far as it can be.
+    MakeWaitingWrites(TFlush::kAll);
+    SyncData(gJournal.fd);
+    ::close(gJournal.fd);
+    gJournal = TJournalState{};
+    gPending.clear();
+    return;
+  }
   if (!MakeWaitingWrites(TFlush::kAll))
     ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
   // What was written outside an operation reaches the disk with the rest, then the
@@ -846,6 +950,11 @@ const std::string& BoundStoreJournal() { return gJournal.path; }
 bool RecoverStoreJournal(const std::string& journalPath, const std::string& base, bool& undone,
                          std::string& failure) {
   undone = false;
+  // The replay puts the files back whatever failed before (see WriteRefused).
+  struct TReplaying {
+    TReplaying() { gReplaying = true; }
+    ~TReplaying() { gReplaying = false; }
+  } replaying;
   std::string journal;
   bool exists = false;
   if (!ResolvesBeneath(base, journalPath)) {
@@ -1091,7 +1200,8 @@ bool Wait(const std::string& path, int fd, const void* data, std::size_t length,
 
 }  // namespace
 
-bool JournalBeforeReplace(const std::string& path) {
+namespace {
+bool LogReplacement(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
   if (relative.empty()) return true;
@@ -1125,6 +1235,14 @@ bool JournalBeforeReplace(const std::string& path) {
   return true;
 }
 
+}  // namespace
+
+bool JournalBeforeReplace(const std::string& path) {
+  if (!FileOfFailingCollection(path)) return LogReplacement(path);
+  if (WriteRefused(path)) return false;
+  return LogReplacement(path) || Failed(path);
+}
+
 bool StoreWritesJournaled(const std::string& path) {
   return gJournal.fd >= 0 && gJournal.depth > 0 && !gJournal.abandoned && !RelativePath(path).empty();
 }
@@ -1148,7 +1266,8 @@ void SetStoreSyncs(bool on) { gSyncsOn = on; }
 
 void SetStoreJournalCheckpointSize(std::int64_t bytes) { gCheckpointSize = bytes > 0 ? bytes : kCheckpointSize; }
 
-bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
+namespace {
+bool WriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty() || length == 0) return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
   StrayWrite(path);
@@ -1163,9 +1282,17 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
   Boundary();
   return WriteAllAt(fd, static_cast<const char*>(data), length, offset);
 }
+}  // namespace
+
+bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t length, std::int64_t offset) {
+  if (!FileOfFailingCollection(path)) return WriteAt(path, fd, data, length, offset);
+  if (WriteRefused(path)) return false;
+  return WriteAt(path, fd, data, length, offset) || Failed(path);
+}
 
 bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
                          std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+  if (FileOfFailingCollection(path) && WriteRefused(path)) return false;
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty() || length == 0 || gGroupDepth == 0 || !WaitsForCommit())
     return StoreWriteAt(path, fd, data, length, offset);
@@ -1201,7 +1328,7 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
     track.size = std::max(track.size, at + static_cast<std::int64_t>(part.length));
   }
   if (!parts.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), parts.data(), parts.size()))
-    return false;
+    return Failed(path);
   return Wait(path, fd, data, length, offset, false, false, std::move(owner));
 }
 
@@ -1226,7 +1353,8 @@ bool TStoreWriteGroup::End() {
   return MakeWaitingWrites(TFlush::kNormal);
 }
 
-bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
+namespace {
+bool Truncate(const std::string& path, int fd, std::int64_t size) {
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty()) return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
   if (gGroupDepth == 0 && !MakeWaitingWritesTo(path)) return false;
@@ -1242,6 +1370,55 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
   Boundary();
   return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
+}  // namespace
+
+bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
+  if (!FileOfFailingCollection(path)) return Truncate(path, fd, size);
+  if (WriteRefused(path)) return false;
+  return Truncate(path, fd, size) || Failed(path);
+}
+
+const TStoreWriteFailure& StoreWriteFailure() { return gFailure; }
+
+void NoteStoreWriteFailure(const std::string& path, int error) {
+  if (gFailure.error != 0 || gReplaying) return;
+  // The failures of a write itself: not those of a path that cannot be reached (damage,
+  // said by the collection's own checks).
+  if (error != ENOSPC && error != EDQUOT && error != EIO && error != EROFS && error != EACCES && error != EPERM &&
+      error != EFBIG)
+    return;
+  std::string base;
+  if (FileOfCollection(gJournal.base, path) || path == gJournal.path)
+    base = gJournal.base;
+  else
+    return;
+  gFailure = TStoreWriteFailure{base, path, error, false, gJournal.depth > 0 || gCommitting};
+  gFailureTold = false;
+  // What the command wrote so far goes again at the next open: the rest of it is not made.
+  AbandonStoreOperation();
+  if (gJournal.depth == 0) TellWriteFailure();
+}
+
+bool StoreWriteAllowed(const std::string& path) { return !FileOfFailingCollection(path) || !WriteRefused(path); }
+
+void InstallStoreWriteFailureHook(std::function<void()> hook) { gFailureHook = std::move(hook); }
+
+void StoreWriteFailureSaid() { gFailure.said = true; }
+
+bool StoreWriteFailureSilencesReports() { return gFailure.error != 0 && !gFailure.said; }
+
+void ClearStoreWriteFailure() {
+  gFailure = TStoreWriteFailure{};
+  gFailureTold = false;
+}
+
+void FailStoreWritesFrom(std::int64_t from, int error) {
+  gFailFrom = from;
+  gFailError = error;
+  gWritesCounted = 0;
+}
+
+std::int64_t StoreWritesCounted() { return gWritesCounted; }
 
 void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe); }
 

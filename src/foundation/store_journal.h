@@ -229,3 +229,50 @@ using TStrayWriteHook = std::function<void(const std::string& path)>;
 void InstallStrayWriteHook(TStrayWriteHook hook);
 
 }  // namespace qv
+
+namespace qv {
+
+// ---- Writes that fail -----------------------------------------------------------------------
+//
+// A write to a file of the bound collection that fails (no room left on the disk, an error
+// of the device, a file or folder that may not be written) gives the command up: the
+// operation under way is undone as a whole at the next open (see AbandonStoreOperation),
+// and from then on no write to the collection's files is attempted: each is refused with
+// the first failure's reason, until ClearStoreWriteFailure. The hook hears of the failure
+// once, at the end of the outermost operation (at once when none is under way); until the
+// collection says it (StoreWriteFailureSaid), the reports of the failures that follow from
+// it, and what the command would report as done, show nothing.
+
+// The first failure: the file and the system's reason; `error` 0 when no write failed.
+struct TStoreWriteFailure {
+  std::string base;  // the collection whose write failed
+  std::string path;
+  int error = 0;
+  bool said = false;
+  // It came before the command's commit: what the command changed is undone at the next
+  // open. After the commit the command is stored, and the next open finishes it.
+  bool commandUndone = false;
+};
+const TStoreWriteFailure& StoreWriteFailure();
+// Notes a failed write (errno's reason) to the file; nothing for a file of no collection,
+// nor after the first failure.
+void NoteStoreWriteFailure(const std::string& path, int error);
+// Whether a write to the file may be attempted: false with errno set once a write to the
+// collection's files failed (and when the test's switch below fails it). Every call for a
+// file of the collection counts as one write.
+bool StoreWriteAllowed(const std::string& path);
+void InstallStoreWriteFailureHook(std::function<void()> hook);
+// The collection has said the failure to the user: reports show again.
+void StoreWriteFailureSaid();
+// Whether reports are held back: a write failed and the collection has not said it yet.
+bool StoreWriteFailureSilencesReports();
+// Writes to the collection's files may be made again (a collection opened anew).
+void ClearStoreWriteFailure();
+
+// A test's switch: from the `from`-th write to a file of the collection on (counted from
+// this call), every write fails with the error, as the system's would; 0 turns it off.
+void FailStoreWritesFrom(std::int64_t from, int error);
+// The writes to the collection's files counted since the switch was last set.
+std::int64_t StoreWritesCounted();
+
+}  // namespace qv

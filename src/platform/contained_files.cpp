@@ -154,10 +154,26 @@ std::string ContainingFolder(const std::string& path) {
   return best;
 }
 
+namespace {
+TWriteOpenHooks gWriteOpenHooks;
+}  // namespace
+
+void InstallWriteOpenHooks(const TWriteOpenHooks& hooks) { gWriteOpenHooks = hooks; }
+
 int OpenCollectionFile(const std::string& path, int flags, mode_t mode) {
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+  // An open that would cut the file, or make one that is missing, is a write.
+  if (gWriteOpenHooks.allowed && ((flags & O_TRUNC) != 0 || ((flags & O_CREAT) != 0 && ::access(path.c_str(), F_OK) != 0)) &&
+      !gWriteOpenHooks.allowed(path))
+    return -1;
   const std::string folder = ContainingFolder(path);
-  if (folder.empty()) return ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  return OpenBeneath(folder, path, flags, mode);
+  const int fd = folder.empty() ? ::open(path.c_str(), flags | O_CLOEXEC, mode) : OpenBeneath(folder, path, flags, mode);
+  if (fd < 0 && writing && gWriteOpenHooks.failed) {
+    const int error = errno;
+    gWriteOpenHooks.failed(path, error);
+    errno = error;
+  }
+  return fd;
 }
 
 bool CollectionPathContained(const std::string& path) {

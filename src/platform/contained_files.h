@@ -33,6 +33,14 @@ std::string ContainingFolder(const std::string& path);
 // Opens a file of a collection: beneath its contained folder when it has one
 // (OpenBeneath), else as open(2) does.
 int OpenCollectionFile(const std::string& path, int flags, mode_t mode = 0666);
+// What OpenCollectionFile tells of an open for writing: `allowed` may refuse one that would
+// make a missing file or cut one (false, errno set), and `failed` hears of every one the system
+// refused, with its reason. Either may be nullptr.
+struct TWriteOpenHooks {
+  bool (*allowed)(const std::string& path) = nullptr;
+  void (*failed)(const std::string& path, int error) = nullptr;
+};
+void InstallWriteOpenHooks(const TWriteOpenHooks& hooks);
 // ResolvesBeneath its contained folder; true for a path outside every contained folder.
 bool CollectionPathContained(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "shell/session_end.h"
@@ -274,6 +275,20 @@ void TProgramShell::RunAgreedRepair() {
   RepairOptions().copyPromised = true;
   windows_->RunRepair();
   RepairOptions().copyPromised = false;
+}
+
+void TProgramShell::ReopenAfterWriteFailure() {
+  const TStoreWriteFailure& failure = StoreWriteFailure();
+  if (failure.error == 0 || failure.said) return;
+  if (db_->CollectionOpen()) {
+    // What the windows would write goes nowhere: the collection is not written any more.
+    std::string path = db_->KnoPath();
+    CloseCurrentCollection();
+    OpenOnce(path, false);
+  }
+  // The open put the files back; the collection stays read-only until it is opened anew.
+  db_->SayWriteFailure();
+  windows_->RefreshAccessMode();
 }
 
 // ---- The date warning ------------------------------------------------------------------------

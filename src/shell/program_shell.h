@@ -102,6 +102,10 @@ class TProgramShell {
   // The repair the user agreed to when damage was met after the open, run once the command
   // that met it has ended; it keeps the copy the question promised.
   void RunAgreedRepair();
+  // After a write to the collection's files failed, once the command under way has
+  // returned: the collection is closed and opened again read-only (its windows with it),
+  // and the failure said once.
+  void ReopenAfterWriteFailure();
   // Called by the collection while it reads its header: posts the date warning when due.
   void CheckLastUseDate();
   // The date warning: any answer but Yes quits without saving.

@@ -339,6 +339,11 @@ class TProgramDatabaseServices final : public TTimelineServices {
         },
         Qt::QueuedConnection);
   }
+  // The collection is opened again once the command that met the failure has returned.
+  void WriteFailed(TDatabase&) override {
+    QMetaObject::invokeMethod(&main_, [main = &main_] { main->Shell().ReopenAfterWriteFailure(); },
+                              Qt::QueuedConnection);
+  }
   void ResetWindowsForCollection(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(true);
   }

@@ -1,0 +1,250 @@
+// A write that fails (the disk full) in the middle of a command: every command that
+// writes is run with every write failing from its Nth on, for each N over its writes. The
+// command must not report success, one message must say the failure with its reason and
+// that the collection is read-only, the collection opened again must be read-only and
+// hold what the files hold, and once writes work again the next open must find the
+// collection whole and as before the command (or, for a failure after the command's
+// commit, as after it): nothing acknowledged is lost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "collection/commits.h"
+#include "collection/damage_checks.h"
+#include "exchange/qa_text.h"
+#include "foundation/access_mode.h"
+#include "foundation/queue.h"
+#include "foundation/store_journal.h"
+#include "foundation/strings.h"
+#include "scheduling/mercy.h"
+#include "scheduling/mercy_reschedule.h"
+#include "scheduling/open_collection_fixture.h"
+#include "scheduling/postpone.h"
+#include "support/collection_agreement.h"
+#include "support/item_texts.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WriteFailureTest : public test::OpenCollectionTest {
+ protected:
+  void SetUp() override {
+    test::OpenCollectionTest::SetUp();
+    // Topics with items, texts on every item; some memorized and due by the day the
+    // commands run on, the rest pending.
+    for (int i = 0; i < 3; ++i) {
+      const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+      for (int j = 0; j < 4; ++j) {
+        const std::int32_t item = db.AddElement(0, topic, etItem, 0);
+        {
+          TStoreOperation operation;
+          test::StoreItemTexts(db, item, static_cast<unsigned>(10 * i + j));
+        }
+        if (j < 2)
+          db.CommitElement(item, 1 + j, true);
+        else if (TQueue* pending = db.PendingQueue())
+          pending->AddElement(item, false);
+      }
+    }
+    Later(4);
+    db.CloseCollection();
+    fs::create_directories(home.File("pristine"));
+    fs::copy(home.File("study"), home.File("pristine/study"), fs::copy_options::recursive);
+    fs::copy_file(home.File("study.Kno"), home.File("pristine/study.Kno"));
+    std::ofstream(home.File("import.txt")) << "Q: Capital of France\nA: Paris\n\nQ: Capital of Spain\nA: Madrid\n";
+  }
+  void TearDown() override {
+    FailStoreWritesFrom(0, ENOSPC);
+    ClearStoreWriteFailure();
+    test::OpenCollectionTest::TearDown();
+  }
+
+  // The collection as it was before any command, opened.
+  void Restore() {
+    db.CloseCollection();
+    ClearStoreWriteFailure();
+    fs::remove_all(home.File("study"));
+    fs::copy(home.File("pristine/study"), home.File("study"), fs::copy_options::recursive);
+    fs::copy_file(home.File("pristine/study.Kno"), home.File("study.Kno"), fs::copy_options::overwrite_existing);
+    SetAccessMode(amFull);
+    Open();
+  }
+
+  // What every element holds that a user relies on: its record, its parent, its texts,
+  // and the queues that hold it.
+  std::map<std::int32_t, std::string> Facts() {
+    std::map<std::int32_t, std::string> facts;
+    for (std::int32_t n = 1; n <= db.GetElementCount(); ++n) {
+      TItemInfo record{};
+      if (!db.ReadElementData(n, record)) {
+        facts[n] = "unreadable";
+        continue;
+      }
+      if (record.Status == esDeleted) {
+        facts[n] = "deleted";
+        continue;
+      }
+      std::string fact(reinterpret_cast<const char*>(&record), sizeof record);
+      fact += " parent " + std::to_string(db.GetParent(n));
+      if (record.Type == etItem) fact += " texts " + WideToUtf8(test::ItemTexts(db, n));
+      fact += db.PendingQueue() && db.PendingQueue()->Contains(n) ? " pending" : "";
+      fact += db.OutstandingQueue() && db.OutstandingQueue()->Contains(n) ? " outstanding" : "";
+      facts[n] = fact;
+    }
+    return facts;
+  }
+
+  // Closes and opens the collection with writes working, and checks it whole.
+  std::map<std::int32_t, std::string> ReopenChecked(const std::string& what) {
+    db.CloseCollection();
+    SetAccessMode(amFull);
+    Open();
+    EXPECT_TRUE(DamageFound(db).empty()) << what;
+    EXPECT_EQ(AccessMode(), amFull) << what;
+    test::CheckCollectionAgreement(db, home.File("study/info"));
+    return Facts();
+  }
+
+  struct TCommand {
+    const char* name;
+    std::function<void()> run;
+  };
+
+  std::vector<TCommand> Commands() {
+    return {
+        {"add an item with texts",
+         [this] {
+           TStoreOperation operation;
+           const std::int32_t n = db.AddElement(0, 2, etItem, 0);
+           if (n > 0 && db.PendingQueue()) db.PendingQueue()->AddElement(n, false);
+           if (n > 0) test::StoreItemTexts(db, n, 99);
+         }},
+        {"grade",
+         [this] {
+           const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+           ASSERT_GT(n, 0);
+           CommitItemGrade(db, n, 1);
+         }},
+        {"delete", [this] { db.DeleteElement(4); }},
+        {"import", [this] { ImportQAText(db, home.File("import.txt"), TQAImportChoices{}); }},
+        {"postpone",
+         [this] {
+           TPostponeData d;
+           d.ByPriority = false;
+           ExecutePostpone(db, d);
+         }},
+        {"mercy",
+         [this] {
+           TMercyPlan p;
+           p.driver = mdReschedulingPeriod;
+           p.period = p.gather = 3;
+           TMercyPlanner(db, nullptr).Plan(p);
+           RunMercy(db, p, nullptr, TMercyWeights{5, 1, 10, 6, 8, 2});
+         }},
+    };
+  }
+};
+
+TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesTheCollectionWhole) {
+  for (const TCommand& command : Commands()) {
+    // The command with every write working: how many it makes, and what it leaves.
+    Restore();
+    const std::map<std::int32_t, std::string> before = ReopenChecked(std::string(command.name) + ", before");
+    FailStoreWritesFrom(0, ENOSPC);
+    command.run();
+    const std::int64_t writes = StoreWritesCounted();
+    ASSERT_GT(writes, 0) << command.name;
+    ASSERT_EQ(StoreWriteFailure().error, 0) << command.name;
+    const std::map<std::int32_t, std::string> after = ReopenChecked(std::string(command.name) + ", done");
+    ASSERT_NE(before, after) << command.name << " changed nothing";
+
+    for (std::int64_t from = 1; from <= writes; ++from) {
+      const std::string what = std::string(command.name) + ", failing from write " + std::to_string(from) + " of " +
+                               std::to_string(writes);
+      SCOPED_TRACE(what);
+      Restore();
+      boxes.shown.clear();
+      FailStoreWritesFrom(from, ENOSPC);
+      command.run();
+      FailStoreWritesFrom(0, ENOSPC);
+      const TStoreWriteFailure failure = StoreWriteFailure();
+      ASSERT_EQ(failure.error, ENOSPC);
+      // The program opens the collection again once the command has returned.
+      db.ReopenAfterWriteFailure();
+      ASSERT_TRUE(db.CollectionOpen());
+      EXPECT_EQ(AccessMode(), amRead);
+      EXPECT_TRUE(db.RecordFilesReadOnly());
+      // One message, with the reason, and no word of success.
+      ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");
+      EXPECT_EQ(boxes.shown[0].text.rfind("The disk holding " + home.File("study") + " is full: ", 0), 0u)
+          << boxes.shown[0].text;
+      EXPECT_NE(boxes.shown[0].text.find("No space left on device"), std::string::npos);
+      EXPECT_NE(boxes.shown[0].text.find("The collection is now read-only."), std::string::npos);
+      // What the reopened collection holds is what its files hold.
+      const std::map<std::int32_t, std::string> shown = Facts();
+      const std::map<std::int32_t, std::string> stored = ReopenChecked(what);
+      EXPECT_EQ(shown, stored);
+      // Undone as a whole, or (failing after its commit) stored as a whole.
+      EXPECT_EQ(stored, failure.commandUndone ? before : after);
+    }
+  }
+}
+
+// Any other failure of a write (a file or folder that may not be written, a device that
+// fails, a file system made read-only) is said with the system's reason, and the
+// collection turns read-only as for a full disk.
+TEST_F(WriteFailureTest, EveryReasonOfAFailedWriteIsSaidOnceWithTheSystemsText) {
+  const struct {
+    int error;
+    const char* reason;
+  } cases[] = {{EACCES, "Permission denied"}, {EROFS, "Read-only file system"}, {EIO, "Input/output error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Restore();
+    const std::map<std::int32_t, std::string> before = Facts();
+    const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+    ASSERT_GT(n, 0);
+    boxes.shown.clear();
+    FailStoreWritesFrom(1, c.error);
+    CommitItemGrade(db, n, 1);
+    // A later command writes nothing and says nothing more.
+    db.DeleteElement(n);
+    FailStoreWritesFrom(0, ENOSPC);
+    EXPECT_TRUE(boxes.shown.empty());
+    db.ReopenAfterWriteFailure();
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(text.rfind("Cannot write " + home.File("study"), 0), 0u) << text;
+    EXPECT_NE(text.find(std::string(": ") + c.reason + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("The collection is now read-only."), std::string::npos) << text;
+    EXPECT_EQ(AccessMode(), amRead);
+    EXPECT_EQ(Facts(), before);
+    EXPECT_EQ(ReopenChecked(c.reason), before);
+  }
+}
+
+// A collection whose header file may not be written opens read-only and says why, once.
+TEST_F(WriteFailureTest, ACollectionOpenedReadOnlySaysWhichFileMayNotBeWritten) {
+  db.CloseCollection();
+  fs::permissions(home.File("study.Kno"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  boxes.shown.clear();
+  Open();
+  EXPECT_EQ(AccessMode(), amRead);
+  ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+  EXPECT_EQ(boxes.shown[0].text, "The collection " + home.File("study") + " opens for reading only: its file " +
+                                     home.File("study.Kno") + " may not be written");
+  db.CloseCollection();
+  fs::permissions(home.File("study.Kno"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+}  // namespace
+}  // namespace qv
