@@ -1,6 +1,8 @@
 // Titles with letters beyond Windows-1252 in a collection named "Kurs Łódź", with the
 // program's own services: every place that names such an element shows it whole. The
-// delete question and the task dialog's title (the element's description).
+// delete question and the task dialog's title (the element's description), a saved web
+// page's title as the new element's title, and the HTML export, whose index.htm is UTF-8,
+// says so, and comes back whole through the web page import.
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,41 @@ TEST_F(WholeLettersTest, DeleteQuestionAndTaskDialogNameTheElementWhole) {
     EXPECT_EQ(dialog.windowTitle(),
               QString::fromStdU16String(u"Task #" + Utf8ToWide(std::to_string(task)) + u": Child: " + title));
   }
+}
+
+TEST_F(WholeLettersTest, WebPageTitleAndHtmlExportKeepEveryLetter) {
+  TDatabase& db = Db();
+  ASSERT_TRUE(db.CollectionOpen()) << boxes.LastText();
+  // A saved page: the title gives the element's title whole, as the body always did.
+  const std::string page =
+      "<html><head><title>Polnische St\xC3\xA4" "dte \xE2\x80\x93 \xC5\x81\xC3\xB3" "d\xC5\xBA und Gda\xC5\x84sk"
+      "</title></head><body><p>\xC5\x81\xC3\xB3" "d\xC5\xBA</p></body></html>";
+  TWebImportRun pages{db, wmPages};
+  const std::vector<std::int32_t> made = RunWebImport(pages, {ReadWebDocument(page, "file:///tmp/pl.html")});
+  ASSERT_EQ(made.size(), 1u) << boxes.LastText();
+  EXPECT_EQ(db.GetTitleText(made[0]), u"Polnische Städte – Łódź und Gdańsk");
+
+  // The export of a branch "Kurs Łódź" whose items carry the titles.
+  const std::int32_t root = Add(1, etTopic, u"Kurs Łódź");
+  for (const std::u16string& title : kTitles) Add(root, etItem, title);
+  LoadHtmlExportSettings(db);
+  SetHtmlOutputFolder(HtmlExportFolder(db));
+  ASSERT_TRUE(RunHTMLExport(db, root));
+  const std::string index = ReadTextFile(HtmlOutputFolder() + "/index.htm");
+  std::u16string wide;
+  ASSERT_TRUE(DecodeUtf8(index, wide)) << "index.htm is not UTF-8 throughout";
+  EXPECT_NE(index.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"), std::string::npos);
+  EXPECT_NE(wide.find(u"<title>Kurs Łódź: Kurs Łódź (Quelvaron collection)</title>"), std::u16string::npos);
+  for (const std::u16string& title : kTitles) {
+    EXPECT_NE(wide.find(title + u" text"), std::u16string::npos) << WideToUtf8(title);
+    EXPECT_NE(wide.find(u": " + title), std::u16string::npos) << WideToUtf8(title);
+  }
+
+  // The page comes back through the web page import with its title whole.
+  const std::vector<std::int32_t> back = RunWebImport(pages, {ReadWebDocument(index, "file:///tmp/index.htm")});
+  ASSERT_EQ(back.size(), 1u) << boxes.LastText();
+  EXPECT_EQ(db.GetTitleText(back[0]), u"Kurs Łódź: Kurs Łódź (Quelvaron collection)");
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
 }
 
 }  // namespace
