@@ -11,6 +11,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 
 namespace qv {
 
@@ -60,7 +61,7 @@ bool AskLearnParentBranch(TDatabase& db, std::int32_t& element) {
   if (element != 1 && !db.HasChildren(element)) {
     const std::int32_t parent = db.GetParent(element);
     if (parent > 0 && parent != element) {
-      if (AskYesNo("Do you want to learn branch elements?\r\nBranch: " + WideToCp1252(db.GetTitleText(parent))) !=
+      if (AskYesNo("Do you want to learn branch elements?\r\nBranch: " + WideToUtf8(db.GetTitleText(parent))) !=
           idYes)
         return false;
       element = parent;

@@ -24,7 +24,9 @@ TCategoryRegistry& Categories(TDatabase& db) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string TitleOf(TDatabase& db, std::int32_t n) { return WideToCp1252(db.GetTitleText(n)); }
+// A title or a category's name as the questions name them, whole (UTF-8).
+std::string TitleOf(TDatabase& db, std::int32_t n) { return WideToUtf8(db.GetTitleText(n)); }
+std::string CategoryOf(TDatabase& db, std::int32_t category) { return WideToUtf8(db.CategoryTitle(category)); }
 
 }  // namespace
 
@@ -40,7 +42,7 @@ bool MakeCategoryHook(TDatabase& db, std::int32_t element) {
     }
     const std::int32_t root =
         element == record.Root || db.IsDescendant(element, record.Root) ? record.Root : element;
-    const std::string question = "Change hook?\r\nBranch: " + Quoted(db.GetCategoryName(category)) +
+    const std::string question = "Change hook?\r\nBranch: " + Quoted(CategoryOf(db, category)) +
                                  "\r\nOld Hook: " + Quoted(TitleOf(db, record.Hook)) +
                                  "\r\nNew Hook: " + Quoted(TitleOf(db, element)) + "\r\nRoot: " + TitleOf(db, root);
     if (AskYesNo(question) != idYes) return false;
@@ -65,7 +67,7 @@ bool MakeCategoryRoot(TDatabase& db, std::int32_t element) {
       return false;
     }
     const std::string question = "Change the root of the default Contents category?\r\nBranch: " +
-                                 Quoted(db.GetCategoryName(category)) + "\r\nFrom: " +
+                                 Quoted(CategoryOf(db, category)) + "\r\nFrom: " +
                                  Quoted(TitleOf(db, record.Root)) + "\r\nTo: " + Quoted(TitleOf(db, element));
     if (AskYesNo(question) != idYes) return false;
     record.Root = element;

@@ -23,8 +23,6 @@ namespace qv {
 
 namespace {
 
-std::string Ansi(const std::u16string& text) { return WideToCp1252(text); }
-
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
@@ -128,7 +126,7 @@ bool TContentsTree::RestoreNode(TContentsTreeNode* node) {
     Changed(*node);
     return true;
   } catch (const std::exception& e) {
-    ReportException("Cannot recreate Contents node " + Ansi(node->data.title), &e);
+    ReportException("Cannot recreate Contents node " + WideToUtf8(node->data.title), &e);
     return false;
   }
 }
@@ -200,7 +198,7 @@ TContentsTreeNode* TContentsTree::RevealElement(std::int32_t n) {
         // In a collection found damaged at its open, that damage was said then.
         if (FirstDamageReport())
           ReportError("Cannot find child element\r\nChild: " + db_.DescribeElement(wanted) + "\r\nParent: " +
-                      Ansi(node->data.title));
+                      WideToUtf8(node->data.title));
         ReportBug("Parent=nil at MakeVisible changed to Parent:=Root\r\nElementNo=" + IntToStr(n) +
                   "\r\nPathlist.Size=" + IntToStr(path.Count()) + "\r\nPosition=" + IntToStr(position));
         return root_.get();

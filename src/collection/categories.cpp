@@ -158,7 +158,7 @@ void TDatabase::RemoveCategoryReferences(std::int32_t category) {
     TCategoryRegistry& categories = Categories(*this);
     const TReferringElements elements(*this, categories, category);
     if (elements.Uses() <= 0) return;
-    TCurrentProgress progress("Removing " + GetCategoryName(category) + " category references", elements.Total());
+    TCurrentProgress progress("Removing " + WideToUtf8(CategoryTitle(category)) + " category references", elements.Total());
     for (std::int32_t i = 1; i <= elements.Total(); ++i) {
       if (i % 100 == 0) progress.Box().ShowDone(i);
       const std::int32_t n = elements.Element(i);
@@ -222,7 +222,7 @@ bool TDatabase::VerifyCategory(TCategoryRecord& record, bool report) {
   if (note.empty()) return true;
   if (report && !RepairRunning() && !OldFormat()) {
     ReportWarning("Category verification:\r\n" + note + "!" + "\r\n\r\n" + "New category settings:" + "\r\n" +
-                  "Category: " + GetCategoryName(record.Category) + "\r\n" + "Root: " + DescribeElement(record.Root) +
+                  "Category: " + WideToUtf8(CategoryTitle(record.Category)) + "\r\n" + "Root: " + DescribeElement(record.Root) +
                   "\r\n" + "Hook: " + DescribeElement(record.Hook));
   }
   return false;
@@ -338,7 +338,7 @@ void TDatabase::CheckCurrentTasklist(std::int32_t& tasklist, bool refresh) {
       if (first == 0) return;
       tasklist = first;
       CollectionOptions().currentTasklist = first;
-      ReportError("Current tasklist is marked as deleted\r\nChoosing new tasklist: \r\n\"" + GetTasklistName(first) +
+      ReportError("Current tasklist is marked as deleted\r\nChoosing new tasklist: \r\n\"" + WideToUtf8(TasklistTitle(first)) +
                   "\"");
     }
 
@@ -346,7 +346,7 @@ void TDatabase::CheckCurrentTasklist(std::int32_t& tasklist, bool refresh) {
     std::int32_t member = tasklist;
     std::string fileName = tasklists.GetMemberRawText(member);
     if (!IsValidFileName(fileName)) {
-      const std::string oldName = GetTasklistName(tasklist);
+      const std::string oldName = WideToUtf8(TasklistTitle(tasklist));
       SetAccessMode(amFull);
       // The registry's own rename: the tasklist's files cannot follow an unfit name, and
       // the tasklist is being made current here already.
@@ -354,7 +354,7 @@ void TDatabase::CheckCurrentTasklist(std::int32_t& tasklist, bool refresh) {
       member = tasklist;
       fileName = tasklists.GetMemberRawText(member);
       ReportError("Tasklist registry renamed\r\nOld name: \"" + oldName + "\"" + "\r\n" + "New name: \"" +
-                  GetTasklistName(tasklist) + "\"");
+                  WideToUtf8(TasklistTitle(tasklist)) + "\"");
       if (!IsValidFileName(fileName)) throw std::runtime_error("The tasklist cannot be renamed");
     }
 
@@ -441,7 +441,7 @@ void TDatabase::CloseTasklist(TTasklist* list) {
 namespace {
 
 std::string TaskLines(TDatabase& db, std::int32_t tasklist, std::int32_t task) {
-  return "\r\nTasklist=" + db.GetTasklistName(tasklist) + "\r\n" + "Task=#" + Num(task);
+  return "\r\nTasklist=" + WideToUtf8(db.TasklistTitle(tasklist)) + "\r\n" + "Task=#" + Num(task);
 }
 
 }  // namespace
@@ -523,7 +523,7 @@ std::int32_t TDatabase::AddTaskForElement(std::int32_t n, std::int32_t tasklist)
     if (task == 0) throw std::runtime_error("No task added");
     return task;
   } catch (const std::exception& e) {
-    ReportException("Error adding task\r\nTasklist=" + GetTasklistName(tasklist), &e);
+    ReportException("Error adding task\r\nTasklist=" + WideToUtf8(TasklistTitle(tasklist)), &e);
     return 0;
   }
 }
@@ -671,7 +671,7 @@ void TDatabase::RemoveTasklistReferences(std::int32_t tasklist) {
     TTasklistRegistry& tasklists = Tasklists(*this);
     const TReferringElements elements(*this, tasklists, tasklist);
     if (elements.Uses() <= 0) return;
-    TCurrentProgress progress("Removing " + GetTasklistName(tasklist) + " tasklist references", elements.Total());
+    TCurrentProgress progress("Removing " + WideToUtf8(TasklistTitle(tasklist)) + " tasklist references", elements.Total());
     for (std::int32_t i = 1; i <= elements.Total(); ++i) {
       if (i % 20 == 0) progress.Box().ShowDone(i);
       const std::int32_t n = elements.Element(i);

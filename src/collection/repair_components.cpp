@@ -175,7 +175,7 @@ void TRDatabase::VerifyTaskReferences(std::int32_t n, TItemInfo& record, TCompon
     TElementParameters p = own.Parameters();
     const auto lines = [&] {
       return "\r\n   " + DescribeElement(n) + "\r\n   " + "Tasklist #" + Num(p.Tasklist) + ": " +
-             GetTasklistName(p.Tasklist) + "\r\n   " + "TaskNo #" + Num(p.Task) + ": " +
+             WideToUtf8(TasklistTitle(p.Tasklist)) + "\r\n   " + "TaskNo #" + Num(p.Task) + ": " +
              WideToUtf8(GetTaskDescription(p.Tasklist, p.Task));
     };
     bool changed = false;

@@ -7,6 +7,7 @@
 #include "collection/database.h"
 #include "collection/tasklist.h"
 #include "foundation/cp1252.h"
+#include "foundation/strings.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/report_file.h"
@@ -52,7 +53,7 @@ TTasklistMerge MergeTasklists(TDatabase& db, std::int32_t source, std::int32_t t
         ++result.moved;
       } else {
         WriteReportLine("Error! Wrong element associated with the task!\r\nTask=#" + std::to_string(task) + "\r\n" +
-                        "Description=" + WideToCp1252(description) + "\r\n" + "Element=" + db.DescribeElement(element));
+                        "Description=" + WideToUtf8(description) + "\r\n" + "Element=" + db.DescribeElement(element));
         db.DeleteTask(source, task);
         ++result.dropped;
       }

@@ -142,7 +142,9 @@ bool TTasklist::ExportTasklist(const std::string& file, bool html, TExportDetail
     const std::string name = FileNameOf(baseName_);
     if (html) {
       out += "<html>\r\n<head>\r\n";
-      out += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n";
+      // UTF-8, as the page says: the tasklist's name and path and the descriptions keep
+      // every letter.
+      out += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
       out += std::string("<meta name=\"GENERATOR\" content=\"") + kProductTitle + "\">\r\n";
       out += "<title>Quelvaron Tasklist: " + name + "</title>\r\n</head>\r\n<body>\r\n";
       out += "<p><font size=\"6\"><b>Tasklist: " + name + "</b></font> <b><font size=\"5\"> (" +
@@ -156,7 +158,8 @@ bool TTasklist::ExportTasklist(const std::string& file, bool html, TExportDetail
       TTaskRecord record{};
       ReadTaskFields(task, record);
       const double priority = TaskPriorityAt(task);
-      const std::string description = WideToCp1252(GetTaskDescription(task));
+      const std::u16string wide = GetTaskDescription(task);
+      const std::string description = html ? WideToUtf8(wide) : WideToCp1252(wide);
       if (!html) {
         char line[128];
         std::snprintf(line, sizeof line, "%14.3f %10.1f %10.2f    ", priority, record.Value, record.Time);
@@ -236,7 +239,7 @@ std::int32_t TTasklist::Verify() {
   const bool opened = OpenFile();
   std::vector<std::int32_t> marked;
   const auto name = [this](std::int32_t task) {
-    return "Task at Pos=" + std::to_string(task) + ": " + WideToCp1252(GetTaskDescription(task));
+    return "Task at Pos=" + std::to_string(task) + ": " + WideToUtf8(GetTaskDescription(task));
   };
   // True when the element of the task names this list and this task in its own data.
   const auto agrees = [&](std::int32_t task) {
@@ -262,8 +265,8 @@ std::int32_t TTasklist::Verify() {
       collection_.GetTaskData(element, p, ownList);
       if (ownList != list) {
         WriteReportLine("Tasklist mismatach:\r\n   " + name(n) + "\r\n   Current list: \"" +
-                        collection_.GetTasklistName(list) + "\"\r\n   In element data: \"" +
-                        collection_.GetTasklistName(ownList) + "\"\r\n   " + collection_.DescribeElement(element));
+                        WideToUtf8(collection_.TasklistTitle(list)) + "\"\r\n   In element data: \"" +
+                        WideToUtf8(collection_.TasklistTitle(ownList)) + "\"\r\n   " + collection_.DescribeElement(element));
         marked.push_back(n);
       } else if (p != n) {
         WriteReportLine("Task position mismatch:\r\n   " + name(n) + "\r\n   Position in tasklist: " +

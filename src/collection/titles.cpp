@@ -354,7 +354,7 @@ void TDatabase::AddComment(std::int32_t n, const std::u16string& text) {
     record.Comment = comments.ChangeUserText(member, comment, n);
     WriteElementData(n, record);
   } catch (const std::exception& e) {
-    ReportException("Error adding comment to " + DescribeElement(n) + "\r\n" + "Comment=" + Ansi(text), &e);
+    ReportException("Error adding comment to " + DescribeElement(n) + "\r\n" + "Comment=" + WideToUtf8(text), &e);
   }
 }
 
@@ -618,7 +618,7 @@ void TDatabase::SetElementType(std::int32_t n, TElementType type, bool ask, bool
     }
     if (proceed && type == etTask) {
       if (ask && AskYesNo("Do you want to add the element to the current tasklist?\r\n" + DescribeElement(n) + "\r\n" +
-                          "Tasklist=" + GetTasklistName(CollectionOptions().currentTasklist)) != idYes) {
+                          "Tasklist=" + WideToUtf8(TasklistTitle(CollectionOptions().currentTasklist))) != idYes) {
         proceed = false;
       } else {
         AddElementToTasklist(n, CollectionOptions().currentTasklist);

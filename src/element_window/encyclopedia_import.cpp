@@ -82,7 +82,7 @@ bool ReadArticlePage(const std::string& file, TArticlePage& page) {
     page.file = file;
     page.address = SavedPageAddress(bytes);
     const TWebDocument doc = ReadWebDocument(bytes, page.address);
-    page.title = doc.title;
+    page.title = Utf8ToCp1252(doc.title);  // the article's texts are in the code page
     page.bodyHtml = doc.bodyHtml;
     return true;
   } catch (const std::exception& e) {

@@ -26,6 +26,7 @@
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
 #include "scheduling/item_repetition.h"
@@ -507,7 +508,7 @@ bool TElWind::DismissElement(std::int32_t n, bool ask) {
 
 bool TElWind::DismissTask() {
   const std::int32_t n = displayed_;
-  const std::string caption = WideToCp1252(caption_);
+  const std::string caption = WideToUtf8(caption_);  // the task named whole in the messages
   try {
     std::int32_t task = 0;
     std::int32_t tasklist = 0;
@@ -521,8 +522,8 @@ bool TElWind::DismissTask() {
     char choice = 0;
     if (archive != 0) {
       const std::string message = "What do you want to do with:\r\nTask: \"" + caption + "\"\r\n" + "Tasklist \"" +
-                                  db_.GetTasklistName(tasklist) + "\"\r\n" + "Archive: \"" +
-                                  db_.GetCategoryName(archive) + "\"";
+                                  WideToUtf8(db_.TasklistTitle(tasklist)) + "\"\r\n" + "Archive: \"" +
+                                  WideToUtf8(db_.CategoryTitle(archive)) + "\"";
       choice = MessageBoxes().Choices(message, {{'A', "Dismiss and move to the &archive"},
                                                 {'D', "&Dismiss the task"},
                                                 {'C', "Cancel this operation"}});
@@ -649,7 +650,7 @@ void TElWind::AskBranchCommand(const std::string& name) {
     if (root != 1 && !db_.HasChildren(root)) root = db_.GetParent(root);
     for (;;) {
       const int answer = AskYesNoCancel("Do you want to " + name + " this branch:" + "\r\n" + "Branch=" +
-                                        WideToCp1252(db_.GetTitleText(root)) + "?");
+                                        WideToUtf8(db_.GetTitleText(root)) + "?");
       if (answer == idYes) break;
       if (answer != idNo || root == 1) return;
       root = db_.GetParent(root);

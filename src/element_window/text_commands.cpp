@@ -1243,7 +1243,7 @@ void DeleteHyperlinkClick(TElWind& w) {
   const std::int32_t h = w.ComponentData().GetHyperlink(n);
   if (h == 0) return;
   if (AskYesNo("Delete hyperlink?\r\nComponent: " + w.Components().DescribeComponent(n) + "\r\nHyperlink: " +
-               Ansi(w.Database().GetTitleText(h))) != idYes)
+               WideToUtf8(w.Database().GetTitleText(h))) != idYes)
     return;
   SetHyperlink(w, n, 0);
   w.SetComponentState(n, emPresentation);

@@ -1,8 +1,11 @@
 // The HTML export (see html_export.h).
 #include "exchange/html_export.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
@@ -42,6 +46,38 @@ std::string Link(const std::string& href, const std::string& text) {
   return "<a href=\"" + href + "\">" + text + "</a>";
 }
 
+// The pages are UTF-8 whole and say so; a text the program keeps as a screen text (a
+// setting typed in the dialog, the collection's name, a member's HTML file) comes in as
+// UTF-8, or in the code page where it is not UTF-8.
+constexpr const char* kCharsetLine = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
+
+std::string InUtf8(const std::string& text) { return WideToUtf8(Utf8ToWide(text)); }
+
+// Names UTF-8 wherever the page's text names a character set ("charset=..."); false when
+// it names none.
+bool NameUtf8Charset(std::string& html) {
+  bool named = false;
+  std::size_t at = 0;
+  while ((at = FindTextFrom(html, "charset=", at)) != std::string::npos) {
+    at += 8;
+    std::size_t from = at;
+    if (from < html.size() && (html[from] == '"' || html[from] == '\'')) ++from;
+    std::size_t to = from;
+    while (to < html.size() && (std::isalnum(static_cast<unsigned char>(html[to])) || html[to] == '-' || html[to] == '_'))
+      ++to;
+    html.replace(from, to - from, "utf-8");
+    named = true;
+  }
+  return named;
+}
+
+// The settings with their texts in UTF-8 (the template's path is a path already).
+THtmlExportSettings SettingsInUtf8(THtmlExportSettings s) {
+  for (std::string* text : {&s.title, &s.author, &s.email, &s.website, &s.address, &s.download, &s.infoUrl, &s.price})
+    *text = InUtf8(*text);
+  return s;
+}
+
 bool ReadsAsNumber(const std::string& text) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -53,7 +89,7 @@ bool ReadsAsNumber(const std::string& text) {
 class THtmlWriter {
  public:
   THtmlWriter(TDatabase& db, std::int32_t root, bool useTemplate, TProgressBox* box)
-      : db_(db), root_(root), useTemplate_(useTemplate), box_(box), settings_(HtmlExportSettings()) {}
+      : db_(db), root_(root), useTemplate_(useTemplate), box_(box), settings_(SettingsInUtf8(HtmlExportSettings())) {}
 
   bool contentMet = false;
   bool pagesMet = false;
@@ -71,16 +107,18 @@ class THtmlWriter {
     std::ofstream out;
     if (!OpenPage(out, path)) return false;
     const std::string title = Title(n);
+    const std::string& collection = settings_.title;
     Line(out, "<html>");
     Line(out, "<head>");
-    Line(out, "<meta http-equiv=\"description\" content=\"Quelvaron Collection: " + settings_.title + ", Page: " +
+    Line(out, kCharsetLine);
+    Line(out, "<meta http-equiv=\"description\" content=\"Quelvaron Collection: " + collection + ", Page: " +
                   title + "\">");
-    Line(out, "<meta http-equiv=\"keywords\" content=\"Quelvaron, " + settings_.title + ", " + title + "\">");
+    Line(out, "<meta http-equiv=\"keywords\" content=\"Quelvaron, " + collection + ", " + title + "\">");
     Line(out, "<meta name=\"GENERATOR\" content=\"" + GetVersionText() + "\">");
-    std::string heading = settings_.title + ": " + WideToCp1252(ShortenString(Cp1252ToWide(title), 30));
+    std::string heading = collection + ": " + WideToUtf8(ShortenString(db_.GetTitleText(n), 30));
     Line(out, "<title>" + heading + " (Quelvaron collection)</title>");
     if (n == root_ || single)
-      heading = settings_.title + " (" + Link(kIntroPage, "Quelvaron collection") + ")";
+      heading = collection + " (" + Link(kIntroPage, "Quelvaron collection") + ")";
     Line(out, "</head>");
     Line(out, "<body>");
     Line(out, "<p align=\"center\"><b><font size=\"5\">" + heading + " </font></b><br>(" +
@@ -106,9 +144,26 @@ class THtmlWriter {
     std::ifstream in(templ, std::ios::binary);
     std::ofstream out;
     if (!in || !OpenPage(out, PagePath(n))) return;
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The template becomes UTF-8 like the rest of the page: a character set it names is
+    // named UTF-8, and one that names none gets the page's own line after its head tag.
+    whole = InUtf8(whole);
+    bool charsetDue = !NameUtf8Charset(whole);
+    std::istringstream lines(whole);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (charsetDue) {
+        if (const std::size_t head = FindTextFrom(line, "<head"); head != std::string::npos) {
+          const std::size_t close = line.find('>', head);
+          if (close != std::string::npos && (close == head + 5 || line[head + 5] == ' ')) {
+            Line(out, line.substr(0, close + 1));
+            Line(out, kCharsetLine);
+            line.erase(0, close + 1);
+            charsetDue = false;
+          }
+        }
+      }
       const std::string upper = UpperCase(line);
       std::string rest = line;
       auto split = [&](const char* tag, std::string& before) {
@@ -158,7 +213,7 @@ class THtmlWriter {
   std::int32_t root_;
   bool useTemplate_;
   TProgressBox* box_;
-  const THtmlExportSettings& settings_;
+  const THtmlExportSettings settings_;
   std::int64_t pages_ = 0;
 
   static void Line(std::ofstream& out, const std::string& text) { out << text << "\r\n"; }
@@ -166,7 +221,7 @@ class THtmlWriter {
   std::string PageName(std::int32_t n) const { return n == root_ ? "index" : Num(n); }
   std::string PageFile(std::int32_t n) const { return PageName(n) + ".htm"; }
   std::string PagePath(std::int32_t n) const { return HtmlOutputFolder() + "/" + PageFile(n); }
-  std::string Title(std::int32_t n) { return WideToCp1252(db_.GetTitleText(n)); }
+  std::string Title(std::int32_t n) { return WideToUtf8(db_.GetTitleText(n)); }
 
   // One more finished step shown; false once the user cancelled.
   bool CountPage() {
@@ -359,7 +414,7 @@ class THtmlWriter {
   std::string ComponentText(TComponentData& data, int k) {
     TRegistry* texts = db_.GetRegistry(rkText);
     std::int32_t member = data.GetTextMember(k);
-    std::string text = texts != nullptr && member > 0 ? WideToCp1252(texts->GetMemberText(member)) : std::string();
+    std::string text = texts != nullptr && member > 0 ? WideToUtf8(texts->GetMemberText(member)) : std::string();
     const std::uint8_t mark = data.GetMCTMark(k);
     if (mark == kMctCorrect) text = "True: " + text;
     else if (mark == kMctWrong) text = "False: " + text;
@@ -379,7 +434,7 @@ class THtmlWriter {
         const std::int32_t member = data.GetTextMember(k);
         std::string path;
         if (texts != nullptr && member > 0 && MemberFile(db_, *texts, member, 0, path) == 0) {
-          std::ifstream in(path, std::ios::binary);
+          std::istringstream in(InUtf8(ReadTextFile(path)));
           std::string line;
           while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -418,7 +473,7 @@ class THtmlWriter {
     std::int32_t member = data.GetImageMember(k);
     if (images == nullptr || member <= 0) return;
     std::int32_t shown = member;
-    const std::string text = WideToCp1252(OneLineWideText(images->GetMemberText(shown)));
+    const std::string text = WideToUtf8(OneLineWideText(images->GetMemberText(shown)));
     std::string path;
     if (MemberFile(db_, *images, member, 0, path) != 0) {
       Line(out, "Image: " + text);

@@ -3,7 +3,9 @@
 // "index.htm"; every other element with children gets "<number>.htm"; a childless
 // element is a block on its parent's page. Pages come in the built-in layout or are
 // poured into a template, any HTML file whose tags (#Content#, #Pages#, #Element#,
-// #Quelvaron#, #Author#, #Download#) mark where the collection's data goes.
+// #Quelvaron#, #Author#, #Download#) mark where the collection's data goes. Every page
+// is UTF-8 and says so in its head (a template's own character set is named UTF-8), so
+// titles and texts keep every letter.
 #pragma once
 
 #include <cstdint>

@@ -313,6 +313,22 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
 
 namespace {
 
+// What a whole document's body holds, without the document around it (html, head and
+// the body tags, case-insensitive); a text without a body tag comes back as it is.
+std::string HtmlBodyContent(std::string_view html) {
+  constexpr std::size_t npos = std::string::npos;
+  std::size_t body = FindTextFrom(html, "<body");
+  // "<body" begins a body tag only when the name ends there.
+  while (body != npos && body + 5 < html.size() && html[body + 5] != '>' && html[body + 5] != ' ' &&
+         html[body + 5] != '\t' && html[body + 5] != '\r' && html[body + 5] != '\n')
+    body = FindTextFrom(html, "<body", body + 5);
+  if (body == npos) return std::string(html);
+  const std::size_t open = html.find('>', body);
+  if (open == npos) return {};
+  const std::size_t close = FindTextFrom(html, "</body", open + 1);
+  return std::string(html.substr(open + 1, close == npos ? npos : close - open - 1));
+}
+
 // The text of component n: HTML when allowed, else plain text; in UTF-8 when asked, else
 // in the code page.
 std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8 = false) {
@@ -329,9 +345,9 @@ std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool
         // A document of an older collection may be in the code page.
         std::u16string wideHtml;
         if (!DecodeUtf8(html, wideHtml)) html = Cp1252ToUtf8(html);
-        text = allowHtml ? html : HtmlToTextUtf8(html);
+        text = allowHtml ? HtmlBodyContent(html) : HtmlToTextUtf8(html);
       } else {
-        text = allowHtml ? html : HtmlToText(html);
+        text = allowHtml ? HtmlBodyContent(html) : HtmlToText(html);
       }
     }
     return text;
@@ -390,9 +406,28 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
   } else {
     std::string q, ans;
     QuestionAndAnswerOf(db, merged, allowHtml, true, q, ans);
+    // A multiple-choice item: its correct choice is the answer and its wrong choices
+    // follow as choice lines, so that the import makes the same test of it again.
+    std::vector<std::string> wrong;
+    bool correctSeen = false;
+    for (int k = 1; k <= count; ++k) {
+      if (!IsTextType(merged.GetComponentType(k))) continue;
+      const std::uint8_t mark = merged.GetMCTMark(k);
+      if (mark != kMctWrong && mark != kMctCorrect) continue;
+      std::string text = ComponentText(db, merged, k, allowHtml, true);
+      if (text.empty()) continue;
+      if (mark == kMctWrong) {
+        if (wrong.size() < 6) wrong.push_back(std::move(text));
+      } else if (!correctSeen) {
+        correctSeen = true;
+        ans = std::move(text);
+      }
+    }
     if (!q.empty() && !ans.empty()) {
       lines.push_back("Q: " + q);
       lines.push_back("A: " + ans);
+      for (std::size_t i = 0; i < wrong.size(); ++i)
+        lines.push_back("A" + IntToStr(static_cast<long long>(i) + 1) + ": " + wrong[i]);
     }
   }
   if (ids && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(n));
@@ -421,7 +456,7 @@ bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHt
     for (const std::string& line : lines) {
       // Only the text after the prefix is trimmed; the prefix keeps its blank.
       const bool prefixed = mode == 0 || line.rfind("E: ", 0) == 0;
-      const std::size_t prefix = prefixed ? 3 : 0;
+      const std::size_t prefix = !prefixed ? 0 : line.find(": ") + 2;
       out += QATextLine(line.substr(0, prefix), line.substr(prefix));
     }
     out += "\r\n";

@@ -105,8 +105,10 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, con
 int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices);
 
 // The "Q: "/"A: " lines (mode 0) or the one line of all texts (mode 1) of element n's
-// components, in UTF-8; none when it has no question or answer. Texts are plain unless
-// `allowHtml`; with `ids` an "E: " line goes first.
+// components, in UTF-8; none when it has no question or answer. A multiple-choice item
+// gives its correct choice as the answer and its wrong choices after it as "A1: " to
+// "A6: " lines. Texts are plain unless `allowHtml`, and then an HTML document gives what
+// its body holds; with `ids` an "E: " line goes first.
 std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids);
 // The question (the first text, RTF or HTML question component) and the answer (the
 // first answer text component) of merged component data: HTML when allowed (plain

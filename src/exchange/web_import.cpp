@@ -133,9 +133,14 @@ std::int32_t NewTopic(TDatabase& db, std::int32_t parent) {
   return n;
 }
 
-void SetTitle(TDatabase& db, std::int32_t n, const std::string& title) {
-  if (!title.empty()) db.SetTitleText(n, Cp1252ToWide(WideToCp1252(OneLineWideText(Cp1252ToWide(title)))));
+// Titles the element with a UTF-8 text on one line, every letter kept.
+void SetTitle(TDatabase& db, std::int32_t n, const std::string& utf8) {
+  if (!utf8.empty()) db.SetTitleText(n, OneLineWideText(Utf8ToWide(utf8)));
 }
+
+// A UTF-8 name (a page's title) for the 8-bit HTML the import writes: the letters beyond
+// ASCII as character references.
+std::string NameHtml(const std::string& utf8) { return WideToHtmlEntities(Utf8ToWide(utf8)); }
 
 void Tomorrow(TDatabase& db, std::int32_t n) { db.RescheduleElement(n, db.Today() + 1); }
 
@@ -188,7 +193,7 @@ void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& 
   pictures.Tile(21, 2, 78, 93);
   data.SetModified();
   data.Save(n);
-  SetTitle(run.db, n, !doc.title.empty() ? doc.title : firstCaption);
+  SetTitle(run.db, n, !doc.title.empty() ? doc.title : Cp1252ToUtf8(firstCaption));
 }
 
 void ImportLinks(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
@@ -219,9 +224,9 @@ void ImportLinks(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
 void ImportLinkPage(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
   if (docs.empty()) return;
   const std::string name = docs.front().title;
-  std::string html = "Quelvaron Link List: <b>" + name + "</b><br>" + "<small>(imported: " +
+  std::string html = "Quelvaron Link List: <b>" + NameHtml(name) + "</b><br>" + "<small>(imported: " +
                      Now("mmm dd, yyyy, hh:nn") + ")</small><ol>";
-  for (const TWebDocument& doc : docs) html += "<li>" + doc.title + ":<br>" + Link(doc.address) + "</li>\r\n";
+  for (const TWebDocument& doc : docs) html += "<li>" + NameHtml(doc.title) + ":<br>" + Link(doc.address) + "</li>\r\n";
   html += "\r\n</ol>";
   // The list goes where new articles go: under the current category's hook.
   TStoreOperation operation;
@@ -301,7 +306,7 @@ void ImportPicturePage(TWebImportRun& run, const std::vector<TWebDocument>& docs
   html += "</ol><p><b>Total size:</b> " + FormatByteSize(total);
   if (!intoDisplayed && existing >= 1) {
     SetComponentText(data, 1, Cp1252ToWide(html));
-    SetTitle(run.db, n, GetComponentPlainText(data, 1));
+    SetTitle(run.db, n, Cp1252ToUtf8(GetComponentPlainText(data, 1)));
   }
   data.SetModified();
   data.Save(n);
@@ -324,7 +329,7 @@ TWebDocument ReadWebDocument(std::string_view bytes, const std::string& address)
   if (const std::size_t t = FindTextFrom(text, "<title"); t != std::string::npos) {
     const std::size_t open = text.find('>', t);
     const std::size_t close = open == std::string::npos ? std::string::npos : FindTextFrom(text, "</title", open);
-    if (close != std::string::npos) doc.title = Decoded(text.substr(open + 1, close - open - 1));
+    if (close != std::string::npos) doc.title = HtmlToTextUtf8(text.substr(open + 1, close - open - 1));
   }
   std::size_t from = FindTextFrom(text, "<body");
   std::size_t to = from == std::string::npos ? std::string::npos : FindTextFrom(text, "</body", from);
@@ -398,7 +403,7 @@ std::string ResolveAddress(const std::string& base, const std::string& relative)
 }
 
 std::string WebListLine(const TWebDocument& doc) {
-  return WideToCp1252(ShortenString(Cp1252ToWide(doc.title), 40)) + " (" + doc.address + ")";
+  return WideToUtf8(ShortenString(Utf8ToWide(doc.title), 40)) + " (" + doc.address + ")";
 }
 
 std::string PictureCaption(const TWebImage& image) {
@@ -411,10 +416,10 @@ std::string PictureCaption(const TWebImage& image) {
 
 std::string WebLinkName(const TWebDocument& doc) { return (doc.title.empty() ? doc.address : doc.title) + ":"; }
 
-std::string LinkHtml(const TWebDocument& doc) { return WebLinkName(doc) + "<p>\r\n" + Link(doc.address); }
+std::string LinkHtml(const TWebDocument& doc) { return NameHtml(WebLinkName(doc)) + "<p>\r\n" + Link(doc.address); }
 
 std::string LiveLinkHtml(const TWebDocument& doc) {
-  return "<center><p><p>\r\nLoading a live web page: <br>\r\nName: " + WebLinkName(doc) + "<br>\r\nAddress: " +
+  return "<center><p><p>\r\nLoading a live web page: <br>\r\nName: " + NameHtml(WebLinkName(doc)) + "<br>\r\nAddress: " +
          Link(doc.address) + "\r\n</center>\r\n<script language=\"JavaScript\">\r\nwindow.onload=NewURL;\r\n" +
          "function NewURL() { window.location.href=\"" + doc.address + "\"; }\r\n</script>";
 }

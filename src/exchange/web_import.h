@@ -19,11 +19,12 @@ struct TWebImage {
   std::string title;
 };
 
-// One page as the import sees it. Texts are 8-bit; characters beyond ASCII in the body
-// are character references.
+// One page as the import sees it. The title is UTF-8 with every letter of the page;
+// the other texts are 8-bit, and characters beyond ASCII in the body are character
+// references.
 struct TWebDocument {
   std::string address;
-  std::string title;
+  std::string title;  // UTF-8
   std::string bodyHtml;  // the body element with its tags
   std::vector<TWebImage> images;
 };
@@ -34,7 +35,7 @@ TWebDocument ReadWebDocument(std::string_view bytes, const std::string& address)
 // The address of `relative` seen from the page at `base` (absolute addresses, "//host",
 // "/path", "path", "?query" and "#fragment" forms; "." and ".." segments resolved).
 std::string ResolveAddress(const std::string& base, const std::string& relative);
-// The list line: the title shortened to 40 characters, " (", the address, ")".
+// The list line (UTF-8): the title shortened to 40 characters, " (", the address, ")".
 std::string WebListLine(const TWebDocument& doc);
 // The caption of a picture: its alternative text, else its title, else its file name.
 std::string PictureCaption(const TWebImage& image);
@@ -58,7 +59,8 @@ class TWebFetcher {
   virtual bool FetchToFile(const std::string& address, const std::string& file) = 0;
 };
 
-// The HTML of a plain link and of a live link, and the name both use.
+// The HTML of a plain link and of a live link, and the name both use (UTF-8; the HTML
+// carries its letters beyond ASCII as character references).
 std::string WebLinkName(const TWebDocument& doc);
 std::string LinkHtml(const TWebDocument& doc);
 std::string LiveLinkHtml(const TWebDocument& doc);

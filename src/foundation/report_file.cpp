@@ -8,6 +8,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "foundation/system_info.h"
 
 namespace qv {
@@ -20,9 +21,11 @@ std::string gPath;
 // the failure does not come back to the file that just failed.
 bool gReportingFailure = false;
 
+// Lines come as messages do (UTF-8, or the code page where a line is not UTF-8) and go
+// into the file in UTF-8, so that one report never mixes the two.
 bool WriteRaw(const std::string& line) {
   if (!gFile) return false;
-  const std::string text = line + "\r\n";
+  const std::string text = WideToUtf8(Utf8ToWide(line)) + "\r\n";
   return std::fwrite(text.data(), 1, text.size(), gFile) == text.size() && std::fflush(gFile) == 0;
 }
 

@@ -13,6 +13,7 @@
 #include "collection/damage_checks.h"
 #include "foundation/store_journal.h"
 #include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
 #include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -509,11 +510,16 @@ void TRegistry::SetRedirection(std::int32_t n, std::int32_t target, std::uint8_t
   }
 }
 
+// The member's short text goes into the message in UTF-8, like every name a message
+// carries: the short text is in the code page where the code page holds the whole text.
 std::string TRegistry::DescribeMember(std::int32_t n) {
   std::string name = baseName_;
   if (!name.empty() && (name[0] == 'R' || name[0] == 'r')) name.erase(0, 1);
   std::int32_t member = n;
-  return CapitalizeFirst(name) + " #" + Num(n) + ": \"" + GetMemberShortText(member) + "\"";
+  const std::string shortText = GetMemberShortText(member);
+  const std::u16string whole = GetMemberText(member);
+  const bool codePage = Cp1252ToWide(WideToCp1252(whole)) == whole;
+  return CapitalizeFirst(name) + " #" + Num(n) + ": \"" + (codePage ? Cp1252ToUtf8(shortText) : shortText) + "\"";
 }
 
 bool TRegistry::KindHasFiles() const {

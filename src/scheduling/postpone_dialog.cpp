@@ -103,7 +103,7 @@ std::string PostponeButtonHint(const TPostponeData& d) {
 }
 
 std::string PostponeBranchScopeText(TDatabase& db, const TPostponeData& d) {
-  if (d.ScopeKind == 1) return WideToCp1252(db.GetTitleText(d.BranchElement));
+  if (d.ScopeKind == 1) return WideToUtf8(db.GetTitleText(d.BranchElement));
   if (d.ScopeKind == 2) return "Current browser";
   return "Global scope";
 }

@@ -244,7 +244,8 @@ void RememberTransferDefault(TDatabase& db, std::int32_t source, std::int32_t ta
   if (SameText(stored, to)) return;
   if (!stored.empty() &&
       AskYesNoCancelDefaultNo("Do you want to use the target tasklist as the transfer default?\r\n\r\nSource tasklist: " +
-                              from + "\r\nTarget tasklist: " + to) != idYes)
+                              WideToUtf8(db.TasklistTitle(source)) +
+                              "\r\nTarget tasklist: " + WideToUtf8(db.TasklistTitle(target))) != idYes)
     return;
   ini->WriteString("Tasklist Transfers", from, to);
 }

@@ -12,6 +12,7 @@
 #include "collection/collection_options.h"
 #include "collection/task_priority.h"
 #include "collection/tasklist.h"
+#include "foundation/strings.h"
 #include "foundation/message_boxes.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/queue.h"
@@ -276,6 +277,12 @@ TEST_F(TasklistPriorityTest, AnExportedListImportsBackWithoutDuplicates) {
   EXPECT_NE(html.find("<font size=\"4\" color=\"#FF00FF\">7.0</font>/<font size=\"4\" color=\"#0000FF\">2.00</font>=</b>"),
             std::string::npos)
       << html;
+  // A description beyond the code page keeps its letters on the page, which says it is UTF-8.
+  ASSERT_GT(List().AddTask(elements[1], u"Kurs Łódź 日本語の単語", 1, 1), 0);
+  ASSERT_TRUE(List().ExportTasklist(file, true, TTasklist::edDescriptions));
+  const std::string whole = test::ReadBytes(file);
+  EXPECT_NE(whole.find("content=\"text/html; charset=utf-8\""), std::string::npos) << whole;
+  EXPECT_NE(whole.find(WideToUtf8(u"Kurs Łódź 日本語の単語") + "</li>"), std::string::npos) << whole;
   EXPECT_FALSE(List().ImportText(home.File("missing"), newTask, processed, created));
   EXPECT_EQ(boxes.Texts().back(), "File not found: \r\n" + home.File("missing"));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/filter_files.h"
@@ -180,8 +182,9 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   ASSERT_NE(db_.PendingQueue(), nullptr);
   EXPECT_TRUE(db_.PendingQueue()->Contains(items[0]));
 
-  // The export writes both questions with their correct answers (UTF-8 behind its
-  // byte-order mark); read back, they give the same questions and answers.
+  // The export writes both questions with their correct answers, the multiple-choice
+  // item with its wrong choices after it (UTF-8 behind its byte-order mark); read back,
+  // they give the same questions and answers.
   TQueue list;
   for (std::int32_t n : items) list.AddElement(n, false);
   const std::string out = home_.File("out.txt");
@@ -189,12 +192,13 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   EXPECT_EQ(test::ReadBytes(out), "\xEF\xBB\xBF" "E: " + std::to_string(items[0]) +
                                       "\r\nQ: Capital of France\r\nA: Paris\r\n\r\n"
                                       "E: " + std::to_string(items[1]) +
-                                      "\r\nQ: Largest planet\r\nA: Jupiter\r\n\r\n");
+                                      "\r\nQ: Largest planet\r\nA: Jupiter\r\nA1: Mars\r\nA2: Venus\r\n\r\n");
   std::vector<TQAItemTexts> again = ReadQAText(test::ReadBytes(out), false, nullptr);
   ASSERT_EQ(again.size(), 2u);
   again[1].Normalize();
   EXPECT_EQ(again[1].question, "Largest planet");
   EXPECT_EQ(again[1].answers[0], "Jupiter");
+  EXPECT_EQ(again[1].count, 3);
   // Through a filter: every line and title is filtered, each change reported and counted.
   TReplaceFilter filter;
   ReadFilterText(filter, "[REPLACE]\r\nParis 'the City of Light'\r\nFrance Gaul\r\n");
@@ -389,6 +393,88 @@ TEST_F(QATextCollectionTest, HtmlExportedWithDefaultsComesBackAsHtmlInEveryScrip
   }
   // Read back into the same members: the counts are the users' and nothing else.
   EXPECT_EQ(test::RegistryRebuildFindings(db_), "");
+}
+
+// Items typed in the element window keep whole documents in their HTML members: the
+// export with HTML allowed writes what their bodies hold, never the document around it.
+TEST_F(QATextCollectionTest, TypedItemsAreExportedAsTheirTextsNotAsDocuments) {
+  TRegistry* texts = db_.GetRegistry(rkText);
+  struct TCase {
+    const char* document;  // as the editor stores it
+    const char* line;      // the text after "Q: " and "A: "
+  } const cases[] = {
+      {"<html><head></head><body>Paris</body></html>", "Paris"},
+      {"<HTML><HEAD><meta charset=\"utf-8\"><STYLE>p{}</STYLE></HEAD>\r\n<BODY style=\"DIRECTION: ltr\">"
+       "<P><b>\xC5\x81\xC3\xB3" "d\xC5\xBA</b></P></BODY></HTML>",
+       "<P><b>\xC5\x81\xC3\xB3" "d\xC5\xBA</b></P>"},
+      {"<html><head><title>x</title></head><body>\r\n<p>one</p>\r\n<p>two</p>\r\n</body></html>",
+       "<p>one</p>\x02<p>two</p>"},
+      {"no document at all", "no document at all"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.document);
+    const auto store = [&](const std::string& plain) {
+      const std::int32_t member = texts->AddText(Utf8ToWide(plain));
+      EXPECT_TRUE(WriteHTMLToMember(db_, *texts, c.document, member));
+      return member;
+    };
+    const std::int32_t n = db_.AddElement(0, 1, etItem, 0);
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    SetStandardLayout(data, 13);
+    data.SetElementNumber(n);
+    data.SetTextMember(1, store(std::string("question ") + c.line), false);
+    data.SetTextMember(2, store(std::string("answer ") + c.line), false);
+    data.SetModified();
+    data.Save(n);
+    TQueue list;
+    list.AddElement(n, false);
+    const std::string file = home_.File("typed.txt");
+    ASSERT_TRUE(ExportQA(db_, list, 0, true, false, false, file));
+    EXPECT_EQ(test::ReadBytes(file), std::string("\xEF\xBB\xBFQ: ") + c.line + "\r\nA: " + c.line + "\r\n\r\n");
+  }
+}
+
+// A multiple-choice item goes out with all its choices and comes back as the same test:
+// the same question, the same choices, the same one correct.
+TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
+  TQAItemTexts texts;
+  texts.question = "Largest planet?";
+  texts.answers = {"Jupiter", "Mars", "Venus", "Saturn", "", "", ""};
+  const std::int32_t item = AddQAItem(db_, 1, texts, TQAImportChoices{});
+  ASSERT_GT(item, 0);
+  // The correct choice moved to the third place, as a drawn place would put it.
+  TComponentData data(db_);
+  {
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(item));
+    ASSERT_EQ(data.ComponentCount(), 5);
+    data.SetMCTMark(2, kMctWrong);
+    data.SetMCTMark(4, kMctCorrect);
+    data.SetModified();
+    data.Save(item);
+  }
+  // The choices as a test shows them: the question, the correct choice, the wrong ones.
+  const auto test = [&](std::int32_t n) {
+    std::vector<std::pair<std::string, int>> shown = Components(n);
+    std::sort(shown.begin() + 1, shown.end());
+    return shown;
+  };
+  for (const bool allowHtml : {false, true}) {
+    SCOPED_TRACE(allowHtml);
+    TQueue list;
+    list.AddElement(item, false);
+    const std::string file = home_.File("mc.txt");
+    ASSERT_TRUE(ExportQA(db_, list, 0, allowHtml, false, false, file));
+    const std::int32_t before = db_.GetElementCount();
+    ASSERT_EQ(ImportQAText(db_, file, TQAImportChoices{}), 1) << test::ReadBytes(file);
+    const std::vector<std::int32_t> items = NewItems(before);
+    ASSERT_EQ(items.size(), 1u);
+    const auto back = test(items[0]);
+    ASSERT_EQ(back.size(), 5u) << test::ReadBytes(file);
+    EXPECT_EQ(back, test(item)) << test::ReadBytes(file);
+    EXPECT_EQ(std::count_if(back.begin(), back.end(), [](const auto& c) { return c.second == kMctCorrect; }), 1);
+  }
 }
 
 }  // namespace

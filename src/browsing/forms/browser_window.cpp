@@ -29,6 +29,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/strings.h"
 #include "foundation/forms/toolbar_overflow.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
@@ -112,8 +113,14 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
       const QColor colour = LookColour(TBrowserGrid::CellLook(header, grid_.CellText(row, header)));
       return colour.isValid() ? QVariant(colour) : QVariant();
     }
-    case Qt::ToolTipRole:
-      return FromCp1252(ColumnHint(header, header == "Title" ? grid_.CellText(row, header) : ""));
+    case Qt::ToolTipRole: {
+      if (header != "Title") return FromCp1252(ColumnHint(header, ""));
+      // The hint names the title whole, as the cell shows it.
+      const std::int32_t n = grid_.ElementAt(row);
+      const std::string text = grid_.CellText(row, header);
+      const std::string title = n <= 0 || text == "..." ? text : WideToUtf8(grid_.Database().GetTitleText(n));
+      return ScreenTextToQString(ColumnHint(header, title));
+    }
     default: return {};
   }
 }

@@ -544,6 +544,8 @@ bool TContents::SaveOutline(const std::string& file, bool descendantCounts) {
   try {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Cannot create " + file);
+    // UTF-8 behind its byte-order mark, which tells every reader so: titles keep every letter.
+    out << "\xEF\xBB\xBF";
     TContentsFileScope contents(db_);
     TElementFileScope elements(db_);
     TQueue branch;
@@ -556,7 +558,7 @@ bool TContents::SaveOutline(const std::string& file, bool descendantCounts) {
         ++depth;
         if (p == 1) break;
       }
-      out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << WideToCp1252(db_.GetTitleText(n));
+      out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << WideToUtf8(db_.GetTitleText(n));
       if (descendantCounts) out << " (" << db_.GetDescendantCount(n) << ")";
       out << "\r\n";
     }

@@ -581,12 +581,13 @@ void TTaskManager::TransferTasklist() {
 
 void TTaskManager::TransferTasklistTo(std::int32_t target) {
   const std::int32_t source = CollectionOptions().currentTasklist;
-  const std::string sourceName = db_.GetTasklistName(source);
+  const std::string sourceName = WideToUtf8(db_.TasklistTitle(source));
   if (target == source) {
     ReportWarning("Cannot transfer tasklist onto itself\r\nTasklist: " + sourceName);
     return;
   }
-  if (AskYesNo("Transfer tasklist?\r\nFrom: " + sourceName + "\r\n" + "To: " + db_.GetTasklistName(target)) != idYes)
+  if (AskYesNo("Transfer tasklist?\r\nFrom: " + sourceName + "\r\n" +
+               "To: " + WideToUtf8(db_.TasklistTitle(target))) != idYes)
     return;
   TTasklistMerge merge;
   {

@@ -151,7 +151,7 @@ bool TURLsDlg::OpenPage(const std::string& address) {
 void TURLsDlg::ListBrowserDocuments() {
   list_->clear();
   for (const TWebDocument& doc : OpenWebDocuments()) {
-    auto* item = new QListWidgetItem(QString::fromStdU16String(Cp1252ToWide(WebListLine(doc))), list_);
+    auto* item = new QListWidgetItem(Utf8ToQString(WebListLine(doc)), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }

@@ -259,9 +259,9 @@ void TPriorityDlg::ShowModel(bool percentToo) {
   positionEdit_->setText(ToQString(model_.PositionText()));
   if (percentToo) percentEdit_->setText(ToQString(model_.PercentText()));
   trackBar_->setValue(model_.TrackBar());
-  before_->setText(ToQString(model_.BeforeText()));
-  this_->setText(ToQString(model_.ThisText()));
-  after_->setText(ToQString(model_.AfterText()));
+  before_->setText(ScreenTextToQString(model_.BeforeText()));
+  this_->setText(ScreenTextToQString(model_.ThisText()));
+  after_->setText(ScreenTextToQString(model_.AfterText()));
   updating_ = false;
 }
 

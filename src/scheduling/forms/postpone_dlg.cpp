@@ -301,7 +301,7 @@ void TPostponeDlg::ApplyScopeRules() {
     ReportWarning("No open browser in use");
   }
   branchScope_->setEnabled(scope_->checkedId() == 1);
-  branchScope_->setText(ToQString(PostponeBranchScopeText(db_, data_)));
+  branchScope_->setText(ScreenTextToQString(PostponeBranchScopeText(db_, data_)));
   range_->setEnabled(method_->checkedId() == 0);
 }
 

@@ -248,7 +248,7 @@ void TOptions::BuildAccess() {
     try {
       auto take = [this](std::int32_t n) {
         defaultElement_ = n;
-        defaultElementBox_->setText(ToQString(db_->DescribeElement(n)));
+        defaultElementBox_->setText(ScreenTextToQString(db_->DescribeElement(n)));
       };
       if (pickDefaultElement && pickDefaultElement(take)) return;
       if (const std::int32_t n = AskElementNumber(*db_, 1); n > 0) take(n);
@@ -560,7 +560,7 @@ void TOptions::Show(const TOptionsValues& v) {
   password_->setText(ToQString(v.password));
   defaultElement_ = v.defaultElement;
   defaultElementBox_->setText(v.defaultElement == 0 || !db_ ? QString("Last used")
-                                                             : ToQString(db_->DescribeElement(v.defaultElement)));
+                                                             : ScreenTextToQString(db_->DescribeElement(v.defaultElement)));
   levels_[std::min<int>(v.level, 3)]->setChecked(true);
   modes_[std::min<int>(v.accessMode, 2)]->setChecked(true);
   hideNavigation_->setChecked(v.hideNavigation);

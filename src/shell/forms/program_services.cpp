@@ -55,6 +55,7 @@
 #include "element_window/forms/stylesheet_editor.h"
 #include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
+#include "foundation/strings.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
@@ -616,18 +617,20 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
       case etTask: word = "Task"; break;
       default: break;
     }
-    const std::string title = WideToCp1252(db.GetTitleText(n));
-    std::string oneLine;
+    // The title whole, in UTF-8 like every screen text that names an element: titles keep
+    // letters that the code page lacks.
+    const std::u16string title = db.GetTitleText(n);
+    std::u16string oneLine;
     for (std::size_t i = 0; i < title.size(); ++i) {
-      if (title[i] == '\r' || title[i] == '\n') {
+      if (title[i] == u'\r' || title[i] == u'\n') {
         // A CR LF pair is one line break.
-        if (title[i] == '\r' && i + 1 < title.size() && title[i + 1] == '\n') ++i;
-        oneLine += '|';
+        if (title[i] == u'\r' && i + 1 < title.size() && title[i + 1] == u'\n') ++i;
+        oneLine += u'|';
       } else {
         oneLine += title[i];
       }
     }
-    return std::string(word) + " #" + std::to_string(n) + ": " + oneLine;
+    return std::string(word) + " #" + std::to_string(n) + ": " + WideToUtf8(oneLine);
   } catch (...) {
     ReportError("Cannot access element #" + std::to_string(n));
   }

@@ -99,7 +99,9 @@ class TProgramServices {
   TProgramServices& operator=(const TProgramServices&) = delete;
 
   // The element window's description of an element in messages: "Element #" + n, or the
-  // type's word + " #" + n + ": " + the title with its line breaks as "|".
+  // type's word + " #" + n + ": " + the title with its line breaks as "|". It is UTF-8,
+  // with every letter of the title: messages, captions and reports that carry it are
+  // screen texts.
   static std::string DescribeElement(TDatabase& db, std::int32_t n);
   // What the contents window asks of the element window and the main window; made
   // before the contents window, which keeps it.

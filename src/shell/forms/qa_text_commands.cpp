@@ -62,7 +62,7 @@ void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile) {
 }
 
 void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const TChooseTextFile& chooseFile) {
-  const std::string options = SelectFromChecklist("Question&Answer export options:", "Hfti",
+  const std::string options = SelectFromChecklist("Question&&Answer export options:", "Hfti",
                                                   {"Allow HTML", "Use export filter", "Export branch titles",
                                                    "Export element IDs"});
   if (options.size() < 4) return;

@@ -149,7 +149,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     pages->setCurrentWidget(taskPage_);
   }
   taskPage_->setEnabled(model_.Type() == 2);
-  setWindowTitle(ToQString(model_.Caption()));
+  setWindowTitle(ScreenTextToQString(model_.Caption()));
   for (QLineEdit* edit : {title_, priority_, aFactor_, forgettingIndex_, ordinal_}) {
     edit->setModified(false);
     edit->installEventFilter(this);

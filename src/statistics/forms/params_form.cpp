@@ -125,7 +125,7 @@ void TParams::ShowGrid(QTableWidget* grid, TStatisticsTable& table) {
 }
 
 void TParams::ShowTables() {
-  setWindowTitle(ToQString(core_.Caption()));
+  setWindowTitle(ScreenTextToQString(core_.Caption()));
   ShowGrid(grid1_, core_.Table());
   ShowGrid(grid2_, core_.Preview());
 }

@@ -35,6 +35,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/settings.h"
+#include "foundation/strings.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -407,6 +408,12 @@ TEST_F(ContentsEditingTest, SaveAsTextWritesTheOutline) {
   EXPECT_NE(text.find("\r\n  Alpha (3)\r\n    Alpha one (1)\r\n      Deep (0)\r\n    Alpha two (0)\r\n  Beta (0)"),
             std::string::npos)
       << text;
+  // Titles beyond the code page keep their letters, in UTF-8 that the file declares.
+  db.SetTitleText(beta, u"Kurs Łódź 日本語の単語");
+  ASSERT_TRUE(window->SaveOutline(file, true));
+  const std::string whole = test::ReadBytes(file);
+  EXPECT_EQ(whole.rfind("\xEF\xBB\xBF", 0), 0u) << whole;
+  EXPECT_NE(whole.find("\r\n  " + WideToUtf8(u"Kurs Łódź 日本語の単語") + " (0)"), std::string::npos) << whole;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // File > Export > Q&A text and File > Import > Q&A text as the menu runs them: the options
-// read "Question&Answer" (one ampersand, as shown), the finished export says what it
-// wrote without trying a desktop that has no program for the file, and the file comes
-// back through "Import Text" as items with the same texts.
+// read "Question&Answer" (the caption's doubled ampersand shows one), the finished export
+// says what it wrote without trying a desktop that has no program for the file, and the
+// file comes back through "Import Text" as items with the same texts.
 #include <QApplication>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -72,7 +73,10 @@ TEST_F(QATextCommandsTest, ExportSaysWhatItWroteAndImportBringsTheTextsBack) {
   desktop.hasHandler = false;
   boxes.checklists = {{true, false, false, false}};
   RunQATextExport(db, chooseFile);
-  ASSERT_EQ(boxes.Texts("Checklist"), std::vector<std::string>{"Question&Answer export options:"});
+  // The caption of the list, whose marked letter would take the keyboard to the list: a
+  // doubled "&" shows one "&" and marks no letter.
+  ASSERT_EQ(boxes.Texts("Checklist"), std::vector<std::string>{"Question&&Answer export options:"});
+  EXPECT_TRUE(QKeySequence::mnemonic(QString::fromStdString(boxes.Texts("Checklist")[0])).isEmpty());
   EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
   ASSERT_EQ(boxes.Count("MsgDialogInformation"), 1);
   EXPECT_EQ(boxes.LastText().rfind("Questions and answers of 1 element exported\r\nFile: " + file, 0), 0u)
