@@ -403,6 +403,9 @@ void OfferRepairOfDamage(TDatabase& db, bool atOpen) {
 
 bool ReportDamageMet(TDatabase& db, const std::string& found) {
   if (RepairRunning() || !DamageFound(db).empty()) return false;
+  // After a write to the collection failed, what is read may be half of the command that
+  // failed: the files are put back by the open that follows, so it is not damage to ask about.
+  if (StoreWriteFailureSilencesReports()) return false;
   AddDamage(db, found);
   // What the command under way wrote goes again at the next open: it may rest on what the
   // damage gave it.

@@ -92,7 +92,8 @@ TEST(WebPageLoader, PagesRedirectsMissingSilentAndOversizedServers) {
   TWebDocument doc;
   std::string error;
   ASSERT_TRUE(loader.LoadDocument(server.Url("/docs/page.html"), doc, error)) << error;
-  EXPECT_EQ(doc.title, "Caf\xe9 page");
+  // The page title arrives in UTF-8, every letter kept.
+  EXPECT_EQ(doc.title, "Caf\xC3\xA9 page");
   ASSERT_EQ(doc.images.size(), 3u);
   EXPECT_EQ(doc.images[0].source, server.Url("/docs/img/a.png"));
   EXPECT_EQ(doc.images[1].source, server.Url("/b.gif"));
