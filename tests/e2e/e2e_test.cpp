@@ -693,8 +693,10 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   ASSERT_TRUE(chooseFile({"alt+f", "Return"}, systems + "/Fresh")) << "New collection asked for no file";
   ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh.Kno"); }, 15s)) << "no new collection";
   EXPECT_TRUE(fs::is_directory(systems + "/Fresh/info"));
-  EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/ABC of Quelvaron 2006"; }, 5s))
-      << settings();
+  // The open collection heads the recent list, the one it replaced follows.
+  EXPECT_TRUE(waitFor([&] {
+    return setting("System1") == systems + "/Fresh" && setting("System2") == systems + "/ABC of Quelvaron 2006";
+  }, 5s)) << settings();
 
   // An item in it: its window names the new collection's root.
   Focus(window);
@@ -721,13 +723,14 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
     return !backup.empty() && fs::is_directory(backup.substr(0, backup.size() - 4) + "/info");
   }, 20s)) << "no backup was made";
   EXPECT_EQ(fs::path(backup).filename().string().rfind("Fresh (", 0), 0u) << backup;
-  EXPECT_TRUE(waitFor([&] { return setting("System1") == backup.substr(0, backup.size() - 4); }, 5s))
+  // The backup joins the recent list behind the open collection.
+  EXPECT_TRUE(waitFor([&] { return setting("System2") == backup.substr(0, backup.size() - 4); }, 5s))
       << settings();
 
   // File > Copy collection.
   Focus(window);
   ASSERT_TRUE(chooseFile({"alt+f", "c"}, systems + "/FreshCopy")) << "Copy collection asked for no file";
-  ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/FreshCopy.Kno") && setting("System1") == systems + "/FreshCopy"; }, 20s))
+  ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/FreshCopy.Kno") && setting("System2") == systems + "/FreshCopy"; }, 20s))
       << settings();
   EXPECT_TRUE(fs::is_regular_file(systems + "/FreshCopy/info/elinfo.dat"));
   EXPECT_TRUE(fs::is_regular_file(systems + "/Fresh.Kno")) << "the copy touched the source";
@@ -860,7 +863,10 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   const std::string layouts = ProgramFolder() + "/bin/layout.ini";
   ASSERT_TRUE(fs::exists(lock));
   ASSERT_TRUE(fs::exists(journal)) << "the open collection has no journal";
-  EXPECT_EQ(test::ReadBytes(settingsFile).find("System1="), std::string::npos) << "the settings were written early";
+  // The open collection is in the recent list on disk from its open, so that a start after
+  // a crash opens it again.
+  EXPECT_NE(test::ReadBytes(settingsFile).find("System1=" + collection), std::string::npos)
+      << "the open collection is not in the recent list";
   // The time of the signal as the file system tells times: a file's time comes from a
   // clock that may stand a few milliseconds behind the one of the program.
   const std::string probe = home_.File("signal-sent");
@@ -1010,6 +1016,12 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
   fs::permissions(other, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   StartProgram();
+  // The open says once, in an information box, which file may not be written.
+  const std::string said = WaitForWindow("^Information$", 20s);
+  ASSERT_FALSE(said.empty()) << "the read-only open was not said";
+  Focus(said);
+  Keys("Return");
+  EXPECT_TRUE(WaitForWindowGone("^Information$", 5s)) << "Enter did not close the box";
   const std::string window = WaitForWindow("^Other", 20s);
   EXPECT_FALSE(window.empty()) << "the read-only collection did not open";
   EXPECT_TRUE(WaitForWindow("^Error!$", 2s).empty()) << "the read-only collection was reported";
