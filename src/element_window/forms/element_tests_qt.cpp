@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/hit_editor.h"
 #include "element_window/forms/script_editor.h"
+#include "foundation/forms/msg_dialog.h"
 #include "collection/collection_options.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/qt_text.h"
@@ -110,9 +110,9 @@ void InstallElementTests(TElWindForm& form) {
     if (ms <= 0) timer->stop();
     else timer->start(ms);
   };
-  scripts.errorBox = [&form](const std::string& text) {
-    return QMessageBox::critical(&form, QStringLiteral("Error!"), ToQString(text), QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+  scripts.errorBox = [](const std::string& text) {
+    // The program's own box: it takes the keyboard until it is answered.
+    return MsgDialogErrorOkCancel(text);
   };
   if (QWidget* box = form.PaintBox()) box->installEventFilter(new TFramePainter(form));
   form.Core().startLabelDrag = [&form](int n, int x, int y) { new TLabelDrag(form, n, QPoint(x, y)); };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
@@ -91,7 +92,7 @@ TMsgDialog::TMsgDialog(QWidget* parent) : QDialog(parent) {
   info_->setCursor(Qt::PointingHandCursor);
   cancel_ = AddButton("Cancel", QStringLiteral("&Cancel"), 4, QString());
 
-  connect(ok_, &QToolButton::clicked, this, [this] { Close(answer_); });
+  connect(ok_, &QToolButton::clicked, this, [this] { Close(okAnswer_ >= 0 ? okAnswer_ : answer_); });
   connect(yes_, &QToolButton::clicked, this, [this] { Close(6); });
   connect(no_, &QToolButton::clicked, this, [this] { Close(7); });
   connect(cancel_, &QToolButton::clicked, this, [this] { Close(2); });
@@ -282,13 +283,34 @@ void TMsgDialog::showEvent(QShowEvent* event) {
   gOpenBox = this;
   Arrange();
   QDialog::showEvent(event);
+  // The box takes the keyboard until it is answered: it asks the desktop for it once it
+  // shows, and meanwhile no key reaches a window behind it.
+  qApp->installEventFilter(this);
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible()) return;
+    raise();
+    activateWindow();
+  });
 }
 
 void TMsgDialog::hideEvent(QHideEvent* event) {
+  qApp->removeEventFilter(this);
   // A box opened from another box gives the reference back to it.
   if (gOpenBox == this) gOpenBox = previousOpen_;
   previousOpen_ = nullptr;
   QDialog::hideEvent(event);
+}
+
+bool TMsgDialog::HoldsKeyFor(const QObject* receiver) const {
+  if (!receiver->isWidgetType()) return false;
+  const QWidget* window = static_cast<const QWidget*>(receiver)->window();
+  // The box's own keys, and those of what opened above it (a menu, a dialog of its own, a
+  // newer box), go their way.
+  for (const QWidget* w = window; w != nullptr; w = w->parentWidget())
+    if (w == this) return false;
+  if (gOpenBox != this || window->windowType() == Qt::Popup) return false;
+  const QWidget* modal = QApplication::activeModalWidget();
+  return modal == nullptr || modal == this || !modal->isVisible();
 }
 
 void TMsgDialog::changeEvent(QEvent* event) {
@@ -300,6 +322,21 @@ void TMsgDialog::changeEvent(QEvent* event) {
 }
 
 bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+      // A key on its way to a window behind the open box: the box takes it instead (its
+      // Enter, Esc and arrows answer it), and the window behind never sees it.
+      if (isVisible() && HoldsKeyFor(watched)) {
+        if (event->type() == QEvent::KeyPress) keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
   if ((watched == email_ || watched == report_) && event->type() == QEvent::Shortcut) return true;
   if (watched == label_ && event->type() == QEvent::MouseButtonRelease && !link_.empty()) {
     OpenLink();
@@ -379,6 +416,15 @@ void MsgDialogError(const std::string& msg) {
   TMsgDialog box(Owner());
   box.SetMessage(msg);
   Run(box, {"Error!", &kErrorColor, kInformation | TMsgDialog::mbEMail | TMsgDialog::mbReport, "Ok", true});
+}
+
+bool MsgDialogErrorOkCancel(const std::string& msg) {
+  TMsgDialog box(Owner());
+  box.SetMessage(msg);
+  constexpr int kOk = 1;
+  box.SetOkAnswer(kOk);
+  constexpr std::uint16_t kButtons = kInformation | TMsgDialog::mbEMail | TMsgDialog::mbReport | TMsgDialog::mbCancel;
+  return Run(box, {"Error!", &kErrorColor, kButtons, "Ok", true}) == kOk;
 }
 
 void MsgDialogErrorLink(const std::string& msg, const std::string& link) {

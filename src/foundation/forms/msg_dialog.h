@@ -54,6 +54,8 @@ class TMsgDialog : public QDialog {
   void SetColor(const QColor& color);
   void SetEscCloses(bool on) { escCloses_ = on; }
   void SetPosition(int left, int top);
+  // The answer of OK where it differs from the box's others (OK and Cancel in one box).
+  void SetOkAnswer(int answer) { okAnswer_ = answer; }
 
   int Answer() const { return answer_; }
   QToolButton* DefaultButton() const { return defaultButton_; }
@@ -73,6 +75,9 @@ class TMsgDialog : public QDialog {
   QToolButton* AddButton(const char* name, const QString& caption, int icon, const QString& hint);
   void Close(int answer);
   void MoveDefault(bool right);
+  // Whether a key sent to the receiver is the box's to take: the receiver is a window
+  // behind the box while the box is the one open.
+  bool HoldsKeyFor(const QObject* receiver) const;
 
   QFrame* bevel_;
   QLabel* label_;
@@ -90,6 +95,7 @@ class TMsgDialog : public QDialog {
   std::uint16_t buttons_ = 0;
   int toolbarWidth_ = 0;
   int answer_ = 2;
+  int okAnswer_ = -1;  // -1: OK gives answer_
   bool escCloses_ = false;
   int left_ = -1;
   int top_ = -1;
@@ -113,6 +119,9 @@ int MsgDialogYesNo(const std::string& msg);
 int MsgDialogYesNoCancel(const std::string& msg);
 int MsgDialogYesNoCancelDefaultNo(const std::string& msg);
 void MsgDialogError(const std::string& msg);
+// An error with OK and Cancel (a script's error: go on or stop it); true for OK, false
+// for Cancel and Esc.
+bool MsgDialogErrorOkCancel(const std::string& msg);
 void MsgDialogErrorLink(const std::string& msg, const std::string& link);
 int MsgDialogFatalError(const std::string& msg);
 

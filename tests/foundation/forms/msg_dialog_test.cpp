@@ -105,6 +105,46 @@ TEST(MsgDialogTest, KeysMoveTheDefaultAndAnswer) {
   }
 }
 
+// A box takes the keyboard until it is answered: letters typed at the window behind it
+// while it is open (the answer being typed in the element window) reach neither that
+// window nor its text; Enter there answers the box, and the window gets its keys again.
+TEST(MsgDialogTest, KeysMeantForTheWindowBehindAnOpenBoxGoToTheBox) {
+  QWidget behind;
+  auto* answer = new QLineEdit(&behind);
+  answer->setText("A three");
+  behind.show();
+  answer->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+  WhenBoxShows([answer](TMsgDialog* box) {
+    QTest::keyClicks(answer, "Paris");
+    EXPECT_TRUE(box->isVisible()) << "a letter answered the box";
+    QTest::keyClick(answer, Qt::Key_Return);
+  });
+  MsgDialogError("Script error!");
+  EXPECT_EQ(answer->text(), "A three");
+  EXPECT_EQ(OpenMessageBox(), nullptr);
+  QTest::keyClicks(answer, "!");
+  EXPECT_EQ(answer->text(), "A three!");
+}
+
+// A script's error box: OK goes on, Cancel and Esc stop the script.
+TEST(MsgDialogTest, ErrorWithOkAndCancelGoesOnOnlyWithOk) {
+  const std::pair<std::function<void(TMsgDialog*)>, bool> cases[] = {
+      {[](TMsgDialog* box) { QTest::keyClick(box, Qt::Key_Return); }, true},
+      {[](TMsgDialog* box) { box->Button("Ok")->click(); }, true},
+      {[](TMsgDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+      {[](TMsgDialog* box) { box->Button("Cancel")->click(); }, false},
+  };
+  for (const auto& [answer, goesOn] : cases) {
+    WhenBoxShows([&answer](TMsgDialog* box) {
+      EXPECT_EQ(box->windowTitle(), "Error!");
+      EXPECT_EQ(VisibleButtons(box), QStringList({"Ok", "Copy", "EMailBtn", "Report", "Cancel"}));
+      answer(box);
+    });
+    EXPECT_EQ(MsgDialogErrorOkCancel("Script error!"), goesOn);
+  }
+}
+
 TEST(MsgDialogTest, EachKindHasItsCaptionColourButtonsAndDefault) {
   struct TCase {
     std::function<void()> open;
