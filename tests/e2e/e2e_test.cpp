@@ -748,7 +748,8 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   Focus(dialog);
   Keys("Return");  // Yes
   EXPECT_TRUE(waitFor([&] { return fs::is_regular_file(systems + "/Fresh/temp/transfer.txt"); }, 10s));
-  EXPECT_TRUE(waitFor([&] { return setting("System1") == systems + "/Fresh"; }, 10s))
+  // The destination opens at the head of the recent list, the source behind it.
+  EXPECT_TRUE(waitFor([&] { return setting("System2") == systems + "/Fresh"; }, 10s))
       << "the destination was not opened in place of the source\n" << settings();
   WaitForProgramIdle();
 
@@ -764,11 +765,14 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   Keys("d");
   dialog = WaitForWindow("^Question$", 10s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked nothing";
+  // Both questions have No as their default: the user moves to Yes first.
   Focus(dialog);
+  Keys("Left");
   Keys("Return");
   dialog = WaitForNextWindow("^Question$", dialog, 10s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked only once";
   Focus(dialog);
+  Keys("Left");
   Keys("Return");
   ASSERT_TRUE(waitFor([&] { return !fs::exists(systems + "/FreshCopy.Kno") && !fs::exists(systems + "/FreshCopy"); }, 15s))
       << "the copy was not deleted";
