@@ -177,6 +177,9 @@ TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget
   command("MITransferTask", "&Transfer task", "Ctrl+T", [this] { TransferTask(); });
   command("MITransferTasklist", "Transfer task&list", "", [this] { TransferTasklist(); });
   command("MIVerify", "&Verify tasklist", "", [this] { Verify(); });
+  // Esc closes the window from every control, the tasklist box too, which keeps Esc to
+  // itself; a cell being edited takes Esc first and only cancels its edit.
+  command("MIClose", "&Close", "Esc", [this] { reject(); });
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (row != previous && row >= 1 && services_.addToHistory) services_.addToHistory(ElementOfRow(row));
   });

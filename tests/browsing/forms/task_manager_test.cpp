@@ -121,6 +121,31 @@ TEST_F(TaskManagerTest, EnterInAnEditedCellMovesOnAndTheDescriptionFillsTheGrid)
   EXPECT_DOUBLE_EQ(OnDisk(task).Time, 3);
 }
 
+// Esc in an edited cell only cancels the edit; Esc then closes the window, from the
+// tasklist box too, which keeps Esc to itself.
+TEST_F(TaskManagerTest, EscCancelsACellEditFirstAndClosesTheWindowFromEveryControl) {
+  const std::int32_t task = AddTask(u"Only", 1, 2);
+  Open();
+  manager->show();
+  manager->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(manager.get()));
+  QTableWidget* grid = manager->Grid();
+  grid->setCurrentCell(RowOf(task), kValue);
+  grid->editItem(grid->item(RowOf(task), kValue));
+  QLineEdit* editor = Editor(grid);
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("9"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Editor(grid) == nullptr; }, 2000));
+  EXPECT_TRUE(manager->isVisible());
+  EXPECT_DOUBLE_EQ(OnDisk(task).Value, 1);
+  auto* box = manager->findChild<QComboBox*>(QStringLiteral("TaskCombo"));
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(manager->isVisible());
+}
+
 TEST_F(TaskManagerTest, EditsInTheGridReachTheTasklistFiles) {
   const std::int32_t low = AddTask(u"Low", 1, 2);
   const std::int32_t high = AddTask(u"High", 8, 1);
