@@ -706,7 +706,9 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   EXPECT_EQ(item, window) << "the element window was made again";
   window = item;
   Focus(item);
-  ClickIn(item, kQuestionX, kQuestionY);
+  // Alt+A leaves the new question being edited: the keys typed reach it, also while its
+  // editor is still being made on a busy machine. A click would wait for nothing: on a busy
+  // machine it can come before the question's page is there to take it.
   Type("Capital of Spain");
 
   // Quick backup (Shift+F12): the first choice, backup at the proposed place.
