@@ -13,6 +13,9 @@ PACKAGES=(
   qt6-qpa-plugins
   # the sound backend Qt Multimedia plays through (alarm sounds, sound components)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # fonts that hold Japanese, Chinese and Korean letters, for texts and collection names in
+  # those languages (without them the letters show as empty boxes)
+  fonts-ipafont-gothic fonts-wqy-microhei
   # images, XML, spelling
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpugixml-dev
   libhunspell-dev hunspell-en-us
