@@ -70,6 +70,17 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return files;
 }
 
+// Fails for every file written or removed since `before` was taken; the journal of the
+// stores may go, as at every close with nothing under way.
+void ExpectNothingWrittenSince(const std::map<std::string, std::string>& before, const fs::path& folder,
+                               const std::string& when) {
+  const auto now = Snapshot(folder);
+  for (const auto& [name, content] : now)
+    if (!before.count(name) || before.at(name) != content) ADD_FAILURE() << "written after " << when << ": " << name;
+  for (const auto& [name, content] : before)
+    if (!now.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after " << when << ": " << name;
+}
+
 class DamageChecksTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -764,12 +775,7 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       boxes.onQuestion = nullptr;
       EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
       EXPECT_TRUE(unchangedAtQuestion) << "written before the answer";
-      const auto closed = Snapshot(Library());
-      for (const auto& [name, content] : closed)
-        if (!opened.count(name) || opened.at(name) != content) ADD_FAILURE() << "written after the answer: " << name;
-      // The journal of the stores goes at the close, as at every close with nothing under way.
-      for (const auto& [name, content] : opened)
-        if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the answer: " << name;
+      ExpectNothingWrittenSince(opened, Library(), "the answer");
     }
   }
 }
@@ -834,11 +840,7 @@ TEST_F(DamageChecksTest, SixtyFourRandomBytesAnywhereInAStoreFileAreSaidOnce) {
       EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
           << text;
       EXPECT_FALSE(RepairAsked(db));
-      const auto closed = Snapshot(Library());
-      for (const auto& [name, content] : closed)
-        if (!atQuestion.count(name) || atQuestion.at(name) != content) ADD_FAILURE() << "written after the question: " << name;
-      for (const auto& [name, content] : atQuestion)
-        if (!closed.count(name) && name != "study/info/undo.jnl") ADD_FAILURE() << "removed after the question: " << name;
+      ExpectNothingWrittenSince(atQuestion, Library(), "the question");
     }
   }
 }

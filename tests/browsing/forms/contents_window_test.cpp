@@ -27,6 +27,7 @@
 #include "foundation/queue.h"
 #include "foundation/settings.h"
 #include "support/forms/overflow_probe.h"
+#include "support/spread_hooks.h"
 
 namespace qv {
 namespace {
@@ -97,16 +98,7 @@ TEST_F(ContentsWindowTest, EveryCommandOfTheEditBarIsReachableAtTheDefaultWidth)
 // Process > Priority > Spread reached through the "»" menu at the default width acts on the
 // branch of this window, also when no menu has chosen a side yet or a browser's had.
 TEST_F(ContentsWindowTest, TheProcessMenuReachedThroughTheOverflowActsOnTheBranch) {
-  struct TSpread final : TSubsetProcessingHooks {
-    bool AskModifyPriorities(std::uint8_t& operation, double&, double& minimum, double& maximum) override {
-      ++asked;
-      operation = eoSpreadPriority;
-      minimum = 10;
-      maximum = 30;
-      return true;
-    }
-    int asked = 0;
-  } hooks;
+  test::TSpreadHooks hooks;
   // The program's side of the windows: the branch is this window's selection.
   struct TSides final : TBranchWindows {
     std::int32_t SelectedElement() override { return contents->GetSelectedElement(); }

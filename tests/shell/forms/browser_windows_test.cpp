@@ -51,6 +51,7 @@
 #include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
 #include "support/recording_boxes.h"
+#include "support/spread_hooks.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -117,16 +118,7 @@ TEST_F(BrowserWindowsTest, PostponeAndAdvanceButtonsWorkOnTheBrowsersList) {
 // Spread priority straight from its button: the priority range is asked for the whole
 // list, and the operation runs over it.
 TEST_F(BrowserWindowsTest, SpreadPriorityButtonAsksTheRangeAndRunsOverTheList) {
-  struct TSpread final : TSubsetProcessingHooks {
-    bool AskModifyPriorities(std::uint8_t& operation, double&, double& minimum, double& maximum) override {
-      ++asked;
-      operation = eoSpreadPriority;
-      minimum = 10;
-      maximum = 30;
-      return true;
-    }
-    int asked = 0;
-  } hooks;
+  test::TSpreadHooks hooks;
   // The branch operations reach the browser's side as the program routes them.
   struct TToBrowser final : TBranchWindows {
     void BrowserSubsetOperation(std::uint8_t code) override {

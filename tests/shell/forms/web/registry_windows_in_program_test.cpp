@@ -58,15 +58,17 @@ struct RegistryWindowsInProgramTest : ::testing::Test {
     Settle();
     return program.element->Core().DisplayedElement() != 0;
   }
-  // An item whose one component is a rich text, the current component; shown.
-  static std::int32_t ShowRichItem(test::TWholeProgram& program) {
+  // An item whose one component, of the given type, holds the text; shown, with that
+  // component current.
+  static std::int32_t ShowOneComponentItem(test::TWholeProgram& program, std::uint8_t type,
+                                           const std::u16string& text) {
     TDatabase& db = program.main.Shell().Database();
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     {
       TComponentData data(db);
       data.SetElementNumber(n);
-      data.NewComponent(1, ctRTF);
-      SetComponentText(data, 1, u"question");
+      data.NewComponent(1, type);
+      SetComponentText(data, 1, text);
       SetComponentRect(data, 1, 10, 10, 500, 200);
       data.SetModified();
       data.Save(n);
@@ -78,6 +80,8 @@ struct RegistryWindowsInProgramTest : ::testing::Test {
     w.StoreCurrentComponent(1);
     return n;
   }
+  // An item whose one component is a rich text, the current component; shown.
+  static std::int32_t ShowRichItem(test::TWholeProgram& program) { return ShowOneComponentItem(program, ctRTF, u"question"); }
   // The program on a new collection of its own, whose text registry holds the root's
   // title and the texts given: their member numbers.
   static std::vector<std::int32_t> FreshCollectionWithTexts(test::TTempHome& home, test::TWholeProgram& program,
@@ -165,21 +169,8 @@ TEST_F(RegistryWindowsInProgramTest, SearchAndReplaceShowsTheReplacedTextInTheEl
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
   FreshCollectionWithTexts(home, program, {});
-  TDatabase& db = program.main.Shell().Database();
-  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
-  {
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    data.NewComponent(1, ctText);
-    SetComponentText(data, 1, u"Capital of France");
-    SetComponentRect(data, 1, 10, 10, 500, 200);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-  }
+  const std::int32_t n = ShowOneComponentItem(program, ctText, u"Capital of France");
   TElWind& w = program.element->Core();
-  w.GoToElement(n);
-  Settle();
   ASSERT_NE(w.Components().Control(1), nullptr);
   ASSERT_EQ(w.Components().Control(1)->Text(), u"Capital of France");
   program.main.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
