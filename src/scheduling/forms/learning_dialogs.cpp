@@ -218,6 +218,18 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
   toPosition->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
   connect(toPosition, &QAction::triggered, positionEdit_, [this] { positionEdit_->setFocus(); });
   addActions({increase, decrease, toPercent, toPosition});
+  // The dialog's local menu: the two steps, and the two focus keys kept out of sight.
+  popupMenu_ = new QMenu(this);
+  popupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  popupMenu_->addAction(increase);
+  popupMenu_->addAction(decrease);
+  popupMenu_->addSeparator();
+  for (QAction* shown : {toPercent, toPosition}) {
+    // A hidden item takes no key of its own: the dialog keeps the keys.
+    QAction* hidden = popupMenu_->addAction(shown->text());
+    hidden->setVisible(false);
+    connect(hidden, &QAction::triggered, shown, &QAction::trigger);
+  }
 
   connect(positionEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (updating_) return;
@@ -250,8 +262,30 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
   af_->setReadOnly(model_.AFactorReadOnly());
   ordinal_->setText(ToQString(model_.OrdinalText()));
   ShowModel(true);
+  // Left and Right belong to the track bar: in any other field but the two priority edits
+  // they take the focus to it.
+  for (QWidget* child : findChildren<QWidget*>())
+    if (child != positionEdit_ && child != percentEdit_ && child != trackBar_ && child->focusPolicy() != Qt::NoFocus)
+      child->installEventFilter(this);
   RestoreWindow(this, "Priority");
   percentEdit_->setFocus();
+}
+
+bool TPriorityDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && held == Qt::NoModifier) {
+      if (event->type() == QEvent::KeyPress) trackBar_->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TPriorityDlg::contextMenuEvent(QContextMenuEvent* event) {
+  popupMenu_->popup(event->globalPos());
+  event->accept();
 }
 
 void TPriorityDlg::ShowModel(bool percentToo) {

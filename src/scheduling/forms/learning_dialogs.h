@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -46,10 +47,14 @@ class TPriorityDlg final : public QDialog {
   QSlider* TrackBar() const { return trackBar_; }
   QLabel* BeforeLabel() const { return before_; }
   QLabel* AfterLabel() const { return after_; }
+  QLineEdit* OrdinalEdit() const { return ordinal_; }
+  QMenu* PopupMenu() const { return popupMenu_; }
 
  protected:
   void accept() override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void ShowModel(bool percentToo);
@@ -67,6 +72,7 @@ class TPriorityDlg final : public QDialog {
   QLabel* before_;
   QLabel* this_;
   QLabel* after_;
+  QMenu* popupMenu_;
   bool updating_ = false;
 };
 

@@ -2,6 +2,7 @@
 // dialog's fields and bad input, and the priority dialog's Cancel and OK.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -152,6 +153,40 @@ TEST_F(SchedulingDialogsTest, PriorityDialogCancelKeepsTheQueueAndOkMovesTheElem
   dialog.findChild<QPushButton*>("OK")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 1);
+}
+
+// Left and Right in a field other than the two priority edits go to the track bar and
+// change nothing in the field; a right-click shows the dialog's menu of priority steps.
+TEST_F(SchedulingDialogsTest, PriorityDialogArrowsGoToTheTrackBarAndRightClickShowsItsMenu) {
+  TPriorityDialogWindow window;
+  window.displayed = [this] { return leech; };
+  TPriorityDlg dialog(db, leech, window);
+  dialog.show();
+  QLineEdit* ordinal = dialog.OrdinalEdit();
+  ordinal->setFocus();
+  ordinal->setCursorPosition(ordinal->text().size());
+  const QString before = ordinal->text();
+  for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+    ordinal->setFocus();
+    QTest::keyClick(ordinal, key);
+    EXPECT_EQ(dialog.focusWidget(), dialog.TrackBar()) << key;
+    EXPECT_EQ(ordinal->cursorPosition(), before.size()) << key;
+  }
+  EXPECT_EQ(ordinal->text(), before);
+  // In the percent edit the arrows stay the edit's own.
+  dialog.PercentEdit()->setFocus();
+  QTest::keyClick(dialog.PercentEdit(), Qt::Key_Left);
+  EXPECT_EQ(dialog.focusWidget(), dialog.PercentEdit());
+
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), dialog.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&dialog, &click);
+  QMenu* menu = dialog.PopupMenu();
+  ASSERT_TRUE(menu->isVisible());
+  QStringList shown;
+  for (QAction* a : menu->actions())
+    if (a->isVisible() && !a->isSeparator()) shown << a->text();
+  EXPECT_EQ(shown, (QStringList{"Increase priority", "Decrease priority"}));
+  menu->close();
 }
 
 }  // namespace
