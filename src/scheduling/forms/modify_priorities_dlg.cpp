@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "foundation/forms/qt_text.h"
@@ -82,6 +84,7 @@ TModifyPrioritiesDlg::TModifyPrioritiesDlg(std::uint8_t operation, std::int32_t 
   minimumLabel->setBuddy(minPercent_);
   maximumLabel->setBuddy(maxPercent_);
   layout->addLayout(grid);
+  layout->addStretch(1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -131,6 +134,10 @@ TModifyPrioritiesDlg::TModifyPrioritiesDlg(std::uint8_t operation, std::int32_t 
   const TModifyPrioritiesValues& v = ModifyPrioritiesValues();
   minPercent_->setText(ToQString(FormatFloat("0.####", v.minimum)));
   maxPercent_->setText(ToQString(FormatFloat("0.####", v.maximum)));
+  // Opened in the middle of the screen rather than over the window it was called from.
+  resize(630, 515);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TModifyPrioritiesDlg::UpdateControls() {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 #include <filesystem>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "browsing/branch_fixture.h"
@@ -94,6 +96,19 @@ TEST_F(PostponeDialogTest, ModifyPrioritiesMethods) {
   EXPECT_EQ(dialog.Operation(), 11);
   EXPECT_DOUBLE_EQ(dialog.RunChange(), 250);
   EXPECT_DOUBLE_EQ(dialog.RunMinimum(), 50);
+}
+
+// The dialog keeps its designed size and opens in the middle of the screen, not over the
+// window it was called from.
+TEST_F(PostponeDialogTest, ModifyPrioritiesOpensFullSizeInTheScreensMiddle) {
+  QWidget owner;
+  owner.setGeometry(10, 10, 300, 200);
+  owner.show();
+  TModifyPrioritiesDlg dialog(9, 101, 101, &owner);
+  dialog.show();
+  EXPECT_EQ(dialog.size(), QSize(630, 515));
+  const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((dialog.geometry().center() - middle).manhattanLength(), 4);
 }
 
 TEST_F(PostponeDialogTest, SortingCriteriaShowClampStoreAndSort) {
