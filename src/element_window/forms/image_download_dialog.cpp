@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
@@ -25,6 +27,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/fonts.h"
 #include "foundation/folders.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -44,6 +47,9 @@ namespace {
 QLabel* DataLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(QStringLiteral("?"), parent);
   label->setObjectName(name);
+  // The label takes the width the panel gives it; its font is fitted to that width.
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setMinimumWidth(40);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
@@ -134,19 +140,59 @@ TImgDown::TImgDown(TElWindForm& form, TQtHtmlControl& view, int n, std::string h
   });
   connect(newName_, &QLineEdit::returnPressed, this, [this] { TakeNewName(); });
   connect(newName_, &QLineEdit::editingFinished, this, [this] { TakeNewName(); });
-  // "Edit name" (Ctrl+E): the name in an input box.
-  auto* editName = new QAction(this);
-  editName->setObjectName("MIEditName");
-  editName->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-  connect(editName, &QAction::triggered, this, [this] {
+  // The local menu: "Edit name" (Ctrl+E) asks for the name in an input box, as the hidden
+  // "Inv: Rename" (Alt+R) does; "Close" (Esc) closes the dialog.
+  popupMenu_ = new QMenu(this);
+  popupMenu_->setObjectName("PopupMenu1");
+  const auto item = [this](const char* name, const QString& caption, const char* key, auto command) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+    connect(action, &QAction::triggered, this, command);
+    addAction(action);
+    return action;
+  };
+  const auto editName = [this] {
     newName_->setFocus();
     std::string name = Utf8FromQString(newName_->text());
     if (!InputText("Image registry name", "Picture name:", name, TTextForm::Utf8)) return;
     newName_->setText(Utf8ToQString(name));
     TakeNewName();
-  });
-  addAction(editName);
+  };
+  popupMenu_->addAction(item("MIEditName", QStringLiteral("Edit name"), "Ctrl+E", editName));
+  popupMenu_->addAction(item("MIClose", QStringLiteral("Close"), "Esc", [this] { reject(); }));
+  // A hidden item takes no key of its own: the dialog keeps Alt+R.
+  item("MIRenameKey", QStringLiteral("Inv: Rename"), "Alt+R", editName);
+  QAction* rename = popupMenu_->addAction(QStringLiteral("Inv: Rename"));
+  rename->setObjectName("MIRename");
+  rename->setVisible(false);
+  connect(rename, &QAction::triggered, this, editName);
+  // The list is wide enough for its names beside the picture.
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 3);
+  list_->setMinimumWidth(160);
   ListImages();
+}
+
+void TImgDown::contextMenuEvent(QContextMenuEvent* event) {
+  popupMenu_->popup(event->globalPos());
+  event->accept();
+}
+
+void TImgDown::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FitDataFonts();
+}
+
+void TImgDown::FitDataFonts() {
+  // Name, size and address each take the largest font at which they fit their width.
+  for (QLabel* label : {nameLabel_, size_, urlLabel_}) {
+    const int size = FitFontSize(FromQString(label->text()), label->width());
+    if (size <= 0) continue;
+    QFont font = label->font();
+    font.setPointSize(size);
+    label->setFont(font);
+  }
 }
 
 void TImgDown::ListImages() {
@@ -215,8 +261,11 @@ void TImgDown::Fetch(int mode) {
         if (total > 0) progress.Box().SetTotal(total);
         progress.Box().ShowDone(received);
       });
-      // A picture is fetched whole into its file, or not at all.
-      if (loader.FetchToFile(entry.address, file)) {
+      // A cancelled picture keeps the part that had come: it shows as far as it goes.
+      const TWebFetchResult fetched = loader.Fetch(entry.address);
+      std::string failure;
+      if ((fetched.ok || loader.WasCancelled()) && !fetched.bytes.empty() &&
+          ReplaceWholeFile(file, fetched.bytes, failure, false)) {
         DetectFileFormat(file);
         ShowSelected();
       }
@@ -260,6 +309,7 @@ void TImgDown::ShowSelected() {
   urlLabel_->setText(QString::fromStdString(entry.address));
   urlLabel_->setToolTip(QString::fromStdString(entry.address));
   size_->setText(file.empty() ? QStringLiteral("?") : QString::fromStdString(FormatByteSize(FileSizeOf(file))));
+  FitDataFonts();
   UpdateButtons();
 }
 

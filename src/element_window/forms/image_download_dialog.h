@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QPushButton;
 
@@ -37,8 +38,13 @@ class TImgDown final : public QDialog {
   // The downloaded file of entry i (0-based); "" when it has none.
   std::string EntryFile(int i) const;
 
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void ListImages();
+  void FitDataFonts();
   void TakeNewName();
   bool AnyChecked() const;
   void SyncChecks();
@@ -56,6 +62,7 @@ class TImgDown final : public QDialog {
   QLineEdit* newName_;
   QPushButton* insert_;
   QPushButton* localize_;
+  QMenu* popupMenu_;
   bool filling_ = false;
 };
 

@@ -100,9 +100,9 @@ TWebFetchResult TWebPageLoader::Fetch(const std::string& address) {
   if (!reply->isFinished()) loop.exec();
   poll.stop();
   if (cancelled) {
+    // What had come stays in the result: a caller may keep the part.
     wasCancelled_ = true;
     result.error = "Cancelled";
-    result.bytes.clear();
     reply->deleteLater();
     return result;
   }
