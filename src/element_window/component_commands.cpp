@@ -21,6 +21,7 @@
 #include "exchange/element_text.h"
 #include "foundation/message_boxes.h"
 #include "element_window/element_players.h"
+#include "element_window/element_search_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/template_window.h"
 #include "element_window/text_commands.h"
@@ -28,6 +29,7 @@
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "foundation/system_info.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/font_registry.h"
@@ -487,7 +489,16 @@ void MIViewFileClick(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
-  if (t == ctImage || t == ctSound || t == ctVideo) w.HandleMessage(UM_OPENCOMPONENTFILE, n, w.DisplayedElement());
+  if (t == ctImage || t == ctSound || t == ctVideo) {
+    w.HandleMessage(UM_OPENCOMPONENTFILE, n, w.DisplayedElement());
+  } else if (t == ctHTML) {
+    // The page goes to the desktop's browser; the component leaves editing first.
+    w.SetComponentState(n, emPresentation);
+    const std::string path = LinkedComponentFile(w, n);
+    if (!path.empty()) ShellOpen(path);
+  } else if (t == ctText || t == ctScript || t == ctRTF) {
+    EditFileClick(w);
+  }
 }
 
 std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
@@ -539,10 +550,23 @@ void MISaveFileClick(TElWind& w) {
   const std::string path = LinkedComponentFile(w, n);
   if (path.empty()) return;
   const std::filesystem::path source(path);
+  // Each kind of file is saved where the last one of its kind went.
+  TCollectionOptions& options = CollectionOptions();
+  std::string* folder = &options.pathBinary;
+  TFileKind kind = fkBinary;
+  switch (t) {
+    case ctText: folder = &options.pathText, kind = fkText; break;
+    case ctImage: folder = &options.pathImage, kind = fkGraphic; break;
+    case ctSound: folder = &options.pathSound, kind = fkSound; break;
+    case ctHTML: folder = &options.pathHTML, kind = fkText; break;
+    default: break;
+  }
   const bool keepExtension = t == ctText || t == ctImage || t == ctSound || t == ctHTML;
-  std::string target = choose(keepExtension ? source.stem().string() : source.filename().string());
+  const std::string start = folder->empty() ? w.Database().CollectionPath() : *folder;
+  std::string target = choose(start, keepExtension ? source.stem().string() : source.filename().string(), kind);
   if (target.empty()) return;
   if (keepExtension) target = std::filesystem::path(target).replace_extension(source.extension()).string();
+  if (const std::string chosenFolder = ParentDirectory(target); !chosenFolder.empty()) *folder = chosenFolder;
   RunReportedStep("Cannot save file " + target, [&] {
     if (!ConfirmOverwrite(target)) return;
     CopyOneFile(path, target);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_choosing.h"
 #include "foundation/fonts.h"
 #include "registries/component_geometry.h"
 
@@ -68,8 +69,9 @@ struct TComponentCommandWindows {
   // The open dialog for a file to import into a component of the type, starting in the
   // folder; "" when cancelled.
   std::function<std::string(std::uint8_t type, const std::string& folder)> chooseImportFile;
-  // The save-as dialog for a component's file, proposing the name; "" when cancelled.
-  std::function<std::string(const std::string& proposed)> chooseSaveFile;
+  // The save-as dialog for a component's file of the kind, starting in the folder and
+  // proposing the name; "" when cancelled.
+  std::function<std::string(const std::string& folder, const std::string& proposed, TFileKind kind)> chooseSaveFile;
   // The main window's ClipBox button shows what the ClipBox holds.
   std::function<void()> clipBoxChanged;
   // The registry window of the kind in its link mode for the element window: the member

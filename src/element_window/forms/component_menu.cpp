@@ -97,7 +97,9 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(mode, "MISendToBack", QStringLiteral("&Send to back"), "", [core] { MISendToBackClick(*core); });
 
   const bool coloured = t == ctText || t == ctSpell || t == ctSound || IsShape(t) || IsLine(t) || t == ctRTF;
-  AddItem(menu, "MICompColor", QStringLiteral("&Color"), "", [core] { MICompColorClick(*core); }, coloured);
+  // An image has no colour of its own: its menu hides the item.
+  AddItem(menu, "MICompColor", QStringLiteral("&Color"), "", [core] { MICompColorClick(*core); }, coloured)
+      ->setVisible(t != ctImage);
   QAction* defaultColor =
       AddItem(menu, "MIDefaultColor", QStringLiteral("Default color"), "", [core] { MIDefaultColorClick(*core); }, coloured);
   defaultColor->setCheckable(true);
@@ -140,14 +142,17 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   if (texts == nullptr) texts = AddSubmenu(menu, "MIText", QStringLiteral("&Text"));
   texts->menuAction()->setVisible(t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML);
   texts->addSeparator();
+  // Only a Text label draws transparently; Read only is a property of rich texts.
   QAction* transparent = AddItem(texts, "MITransparent", QStringLiteral("&Transparent"), "",
-                                 [core] { MITransparentClick(*core); }, t == ctText || t == ctSound);
+                                 [core] { MITransparentClick(*core); }, t == ctText);
+  transparent->setVisible(t == ctText);
   transparent->setCheckable(true);
-  transparent->setChecked(data.GetTransparent(n));
-  QAction* readOnly = AddItem(texts, "MIReadOnly", QStringLiteral("Read only"), "", [core] { MIReadOnlyClick(*core); },
-                              t == ctRTF || t == ctHTML);
+  transparent->setChecked(t == ctText && data.GetTransparent(n));
+  const bool rich = t == ctRTF || t == ctHTML;
+  QAction* readOnly =
+      AddItem(texts, "MIReadOnly", QStringLiteral("Read only"), "", [core] { MIReadOnlyClick(*core); }, rich);
   readOnly->setCheckable(true);
-  readOnly->setChecked(data.GetReadOnly(n));
+  readOnly->setChecked(rich && data.GetReadOnly(n));
   const bool fonts = t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML;
   QMenu* font = AddSubmenu(texts, "MIFont", QStringLiteral("&Font"));
   font->setEnabled(fonts);
@@ -178,7 +183,7 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
     AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
             AccessMode() == amFull);
   AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); },
-          t == ctImage || t == ctSound || t == ctVideo);
+          t == ctText || t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctRTF || t == ctHTML);
   AddItem(file, "MISaveFile", QStringLiteral("&Save file"), "Ctrl+Alt+S", [core] { MISaveFileClick(*core); },
           t != ctSpell && !IsShape(t) && !IsLine(t) && t != ctOLE);
   AddItem(file, "MIMoveToCompClipBox", QStringLiteral("Copy to ClipBox"), "", [core] { MIMoveToCompClipBoxClick(*core); },
@@ -466,8 +471,8 @@ void InstallComponentCommandWindows() {
     if (ok) QFontToFont(picked, font);
     return ok;
   };
-  w.chooseSaveFile = [](const std::string& proposed) {
-    return ChooseFileName(OpenCollectionFolder(), proposed, FileKindFromExtension(proposed));
+  w.chooseSaveFile = [](const std::string& folder, const std::string& proposed, TFileKind kind) {
+    return ChooseFileName(folder, proposed, kind);
   };
   // The file kind of the component's registry decides the browser's filter and preview.
   w.chooseImportFile = [](std::uint8_t type, const std::string& folder) {

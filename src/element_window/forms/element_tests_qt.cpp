@@ -15,7 +15,6 @@
 #include "element_window/element_scripts.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
-#include "element_window/forms/hit_editor.h"
 #include "element_window/forms/script_editor.h"
 #include "foundation/forms/msg_dialog.h"
 #include "collection/collection_options.h"
@@ -183,12 +182,6 @@ void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
   script->setToolTip(QStringLiteral("Edit a script file with an interpreted program script"));
   script->setEnabled(full && type == ctScript);
   QObject::connect(script, &QAction::triggered, &form, [&form, n] { EditScript(form, n); });
-
-  QAction* hitArea = menu->addAction(QStringLiteral("&Edit hit-area"));
-  hitArea->setObjectName(QStringLiteral("MIEditHitArea"));
-  hitArea->setToolTip(QStringLiteral("Open Hit-Area Editor"));
-  hitArea->setEnabled(full && type == ctImage);
-  QObject::connect(hitArea, &QAction::triggered, &form, [&form, n] { EditHitArea(form, n); });
 }
 
 }  // namespace qv

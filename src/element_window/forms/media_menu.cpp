@@ -11,6 +11,7 @@
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
 #include "element_window/forms/extract_dialog.h"
+#include "element_window/forms/hit_editor.h"
 #include "element_window/forms/image_scaler.h"
 #include "element_window/media_extract.h"
 #include "element_window/ole_objects.h"
@@ -355,6 +356,9 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
         ConvertImageComponent(*core, n, f, true);
       });
     }
+    TElWindForm* owner = &form;
+    AddItem(image, "MIEditHitArea", QStringLiteral("&Edit hit-area"), "", [owner, n] { EditHitArea(*owner, n); }, full)
+        ->setToolTip(QStringLiteral("Open Hit-Area Editor"));
   }
   if (CanPlayOnClick(t)) {
     QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));

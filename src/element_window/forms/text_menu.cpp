@@ -109,7 +109,7 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   QMenu* convert = Submenu(text, "MIConvert", QStringLiteral("&Convert"));
   QAction* plain = AddItem(convert, "MIPlainText", QStringLiteral("Plain text"), "Ctrl+Shift+F12",
                            [core] { PlainTextClick(*core); }, full);
-  plain->setVisible(t == ctRTF || html || t == ctText);
+  plain->setVisible(t == ctRTF || html);
   QAction* dehtml = AddItem(convert, "MIDeHTMLize", QStringLiteral("deHTML-ize"), "Ctrl+Shift+1",
                             [core] { DeHtmlize(*core); }, html);
   dehtml->setVisible(html);
@@ -255,9 +255,9 @@ void AddElementTextItems(TElWindForm& form, QMenu* menu) {
   QAction* component = AddItem(copy, "MICopyComponent", QStringLiteral("Component"), "",
                                [core] { CopyComponentText(*core); }, data.ComponentCount() > 0);
   QAction* qa =
-      AddItem(copy, "MICopyQA", QStringLiteral("Q&&A"), "", [core] { CopyTextsToClipboard(*core, true); }, question && answer);
+      AddItem(copy, "MICopyQA", QStringLiteral("&Q&&A "), "", [core] { CopyTextsToClipboard(*core, true); }, question && answer);
   QAction* all =
-      AddItem(copy, "MICopyTexts", QStringLiteral("Texts"), "", [core] { CopyTextsToClipboard(*core, false); }, texts);
+      AddItem(copy, "MICopyTexts", QStringLiteral("Te&xts"), "", [core] { CopyTextsToClipboard(*core, false); }, texts);
   QAction* element = AddItem(copy, "MICopyElementText", QStringLiteral("&Element"), "", [core] { CopyElementClick(*core); },
                              core->DisplayedElement() != 0);
   // Ctrl+C goes to the first enabled of Q&A, Component, Texts and Element.

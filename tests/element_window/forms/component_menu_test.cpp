@@ -816,19 +816,64 @@ TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);
   std::string proposed;
-  std::string answer = home.File("saved.doc");
-  ComponentCommandWindows().chooseSaveFile = [&](const std::string& name) {
+  std::vector<std::string> folders;
+  std::vector<TFileKind> kinds;
+  std::filesystem::create_directories(home.File("out"));
+  CollectionOptions().pathText.clear();
+  std::string answer = home.File("out/saved.doc");
+  ComponentCommandWindows().chooseSaveFile = [&](const std::string& folder, const std::string& name, TFileKind kind) {
     proposed = name;
+    folders.push_back(folder);
+    kinds.push_back(kind);
     return answer;
   };
   Component(1, "MISaveFile");
   EXPECT_EQ(proposed, std::to_string(n) + "-1");
-  EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
-  // An existing target is overwritten only after the question.
+  EXPECT_EQ(test::ReadBytes(home.File("out/saved.txt")), "text 1");
+  // An existing target is overwritten only after the question; the dialog starts in the
+  // folder the last text went to, with the text files' filter.
   boxes.answers = {idNo};
   Core().ComponentData().SetTextMember(1, Texts().AddText(u"other"), false);
   Component(1, "MISaveFile");
-  EXPECT_EQ(test::ReadBytes(home.File("saved.txt")), "text 1");
+  EXPECT_EQ(test::ReadBytes(home.File("out/saved.txt")), "text 1");
+  EXPECT_EQ(folders, (std::vector<std::string>{db.CollectionPath(), home.File("out")}));
+  EXPECT_EQ(kinds, (std::vector<TFileKind>{fkText, fkText}));
+  EXPECT_EQ(CollectionOptions().pathText, home.File("out"));
+}
+
+// Each type's component menu offers only what applies to it: Transparent belongs to a
+// Text label alone (the flag set on the others does not show), Plain text to the rich
+// texts, the file of a text or a rich text can be viewed, and an image's menu hides
+// Color and keeps the hit-area editor among its image commands.
+TEST_F(ComponentMenuTest, EachTypesMenuShowsOnlyItsOwnTextAndImageItems) {
+  const std::int32_t n = AddElementOf({ctText, ctRTF, ctSound, ctImage});
+  Core().GoToElement(n);
+  for (int k = 1; k <= 4; ++k) Core().ComponentData().SetTransparent(k, true);
+  const struct {
+    int component;
+    bool transparent, plainText, viewFile;
+  } rows[] = {{1, true, false, true}, {2, false, true, true}, {3, false, false, true}};
+  for (const auto& row : rows) {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(row.component));
+    SCOPED_TRACE(row.component);
+    QAction* transparent = Item(*menu, "MITransparent");
+    QAction* plain = Item(*menu, "MIPlainText");
+    QAction* view = Item(*menu, "MIViewFile");
+    ASSERT_TRUE(transparent && plain && view);
+    EXPECT_EQ(transparent->isVisible(), row.transparent);
+    EXPECT_EQ(transparent->isEnabled(), row.transparent);
+    EXPECT_EQ(transparent->isChecked(), row.transparent);
+    EXPECT_EQ(plain->isVisible(), row.plainText);
+    EXPECT_EQ(view->isEnabled(), row.viewFile);
+    EXPECT_TRUE(Item(*menu, "MICompColor")->isVisible());
+  }
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(4));
+  EXPECT_FALSE(Item(*menu, "MICompColor")->isVisible());
+  auto* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
+  ASSERT_NE(image, nullptr);
+  QAction* hitArea = Item(*menu, "MIEditHitArea");
+  EXPECT_TRUE(image->actions().contains(hitArea));
+  EXPECT_FALSE(menu->actions().contains(hitArea));
 }
 
 TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
