@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "collection/database.h"
@@ -13,6 +14,7 @@
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/registry_host.h"
+#include "registries/slot_renumbering.h"
 #include "foundation/store_journal.h"
 
 namespace qv {
@@ -57,6 +59,9 @@ bool ReadElementText(const std::string& text, TTransferredElement& element) {
 }
 
 namespace {
+
+// The largest element number of another collection the renumbering lists take.
+constexpr std::int32_t kLargestRenumberedElement = 1 << 24;
 
 // Element n's components deleted (their registry uses released), the data left empty
 // for the element.
@@ -112,7 +117,19 @@ bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElemen
       IntegrateElementData(db, n, r, ImportedLastDay(db, e, r, n));
       SaveImportedHistory(db, e, n);
     }
+    // Element data from another collection brings its files into new slots here: the
+    // links of its HTML texts to its own slots and to its own element number are
+    // rewritten to the new ones, and links to elements that did not come along lose
+    // their target, which in this collection would be some other element. Within one
+    // collection (or from a text that does not say where it came from) every link is
+    // kept as it is.
+    std::unique_ptr<TImportRenumberingScope> renumbering;
+    if (!e.sourcePath.empty() && e.sourcePath != db.CollectionPath()) {
+      renumbering = std::make_unique<TImportRenumberingScope>();
+      if (e.source > 0 && e.source <= kLargestRenumberedElement) renumbering->Lists().elements.SetElement(e.source, n);
+    }
     ReplaceComponentsFromText(db, n, e, false);
+    if (renumbering) db.RelinkImportedHtml();
     if (!e.title.empty()) db.SetTitleText(n, e.title);
     return true;
   } catch (const std::exception& ex) {

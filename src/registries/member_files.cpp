@@ -780,8 +780,9 @@ std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::s
   if (!CheckImportFile(db, registry, file)) return 0;
   // The file, its member and its user: one store operation.
   TStoreOperation operation;
-  // The name proposed is the source file's, also when a compressed copy is imported.
-  const std::string proposed = name.empty() ? FileNameWithoutExtension(file) : name;
+  // Without a name the member is named by the source file's path, also when a compressed
+  // copy is imported.
+  const std::string proposed = name.empty() ? file : name;
   const std::string compressed = CompressedPicture(registry, file, offerCompression);
   if (compressed.empty()) return AddObject(db, registry, file, proposed, copy, user);
   const std::int32_t member = AddObject(db, registry, compressed, proposed, copy, user);
@@ -835,8 +836,8 @@ std::int32_t ImportObject(TDatabase& db, TRegistry& registry, const std::string&
   try {
     // The copied file and the member naming it: one store operation.
     TStoreOperation operation;
-    // Without a name the file's own (without folder and extension) is proposed.
-    std::string memberName = name.empty() ? FileNameWithoutExtension(file) : name;
+    // Without a name the file's path is proposed.
+    std::string memberName = name.empty() ? file : name;
     std::int32_t existing = 0;
     if (FindWebSourceMember(registry, memberName, existing)) return existing;
     if (!AskUniqueName(registry, memberName, true)) return 0;

@@ -358,6 +358,66 @@ TEST_F(ElementTextTest, LinksBetweenImportedHtmlTextsFollowTheirNewSlotsAndEleme
                 "</body></html>");
 }
 
+// A pasted element's HTML text from another collection links to its own new slot and
+// number; a link to an element that stayed behind loses its target. Pasted within its own
+// collection the copy keeps every link.
+TEST_F(ElementTextTest, PastedHtmlLinksFollowTheElementIntoAnotherCollection) {
+  // A slot link says "file"; an element link shows the element's number.
+  auto link = [](const char* key, std::int32_t n) {
+    const std::string text = std::string(key) == kSlotFileKey ? "file" : std::to_string(n);
+    return "<a href=\"" + std::string(key) + std::to_string(n) + ")\">" + text + "</a>";
+  };
+  // An element whose HTML text links to its own file, to itself and to the root's child.
+  TDatabase& a = Open("a");
+  const std::int32_t other = a.AddElement(0, 1, etTopic, 0);
+  const std::int32_t page = a.AddElement(0, 1, etTopic, 0);
+  TRegistry* aTexts = a.GetRegistry(rkText);
+  const std::int32_t member = ImportHTMLFile(a, *aTexts, File("page.htm", "<html><body>Page</body></html>"), true);
+  const std::int32_t slot = aTexts->GetFilespaceSlot(member);
+  {
+    TComponentData data(a);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(page);
+    ASSERT_TRUE(data.NewComponent(1, ctHTML));
+    data.SetTextMember(1, member, false);
+    data.Save(page);
+  }
+  const std::string body = "<html><body>" + link(kSlotFileKey, slot) + " " + link(kElementNoKey, page) + " " +
+                           link(kElementNoKey, other) + "</body></html>";
+  WriteBytes(a.GetSlotPath(slot, "htm", stPrimary), body);
+  const std::string copied = ElementClipboardText(a, page);
+  // The slot of the HTML text of element n.
+  auto textSlot = [](TDatabase& db, std::int32_t n) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    EXPECT_TRUE(data.LoadElement(n));
+    return db.GetRegistry(rkText)->GetFilespaceSlot(data.GetTextMember(1));
+  };
+  auto paste = [&](TDatabase& db) {
+    TTransferredElement element;
+    EXPECT_TRUE(ReadElementText(copied, element));
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    EXPECT_TRUE(FillElementFromText(db, n, element));
+    return n;
+  };
+  const std::int32_t again = paste(a);
+  ASSERT_NE(textSlot(a, again), slot);
+  EXPECT_EQ(ReadBytes(a.GetSlotPath(textSlot(a, again), "htm", stPrimary)), body);
+
+  // The other collection already holds members at those slots and elements at those numbers.
+  TDatabase& b = Open("b");
+  for (int i = 0; i < 4; ++i) {
+    b.AddElement(0, 1, etTopic, 0);
+    ImportHTMLFile(b, *b.GetRegistry(rkText), File("o" + std::to_string(i) + ".htm", "<html><body>O</body></html>"), true);
+  }
+  const std::int32_t n = paste(b);
+  const std::int32_t newSlot = textSlot(b, n);
+  ASSERT_NE(newSlot, slot);
+  ASSERT_NE(n, page);
+  EXPECT_EQ(ReadBytes(b.GetSlotPath(newSlot, "htm", stPrimary)), "<html><body>" + link(kSlotFileKey, newSlot) + " " + link(kElementNoKey, n) +
+                                 " (unavailable)</body></html>");
+}
+
 TEST_F(ElementTextTest, TemplateTextFilesKeepTheComponentsAndTheTask) {
   TDatabase& a = Open("a");
   const std::int32_t item = BuildBranch(a) + 1;

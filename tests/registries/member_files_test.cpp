@@ -155,6 +155,27 @@ TEST_F(MemberFiles, ReplacingAMemberFileKeepsOneFileAndFollowsTheFormat) {
 
 // ---- Import ------------------------------------------------------------------------------------------
 
+// A file imported without a name is offered, and named, by its path; a name given stays;
+// a cancelled name imports nothing.
+TEST_F(MemberFiles, AFileImportedWithoutANameIsNamedByItsPath) {
+  TRegistry& sounds = Registry(rkSound);
+  const std::string song = Outside("music/song.wav", "RIFF");
+  const std::string other = Outside("music/other.wav", "RIFF");
+  auto name = [&](std::int32_t m) { return sounds.GetMemberRawText(m); };
+  boxes.inputs = {"Chorus", "Verse", "\x1b"};
+  const std::int32_t offered = ImportRegistryFile(db, sounds, song, "", false, true, 0);
+  const std::int32_t named = ImportObject(db, sounds, song, "Verse", true);
+  EXPECT_EQ(ImportObject(db, sounds, other, "", true), 0);
+  ASSERT_EQ(boxes.proposals, (std::vector<std::string>{song, "Verse", other}));
+  EXPECT_EQ(boxes.shown.at(0).link, "New registry member name");
+  EXPECT_EQ(name(offered), "Chorus");
+  EXPECT_EQ(name(named), "Verse");
+  RegistrySwitches().Quiet = true;
+  const std::int32_t quiet = ImportObject(db, sounds, other, "", true);
+  RegistrySwitches().Quiet = false;
+  EXPECT_EQ(name(quiet), other);
+}
+
 TEST_F(MemberFiles, EveryFileKindGoesToItsRegistryInItsWay) {
   RegistrySwitches().Quiet = true;
   const std::int32_t plain = AddObject(db, Texts(), Outside("note.txt", "caf\xc3\xa9 au lait\r\n"), "", true, 0);

@@ -1257,25 +1257,50 @@ void TRegistryForm::CopyPathClick() {
   QGuiApplication::clipboard()->setText(PathToQString(path));
 }
 
+namespace {
+
+// The text for one member file by its lookup status.
+std::string DescribePath(const std::string& path, int status) {
+  switch (status) {
+    case mfsFound: {
+      std::error_code ec;
+      return "Object file: \r\n" + path + "\r\nSize: " + std::to_string(std::filesystem::file_size(path, ec)) +
+             " bytes";
+    }
+    case mfsDeleted: return "File deleted: \r\n" + path;
+    case mfsMissing: return "File not found: \r\n" + path;
+    case mfsNoFile: return "File undefined: \r\n" + path;
+    default: return "Object not associated";
+  }
+}
+
+}  // namespace
+
 void TRegistryForm::PathClick() {
   if (model_->rowCount() == 0) return;
-  std::int32_t member = CurrentMember();
-  std::string path;
-  const int status = GetMemberFile(db_, *registry_, member, stPrimary, path, false);
-  std::string text;
-  switch (status) {
-    case 0: {
-      std::error_code ec;
-      text = "Object file: \r\n" + path + "\r\nSize: " + std::to_string(std::filesystem::file_size(path, ec)) +
-             " bytes";
-      break;
+  try {
+    const std::int32_t current = CurrentMember();
+    std::int32_t member = current;
+    std::string path;
+    const int status = GetMemberFile(db_, *registry_, member, fmPrimary, path, false);
+    std::string text = DescribePath(path, status);
+    if (IsLinkedMember(db_, *registry_, current)) {
+      // The link file itself, found by the member's own record.
+      std::int32_t own = current;
+      std::string link;
+      const int linkStatus = FindMemberFile(db_, *registry_, own, fmPrimary, link, false);
+      text += "\r\nLinking " + DescribePath(link, linkStatus);
+    } else if (const std::string secondary = db_.SecondaryStorageFolder();
+               !secondary.empty() && secondary != db_.PrimaryStorageFolder()) {
+      member = current;
+      std::string second;
+      const int secondStatus = GetMemberFile(db_, *registry_, member, fmSecondary, second, false);
+      text = "Primary " + text + "\r\n\r\nSecondary " + DescribePath(second, secondStatus);
     }
-    case 1: text = "File deleted: \r\n" + path; break;
-    case 2: text = "File not found: \r\n" + path; break;
-    case 3: text = "File undefined: \r\n" + path; break;
-    default: text = "Object not associated"; break;
+    MessageBoxes().MsgDialogInformation(text);
+  } catch (const std::exception& e) {
+    ReportException("Cannot determine member object path", &e);
   }
-  MessageBoxes().MsgDialogInformation(text);
 }
 
 void TRegistryForm::AddPredefinedClick() {

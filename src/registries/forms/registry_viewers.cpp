@@ -551,11 +551,13 @@ void TRegistryForm::InternalizeClick() {
     return;
   }
   const bool secondary = AskYesNo("Do you also want to internalize secondary storage") == idYes;
-  OpenReportFile("internalize", true);
+  if (!OpenReportFile("internalize", true)) return;
   {
     registry_detail::TFilesBracket files(*registry_);
-    TProgressBox box;
-    InternalizeFiles(db_, *registry_, secondary, box);
+    // The box is the current one, so that it writes the report's header, its lines and
+    // its summary into the report file.
+    TCurrentProgress progress;
+    InternalizeFiles(db_, *registry_, secondary, progress.Box());
   }
   CloseReportFile(true);
   shownMember_ = -1;

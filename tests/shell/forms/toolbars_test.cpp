@@ -113,8 +113,8 @@ TEST_F(ToolbarsTest, DeleteComponentsFollowsTheDisplayedElementsComponents) {
 }
 
 // Add components > Image and Sound ask for the file at once; the member's name proposed
-// is the file's own name, which then names the component's member; a cancelled choice
-// leaves the empty component.
+// is the file's path, and the name typed over it names the component's member; a
+// cancelled choice leaves the empty component.
 TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   const std::string picture = home.File("\u0141\u00f3d\u017a photo.png");
   std::ofstream(picture, std::ios::binary) << "\x89PNG\r\n\x1a\n....";
@@ -130,13 +130,13 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
     const char* item;
     std::uint8_t type;
     std::string file;
-    std::string proposed;
+    std::string typed;
   } const cases[] = {{"MIAddImage", ctImage, picture, "\u0141\u00f3d\u017a photo"},
                      {"MIAddSound", ctSound, sound, "greeting"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     next = c.file;
-    boxes.inputs = {c.proposed};  // the unique name taken as proposed
+    boxes.inputs = {c.typed};  // the unique name typed over the proposal
     boxes.proposals.clear();
     main.ActionNamed(c.item)->trigger();
     ASSERT_EQ(asked.size(), static_cast<std::size_t>(&c - cases + 1));
@@ -145,11 +145,11 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
     ASSERT_GE(n, 1);
     EXPECT_EQ(Core().ComponentData().GetComponentType(n), c.type);
     ASSERT_EQ(boxes.proposals.size(), 1u) << boxes.LastText();
-    EXPECT_EQ(boxes.proposals[0], c.proposed);
+    EXPECT_EQ(boxes.proposals[0], c.file);
     const TRegistryKind kind = ComponentRegistryKind(c.type);
     std::int32_t member = Core().ComponentData().GetComponentMember(n, kind);
     ASSERT_GT(member, 0);
-    EXPECT_EQ(db().GetRegistry(kind)->GetMemberShortText(member), c.proposed);
+    EXPECT_EQ(db().GetRegistry(kind)->GetMemberShortText(member), c.typed);
   }
   // Cancelled: the new component stays, empty.
   next.clear();

@@ -1,0 +1,91 @@
+// Registry window commands about member files: where a member's file lies (and the link
+// it comes through), and internalizing, whose report file in the collection's reports
+// folder holds the program's header, the command's own lines and the closing summary
+// and is opened with the desktop's handler when the command ends.
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/current_path.h"
+#include "foundation/message_boxes.h"
+#include "registries/forms/registry_form.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
+#include "registries/registry_kinds.h"
+#include "shell/forms/main_form.h"
+#include "shell/forms/registry_windows.h"
+#include "shell/main_menu.h"
+#include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
+#include "support/temp_home.h"
+
+namespace qv {
+namespace {
+
+struct RegistryMemberFilesTest : ::testing::Test {
+  RegistryMemberFilesTest() {
+    SetAccessMode(amFull);
+    db().SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db().OpenCollection(path, true);
+    InstallRegistryWindows(form);
+  }
+  ~RegistryMemberFilesTest() override {
+    RemoveRegistryWindows();
+    db().CloseCollection();
+  }
+  TDatabase& db() { return form.Shell().Database(); }
+
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  test::TRecordingDesktop desktop;
+  TQVMain form;
+};
+
+TEST_F(RegistryMemberFilesTest, InternalizingWritesAReportWithTheCountOfFilesMoved) {
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* window = RegistryWindow(rkImage);
+  ASSERT_NE(window, nullptr);
+  auto* internalize = window->findChild<QAction*>("MIInternalize");
+  ASSERT_NE(internalize, nullptr);
+  const std::string report = OpenCollectionFolder() + "/reports/internalize.txt";
+  boxes.answers = {idNo};  // no secondary storage
+  internalize->trigger();
+  const std::string text = test::ReadBytes(report);
+  for (const char* line : {"Quelvaron Report\r\n", "   Activity: Internalizing files\r\n", "Internalized files: 0\r\n",
+                           "NO ERRORS\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_NE(text.find(std::string(60, '_')), std::string::npos);
+  ASSERT_FALSE(desktop.documents.empty());
+  EXPECT_EQ(desktop.documents.back(), report);
+}
+
+// A linked member's path names the outside file and the link file it comes through.
+TEST_F(RegistryMemberFilesTest, ThePathOfALinkedMemberNamesTheFileAndItsLink) {
+  const std::string picture = home.File("outside/photo.png");
+  std::filesystem::create_directories(std::filesystem::path(picture).parent_path());
+  std::ofstream(picture, std::ios::binary) << "\x89PNG....";
+  TRegistry& images = *db().GetRegistry(rkImage);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t member = LinkExternalFile(db(), images, picture);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(member, 0);
+  std::int32_t own = member;
+  std::string link;
+  ASSERT_EQ(FindMemberFile(db(), images, own, fmPrimary, link, false), mfsFound);
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* window = RegistryWindow(rkImage);
+  ASSERT_NE(window, nullptr);
+  window->findChild<QAction*>("Path1")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Object file: \r\n" + picture + "\r\nSize: 8 bytes\r\nLinking Object file: \r\n" + link +
+                                  "\r\nSize: " + std::to_string(std::filesystem::file_size(link)) + " bytes");
+}
+
+}  // namespace
+}  // namespace qv
