@@ -859,7 +859,13 @@ void TRegistryForm::BrowseCurrent() {
   }
   const std::string file = SubsetsFile(registry_->BaseName() + ".sub");
   TQueue users;
-  registry_->GetNoOfUser(CurrentMember(), users, true);
+  {
+    TBusy busy(busy_);
+    const std::int32_t uses = registry_->GetReferenceCount(CurrentMember());
+    registry_detail::TScopedProgress progress("Searching for referring elements",
+                                              std::clamp<std::int32_t>(uses, 0, TRegistry::MaxUsers()));
+    registry_->GetNoOfUser(CurrentMember(), users, true);
+  }
   const bool truncated = users.Count() >= TRegistry::MaxUsers();
   if (users.Count() == 0) {
     std::error_code ec;
