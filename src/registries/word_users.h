@@ -2,14 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
-class TQueue;
+class TDatabase;
 class TRegistry;
 
-// Fills `elements` with every element that uses a text member listed among the word's
-// users, each once, in the order of the texts. False when the word has no such element.
-bool CollectWordUsers(TRegistry& lexicon, TRegistry& texts, std::int32_t word, TQueue& elements);
+// Writes to the element subset file every element that uses a text holding the word,
+// each once: the word's texts become the text registry's next free subset (its file
+// written, then loaded from it), the users of that subset are collected under the
+// description "Lexicon", and the text registry's whole set of members is current again.
+// Nothing happens when the text registry has no free subset left.
+void CollectWordUsers(TDatabase& db, TRegistry& lexicon, std::int32_t word, const std::string& elementSubsetFile);
 
 }  // namespace qv

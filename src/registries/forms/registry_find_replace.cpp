@@ -169,10 +169,8 @@ void TRegistryForm::ReplaceClick() {
 }
 
 void TRegistryForm::ReplaceOne(const std::u16string& find, const std::u16string& replacement, TFindOptions options) {
-  if (find.empty()) {
-    ReportWarning("Cannot replace an empty text");
-    return;
-  }
+  // Nothing to look for: nothing changes, and nothing is said.
+  if (find.empty()) return;
   const std::int32_t index = CurrentIndex();
   const int replaced = ReplaceInOneMember(*registry_, CurrentMember(), find, replacement, options);
   model_->Reload();
@@ -188,10 +186,8 @@ void TRegistryForm::ShowReplacedTexts() {
 }
 
 void TRegistryForm::ReplaceAll(const std::u16string& find, const std::u16string& replacement, TFindOptions options) {
-  if (find.empty()) {
-    ReportWarning("Cannot replace an empty text");
-    return;
-  }
+  // Nothing to look for: nothing changes, and nothing is said.
+  if (find.empty()) return;
   const std::int32_t index = CurrentIndex();
   const int count = ReplaceInAllMembers(*registry_, find, replacement, options, index);
   if (count < 0) return;

@@ -61,6 +61,7 @@
 #include "registries/category_registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
+#include "foundation/settings.h"
 #include "foundation/store_journal.h"
 
 namespace qv {
@@ -289,7 +290,10 @@ void TRegistryForm::BuildWindow() {
   layout->addWidget(split, 1);
   BuildSpeedBar(layout);
 
-  auto* path = new QHBoxLayout;
+  pathPanel_ = new QWidget(this);
+  pathPanel_->setObjectName("PathPanel");
+  auto* path = new QHBoxLayout(pathPanel_);
+  path->setContentsMargins(0, 0, 0, 0);
   auto label = [&](const char* name, const char* hint) {
     auto* l = new QLabel("0", this);
     l->setObjectName(name);
@@ -308,9 +312,12 @@ void TRegistryForm::BuildWindow() {
   pathLabel_->setObjectName("PathLabel");
   pathLabel_->setToolTip("Path to the object associated with the registry in the filespace");
   path->addWidget(pathLabel_, 1);
-  layout->addLayout(path);
+  layout->addWidget(pathPanel_);
 
-  auto* buttons = new QHBoxLayout;
+  buttonPanel_ = new QWidget(this);
+  buttonPanel_->setObjectName("ButtonPanel");
+  auto* buttons = new QHBoxLayout(buttonPanel_);
+  buttons->setContentsMargins(0, 0, 0, 0);
   auto button = [&](const char* name, const char* caption, const char* hint, auto run) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
@@ -337,7 +344,13 @@ void TRegistryForm::BuildWindow() {
   // window would leave it dead).
   for (const char* name : {"Browse", "Add", "Rename"}) findChild<QPushButton*>(name)->setShortcut(QKeySequence());
   buttons->addStretch(1);
-  layout->addLayout(buttons);
+  layout->addWidget(buttonPanel_);
+  // The speed bar and the buttons are for users at level Middle or Professional who may
+  // change the collection; the status line for those levels alone.
+  const bool skilled = Settings().level >= 2;  // Middle (2) or Professional (3)
+  speedBar_->setVisible(skilled && Full());
+  buttonPanel_->setVisible(skilled && Full());
+  pathPanel_->setVisible(skilled);
   const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
   add_->setEnabled(Full() && addable);
   rename_->setEnabled(Full());
@@ -380,22 +393,7 @@ void TRegistryForm::BuildMenu() {
   AddItem(view, "MISelectPosition", "Go to position", "Ctrl+G", [this] { SelectPositionClick(); });
   if (KindHasMemberFiles(kind_)) AddItem(view, "Path1", "Path", "", [this] { PathClick(); });
   if (kind_ == rkSound || kind_ == rkVideo) AddItem(view, "MIPlay", "Play", "Ctrl+F10", [this] { PlayClick(); });
-  AddItem(popup_, "MIClear", "&Clear", "Esc", [this] {
-    // From the viewer, the translation field or the element list back to the members.
-    QWidget* focus = QApplication::focusWidget();
-    const bool inEditor = focus && ((tasklistEditor_ && tasklistEditor_->isAncestorOf(focus)) ||
-                                    (categoryEditor_ && categoryEditor_->isAncestorOf(focus)));
-    if (focus && (focus == viewer_ || focus == translation_ || focus == users_ || inEditor)) {
-      list_->setFocus();
-      return;
-    }
-    if (!combo_->currentText().isEmpty()) {
-      combo_->setEditText(QString());
-      combo_->setFocus();
-    } else {
-      close();
-    }
-  });
+  AddItem(popup_, "MIClear", "&Clear", "Esc", [this] { ProcessEscape(); });
   QMenu* edit = popup_->addMenu("&Edit");
   edit->setObjectName("MIEditMenu");
   if (kind_ != rkImage && kind_ != rkVideo && kind_ != rkCategory)
@@ -855,12 +853,17 @@ void TRegistryForm::BrowseCurrent() {
     return;
   }
   if (NoMemberSelected() || kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) return;
+  if (kind_ == rkLexicon) {
+    BrowseWordUsers(CurrentMember());
+    return;
+  }
   const std::string file = SubsetsFile(registry_->BaseName() + ".sub");
   TQueue users;
-  if (kind_ == rkLexicon) {
-    // The elements whose texts hold the word.
-    if (TRegistry* texts = db_.GetRegistry(rkText)) CollectWordUsers(*registry_, *texts, CurrentMember(), users);
-  } else {
+  {
+    TBusy busy(busy_);
+    const std::int32_t uses = registry_->GetReferenceCount(CurrentMember());
+    registry_detail::TScopedProgress progress("Searching for referring elements",
+                                              std::clamp<std::int32_t>(uses, 0, TRegistry::MaxUsers()));
     registry_->GetNoOfUser(CurrentMember(), users, true);
   }
   const bool truncated = users.Count() >= TRegistry::MaxUsers();
@@ -875,6 +878,21 @@ void TRegistryForm::BrowseCurrent() {
   if (services_.browseFile &&
       services_.browseFile(file, std::to_string(users.Count()) + " users of " + S(windowTitle())))
     close();
+}
+
+void TRegistryForm::BrowseWordUsers(std::int32_t word) {
+  // The elements whose texts hold the word.
+  const std::string file = SubsetsFile("lexicon.sub");
+  {
+    TBusy busy(busy_);
+    CollectWordUsers(db_, *registry_, word, file);
+  }
+  if (!FileFound(file) || FileSizeOf(file) == 0) {
+    ReportWarning("No elements found");
+    return;
+  }
+  const std::string caption = std::to_string(FileSizeOf(file) / 4) + " users of " + S(windowTitle());
+  if (services_.browseFile && services_.browseFile(file, caption)) close();
 }
 
 void TRegistryForm::BrowseSubsetUsers() {
@@ -1307,6 +1325,47 @@ void TRegistryForm::AddPredefinedClick() {
   if (auto* templates = dynamic_cast<TTemplateRegistry*>(registry_)) {
     templates->CreateStandardTemplates();
     Refresh(std::string());
+  }
+}
+
+void TRegistryForm::ProcessEscape() {
+  try {
+    combo_->hidePopup();
+    if (auto* list = findChild<QPushButton*>("List")) list->setDefault(true);
+    if (auto* go = findChild<QPushButton*>("Go")) go->setDefault(false);
+    QWidget* focus = QApplication::focusWidget();
+    const auto within = [focus](const QWidget* w) { return w && focus && (focus == w || w->isAncestorOf(focus)); };
+    // From the element list, the viewers, the translation field or an editor panel back to
+    // the members; an HTML view stops editing on the way.
+    if (within(users_) || within(viewer_) || within(translation_) || within(tasklistEditor_) ||
+        within(categoryEditor_)) {
+      list_->setFocus();
+      return;
+    }
+    if (web_ && within(web_->Widget())) {
+      web_->SetEditing(false);
+      list_->setFocus();
+      return;
+    }
+    // From the members to an empty name box; the window closes when the box cannot be
+    // reached.
+    if (within(list_)) {
+      combo_->setEditText(QString());
+      if (combo_->isVisible() && combo_->isEnabled()) combo_->setFocus();
+      else close();
+      return;
+    }
+    // In the name box a typed text goes first; an empty box, or one holding the member's
+    // name as shown (wholly selected), closes the window.
+    if (within(combo_)) {
+      const QLineEdit* edit = combo_->lineEdit();
+      if (!edit->text().isEmpty() && edit->selectedText() != edit->text()) combo_->setEditText(QString());
+      else close();
+      return;
+    }
+    combo_->setFocus();
+  } catch (const std::exception& e) {
+    ReportException("Error processing escape code\r\n" + S(windowTitle()), &e);
   }
 }
 

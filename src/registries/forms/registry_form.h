@@ -162,6 +162,8 @@ struct TRegistryWindowServices {
   // the first registry window opens and the last one closes.
   std::function<void()> saveLayout;
   std::function<void()> restoreLayout;
+  // The element window's size: the size of a registry window none was stored for.
+  std::function<QSize()> elementWindowSize;
   // The program's search dialog opened for the window: Find (kind 0) or Find first (1);
   // its Find calls the window's ExecuteFindAll with the kind.
   std::function<void(TRegistryForm* form, int kind)> openSearchDialog;
@@ -232,6 +234,9 @@ class TRegistryForm final : public QWidget {
   void SelectPositionClick();
   void Utf8CodesClick();
   void BrowseCurrent();
+  // The lexicon window's browse: a browser on the elements whose texts hold the word;
+  // the window closes when one opened.
+  void BrowseWordUsers(std::int32_t word);
   void BrowseSubsetUsers();
   void GoToUserClick();
   // Tools : Import text: a text file written by Export as text read back.
@@ -302,6 +307,10 @@ class TRegistryForm final : public QWidget {
 
   // The speed bar's Pop-up: the context menu at the button, below the bar.
   void PopUpButtonClick();
+  // Esc ("&Clear"): back from the viewers and the element list to the members, from the
+  // members to an empty name box; in the name box a typed text is emptied, else the
+  // window closes.
+  void ProcessEscape();
   // Where the search and replace dialogs open: beside the member list, at the centre of
   // the right panel as far as the screen leaves room (screen coordinates).
   QPoint SearchDialogPlace() const;
@@ -339,6 +348,7 @@ class TRegistryForm final : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -389,6 +399,9 @@ class TRegistryForm final : public QWidget {
   // The window's place: cascaded from the stored placement when it opens, stored back
   // when the last registry window closes.
   void Cascade();
+  // The member list the stored width, the element list the stored height; the viewer the
+  // rest.
+  void ApplyPanelSizes();
   void Uncascade();
   // A window freed without closing leaves the cascade without storing its place.
   void ForgetCascade();
@@ -441,6 +454,12 @@ class TRegistryForm final : public QWidget {
   QAction* deleteSubset_ = nullptr;
   QDialog* replaceDialog_ = nullptr;
   QSplitter* split_ = nullptr;
+  // The speed buttons above the list, the status line and the buttons below it.
+  QWidget* speedBar_ = nullptr;
+  QWidget* pathPanel_ = nullptr;
+  QWidget* buttonPanel_ = nullptr;
+  // The panes took the stored sizes once the window was first laid out.
+  bool panelsSized_ = false;
   QPlainTextEdit* translation_ = nullptr;
   QLabel* image_ = nullptr;
   QWidget* videoPanel_ = nullptr;

@@ -3,7 +3,11 @@
 // whose edits are written back when another member is shown or the window closes;
 // pictures; sounds and videos in the window's player; the font sample. Also the tools
 // on the member files (internalizing), the registry filter and the window's placement.
+#include <algorithm>
+
 #include <QApplication>
+#include <QList>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -126,7 +130,10 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
 void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
   // The speed bar at the top: the member commands of the menus and buttons as one row of
   // buttons, those of other kinds left out.
-  auto* bar = new QHBoxLayout;
+  speedBar_ = new QWidget(this);
+  speedBar_->setObjectName("SpeedBar");
+  auto* bar = new QHBoxLayout(speedBar_);
+  bar->setContentsMargins(0, 0, 0, 0);
   bar->setSpacing(1);
   auto button = [&](const char* name, const QString& caption, const char* hint) {
     auto* b = new QToolButton(this);
@@ -196,7 +203,7 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     });
   }
   bar->addStretch(1);
-  layout->insertLayout(0, bar);
+  layout->insertWidget(0, speedBar_);
 }
 
 void TRegistryForm::PopUpButtonClick() {
@@ -348,6 +355,15 @@ void TRegistryForm::ModeButtonClick(bool stretch) {
 
 void TRegistryForm::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  if (image_ && picture_) ModeButtonClick(stretch_);
+}
+
+void TRegistryForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Laid out now at its real size: the panes take the stored sizes, the picture its pane.
+  if (panelsSized_) return;
+  panelsSized_ = true;
+  ApplyPanelSizes();
   if (image_ && picture_) ModeButtonClick(stretch_);
 }
 
@@ -578,8 +594,12 @@ void TRegistryForm::Cascade() {
   if (p.maximized) {
     showMaximized();
   } else {
-    int w = p.w > 0 ? p.w : 900;
-    int h = p.h > 0 ? p.h : 500;
+    // No size stored yet: the element window's.
+    const QSize element = services_.elementWindowSize ? services_.elementWindowSize() : QSize();
+    if (p.w <= 0 && element.width() > 0) p.w = element.width();
+    if (p.h <= 0 && element.height() > 0) p.h = element.height();
+    const int w = p.w > 0 ? p.w : 900;
+    const int h = p.h > 0 ? p.h : 500;
     // Each further window a step lower and to the right; a step that would take it past
     // the screen's edge starts the cascade again at the top.
     // (An axis the window does not fit on at all sets no limit.)
@@ -592,10 +612,32 @@ void TRegistryForm::Cascade() {
     const int step = CascadeCount() % fit;
     setGeometry(p.x + 30 * step, p.y + 60 * step, w, h);
   }
-  if (split_) split_->setSizes({std::max(p.membersWidth, 1), std::max(width() - p.membersWidth, 1)});
-  if (users_) users_->resize(users_->width(), p.elementsHeight);
+  ApplyPanelSizes();
   ++CascadeCount();
   cascaded_ = true;
+}
+
+void TRegistryForm::ApplyPanelSizes() {
+  const TRegistryWindowPlacement& p = CollectionOptions().registryWindow;
+  if (split_) split_->setSizes({std::max(p.membersWidth, 1), std::max(width() - p.membersWidth, 1)});
+  if (!rightPanel_ || !users_) return;
+  // Every pane above the element list shares what the list leaves (a picture's label
+  // asks for no room of its own and would otherwise get next to none).
+  const int height = std::max(rightPanel_->height(), this->height());
+  const int list = std::clamp(p.elementsHeight, 1, std::max(height - 2, 1));
+  QList<int> sizes;
+  int panes = 0;
+  for (int i = 0; i < rightPanel_->count(); ++i)
+    if (rightPanel_->widget(i) != users_ && rightPanel_->widget(i)->isVisibleTo(rightPanel_)) ++panes;
+  for (int i = 0; i < rightPanel_->count(); ++i) {
+    QWidget* pane = rightPanel_->widget(i);
+    const bool isList = pane == users_;
+    rightPanel_->setStretchFactor(i, isList ? 0 : 1);
+    if (isList) sizes << list;
+    else if (!pane->isVisibleTo(rightPanel_)) sizes << 0;
+    else sizes << std::max((height - list) / std::max(panes, 1), 1);
+  }
+  rightPanel_->setSizes(sizes);
 }
 
 void TRegistryForm::ForgetCascade() {

@@ -151,6 +151,10 @@ TRegistryWindowServices Services() {
     const std::string name = layouts->PopLayoutName();
     if (!name.empty()) layouts->RestoreLayout(name);
   };
+  s.elementWindowSize = [] {
+    QWidget* window = State().main ? State().main->ElementWindowWidget() : nullptr;
+    return window ? window->size() : QSize();
+  };
   s.activeChanged = [](TRegistryForm* form, bool active) {
     TRegistryWindows& state = State();
     if (active) state.active = form;

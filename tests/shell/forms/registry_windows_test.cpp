@@ -478,8 +478,11 @@ TEST_F(RegistryWindowsTest, ReplaceAllCountsRefusesRecursionAndEmptyTexts) {
   window->ShowIndex(1);
   window->ReplaceAll(u"cat", u"Cats", frDown);
   EXPECT_EQ(boxes.LastText(), "Cannot run Replace All on infinitely recursive replacements");
+  // An empty find text does nothing and says nothing, in Replace All and in Replace.
+  const std::size_t said = boxes.Texts().size();
   window->ReplaceAll(u"", u"x", frDown);
-  EXPECT_EQ(boxes.LastText(), "Cannot replace an empty text");
+  window->ReplaceOne(u"", u"x", frDown);
+  EXPECT_EQ(boxes.Texts().size(), said);
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"bird", "cat cat", "cat one", "two cat"}));
 
   // Through the dialog.
