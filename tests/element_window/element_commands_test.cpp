@@ -8,6 +8,7 @@
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
 #include "registries/component_geometry.h"
+#include "registries/component_texts.h"
 
 namespace qv {
 namespace {
@@ -23,6 +24,21 @@ class ElementCommandsTestCase : public ElementCommandsTest {
     std::u16string text = member ? Texts().GetMemberText(member) : u"";
     data.DisposeComponents();
     return text;
+  }
+  // Component 1's text member and its document (an HTML member's file, else its text).
+  std::int32_t MemberOf(std::int32_t n) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    const std::int32_t member = data.GetTextMember(1);
+    data.DisposeComponents();
+    return member;
+  }
+  std::string StoredHtml(std::int32_t n) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    std::string html = GetComponentHTML(data, 1);
+    data.DisposeComponents();
+    return html;
   }
 };
 
@@ -84,6 +100,24 @@ TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
   auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->text, u"Clipboard article");
+}
+
+// A pasted text whose words name a formatted text of another element gets its own plain
+// member: the articles do not share (and show) the other element's document.
+TEST_F(ElementCommandsTestCase, PastedArticleKeepsItsTextBesideAFormattedTextOfTheSameWords) {
+  const std::int32_t formatted = AddArticle(u"<p><b>PASTED line</b></p>", ctHTML);
+  const std::string document = StoredHtml(formatted);
+  window->CommandWindows().clipboardText = [] { return std::u16string(u"PASTED line"); };
+  std::vector<std::int32_t> members;
+  for (int k = 0; k < 2; ++k) {
+    const std::int32_t m = window->AddTextTopic(etTopic, 0);
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(StoredHtml(m), "PASTED line");
+    members.push_back(MemberOf(m));
+  }
+  EXPECT_NE(members[0], MemberOf(formatted));
+  EXPECT_EQ(members[0], members[1]) << "the plain text is shared as before";
+  EXPECT_EQ(StoredHtml(formatted), document);
 }
 
 TEST_F(ElementCommandsTestCase, DuplicateIsChildOfSourceWithItsPriorityAndPrefixedTitle) {
