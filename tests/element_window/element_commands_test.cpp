@@ -7,6 +7,7 @@
 
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
+#include "foundation/pickers.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
 
@@ -183,6 +184,30 @@ TEST_F(ElementCommandsTestCase, DefaultTitleFollowsTheFirstText) {
   window->AdjustTitle();
   EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "What is the capital of France?");
   EXPECT_EQ(window->TitleComponent(), 1);
+}
+
+// "Use first text" takes the first text as the title and makes the current component the
+// one the title follows from then on; the choice stands in the middle of the screen.
+TEST_F(ElementCommandsTestCase, TitleFromTheFirstTextFollowsTheCurrentComponent) {
+  const std::int32_t n = AddItem(u"alpha question", u"beta answer");
+  db.SetTitleText(n, u"old title");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  SetChoicePosition({140, 90});
+  std::vector<TDialogPosition> positions;
+  boxes.onChoices = [&] { positions.push_back(ChoicePosition()); };
+  boxes.choices = {'F'};
+  window->ChooseTitle();
+  boxes.onChoices = nullptr;
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0].left, 0);
+  EXPECT_EQ(positions[0].top, 0);
+  EXPECT_EQ(ChoicePosition().left, 140) << "the remembered place is put back";
+  EXPECT_EQ(db.GetTitleText(n), u"alpha question");
+  EXPECT_EQ(window->TitleComponent(), 2);
+  SetComponentText(window->ComponentData(), 2, u"gamma answer");
+  window->AdjustTitle();
+  EXPECT_EQ(db.GetTitleText(n), u"gamma answer");
 }
 
 TEST_F(ElementCommandsTestCase, ReadingTimeCountsTheTextsFromTheReadPoint) {
