@@ -611,10 +611,14 @@ TFont CommandFont(TElWind& w, int n) {
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t != ctHTML && t != ctRTF) return font;
   // Rich texts and HTML views carry their fonts in their text: the font at the selection.
-  TComponentControl* control = w.Components().Control(n);
-  TFont atSelection = CollectionOptions().questionFont;
-  if (control && (t == ctHTML ? control->HtmlFont(atSelection) : control->RichSelectionFont(atSelection)))
-    return atSelection;
+  try {
+    TComponentControl* control = w.Components().Control(n);
+    TFont atSelection = CollectionOptions().questionFont;
+    if (control && (t == ctHTML ? control->HtmlFont(atSelection) : control->RichSelectionFont(atSelection)))
+      return atSelection;
+  } catch (const std::exception& e) {
+    ReportException("Cannot get font for " + w.Components().DescribeComponent(n), &e);
+  }
   return CollectionOptions().questionFont;
 }
 

@@ -25,6 +25,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/rtf.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -86,6 +87,11 @@ void TMemoryControl::SetTextSelection(int start, int length) {
   const int size = static_cast<int>(text.size());
   selStart = std::clamp(start, 0, size);
   selLength = std::clamp(length, 0, size - selStart);
+}
+
+void TMemoryControl::SetRichText(const std::string& rtf) {
+  rich = rtf;
+  text = ReadRtf(rtf).PlainText();
 }
 
 void TMemoryControl::ReplaceTextSelection(const std::u16string& t) {
@@ -157,13 +163,26 @@ std::string ReadWholeFile(const std::string& path) {
 }  // namespace
 
 TFont TComponentWindows::GetComponentFont(int n) const {
-  TComponentData& data = Data();
-  std::int32_t member = data.GetFontMember(n);
-  TFont font = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
-  if (member > 0) {
-    if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
+  try {
+    TComponentData& data = Data();
+    std::int32_t member = data.GetFontMember(n);
+    TFont font = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
+    if (member > 0) {
+      if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
+    }
+    return font;
+  } catch (const std::exception& e) {
+    ReportException("Cannot get font for " + DescribeComponent(n), &e);
+    return CollectionOptions().questionFont;
   }
-  return font;
+}
+
+void TComponentWindows::ReloadFont(TComponentControl& control, int n) const {
+  try {
+    control.SetFont(GetComponentFont(n));
+  } catch (const std::exception& e) {
+    ReportException("Cannot reload font at " + DescribeComponent(n), &e);
+  }
 }
 
 void TComponentWindows::SetTextMember(int n, std::int32_t member, bool reloadFont) {
@@ -186,7 +205,7 @@ void TComponentWindows::LoadComponentContent(int n) {
         // The player itself is the sound components' own; here its label.
         if (TComponentControl* control = Control(n)) {
           control->SetText(MemberText(TextRegistry(Data()), Data().GetTextMember(n)));
-          control->SetFont(GetComponentFont(n));
+          ReloadFont(*control, n);
           control->SetAlignment(Data().GetAlignment(n));
           control->SetTransparent(Data().GetTransparent(n));
           control->SetPlayerPanel(Data().GetPanel(n));
@@ -522,7 +541,7 @@ void TComponentWindows::ReloadEditorMember(int n, std::int32_t member, bool forc
           memo->SetText(MemberText(TextRegistry(data), member));
           memo->SetModified(false);
         }
-        memo->SetFont(GetComponentFont(n));
+        ReloadFont(*memo, n);
       } else if (kind == rkText && (type == ctRTF || type == ctHTML)) {
         ReloadControlMember(n, member, true, kind);
       }
@@ -548,7 +567,7 @@ void TComponentWindows::ReloadControlMember(int n, std::int32_t member, bool for
     }
   }
   if ((kind == rkText || kind == rkFont) && (type == ctText || type == ctSpell || type == ctSound))
-    control->SetFont(GetComponentFont(n));
+    ReloadFont(*control, n);
   // A new picture (or the same with other margins) is shown; a new sound or video file is
   // opened by the next play.
   if ((kind == rkImage && type == ctImage) || (kind == rkOLE && type == ctOLE)) LoadComponentContent(n);

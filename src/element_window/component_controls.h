@@ -286,10 +286,22 @@ class TMemoryControl : public TComponentControl {
   bool IsModified() const override { return modified; }
   void SetModified(bool on) override { modified = on; }
   std::string RichText() const override { return rich; }
-  void SetRichText(const std::string& rtf) override { rich = rtf; }
+  // Like a rich edit, the document's text becomes the text shown.
+  void SetRichText(const std::string& rtf) override;
+  // Like a rich edit, the font for what is typed next empties the selection.
   void SetSelectionFont(const TFont& f) override {
     selectionFont = f;
     hasSelectionFont = true;
+    selStart += selLength;
+    selLength = 0;
+  }
+  // Records the font given to the selected characters and the range they covered.
+  void ApplyRichFont(const TFont& f, std::uint8_t kind) override {
+    richFont = f;
+    richFontKind = kind;
+    richFontStart = selStart;
+    richFontLength = selLength;
+    ++richFontApplied;
   }
   void SetReadOnly(bool on) override { readOnly = on; }
   TFont Font() const override { return font; }
@@ -360,6 +372,11 @@ class TMemoryControl : public TComponentControl {
   std::string rich;
   TFont selectionFont;
   bool hasSelectionFont = false;
+  TFont richFont;
+  std::uint8_t richFontKind = 0;
+  int richFontStart = 0;
+  int richFontLength = 0;
+  int richFontApplied = 0;
   bool readOnly = false;
   TFont font;
   std::uint8_t alignment = 0;

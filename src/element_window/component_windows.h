@@ -299,8 +299,12 @@ class TComponentWindows {
   void ApplyComponentColor(int n);
   void SetComponentCursor(int n);
   // The font a component's text is shown in: its font member's, else the collection's
-  // answer or question font.
+  // answer or question font. A lookup that fails reports "Cannot get font for " and the
+  // component and gives the question font.
   TFont GetComponentFont(int n) const;
+  // The control (a memo, a label) shows component n's font again; a failure reports
+  // "Cannot reload font at " and the component and leaves the font it had.
+  void ReloadFont(TComponentControl& control, int n) const;
 
   // ---- Registry links and files --------------------------------------------------------------------
 

@@ -22,12 +22,14 @@
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/pickers.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/component_geometry.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
@@ -269,7 +271,9 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
     data.SetDisplayState(1, emEditing);
     TRegistry* texts = db_.GetRegistry(rkText);
     if (!texts) throw std::runtime_error("No text registry");
-    data.SetTextMember(1, texts->AddText(text), false);
+    // The article holds the pasted text even where a formatted text of the same words
+    // exists: that one stays with its own elements.
+    data.SetTextMember(1, AddPlainTextMember(*texts, text), false);
     SetModified(kModifiedOwn);
     SaveElement();
     const std::int32_t length = static_cast<std::int32_t>(GetComponentText(1).size());
@@ -605,7 +609,7 @@ void TElWind::ChooseTitle() {
     return;
   }
   if (current == first) current = text1;
-  const char choice = MessageBoxes().Choices(
+  const char choice = ChoicesCentered(
       "Which title should be used?", {{'E', "&Edit current title: " + WideToCp1252(title)},
                                       {'F', "Use &first text: " + WideToCp1252(first)},
                                       {'C', "Use &current text: " + WideToCp1252(current)}});
@@ -615,8 +619,8 @@ void TElWind::ChooseTitle() {
       edit(title);
       break;
     case 'F':
-      // The title follows the component the first text came from.
-      SetTitleComponent(component);
+      // The title takes the first text now and follows the current component from here on.
+      SetTitleComponent(currentComponent_);
       SetElementTitle(first);
       break;
     case 'C':

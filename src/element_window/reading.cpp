@@ -26,6 +26,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/rtf.h"
 #include "foundation/store_journal.h"
 #include "foundation/fonts.h"
 #include "foundation/strings.h"
@@ -35,6 +36,8 @@
 #include "registries/category_registry.h"
 #include "registries/component_texts.h"
 #include "registries/registry_records.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
 #include "registries/templates.h"
 #include "registries/registry_kinds.h"
 #include "scheduling/priority_queue.h"
@@ -303,7 +306,10 @@ void SetProcessedFont(TElWind& w, int n, int kind) {
       PaintSelection(*control, ProcessedBackground(kind));
       return;
     }
+    // The working font starts from what the selection shows, so that a kind without a
+    // colour of its own (8) keeps the passage's colour.
     TFont font = control->Font();
+    control->RichSelectionFont(font);
     font.name = "Arial";
     int size = 10;
     font.style = fsItalic;
@@ -320,7 +326,9 @@ void SetProcessedFont(TElWind& w, int n, int kind) {
     }
     font.SetSize(size);
     if (colour >= 0) font.SetColor(colour);
-    control->SetSelectionFont(font);
+    // The mark goes to the selected characters themselves; the selection stays.
+    control->ApplyRichFont(font, 0);
+    w.SetModified(kModifiedOwn);
   } catch (const std::exception& e) {
     ReportException("Cannot set processed font", &e);
   }
@@ -479,6 +487,55 @@ std::int32_t ExtractSelection(TElWind& w, std::uint8_t kind, bool memorize, bool
 
 namespace {
 
+// The formatted documents of a text cloze made from a rich text: the question is the
+// parent's document with the passage replaced by the marked "[...]", the answer the
+// passage with its own formatting. Both stay empty when the component holds no rich
+// document or the document does not show the passage where the selection has it (the
+// cloze then falls back to plain texts).
+void RichClozeTexts(TElWind& w, int n, int start, int length, const std::u16string& passage, std::string& question,
+                    std::string& answer) {
+  question.clear();
+  answer.clear();
+  if (TypeOf(w, n) != ctRTF) return;
+  TRegistry* texts = w.Database().GetRegistry(rkText);
+  const std::int32_t member = w.ComponentData().GetTextMember(n);
+  if (texts == nullptr || member <= 0 || texts->GetMemberFormat(member) != mfRtf) return;
+  const TRtfDocument document = ReadRtf(ReadMemberRTF(*texts, member));
+  const std::u16string plain = document.PlainText();
+  const auto from = static_cast<std::size_t>(start), count = static_cast<std::size_t>(length);
+  if (from + count > plain.size() || plain.compare(from, count, passage) != 0) return;
+  // The cloze marker in the processed-text format of "[...]": Arial, bold, 12 points, red.
+  TRtfRun marker;
+  marker.text = u"[...]";
+  marker.font = "Arial";
+  marker.halfPoints = 24;
+  marker.bold = true;
+  marker.color = 0x0000FF;
+  TRtfDocument q = document;
+  ReplaceRtfRange(q, from, count, marker);
+  question = WriteRtf(q);
+  TRtfDocument a = document;
+  ReplaceRtfRange(a, from + count, plain.size(), TRtfRun{});
+  ReplaceRtfRange(a, 0, from, TRtfRun{});
+  answer = WriteRtf(a);
+}
+
+// Component c of the stored element gets the plain text as its member with the rich
+// document as the member's own.
+void SetRichComponentText(TDatabase& db, TComponentData& data, int c, const std::u16string& plain,
+                          const std::string& rtf) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  if (texts == nullptr) return;
+  // A member of its own: a member found by the same words may hold another document.
+  const std::string name = WideToUtf8(plain);
+  std::int32_t index = 1;
+  texts->SearchSubset(name, index);
+  const std::int32_t member = texts->AddItem(index, name, 0);
+  if (member <= 0) return;
+  IntegrateRTFText(db, *texts, member, rtf, false);
+  data.SetTextMember(c, member, false);
+}
+
 std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
   const bool html = TypeOf(w, n) == ctHTML;
   TComponentControl* control = w.Components().Control(n);
@@ -506,6 +563,8 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
     questionText = text.substr(0, static_cast<std::size_t>(start)) + u"[...]" +
                    text.substr(static_cast<std::size_t>(start + length));
   }
+  std::string questionRtf, answerRtf;
+  if (!html) RichClozeTexts(w, n, start, length, answerText, questionRtf, answerRtf);
   bool locked = false;
   w.LockWindowUpdates(true, locked);
   TElementModeScope modeScope(w);
@@ -541,10 +600,15 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
         std::u16string a = answerText;
         if (!direction.empty() && direction != "ltr") a = u"<div dir=\"" + Wide(direction) + u"\">" + a + u"</div>";
         SetComponentText(data, answer, a);
+      } else if (!answerRtf.empty() && data.GetComponentType(answer) == ctRTF) {
+        SetRichComponentText(db, data, answer, answerText, answerRtf);
       } else {
         SetComponentText(data, answer, PlainOf(answerText));
       }
-      SetComponentText(data, n, questionText);
+      if (!questionRtf.empty())
+        SetRichComponentText(db, data, n, questionText, questionRtf);
+      else
+        SetComponentText(data, n, questionText);
     });
     TitleChild(db, child, PlainOf(questionText), w.Caption());
     if (html) db.SetOrdinal(child, ordinal);

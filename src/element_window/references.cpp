@@ -464,7 +464,11 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
       const std::string old = GetTagValue(GetComponentHTML(w.ComponentData(), n), "#" + label + ":");
       if (!old.empty() && old != value) value = ChooseReferenceValue(old, value);
     }
-    if (label == "Title") w.SetElementTitle(Cp1252ToWide(value));
+    if (label == "Title") {
+      // A title marked in the text is the user's own: it no longer follows a component.
+      w.SetTitleComponent(0);
+      w.SetElementTitle(Cp1252ToWide(value));
+    }
     std::string shown = value;
     if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
     const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">#" +

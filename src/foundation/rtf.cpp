@@ -572,6 +572,57 @@ int ReplaceInRtfDocument(TRtfDocument& document, std::u16string_view find, std::
   return count;
 }
 
+void ReplaceRtfRange(TRtfDocument& document, std::size_t start, std::size_t length, const TRtfRun& replacement) {
+  if (document.paragraphs.empty()) document.paragraphs.emplace_back();
+  // The document as characters, each with its format; a paragraph end is a cell that names
+  // the paragraph it starts.
+  struct Cell {
+    char16_t c;
+    TRtfRun format;  // text unused
+    std::size_t paragraph;
+    bool end;
+  };
+  std::vector<Cell> cells;
+  TRtfRun format;
+  for (std::size_t p = 0; p < document.paragraphs.size(); ++p) {
+    if (p > 0) cells.push_back({u'\n', {}, p, true});
+    for (const TRtfRun& run : document.paragraphs[p].runs) {
+      format = run;
+      format.text.clear();
+      for (char16_t c : run.text) cells.push_back({c, format, p, false});
+    }
+  }
+  start = std::min(start, cells.size());
+  length = std::min(length, cells.size() - start);
+  TRtfRun inserted = replacement;
+  inserted.text.clear();
+  std::vector<Cell> middle;
+  for (char16_t c : replacement.text) middle.push_back({c, inserted, 0, false});
+  cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(start),
+              cells.begin() + static_cast<std::ptrdiff_t>(start + length));
+  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(start), middle.begin(), middle.end());
+  std::vector<TRtfParagraph> paragraphs;
+  const auto open = [&](std::size_t p) {
+    TRtfParagraph paragraph = document.paragraphs[p];
+    paragraph.runs.clear();
+    paragraphs.push_back(std::move(paragraph));
+  };
+  open(0);
+  for (const Cell& cell : cells) {
+    if (cell.end) {
+      open(cell.paragraph);
+      continue;
+    }
+    auto& runs = paragraphs.back().runs;
+    if (runs.empty() || !runs.back().SameFormat(cell.format)) {
+      runs.push_back(cell.format);
+      runs.back().text.clear();
+    }
+    runs.back().text.push_back(cell.c);
+  }
+  document.paragraphs = std::move(paragraphs);
+}
+
 std::string PlainTextToRtf(std::u16string_view text) {
   TRtfDocument document;
   document.paragraphs.emplace_back();

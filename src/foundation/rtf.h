@@ -64,6 +64,11 @@ std::u16string RtfToPlainText(std::string_view rtf);
 // first character); the number replaced.
 int ReplaceInRtfDocument(TRtfDocument& document, std::u16string_view find, std::u16string_view replacement,
                          TFindOptions options);
+// Replaces the characters [start, start + length) of the document's plain text (a
+// paragraph end counts as one character, as in PlainText) by the text of `replacement` in
+// its format; the paragraphs the range spans become one. An empty replacement text only
+// deletes. A range past the end is cut at the end.
+void ReplaceRtfRange(TRtfDocument& document, std::size_t start, std::size_t length, const TRtfRun& replacement);
 // A plain text as an RTF document (line feeds start paragraphs).
 std::string PlainTextToRtf(std::u16string_view text);
 // The document as an HTML body fragment (paragraphs as <P>, formats as B/I/U/STRIKE and

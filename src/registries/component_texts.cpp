@@ -75,6 +75,21 @@ std::string QuestionOrAnswerText(TComponentData& data, int n, bool asHtml) {
 
 }  // namespace
 
+std::int32_t AddPlainTextMember(TRegistry& texts, const std::u16string& text) {
+  if (text.empty()) return 0;
+  const std::string utf8 = WideToUtf8(text);
+  std::int32_t found = 0;
+  if (texts.FindMember(utf8, found) && found > 0) {
+    const std::uint8_t format = texts.GetMemberFormat(found);
+    if (format == mfRtf || format == mfHtml) {
+      std::int32_t index = 1;
+      texts.SearchSubset(utf8, index);
+      return texts.AddItem(index, utf8, 0);
+    }
+  }
+  return texts.AddText(text);
+}
+
 std::u16string GetComponentText(TComponentData& data, int n) {
   try {
     TRegistry* texts = Texts(data);
@@ -104,7 +119,7 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
     member = texts->AddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))));
     if (member > 0 && !WriteHTMLToMember(data.Collection(), *texts, bytes, member)) return;
   } else {
-    member = texts->AddText(text);
+    member = AddPlainTextMember(*texts, text);
   }
   // The component counts its element as the member's user when it takes the member.
   data.SetTextMember(n, member, false);

@@ -13,10 +13,16 @@
 namespace qv {
 
 class TComponentData;
+class TRegistry;
 
 // The text of component n's text member; empty for no component or no member. When the
 // member was redirected, the component takes the member the redirection ends at.
 std::u16string GetComponentText(TComponentData& data, int n);
+// The member of the text registry that holds exactly the plain text: a member of that
+// name is shared only when it is a plain text itself; one that holds a formatted document
+// (RTF or HTML) named by the same text is left to its users and a new member is added.
+// 0 for an empty text.
+std::int32_t AddPlainTextMember(TRegistry& texts, const std::u16string& text);
 // The text becomes component n's text member: an HTML member when it holds markup,
 // else a plain one found or added.
 void SetComponentText(TComponentData& data, int n, const std::u16string& text);

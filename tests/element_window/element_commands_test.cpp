@@ -7,7 +7,9 @@
 
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
+#include "foundation/pickers.h"
 #include "registries/component_geometry.h"
+#include "registries/component_texts.h"
 
 namespace qv {
 namespace {
@@ -23,6 +25,21 @@ class ElementCommandsTestCase : public ElementCommandsTest {
     std::u16string text = member ? Texts().GetMemberText(member) : u"";
     data.DisposeComponents();
     return text;
+  }
+  // Component 1's text member and its document (an HTML member's file, else its text).
+  std::int32_t MemberOf(std::int32_t n) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    const std::int32_t member = data.GetTextMember(1);
+    data.DisposeComponents();
+    return member;
+  }
+  std::string StoredHtml(std::int32_t n) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    std::string html = GetComponentHTML(data, 1);
+    data.DisposeComponents();
+    return html;
   }
 };
 
@@ -84,6 +101,24 @@ TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
   auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->text, u"Clipboard article");
+}
+
+// A pasted text whose words name a formatted text of another element gets its own plain
+// member: the articles do not share (and show) the other element's document.
+TEST_F(ElementCommandsTestCase, PastedArticleKeepsItsTextBesideAFormattedTextOfTheSameWords) {
+  const std::int32_t formatted = AddArticle(u"<p><b>PASTED line</b></p>", ctHTML);
+  const std::string document = StoredHtml(formatted);
+  window->CommandWindows().clipboardText = [] { return std::u16string(u"PASTED line"); };
+  std::vector<std::int32_t> members;
+  for (int k = 0; k < 2; ++k) {
+    const std::int32_t m = window->AddTextTopic(etTopic, 0);
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(StoredHtml(m), "PASTED line");
+    members.push_back(MemberOf(m));
+  }
+  EXPECT_NE(members[0], MemberOf(formatted));
+  EXPECT_EQ(members[0], members[1]) << "the plain text is shared as before";
+  EXPECT_EQ(StoredHtml(formatted), document);
 }
 
 TEST_F(ElementCommandsTestCase, DuplicateIsChildOfSourceWithItsPriorityAndPrefixedTitle) {
@@ -149,6 +184,30 @@ TEST_F(ElementCommandsTestCase, DefaultTitleFollowsTheFirstText) {
   window->AdjustTitle();
   EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "What is the capital of France?");
   EXPECT_EQ(window->TitleComponent(), 1);
+}
+
+// "Use first text" takes the first text as the title and makes the current component the
+// one the title follows from then on; the choice stands in the middle of the screen.
+TEST_F(ElementCommandsTestCase, TitleFromTheFirstTextFollowsTheCurrentComponent) {
+  const std::int32_t n = AddItem(u"alpha question", u"beta answer");
+  db.SetTitleText(n, u"old title");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  SetChoicePosition({140, 90});
+  std::vector<TDialogPosition> positions;
+  boxes.onChoices = [&] { positions.push_back(ChoicePosition()); };
+  boxes.choices = {'F'};
+  window->ChooseTitle();
+  boxes.onChoices = nullptr;
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions[0].left, 0);
+  EXPECT_EQ(positions[0].top, 0);
+  EXPECT_EQ(ChoicePosition().left, 140) << "the remembered place is put back";
+  EXPECT_EQ(db.GetTitleText(n), u"alpha question");
+  EXPECT_EQ(window->TitleComponent(), 2);
+  SetComponentText(window->ComponentData(), 2, u"gamma answer");
+  window->AdjustTitle();
+  EXPECT_EQ(db.GetTitleText(n), u"gamma answer");
 }
 
 TEST_F(ElementCommandsTestCase, ReadingTimeCountsTheTextsFromTheReadPoint) {

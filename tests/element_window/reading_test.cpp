@@ -9,8 +9,11 @@
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
+#include "foundation/rtf.h"
 #include "registries/category_registry.h"
 #include "registries/component_texts.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
 #include "registries/templates.h"
 #include "registries/registry_kinds.h"
 
@@ -160,6 +163,73 @@ TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
   EXPECT_EQ(answer.Top, 320);
   EXPECT_EQ(answer.Width, 300);
   EXPECT_EQ(StoredText(article, 1), u"The capital of France is Paris.");
+}
+
+// In a rich text the extracted and the clozed passage are marked in the article itself
+// (their characters take the processed-text font); the cloze's question keeps the
+// article's formatting with "[...]" marked in place of the passage, and its answer is the
+// passage.
+TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
+  const std::int32_t article = AddArticle(u"Paris is big today", ctRTF);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  TRtfDocument document;
+  document.paragraphs.emplace_back();
+  TRtfRun run;
+  run.text = u"Paris";
+  run.bold = true;
+  document.paragraphs[0].runs.push_back(run);
+  run.text = u" is big today";
+  run.bold = false;
+  document.paragraphs[0].runs.push_back(run);
+  const auto memberOf = [&](std::int32_t n, int c) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    return data.GetTextMember(c);
+  };
+  ASSERT_TRUE(IntegrateRTFText(db, texts, memberOf(article, 1), WriteRtf(document), false));
+  struct Case {
+    int start, length;
+    bool cloze;
+    std::int32_t colour;
+    int size;
+  } cases[] = {{9, 3, false, 0x808000, 10}, {13, 5, true, 0x800080, 14}};
+  std::int32_t cloze = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    window->GoToElement(article);
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    auto* edit = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(edit, nullptr);
+    edit->SetTextSelection(c.start, c.length);
+    const std::int32_t child = c.cloze ? ClozeSelection(*window, true, false) : ExtractSelection(*window, 0, true, false);
+    ASSERT_GT(child, 0);
+    if (c.cloze) cloze = child;
+    ASSERT_EQ(window->DisplayedElement(), article);
+    edit = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_GE(edit->richFontApplied, 1) << "the passage is not marked";
+    EXPECT_EQ(edit->richFontStart, c.start);
+    EXPECT_EQ(edit->richFontLength, c.length);
+    EXPECT_EQ(edit->richFont.name, "Arial");
+    EXPECT_EQ(edit->richFont.Color(), c.colour);
+    EXPECT_EQ(edit->richFont.Size(), c.size);
+  }
+  const TRtfDocument question = ReadRtf(ReadMemberRTF(texts, memberOf(cloze, 1)));
+  EXPECT_EQ(question.PlainText(), u"Paris is big [...]");
+  ASSERT_EQ(question.paragraphs.size(), 1u);
+  const auto& runs = question.paragraphs[0].runs;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_TRUE(runs[0].bold) << "the article's formatting stays";
+  EXPECT_EQ(runs[2].text, u"[...]");
+  EXPECT_EQ(runs[2].font, "Arial");
+  EXPECT_TRUE(runs[2].bold);
+  EXPECT_EQ(runs[2].color, 0x0000FF);
+  EXPECT_EQ(StoredText(cloze, 2), u"today");
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, memberOf(cloze, 2))).PlainText(), u"today");
+  // The article keeps its own document.
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, memberOf(article, 1))), document);
 }
 
 TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {

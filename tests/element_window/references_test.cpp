@@ -289,6 +289,26 @@ TEST(FaqMail, AddressesTellTheirCountryOrKind) {
 
 // A second value for a label: both in either order, the new or the old one; Cancel
 // keeps the new one.
+// A title marked in the text stays the title: the next title adjustment (every extract
+// makes one) no longer derives it from the text it followed before.
+TEST_F(ElementMail, AMarkedTitleNoLongerFollowsTheText) {
+  const std::int32_t n = AddArticle(u"<p>Paris is a big city.</p>", ctHTML);
+  db.SetTitleText(n, u"New: article");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(1);
+  window->AdjustTitle();
+  ASSERT_EQ(window->TitleComponent(), 1);
+  window->SetComponentState(1, emEditing);
+  auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(control, nullptr);
+  control->selectedHtml = u"Paris";
+  MarkReferenceLabel(*window, "Title");
+  EXPECT_EQ(db.GetTitleText(n), u"Paris");
+  EXPECT_EQ(window->TitleComponent(), 0);
+  window->AdjustTitle();
+  EXPECT_EQ(db.GetTitleText(n), u"Paris");
+}
+
 TEST_F(ElementMail, ASecondReferenceValueIsChosenAgainstTheFirst) {
   const std::pair<char, const char*> cases[] = {
       {'J', "Old title : New title"}, {'N', "New title"}, {'O', "Old title"}, {'R', "New title : Old title"}, {0, "New title"}};

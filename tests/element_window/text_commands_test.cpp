@@ -143,18 +143,25 @@ TEST_F(TextCommands, ConvertedUnitsAndSpeedsGoInAsProcessedText) {
     TMemoryControl& memo = *Control(1);
     memo.SetText(speed ? u"in 0:30:00 we" : u"It is 5:4 tall");  // what the rich text shows
     memo.SetTextSelection(speed ? 3 : 6, speed ? 7 : 3);
-    memo.hasSelectionFont = false;
+    memo.richFontApplied = 0;
+    memo.font.SetColor(0x123456);
     if (speed) {
       boxes.inputs.push_back("4");
       TimeToSpeed(*window);
     } else {
       ConvertUnits(*window, ucFeet);
     }
-    ASSERT_TRUE(memo.hasSelectionFont) << "speed " << speed << ": " << boxes.LastText();
-    EXPECT_EQ(memo.selectionFont.name, "Arial");
-    EXPECT_EQ(memo.selectionFont.style, fsItalic);
-    EXPECT_EQ(memo.selectionFont.Size(), 10);
+    const std::u16string result = speed ? u"   (8 km/h to cover 4 km in 0.5 hours)" : u"1.626 m";
     EXPECT_EQ(memo.Text(), speed ? u"in    (8 km/h to cover 4 km in 0.5 hours) we" : u"It is 1.626 m tall");
+    // The inserted characters themselves take the font, not only what is typed after them.
+    ASSERT_EQ(memo.richFontApplied, 1) << "speed " << speed << ": " << boxes.LastText();
+    EXPECT_EQ(memo.richFontStart, speed ? 3 : 6);
+    EXPECT_EQ(memo.richFontLength, static_cast<int>(result.size()));
+    EXPECT_EQ(memo.richFontKind, 0);
+    EXPECT_EQ(memo.richFont.name, "Arial");
+    EXPECT_EQ(memo.richFont.style, fsItalic);
+    EXPECT_EQ(memo.richFont.Size(), 10);
+    EXPECT_EQ(memo.richFont.Color(), 0x123456) << "the result keeps the colour of the text";
   }
 }
 

@@ -56,6 +56,56 @@ TEST(Rtf, ReadsWhatWordProcessorsWrite) {
   EXPECT_EQ(RtfToPlainText(kEditorRtf), u"A\tB\nC \u03b2x\nthe link\n\ny");
 }
 
+// A range of the plain text is replaced in place: the formats around it stay, the new text
+// takes its own, and a range across a paragraph end joins the two paragraphs.
+TEST(Rtf, ReplacingARangeKeepsTheFormatsAroundIt) {
+  TRtfDocument document;
+  TRtfRun bold;
+  bold.text = u"Paris";
+  bold.bold = true;
+  TRtfRun plain;
+  plain.text = u" is big";
+  TRtfParagraph first;
+  first.runs = {bold, plain};
+  TRtfParagraph second;
+  second.runs = {plain};
+  second.alignment = TRtfAlignment::Center;
+  document.paragraphs = {first, second};
+  ASSERT_EQ(document.PlainText(), u"Paris is big\n is big");
+  TRtfRun marker;
+  marker.text = u"[...]";
+  marker.font = "Arial";
+  marker.color = 0x0000FF;
+  struct Case {
+    std::size_t start, length;
+    const char16_t* text;
+    const char16_t* plain;
+    std::size_t runs;  // of the first paragraph
+    std::size_t paragraphs;
+  } cases[] = {
+      {0, 5, u"[...]", u"[...] is big\n is big", 2, 2},
+      {2, 1, u"[...]", u"Pa[...]is is big\n is big", 4, 2},
+      {9, 7, u"[...]", u"Paris is [...] big", 4, 1},
+      {5, 100, u"", u"Paris", 1, 1},
+      {0, 13, u"", u" is big", 1, 1},
+  };
+  for (const Case& c : cases) {
+    TRtfDocument changed = document;
+    marker.text = c.text;
+    ReplaceRtfRange(changed, c.start, c.length, marker);
+    EXPECT_EQ(changed.PlainText(), c.plain) << c.start;
+    ASSERT_EQ(changed.paragraphs.size(), c.paragraphs) << c.start;
+    EXPECT_EQ(changed.paragraphs[0].runs.size(), c.runs) << c.start;
+    if (c.start == 9) {
+      // The joined paragraph keeps the first one's alignment; the marker its own format.
+      EXPECT_EQ(changed.paragraphs[0].alignment, TRtfAlignment::Left);
+      EXPECT_EQ(changed.paragraphs[0].runs[2].text, u"[...]");
+      EXPECT_EQ(changed.paragraphs[0].runs[2].color, 0x0000FF);
+      EXPECT_TRUE(changed.paragraphs[0].runs[0].bold);
+    }
+  }
+}
+
 TEST(Rtf, PlainTextCases) {
   struct {
     const char* rtf;

@@ -482,8 +482,10 @@ void InstallRegistryWindows(TQVMain& main) {
                         State().main, word, transcription);
   });
   commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });
+  // The main menu's font link (Ctrl+Shift+F) links a font to the element window's current
+  // component, as the component menu's Link font does.
   commands.SetCommand(C::LinkRegistryFont, [] {
-    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) LinkRegistryFontClick(*w);
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) LinkFontClick(*w);
   });
   ComponentCommandWindows().linkSelection = [](std::uint8_t kind) {
     LinkSelectedComponents(static_cast<TRegistryKind>(kind));
