@@ -16,11 +16,15 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 #include <exception>
@@ -30,6 +34,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/rtf_qt.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -89,7 +94,10 @@ TFileBrowser::~TFileBrowser() {
 
 void TFileBrowser::BuildWindow() {
   auto* layout = new QVBoxLayout(this);
-  auto* options = new QHBoxLayout;
+  optionPanel_ = new QWidget(this);
+  optionPanel_->setObjectName("OptionPanel");
+  auto* options = new QHBoxLayout(optionPanel_);
+  options->setContentsMargins(0, 0, 0, 0);
   previewBox_ = new QCheckBox(" &Preview", this);
   previewBox_->setObjectName("PreviewBox");
   previewBox_->setChecked(true);
@@ -102,21 +110,25 @@ void TFileBrowser::BuildWindow() {
   options->addWidget(stretchChk_);
   options->addWidget(hiddenBox_);
   options->addStretch();
-  layout->addLayout(options);
+  layout->addWidget(optionPanel_);
   // The folder the lists show, so that the user always knows where the browser is.
   folderLabel_ = new QLabel(this);
   folderLabel_->setObjectName("FolderLabel");
   folderLabel_->setTextFormat(Qt::PlainText);
   folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(folderLabel_);
+  topPanel_ = folderLabel_;
 
   auto* splitter = new QSplitter(this);
+  splitter_ = splitter;
+  splitter->setChildrenCollapsible(false);
   dirBox_ = new QListWidget(splitter);
   dirBox_->setObjectName("DirBox");
   fileBox_ = new QListWidget(splitter);
   fileBox_->setObjectName("FileBox");
-  fileBox_->setSelectionMode(request_.multiple ? QAbstractItemView::ExtendedSelection
-                                               : QAbstractItemView::SingleSelection);
+  // Several files can be selected in every mode (to delete them together, say); only a
+  // choice of several files takes them all.
+  fileBox_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* pane = new QWidget(splitter);
   pane->setObjectName("ScrollBox1");
   auto* paneLayout = new QVBoxLayout(pane);
@@ -139,18 +151,27 @@ void TFileBrowser::BuildWindow() {
   stopBtn_ = new QPushButton("Stop", mediaPanel_);
   stopBtn_->setObjectName("StopBtn");
   stopBtn_->setToolTip("Click here to stop sound");
+  progressBar_ = new QProgressBar(mediaPanel_);
+  progressBar_->setObjectName("ProgressBar");
+  progressBar_->setTextVisible(false);
   media->addWidget(playBtn_);
   media->addWidget(stopBtn_);
+  media->addWidget(progressBar_, 1);
+  // While a medium is open the buttons and the progress bar follow it.
+  mediaTimer_ = new QTimer(this);
+  mediaTimer_->setObjectName("MediaTimer");
+  mediaTimer_->setInterval(10);
+  connect(mediaTimer_, &QTimer::timeout, this, [this] { UpdatePlayerButtons(); });
   paneLayout->addWidget(richEdit_, 1);
   paneLayout->addWidget(image_, 1);
   paneLayout->addWidget(video_, 1);
   paneLayout->addWidget(mediaPanel_);
-  splitter->setStretchFactor(0, 31);
-  splitter->setStretchFactor(1, 35);
-  splitter->setStretchFactor(2, 34);
   layout->addWidget(splitter, 1);
 
-  auto* bottom = new QHBoxLayout;
+  bottomPanel_ = new QWidget(this);
+  bottomPanel_->setObjectName("BottomPanel");
+  auto* bottom = new QHBoxLayout(bottomPanel_);
+  bottom->setContentsMargins(0, 0, 0, 0);
   auto* fields = new QVBoxLayout;
   nameEdit_ = new QLineEdit("*.*", this);
   nameEdit_->setObjectName("FileNameEdit");
@@ -180,9 +201,11 @@ void TFileBrowser::BuildWindow() {
   buttons->addWidget(ok_);
   buttons->addWidget(cancel);
   bottom->addLayout(buttons);
-  layout->addLayout(bottom);
+  layout->addWidget(bottomPanel_);
   status_ = new QLabel(this);
   status_->setObjectName("StatusBar");
+  status_->setTextFormat(Qt::PlainText);
+  status_->setAutoFillBackground(true);
   layout->addWidget(status_);
   HidePreview();
 
@@ -215,6 +238,7 @@ void TFileBrowser::BuildWindow() {
     SelectCurrentFile();
   });
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
+    ArrangeForSize();
     if (on) {
       SelectCurrentFile();
     } else {
@@ -225,12 +249,19 @@ void TFileBrowser::BuildWindow() {
   connect(stretchChk_, &QCheckBox::toggled, this, [this] { ShowPreview(currentFile_); });
   connect(playBtn_, &QPushButton::clicked, this, [this] {
     if (player_) player_->play();
+    UpdatePlayerButtons();
   });
   connect(stopBtn_, &QPushButton::clicked, this, [this] {
     if (player_) player_->stop();
+    dirBox_->repaint();
+    UpdatePlayerButtons();
   });
-  fileBox_->installEventFilter(this);
-  dirBox_->installEventFilter(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{fileBox_, dirBox_, nameEdit_, ok_, cancel, playBtn_, stopBtn_})
+    w->installEventFilter(this);
+  // Presses on the list and the buttons show what they do in the status bar.
+  fileBox_->viewport()->installEventFilter(this);
+  // The lists' widths are set once the splitter has its new width.
+  splitter_->installEventFilter(this);
 
   // The pop-up menu of the file list and its keys.
   fileBox_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -325,6 +356,7 @@ void TFileBrowser::HidePreview() {
 }
 
 void TFileBrowser::ClosePlayer() {
+  if (mediaTimer_) mediaTimer_->stop();
   if (player_) player_->stop();
   player_.reset();
   audio_.reset();
@@ -342,6 +374,12 @@ void TFileBrowser::ShowPreview(const std::string& path) {
     if (!previewBox_->isChecked()) return;
     const TFileKind kind = FileKindFromExtension(path);
     stretchChk_->setEnabled(kind == fkGraphic);
+    // Another kind than the one shown last: the pane starts afresh.
+    if (kind != previewKind_) {
+      setWindowTitle("Opening file...");
+      image_->clear();
+      ClosePlayer();
+    }
     previewKind_ = kind;
     switch (kind) {
       case fkCollection: {
@@ -380,9 +418,16 @@ void TFileBrowser::ShowPreview(const std::string& path) {
         }
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
                 [](QMediaPlayer::Error, const QString& text) { ReportError(ScreenTextFromQString(text)); });
+        connect(player_.get(), &QMediaPlayer::durationChanged, this,
+                [this](qint64 length) { progressBar_->setMaximum(static_cast<int>(std::min<qint64>(length, INT_MAX))); });
         player_->setSource(QUrl::fromLocalFile(QPath(path)));
+        progressBar_->setRange(0, static_cast<int>(std::min<qint64>(player_->duration(), INT_MAX)));
+        progressBar_->setValue(0);
         mediaPanel_->show();
+        mediaPanel_->raise();
+        mediaTimer_->start();
         player_->play();
+        UpdatePlayerButtons();
         break;
       }
       default: break;
@@ -398,9 +443,9 @@ void TFileBrowser::LoadTextPreview(const std::string& path, std::uint64_t limit)
   const std::uint64_t size = FileFound(path) ? static_cast<std::uint64_t>(QFileInfo(QPath(path)).size()) : 0;
   if (size <= limit) {
     const std::string text = ReadTextFile(path);
-    const QString shown = ScreenTextToQString(text);
-    if (UpperCase(ExtractExtension(path)) == "RTF") richEdit_->setPlainText(shown);
-    else richEdit_->setPlainText(shown);
+    // A rich text document shows formatted; every other text as its plain lines.
+    if (UpperCase(ExtractExtension(path)) == "RTF") FillTextDocument(*richEdit_->document(), ReadRtf(text));
+    else richEdit_->setPlainText(ScreenTextToQString(text));
   } else {
     richEdit_->setPlainText(ToQString(TooLargeToPreviewText(path, size, limit)));
   }
@@ -418,6 +463,99 @@ void TFileBrowser::ShowSelectionStatus() {
     total += static_cast<std::uint64_t>(QFileInfo(QPath(WithSlash(folder_) + Path(item->text()))).size());
   setWindowTitle("Import " + QString::number(selected.size()) + " selected files");
   status_->setText(" Selected: " + QString::number(selected.size()) + " files, " + ToQString(FormatByteSize(total)));
+}
+
+void TFileBrowser::ShowFileStatus() {
+  if (currentFile_.empty()) return;
+  if (!FileFound(currentFile_)) {
+    status_->setText("-");
+    return;
+  }
+  // A picture's status names its size, which its preview has set.
+  if (FileKindFromExtension(currentFile_) == fkGraphic) {
+    const QSize size = QImageReader(QPath(currentFile_)).size();
+    if (size.isValid()) {
+      status_->setText(ToQString(BrowserFileStatus(currentFile_, size.width(), size.height())));
+      return;
+    }
+  }
+  status_->setText(ToQString(BrowserFileStatus(currentFile_)));
+}
+
+void TFileBrowser::ShowStatusMessage(const QString& text, int mode) {
+  if (fileBox_->count() == 0) return;
+  QPalette colours = status_->palette();
+  if (mode == 1) {
+    colours.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+    colours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
+    status_->setPalette(colours);
+    status_->setText(" " + text);
+    return;
+  }
+  colours.setColor(QPalette::Window, palette().color(QPalette::Button));
+  colours.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
+  status_->setPalette(colours);
+  status_->setText(text);
+  ShowFileStatus();
+}
+
+void TFileBrowser::UpdatePlayerButtons() {
+  try {
+    if (!player_) return;
+    const QMediaPlayer::PlaybackState state = player_->playbackState();
+    playBtn_->setEnabled(state == QMediaPlayer::StoppedState);
+    stopBtn_->setEnabled(state == QMediaPlayer::PlayingState);
+    if (player_->duration() > 0 && progressBar_->maximum() != player_->duration())
+      progressBar_->setMaximum(static_cast<int>(std::min<qint64>(player_->duration(), INT_MAX)));
+    progressBar_->setValue(static_cast<int>(std::min<qint64>(player_->position(), INT_MAX)));
+  } catch (const std::exception&) {
+    ReportError("Error updating player buttons");
+  }
+}
+
+void TFileBrowser::ArrangeForSize() {
+  const int w = width();
+  const int h = height();
+  status_->setVisible(h > 400);
+  optionPanel_->setVisible(h > 350);
+  topPanel_->setVisible(h > 300);
+  bottomPanel_->setVisible(h > 220);
+  // The lists take their share of the window's width (more without the preview); the
+  // file list never narrower than 240 pixels.
+  const bool preview = previewBox_->isChecked();
+  const int files = std::max(240, static_cast<int>(std::lround(w * (preview ? 0.35 : 0.6))));
+  const int folders = static_cast<int>(std::lround(w * (preview ? 0.31 : 0.4)));
+  const int total = splitter_->width() - 2 * splitter_->handleWidth();
+  splitter_->setSizes({folders, files, std::max(0, total - folders - files)});
+}
+
+void TFileBrowser::ColourFocusedBox(QWidget* focused) {
+  for (QWidget* box : std::initializer_list<QWidget*>{dirBox_, fileBox_, nameEdit_}) {
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Base, palette().color(box == focused ? QPalette::Base : QPalette::Button));
+    box->setPalette(colours);
+  }
+}
+
+void TFileBrowser::done(int result) {
+  SaveWindowPlacement(this, "FBrowser");
+  QDialog::done(result);
+}
+
+void TFileBrowser::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Where the user left the browser last time replaces where the caller put it.
+  RestoreWindowPlacement(this, "FBrowser", true, true);
+}
+
+void TFileBrowser::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) SaveWindowPlacement(this, "FBrowser");
+}
+
+void TFileBrowser::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  ArrangeForSize();
 }
 
 bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
@@ -567,7 +705,25 @@ void TFileBrowser::keyPressEvent(QKeyEvent* e) {
 bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
   // Typing in the lists writes into the name box: a path or a name typed anywhere in the
   // browser is what OK (Enter) takes.
+  if (e->type() == QEvent::Resize && watched == splitter_) ArrangeForSize();
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_)) typingInName_ = false;
+  if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_ || watched == nameEdit_))
+    ColourFocusedBox(static_cast<QWidget*>(watched));
+  // A left press shows what the control does; its release brings the file's details back.
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    const QString name = watched->objectName();
+    if (watched == fileBox_->viewport()) ShowStatusMessage("Right mouse button opens a popup menu...", 1);
+    else if (name == "OK") ShowStatusMessage("Accept file(s) and exit.", 1);
+    else if (name == "Cancel") ShowStatusMessage("Exit", 1);
+    else if (name == "PlayBtn") ShowStatusMessage("Play file...", 1);
+    else if (name == "StopBtn") ShowStatusMessage("Stop file...", 1);
+  }
+  if (e->type() == QEvent::MouseButtonRelease &&
+      (watched == fileBox_->viewport() || watched == ok_ || watched->objectName() == "Cancel" || watched == playBtn_ ||
+       watched == stopBtn_)) {
+    ShowStatusMessage(QString(), 0);
+    ShowSelectionStatus();
+  }
   if (e->type() == QEvent::KeyPress && (watched == fileBox_ || watched == dirBox_)) {
     const auto* key = static_cast<QKeyEvent*>(e);
     const QString text = key->text();

@@ -22,7 +22,10 @@ class QLineEdit;
 class QListWidget;
 class QMediaPlayer;
 class QAudioOutput;
+class QProgressBar;
 class QPushButton;
+class QSplitter;
+class QTimer;
 class QScrollArea;
 class QTextEdit;
 class QVideoWidget;
@@ -66,8 +69,12 @@ class TFileBrowser final : public QDialog {
 
  protected:
   void accept() override;
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void BuildWindow();
@@ -76,6 +83,16 @@ class TFileBrowser final : public QDialog {
   void ClosePlayer();
   void DeleteSelectedFiles();
   void ShowSelectionStatus();
+  // Mode 0: the plain status bar with the highlighted file's details after `text`;
+  // mode 1: `text` as a highlighted hint. Nothing while the file list is empty.
+  void ShowStatusMessage(const QString& text, int mode);
+  void ShowFileStatus();
+  // Play only while stopped, Stop only while playing; the progress bar follows the medium.
+  void UpdatePlayerButtons();
+  // The parts shown and the lists' widths for the window's size and the preview switch.
+  void ArrangeForSize();
+  // The box with the focus takes the window colour, the other boxes the button face.
+  void ColourFocusedBox(QWidget* focused);
   QString MaskOfFilter() const;
 
   TFileRequest request_;
@@ -101,6 +118,12 @@ class TFileBrowser final : public QDialog {
   QVideoWidget* video_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* folderLabel_ = nullptr;  // the folder shown, in full
+  QWidget* topPanel_ = nullptr;
+  QWidget* optionPanel_ = nullptr;
+  QWidget* bottomPanel_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QTimer* mediaTimer_ = nullptr;
   bool typingInName_ = false;  // keys typed in the lists go on into the name box
   QPushButton* ok_ = nullptr;
   std::unique_ptr<QMediaPlayer> player_;

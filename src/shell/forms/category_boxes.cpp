@@ -82,16 +82,24 @@ void TToolbarDock::BuildCategoryBoxes(QToolBar* bar) {
                  kRequestTasklist);
   bar->installEventFilter(this);
   // The shared handling: an exactly typed name applies, Enter completes and applies, Tab
-  // leaves with the item applied last, the list takes the room below the box.
-  auto leave = [](QComboBox* combo) {
-    return [combo] {
-      if (QWidget* next = combo->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+  // leaves with the item applied last, the list takes the room below the box. Both boxes
+  // serve the element window: what they apply, and Tab, bring it to the front with its
+  // default control focused (without an element window Tab goes on along the toolbar).
+  auto toElementWindow = [this](QComboBox* combo) {
+    if (TElWind* w = Window()) w->BringWindowToFront();
+    else if (QWidget* next = combo->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+  };
+  auto apply = [this](bool category) {
+    return [this, category](int member, bool jump) {
+      if (category) SelectCategory(member, jump);
+      else SelectTasklist(member, jump);
+      // The jump has brought the element window forward already.
+      if (!jump)
+        if (TElWind* w = Window()) w->BringWindowToFront();
     };
   };
-  InstallComboHandling(categoryCombo_,
-                       {[this](int member, bool jump) { SelectCategory(member, jump); }, leave(categoryCombo_), {}});
-  InstallComboHandling(taskCombo_,
-                       {[this](int member, bool jump) { SelectTasklist(member, jump); }, leave(taskCombo_), {}});
+  InstallComboHandling(categoryCombo_, {apply(true), [this, toElementWindow] { toElementWindow(categoryCombo_); }, {}});
+  InstallComboHandling(taskCombo_, {apply(false), [this, toElementWindow] { toElementWindow(taskCombo_); }, {}});
 }
 
 bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "foundation/message_boxes.h"
+#include "platform/program_folder.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -213,6 +216,110 @@ TEST(FileBrowser, SeveralFilesTakeATypedPathInItsFolderAndNameAFileWhosePreviewF
   EXPECT_EQ(browser.result(), QDialog::Accepted);
   EXPECT_EQ(browser.ResultList(), std::vector<std::string>{home.File("pictures/wanted.txt")});
   EXPECT_EQ(browser.ResultName(), home.File("pictures/wanted.txt"));
+}
+
+// Where the user left the browser is where it opens next time, over the caller's place.
+TEST(FileBrowser, KeepsItsPlacementFromOneChoiceToTheNext) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(ProgramBinFolder());
+  const QRect left(30, 20, 600, 500);
+  {
+    TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false});
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    browser.setGeometry(left);
+    browser.reject();
+  }
+  TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false});
+  browser.move(150, 60);  // the caller's alignment
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  EXPECT_EQ(browser.geometry(), left);
+}
+
+// A rich text file shows its text formatted, not its codes.
+TEST(FileBrowser, PreviewsARichTextFileFormatted) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  std::ofstream(home.File("docs/doc.rtf")) << R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Plain \b bold\b0  end\par})";
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.rtf", fkText, true, false});
+  auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->toPlainText(), "Plain bold end");
+  QTextCursor at(preview->document());
+  at.setPosition(8);  // within "bold"
+  EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+// Files are selected several at a time in every mode, and deleted together.
+TEST(FileBrowser, SeveralFilesAreSelectedAndDeletedInASingleChoice) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Write(home.File(std::string("docs/") + name), 5);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  browser.show();
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  ASSERT_TRUE(files);
+  const auto click = [files](int row, Qt::KeyboardModifiers keys) {
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, keys, files->visualItemRect(files->item(row)).center());
+  };
+  click(0, Qt::NoModifier);
+  click(2, Qt::ControlModifier);
+  EXPECT_EQ(files->selectedItems().size(), 2);
+  boxes.answers = {idYes};
+  files->setFocus();
+  QTest::keyClick(files, Qt::Key_Delete);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.front().text, "Delete 2 selected files?");
+  EXPECT_EQ(Rows(files), QStringList{"b.txt"});
+}
+
+// The parts shown and the lists' widths follow the window's size.
+TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsShare) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  Write(home.File("docs/a.txt"), 5);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  struct Case {
+    int width, height;
+    bool status, options, bottom;
+    int files;  // the file list's width
+  };
+  for (const Case& c : {Case{782, 560, true, true, true, 274}, Case{600, 330, false, false, true, 240},
+                        Case{700, 380, false, true, true, 245}, Case{600, 210, false, false, false, 240}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    browser.resize(c.width, c.height);
+    QApplication::processEvents();
+    EXPECT_EQ(browser.findChild<QWidget*>("StatusBar")->isVisible(), c.status);
+    EXPECT_EQ(browser.findChild<QWidget*>("OptionPanel")->isVisible(), c.options);
+    EXPECT_EQ(browser.findChild<QWidget*>("BottomPanel")->isVisible(), c.bottom);
+    EXPECT_NEAR(browser.findChild<QWidget*>("FileBox")->width(), c.files, 2);
+  }
+}
+
+// A press shows what the control does in the status bar; the release brings the file back.
+TEST(FileBrowser, PressesShowTheirHintsInTheStatusBar) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  Write(home.File("docs/a.txt"), 5);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  browser.show();
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* status = browser.findChild<QLabel*>("StatusBar");
+  const QPoint row = files->visualItemRect(files->item(0)).center();
+  QTest::mousePress(files->viewport(), Qt::LeftButton, {}, row);
+  EXPECT_EQ(status->text(), " Right mouse button opens a popup menu...");
+  QTest::mouseRelease(files->viewport(), Qt::LeftButton, {}, row);
+  EXPECT_TRUE(status->text().startsWith(" a.txt, ")) << status->text().toStdString();
+  QTest::mousePress(browser.findChild<QPushButton*>("OK"), Qt::LeftButton);
+  EXPECT_EQ(status->text(), " Accept file(s) and exit.");
 }
 
 }  // namespace

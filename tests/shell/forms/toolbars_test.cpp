@@ -2,6 +2,7 @@
 // collection with the element window in place.
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -445,6 +446,38 @@ TEST_F(ToolbarsTest, TheToolsBoxesTakeTypedNamesLikeEveryChoiceBox) {
   main.Commands().Run(C::SelectCategory);
   EXPECT_GE(box->maxVisibleItems(), 5);
   box->hidePopup();
+}
+
+// Both Tools boxes serve the element window: an exactly typed name, and Tab, leave the
+// keyboard with it, brought to the front.
+TEST_F(ToolbarsTest, TheToolsBoxesHandTheKeyboardToTheElementWindow) {
+  AddCategory("Geography", db().AddElement(0, 1, etTopic, 0));
+  TTasklistRecord record{};
+  InitTasklistRecord(record);
+  ASSERT_GT(static_cast<TTasklistRegistry&>(*db().GetRegistry(rkTasklist)).AddTasklist(record, "Work", false), 0);
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  main.show();
+  TToolbarDock* dock = main.Toolbars();
+  struct Case {
+    const char* box;
+    const char* typed;
+    Qt::Key key;  // Qt::Key_unknown: the typed name alone
+  };
+  for (const Case& c : {Case{"CategoryCombo", "Geography", Qt::Key_unknown}, Case{"TaskCombo", "Work", Qt::Key_unknown},
+                        Case{"CategoryCombo", "geo", Qt::Key_Tab}, Case{"TaskCombo", "zzz", Qt::Key_Tab}}) {
+    SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+    QComboBox* box = c.box == std::string("CategoryCombo") ? dock->CategoryCombo() : dock->TaskCombo();
+    box->hidePopup();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &main; }, 5000));
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), c.typed);
+    if (c.key != Qt::Key_unknown) QTest::keyClick(box->lineEdit(), c.key);
+    // The desktop hands the activation over on its own time.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == elementWindow.get(); }, 5000));
+    EXPECT_FALSE(box->hasFocus());
+  }
 }
 
 TEST_F(ToolbarsTest, AFloatingToolbarLiesOnTheScreenAndARowTooWideForItStandsAsAColumn) {
