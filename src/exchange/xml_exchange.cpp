@@ -281,8 +281,8 @@ namespace {
 class TXmlImport {
  public:
   TXmlImport(TDatabase& db, bool learning, TXmlTextUpdate mode, std::int32_t hook, TXmlImportCounts& counts,
-             TProgressBox* box)
-      : db_(db), learning_(learning), mode_(mode), hook_(hook), counts_(counts), box_(box) {}
+             TProgressBox* box, const std::function<void(std::int32_t)>& showElement)
+      : db_(db), learning_(learning), mode_(mode), hook_(hook), counts_(counts), box_(box), showElement_(showElement) {}
 
   void Node(pugi::xml_node node, int position) {
     std::int64_t id = 1;
@@ -711,6 +711,9 @@ class TXmlImport {
       case xtuRecent: update = taken; break;
       case xtuAll: update = similarity > 0.08; break;
       case xtuDecide: {
+        // The user sees the element the texts belong to, not the box over it.
+        if (showElement_) showElement_(n);
+        if (box_) box_->SetHidden(true);
         const int answerCode = AskYesNoCancel("Do you want to update element texts?\r\n" + report);
         if (answerCode == idCancel) cancelled_ = true;
         update = answerCode == idYes;
@@ -718,13 +721,12 @@ class TXmlImport {
       }
       default: break;
     }
-    if (update && similarity < 0.15) {
-      if (mode_ == xtuDecide)
-        update = AskYesNo("LOW SIMILARITY!!!\r\n" + report + "\r\nAre you sure you want to change?") == idYes;
-      else {
-        Report("TEXT UPDATE SKIPPED due to low similarity\r\n" + report, true);
-        return;
-      }
+    if (update && similarity < 0.15 && mode_ == xtuDecide)
+      update = AskYesNo("LOW SIMILARITY!!!\r\n" + report + "\r\nAre you sure you want to change?") == idYes;
+    if (mode_ == xtuDecide && box_) box_->SetHidden(false);
+    if (update && similarity < 0.15 && mode_ != xtuDecide) {
+      Report("TEXT UPDATE SKIPPED due to low similarity\r\n" + report, true);
+      return;
     }
     if (update) {
       db_.SetQuestionAndAnswer(n, Utf8ToWide(question), Utf8ToWide(answer));
@@ -751,6 +753,7 @@ class TXmlImport {
   std::int32_t hook_;
   TXmlImportCounts& counts_;
   TProgressBox* box_;
+  std::function<void(std::int32_t)> showElement_;
   std::unordered_map<std::int64_t, std::int32_t> map_;
   int updates_ = 0;
   bool cancelled_ = false;
@@ -796,7 +799,8 @@ std::int64_t CountXmlElementNodes(const std::string& file) {
 }
 
 bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
-                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box) {
+                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box,
+                         const std::function<void(std::int32_t)>& showElement) {
   counts = TXmlImportCounts{};
   if (learning && textUpdate == xtuCancel) return false;
   pugi::xml_document document;
@@ -804,7 +808,7 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   if (!ReadElementNodes(file, document, nodes)) return false;
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
-  TXmlImport import(db, learning, textUpdate, appendHook, counts, box);
+  TXmlImport import(db, learning, textUpdate, appendHook, counts, box, showElement);
   // The elements come in steps of one store operation each.
   TElementSteps steps(db, 1000, false);
   for (std::size_t i = 0; i < nodes.size(); ++i) {

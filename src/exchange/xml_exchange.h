@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -95,7 +96,10 @@ std::int64_t CountXmlElementNodes(const std::string& file);
 // similar enough) and updates its texts as `textUpdate` says; other nodes with texts
 // are added. A document without element nodes reports "This file does not form a
 // correct QuelvaronElement tree structure". False when the file cannot be read.
+// When the user decides on each text update, `showElement` puts the element in question
+// on the screen and the progress box is hidden while the question is asked.
 bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
-                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box = nullptr);
+                         std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box = nullptr,
+                         const std::function<void(std::int32_t)>& showElement = {});
 
 }  // namespace qv

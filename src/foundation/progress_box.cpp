@@ -228,6 +228,15 @@ void TProgressBox::DispatchPaints() {
   }
 }
 
+void TProgressBox::SetHidden(bool hidden) {
+  if (finished_) return;
+  try {
+    view_->SetHidden(hidden);
+  } catch (const std::exception& e) {
+    ReportOwnFailure("Error updating progress", &e);
+  }
+}
+
 void TProgressBox::WriteSummary() {
   const TDateTime now = Now();
   const std::string elapsed = FormatDateTime("hh:mm:ss", stopwatch_.Elapsed());

@@ -31,6 +31,9 @@ class TProgressView {
   virtual void Show(int openBoxes) {}
   // Hides and releases the window when the box is finished.
   virtual void Close() {}
+  // Takes the window off the screen while the operation asks the user something, and
+  // brings it back where it was.
+  virtual void SetHidden(bool hidden) {}
   virtual void SetCaption(const std::string& caption) {}
   virtual void SetMessage(const std::string& text) {}
   virtual void SetTotal(const std::string& total) {}
@@ -97,6 +100,9 @@ class TProgressBox final : public TProgressReceiver {
   // Puts everything written to the report so far on disk.
   void FlushReport();
   void DispatchPaints();
+  // Hides the window while the operation asks a question over the windows behind it;
+  // false shows it again.
+  void SetHidden(bool hidden);
   // Writes the summary (when reporting), closes the window and leaves the open boxes;
   // the destructor does it when it was not done.
   void Finish();

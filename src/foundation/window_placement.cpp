@@ -74,6 +74,11 @@ bool SaveWindowPlacement(const std::string& name, const TWindowRect& bounds, TWi
   return ini.WriteInteger(kSection, name + " state", state) && written;
 }
 
+bool HasSavedWindowPlacement(const std::string& name) {
+  const std::string path = WindowPlacementFile(name);
+  return !path.empty() && !TIniFile(path).ReadString(kSection, name, "").empty();
+}
+
 TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRect& current,
                                        TWindowState currentState, bool restoreWidth, bool restoreHeight,
                                        const TWindowRect& screen) {

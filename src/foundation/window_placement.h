@@ -32,6 +32,9 @@ bool KeepsDesignPlacement(const std::string& name);
 // collection is open.
 std::string WindowPlacementFile(const std::string& name);
 
+// Whether bounds are saved under the window name.
+bool HasSavedWindowPlacement(const std::string& name);
+
 // The bounds of a window that has none saved: half the screen (at most 800 x 600),
 // centred on it.
 TWindowRect DefaultWindowRect(const TWindowRect& screen);

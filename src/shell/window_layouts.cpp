@@ -439,6 +439,20 @@ void TWindowLayouts::ArrangeStandardBrowserLayout() {
   PushLayoutName("Browser");
 }
 
+void TWindowLayouts::FollowBrowserEdge() {
+  if (!windows_.WindowExists("Browser")) return;
+  const TWindowRect s = windows_.Screen();
+  const TWindowRect b = windows_.WindowPlace("Browser").rect;
+  const int edge = b.left + b.width;
+  const int right = s.left + s.width;
+  if (edge >= right) return;
+  for (const char* key : {"Element", "Parameters"}) {
+    if (!windows_.WindowExists(key)) continue;
+    const TWindowRect r = windows_.WindowPlace(key).rect;
+    windows_.PlaceWindow(key, {{edge, r.top, right - edge, r.height}, 0});
+  }
+}
+
 void TWindowLayouts::KeepToolbarsInside(int left, int right, int top, int bottom) {
   for (const char* key : kLayoutToolbarKeys) {
     if (!windows_.ToolbarExists(key)) continue;

@@ -155,6 +155,10 @@ class TWindowLayouts {
   // half at the top, keeping its height; the element data window the rest under it. Both
   // come to the front, the element window last. "Browser" goes on the layout history.
   void ArrangeStandardBrowserLayout();
+  // After the user resized the open browser: when its right edge lies left of the
+  // screen's, the element window and the element data window start at that edge and
+  // reach the screen's right edge, keeping their tops and heights.
+  void FollowBrowserEdge();
   // Each floating toolbar moved to lie within the limits (screen coordinates; 0: none).
   void KeepToolbarsInside(int left, int right, int top, int bottom);
 

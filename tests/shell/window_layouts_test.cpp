@@ -307,5 +307,21 @@ TEST_F(WindowLayoutsTest, StandardBrowserLayoutByLevel) {
   EXPECT_EQ(layouts.PopLayoutName(), "Browser");
 }
 
+// A browser narrowed by the user leaves the rest of the screen to the element window and
+// the element data window; one reaching the screen's right edge moves nothing.
+TEST_F(WindowLayoutsTest, TheWindowsBesideTheBrowserFollowItsRightEdge) {
+  w.screen = {0, 0, 1280, 1024};
+  w.windows["Element"] = {{637, 20, 642, 700}, 0};
+  w.windows["Parameters"] = {{637, 720, 642, 300}, 0};
+  w.windows["Browser"] = {{1, 20, 500, 700}, 0};
+  layouts.FollowBrowserEdge();
+  EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{501, 20, 779, 700}, 0}));
+  EXPECT_EQ(w.windows["Parameters"], (TLayoutPlace{{501, 720, 779, 300}, 0}));
+
+  w.windows["Browser"] = {{300, 20, 980, 700}, 0};
+  layouts.FollowBrowserEdge();
+  EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{501, 20, 779, 700}, 0}));
+}
+
 }  // namespace
 }  // namespace qv

@@ -731,6 +731,7 @@ void TBrowser::resizeEvent(QResizeEvent* event) {
   // Beginner and Basic: the single title column follows the width.
   const int title = model_->ColumnOf("Title");
   if (Settings().level < 2 && title >= 0) table_->setColumnWidth(title, std::max(table_->viewport()->width() - 20, 40));
+  if (isVisible() && services_.resized) services_.resized();
 }
 
 bool TBrowser::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,8 @@ class TQueue;
 struct TBrowserServices {
   // The standard browser layout: the browser and the windows beside it put in their places.
   std::function<void()> standardLayout;
+  // The user resized the open browser: the windows beside it follow its right edge.
+  std::function<void()> resized;
   std::function<void(std::int32_t)> goToElement;
   std::function<std::int32_t()> displayedElement;
   std::function<void()> bringElementWindowToFront;

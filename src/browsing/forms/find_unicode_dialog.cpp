@@ -47,13 +47,26 @@ void TFindUnicodeDlg::Open(const std::u16string& selected) {
   unicode_->setPlainText(QStringLiteral("   "));
   if (!selected.empty()) unicode_->setPlainText(QString::fromStdU16String(selected));
   unicode_->setFocus();
+  // The place it was left at, taken before it shows: the desktop frames it around those
+  // bounds, so that it opens exactly there each time. The first time it opens in the
+  // middle of the screen.
+  const TWindowRect screen = AvailableScreenRect(this);
+  const QRect now = geometry();
+  const TRestoredPlacement placement =
+      ReadWindowPlacement("SearchUnicode", {now.x(), now.y(), now.width(), now.height()}, wsNormal, true, true, screen);
+  if (placement.keepAsIs)
+    move(screen.left + (screen.width - frameGeometry().width()) / 2,
+         screen.top + (screen.height - frameGeometry().height()) / 2);
+  else
+    setGeometry(placement.bounds.left, placement.bounds.top, placement.bounds.width, placement.bounds.height);
 }
 
 void TFindUnicodeDlg::GoFindClick() {
-  // The Unicode box starts as three spaces: blanks alone count as empty.
-  const QString unicode = unicode_->toPlainText();
+  // The Unicode box starts as three spaces, and what is typed goes in among them: the
+  // blanks at either end are no part of the text searched for.
+  const QString unicode = unicode_->toPlainText().trimmed();
   const QString codePage = codePage_->toPlainText();
-  const bool hasUnicode = !unicode.trimmed().isEmpty();
+  const bool hasUnicode = !unicode.isEmpty();
   if (hasUnicode && !codePage.isEmpty())
     MessageBoxes().MsgDialogInformation("Cannot search in two modes\r\nUnicode mode will be used");
   const bool any = TakeUnicodeFindValues(hasUnicode ? unicode.toStdU16String() : std::u16string(),
@@ -64,7 +77,6 @@ void TFindUnicodeDlg::GoFindClick() {
 
 void TFindUnicodeDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  RestoreWindowPlacement(this, "SearchUnicode", true, true);
   unicode_->setFocus();
 }
 

@@ -171,6 +171,15 @@ void TProgressWindow::Close() {
   hide();
 }
 
+void TProgressWindow::SetHidden(bool hidden) {
+  if (hidden) {
+    hide();
+    return;
+  }
+  show();
+  raise();
+}
+
 void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ScreenTextToQString(caption)); }
 
 void TProgressWindow::SetMessage(const std::string& text) {

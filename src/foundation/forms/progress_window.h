@@ -41,6 +41,7 @@ class TProgressWindow final : public QDialog, public TProgressView {
 
   void Show(int openBoxes) override;
   void Close() override;
+  void SetHidden(bool hidden) override;
   void SetCaption(const std::string& caption) override;
   void SetMessage(const std::string& text) override;
   void SetTotal(const std::string& total) override;

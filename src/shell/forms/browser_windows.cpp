@@ -53,6 +53,8 @@ struct TBrowserWindows {
   QPointer<TBrowser> browser;
   QPointer<TFindDlg> findDialog;
   QPointer<TSimpleFindDialog> simpleFind;
+  // The browser is open (filled, placed and shown): resizing it moves the windows beside it.
+  bool browserOpen = false;
   // The registry window whose Find or Find first opened the search dialog.
   QPointer<TRegistryForm> searchRegistry;
   TBrowserParameters defaults;
@@ -124,6 +126,11 @@ TBrowserServices Services() {
     if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
       main->Frame()->Layouts().ArrangeStandardBrowserLayout();
     }
+  };
+  s.resized = [] {
+    if (!State().browserOpen) return;
+    if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame())
+      main->Frame()->Layouts().FollowBrowserEdge();
   };
   s.usesTranslatedInterface = [] { return State().main && State().main->UsesTranslatedInterface(); };
   s.deleteElement = [](std::int32_t n) {
@@ -319,6 +326,7 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
       default: break;
     }
     TBrowser* browser = State().browser.data();
+    State().browserOpen = false;
     if (browser && browser->Kind() != kind) {
       browser->close();
       browser = nullptr;
@@ -328,6 +336,11 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
       browser = new TBrowser(*db, Services(), nullptr);
       State().browser = browser;
       browser->onClosed = [] {
+        State().browserOpen = false;
+        // The next browser opens where this one was left.
+        if (State().browser) SaveWindowPlacement(State().browser.data(), "Browser");
+        // A search dialog open over the browser goes with it.
+        if (State().findDialog) State().findDialog->hide();
         if (State().simpleFind) State().simpleFind->hide();
       };
     }
@@ -335,6 +348,10 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
     browser->Fill(kind, parameters);
     SaveLastBrowserFiles(browser->Grid());
     QApplication::restoreOverrideCursor();
+    // A new browser takes the place the last one was left at; the first one ever opens
+    // over the element window.
+    if (fresh && HasSavedWindowPlacement("Browser")) RestoreWindowPlacement(browser, "Browser", true, true);
+    else if (fresh) PlaceNewBrowser(browser);
     // The browser's own window layout, "Browser", when the user saved one.
     if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
       try {
@@ -343,12 +360,12 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
         ReportException("Error applying browser layout", &e);
       }
     }
-    if (fresh) PlaceNewBrowser(browser);
     browser->show();
     KeepOnScreen(browser);
     browser->raise();
     browser->activateWindow();
     browser->Table()->setFocus();
+    State().browserOpen = true;
     return browser;
   } catch (const std::exception& e) {
     ReportException("Cannot open the browser", &e);
@@ -447,11 +464,14 @@ void OpenSearchDialog(std::uint8_t kind) {
   if (const auto& closeTextSearch = TextCommandWindows().closeSearchDialog) closeTextSearch();
   SearchState().searchKind = kind;
   SearchState().registryKind = 1;
-  if (kind == skElements) {
-    if (AccessMode() == amRead) {
-      MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
-      return;
-    }
+  if (kind == skElements && AccessMode() == amRead) {
+    MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+    return;
+  }
+  // A translated interface searches elements with the plain find dialog: the element
+  // search dialog has no translation.
+  const bool translated = State().main && State().main->UsesTranslatedInterface();
+  if (kind == skElements && !translated) {
     if (!State().findDialog) {
       State().findDialog = new TFindDlg(*db, State().main);
       State().findDialog->repeatSearch = [] { RepeatSearch(); };

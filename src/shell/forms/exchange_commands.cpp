@@ -65,7 +65,8 @@ bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExch
     TProgressBox& box = progress.Box();
     ImportCollectionText(db, file, timText, current > 0 ? current : 1, counts, &box);
   }
-  CloseReportFile(counts.errors > 0);
+  // The report is shown after every import, a clean one too: it lists what came in.
+  CloseReportFile(true);
   return counts.imported > 0;
 }
 
@@ -83,7 +84,12 @@ bool RunLearningTextImport(TDatabase& db, const TChooseExchangeFile& chooseFile)
   return counts.imported > 0;
 }
 
-bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile) {
+bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile,
+                  const std::function<void(std::int32_t)>& showElement) {
+  // The file comes first: a cancelled choice asks nothing more.
+  const std::string file = chooseFile(FolderOr(CollectionOptions().pathXML, db), "*.xml", false);
+  if (file.empty()) return false;
+  CollectionOptions().pathXML = fs::path(file).parent_path().string();
   TXmlTextUpdate mode = xtuAll;
   if (learning) {
     const char key = Choices("How do you want to introduce text updates?",
@@ -102,14 +108,11 @@ bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TCho
       default: return false;
     }
   }
-  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "*.xml", false);
-  if (file.empty()) return false;
-  CollectionOptions().pathImports = fs::path(file).parent_path().string();
   TXmlImportCounts counts;
   {
     TCurrentProgress progress;
     TProgressBox& box = progress.Box();
-    ImportXmlCollection(db, file, learning, mode, current > 0 ? current : 1, counts, &box);
+    ImportXmlCollection(db, file, learning, mode, current > 0 ? current : 1, counts, &box, showElement);
   }
   return counts.added + counts.learning + counts.texts > 0;
 }
@@ -181,11 +184,11 @@ void RunXmlExport(TDatabase& db, const TQueue& list, const std::string& name, co
     if (!GetIntValue("Provide Code Page for Unicode conversions", chosen, 37, 65001)) return;
     codePage = chosen;
   }
-  std::string file = chooseFile(FolderOr(CollectionOptions().pathTransfer, db), name, true);
+  std::string file = chooseFile(FolderOr(CollectionOptions().pathXML, db), name, true);
   if (file.empty()) return;
   file = fs::path(file).replace_extension(".xml").string();
   if (!ConfirmOverwrite(file)) return;
-  CollectionOptions().pathTransfer = fs::path(file).parent_path().string();
+  CollectionOptions().pathXML = fs::path(file).parent_path().string();
   TXmlExportOptions options;
   options.codePage = codePage;
   options.filter = filtered ? &LoadedFilter() : nullptr;

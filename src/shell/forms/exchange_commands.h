@@ -19,7 +19,10 @@ class TRegistry;
 using TChooseExchangeFile = std::function<std::string(const std::string&, const std::string&, bool)>;
 bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExchangeFile& chooseFile);
 bool RunLearningTextImport(TDatabase& db, const TChooseExchangeFile& chooseFile);
-bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile);
+// The XML files are chosen in the collection's XML folder. `showElement` shows an element
+// whose texts the user is asked to update.
+bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TChooseExchangeFile& chooseFile,
+                  const std::function<void(std::int32_t)>& showElement = {});
 void RunElementTextExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunLearningExport(TDatabase& db, std::int32_t root, const TChooseExchangeFile& chooseFile);
 void RunXmlExport(TDatabase& db, const TChooseExchangeFile& chooseFile);

@@ -489,7 +489,10 @@ void TQVMain::InstallExchangeCommands() {
     if (TDatabase* db = OpenDatabase(); db && RunLearningTextImport(*db, chooseTextFile)) reopen(*db);
   });
   commands_.SetCommand(C::ImportLearningXml, [this, shown, reopen, chooseXml] {
-    if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), true, chooseXml)) reopen(*db);
+    auto show = [this](std::int32_t n) {
+      if (elwind_ != nullptr) elwind_->GoToElement(n);
+    };
+    if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), true, chooseXml, show)) reopen(*db);
   });
   commands_.SetCommand(C::ImportQAXml, [this, shown, reopen, chooseXml] {
     if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), false, chooseXml)) reopen(*db);

@@ -340,6 +340,58 @@ TEST_F(BrowserWindowsTest, FindUnicodeFromTheSearchMenuShowsTheElementsThatHoldT
   EXPECT_NE(boxes.LastText().find("not found"), std::string::npos) << boxes.LastText();
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Caf\u00e9 cr\u00e8me"});
+
+  // A word typed as the box opens goes in among the blanks it was cleared to; those
+  // blanks are not searched for.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<TFindUnicodeDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->UnicodeText(), "Oslo");
+    ASSERT_NE(dialog->UnicodeText()->toPlainText(), QString("Oslo"));
+    dialog->findChild<QPushButton*>("GoFind")->click();
+  });
+  item->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Oslo"});
+}
+
+// With a translated interface, Find elements is the plain find dialog (the element
+// search dialog has no translation), and its search finds the elements.
+TEST_F(BrowserWindowsTest, ATranslatedInterfaceFindsElementsWithThePlainFindDialog) {
+  const std::string savedLanguage = Settings().interfaceLanguage;
+  Settings().level = 1;
+  Settings().interfaceLanguage = "Testlang";
+  OpenSearchDialog(skElements);
+  Settings().interfaceLanguage = savedLanguage;
+  auto* plain = form.findChild<TSimpleFindDialog*>("FindDialog1");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->isVisible());
+  auto* full = form.findChild<TFindDlg*>("FindDlg");
+  EXPECT_TRUE(full == nullptr || !full->isVisible());
+  plain->FindText()->setText("Rome");
+  plain->FindClick();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Rome"});
+}
+
+// A closed browser takes the search dialog open over it along, and the next browser
+// opens where it was left.
+TEST_F(BrowserWindowsTest, TheNextBrowserOpensWhereTheLastWasLeft) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  const QRect left(30, 40, 420, 300);
+  browser->setGeometry(left);
+  OpenSearchDialog(skElements);
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  browser->close();
+  EXPECT_FALSE(dialog->isVisible());
+  QApplication::processEvents();
+  form.ActionNamed("MIBrowseAll")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->geometry(), left);
 }
 
 TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {

@@ -1,11 +1,13 @@
 // The imports and the filter as the menu runs them: each writes its whole report (the
 // header, what it met element by element, its statistics) before the closing rule, and
-// the XML import offers its report.
+// the text and XML imports offer their reports, clean ones too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <pugixml.hpp>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -13,6 +15,7 @@
 #include "exchange/qa_text.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/access_mode.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "platform/program_folder.h"
@@ -104,10 +107,13 @@ TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
   desktop.hasHandler = false;
   const std::string text = home.File("branch.txt");
   ASSERT_TRUE(ExportBranchAsText(db, item, text, TTextExportOptions{1, 1, 0, 0}));
+  desktop.documents.clear();
   ASSERT_TRUE(RunElementTextImport(db, 1, Choose(text)));
   ExpectLinesInOrder(Report("Text Import"),
                      {"Quelvaron Report", "   Activity: Importing from " + text, "   Collection: ", "   Date: ",
                       "Process completed at", "NO ERRORS", std::string(60, '_')});
+  ASSERT_EQ(desktop.documents.size(), 1u) << "a clean text import does not offer its report";
+  EXPECT_EQ(fs::path(desktop.documents[0]).filename(), "Text Import.txt");
 
   TQueue list;
   list.AddElement(item, false);
@@ -129,6 +135,64 @@ TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
   RunTranslationImport(db, Choose(translation));
   ExpectLinesInOrder(Report("imptrans"), {"Quelvaron Report", "   Activity: ", "ERROR #", "Text not found: ",
                                           "ONE ERROR", std::string(60, '_')});
+}
+
+// The progress window of an import as the user sees it: whether it is on the screen.
+class TVisibilityView final : public TProgressView {
+ public:
+  explicit TVisibilityView(bool* hidden) : hidden_(hidden) {}
+  void SetHidden(bool hidden) override { *hidden_ = hidden; }
+
+ private:
+  bool* hidden_;
+};
+
+// The learning-process XML import takes the file first (from the collection's XML
+// folder, which it then remembers) and only then asks how texts are updated; deciding
+// one by one shows the element in question with the progress box out of the way.
+TEST_F(ExchangeCommandsTest, TheLearningXmlImportAsksForTheFileFirstAndShowsEachTextUpdate) {
+  desktop.hasHandler = false;
+  TQueue list;
+  list.AddElement(item, false);
+  const std::string folder = home.File("elsewhere");
+  fs::create_directories(folder);
+  const std::string xml = folder + "/learn.xml";
+  ASSERT_TRUE(WriteXmlCollection(db, list, xml));
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(xml.c_str()));
+  doc.select_node("//Answer").node().text().set("Africa, in the savanna");
+  ASSERT_TRUE(doc.save_file(xml.c_str()));
+
+  std::string offeredFolder;
+  const TChooseExchangeFile cancelled = [&](const std::string& start, const std::string&, bool) {
+    offeredFolder = start;
+    return std::string();
+  };
+  EXPECT_FALSE(RunXmlImport(db, 1, true, cancelled));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(fs::path(offeredFolder), fs::path(db.CollectionPath()).parent_path());
+
+  bool hidden = false;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&hidden] { return std::make_unique<TVisibilityView>(&hidden); });
+  std::vector<std::int32_t> shownElements;
+  bool hiddenAtQuestion = false;
+  boxes.onQuestion = [&] { hiddenAtQuestion = hidden; };
+  boxes.choices = {'D'};
+  boxes.answers = {idNo};
+  RunXmlImport(db, 1, true, Choose(xml), [&](std::int32_t n) { shownElements.push_back(n); });
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(CollectionOptions().pathXML, folder);
+  ASSERT_EQ(boxes.Count("Choices"), 1);
+  ASSERT_GE(boxes.Texts().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[0], "How do you want to introduce text updates?");
+  EXPECT_EQ(boxes.Texts()[1].rfind("Do you want to update element texts?", 0), 0u) << boxes.Texts()[1];
+  EXPECT_EQ(shownElements, std::vector<std::int32_t>{item});
+  EXPECT_TRUE(hiddenAtQuestion);
+  EXPECT_FALSE(hidden) << "the progress box stays hidden after the answer";
+  // The next choice starts in the remembered folder.
+  EXPECT_FALSE(RunXmlImport(db, 1, true, cancelled));
+  EXPECT_EQ(offeredFolder, folder);
 }
 
 TEST_F(ExchangeCommandsTest, ApplyFilterReportsEveryReplacementUnderItsHeaderAndSummary) {
