@@ -659,6 +659,8 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::SaveDefaultLayoutItem, 2, "Save as &default", "", "Save the window layout as the default layout", kAvailable)
       .Name("MISaveDefaultLayout")
       .Action("ActSaveDefaultLayout");
+  add(C::DeleteAllLayouts, 2, "Delete all layouts", "", "Delete every saved window layout", kAvailable)
+      .Name("MIDeleteAllLayouts");
   add(C::BackgroundColor, 2, "Background color", "", "Choose the colour of the background", kAvailable)
       .Name("MIBackgroundColor");
   add(C::BackgroundPicture, 2, "Background &picture", "", "Choose the picture of the background", kAvailable)

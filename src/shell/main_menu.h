@@ -168,7 +168,7 @@ enum class TMenuCommand : std::uint16_t {
   MenuToolbars, ToolbarDock, DockToolbars, ToolbarTools, ToolbarCompose, ToolbarFormat, ToolbarActions, ToolbarRead,
   // Tools > Options; Window > Status bar, Background and the Layout submenu.
   Options, StatusBar, BackgroundItem, MenuLayout, LayoutManager, ApplyDefaultLayoutItem, WarriorLayout, ClassicLayout,
-  SaveCustomLayout, SaveDefaultLayoutItem, BackgroundColor, BackgroundPicture, ToolbarTime,
+  SaveCustomLayout, SaveDefaultLayoutItem, DeleteAllLayouts, BackgroundColor, BackgroundPicture, ToolbarTime,
   // Tools: resetting records, randomizing queues, random tests and random review.
   MenuResetParameters, ResetForgettingIndex, ResetPriorityForgettingIndex, ResetResponseTime,
   ResetRepetitionHistory, ResetOptimization,

@@ -331,21 +331,39 @@ TEST_F(ProgramShellTest, PasswordEntriesAndScrambling) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The crash record names its collection "Not known" when none was recorded and "Unknown"
+// when the recorded value is empty; a missing message is "Not recorded".
 TEST_F(ProgramShellTest, PreviousFatalEndIsReportedAtStartUp) {
-  shell.Create();
-  SettingsFile().WriteBool("Termination", "Error", true);
-  SettingsFile().WriteString("Termination", "Message", "Boom");
-  SettingsFile().WriteString("Termination", "Collection", "");
-  SetStoredList({home.File("Next")});
-  boxes.answers = {};
-  shell.StartUp({});
-  ASSERT_FALSE(boxes.shown.empty());
-  EXPECT_EQ(boxes.shown[0].text.rfind("There were problems with terminating the most recent session\r\n\r\n"
-                                      "Collection: Unknown\r\nNext collection to open: " +
-                                          home.File("Next") + "\r\nError: Boom",
-                                      0),
-            0u);
-  EXPECT_FALSE(SettingsFile().ReadBool("Termination", "Error", true));
+  const struct {
+    bool recorded;
+    const char* collection;
+    const char* message;
+    const char* shownCollection;
+    const char* shownError;
+  } cases[] = {{true, "", "Boom", "Unknown", "Boom"}, {false, "", "Boom", "Not known", "Boom"},
+               {false, "", "", "Not known", "Not recorded"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shownCollection);
+    shell.Create();
+    SettingsFile().EraseSection("Termination");
+    SettingsFile().WriteBool("Termination", "Error", true);
+    SettingsFile().WriteString("Termination", "Message", c.message);
+    if (c.recorded) SettingsFile().WriteString("Termination", "Collection", c.collection);
+    SetStoredList({home.File("Next")});
+    boxes.shown.clear();
+    boxes.answers = {};
+    shell.StartUp({});
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown[0].text.rfind(std::string("There were problems with terminating the most recent session\r\n\r\n"
+                                                    "Collection: ") +
+                                            c.shownCollection + "\r\nNext collection to open: " + home.File("Next") +
+                                            "\r\nError: " + c.shownError,
+                                        0),
+              0u)
+        << boxes.shown[0].text;
+    EXPECT_FALSE(SettingsFile().ReadBool("Termination", "Error", true));
+    shell.CloseQuery();
+  }
 }
 
 TEST_F(ProgramShellTest, CloseQueryWaitsForTheOptionsDialogAndThePlanWindow) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "foundation/forms/combo_handling.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/toolbar_overflow.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
@@ -754,8 +756,11 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   ok->setObjectName("OK");
   auto* cancel = new QPushButton("&Cancel", this);
   cancel->setObjectName("Cancel");
-  auto* save = new QPushButton("Save", this);
+  // A speed button that shows only its picture; its hint says what it does.
+  auto* save = new QToolButton(this);
   save->setObjectName("Save");
+  save->setAutoRaise(true);
+  save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   save->setToolTip("Save activities and save the plan");
   buttons->addWidget(save);
   buttons->addStretch();
@@ -767,7 +772,7 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-  connect(save, &QPushButton::clicked, this, [this] {
+  connect(save, &QToolButton::clicked, this, [this] {
     OkClick();
     if (AskYesNoCancel("Activities saved in the schedule\r\nDo you want to save the schedule?") == idYes) plan_.SavePlan("", false);
     plan_.Refresh();
@@ -784,8 +789,61 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   list_->setMinimumHeight(list_->horizontalHeader()->sizeHint().height() +
                           7 * list_->verticalHeader()->defaultSectionSize() + 2 * list_->frameWidth());
   list_->setCurrentCell(0, 1);
+  list_->installEventFilter(this);
   modified_ = false;
   resize(460, 340);
+  // Centred on the screen until a placement of its own is saved.
+  if (QScreen* screen = QApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - rect().center());
+  }
+}
+
+void TPlanParamDlg::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange || !isVisible()) return;
+  // The dialog comes back where it was left, and remembers that place when it is left.
+  if (isActiveWindow()) RestoreWindowPlacement(this, "PlanParams", true, true);
+  else SaveWindowPlacement(this, "PlanParams");
+}
+
+void TPlanParamDlg::done(int result) {
+  if (isVisible()) SaveWindowPlacement(this, "PlanParams");
+  QDialog::done(result);
+}
+
+bool TPlanParamDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_ && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+      DeleteOption();
+      return true;
+    }
+    // A key that can change an alternative marks the list changed (Esc and the moves
+    // between cells do not).
+    const QString typed = key->text();
+    if ((!typed.isEmpty() && typed.at(0).isPrint()) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_F2)
+      modified_ = true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+void TPlanParamDlg::DeleteOption() {
+  // A cell being edited has the keyboard and keeps Del for its own text: only the list
+  // itself, with no editor open, hands the key here.
+  const int row = list_->currentRow();
+  if (row < 0) return;
+  modified_ = true;
+  const QTableWidgetItem* current = list_->item(row, 1);
+  const std::string activity = current ? FromQString(current->text()) : std::string();
+  if (AskYesNoCancel("Delete activity?\r\n" + activity) != idYes) return;
+  // The alternatives below move up one row; the last row is left empty.
+  for (int r = row; r < 6; ++r)
+    for (int c : {1, 2}) {
+      const QTableWidgetItem* below = list_->item(r + 1, c);
+      list_->setItem(r, c, new QTableWidgetItem(below ? below->text() : QString()));
+    }
+  for (int c : {1, 2}) list_->setItem(6, c, new QTableWidgetItem(QString()));
 }
 
 TActivityOptions TPlanParamDlg::ReadList() const {

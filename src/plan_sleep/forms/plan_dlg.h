@@ -110,9 +110,14 @@ class TPlanParamDlg final : public QDialog {
 
  protected:
   void reject() override;
+  void done(int result) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   TActivityOptions ReadList() const;
+  // Del in the list: asks, then the alternatives below the current one move up.
+  void DeleteOption();
   // The row labels: the numbers 1 to 7 under "No", or the days under "Day".
   void FillRowLabels();
   TPlanDlg& plan_;

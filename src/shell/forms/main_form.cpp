@@ -867,6 +867,7 @@ void TQVMain::MIHideQuelvaronClick() {
   if (hiddenMarker) hiddenMarker(true);
   setWindowTitle(kHiddenTitle);
   hide();
+  if (hideProgramWindows) hideProgramWindows();
   if (elementWindow_) elementWindow_->hide();
   tray_->show();
   inTray_ = true;
@@ -890,11 +891,13 @@ void TQVMain::LeaveTray() {
   } else {
     setWindowTitle(kProductTitle);
   }
-  // The window that carries the menu comes back (the main window while it is the dock).
-  if (carrier_ == TMenuCarrier::MainForm || !elementWindow_) show();
-  if (elementWindow_) elementWindow_->show();
   tray_->hide();
   inTray_ = false;
+  // The windows come back as the collection's default layout arranges them; the window
+  // that carries the menu comes back in any case (the main window while it is the dock).
+  ApplyDefaultLayout();
+  if (carrier_ == TMenuCarrier::MainForm || !elementWindow_) show();
+  if (elementWindow_ && !elementWindow_->isVisible()) elementWindow_->show();
   if (trayChanged) trayChanged(false);
 }
 

@@ -121,6 +121,9 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // The program went into the tray (true) or came back from it (installed by the alarm,
   // whose window hides in the tray).
   std::function<void(bool inTray)> trayChanged;
+  // Hides the program's other windows (contents, statistics, element data, status bar,
+  // background, ancestors) and the undocked toolbars as the program goes into the tray.
+  std::function<void()> hideProgramWindows;
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 

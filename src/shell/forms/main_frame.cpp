@@ -5,13 +5,13 @@
 #include "element_window/element_scripts.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -615,26 +615,27 @@ namespace {
 
 // The name of a layout: layout.ini keeps it in the Windows code page, so letters the code
 // page lacks are refused with a message and the name asked again. Empty when cancelled.
-std::string AskLayoutName(QWidget* owner, const std::string& proposed) {
+std::string AskLayoutName(const std::string& proposed) {
   std::string name = proposed;
-  const bool ok = AskTextOfForm(name, TTextForm::CodePage, [&](std::string& utf8) {
-    bool accepted = false;
-    utf8 = Utf8FromQString(QInputDialog::getText(owner, "New Layout", "Input name", QLineEdit::Normal,
-                                                 Utf8ToQString(utf8), &accepted));
-    return accepted;
-  });
+  const bool ok = MessageBoxes().InputQuery("New Layout", "Input name", name, TTextForm::CodePage);
   return ok ? Trim(name) : std::string();
+}
+
+// The layouts "Contents" and "Browser" are the program's own: a layout saved under one of
+// those names is saved all the same, after a warning.
+void WarnOfReservedLayoutName(const std::string& name) {
+  if (UpperCase(name) == "CONTENTS" || UpperCase(name) == "BROWSER")
+    ReportWarning(
+        "Contents and Browser layouts are reserved for Quelvaron.\r\nTheir behavior may be different from what you "
+        "expect.\r\nConsider using your own unique layout name.");
 }
 
 }  // namespace
 
 void TMainFrame::SaveLayoutAs(bool makeDefault) {
-  const std::string text = AskLayoutName(QApplication::activeWindow(), layouts_->GetDefaultLayoutName());
+  const std::string text = AskLayoutName(layouts_->GetDefaultLayoutName());
   if (text.empty()) return;
-  if (UpperCase(text) == "CONTENTS" || UpperCase(text) == "BROWSER")
-    ReportWarning(
-        "Contents and Browser layouts are reserved for Quelvaron.\r\nTheir behavior may be different from what you "
-        "expect.\r\nConsider using your own unique layout name.");
+  WarnOfReservedLayoutName(text);
   layouts_->SaveLayout(text, makeDefault);
 }
 
@@ -692,10 +693,22 @@ void TMainFrame::OpenLayoutManager() {
   QObject::connect(apply, &QPushButton::clicked, &dialog, applySelected);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, applySelected);
   QObject::connect(del, &QPushButton::clicked, &dialog, deleteSelected);
+  // Del in the list deletes as the Delete button does.
+  auto* delKey = new QAction(list);
+  delKey->setShortcut(QKeySequence(Qt::Key_Delete));
+  delKey->setShortcutContext(Qt::WidgetShortcut);
+  list->addAction(delKey);
+  QObject::connect(delKey, &QAction::triggered, &dialog, deleteSelected);
   QObject::connect(save, &QPushButton::clicked, &dialog, [&] {
     const std::string proposed = list->currentItem() ? FromQString(list->currentItem()->text()) : "Noname";
-    const std::string name = AskLayoutName(&dialog, proposed);
-    if (!name.empty()) layouts_->SaveLayout(name, false);
+    // The question comes over the dialog, which stops staying on top meanwhile.
+    SetStayOnTop(&dialog, false);
+    const std::string name = AskLayoutName(proposed);
+    SetStayOnTop(&dialog, true);
+    if (!name.empty()) {
+      WarnOfReservedLayoutName(name);
+      layouts_->SaveLayout(name, false);
+    }
     refill();
   });
   QObject::connect(makeDefault, &QPushButton::clicked, &dialog, [&] {
@@ -748,6 +761,10 @@ void TMainFrame::InstallCommands() {
   c.SetCommand(TMenuCommand::SaveCustomLayout, [this] { SaveLayoutAs(false); });
   c.SetCommand(TMenuCommand::SaveDefaultLayout, [this] { SaveLayoutAs(true); });
   c.SetCommand(TMenuCommand::SaveDefaultLayoutItem, [this] { SaveLayoutAs(true); });
+  c.SetCommand(TMenuCommand::DeleteAllLayouts, [this] {
+    layouts_->DeleteAllLayouts();
+    main_.RefreshMenus();
+  });
   c.SetCommand(TMenuCommand::BackgroundColor, [this] {
     if (!back_) return;
     const QColor colour = QColorDialog::getColor(back_->Colour(), QApplication::activeWindow(), "Background color");

@@ -80,6 +80,7 @@
 #include "shell/forms/statistics_windows.h"
 #include "plan_sleep/activity_timeline.h"
 #include "scheduling/outstanding_sort.h"
+#include "statistics/forms/params_form.h"
 #include "statistics/forms/stats_form.h"
 
 namespace qv {
@@ -912,6 +913,14 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   InstallStatisticsWindows(main);
   p.frame = std::make_unique<TMainFrame>(main);
   main.SetFrame(p.frame.get());
+  // Going into the tray hides every window of the program, the undocked toolbars too.
+  main.hideProgramWindows = [m, frame = p.frame.get(), ancestors = p.ancestors.get()] {
+    const std::vector<QWidget*> windows{m->ContentsWindow(), m->StatisticsWindow(), ElementDataWindow(),
+                                        frame->StatusBar(), frame->Background(), ancestors};
+    for (QWidget* window : windows)
+      if (window) window->hide();
+    if (m->Toolbars()) m->Toolbars()->HideToolbars();
+  };
   InstallPostponeWindows(main);
   InstallMercyWindows(main);
   InstallPlanSleepWindows(main);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "foundation/clock.h"
@@ -229,6 +230,55 @@ TEST_F(PlanSleepFormsTest, TheActivityOptionsLabelTheirRowsByNumberOrByDay) {
     EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(list->item(r, 0)->text())) << r;
     EXPECT_LE(cell.bottom(), list->viewport()->height()) << r;
   }
+}
+
+// Del in the list of alternatives asks about the current one; Yes moves those below it up
+// a row and empties the last, No and Cancel (Esc) leave the list as it was. The dialog
+// comes back where it was left.
+TEST_F(PlanSleepFormsTest, DelInTheActivityOptionsAsksAndMovesTheAlternativesUp) {
+  TPlanDlg plan(nullptr);
+  const auto open = [&](const std::string& text) {
+    auto dialog = std::make_unique<TPlanParamDlg>(plan, 60, text);
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    return dialog;
+  };
+  auto dialog = open("{#R: 45 Gym | 30 Swim | 60 Bike}");
+  auto* list = dialog->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(list, nullptr);
+  const auto rows = [&] {
+    std::vector<std::string> texts;
+    for (int r = 0; r < 7; ++r) texts.push_back(FromQString(list->item(r, 1)->text()) + "/" + FromQString(list->item(r, 2)->text()));
+    return texts;
+  };
+  const std::vector<std::string> before{"Gym/45", "Swim/30", "Bike/60", "/", "/", "/", "/"};
+  ASSERT_EQ(rows(), before);
+  list->setCurrentCell(0, 1);
+  for (int answer : {idNo, idCancel}) {
+    boxes.answers.push_back(answer);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(boxes.LastText(), "Delete activity?\r\nGym");
+    EXPECT_EQ(rows(), before);
+  }
+  boxes.answers.push_back(idYes);
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Swim/30", "Bike/60", "/", "/", "/", "/", "/"}));
+  dialog->OkClick();
+  EXPECT_EQ(dialog->Text(), "{#R: 30 Swim | 60 Bike}");
+  // The save button is a picture with its hint.
+  auto* save = dialog->findChild<QToolButton*>("Save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_FALSE(save->icon().isNull());
+  EXPECT_TRUE(save->text().isEmpty() || save->toolButtonStyle() == Qt::ToolButtonIconOnly);
+
+  dialog->move(dialog->pos() + QPoint(37, 23));
+  const QRect left = dialog->geometry();
+  dialog->accept();
+  dialog.reset();
+  EXPECT_NE(SettingsFile().ReadString("Window", "PlanParams", ""), "");
+  dialog = open("Mail");
+  EXPECT_EQ(dialog->geometry(), left);
 }
 
 TEST_F(PlanSleepFormsTest, ThePlanBoxOpensAPlanByItsFirstLettersAndPutsBackTheLastOnTab) {

@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
+#include <QApplication>
+#include <QTimer>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 
@@ -23,6 +27,7 @@
 #include "exchange/category_hook.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
+#include "platform/program_folder.h"
 #include "foundation/settings.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
@@ -255,6 +260,64 @@ TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
   db.CloseCollection();
 }
 
+// The layout manager: Del in its list asks and deletes as its Delete button does, and its
+// Save warns of the program's own layout names as the Window menu's save does. Window >
+// Layout > Delete all layouts asks twice and, with two Yes, leaves no layout file.
+TEST_F(MainFormTest, TheLayoutManagerDeletesWithDelAndWarnsOfReservedNames) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  TWindowLayouts& layouts = frame.Layouts();
+  for (const char* name : {"One", "Two", "Three"}) layouts.SaveLayout(name, false);
+  ASSERT_EQ(layouts.LayoutCount(), 3);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "TLayouts");
+    auto* list = dialog->findChild<QListWidget*>("ListBox1");
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    list->setCurrentRow(0);
+    const std::string first = list->item(0)->text().toStdString();
+    boxes.answers = {idNo};
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(boxes.LastText(), "Delete layout: " + first);
+    EXPECT_EQ(layouts.LayoutCount(), 3);
+    boxes.answers = {idYes};
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(layouts.LayoutCount(), 2);
+    EXPECT_EQ(layouts.LayoutNumber(first), 0);
+    EXPECT_EQ(list->count(), 2);
+    boxes.inputs = {"browser"};
+    dialog->findChild<QPushButton*>("Save")->click();
+    EXPECT_EQ(boxes.LastText(),
+              "Contents and Browser layouts are reserved for Quelvaron.\r\nTheir behavior may be different from what "
+              "you expect.\r\nConsider using your own unique layout name.");
+    EXPECT_NE(layouts.LayoutNumber("browser"), 0);
+    dialog->findChild<QPushButton*>("CloseBtn")->click();
+    driven = true;
+  });
+  frame.OpenLayoutManager();
+  EXPECT_TRUE(driven);
+
+  const std::string file = ProgramBinFolder() + "/layout.ini";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  for (const std::deque<int>& answers : {std::deque<int>{idNo}, std::deque<int>{idYes, idNo}}) {
+    boxes.answers = answers;
+    form.Commands().Run(TMenuCommand::DeleteAllLayouts);
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
+  boxes.answers = {idYes, idYes};
+  form.Commands().Run(TMenuCommand::DeleteAllLayouts);
+  EXPECT_EQ(boxes.Texts().back(), "Sure?");
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(layouts.LayoutCount(), 0);
+  form.SetFrame(nullptr);
+}
+
 // Window > Toolbars > Time asked for at the screen's right edge: the toolbar lies on the
 // screen, and the memory the one-second tick writes shows whole, not behind the toolbar's
 // overflow button.
@@ -343,6 +406,27 @@ TEST_F(MainFormTest, TrayHidesAndASecondProgramBringsTheWindowBack) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.windowTitle(), QString("Quelvaron 2006"));
   EXPECT_EQ(marker, (std::vector<bool>{true, false}));
+}
+
+// Into the tray every other window of the program goes too; out of it the windows come
+// back as the collection's default layout arranges them (once the program is out of the
+// tray, where no layout applies).
+TEST_F(MainFormTest, TheTrayHidesTheOtherWindowsAndLeavingItAppliesTheDefaultLayout) {
+  struct TLayoutMain : TQVMain {
+    void ApplyDefaultLayout() override { layoutsApplied.push_back(InTray()); }
+    std::vector<bool> layoutsApplied;
+  } form;
+  QWidget other;
+  other.show();
+  form.show();
+  form.trayAvailable = [] { return true; };
+  form.hideProgramWindows = [&] { other.hide(); };
+  form.MIHideQuelvaronClick();
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_TRUE(form.layoutsApplied.empty());
+  form.LeaveTray();
+  EXPECT_EQ(form.layoutsApplied, std::vector<bool>{false});
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace
