@@ -135,6 +135,7 @@ class TRDatabase final : public TDatabase {
 
   // ---- Component registration into the rebuilt registries (repair_components.cpp) ----
   void RegisterAllComponents();
+  void RegisterTaskDescriptions();
   void RegisterComponents(std::int32_t n, TComponentData& own, TComponentData& merged);
   void MarkFormattedTexts(std::int32_t n, const TComponentData& data);
   void CheckEmptyElement(std::int32_t n, TItemInfo& record);

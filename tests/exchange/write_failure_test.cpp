@@ -12,13 +12,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
+#include "collection/repair.h"
 #include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
+#include "foundation/folders.h"
+#include "foundation/progress_box.h"
+#include "foundation/report_file.h"
 #include "foundation/queue.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -196,6 +201,75 @@ TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesT
       // Undone as a whole, or (failing after its commit) stored as a whole.
       EXPECT_EQ(stored, failure.commandUndone ? before : after);
     }
+  }
+}
+
+// File > Repair collection on the closed collection, every phase asked for (the element
+// records, the tree, the queues and schedule, the registries rebuilt, the filespace, the
+// lexicon, the repetition history): true when it completed.
+bool RepairCollection(const std::string& knoPath) {
+  const TRepairOptions saved = RepairOptions();
+  TRepairOptions& options = RepairOptions();
+  options = TRepairOptions{};
+  options.registries = options.tasklists = options.filespace = options.lexicon = options.history = true;
+  SetRepairRunning(true);
+  bool completed = false;
+  {
+    TRDatabase repair;
+    std::string path = knoPath;
+    repair.OpenCollection(path, false);
+    EXPECT_TRUE(repair.CollectionOpen());
+    if (repair.CollectionOpen() && OpenReportFile("Recover", false)) {
+      TProgressBox box(std::make_unique<TProgressView>());
+      completed = repair.RunPhases(box);
+      box.Finish();
+      CloseReportFile(false);
+    }
+    repair.CloseCollection();
+  }
+  SetRepairRunning(false);
+  RepairOptions() = saved;
+  return completed;
+}
+
+// The repair is several store operations, one a phase: a failed write ends it there, the
+// phases before it stay stored whole, the one under way is undone, and none after it runs.
+// It does not say it completed, the failure is said once, and the collection opens whole.
+TEST_F(WriteFailureTest, ARepairFailingAtEachWriteStopsSaysItOnceAndLeavesTheCollectionWhole) {
+  Restore();
+  const std::map<std::int32_t, std::string> before = ReopenChecked("repair, before");
+  db.CloseCollection();
+  FailStoreWritesFrom(0, ENOSPC);
+  ASSERT_TRUE(RepairCollection(home.File("study.Kno")));
+  const std::int64_t writes = StoreWritesCounted();
+  ASSERT_GT(writes, 0);
+  ASSERT_EQ(StoreWriteFailure().error, 0);
+  Open();
+  // A whole collection keeps what every element holds through its repair.
+  ASSERT_EQ(ReopenChecked("repair, done"), before);
+
+  for (std::int64_t from = 1; from <= writes; ++from) {
+    const std::string what = "repair failing from write " + std::to_string(from) + " of " + std::to_string(writes);
+    SCOPED_TRACE(what);
+    Restore();
+    db.CloseCollection();
+    boxes.shown.clear();
+    FailStoreWritesFrom(from, ENOSPC);
+    EXPECT_FALSE(RepairCollection(home.File("study.Kno")));
+    FailStoreWritesFrom(0, ENOSPC);
+    ASSERT_EQ(StoreWriteFailure().error, ENOSPC);
+    // The program opens the collection again after the repair, and says the failure there.
+    Open();
+    db.ReopenAfterWriteFailure();
+    ASSERT_TRUE(db.CollectionOpen());
+    EXPECT_EQ(AccessMode(), amRead);
+    ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(boxes.shown[0].text.rfind("The disk holding " + home.File("study") + " is full: ", 0), 0u)
+        << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("The collection is now read-only."), std::string::npos);
+    const std::map<std::int32_t, std::string> shown = Facts();
+    EXPECT_EQ(shown, ReopenChecked(what));
+    EXPECT_EQ(shown, before);
   }
 }
 
