@@ -182,6 +182,8 @@ class TRDatabase final : public TDatabase {
   std::int32_t ProblemCount() const { return problemCount_; }
   std::int32_t RecoveryBranch() const { return recoveryBranch_; }
   bool Cancelled() const { return cancelled_; }
+  // False once the repair is cancelled or a write to the collection failed (which cancels it).
+  bool Going();
   void SetCancelled() { cancelled_ = true; }
   std::int64_t ProgressPosition() const { return progressPosition_; }
 

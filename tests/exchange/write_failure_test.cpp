@@ -84,8 +84,10 @@ class WriteFailureTest : public test::OpenCollectionTest {
   }
 
   // What every element holds that a user relies on: its record, its parent, its texts,
-  // and the queues that hold it.
-  std::map<std::int32_t, std::string> Facts() {
+  // and the queues that hold it. Without the record and the queues, its type, parent and
+  // texts: what the repair keeps (it lays the components out anew, counts the children
+  // again, dismisses empty topics and puts the queues right, a phase at a time).
+  std::map<std::int32_t, std::string> Facts(bool withRecord = true) {
     std::map<std::int32_t, std::string> facts;
     for (std::int32_t n = 1; n <= db.GetElementCount(); ++n) {
       TItemInfo record{};
@@ -97,9 +99,14 @@ class WriteFailureTest : public test::OpenCollectionTest {
         facts[n] = "deleted";
         continue;
       }
-      std::string fact(reinterpret_cast<const char*>(&record), sizeof record);
+      std::string fact = withRecord ? std::string(reinterpret_cast<const char*>(&record), sizeof record)
+                                    : "type " + std::to_string(record.Type);
       fact += " parent " + std::to_string(db.GetParent(n));
       if (record.Type == etItem) fact += " texts " + WideToUtf8(test::ItemTexts(db, n));
+      if (!withRecord) {
+        facts[n] = fact;
+        continue;
+      }
       fact += db.PendingQueue() && db.PendingQueue()->Contains(n) ? " pending" : "";
       fact += db.OutstandingQueue() && db.OutstandingQueue()->Contains(n) ? " outstanding" : "";
       facts[n] = fact;
@@ -108,14 +115,14 @@ class WriteFailureTest : public test::OpenCollectionTest {
   }
 
   // Closes and opens the collection with writes working, and checks it whole.
-  std::map<std::int32_t, std::string> ReopenChecked(const std::string& what) {
+  std::map<std::int32_t, std::string> ReopenChecked(const std::string& what, bool withRecord = true) {
     db.CloseCollection();
     SetAccessMode(amFull);
     Open();
     EXPECT_TRUE(DamageFound(db).empty()) << what;
     EXPECT_EQ(AccessMode(), amFull) << what;
     test::CheckCollectionAgreement(db, home.File("study/info"));
-    return Facts();
+    return Facts(withRecord);
   }
 
   struct TCommand {
@@ -227,6 +234,9 @@ bool RepairCollection(const std::string& knoPath) {
     }
     repair.CloseCollection();
   }
+  // As the program's repair: a write that failed, to the end of the close, leaves it not
+  // completed.
+  if (StoreWriteFailure().error != 0) completed = false;
   SetRepairRunning(false);
   RepairOptions() = saved;
   return completed;
@@ -237,7 +247,7 @@ bool RepairCollection(const std::string& knoPath) {
 // It does not say it completed, the failure is said once, and the collection opens whole.
 TEST_F(WriteFailureTest, ARepairFailingAtEachWriteStopsSaysItOnceAndLeavesTheCollectionWhole) {
   Restore();
-  const std::map<std::int32_t, std::string> before = ReopenChecked("repair, before");
+  const std::map<std::int32_t, std::string> before = ReopenChecked("repair, before", false);
   db.CloseCollection();
   FailStoreWritesFrom(0, ENOSPC);
   ASSERT_TRUE(RepairCollection(home.File("study.Kno")));
@@ -246,7 +256,7 @@ TEST_F(WriteFailureTest, ARepairFailingAtEachWriteStopsSaysItOnceAndLeavesTheCol
   ASSERT_EQ(StoreWriteFailure().error, 0);
   Open();
   // A whole collection keeps what every element holds through its repair.
-  ASSERT_EQ(ReopenChecked("repair, done"), before);
+  ASSERT_EQ(ReopenChecked("repair, done", false), before);
 
   for (std::int64_t from = 1; from <= writes; ++from) {
     const std::string what = "repair failing from write " + std::to_string(from) + " of " + std::to_string(writes);
@@ -267,8 +277,8 @@ TEST_F(WriteFailureTest, ARepairFailingAtEachWriteStopsSaysItOnceAndLeavesTheCol
     EXPECT_EQ(boxes.shown[0].text.rfind("The disk holding " + home.File("study") + " is full: ", 0), 0u)
         << boxes.shown[0].text;
     EXPECT_NE(boxes.shown[0].text.find("The collection is now read-only."), std::string::npos);
-    const std::map<std::int32_t, std::string> shown = Facts();
-    EXPECT_EQ(shown, ReopenChecked(what));
+    const std::map<std::int32_t, std::string> shown = Facts(false);
+    EXPECT_EQ(shown, ReopenChecked(what, false));
     EXPECT_EQ(shown, before);
   }
 }
