@@ -90,9 +90,16 @@ void TRDatabase::ClearElementFlag(std::int32_t n, std::int32_t mask) {
 // ---- Helpers of the phases -------------------------------------------------------------------------
 
 bool TRDatabase::PollCancel() {
-  if (cancelled_) return true;
+  if (!Going()) return true;
   if (box_ != nullptr && box_->Break()) cancelled_ = true;
   return cancelled_;
+}
+
+bool TRDatabase::Going() {
+  // A write to the collection that failed ends the repair: nothing more can be stored, and
+  // the repair did not complete.
+  if (StoreWriteFailure().error != 0) cancelled_ = true;
+  return !cancelled_;
 }
 
 void TRDatabase::ShowText(const std::string& text) {
@@ -187,27 +194,27 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
       // a block at a time.
       std::optional<TBlockReads> blocks;
       if (o.basic) blocks.emplace(*this);
-      if (o.basic && !cancelled_) RecoverElements();
-      if (o.basic && !cancelled_) RecoverContents();
-      if (o.basic && !cancelled_) VerifyPriorityQueue();
-      if (o.basic && !cancelled_) RecoverSchedule();
-      if (o.basic && !cancelled_) VerifyElementLists();
-      if (o.basic && !cancelled_) VerifyDistributions();
+      if (o.basic && Going()) RecoverElements();
+      if (o.basic && Going()) RecoverContents();
+      if (o.basic && Going()) VerifyPriorityQueue();
+      if (o.basic && Going()) RecoverSchedule();
+      if (o.basic && Going()) VerifyElementLists();
+      if (o.basic && Going()) VerifyDistributions();
     }
-    if (o.registries && !cancelled_) {
+    if (o.registries && Going()) {
       TStoreOperation phase;
       RecoverRegistries();
     }
-    if (o.filespace && !cancelled_) {
+    if (o.filespace && Going()) {
       TStoreOperation phase;
       RecoverFilespace();
     }
-    if (o.lexicon && !cancelled_) {
+    if (o.lexicon && Going()) {
       TStoreOperation phase;
       RebuildLexicon();
     }
-    if (!cancelled_) ReportFilespaceChange();
-    if (o.history && !cancelled_) {
+    if (Going()) ReportFilespaceChange();
+    if (o.history && Going()) {
       TStoreOperation phase;
       bool historyCancelled = false;
       RebuildRepetitionHistory(*this, historyCancelled);
@@ -217,9 +224,9 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
     }
     box.FlushReport();
     TStoreOperation ending;
-    if (o.basic && cancelled_) RestoreDistributions();
-    if (!cancelled_) VerifyLastDay();
-    if ((o.filespace || o.registries) && !cancelled_) RemoveEmptyDirectories();
+    if (o.basic && !Going()) RestoreDistributions();
+    if (Going()) VerifyLastDay();
+    if ((o.filespace || o.registries) && Going()) RemoveEmptyDirectories();
   } catch (const std::exception& e) {
     ReportError("Error recovering " + CollectionPath() + "\r\n" + e.what());
     cancelled_ = true;

@@ -135,6 +135,7 @@ class TRDatabase final : public TDatabase {
 
   // ---- Component registration into the rebuilt registries (repair_components.cpp) ----
   void RegisterAllComponents();
+  void RegisterTaskDescriptions();
   void RegisterComponents(std::int32_t n, TComponentData& own, TComponentData& merged);
   void MarkFormattedTexts(std::int32_t n, const TComponentData& data);
   void CheckEmptyElement(std::int32_t n, TItemInfo& record);
@@ -181,6 +182,8 @@ class TRDatabase final : public TDatabase {
   std::int32_t ProblemCount() const { return problemCount_; }
   std::int32_t RecoveryBranch() const { return recoveryBranch_; }
   bool Cancelled() const { return cancelled_; }
+  // False once the repair is cancelled or a write to the collection failed (which cancels it).
+  bool Going();
   void SetCancelled() { cancelled_ = true; }
   std::int64_t ProgressPosition() const { return progressPosition_; }
 

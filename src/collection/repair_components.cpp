@@ -8,6 +8,7 @@
 
 #include "collection/collection_parts.h"
 #include "collection/repair.h"
+#include "collection/tasklist.h"
 #include "collection/titles.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
@@ -65,6 +66,7 @@ void TRDatabase::RegisterAllComponents() {
       merged.DisposeComponents();
     }
     records.reset();
+    RegisterTaskDescriptions();
     // The empty elements found are dismissed together.
     if (!dismissals_.empty()) {
       ShowText("Dismissing " + Num(static_cast<long long>(dismissals_.size())) + " empty elements");
@@ -76,6 +78,34 @@ void TRDatabase::RegisterAllComponents() {
   } catch (const std::exception&) {
     ReportError("Error registering components");
     cancelled_ = true;
+  }
+}
+
+void TRDatabase::RegisterTaskDescriptions() {
+  // A task's record names its description member, and its element is a user of it on the
+  // task's own account, as the tasklist made it one; the element's data counted its use
+  // through the task above. Every task of every tasklist whose element is there counts.
+  TRegistry* tasklists = GetRegistry(rkTasklist);
+  TRegistry* texts = GetRegistry(rkText);
+  if (tasklists == nullptr || texts == nullptr) return;
+  for (std::int32_t t = 1; t <= tasklists->GetMemberCount(); ++t) {
+    if (tasklists->IsDeleted(t)) continue;
+    try {
+      TTasklistUse list(*this, t);
+      const std::int32_t count = list->RecordCount();
+      for (std::int32_t task = 1; task <= count; ++task) {
+        TTaskRecord record{};
+        if (!list->ReadTask(task, record)) break;
+        const std::int32_t n = record.Element;
+        std::int32_t member = record.Description;
+        if (n < 1 || n > elementCount_ || IsDeleted(n) || member < 1 || member > texts->GetMemberCount() ||
+            texts->IsDeleted(member))
+          continue;
+        texts->AddMemberUser(member, n);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Cannot register the task descriptions of " + tasklists->DescribeMember(t), &e);
+    }
   }
 }
 

@@ -181,15 +181,15 @@ void TRDatabase::RecoverRegistries() {
   DeleteRebuiltRegistryFiles();
   CreateRebuiltRegistries();
   RebuildRegistries();
-  if (!cancelled_) {
+  if (Going()) {
     TElementFileScope elements(*this);
     TContentsFileScope contents(*this);
     ShowText("Registering components");
     SelectRegistrySet(true);
     RegisterAllComponents();
-    if (!cancelled_) TransferTemplates();
+    if (Going()) TransferTemplates();
     SelectRegistrySet(false);
-    if (!cancelled_) {
+    if (Going()) {
       CompareRegistries();
       ReplaceComponentFile();
     } else {
@@ -197,7 +197,7 @@ void TRDatabase::RecoverRegistries() {
     }
   }
   RegistrySwitches().SaveSubsets = true;
-  if (!cancelled_) CopyRebuiltRegistries();
+  if (Going()) CopyRebuiltRegistries();
   FreeRebuiltRegistries();
   DeleteRebuiltRegistryFiles();
   rebuilt_.reset();

@@ -10,6 +10,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "shell/collection_password.h"
 #include "shell/program_shell.h"
 
@@ -50,6 +51,8 @@ bool RecoverCollection(TProgramShell& shell) {
       }
       repair->CloseCollection();
       repair.reset();
+      // A write that failed, to the end of the close, leaves the repair not completed.
+      if (StoreWriteFailure().error != 0) completed = false;
       if (!reportOpen) {
         // The user refused the report: no phase ran, and the copy is not needed.
         EndRepairBackup(path, backup, false);

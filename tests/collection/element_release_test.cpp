@@ -175,5 +175,25 @@ TEST_F(ElementReleaseTest, ASharedTextStaysWithItsOtherUser) {
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
+// A task element's description is its title's member: the element uses it as its title
+// and through its task, and the rebuild counts both uses as the commands do.
+TEST_F(ElementReleaseTest, ATaskDescribedByItsOwnTitleIsCountedAsTheCommandsCountIt) {
+  const std::int32_t n = db.AddElement(CollectionOptions().currentCategory, 1, etTask, 0);
+  ASSERT_GT(n, 0);
+  const std::int32_t title = db.SetTitleText(n, u"errand to the post office");
+  ASSERT_GT(title, 0);
+  const std::int32_t task = db.AddElementToTasklist(n, CollectionOptions().currentTasklist);
+  ASSERT_GT(task, 0);
+  ASSERT_EQ(db.GetTaskDescriptionMember(CollectionOptions().currentTasklist, task), title);
+  const std::int32_t uses = Uses(rkText, title);
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
+  EXPECT_EQ(Uses(rkText, title), uses);
+  // Its deletion releases every use: the member goes with its last user.
+  db.DeleteElement(n);
+  EXPECT_TRUE(Registry(rkText).IsDeleted(title));
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 }  // namespace
 }  // namespace qv

@@ -12,13 +12,18 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
+#include "collection/repair.h"
 #include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
+#include "foundation/folders.h"
+#include "foundation/progress_box.h"
+#include "foundation/report_file.h"
 #include "foundation/queue.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -79,8 +84,10 @@ class WriteFailureTest : public test::OpenCollectionTest {
   }
 
   // What every element holds that a user relies on: its record, its parent, its texts,
-  // and the queues that hold it.
-  std::map<std::int32_t, std::string> Facts() {
+  // and the queues that hold it. Without the record and the queues, its type, parent and
+  // texts: what the repair keeps (it lays the components out anew, counts the children
+  // again, dismisses empty topics and puts the queues right, a phase at a time).
+  std::map<std::int32_t, std::string> Facts(bool withRecord = true) {
     std::map<std::int32_t, std::string> facts;
     for (std::int32_t n = 1; n <= db.GetElementCount(); ++n) {
       TItemInfo record{};
@@ -92,9 +99,14 @@ class WriteFailureTest : public test::OpenCollectionTest {
         facts[n] = "deleted";
         continue;
       }
-      std::string fact(reinterpret_cast<const char*>(&record), sizeof record);
+      std::string fact = withRecord ? std::string(reinterpret_cast<const char*>(&record), sizeof record)
+                                    : "type " + std::to_string(record.Type);
       fact += " parent " + std::to_string(db.GetParent(n));
       if (record.Type == etItem) fact += " texts " + WideToUtf8(test::ItemTexts(db, n));
+      if (!withRecord) {
+        facts[n] = fact;
+        continue;
+      }
       fact += db.PendingQueue() && db.PendingQueue()->Contains(n) ? " pending" : "";
       fact += db.OutstandingQueue() && db.OutstandingQueue()->Contains(n) ? " outstanding" : "";
       facts[n] = fact;
@@ -103,14 +115,14 @@ class WriteFailureTest : public test::OpenCollectionTest {
   }
 
   // Closes and opens the collection with writes working, and checks it whole.
-  std::map<std::int32_t, std::string> ReopenChecked(const std::string& what) {
+  std::map<std::int32_t, std::string> ReopenChecked(const std::string& what, bool withRecord = true) {
     db.CloseCollection();
     SetAccessMode(amFull);
     Open();
     EXPECT_TRUE(DamageFound(db).empty()) << what;
     EXPECT_EQ(AccessMode(), amFull) << what;
     test::CheckCollectionAgreement(db, home.File("study/info"));
-    return Facts();
+    return Facts(withRecord);
   }
 
   struct TCommand {
@@ -196,6 +208,78 @@ TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesT
       // Undone as a whole, or (failing after its commit) stored as a whole.
       EXPECT_EQ(stored, failure.commandUndone ? before : after);
     }
+  }
+}
+
+// File > Repair collection on the closed collection, every phase asked for (the element
+// records, the tree, the queues and schedule, the registries rebuilt, the filespace, the
+// lexicon, the repetition history): true when it completed.
+bool RepairCollection(const std::string& knoPath) {
+  const TRepairOptions saved = RepairOptions();
+  TRepairOptions& options = RepairOptions();
+  options = TRepairOptions{};
+  options.registries = options.tasklists = options.filespace = options.lexicon = options.history = true;
+  SetRepairRunning(true);
+  bool completed = false;
+  {
+    TRDatabase repair;
+    std::string path = knoPath;
+    repair.OpenCollection(path, false);
+    EXPECT_TRUE(repair.CollectionOpen());
+    if (repair.CollectionOpen() && OpenReportFile("Recover", false)) {
+      TProgressBox box(std::make_unique<TProgressView>());
+      completed = repair.RunPhases(box);
+      box.Finish();
+      CloseReportFile(false);
+    }
+    repair.CloseCollection();
+  }
+  // As the program's repair: a write that failed, to the end of the close, leaves it not
+  // completed.
+  if (StoreWriteFailure().error != 0) completed = false;
+  SetRepairRunning(false);
+  RepairOptions() = saved;
+  return completed;
+}
+
+// The repair is several store operations, one a phase: a failed write ends it there, the
+// phases before it stay stored whole, the one under way is undone, and none after it runs.
+// It does not say it completed, the failure is said once, and the collection opens whole.
+TEST_F(WriteFailureTest, ARepairFailingAtEachWriteStopsSaysItOnceAndLeavesTheCollectionWhole) {
+  Restore();
+  const std::map<std::int32_t, std::string> before = ReopenChecked("repair, before", false);
+  db.CloseCollection();
+  FailStoreWritesFrom(0, ENOSPC);
+  ASSERT_TRUE(RepairCollection(home.File("study.Kno")));
+  const std::int64_t writes = StoreWritesCounted();
+  ASSERT_GT(writes, 0);
+  ASSERT_EQ(StoreWriteFailure().error, 0);
+  Open();
+  // A whole collection keeps what every element holds through its repair.
+  ASSERT_EQ(ReopenChecked("repair, done", false), before);
+
+  for (std::int64_t from = 1; from <= writes; ++from) {
+    const std::string what = "repair failing from write " + std::to_string(from) + " of " + std::to_string(writes);
+    SCOPED_TRACE(what);
+    Restore();
+    db.CloseCollection();
+    boxes.shown.clear();
+    FailStoreWritesFrom(from, ENOSPC);
+    EXPECT_FALSE(RepairCollection(home.File("study.Kno")));
+    FailStoreWritesFrom(0, ENOSPC);
+    ASSERT_EQ(StoreWriteFailure().error, ENOSPC);
+    // The program opens the collection again after the repair, and says the failure there.
+    Open();
+    db.ReopenAfterWriteFailure();
+    ASSERT_TRUE(db.CollectionOpen());
+    EXPECT_EQ(AccessMode(), amRead);
+    ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(boxes.shown[0].text.rfind("The disk holding " + home.File("study") + " is full: ", 0), 0u)
+        << boxes.shown[0].text;
+    EXPECT_NE(boxes.shown[0].text.find("The collection is now read-only."), std::string::npos);
+    const std::map<std::int32_t, std::string> shown = Facts(false);
+    EXPECT_EQ(shown, ReopenChecked(what, false));
+    EXPECT_EQ(shown, before);
   }
 }
 
