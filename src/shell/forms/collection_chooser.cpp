@@ -2,10 +2,8 @@
 #include "shell/forms/collection_chooser.h"
 
 #include <QHBoxLayout>
-#include <QAction>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -16,7 +14,6 @@
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/qt_text.h"
-#include "foundation/forms/window_placement_qt.h"
 #include "platform/ini_file.h"
 #include "registries/collection_preview.h"
 #include "registries/forms/collection_preview_box.h"
@@ -56,14 +53,6 @@ TTargetDlg::TTargetDlg(TDatabase& db, TCollectionChooser& chooser, QWidget* pare
   layout->addWidget(splitter, 1);
   layout->addLayout(buttons);
   resize(760, 420);
-  // The pop-up menu of the dialog: Close leaves it as Cancel does.
-  auto* menu = new QMenu(this);
-  menu->setObjectName("PopupMenu1");
-  QAction* close = menu->addAction("Close");
-  close->setObjectName("Close1");
-  connect(close, &QAction::triggered, this, [this] { reject(); });
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(mapToGlobal(p)); });
 
   connect(names_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
   connect(folders_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
@@ -137,8 +126,6 @@ void TTargetDlg::keyPressEvent(QKeyEvent* event) {
 
 void TTargetDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // The dialog comes back where and as large as it was left in this collection.
-  RestoreWindowPlacement(this, "Collection Chooser", true, true);
   int split1 = 33, split2 = 33;
   if (TIniFile* ini = db_.CollectionIni()) {
     split1 = ini->ReadInteger("Window", "Split1", 33);
@@ -154,11 +141,9 @@ void TTargetDlg::showEvent(QShowEvent* event) {
 void TTargetDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (AccessMode() == amRead || width() <= 0) return;
-  SaveWindowPlacement(this, "Collection Chooser");
-  const auto percent = [this](int part) { return (part * 100 + width() / 2) / width(); };
   if (TIniFile* ini = db_.CollectionIni()) {
-    ini->WriteInteger("Window", "Split1", percent(names_->width()));
-    ini->WriteInteger("Window", "Split2", percent(folders_->width()));
+    ini->WriteInteger("Window", "Split1", names_->width() * 100 / width());
+    ini->WriteInteger("Window", "Split2", folders_->width() * 100 / width());
   }
 }
 
