@@ -816,12 +816,6 @@ void TElWindForm::SetCaptionBarShown(bool shown) {
   if (visible) show();
 }
 
-// The main menu's bar that the window carries while the main window is hidden (the
-// program puts it there); a window without it has nothing to show or take away.
-void TElWindForm::SetMainMenuShown(bool shown) {
-  if (auto* bar = findChild<QMenuBar*>("ElementMainMenu")) bar->setVisible(shown);
-}
-
 void TElWindForm::SetDefaultButton(TElWindButton button) {
   auto* chosen = qobject_cast<QPushButton*>(Button(button));
   if (!chosen) return;

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
-#include <QMenuBar>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -86,34 +85,6 @@ TEST_F(ElementWindowForm, ShowsTheLearningBarWithItsPagesAndButtons) {
   EXPECT_EQ(combo->itemText(5), "Null");
   for (const char* name : {"NavigationBar", "ScrollBox1", "PaintBox1", "TopicStatus", "SpellResult"})
     EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
-}
-
-// Hiding the navigation takes the caption, the navigation bar and the main menu's bar the
-// window carries; showing it again gives them back, the menu only while the main window
-// is hidden (it carries the menu otherwise).
-TEST_F(ElementWindowForm, HidingTheNavigationTakesTheMenuAwayAndShowingItGivesItBack) {
-  auto* bar = new QMenuBar(form.get());
-  bar->setObjectName("ElementMainMenu");
-  bar->addMenu("File");
-  if (QLayout* layout = form->layout()) layout->setMenuBar(bar);
-  bool mainHidden = true;
-  Core().Services().mainFormHidden = [&] { return mainHidden; };
-  Core().RestoreCaptionAndMenu();
-  ASSERT_TRUE(bar->isVisibleTo(form.get()));
-  QWidget* navigation = form->findChild<QWidget*>("NavigationBar");
-  ASSERT_NE(navigation, nullptr);
-  for (bool mainWindowHidden : {true, false}) {
-    mainHidden = mainWindowHidden;
-    bar->show();
-    Core().HideNavigation();
-    EXPECT_FALSE(bar->isVisibleTo(form.get())) << mainWindowHidden;
-    EXPECT_FALSE(navigation->isVisibleTo(form.get()));
-    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
-    Core().RestoreCaptionAndMenu();
-    EXPECT_EQ(bar->isVisibleTo(form.get()), mainWindowHidden);
-    EXPECT_TRUE(navigation->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->windowFlags() & Qt::FramelessWindowHint);
-  }
 }
 
 // A collection that turns read-only (damage met while it is open, or declined) says so in
