@@ -270,6 +270,7 @@ TEST_F(MainFormTest, TheLayoutManagerDeletesWithDelAndWarnsOfReservedNames) {
   TMainFrame frame(form);
   form.SetFrame(&frame);
   TWindowLayouts& layouts = frame.Layouts();
+  std::filesystem::create_directories(ProgramBinFolder());
   for (const char* name : {"One", "Two", "Three"}) layouts.SaveLayout(name, false);
   ASSERT_EQ(layouts.LayoutCount(), 3);
   bool driven = false;
@@ -279,6 +280,9 @@ TEST_F(MainFormTest, TheLayoutManagerDeletesWithDelAndWarnsOfReservedNames) {
     EXPECT_EQ(dialog->objectName(), "TLayouts");
     auto* list = dialog->findChild<QListWidget*>("ListBox1");
     ASSERT_NE(list, nullptr);
+    // Keys reach the list of the window the user is in.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     list->setFocus();
     list->setCurrentRow(0);
     const std::string first = list->item(0)->text().toStdString();

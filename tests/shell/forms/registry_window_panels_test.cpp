@@ -109,7 +109,7 @@ TEST_F(RegistryWindowPanelsTest, SpeedBarButtonsAndStatusLineFollowTheLevelAndTh
 
 TEST_F(RegistryWindowPanelsTest, ANewWindowTakesTheElementWindowsSizeAndTheElementListItsHeight) {
   QWidget elementWindow;
-  elementWindow.resize(700, 600);
+  elementWindow.resize(900, 640);
   form.SetElementWindow(nullptr, &elementWindow);
   CollectionOptions().registryWindow = TRegistryWindowPlacement{40, 30, 0, 0, false, 150, 120};
   // A picture, whose pane asks for no room of its own.
@@ -125,9 +125,9 @@ TEST_F(RegistryWindowPanelsTest, ANewWindowTakesTheElementWindowsSizeAndTheEleme
   TRegistryForm* window = Open(TMenuCommand::RegImages, rkImage);
   ASSERT_NE(window, nullptr);
   form.SetElementWindow(nullptr, nullptr);
-  EXPECT_EQ(window->size(), QSize(700, 600));
-  EXPECT_EQ(CollectionOptions().registryWindow.w, 700);
-  EXPECT_EQ(CollectionOptions().registryWindow.h, 600);
+  EXPECT_EQ(window->size(), QSize(900, 640));
+  EXPECT_EQ(CollectionOptions().registryWindow.w, 900);
+  EXPECT_EQ(CollectionOptions().registryWindow.h, 640);
   window->GoToMember(member);
   auto* users = window->findChild<QListWidget*>("ElementListBox");
   ASSERT_NE(users, nullptr);
