@@ -83,7 +83,7 @@ TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLef
     TPlacedDialog dialog;
     dialog.show();
     ASSERT_TRUE(Framed(dialog));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() == left; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() == left; }, kWait))
         << "opening " << opening << ": the frame at " << dialog.frameGeometry().x() << ","
         << dialog.frameGeometry().y() << ", left at " << left.x() << "," << left.y();
     left = dialog.frameGeometry();
@@ -113,7 +113,7 @@ TEST_F(WindowPlacementWmTest, TheFirstArrangementKeepsBothFramesOnTheScreen) {
     ASSERT_TRUE(Framed(element));
     ASSERT_TRUE(Framed(contents));
     for (QWidget* window : {&element, &contents}) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 5000))
+      EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, kWait))
           << (shownFirst ? "framed first: " : "placed first: ") << window->frameGeometry().top() << ".."
           << window->frameGeometry().bottom() << " on " << area.top() << ".." << area.bottom();
     }
