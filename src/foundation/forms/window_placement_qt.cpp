@@ -189,7 +189,10 @@ class TScreenKeeper final : public QObject {
         if (watched->isWidgetType() && Kept(static_cast<QWidget*>(watched))) {
           auto* window = static_cast<QWidget*>(watched);
           KeepOnScreen(window);
-          if (QWindow* handle = window->windowHandle()) placing_[handle] = window;
+          if (QWindow* handle = window->windowHandle()) {
+            placing_[handle] = window;
+            retries_.erase(handle);
+          }
         }
         break;
       case QEvent::Expose:
@@ -202,7 +205,10 @@ class TScreenKeeper final : public QObject {
         break;
       case QEvent::Hide:
         if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) placing_.erase(handle);
+          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) {
+            placing_.erase(handle);
+            retries_.erase(handle);
+          }
         break;
       default:
         break;
@@ -221,11 +227,22 @@ class TScreenKeeper final : public QObject {
     }
     if (Framed(window)) {
       placing_.erase(found);
+      retries_.erase(handle);
       TakePlacedBounds(window);
+    } else if (retries_[handle]++ < kRetries) {
+      // The desktop may tell the frame without moving or resizing the window afterwards:
+      // the window is looked at again shortly, so that it still takes its place.
+      const QPointer<QWindow> watched(handle);
+      QTimer::singleShot(kRetryMs, this, [this, watched] {
+        if (watched) Settle(watched);
+      });
     }
     KeepOnScreen(window);
   }
+  static constexpr int kRetries = 100;
+  static constexpr int kRetryMs = 50;
   std::map<QWindow*, QPointer<QWidget>> placing_;
+  std::map<QWindow*, int> retries_;
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ class TPlacedDialog final : public QDialog {
 // Such a dialog made anew at each opening opens where it was left, not a title bar higher
 // (or lower) each time.
 TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLeft) {
+  // As in the program, which keeps its windows on the screen from its start.
+  KeepWindowsOnScreen(true);
   QRect left;
   {
     QDialog first;
@@ -90,6 +92,7 @@ TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLef
     dialog.hide();
     EXPECT_EQ(Saved("SearchUnicode"), saved) << "opening " << opening;
   }
+  KeepWindowsOnScreen(false);
 }
 
 // The first places of the contents and element windows: side by side, every part of both
