@@ -2,9 +2,11 @@
 #include "foundation/forms/first_window_places.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -175,6 +177,17 @@ void TakePlacedBounds(QWidget* window) {
     window->setGeometry(placed.toRect());
 }
 
+// A window takes the frame the desktop draws around it at each move or resize it hears of;
+// one framed after its last move keeps a frame of nothing, and its frame geometry is then
+// its own area (a title bar off). It is told of a move to where it stands, which takes the
+// frame now known.
+void TakeFrame(QWidget* window) {
+  QWindow* handle = window->windowHandle();
+  if (!handle || window->frameGeometry() == window->geometry().marginsAdded(handle->frameMargins())) return;
+  QMoveEvent moved(handle->position(), handle->position());
+  QCoreApplication::sendEvent(handle, &moved);
+}
+
 // Watches the windows that show: each is kept on the screen at once, and again when the
 // desktop has placed and framed it (its first exposure). A window whose frame is not known
 // by then is kept on the screen at each move and resize until it is.
@@ -190,25 +203,22 @@ class TScreenKeeper final : public QObject {
           auto* window = static_cast<QWidget*>(watched);
           KeepOnScreen(window);
           if (QWindow* handle = window->windowHandle()) {
-            placing_[handle] = window;
-            retries_.erase(handle);
+            placing_[handle] = {window, 0};
           }
         }
         break;
       case QEvent::Expose:
-        if (watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) Settle(static_cast<QWindow*>(watched));
+        if (watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed())
+          Settle(static_cast<QWindow*>(watched));
         break;
       case QEvent::Move:
       case QEvent::Resize:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        if (!takingFrame_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
           if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) Settle(handle);
         break;
       case QEvent::Hide:
         if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) {
-            placing_.erase(handle);
-            retries_.erase(handle);
-          }
+          if (QWindow* handle = static_cast<QWidget*>(watched)->windowHandle()) placing_.erase(handle);
         break;
       default:
         break;
@@ -217,32 +227,43 @@ class TScreenKeeper final : public QObject {
   }
 
  private:
+  struct TPlacing {
+    QPointer<QWidget> window;
+    int looks = 0;  // looks again while it is not framed
+  };
+
   void Settle(QWindow* handle) {
     const auto found = placing_.find(handle);
     if (found == placing_.end() || !handle->isExposed()) return;
-    const QPointer<QWidget> window = found->second;
+    TPlacing& placing = found->second;
+    const QPointer<QWidget> window = placing.window;
     if (!window || !window->isVisible()) {
       placing_.erase(found);
       return;
     }
     if (Framed(window)) {
+      takingFrame_ = true;
+      TakeFrame(window);
+      takingFrame_ = false;
       placing_.erase(found);
-      retries_.erase(handle);
       TakePlacedBounds(window);
-    } else if (retries_[handle]++ < kRetries) {
+    } else if (placing.looks++ < kRetries) {
       // The desktop may tell the frame without moving or resizing the window afterwards:
       // the window is looked at again shortly, so that it still takes its place.
-      const QPointer<QWindow> watched(handle);
-      QTimer::singleShot(kRetryMs, this, [this, watched] {
-        if (watched) Settle(watched);
-      });
+      LookAgain(handle);
     }
     KeepOnScreen(window);
   }
+  void LookAgain(QWindow* handle) {
+    const QPointer<QWindow> watched(handle);
+    QTimer::singleShot(kRetryMs, this, [this, watched] {
+      if (watched) Settle(watched);
+    });
+  }
   static constexpr int kRetries = 100;
   static constexpr int kRetryMs = 50;
-  std::map<QWindow*, QPointer<QWidget>> placing_;
-  std::map<QWindow*, int> retries_;
+  std::map<QWindow*, TPlacing> placing_;
+  bool takingFrame_ = false;
 };
 
 }  // namespace
