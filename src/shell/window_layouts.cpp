@@ -227,6 +227,9 @@ void TWindowLayouts::ApplyFullLayout(TIniFile& ini, const std::string& name) {
     const TWindowRect screen = windows_.Screen();
     if (!IsReservedName(name)) windows_.SetBackgroundVisible(ini.ReadBool(name, "Background", true));
     windows_.SetStatusBar(ini.ReadBool(name, "Statusbar", true));
+    // The dock first: whether it shows decides whether the element window carries the
+    // main menu, whose bar the element window's stored rectangle leaves out.
+    if (!IsReservedName(name)) windows_.SetDockVisible(ini.ReadBool(name, "Toolbar", true));
     try {
       for (const char* keyText : kLayoutWindowKeys) {
         const std::string key = keyText;
@@ -295,7 +298,6 @@ void TWindowLayouts::ApplyFullLayout(TIniFile& ini, const std::string& name) {
     } catch (const std::exception& e) {
       ReportException("Error restoring leeches dialog", &e);
     }
-    if (!IsReservedName(name)) windows_.SetDockVisible(ini.ReadBool(name, "Toolbar", true));
   } catch (const std::exception& e) {
     ReportException("Error applying layout: " + name, &e);
   }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolBar>
@@ -109,6 +110,10 @@ bool TToolbarDock::eventFilter(QObject* watched, QEvent* event) {
   }
   // A floating toolbar that grows by its own buttons (a level that shows more of them)
   // stays on the screen.
+  if (event->type() == QEvent::Resize && watched == &main_) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().height() > resize->oldSize().height()) KeepElementWindowBelow();
+  }
   if (event->type() == QEvent::Resize) {
     auto* bar = qobject_cast<QToolBar*>(watched);
     if (bar && bar->isWindow() && bar->isVisible()) KeepOnScreen(bar);

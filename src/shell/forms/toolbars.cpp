@@ -116,6 +116,8 @@ TToolbarDock::TToolbarDock(TQVMain& main) : QObject(&main), main_(main) {
       bar->hide();
       bar->installEventFilter(this);
     }
+  // A dock that grows (a row of page tabs, a larger font) pushes the element window down.
+  main.installEventFilter(this);
   ComponentCommandWindows().clipBoxChanged = [this] { UpdateClipBoxButton(); };
   ComponentCommandWindows().viewSourceButton = [this](bool down) {
     if (viewSource_) viewSource_->setChecked(down);
@@ -499,6 +501,21 @@ void TToolbarDock::FitDockHeight() {
   if (std::abs(main_.height() - wanted) > 5) main_.resize(main_.width(), wanted);
 }
 
+void TToolbarDock::KeepElementWindowBelow() {
+  // The element window keeps its contents where they were, its title bar below the dock's
+  // frame. A dock the desktop has not framed yet will get a frame like the element
+  // window's.
+  QWidget* elementWindow = main_.ElementWindowWidget();
+  if (!elementWindow || !elementWindow->isVisible() || !main_.isVisible()) return;
+  const QMargins own = WindowFrameMargins(elementWindow);
+  QMargins dock = WindowFrameMargins(&main_);
+  if (dock.isNull()) dock = own;
+  const int below = main_.y() + dock.top() + main_.height() + dock.bottom();
+  const int top = below + own.top();
+  const QRect r = elementWindow->geometry();
+  if (r.top() < top) elementWindow->setGeometry(r.left(), top, r.width(), std::max(100, r.bottom() + 1 - top));
+}
+
 void TToolbarDock::DockToolbar(QToolBar* toolbar) {
   if (!toolbar) return;
   try {
@@ -544,18 +561,7 @@ void TToolbarDock::ShowToolbarDock(bool show) {
       // Its frame, too, lies on the screen.
       KeepOnScreen(&main_);
       if (elementMenu && menuMoves) elementMenu->hide();
-      // The element window keeps its contents where they were, its title bar below the
-      // dock's frame. A dock the desktop has not framed yet will get a frame like the
-      // element window's.
-      if (elementWindow && elementWindow->isVisible()) {
-        const QMargins own = WindowFrameMargins(elementWindow);
-        QMargins dock = WindowFrameMargins(&main_);
-        if (dock.isNull()) dock = own;
-        const int below = main_.y() + dock.top() + main_.height() + dock.bottom();
-        const int top = below + own.top();
-        const QRect r = elementWindow->geometry();
-        if (r.top() < top) elementWindow->setGeometry(r.left(), top, r.width(), std::max(100, r.bottom() + 1 - top));
-      }
+      KeepElementWindowBelow();
     } else {
       main_.hide();
       const bool hidden = CollectionOptions().hideNavigation;

@@ -43,6 +43,8 @@ class TToolbarDock : public QObject {
   // The main window (the dock) is shown with the main menu, or hidden.
   void ShowToolbarDock(bool show);
   bool DockShown() const;
+  // The element window's title bar below the dock's frame, its bottom edge kept.
+  void KeepElementWindowBelow();
   void DockToolbar(QToolBar* toolbar);
   void DockAll();
   bool IsDocked(const QToolBar* toolbar) const;

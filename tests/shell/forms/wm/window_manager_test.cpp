@@ -172,6 +172,32 @@ TEST_F(WindowManagerTest, TheLastUsedLayoutPutsFloatingToolbarsAndWindowsBackWhe
   }
 }
 
+// At the next start the dock shows only as the layout is applied, and until then the
+// element window carries the main menu: it comes back where it was left, not a menu bar
+// higher, and below the dock.
+TEST_F(WindowManagerTest, TheLastUsedLayoutWithTheDockPutsTheElementWindowBackAtTheNextStart) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  ASSERT_NE(program.main.Frame(), nullptr);
+  TToolbarDock& dock = *program.main.Toolbars();
+  dock.ShowToolbarDock(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+  program.element->setGeometry(200, 300, 800, 500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->geometry() == QRect(200, 300, 800, 500); }, kWait));
+  const QRect left = program.element->geometry();
+  TWindowLayouts& layouts = program.main.Frame()->Layouts();
+  for (int start = 1; start <= 3; ++start) {
+    layouts.SaveLayout("Last used", false);
+    dock.ShowToolbarDock(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.main.isVisible(); }, kWait));
+    ASSERT_TRUE(layouts.RestoreLayout("Last used"));
+    EXPECT_TRUE(dock.DockShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.element->geometry() == left; }, 5000))
+        << "start " << start << ": the element window at " << program.element->geometry().y() << ", left at "
+        << left.y();
+  }
+}
+
 }  // namespace
 }  // namespace qv
 
