@@ -454,6 +454,11 @@ void InstallTextCommands(TElWindForm& form) {
     if (HasPhoneticWords(*core)) CopyTranscription(*core);
   });
   key("Ctrl+K", [core] { HyperlinkKeyClick(*core); });
+  // Move: the element goes elsewhere in the tree, picked in the contents window.
+  if (!form.IsTemplateWindow())
+    key("Ctrl+Shift+V", [core] {
+      if (AccessMode() == amFull) core->MIMoveElementClick();
+    });
   // The fonts of the whole element: every visible component one step larger or smaller,
   // or its bold switched.
   const auto wholeElement = [core](std::function<void(TElWind&)> step) {
