@@ -226,7 +226,7 @@ void CopyComponentText(TElWind& w) {
   if (n == 0 || !(IsMemoType(t) || t == ctRTF || t == ctHTML || t == ctImage)) return;
   try {
     SetClipboardText(u"");
-    if (t == ctImage) return;  // pictures go by the paste dispatcher's own copy
+    if (t == ctImage) return;  // the window puts the picture shown on the clipboard
     TTemporaryEditing editing(w, n);
     TComponentControl* control = SelectionControl(w, n);
     if (!control) return;
@@ -269,9 +269,16 @@ void CutComponentText(TElWind& w) {
 
 void UndoComponentText(TElWind& w) {
   const int n = Current(w);
-  if (TypeOf(w, n) != ctHTML) return;  // the memos and rich edits undo by their own key
+  const std::uint8_t t = TypeOf(w, n);
+  // The memos undo by their own key.
+  if (n == 0 || !(t == ctRTF || t == ctHTML)) return;
   TTemporaryEditing editing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Undo);
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  // The rich edit and the HTML view each undo their own last change.
+  control->HtmlCommand(THtmlCommand::Undo);
+  // The rich text undone goes back to the component, as a deletion's does.
+  if (t == ctRTF) w.Components().SaveComponentEditor(n);
 }
 
 void SelectAllComponentText(TElWind& w) {

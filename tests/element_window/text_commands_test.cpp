@@ -511,6 +511,24 @@ TEST_F(TextCommands, CopyWithoutASelectionTakesTheWholeText) {
   EXPECT_EQ(clipboard, u"text");
 }
 
+// Undo from the menu reaches the rich edit and the HTML view from the presentation state
+// (edited for it, the state set back afterwards).
+TEST_F(TextCommands, UndoReachesTheRichEditAndTheHtmlView) {
+  ShowComponents({{ctText, u"text"}, {ctRTF, u"rich"}, {ctHTML, u"<p>page</p>"}});
+  const auto undone = [](const TMemoryControl& control) {
+    return !control.htmlCommands.empty() && control.htmlCommands.back().first == THtmlCommand::Undo;
+  };
+  for (int n = 2; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    window->SetComponentState(n, emPresentation);
+    window->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+    UndoComponentText(*window);
+    ASSERT_NE(Control(n), nullptr);
+    EXPECT_TRUE(undone(*Control(n)));
+    EXPECT_EQ(window->Components().GetComponentState(n), emPresentation);
+  }
+}
+
 TEST_F(TextCommands, HyperlinkNumbersAreAskedAgainForDeletedElementsAndDeletedOnYes) {
   ShowItem(u"linked");
   const std::int32_t target = AddTopic();

@@ -573,6 +573,7 @@ void TQtRichControl::HtmlCommand(THtmlCommand command, const std::u16string&) {
       }
       break;
     }
+    case THtmlCommand::Undo: edit->undo(); break;
     default: return;
   }
   edit->document()->setModified(true);

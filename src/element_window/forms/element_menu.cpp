@@ -78,14 +78,20 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] { TitleClick(*core); }, AccessMode() == amFull);
   AddElementClipboardItems(edit, *core);
   // Transfer copies the element into another collection: the main window's command.
-  QAction* transfer = edit->addAction(QStringLiteral("&Transfer\t") +
+  const bool full = AccessMode() == amFull;
+  add(edit, "MIDuplicate", QStringLiteral("&Duplicate"), "Ctrl+Alt+D", &TElWind::MIDuplicateClick, full);
+  add(edit, "MISwap", QStringLiteral("&Swap Q&&A"), "Ctrl+Shift+S", &TElWind::MISwapClick, full);
+  add(edit, "MIMoveElement", QStringLiteral("&Move"), "Ctrl+Shift+V", &TElWind::MIMoveElementClick, full);
+  QAction* transfer = edit->addAction(QStringLiteral("Transfer\t") +
                                       QKeySequence(QStringLiteral("Ctrl+Shift+T")).toString(QKeySequence::NativeText));
   transfer->setObjectName(QStringLiteral("MITransferElement"));
-  transfer->setEnabled(AccessMode() == amFull);
+  transfer->setEnabled(full);
   QObject::connect(transfer, &QAction::triggered, transfer, [core] {
     if (core->Services().mainCommand) core->Services().mainCommand(TMainFormCommand::TransferElement);
   });
   AddElementCommandItems(*this, menu);
+  add(menu, "MIDeleteElement", QStringLiteral("Delete element"), "Ctrl+Shift+Del", &TElWind::MIDeleteClick,
+      displayed && full);
   AddElementTextItems(*this, menu);
   AddElementReadingItems(*this, menu, learning, edit);
   AddElementNavigationItems(*this, menu, edit);

@@ -118,7 +118,7 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
   AddItem(mail, "MIMailQA", QStringLiteral("&Q&&A"), "", on([](TElWind& w) { SendElementMail(w, 5); }), qa);
   AddItem(mail, "MIMailTexts", QStringLiteral("Te&xts"), "", on([](TElWind& w) { SendElementMail(w, 6); }), texts);
 
-  QMenu* type = AddSubmenu(menu, "MIElementType", QStringLiteral("Type"));
+  QMenu* type = AddSubmenu(menu, "MIElementType", QStringLiteral("Ty&pe"));
   // A template window gives its template's element type.
   const bool typed = core->ShowsComponents();
   type->setEnabled(typed && full);
@@ -131,7 +131,7 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
     void (TElWind::*click)();
   } types[] = {{"MIItem", "&Item", etItem, &TElWind::MIItemClick},
                {"MITopic", "&Topic", etTopic, &TElWind::MITopicClick},
-               {"MITask", "T&ask", etTask, &TElWind::MITaskClick}};
+               {"MITask", "Tas&k", etTask, &TElWind::MITaskClick}};
   for (const auto& entry : types) {
     auto click = entry.click;
     QAction* a = AddItem(type, entry.name, QString::fromLatin1(entry.caption), "", [core, click] { (core->*click)(); });

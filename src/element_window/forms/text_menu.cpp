@@ -2,6 +2,7 @@
 #include "element_window/forms/text_menu.h"
 #include "exchange/forms/url_open_dialog.h"
 #include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/picture_view.h"
 #include "element_window/component_commands.h"
 #include "foundation/system_info.h"
 #include "element_window/forms/element_clipboard_menu.h"
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -54,6 +56,22 @@ QMenu* Submenu(QMenu* parent, const char* name, const QString& caption) {
 
 bool IsTextType(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctSound || t == ctRTF || t == ctHTML; }
 
+// Copy: the component's text; an image puts the picture it shows on the clipboard.
+void CopyComponent(TElWind& w) {
+  CopyComponentText(w);
+  if (!w.Components().HasCurrentComponent()) return;
+  const int n = w.CurrentComponent();
+  if (w.ComponentData().GetComponentType(n) != ctImage) return;
+  auto* image = dynamic_cast<TQtImageControl*>(w.Components().Control(n));
+  if (!image || !image->HasPicture()) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image->View()->Picture());
+}
+
+void CutComponent(TElWind& w) {
+  CopyComponent(w);
+  DeleteComponentText(w);
+}
+
 // The units of the Units submenu in its order.
 struct TUnitItem {
   const char* name;
@@ -92,8 +110,8 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   QMenu* clip = Submenu(menu, "MIClipboard", QStringLiteral("Copy/Cut/Paste"));
   const bool copyable = IsTextType(t) || t == ctImage;
   AddItem(clip, "MIUndo", QStringLiteral("Undo"), "Ctrl+Z", [core] { UndoComponentText(*core); }, IsTextType(t));
-  AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponentText(*core); }, copyable);
-  AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponentText(*core); }, copyable);
+  AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponent(*core); }, copyable);
+  AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponent(*core); }, copyable);
   AddItem(clip, "MIPaste", QStringLiteral("Paste"), "Ctrl+V", [core] { PasteComponentText(*core); },
           html || t == ctText || t == ctRTF);
   AddItem(clip, "MIDelete", QStringLiteral("Delete"), "Del", [core] { DeleteComponentText(*core); }, copyable);
@@ -253,7 +271,7 @@ void AddElementTextItems(TElWindForm& form, QMenu* menu) {
   }
   QMenu* copy = Submenu(menu, "MICopyMenu", QStringLiteral("Copy"));
   QAction* component = AddItem(copy, "MICopyComponent", QStringLiteral("Component"), "",
-                               [core] { CopyComponentText(*core); }, data.ComponentCount() > 0);
+                               [core] { CopyComponent(*core); }, data.ComponentCount() > 0);
   QAction* qa =
       AddItem(copy, "MICopyQA", QStringLiteral("&Q&&A "), "", [core] { CopyTextsToClipboard(*core, true); }, question && answer);
   QAction* all =
@@ -436,6 +454,11 @@ void InstallTextCommands(TElWindForm& form) {
     if (HasPhoneticWords(*core)) CopyTranscription(*core);
   });
   key("Ctrl+K", [core] { HyperlinkKeyClick(*core); });
+  // Move: the element goes elsewhere in the tree, picked in the contents window.
+  if (!form.IsTemplateWindow())
+    key("Ctrl+Shift+V", [core] {
+      if (AccessMode() == amFull) core->MIMoveElementClick();
+    });
   // The fonts of the whole element: every visible component one step larger or smaller,
   // or its bold switched.
   const auto wholeElement = [core](std::function<void(TElWind&)> step) {
@@ -449,7 +472,7 @@ void InstallTextCommands(TElWindForm& form) {
   if (!form.IsTemplateWindow()) key("Ctrl+B", wholeElement([](TElWind& w) { ToggleAllBold(w); }));
   core->Services().viewSource = [core] { ViewSource(*core); };
   InstallTranslationWindows(form);
-  core->Services().copyComponent = [core] { CopyComponentText(*core); };
+  core->Services().copyComponent = [core] { CopyComponent(*core); };
   QApplication::instance()->installEventFilter(new TSpellPadFilter(form));
   // The ports are the program's element window's: a template window leaves them to it.
   if (form.IsTemplateWindow()) return;

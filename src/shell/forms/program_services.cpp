@@ -16,7 +16,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -85,6 +87,28 @@
 
 namespace qv {
 
+namespace {
+
+// Keeps the main window's menu carrier in step with the element window's menu bar while
+// the main window is hidden: the bar shown carries the menu, the bar hidden leaves none.
+class TMenuBarWatch final : public QObject {
+ public:
+  TMenuBarWatch(TProgramMainForm* main, QMenuBar* bar) : QObject(bar), main_(main), bar_(bar) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == bar_ && (type == QEvent::ShowToParent || type == QEvent::HideToParent) && main_ &&
+        !main_->isVisible())
+      main_->SetMenuCarrier(bar_->isHidden() ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
+    return false;
+  }
+
+ private:
+  QPointer<TProgramMainForm> main_;
+  QMenuBar* bar_;
+};
+
+}  // namespace
+
 // ---- The main window of the running program ------------------------------------------------------
 
 TProgramMainForm::TProgramMainForm(QWidget* parent) : TQVMain(parent) {}
@@ -117,6 +141,10 @@ void TProgramMainForm::SetProgramWindows(TElWindForm* elementWindow, TContents* 
   elementMenuBar_->setObjectName("ElementMainMenu");
   for (QAction* menu : menuBar()->actions()) elementMenuBar_->addAction(menu);
   if (QLayout* layout = elementWindow->layout()) layout->setMenuBar(elementMenuBar_);
+  // While this window is hidden the element window's bar decides who carries the menu:
+  // the bar taken away (the element toolbar hidden) leaves no carrier, given back it is
+  // the element window again. The bar is told so even while its window is hidden.
+  elementMenuBar_->installEventFilter(new TMenuBarWatch(this, elementMenuBar_));
   elementWindow->setMinimumWidth(std::max(elementWindow->minimumWidth(), FullMenuBarWidth()));
 }
 

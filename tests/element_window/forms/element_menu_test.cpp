@@ -66,6 +66,38 @@ TEST_F(ElementMenuTest, LearningItemsRunTheirCommandsThroughTheirDialogs) {
   ASSERT_NE(Item(*menu, "MIEditParamters"), nullptr);
 }
 
+// The Edit submenu carries the element commands with their keys (the keys themselves are
+// the main menu's), and Duplicate there copies the displayed element.
+TEST_F(ElementMenuTest, TheEditSubmenuCarriesTheElementCommands) {
+  const std::int32_t n = AddItem(u"q");
+  Core().GoToElement(n);
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  const struct {
+    const char* name;
+    const char* text;
+  } items[] = {{"MIDuplicate", "&Duplicate\tCtrl+Alt+D"}, {"MISwap", "&Swap Q&&A\tCtrl+Shift+S"},
+               {"MIMoveElement", "&Move\tCtrl+Shift+V"},  {"MITransferElement", "Transfer\tCtrl+Shift+T"},
+               {"MIDeleteElement", "Delete element\tCtrl+Shift+Del"}};
+  for (const auto& item : items) {
+    QAction* action = Item(*menu, item.name);
+    if (!action) continue;
+    EXPECT_EQ(action->text().toStdString(), item.text);
+    EXPECT_TRUE(action->isEnabled()) << item.name;
+  }
+  auto* type = menu->findChild<QMenu*>("MIElementType");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->title().toStdString(), "Ty&pe");
+  const std::int32_t before = db.GetElementCount();
+  Item(*menu, "MIDuplicate")->trigger();
+  EXPECT_EQ(db.GetElementCount(), before + 1);
+  EXPECT_NE(Core().DisplayedElement(), n);
+  // Ctrl+Shift+V starts the move of the displayed element in the contents window.
+  std::int32_t moving = 0;
+  Core().CommandWindows().beginMoveMode = [&moving](std::int32_t element) { moving = element; };
+  QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(moving, Core().DisplayedElement());
+}
+
 // With the element toolbar hidden and the dock hidden no window carries the main menu: the
 // element menu offers the dock's command, which brings the menu back; otherwise it does not.
 TEST_F(ElementMenuTest, WithNoWindowCarryingTheMenuTheElementMenuOffersTheDock) {

@@ -4,6 +4,7 @@
 // text); elements added in the contents window's tree shown with their layout.
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWebEngineView>
@@ -318,6 +319,36 @@ TEST_F(ElementWindowInProgramTest, AltKeysWorkInTheLayoutWithoutAMenu) {
       << QString::fromStdU16String(db.GetTitleText(article)).toStdString() << " " << boxes.LastText();
   EXPECT_EQ(edited.Text().find(u"foxtrott"), std::u16string::npos);
   CollectionOptions().hideNavigation = false;
+}
+
+// With the dock hidden the element window carries the main menu: hiding its navigation
+// takes the menu's bar away and leaves no window carrying the menu (its keys no longer
+// reach the menu there); showing the navigation gives both back.
+TEST_F(ElementWindowInProgramTest, HidingTheNavigationTakesTheMenuAndShowingItGivesItBack) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  if (program.main.isVisible()) program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  ASSERT_FALSE(program.main.isVisible());
+  ASSERT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow);
+  auto* bar = program.element->findChild<QMenuBar*>("ElementMainMenu");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  for (int round = 0; round < 2; ++round) {
+    program.element->Core().HideNavigation();
+    EXPECT_FALSE(bar->isVisible()) << round;
+    EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::None) << round;
+    program.element->Core().RestoreCaptionAndMenu();
+    EXPECT_TRUE(bar->isVisible()) << round;
+    EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow) << round;
+  }
+  // With the dock shown the main window keeps the menu whatever the navigation does.
+  program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  ASSERT_TRUE(program.main.isVisible());
+  program.element->Core().HideNavigation();
+  program.element->Core().RestoreCaptionAndMenu();
+  EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::MainForm);
+  EXPECT_FALSE(bar->isVisible());
 }
 
 // Add item in the tree's menu shows the new item as Edit > Add a new item does: with
