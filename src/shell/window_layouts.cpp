@@ -450,7 +450,10 @@ void TWindowLayouts::FollowBrowserEdge() {
   if (edge >= right) return;
   for (const char* key : {"Element", "Parameters"}) {
     if (!windows_.WindowExists(key)) continue;
-    const TWindowRect r = windows_.WindowPlace(key).rect;
+    // Only a window shown in its normal state follows: following never shows a hidden one.
+    const TLayoutPlace place = windows_.WindowPlace(key);
+    if (place.state != 0) continue;
+    const TWindowRect r = place.rect;
     windows_.PlaceWindow(key, {{edge, r.top, right - edge, r.height}, 0});
   }
 }

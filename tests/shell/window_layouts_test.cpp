@@ -321,6 +321,13 @@ TEST_F(WindowLayoutsTest, TheWindowsBesideTheBrowserFollowItsRightEdge) {
   w.windows["Browser"] = {{300, 20, 980, 700}, 0};
   layouts.FollowBrowserEdge();
   EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{501, 20, 779, 700}, 0}));
+
+  // A hidden element data window stays hidden where it was.
+  w.windows["Parameters"] = {{637, 720, 642, 300}, 1};
+  w.windows["Browser"] = {{1, 20, 400, 700}, 0};
+  layouts.FollowBrowserEdge();
+  EXPECT_EQ(w.windows["Parameters"], (TLayoutPlace{{637, 720, 642, 300}, 1}));
+  EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{401, 20, 879, 700}, 0}));
 }
 
 }  // namespace

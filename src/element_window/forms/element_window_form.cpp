@@ -812,10 +812,12 @@ int TElWindForm::BarHeight(TElWindBar bar) {
 void TElWindForm::SetCaptionBarShown(bool shown) {
   // The main menu's bar the window carries while the main window is hidden (the program
   // puts it there) goes and comes with the caption: hidden navigation takes both away,
-  // and the bar comes back only while the main window is hidden (else that carries it).
+  // and the bar comes back only while the main window is hidden (else that carries it and
+  // the bar stays as the dock left it).
   if (auto* bar = findChild<QMenuBar*>("ElementMainMenu"); bar && core_) {
     TElWindServices& services = core_->Services();
-    bar->setVisible(shown && services.mainFormHidden && services.mainFormHidden());
+    if (!shown) bar->hide();
+    else if (services.mainFormHidden && services.mainFormHidden()) bar->show();
   }
   if (!isWindow()) return;
   const bool visible = isVisible();
