@@ -104,6 +104,9 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
     ::close(fd);
     return Fail("Not a file");
   }
+  // Records are read one or a block at a time where they are needed and written back in
+  // place: the file is read as asked, so that a record written costs a small page.
+  ReadWithoutReadAhead(fd);
   fd_ = fd;
   return true;
 }

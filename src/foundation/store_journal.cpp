@@ -366,10 +366,11 @@ void KeepRoomAfter(std::int64_t end) {
   if (end + kRoomStep / 4 <= gJournal.fileSize) return;
   const std::int64_t from = std::max(end, gJournal.fileSize);
   const std::int64_t to = (end / kRoomStep + 2) * kRoomStep;
-  static const std::string zeros(static_cast<std::size_t>(kRoomStep), '\0');
+  // A small page at a time: a commit's entries then mark small pages for its sync to force.
+  static const std::string zeros(kSmallPageWrite, '\0');
   std::int64_t at = from;
   while (at < to) {
-    const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kRoomStep));
+    const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::int64_t{kSmallPageWrite}));
     if (!WriteAllAt(gJournal.fd, zeros.data(), length, at)) break;
     at += static_cast<std::int64_t>(length);
   }
@@ -1198,9 +1199,6 @@ bool Wait(const std::string& path, int fd, const void* data, std::size_t length,
   return true;
 }
 
-}  // namespace
-
-namespace {
 bool LogReplacement(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
