@@ -219,13 +219,8 @@ void TDatabase::CreateQueues() {
 
 void TDatabase::SaveQueues() {
   TCollectionParts& p = *parts_;
-  // Today's outstanding queues wait in memory for the close while the collection collects
-  // them again after a use that did not end with one (see ExcludeFromStoreJournal): their
-  // files then keep nothing a kill or a power loss could not make again, and writing them
-  // at every grade would cost the disk a page of each.
-  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get()})
-    if (queue && !StoreJournalRebuilds(queue->FileName())) queue->Save();
-  if (p.schedule) p.schedule->Save();
+  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get(), p.schedule.get()})
+    if (queue) queue->Save();
 }
 
 void TDatabase::FreeQueues() {
@@ -234,8 +229,7 @@ void TDatabase::FreeQueues() {
   for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get(), p.pending.get(),
                         p.priority.get()})
     if (queue) queue->SaveWithoutHoles();
-  for (TQueue* queue : {p.outstanding.get(), p.outstandingItems.get(), p.outstandingTopics.get(), p.schedule.get()})
-    if (queue) queue->Save();
+  SaveQueues();
   if (p.priorityAttached) {
     DetachPriorityQueue();
     p.priorityAttached = false;
