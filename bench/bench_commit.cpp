@@ -24,6 +24,18 @@
 // under every commit's time.
 // The last benchmark does the same for memorizing new material and repeating it, which
 // move elements in the pending and priority queues.
+//
+// Bytes of pages a grade marks for the disk, 1,000 grades, one machine, one session, the
+// collections dropped from the system's cache before each run (kept with QV_BENCH_KEEP):
+//                       a million elements      ten million
+//   before               246.7 KiB (6.3 KB)     354.8 KiB (6.3 KB)     (in write calls)
+//   after                 12.6 KiB (2.6 KB)      14.2-14.4 KiB (2.6 KB)
+// Before, the journal's entries landed in the large pages its room was written in (256 KB
+// writes) and every commit's sync wrote such a page whole (231 KB a grade); reads with the
+// system's read-ahead left element records in large pages too (up to 122 KB a grade at
+// ten million). After: the journal's 6.3 KB, the element record's and the schedule's page
+// (4 KB each), the rest a few hundred bytes. The commits' median time stayed with the
+// disk's sync (one a grade; 4-6 ms a sync on that machine under load).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
