@@ -9,7 +9,10 @@
 // the disk (dropped from the system's cache before it), else only the first does. The commit benchmark (at a million and ten million elements)
 // reports the median, the 99th percentile and the slowest commit, the bytes the commits
 // hand to the kernel per commit (write and pwrite calls, /proc/self/io), which must not
-// grow with the collection, and the syncs per commit: each commit returns only once it is
+// grow with the collection, the bytes of the pages those writes mark for the disk
+// (page_bytes_per_commit: what the disk is given, a page at least per place written; with
+// QV_BENCH_PAGES set, file by file on the error output, and with QV_BENCH_PAGES=each
+// every write), and the syncs per commit: each commit returns only once it is
 // on the disk (the store journal's protocol), and the times include those syncs (one
 // fdatasync of the journal per grade; the first grade after the open two, for the first
 // changes of the session). It also tells which commit was the slowest and the syncs it
@@ -21,6 +24,18 @@
 // under every commit's time.
 // The last benchmark does the same for memorizing new material and repeating it, which
 // move elements in the pending and priority queues.
+//
+// Bytes of pages a grade marks for the disk, 1,000 grades, one machine, one session, the
+// collections dropped from the system's cache before each run (kept with QV_BENCH_KEEP):
+//                       a million elements      ten million
+//   before               246.7 KiB (6.3 KB)     354.8 KiB (6.3 KB)     (in write calls)
+//   after                 12.6 KiB (2.6 KB)      14.2-14.4 KiB (2.6 KB)
+// Before, the journal's entries landed in the large pages its room was written in (256 KB
+// writes) and every commit's sync wrote such a page whole (231 KB a grade); reads with the
+// system's read-ahead left element records in large pages too (up to 122 KB a grade at
+// ten million). After: the journal's 6.3 KB, the element record's and the schedule's page
+// (4 KB each), the rest a few hundred bytes. The commits' median time stayed with the
+// disk's sync (one a grade; 4-6 ms a sync on that machine under load).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
@@ -32,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +93,58 @@ int TimedSync(const char* name, int fd) {
 // The program's syncs come here first: they are timed, then made.
 extern "C" int fdatasync(int fd) { return TimedSync<int (*)(int)>("fdatasync", fd); }
 extern "C" int fsync(int fd) { return TimedSync<int (*)(int)>("fsync", fd); }
+
+namespace {
+
+// With QV_BENCH_PAGES set, the commit benchmark tells, per file, the writes its commits
+// made and the bytes of the pages they marked for the disk (taken around each pwrite).
+struct TFilePages {
+  double writes = 0;
+  double bytes = 0;
+  double dirtied = 0;
+};
+bool gCountPages = false;
+std::map<std::string, TFilePages> gFilePages;
+
+double DirtiedNow() {
+  char text[1024];
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  text[n > 0 ? n : 0] = '\0';
+  const char* at = std::strstr(text, "write_bytes:");
+  return at ? std::atof(at + 12) : 0;
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t length, off_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite64"));
+  if (!gCountPages) return real(fd, data, length, offset);
+  const double before = DirtiedNow();
+  const ssize_t result = real(fd, data, length, offset);
+  const double after = DirtiedNow();
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  // The name without its folders, for a table that reads the same at every size.
+  const char* name = std::strrchr(path, '/');
+  TFilePages& file = gFilePages[name ? name + 1 : path];
+  file.writes += 1;
+  file.bytes += static_cast<double>(length);
+  file.dirtied += after - before;
+  // QV_BENCH_PAGES=each tells every write too: where it was and what it marked.
+  static const bool each = std::strcmp(std::getenv("QV_BENCH_PAGES"), "each") == 0;
+  if (each)
+    std::fprintf(stderr, "write %s at %lld, %zu bytes: %.0f bytes of pages\n", path, static_cast<long long>(offset),
+                 length, after - before);
+  return result;
+}
+extern "C" ssize_t pwrite(int fd, const void* data, size_t length, off_t offset) {
+  return pwrite64(fd, data, length, offset);
+}
 
 namespace {
 
@@ -135,15 +203,21 @@ double ResidentBytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
-// Bytes passed to write calls by the process so far.
-double BytesWritten() {
+// A figure of /proc/self/io: "wchar:" the bytes passed to write calls by the process so
+// far, "write_bytes:" those of the pages its writes marked for the disk (a page already
+// marked is not counted again; one written to the disk and written to again is). The
+// second is what the disk is given: a write of a few bytes into a large page of the
+// system's cache marks the whole page.
+double ProcessIo(const char* key) {
   std::ifstream io("/proc/self/io");
-  std::string key;
+  std::string name;
   long long value = 0;
-  while (io >> key >> value)
-    if (key == "wchar:") return static_cast<double>(value);
+  while (io >> name >> value)
+    if (name == key) return static_cast<double>(value);
   return 0;
 }
+double BytesWritten() { return ProcessIo("wchar:"); }
+double BytesDirtied() { return ProcessIo("write_bytes:"); }
 
 // The seconds each step of the last OpenAndSort took: open, collect, sort, save.
 double gSteps[4] = {};
@@ -230,7 +304,10 @@ void BM_GradeAndCommit(benchmark::State& state) {
   double slowestSyncs = 0;
   double firstSyncs = 0;
   const double writtenBefore = BytesWritten();
+  const double dirtiedBefore = BytesDirtied();
   const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
+  gFilePages.clear();
+  gCountPages = std::getenv("QV_BENCH_PAGES") != nullptr;
   for (auto _ : state) {
     // Learning takes the head of the outstanding queue; every element due is an item.
     const std::int32_t n = db.OutstandingQueue()->PeekFirst();
@@ -270,12 +347,20 @@ void BM_GradeAndCommit(benchmark::State& state) {
     }
   }
   const double written = BytesWritten() - writtenBefore;
+  const double dirtied = BytesDirtied() - dirtiedBefore;
+  gCountPages = false;
   const double syncs = static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore);
   qv::SetLearningMode(qv::lmNotLearning);
+  if (!times.empty())
+    for (const auto& [name, file] : gFilePages)
+      std::fprintf(stderr, "%d elements: %-24s %6.2f writes %8.0f bytes %8.0f bytes of pages per commit\n",
+                   made.elements, name.c_str(), file.writes / static_cast<double>(times.size()),
+                   file.bytes / static_cast<double>(times.size()), file.dirtied / static_cast<double>(times.size()));
   qv::SetStoreJournalCheckpointSize(0);
   db.CloseCollection();
   if (!times.empty()) {
     state.counters["bytes_written_per_commit"] = written / static_cast<double>(times.size());
+    state.counters["page_bytes_per_commit"] = dirtied / static_cast<double>(times.size());
     state.counters["syncs_per_commit"] = syncs / static_cast<double>(times.size());
     state.counters["first_ms"] = times.front() * 1e3;
     state.counters["first_commit_syncs"] = firstSyncs;

@@ -35,6 +35,17 @@ namespace qv {
 
 namespace {
 
+// Writes the queues a commit changed. Today's outstanding queues wait in memory for the
+// close (or the next save of them all) while the collection collects them again after a
+// use that did not end with one (see ExcludeFromStoreJournal): their files then keep
+// nothing a kill or a power loss could not make again, and writing them at every grade
+// would cost the disk a page of each.
+void SaveQueuesOfCommit(TDatabase& db) {
+  for (TQueue* queue : {db.OutstandingQueue(), db.OutstandingItems(), db.OutstandingTopics()})
+    if (queue && !StoreJournalRebuilds(queue->FileName())) queue->Save();
+  if (TQueue* schedule = db.Schedule()) schedule->Save();
+}
+
 TCommitServices gDefaultCommitServices;
 TCommitServices* gCommitServices = nullptr;
 bool gBulkUpdate = false;
@@ -371,7 +382,7 @@ void TDatabase::CommitItemOptimizationData(std::int32_t n, TItemOptimizationData
     WriteHeaderAtCommit(*this);
     Probe("header");
     if (!batch) {
-      SaveQueues();
+      SaveQueuesOfCommit(*this);
       Hooks().ElementChanged(*this, n);
     }
     gItemCommitFailed = false;
@@ -464,7 +475,7 @@ void TDatabase::CommitTopicRepetition(std::int32_t n, std::int32_t newInterval, 
     guard.Scheduled();
     WriteHeaderAtCommit(*this);
     if (!batch) {
-      SaveQueues();
+      SaveQueuesOfCommit(*this);
       Hooks().ElementChanged(*this, n);
     }
   } catch (const std::exception& e) {
@@ -521,7 +532,7 @@ void TDatabase::ForceRepetition(std::int32_t n, std::int32_t newInterval, bool b
     guard.Scheduled();
     WriteHeaderAtCommit(*this);
     if (!batch) {
-      SaveQueues();
+      SaveQueuesOfCommit(*this);
       Hooks().ElementChanged(*this, n);
     }
   } catch (const std::exception& e) {
@@ -626,7 +637,7 @@ void TDatabase::DismissElements(const std::vector<std::int32_t>& elements) {
   }
   SetBulkUpdateFlag(bulk);
   if (!(bulk || Hooks().BulkUpdate())) {
-    SaveQueues();
+    SaveQueuesOfCommit(*this);
     for (const std::int32_t n : elements) Hooks().ElementChanged(*this, n);
   }
 }
@@ -740,7 +751,7 @@ bool TDatabase::ResetElement(std::int32_t n, std::int32_t position) {
     }
     if (!(BulkUpdateFlag() || Hooks().BulkUpdate())) {
       Hooks().ElementChanged(*this, n);
-      SaveQueues();
+      SaveQueuesOfCommit(*this);
     }
     ChangeCounter(Hooks().ChangeCounter(), +1);
     done = true;

@@ -48,6 +48,8 @@ std::int64_t SizeOf(const std::string& path) {
 bool ReadAt(const std::string& path, std::int64_t offset, void* out, std::size_t size) {
   const int fd = OpenCollectionFile(path, O_RDONLY);
   if (fd < 0) return false;
+  // A record alone: nothing around it is read ahead into large pages.
+  ReadWithoutReadAhead(fd);
   const bool read = ::pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
   ::close(fd);
   return read;

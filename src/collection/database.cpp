@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -104,6 +105,9 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
     ::close(fd);
     return Fail("Not a file");
   }
+  // Records are read one or a block at a time where they are needed and written back in
+  // place: the file is read as asked, so that a record written costs a small page.
+  ReadWithoutReadAhead(fd);
   fd_ = fd;
   return true;
 }
@@ -732,6 +736,39 @@ void TDatabase::InitDataRecord() {
   data_.SecondReal = *Real48FromDouble(4.0);
 }
 
+namespace {
+
+// Writes the header to the header file; false with errno set. `written` is the header as
+// last read from or written to it.
+bool WriteHeaderBytes(const std::string& path, int fd, const DataRecord& header, const DataRecord& written) {
+  // The header is written whole; where it waits for the operation's commit, the journal
+  // takes only the runs of bytes that differ from the header as last read or written (a
+  // grade changes a few counters of it), runs fewer than 16 bytes apart joined. A header
+  // shorter in the file than its record is written and logged whole.
+  struct stat st {};
+  if (StoreOperationSerial() == 0 || ::fstat(fd, &st) != 0 ||
+      static_cast<std::uint64_t>(st.st_size) < sizeof(DataRecord))
+    return StoreWriteAt(path, fd, &header, sizeof(DataRecord), 0);
+  const auto image = std::make_shared<DataRecord>(header);
+  const auto* now = reinterpret_cast<const char*>(image.get());
+  const auto* was = reinterpret_cast<const char*>(&written);
+  constexpr std::size_t kJoinGap = 16;
+  std::vector<TChangedBytes> changed;
+  for (std::size_t i = 0; i < sizeof(DataRecord); ++i) {
+    if (now[i] == was[i]) continue;
+    if (!changed.empty() && i - (changed.back().from + changed.back().length) < kJoinGap)
+      changed.back().length = i + 1 - changed.back().from;
+    else
+      changed.push_back({i, 1});
+  }
+  if (changed.empty()) return StoreWriteAt(path, fd, image.get(), sizeof(DataRecord), 0);
+  TStoreWriteGroup group;
+  const bool made = StoreWriteChangedAt(path, fd, image, now, sizeof(DataRecord), 0, changed);
+  return group.End() && made;
+}
+
+}  // namespace
+
 bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
   if (AccessMode() == amRead) return false;
   if (knoHandle_ < 0) {
@@ -742,7 +779,7 @@ bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
   try {
     if (withOptimizationRecord) WriteOptimizationRecord(collectionPath_, false);
     data_.FormatVersion = kCurrentFormatVersion;
-    if (!StoreWriteAt(knoPath_, knoHandle_, &data_, sizeof(DataRecord), 0)) {
+    if (!WriteHeaderBytes(knoPath_, knoHandle_, data_, writtenHeader_)) {
       ReportException(failure, ErrnoText(errno));
       return false;
     }

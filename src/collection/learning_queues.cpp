@@ -97,6 +97,9 @@ class TElementBlockReader {
   // `writesMade`: they were made for an earlier reader of the file.
   explicit TElementBlockReader(const std::string& path, bool writesMade = false)
       : fd_(writesMade || StoreWritesBeforeRead(path) ? OpenCollectionFile(path, O_RDONLY | O_CLOEXEC) : -1) {
+    // A block is read in one go; nothing around it is read ahead (the element records
+    // a grade writes back then lie in small pages).
+    if (fd_ >= 0) ReadWithoutReadAhead(fd_);
     block_.reserve(static_cast<std::size_t>(kBlockRecords) * sizeof(TItemInfo));
   }
   ~TElementBlockReader() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -92,12 +93,15 @@ bool PatchOptimizationFile(const std::string& file, std::string& onDisk, const c
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == size;
-  // Every span with the operation's commit (the file is read only at the open).
+  // Every span with the operation's commit (the file is read only at the open), the
+  // stretch from the first to the last in one write whose spans are one journal entry.
   TStoreWriteGroup group(true);
-  for (const auto& [from, to] : spans) {
-    if (!ok) break;
-    ok = StoreWriteAt(file, fd, record + from, to - from, static_cast<std::int64_t>(from));
-  }
+  const std::size_t first = spans.front().first;
+  const auto stretch = std::make_shared<std::string>(record + first, spans.back().second - first);
+  std::vector<TChangedBytes> changed;
+  for (const auto& [from, to] : spans) changed.push_back({from - first, to - from});
+  ok = ok && StoreWriteChangedAt(file, fd, stretch, stretch->data(), stretch->size(), static_cast<std::int64_t>(first),
+                                 changed);
   ok = group.End() && ok;
   if (::close(fd) != 0) ok = false;
   if (ok)

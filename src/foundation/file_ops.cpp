@@ -321,12 +321,10 @@ class TReplacement {
   }
 
   bool Write(const char* data, std::size_t size) {
-    // A piece at a time: the system then holds the file in small pages, so that the few
-    // bytes a commit later changes in place cost the work of a small page, not that of a
-    // large one (many times more once the page has been written to the disk).
-    constexpr std::size_t kPiece = std::size_t{16} << 10;
+    // A small page at a time (see kSmallPageWrite): the few bytes a commit later changes
+    // in place then cost the work of a small page, not that of a large one.
     while (size > 0) {
-      const ssize_t n = write(fd_, data, std::min(size, kPiece));
+      const ssize_t n = write(fd_, data, std::min(size, kSmallPageWrite));
       if (n < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -794,10 +792,10 @@ bool CopyInParts(int in, int out, std::int64_t size, TProgressBox* box, const st
       if (stop) return false;
       const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kPartBlock));
       if (!ReadAllAt(in, buffer.get(), want, at)) return false;
-      // Written a piece at a time, as TReplacement::Write does.
-      constexpr std::size_t kPiece = std::size_t{16} << 10;
-      for (std::size_t put = 0; put < want; put += kPiece)
-        if (!WriteAllAt(out, buffer.get() + put, std::min(want - put, kPiece), at + static_cast<std::int64_t>(put)))
+      // Written a small page at a time, as TReplacement::Write does.
+      for (std::size_t put = 0; put < want; put += kSmallPageWrite)
+        if (!WriteAllAt(out, buffer.get() + put, std::min(want - put, kSmallPageWrite),
+                        at + static_cast<std::int64_t>(put)))
           return false;
       at += static_cast<std::int64_t>(want);
       copied += static_cast<std::int64_t>(want);
@@ -1040,6 +1038,8 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
   }
   return true;
 }
+
+void ReadWithoutReadAhead(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); }
 
 bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset) {
   char* bytes = static_cast<char*>(data);

@@ -188,6 +188,15 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
 // false (errno telling why, EIO for an end of the file met first) when they are not all
 // there. Positional: threads may read one file this way at once.
 bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset);
+// Has the system read the open file only as it is asked, without read-ahead of its own,
+// for a file the collection later changes a few bytes at a time in place: a read-ahead
+// fills the system's cache with large pages, and a write of a few bytes then marks a
+// whole large page for the disk (hundreds of kilobytes), where a small page costs 4 KB.
+// A read of many bytes at once still comes from the disk in one go.
+void ReadWithoutReadAhead(int fd);
+// Whole files are written this many bytes at a time: the system then keeps them in small
+// pages (a larger write fills a larger page), for the same reason.
+inline constexpr std::size_t kSmallPageWrite = 4096;
 // Writes the lines with their block indent: two blanks more after each line beginning
 // "Begin", two fewer before each line beginning "End". Lines end in CR LF.
 void WriteIndentedBlocks(std::ostream& file, const std::vector<std::string>& lines);

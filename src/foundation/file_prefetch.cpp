@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "foundation/file_ops.h"
 #include "platform/contained_files.h"
 
 namespace qv {
@@ -25,10 +26,9 @@ TFilePrefetch::TFilePrefetch(const std::vector<std::string>& paths, std::uint64_
       continue;
     }
     file.size = static_cast<std::uint64_t>(st.st_size);
-    // Read as asked, without read-ahead of the system's own: the pages the file is read
-    // into then stay small, as the program's own reads of its files keep them (the few
-    // bytes a commit changes in place cost a small page's work).
-    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_RANDOM);
+    // Read as asked, as the program's own reads of its files are: the pages the file is
+    // read into stay small.
+    ReadWithoutReadAhead(file.fd);
     total += file.size;
     files_.push_back(file);
   }

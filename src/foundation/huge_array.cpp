@@ -614,9 +614,9 @@ int THugeArray::ReadFile(const std::string& fileName) {
     ::close(fd);
     throw std::system_error(err, std::generic_category());
   }
-  // Read without read-ahead: the pages the system reads the file into then stay small, and
-  // the few bytes of it a commit changes in place later cost the work of a small page.
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  // Read without read-ahead: the few bytes of it a commit changes in place later cost the
+  // work of a small page.
+  ReadWithoutReadAhead(fd);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   if (size > std::uint64_t(capacity_) * 4)
     ReportError("Size of memory image does not match the allocation\r\nFile: " + fileName);

@@ -549,7 +549,11 @@ bool TListFileSlots::Flush(const std::string& fileName, const THugeArray& list) 
   MarkDirty(fileSlots_, slots_);
   // Read too: the old values tell what changed, and the collection's undo journal keeps
   // the bytes each write overwrites.
-  if (fd_ < 0) fd_ = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) {
+    fd_ = OpenCollectionFile(fileName, O_RDWR | O_CLOEXEC);
+    // Only the dirty pages are read: nothing around them is read ahead into large pages.
+    if (fd_ >= 0) ReadWithoutReadAhead(fd_);
+  }
   struct stat st {};
   // A file that was removed, replaced or changed in length since is not patched.
   if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0 ||

@@ -5,17 +5,13 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <condition_variable>
-#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <bit>
 #include <map>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -366,10 +362,11 @@ void KeepRoomAfter(std::int64_t end) {
   if (end + kRoomStep / 4 <= gJournal.fileSize) return;
   const std::int64_t from = std::max(end, gJournal.fileSize);
   const std::int64_t to = (end / kRoomStep + 2) * kRoomStep;
-  static const std::string zeros(static_cast<std::size_t>(kRoomStep), '\0');
+  // A small page at a time: a commit's entries then mark small pages for its sync to force.
+  static const std::string zeros(kSmallPageWrite, '\0');
   std::int64_t at = from;
   while (at < to) {
-    const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kRoomStep));
+    const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::int64_t{kSmallPageWrite}));
     if (!WriteAllAt(gJournal.fd, zeros.data(), length, at)) break;
     at += static_cast<std::int64_t>(length);
   }
@@ -1198,9 +1195,6 @@ bool Wait(const std::string& path, int fd, const void* data, std::size_t length,
   return true;
 }
 
-}  // namespace
-
-namespace {
 bool LogReplacement(const std::string& path) {
   if (gJournal.fd < 0) return true;
   const std::string relative = RelativePath(path);
@@ -1329,7 +1323,17 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
   }
   if (!parts.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), parts.data(), parts.size()))
     return Failed(path);
-  return Wait(path, fd, data, length, offset, false, false, std::move(owner));
+  // A few parts far apart (counters of a header, cells of a record) are written each on
+  // its own: the bytes between them are the file's already. Many parts (a run of
+  // records) go out in one write of the whole range.
+  constexpr std::size_t kFewParts = 16;
+  if (changed.size() > kFewParts || partBytes * 4 >= length)
+    return Wait(path, fd, data, length, offset, false, false, std::move(owner));
+  for (const TChangedBytes& part : changed)
+    if (part.length > 0 && part.from + part.length <= length &&
+        !Wait(path, fd, data + part.from, part.length, offset + static_cast<std::int64_t>(part.from), false, false, owner))
+      return false;
+  return true;
 }
 
 bool StoreWritesBeforeRead(const std::string& path) { return gWaiting.empty() || MakeWaitingWritesTo(path); }
@@ -1424,78 +1428,8 @@ void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe);
 
 void InstallStrayWriteHook(TStrayWriteHook hook) { gStrayHook = std::move(hook); }
 
-// ---- Files forced in the background ---------------------------------------------------------
-
-namespace {
-
-// One thread forces the files handed to it, in their order, and closes them.
-struct TBackgroundForces {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<int> waiting;
-  bool busy = false;
-  bool stopping = false;
-  std::thread worker;
-
-  ~TBackgroundForces() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    if (worker.joinable()) worker.join();
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [this] { return stopping || !waiting.empty(); });
-      if (waiting.empty()) return;
-      const int fd = waiting.front();
-      waiting.pop_front();
-      busy = true;
-      lock.unlock();
-      while (::fdatasync(fd) != 0 && errno == EINTR) {
-      }
-      ::close(fd);
-      lock.lock();
-      busy = false;
-      changed.notify_all();
-    }
-  }
-};
-
-TBackgroundForces& BackgroundForces() {
-  static TBackgroundForces forces;
-  return forces;
-}
-
-}  // namespace
-
-void ForceInBackground(int fd) {
-  if (fd < 0) return;
-  if (!gSyncsOn) {
-    ::close(fd);
-    return;
-  }
-  TBackgroundForces& forces = BackgroundForces();
-  std::lock_guard<std::mutex> lock(forces.mutex);
-  if (!forces.worker.joinable()) {
-    try {
-      forces.worker = std::thread([&forces] { forces.Run(); });
-    } catch (const std::exception&) {
-      ::close(fd);  // no thread: the file is left to the system, as before
-      return;
-    }
-  }
-  forces.waiting.push_back(fd);
-  forces.changed.notify_all();
-}
-
-void WaitForBackgroundForces() {
-  TBackgroundForces& forces = BackgroundForces();
-  std::unique_lock<std::mutex> lock(forces.mutex);
-  forces.changed.wait(lock, [&forces] { return forces.waiting.empty() && !forces.busy; });
-}
+// Whether the syncs are made (see SetStoreSyncs), for the files forced in the background
+// (store_background_forces.cpp).
+bool StoreSyncsOn() { return gSyncsOn; }
 
 }  // namespace qv

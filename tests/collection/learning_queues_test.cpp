@@ -14,6 +14,7 @@
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
+#include "collection/commits.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "foundation/clock.h"
@@ -311,6 +312,34 @@ TEST_F(LearningQueuesTest, OutstandingQueuesAreCollectedOncePerDay) {
   db.RepetitionPreview().outstandingItems = -1;
   EXPECT_EQ(db.GetOutstandingCount(true), 3);
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
+// Grades take items out of today's outstanding queues: the next open of the same day finds
+// them out after a close, and after a use cut short (the journal left behind, as a copy of
+// the open collection has it), when the queues are collected again from the schedule.
+TEST_F(LearningQueuesTest, GradedItemsStayOutOfTodaysQueuesAfterACloseOrAUseCutShort) {
+  const std::int32_t a = Add(etItem), b = Add(etItem), c = Add(etItem);
+  for (const std::int32_t n : {a, b, c}) Repeat(n, 1, 1);
+  GoToDay(2);
+  Reopen();
+  ASSERT_EQ(Entries(db.OutstandingItems()), (Elements{a, b, c}));
+  SetLearningMode(lmOutstanding);
+  CommitItemGrade(db, a, 4);
+  Reopen();
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{b, c}));
+  EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{b, c}));
+
+  CommitItemGrade(db, b, 4);
+  fs::copy(home.File("study"), home.File("copy"), fs::copy_options::recursive);
+  fs::copy_file(Kno(), home.File("copy.Kno"));
+  ASSERT_TRUE(fs::exists(home.File("copy/info/undo.jnl")));
+  db.CloseCollection();
+  std::string copy = home.File("copy.Kno");
+  db.OpenCollection(copy, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{c}));
+  EXPECT_EQ(Entries(db.OutstandingItems()), (Elements{c}));
+  SetLearningMode(lmNotLearning);
 }
 
 TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
