@@ -1,9 +1,14 @@
 // The collection chooser.
 #include "shell/forms/collection_chooser.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -14,11 +19,21 @@
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "platform/ini_file.h"
 #include "registries/collection_preview.h"
 #include "registries/forms/collection_preview_box.h"
 
 namespace qv {
+
+namespace {
+
+// `percent` % of `whole`, and the share of `part` in `whole` in percent, to the nearest
+// integer.
+int PercentOf(int whole, int percent) { return static_cast<int>(std::lround(whole * percent / 100.0)); }
+int PercentIn(int part, int whole) { return static_cast<int>(std::lround(part * 100.0 / whole)); }
+
+}  // namespace
 
 TTargetDlg::TTargetDlg(TDatabase& db, TCollectionChooser& chooser, QWidget* parent)
     : QDialog(parent), db_(db), chooser_(chooser) {
@@ -53,6 +68,14 @@ TTargetDlg::TTargetDlg(TDatabase& db, TCollectionChooser& chooser, QWidget* pare
   layout->addWidget(splitter, 1);
   layout->addLayout(buttons);
   resize(760, 420);
+  // The pop-up menu of the dialog: Close leaves it as Cancel does.
+  auto* menu = new QMenu(this);
+  menu->setObjectName("PopupMenu1");
+  QAction* close = menu->addAction("Close");
+  close->setObjectName("Close1");
+  connect(close, &QAction::triggered, this, [this] { reject(); });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(mapToGlobal(p)); });
 
   connect(names_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
   connect(folders_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
@@ -126,6 +149,8 @@ void TTargetDlg::keyPressEvent(QKeyEvent* event) {
 
 void TTargetDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // The dialog comes back where and as large as it was left in this collection.
+  RestoreWindowPlacement(this, "Collection Chooser", true, true);
   int split1 = 33, split2 = 33;
   if (TIniFile* ini = db_.CollectionIni()) {
     split1 = ini->ReadInteger("Window", "Split1", 33);
@@ -133,17 +158,23 @@ void TTargetDlg::showEvent(QShowEvent* event) {
   }
   ClampChooserSplits(split1, split2);
   if (auto* splitter = findChild<QSplitter*>()) {
+    // The lists take their percentages of the dialog's width and the preview the rest of
+    // the splitter, so that the widths stored when the dialog closes are those read here.
+    if (QLayout* l = layout()) l->activate();
     const int w = width();
-    splitter->setSizes({w * split1 / 100, w * split2 / 100, w - w * split1 / 100 - w * split2 / 100});
+    const int names = PercentOf(w, split1), folders = PercentOf(w, split2);
+    const int handles = 2 * splitter->handleWidth();
+    splitter->setSizes({names, folders, std::max(0, splitter->width() - handles - names - folders)});
   }
 }
 
 void TTargetDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (AccessMode() == amRead || width() <= 0) return;
+  SaveWindowPlacement(this, "Collection Chooser");
   if (TIniFile* ini = db_.CollectionIni()) {
-    ini->WriteInteger("Window", "Split1", names_->width() * 100 / width());
-    ini->WriteInteger("Window", "Split2", folders_->width() * 100 / width());
+    ini->WriteInteger("Window", "Split1", PercentIn(names_->width(), width()));
+    ini->WriteInteger("Window", "Split2", PercentIn(folders_->width(), width()));
   }
 }
 
