@@ -103,8 +103,9 @@ bool FindComboItem(QComboBox* box, bool completion, int& number) {
   TComboBusy busy;
   int found = -1;
   for (int i = 0; i < box->count() && found < 0; ++i)
-    if (box->itemText(i).startsWith(text, Qt::CaseInsensitive) && box->itemData(i).toInt() != 0) found = i;
-  if (found < 0 && box->count() > 0) found = 0;
+    if (box->itemText(i).startsWith(text, Qt::CaseInsensitive)) found = i;
+  // No item begins so, or the one that does stands for none: the first item.
+  if ((found < 0 || box->itemData(found).toInt() == 0) && box->count() > 0) found = 0;
   if (found < 0) return true;
   number = box->itemData(found).toInt();
   box->setEditText(box->itemText(found));
@@ -113,7 +114,8 @@ bool FindComboItem(QComboBox* box, bool completion, int& number) {
 
 void FitComboDropDown(QComboBox* box) {
   const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
-  const int screenBottom = screen ? screen->geometry().bottom() : 768;
+  // The screen's height below its top: the room ends where the screen does.
+  const int screenBottom = screen ? screen->geometry().y() + screen->geometry().height() : 768;
   const int boxBottom = box->mapToGlobal(QPoint(0, box->height())).y();
   int itemHeight = box->view() ? box->view()->sizeHintForRow(0) : 0;
   if (itemHeight <= 0) itemHeight = box->fontMetrics().height() + 2;

@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <exception>
 
 #include "foundation/dates.h"
@@ -215,15 +217,23 @@ void TFileBrowser::BuildWindow() {
     const std::string name = Path(item->text());
     SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
   });
+  // A selection the user makes in the list shows its count and size at once; the mouse
+  // releases below show it as well.
   connect(fileBox_, &QListWidget::currentRowChanged, this, [this] {
     SelectCurrentFile();
-    ShowSelectionStatus();
+    // Whatever the user types next replaces the name shown.
+    nameEdit_->selectAll();
+    if (fileBox_->hasFocus()) ShowSelectionStatus();
   });
-  connect(fileBox_, &QListWidget::itemSelectionChanged, this, [this] { ShowSelectionStatus(); });
+  connect(fileBox_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (fileBox_->hasFocus()) ShowSelectionStatus();
+  });
   // A click puts the file's name into the name box, so that OK (or the double click) takes it.
   connect(fileBox_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     SelectCurrentFile();
     nameEdit_->setText(item->text());
+    // The click ends with the selection's count and size, as the button's release does.
+    ShowSelectionStatus();
   });
   connect(fileBox_, &QListWidget::itemDoubleClicked, this, [this] {
     if (ok_->isEnabled()) accept();
@@ -240,6 +250,7 @@ void TFileBrowser::BuildWindow() {
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
     ArrangeForSize();
     if (on) {
+      fileBox_->setFocus();
       SelectCurrentFile();
     } else {
       HidePreview();
@@ -277,13 +288,17 @@ void TFileBrowser::BuildWindow() {
   action("MIPreview", "&Preview", Qt::Key_F5, [this] {
     if (!currentFile_.empty()) LoadTextPreview(currentFile_, kFullPreviewLimit);
   });
+  // Opening, editing and renaming act on the file list's file, so only while the list has
+  // the keyboard (a right click on the list gives it the keyboard first).
   action("MIView", "&View", Qt::Key_F3, [this] {
-    if (!currentFile_.empty()) ShellOpenFile(currentFile_);
+    if (fileBox_->hasFocus() && !currentFile_.empty()) ShellOpenFile(currentFile_);
   });
   action("Edit1", "&Edit...", Qt::Key_F9, [this] {
-    if (!currentFile_.empty()) ShellEditFile(currentFile_);
+    if (fileBox_->hasFocus() && !currentFile_.empty()) ShellEditFile(currentFile_);
   });
-  action("MIRename", "&Rename", Qt::Key_F6, [this] { RenameCurrentFile(); });
+  action("MIRename", "&Rename", Qt::Key_F6, [this] {
+    if (fileBox_->hasFocus()) RenameCurrentFile();
+  });
 }
 
 QString TFileBrowser::MaskOfFilter() const { return filterBox_->currentData().toString(); }
@@ -300,7 +315,9 @@ void TFileBrowser::SetFolder(const std::string& folder) {
       fileBox_->setCurrentRow(0);
       SelectCurrentFile();
     } else {
+      // Nothing of the folder left before stays named in the status bar.
       currentFile_.clear();
+      status_->clear();
       HidePreview();
     }
   } catch (const std::exception& e) {
@@ -457,11 +474,18 @@ void TFileBrowser::LoadTextPreview(const std::string& path, std::uint64_t limit)
 void TFileBrowser::ShowSelectionStatus() {
   if (!request_.multiple) return;
   const QList<QListWidgetItem*> selected = fileBox_->selectedItems();
-  if (selected.size() < 2) return;
+  const bool listFocused = fileBox_->hasFocus();
+  if (listFocused && selected.size() < 2) {
+    ShowFileStatus();
+    return;
+  }
+  // The sizes are added only while the list has the keyboard.
   std::uint64_t total = 0;
-  for (const QListWidgetItem* item : selected)
-    total += static_cast<std::uint64_t>(QFileInfo(QPath(WithSlash(folder_) + Path(item->text()))).size());
-  setWindowTitle("Import " + QString::number(selected.size()) + " selected files");
+  if (listFocused) {
+    for (const QListWidgetItem* item : selected)
+      total += static_cast<std::uint64_t>(QFileInfo(QPath(WithSlash(folder_) + Path(item->text()))).size());
+    setWindowTitle("Import " + QString::number(selected.size()) + " selected files");
+  }
   status_->setText(" Selected: " + QString::number(selected.size()) + " files, " + ToQString(FormatByteSize(total)));
 }
 
@@ -628,12 +652,15 @@ void TFileBrowser::DeleteHighlightedFolder() {
 
 void TFileBrowser::RenameCurrentFile() {
   if (currentFile_.empty()) return;
-  const std::string bare = currentFile_.substr(currentFile_.find_last_of('/') + 1);
-  bool ok = false;
-  const QString name = QInputDialog::getText(this, "Change filename", "New name:", QLineEdit::Normal, QPath(bare), &ok);
-  if (!ok || name.isEmpty()) return;
-  const std::string target = WithSlash(folder_) + Path(name);
-  if (!IsValidFileName(Path(name)) || std::rename(currentFile_.c_str(), target.c_str()) != 0) {
+  std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
+  if (!MessageBoxes().InputQuery("Change filename", "New name:", name, TTextForm::Utf8) || name.empty()) return;
+  const std::string target = WithSlash(folder_) + name;
+  if (target == currentFile_) return;
+  // A rename never replaces another file or folder of that name: the system would drop
+  // the file that stood there without a word.
+  struct stat taken {};
+  if (!IsValidFileName(name) || lstat(target.c_str(), &taken) == 0 ||
+      std::rename(currentFile_.c_str(), target.c_str()) != 0) {
     ReportError("Cannot rename to: " + target);
     return;
   }

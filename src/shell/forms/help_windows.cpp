@@ -25,6 +25,7 @@
 #include <exception>
 
 #include "collection/database.h"
+#include "collection/registry_file_choice.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
@@ -126,10 +127,14 @@ bool InstallHelpPages() {
   return ok;
 }
 
-bool ChooseProgramPicture(int number, std::string& path, QWidget* owner) {
-  const std::string file = ChooseExistingFile(OpenCollectionFolder(), "*.*", fkGraphic);
+bool ChooseProgramPicture(int number, std::string& path, TDatabase* db) {
+  // A picture of the collection's image registry: the choice starts where the last picture
+  // was chosen and remembers where this one was.
+  constexpr std::uint8_t kImageRegistry = 4;
+  const std::string file =
+      db ? ChooseRegistryFile(*db, "", kImageRegistry, true) : ChooseExistingFile(OpenCollectionFolder(), "*.*", fkGraphic);
   if (file.empty()) {
-    if (AskYesNo("Clear the picture?") != idYes) return false;
+    if (AskYesNoCancel("Clear the picture?") != idYes) return false;
     const std::string installed = ProgramPictureFile(number);
     if (!installed.empty()) RemoveFile(installed);
     path.clear();
@@ -294,7 +299,8 @@ void TAboutBox::FitSize() {
 
 void TAboutBox::ChoosePicture() {
   std::string path;
-  if (!ChooseProgramPicture(kAboutPicture, path, this)) return;
+  auto* main = dynamic_cast<TProgramMainForm*>(parentWidget());
+  if (!ChooseProgramPicture(kAboutPicture, path, main ? OpenDatabaseOfMain(*main) : nullptr)) return;
   if (path.empty()) {
     close();
     return;
@@ -689,7 +695,7 @@ void InstallHelpWindows(TProgramMainForm& main) {
   });
   c.SetCommand(C::AboutPicture, [m] {
     std::string path;
-    if (!ChooseProgramPicture(kAboutPicture, path, QApplication::activeWindow())) return;
+    if (!ChooseProgramPicture(kAboutPicture, path, OpenDatabaseOfMain(*m))) return;
     TAboutBox box(m);
     box.exec();
   });

@@ -16,6 +16,8 @@ class QCheckBox;
 
 namespace qv {
 
+class TDatabase;
+
 class TProgramMainForm;
 
 // Copies the shipped help pages into the local HTML help folder, each when missing or
@@ -23,10 +25,11 @@ class TProgramMainForm;
 bool InstallHelpPages();
 
 // Lets the user choose the program's about or background picture (kAboutPicture,
-// kBackgroundPicture), which is installed in the bin folder's "images" folder. Cancelled:
-// false. An empty choice confirmed with "Clear the picture?" removes the installed
-// picture: true with `path` empty.
-bool ChooseProgramPicture(int number, std::string& path, QWidget* owner);
+// kBackgroundPicture), which is installed in the bin folder's "images" folder. The choice
+// starts in the open collection's folder of pictures (`db`, nullptr when none is open) and
+// remembers the folder of the picture chosen. Cancelled: false. An empty choice confirmed
+// with "Clear the picture?" removes the installed picture: true with `path` empty.
+bool ChooseProgramPicture(int number, std::string& path, TDatabase* db);
 
 class TAboutBox final : public QDialog {
   Q_OBJECT

@@ -777,7 +777,9 @@ void TMainFrame::InstallCommands() {
     if (!back_) return;
     // The chosen picture is kept in the program's bin folder; an empty choice clears it.
     std::string path;
-    if (!ChooseProgramPicture(kBackgroundPicture, path, QApplication::activeWindow())) return;
+    TDatabase* db = main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen() ? &main_.Shell().Database()
+                                                                                            : nullptr;
+    if (!ChooseProgramPicture(kBackgroundPicture, path, db)) return;
     back_->SetPicture(PathToQString(path));
     if (!path.empty()) back_->SetBackgroundVisible(true);
   });

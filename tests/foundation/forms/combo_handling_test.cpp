@@ -25,6 +25,8 @@ class ComboHandlingTest : public ::testing::Test {
     box.addItem("Biology", 4);
     box.addItem("Botany", 7);
     box.addItem("Chemistry", 9);
+    box.addItem("(none)", 0);
+    box.addItem("(nothing yet)", 11);
     box.setCurrentIndex(-1);
   }
   void Install() {
@@ -51,6 +53,7 @@ TEST_F(ComboHandlingTest, FindsItemsExactlyOrByTheirFirstLetters) {
       {"bo", true, true, 7, "Botany"},            // the first item that begins so
       {"b", true, true, 4, "Biology"},            // the first of two
       {"Zoology", true, true, 4, "Biology"},      // none begins so: the first item
+      {"(no", true, true, 4, "Biology"},          // the first item that begins so stands for none: the first item
   };
   for (const Case& c : cases) {
     box.setEditText(c.typed);
@@ -111,6 +114,20 @@ TEST_F(ComboHandlingTest, DropDownTakesTheRoomBelowTheBoxAndAtLeastFiveRows) {
   box.move(0, 0);
   FitComboDropDown(&box);
   EXPECT_GT(box.maxVisibleItems(), 5);
+  // Below the middle of the screen: the rows that fit between the box's bottom edge and
+  // the screen's bottom edge.
+  const QRect whole = box.screen()->geometry();
+  const int rowHeight = box.view()->sizeHintForRow(0);
+  ASSERT_GT(rowHeight, 0);
+  const int rows = whole.height() / 2 / rowHeight;
+  const auto room = [&] { return whole.y() + whole.height() - box.mapToGlobal(QPoint(0, box.height())).y(); };
+  box.move(0, whole.y() + whole.height() - box.height() - rows * rowHeight);
+  // The room is made a whole number of rows (the window's frame may take a few pixels), so
+  // that the last row is not lost to rounding.
+  box.move(box.pos() + QPoint(0, room() - rows * rowHeight));
+  ASSERT_EQ(room(), rows * rowHeight);
+  FitComboDropDown(&box);
+  EXPECT_EQ(box.maxVisibleItems(), rows);
   // At the bottom of the screen there is no room: five rows still.
   const QRect screen = box.screen()->geometry();
   box.move(0, screen.bottom() - box.height());

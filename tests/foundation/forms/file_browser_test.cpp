@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "foundation/dates.h"
 #include "foundation/message_boxes.h"
 #include "platform/program_folder.h"
 #include "support/recording_boxes.h"
@@ -187,6 +189,24 @@ TEST(FileBrowser, APatternThatEmptiesTheListClearsThePreviewAndAFolderChangeRest
   EXPECT_NE(browser.result(), QDialog::Accepted);
 }
 
+// Going into a folder without files leaves no file of the folder before named in the
+// status bar.
+TEST(FileBrowser, AFolderWithoutFilesNamesNoFileInTheStatusBar) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs/empty"));
+  Write(home.File("docs/a.txt"), 5);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  auto* status = browser.findChild<QLabel*>("StatusBar");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(status && name);
+  EXPECT_TRUE(status->text().startsWith(" a.txt, ")) << status->text().toStdString();
+  name->setText("empty");
+  ClickOk(browser);
+  EXPECT_EQ(browser.CurrentFolder(), home.File("docs/empty"));
+  EXPECT_EQ(status->text(), "");
+}
+
 // Several files at once (a registry's Add): a full path typed into the name box chooses
 // that file in its own folder, not what was highlighted in the folder shown; a file
 // highlighted with the mouse gets its name in the name box even when its preview fails
@@ -275,6 +295,91 @@ TEST(FileBrowser, SeveralFilesAreSelectedAndDeletedInASingleChoice) {
   ASSERT_FALSE(boxes.shown.empty());
   EXPECT_EQ(boxes.shown.front().text, "Delete 2 selected files?");
   EXPECT_EQ(Rows(files), QStringList{"b.txt"});
+}
+
+// Delete on one file asks about it by its path; Enter (No is the default) keeps the file
+// and its row, Yes deletes it and the row below takes its place.
+TEST(FileBrowser, DeletingOneFileAsksByItsPathAndKeepsThePositionInTheList) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Write(home.File(std::string("docs/") + name), 5);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  browser.show();
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  ASSERT_TRUE(files);
+  files->setFocus();
+  files->setCurrentRow(1);
+  boxes.answers = {test::TRecordingBoxes::kEnter, idYes};
+  QTest::keyClick(files, Qt::Key_Delete);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Delete file:\r\n" + home.File("docs/b.txt"));
+  EXPECT_EQ(Rows(files), (QStringList{"a.txt", "b.txt", "c.txt"}));
+  QTest::keyClick(files, Qt::Key_Delete);
+  EXPECT_EQ(Rows(files), (QStringList{"a.txt", "c.txt"}));
+  EXPECT_FALSE(std::filesystem::exists(home.File("docs/b.txt")));
+  EXPECT_EQ(files->currentRow(), 1);
+  EXPECT_EQ(browser.CurrentFile(), home.File("docs/c.txt"));
+}
+
+// F6 renames the list's file in its folder, but never onto another file, and only while the
+// list has the keyboard.
+TEST(FileBrowser, RenamingKeepsOtherFilesAndActsOnlyFromTheFileList) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  Write(home.File("docs/a.txt"), 5);
+  Write(home.File("docs/b.txt"), 7);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, false, false});
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(files && name);
+  name->setFocus();
+  boxes.inputs = {"c.txt"};
+  QTest::keyClick(name, Qt::Key_F6);
+  EXPECT_TRUE(boxes.proposals.empty());
+  files->setFocus();
+  files->setCurrentRow(0);
+  boxes.inputs = {"b.txt"};
+  QTest::keyClick(files, Qt::Key_F6);
+  ASSERT_EQ(boxes.proposals, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(boxes.LastText(), "Cannot rename to: " + home.File("docs/b.txt"));
+  EXPECT_EQ(std::filesystem::file_size(home.File("docs/b.txt")), 7u);
+  EXPECT_TRUE(std::filesystem::exists(home.File("docs/a.txt")));
+  boxes.inputs = {"c.txt"};
+  QTest::keyClick(files, Qt::Key_F6);
+  EXPECT_EQ(Rows(files), (QStringList{"b.txt", "c.txt"}));
+  EXPECT_EQ(std::filesystem::file_size(home.File("docs/c.txt")), 5u);
+}
+
+// In a choice of several files the status bar names the file while one is selected and
+// counts the selection's files and bytes while more are.
+TEST(FileBrowser, TheStatusBarCountsASelectionOfSeveralFiles) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("docs"));
+  Write(home.File("docs/a.txt"), 100);
+  Write(home.File("docs/b.txt"), 200);
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, true});
+  browser.show();
+  // The list takes the keyboard from the clicks, as in an active window.
+  browser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* status = browser.findChild<QLabel*>("StatusBar");
+  ASSERT_TRUE(files && status);
+  EXPECT_TRUE(status->text().startsWith(" a.txt, ")) << status->text().toStdString();
+  const auto click = [files](int row, Qt::KeyboardModifiers keys) {
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, keys, files->visualItemRect(files->item(row)).center());
+  };
+  click(0, Qt::NoModifier);
+  EXPECT_TRUE(status->text().startsWith(" a.txt, ")) << status->text().toStdString();
+  click(1, Qt::ControlModifier);
+  EXPECT_EQ(files->selectedItems().size(), 2);
+  EXPECT_EQ(status->text().toStdString(), " Selected: 2 files, " + FormatByteSize(300));
+  EXPECT_EQ(browser.windowTitle(), "Import 2 selected files");
 }
 
 // The parts shown and the lists' widths follow the window's size.

@@ -6,6 +6,13 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "collection/collection_options.h"
+#include "collection/database.h"
+#include "foundation/access_mode.h"
+#include "foundation/image_files.h"
+#include "foundation/message_boxes.h"
 #include "shell/forms/help_windows.h"
 #include "support/recording_boxes.h"
 #include "support/scripted_chooser.h"
@@ -43,6 +50,44 @@ TEST(AboutBox, ALargePictureKeepsTheBoxAndItsBottomRowOnTheScreen) {
   EXPECT_TRUE(area.contains(row));
   EXPECT_TRUE(box.rect().contains(QRect(bottom->mapTo(&box, QPoint(0, 0)), bottom->size())));
   EXPECT_LE(std::abs(box.frameGeometry().center().x() - area.center().x()), 2);
+}
+
+// A program picture is one of the collection's pictures: the choice starts in the folder
+// the last picture came from and remembers the folder of this one; choosing nothing asks
+// whether to clear the picture, and Cancel (as Esc) keeps it.
+TEST(AboutBox, AProgramPictureIsChosenWhereTheCollectionsPicturesAre) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  SetAccessMode(amFull);
+  CollectionOptions() = TCollectionOptions{};
+  TDatabase db;
+  db.SetSilentCreate(true);
+  std::string collection = home.File("study.Kno");
+  db.OpenCollection(collection, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  std::filesystem::create_directories(home.File("pictures/new"));
+  CollectionOptions().pathImage = home.File("pictures");
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const std::string file = home.File("pictures/new/sky.png");
+  ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+  test::TScriptedChooser chooser;
+  chooser.files = {file, ""};
+  std::string path;
+  ASSERT_TRUE(ChooseProgramPicture(kBackgroundPicture, path, &db));
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].startFolder, home.File("pictures"));
+  EXPECT_EQ(chooser.requests[0].kind, fkGraphic);
+  EXPECT_TRUE(chooser.requests[0].mustExist);
+  EXPECT_EQ(CollectionOptions().pathImage, home.File("pictures/new"));
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  boxes.answers = {idCancel};
+  std::string kept = path;
+  EXPECT_FALSE(ChooseProgramPicture(kBackgroundPicture, kept, &db));
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel"), std::vector<std::string>{"Clear the picture?"});
+  EXPECT_EQ(kept, path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  db.CloseCollection();
 }
 
 }  // namespace
