@@ -57,6 +57,21 @@ class TQuelvaronApplication final : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
+    // A key or a mouse button pressed while the program waits for nothing else begins a
+    // user's command: after a failed write each such command that would write is told
+    // the failure once.
+    if (depth_ == 0 && QThread::currentThread()->loopLevel() == 1) {
+      switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+          qv::BeginStoreCommand();
+          break;
+        default:
+          break;
+      }
+    }
     struct TDepth {
       int& depth;
       explicit TDepth(int& d) : depth(d) { ++depth; }

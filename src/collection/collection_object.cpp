@@ -627,10 +627,34 @@ bool TDatabase::RecoverJournal(const std::string& pathWithoutExtension) {
   return false;
 }
 
+namespace {
+
+// The message that says the failed write (`fallback`: the collection, when the failure
+// names none).
+std::string WriteFailureTextOf(const std::string& fallback) {
+  const TStoreWriteFailure& failure = StoreWriteFailure();
+  const std::string reason = std::strerror(failure.error);
+  const bool full = failure.error == ENOSPC || failure.error == EDQUOT;
+  const std::string collection = failure.base.empty() ? fallback : failure.base;
+  std::string text = full ? "The disk holding " + collection + " is full: " + failure.path + ": " + reason
+                          : "Cannot write " + failure.path + ": " + reason;
+  text += std::string("\r\n\r\n") +
+          (failure.commandUndone ? "The command under way was not completed: what it had changed is undone.\r\n"
+                                 : "") +
+          "The collection is now read-only. " +
+          (full ? "Free some space on the disk, then open the collection again."
+                : "Open the collection again once it can be written.");
+  return text;
+}
+
+}  // namespace
+
 void TDatabase::BindJournal() {
   if (AccessMode() == amRead || !DirectoryFound(GetInfoFolder())) return;
   if (!BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); })) return;
   InstallStoreWriteFailureHook([this] { WriteFailed(); });
+  // It names no object: the failure outlives the collection's open.
+  InstallStoreWriteRefusalHook([path = collectionPath_] { ReportError(WriteFailureTextOf(path)); });
   // Today's outstanding queues are collected from the schedule and the records: they are
   // written without the journal (they are rewritten whole at every repetition) and
   // collected again after a use that did not end with a close.
@@ -644,21 +668,7 @@ void TDatabase::WriteFailed() {
   if (TDatabaseServices* services = InstalledServices()) services->WriteFailed(*this);
 }
 
-std::string TDatabase::WriteFailureText() const {
-  const TStoreWriteFailure& failure = StoreWriteFailure();
-  const std::string reason = std::strerror(failure.error);
-  const bool full = failure.error == ENOSPC || failure.error == EDQUOT;
-  const std::string collection = failure.base.empty() ? collectionPath_ : failure.base;
-  std::string text = full ? "The disk holding " + collection + " is full: " + failure.path + ": " + reason
-                          : "Cannot write " + failure.path + ": " + reason;
-  text += std::string("\r\n\r\n") +
-          (failure.commandUndone ? "The command under way was not completed: what it had changed is undone.\r\n"
-                                 : "") +
-          "The collection is now read-only. " +
-          (full ? "Free some space on the disk, then open the collection again."
-                : "Open the collection again once it can be written.");
-  return text;
-}
+std::string TDatabase::WriteFailureText() const { return WriteFailureTextOf(collectionPath_); }
 
 void TDatabase::ReopenAfterWriteFailure() {
   if (StoreWriteFailure().error == 0 || StoreWriteFailure().said) return;
@@ -678,8 +688,10 @@ void TDatabase::SayWriteFailure() {
     UpdateApplicationTitle();
   }
   const std::string text = WriteFailureText();
+  const bool told = StoreWriteFailure().told;
   StoreWriteFailureSaid();
-  ReportError(text);
+  // A later command has told it already.
+  if (!told) ReportError(text);
 }
 
 void TDatabase::FinishStoreOperation() {

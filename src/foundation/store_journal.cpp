@@ -219,8 +219,18 @@ std::int64_t gSyncs = 0;
 bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
 
+// The user's command under way (BeginStoreCommand): what it reports after its operations
+// ended belongs to it too.
+std::uint64_t gCommandSerial = 1;
 // The first write to the collection's files that failed (see NoteStoreWriteFailure).
 TStoreWriteFailure gFailure;
+// A later command (one begun after the failing one) whose write was refused: it is told
+// the failure once, at its first report or at the end of an operation, whichever comes
+// first, and its other reports show nothing.
+std::uint64_t gRefusedIn = 0;
+std::uint64_t gToldIn = 0;
+bool gTellingRefusal = false;
+std::function<void()> gRefusalHook;
 bool gCommitting = false;  // an operation's end, before its commit record is written
 bool gFailureTold = false;
 std::function<void()> gFailureHook;
@@ -330,11 +340,29 @@ void TellWriteFailure() {
   if (gFailureHook) gFailureHook();
 }
 
+// Tells the command under way, a later one whose write was refused, of the failure: once.
+void TellRefusal() {
+  if (gFailure.error == 0 || gRefusedIn != gCommandSerial || gToldIn == gCommandSerial) return;
+  gToldIn = gCommandSerial;
+  gFailure.told = true;
+  if (!gRefusalHook) return;
+  gTellingRefusal = true;
+  try {
+    gRefusalHook();
+  } catch (...) {
+  }
+  gTellingRefusal = false;
+}
+
 // A write to the collection's files is refused (errno set) once one failed, or when the
 // test's switch fails it; `path` is the file's ("" for the journal's own).
 bool WriteRefused(const std::string& path) {
   if (gReplaying) return false;
   if (gFailure.error != 0) {
+    if (gCommandSerial != gFailure.command) {
+      gRefusedIn = gCommandSerial;
+      if (gJournal.depth == 0) TellRefusal();
+    }
     errno = gFailure.error;
     return true;
   }
@@ -674,7 +702,10 @@ void EndOperation() {
     gJournal.inHook = false;
   }
   if (--gJournal.depth == 0 && gJournal.fd >= 0) Commit();
-  if (gJournal.depth == 0) TellWriteFailure();
+  if (gJournal.depth == 0) {
+    TellWriteFailure();
+    TellRefusal();
+  }
 }
 
 struct TEntry {
@@ -1396,7 +1427,7 @@ void NoteStoreWriteFailure(const std::string& path, int error) {
     base = gJournal.base;
   else
     return;
-  gFailure = TStoreWriteFailure{base, path, error, false, gJournal.depth > 0 || gCommitting};
+  gFailure = TStoreWriteFailure{base, path, error, false, gJournal.depth > 0 || gCommitting, false, gCommandSerial};
   gFailureTold = false;
   // What the command wrote so far goes again at the next open: the rest of it is not made.
   AbandonStoreOperation();
@@ -1409,11 +1440,26 @@ void InstallStoreWriteFailureHook(std::function<void()> hook) { gFailureHook = s
 
 void StoreWriteFailureSaid() { gFailure.said = true; }
 
-bool StoreWriteFailureSilencesReports() { return gFailure.error != 0 && !gFailure.said; }
+void InstallStoreWriteRefusalHook(std::function<void()> hook) { gRefusalHook = std::move(hook); }
+
+bool StoreWriteFailureSilencesReports() {
+  if (gFailure.error == 0 || gTellingRefusal) return false;
+  // A later command whose write was refused: the failure is its one message.
+  if (gCommandSerial != gFailure.command && gRefusedIn == gCommandSerial) {
+    TellRefusal();
+    return true;
+  }
+  return !gFailure.said;
+}
+
+void BeginStoreCommand() {
+  if (gJournal.depth == 0) ++gCommandSerial;
+}
 
 void ClearStoreWriteFailure() {
   gFailure = TStoreWriteFailure{};
   gFailureTold = false;
+  gRefusedIn = gToldIn = 0;
 }
 
 void FailStoreWritesFrom(std::int64_t from, int error) {

@@ -252,6 +252,10 @@ struct TStoreWriteFailure {
   // It came before the command's commit: what the command changed is undone at the next
   // open. After the commit the command is stored, and the next open finishes it.
   bool commandUndone = false;
+  // A later command whose write was refused has told the user of it.
+  bool told = false;
+  // The user's command under way when the write failed (BeginStoreCommand).
+  std::uint64_t command = 0;
 };
 const TStoreWriteFailure& StoreWriteFailure();
 // Notes a failed write (errno's reason) to the file; nothing for a file of no collection,
@@ -264,7 +268,18 @@ bool StoreWriteAllowed(const std::string& path);
 void InstallStoreWriteFailureHook(std::function<void()> hook);
 // The collection has said the failure to the user: reports show again.
 void StoreWriteFailureSaid();
-// Whether reports are held back: a write failed and the collection has not said it yet.
+// The hook that tells the failure to a later command whose write was refused (one that
+// began after the failing command, whether or not the collection was opened again since):
+// called once for that command, at its first report or at the end of an operation,
+// whichever comes first; reports show while it runs.
+void InstallStoreWriteRefusalHook(std::function<void()> hook);
+// A user's command begins: the program calls it when the user presses a key or a mouse
+// button while it waits for nothing else (no operation open, no box asking). What runs
+// until the next one (the program's own work after the command, such as the open that
+// follows a failed write) belongs to that command.
+void BeginStoreCommand();
+// Whether reports are held back: a write failed and the collection has not said it yet,
+// or a later command whose write was refused has had its one message.
 bool StoreWriteFailureSilencesReports();
 // Writes to the collection's files may be made again (a collection opened anew).
 void ClearStoreWriteFailure();

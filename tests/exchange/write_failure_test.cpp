@@ -300,10 +300,12 @@ TEST_F(WriteFailureTest, EveryReasonOfAFailedWriteIsSaidOnceWithTheSystemsText) 
     boxes.shown.clear();
     FailStoreWritesFrom(1, c.error);
     CommitItemGrade(db, n, 1);
-    // A later command writes nothing and says nothing more.
+    // A later command writes nothing and has the failure as its one message; the program's
+    // open that follows says nothing more.
+    BeginStoreCommand();
     db.DeleteElement(n);
     FailStoreWritesFrom(0, ENOSPC);
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
     db.ReopenAfterWriteFailure();
     ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
     const std::string& text = boxes.shown[0].text;
@@ -314,6 +316,55 @@ TEST_F(WriteFailureTest, EveryReasonOfAFailedWriteIsSaidOnceWithTheSystemsText) 
     EXPECT_EQ(Facts(), before);
     EXPECT_EQ(ReopenChecked(c.reason), before);
   }
+}
+
+// After a failed write every later command that would write has exactly one message, the
+// failure with its reason, whether or not the program has opened the collection again
+// since; none reports success, and the collection stays as it was.
+TEST_F(WriteFailureTest, EveryLaterCommandHasTheFailureAsItsOneMessage) {
+  const std::vector<TCommand> commands = Commands();
+  const TCommand& deletion = commands[2];
+  ASSERT_EQ(std::string(deletion.name), "delete");
+  for (const bool reopened : {false, true})
+    for (const TCommand& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + (reopened ? ", opened again after the failure" : ", not opened again"));
+      Restore();
+      const std::map<std::int32_t, std::string> before = Facts();
+      const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+      ASSERT_GT(n, 0);
+      boxes.shown.clear();
+      BeginStoreCommand();
+      FailStoreWritesFrom(1, ENOSPC);
+      CommitItemGrade(db, n, 1);
+      FailStoreWritesFrom(0, ENOSPC);
+      ASSERT_EQ(StoreWriteFailure().error, ENOSPC);
+      if (reopened) {
+        db.ReopenAfterWriteFailure();
+        ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      }
+      // The command, then another: the first one's message does not use up the next one's.
+      for (const TCommand* later : {&command, &deletion}) {
+        SCOPED_TRACE(later->name);
+        boxes.shown.clear();
+        BeginStoreCommand();
+        later->run();
+        EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+        if (boxes.shown.empty()) continue;
+        const std::string& text = boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");
+        EXPECT_EQ(text.rfind("The disk holding " + home.File("study") + " is full: ", 0), 0u) << text;
+        EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+        EXPECT_NE(text.find("The collection is now read-only."), std::string::npos) << text;
+      }
+      // The program's open after the failing command says nothing more: a later command
+      // has said it.
+      boxes.shown.clear();
+      db.ReopenAfterWriteFailure();
+      EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(AccessMode(), amRead);
+      // Nothing of the refused commands was stored.
+      EXPECT_EQ(ReopenChecked(command.name), before);
+    }
 }
 
 // A collection whose header file may not be written opens read-only and says why, once.
