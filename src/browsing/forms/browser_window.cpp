@@ -408,10 +408,19 @@ void TBrowser::BuildMenu() {
   add(menu_, "&Process browser>", "", [this] {
     if (services_.popupProcessMenu) services_.popupProcessMenu(QCursor::pos() - QPoint(15, 15));
   });
-  add(menu_, "Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); })->setVisible(false);
-  add(menu_, "Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); })->setVisible(false);
   add(menu_, "Close", "Esc", [this] { close(); });
-  add(menu_, "Inv: Close", "Ctrl+F4", [this] { close(); })->setVisible(false);
+  // Keys without a menu item. They belong to the window, not to the menu: an action
+  // hidden in a menu would leave its key dead.
+  auto key = [this](const QString& caption, const QString& sequence, std::function<void()> run) {
+    auto* action = new QAction(caption, this);
+    action->setShortcut(QKeySequence(sequence));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [run] { run(); });
+  };
+  key("Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); });
+  key("Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); });
+  key("Inv: Close", "Ctrl+F4", [this] { close(); });
 }
 
 void TBrowser::Postpone() {
