@@ -420,7 +420,6 @@ void TBrowser::BuildMenu() {
   };
   key("Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); });
   key("Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); });
-  key("Inv: Close", "Ctrl+F4", [this] { close(); });
 }
 
 void TBrowser::Postpone() {
@@ -770,6 +769,11 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
       GoToCurrent();
+      return true;
+    }
+    // Ctrl+F4 closes the browser, as Esc does.
+    if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_F4) {
+      close();
       return true;
     }
     // Ctrl+Ins and Ctrl+C copy the current row's element as element text.
