@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "collection/history_text.h"
 #include "collection/repetition_history.h"
 #include "exchange/element_text.h"
+#include "exchange/script_renumbering.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -30,6 +32,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
 #include "registries/slot_renumbering.h"
@@ -461,6 +464,36 @@ void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32
   SaveElementHistory(db, history);
 }
 
+std::string RemapScriptText(const std::string& text, const std::function<std::int32_t(std::int32_t)>& newNumber) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const bool last = end == std::string::npos;
+    if (last) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    std::string rest = line;
+    const std::string command = UpperCase(ExtractToken(rest, ' '));
+    if (command == "ELEMENT" || command == "TOPIC") {
+      std::int64_t source = 0;
+      std::int32_t element = 1;
+      if (ParseNumber(ExtractToken(rest, ' '), source) && source > 0 && source <= INT32_MAX) {
+        element = static_cast<std::int32_t>(source);
+        if (const std::int32_t mapped = newNumber ? newNumber(element) : 0; mapped > 0) element = mapped;
+      }
+      line = "ELEMENT " + IntToStr(element);
+    }
+    out += line;
+    if (cr) out += '\r';
+    if (!last) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32_t last) {
   try {
     TItemInfo mine{};
@@ -568,6 +601,7 @@ class TTextImport {
         lines_ = 0;
         if (box_) box_->ShowText("Creating components");
         ComponentsPass(in);
+        RemapScriptFiles();
         db_.RelinkImportedHtml();
       }
     } catch (const std::exception& e) {
@@ -581,6 +615,24 @@ class TTextImport {
   }
 
  private:
+  // The element numbers named by the imported scripts become this collection's.
+  void RemapScriptFiles() {
+    TRegistry* registry = db_.GetRegistry(rkScript);
+    if (!registry) return;
+    const auto newNumber = [this](std::int32_t source) {
+      const auto found = map_.find(source);
+      return found == map_.end() ? 0 : found->second;
+    };
+    for (std::int32_t member : scripts_) {
+      std::string path;
+      if (GetMemberFile(db_, *registry, member, fmPrimary, path, false) != mfsFound) continue;
+      const std::string text = ReadTextFile(path);
+      const std::string remapped = RemapScriptText(text, newNumber);
+      if (remapped != text && !WriteStringToTextFile(path, remapped))
+        ImportError("Cannot renumber the elements of the script " + path);
+    }
+  }
+
   // Reports a fault of the element being read as an error line with the line count.
   void ImportError(const std::string& text) {
     ++counts_.errors;
@@ -648,8 +700,30 @@ class TTextImport {
     if (!box_ || count % 16 != 0) return true;
     box_->ShowDone(done_);
     box_->ShowCount(caption, count);
+    if (!lastError_.empty()) box_->ShowText(std::string(caption) + IntToStr(count) + " (Last error: " + lastError_ + ")");
     if (box_->Break()) counts_.cancelled = true;
     return !counts_.cancelled;
+  }
+
+  // The parent an element goes under: one beyond the tree is reported and the default
+  // parent taken; a parent other than the default whose title is not the one the file
+  // names is reported as a warning.
+  std::int32_t CheckParent(const TTransferredElement& e, std::int32_t parent) {
+    if (parent < 1 || parent > db_.GetElementCount()) {
+      ImportError("Parent node beyond the range: " + IntToStr(parent));
+      return defaultParent_;
+    }
+    if (parent != defaultParent_) {
+      const std::string mine = ReplaceLineBreaks(WideToUtf8(db_.GetTitleText(parent)), " ");
+      if (mine != e.parentTitle)
+        Warn("Warning! Parent title mismatch:\r\n   " + mine + "\r\n   " + e.parentTitle + "\r\n   Parent=" +
+             IntToStr(parent));
+    }
+    return parent;
+  }
+  void Warn(const std::string& text) {
+    if (box_) box_->ReportMessage(text, false);
+    else WriteReportLine(text);
   }
 
   std::int32_t LastDay(const TTransferredElement& e, TItemInfo& r, std::int32_t element) {
@@ -682,10 +756,15 @@ class TTextImport {
           ImportError("Element has been deleted: #" + IntToStr(n));
           continue;
         }
+        CheckParent(e, e.parent > 0 ? e.parent : defaultParent_);
         const std::u16string mine = db_.GetTitleText(n);
         if (ReplaceLineBreaks(WideToUtf8(mine), " ") != WideToUtf8(e.title))
           WriteReportLine("Title mismatch:\r\n   Expected=" + WideToUtf8(e.title) + "\r\n   Found====" +
                           WideToUtf8(mine) + "\r\n   Element=" + IntToStr(n));
+        // A memorized element has no place in today's final drill any more.
+        TItemInfo now{};
+        if (db_.ReadElementData(n, now) && now.Status == esMemorized)
+          if (TQueue* drill = db_.DrillQueue()) drill->RemoveElement(n);
       } else {
         if (r.Status == esDeleted) {
           ImportError("Deleted element " + IntToStr(e.source));
@@ -693,7 +772,9 @@ class TTextImport {
         }
         std::int32_t parent = 0;
         if (auto found = map_.find(e.parent); e.parent > 0 && found != map_.end()) parent = found->second;
-        if (parent <= 0 || parent > db_.GetElementCount() || db_.IsDeleted(parent)) parent = defaultParent_;
+        if (parent <= 0) parent = defaultParent_;
+        parent = CheckParent(e, parent);
+        if (db_.IsDeleted(parent)) parent = defaultParent_;
         n = db_.AddElement(0, parent, r.Type, 0);
         if (n == 0) {
           ImportError("Cannot add element after " + place);
@@ -742,6 +823,13 @@ class TTextImport {
       data.SetElementNumber(n);
       std::size_t pos = e.componentsAt;
       LoadComponentsFromList(data, e.lines, pos, context);
+      // The scripts brought in name elements by their numbers in the source collection.
+      for (int k = 1; k <= data.ComponentCount(); ++k)
+        if (data.GetComponentType(k) == ctScript) {
+          TScriptComponent script{};
+          std::memcpy(&script, data.GetComponentRecord(k), sizeof script);
+          if (script.Member > 0) scripts_.insert(script.Member);
+        }
       const TElementParameters& p = data.Parameters();
       if (data.ComponentCount() > 0 || p.Category > 0 || p.Task > 0 || p.Hyperlink > 0) data.Save(n);
       else data.ClearModified();
@@ -826,6 +914,8 @@ class TTextImport {
   TTransferCounts& counts_;
   TProgressBox* box_;
   std::unordered_map<std::int32_t, std::int32_t> map_;
+  // The script members of the imported script components.
+  std::set<std::int32_t> scripts_;
   // The lists the relinking of imported HTML texts reads, while the import runs.
   TImportRenumbering* renumbering_ = nullptr;
   std::string lastError_;

@@ -1,5 +1,6 @@
 // Saving, applying and managing the window layouts of "layout.ini".
 #include "shell/window_layouts.h"
+#include "shell/browser_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -456,6 +457,13 @@ void TWindowLayouts::FollowBrowserEdge() {
     const TWindowRect r = place.rect;
     windows_.PlaceWindow(key, {{edge, r.top, right - edge, r.height}, 0});
   }
+}
+
+void CloseBrowserLayout(TWindowLayouts& layouts, bool restorePrevious) {
+  if (layouts.PeekLayoutName() == "Browser") layouts.SaveLayout("Browser", false);
+  if (!restorePrevious) return;
+  if (layouts.PeekLayoutName() == "Browser") layouts.PopLayoutName();
+  layouts.RestoreLayout(layouts.PopLayoutName());
 }
 
 void TWindowLayouts::KeepToolbarsInside(int left, int right, int top, int bottom) {

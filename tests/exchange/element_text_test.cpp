@@ -24,6 +24,7 @@
 #include "collection/repetition_history.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
+#include "exchange/script_renumbering.h"
 #include "exchange/filter_files.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/access_mode.h"
@@ -587,6 +588,71 @@ TEST_F(ElementTextTest, LearningBackupComesBackIntoTheSameElements) {
   TItemInfo after{};
   a.ReadElementData(item, after);
   EXPECT_EQ(std::memcmp(&after, &restored, sizeof after), 0);
+}
+
+// The parents named by a file are checked: one beyond the tree is reported (and the
+// element's own place kept), one of another title than the file says is warned about;
+// an element the backup restores as memorized leaves today's final drill.
+TEST_F(ElementTextTest, ImportReportsStrangeParentsAndTakesRestoredElementsOffTheDrill) {
+  TDatabase& a = Open("a");
+  const std::int32_t branch = BuildBranch(a);
+  const std::int32_t item = branch + 1;
+  auto shown = [this](const std::string& part) {
+    for (const std::string& text : boxes_.Texts())
+      if (text.find(part) != std::string::npos) return true;
+    return false;
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+
+  const std::string file = home_.File("backup.txt");
+  ASSERT_TRUE(ExportBranchAsText(a, 1, file, TTextExportOptions{4, 0, 1, 1}));
+  WriteBytes(file, replaced(ReadBytes(file), "Parent=" + IntToStr(branch) + "\r\n", "Parent=999999\r\n"));
+  ASSERT_NE(a.DrillQueue(), nullptr);
+  a.DrillQueue()->AddElement(item, false);
+  ASSERT_GT(a.DrillQueue()->GetPosition(item), 0);
+  boxes_.answers = {idYes};  // the missing user profile: go on without it
+  TTransferCounts counts;
+  ASSERT_TRUE(ImportCollectionText(a, file, timLearning, 1, counts));
+  EXPECT_EQ(counts.imported, 1);
+  EXPECT_TRUE(shown("Parent node beyond the range: 999999"));
+  EXPECT_EQ(a.DrillQueue()->GetPosition(item), 0);
+  EXPECT_EQ(a.GetParent(item), branch);
+
+  const std::string text = ExportText(a, branch, "first.txt");
+  const std::string topicTitle = "ParentTitle=Scripts \xD0\xA2\xD0\xB5\xD0\xBC\xD0\xB0 \xE4\xB8\xBB\xE9\xA1\x8C";
+  TDatabase& b = Open("b");
+  Use(b);
+  boxes_.shown.clear();
+  WriteBytes(home_.File("second.txt"), replaced(text, topicTitle, "ParentTitle=Another topic"));
+  counts = {};
+  ASSERT_TRUE(ImportCollectionText(b, home_.File("second.txt"), timText, 1, counts));
+  EXPECT_EQ(counts.imported, 2);
+  EXPECT_TRUE(shown("Warning! Parent title mismatch:\r\n   Scripts")) << boxes_.LastText();
+  EXPECT_TRUE(shown("   Another topic\r\n   Parent=")) << boxes_.LastText();
+  EXPECT_FALSE(shown("Parent node beyond the range"));
+}
+
+// The element numbers of an imported script follow the elements to their new numbers.
+TEST(ImportedScripts, ElementAndTopicLinesTakeTheNewNumbers) {
+  const auto newNumber = [](std::int32_t source) { return source == 12 ? 40 : source == 7 ? 41 : 0; };
+  struct TCase {
+    std::string script;
+    std::string expected;
+  };
+  const std::vector<TCase> cases = {
+      {"TOPIC 12 further words\r\n", "ELEMENT 40\r\n"},
+      {"  element 7\nPLAY 2\n", "ELEMENT 41\nPLAY 2\n"},
+      {"Element 99", "ELEMENT 99"},      // not brought by the import: kept
+      {"TOPIC next\r\nWAIT 5", "ELEMENT 1\r\nWAIT 5"},  // no number
+      {"ELEMENTS 12\r\n", "ELEMENTS 12\r\n"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(RemapScriptText(c.script, newNumber), c.expected) << c.script;
 }
 
 // The element nodes of a document as lines of their texts (IDs left out), nested by depth.

@@ -14,6 +14,7 @@
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
+#include "shell/browser_layout.h"
 #include "shell/user_levels.h"
 #include "shell/window_layouts.h"
 #include "support/recording_boxes.h"
@@ -328,6 +329,35 @@ TEST_F(WindowLayoutsTest, TheWindowsBesideTheBrowserFollowItsRightEdge) {
   layouts.FollowBrowserEdge();
   EXPECT_EQ(w.windows["Parameters"], (TLayoutPlace{{637, 720, 642, 300}, 1}));
   EXPECT_EQ(w.windows["Element"], (TLayoutPlace{{401, 20, 879, 700}, 0}));
+}
+
+// A browser leaves the windows as it found them and finds them, next time, as it left
+// them: "Last used" is saved as it opens, "Browser" as it closes.
+TEST_F(WindowLayoutsTest, ClosingTheBrowserKeepsItsLayoutAndGivesBackTheOneBefore) {
+  w.windows["Browser"] = {{700, 100, 500, 600}, 0};
+  w.windows["Parameters"].state = 0;
+  const auto before = w.windows;
+  layouts.SaveLayout("Last used", false);
+  EXPECT_FALSE(layouts.RestoreLayout("Browser")) << "no browser layout yet";
+  EXPECT_EQ(layouts.PeekLayoutName(), "Browser");
+  layouts.ArrangeStandardBrowserLayout();
+  const auto arranged = w.windows;
+  ASSERT_NE(arranged.at("Element"), before.at("Element"));
+
+  CloseBrowserLayout(layouts, true);
+  EXPECT_EQ(w.windows.at("Element"), before.at("Element"));
+  EXPECT_EQ(w.windows.at("Parameters"), before.at("Parameters"));
+  EXPECT_EQ(layouts.PeekLayoutName(), "Last used");
+  EXPECT_GT(layouts.LayoutNumber("Browser"), 0);
+
+  // The next browser brings its arrangement back; closing it only to open another kind
+  // keeps "Browser" on the history.
+  ASSERT_TRUE(layouts.RestoreLayout("Browser"));
+  EXPECT_EQ(w.windows.at("Element"), arranged.at("Element"));
+  EXPECT_EQ(w.windows.at("Parameters"), arranged.at("Parameters"));
+  CloseBrowserLayout(layouts, false);
+  EXPECT_EQ(layouts.PeekLayoutName(), "Browser");
+  EXPECT_EQ(w.windows.at("Element"), arranged.at("Element"));
 }
 
 }  // namespace

@@ -16,12 +16,16 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFontMetrics>
+#include <cmath>
 #include <filesystem>
 
 #include "browsing/branch_operations.h"
 #include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
 #include "collection/collection_days.h"
+#include "collection/collection_options.h"
+#include "foundation/forms/fonts_qt.h"
 #include "collection/database.h"
 #include "collection/subset_processing.h"
 #include "collection/learning_parameters.h"
@@ -69,6 +73,14 @@ const TSortItem kSortItems[] = {
     {"By priority", scPriority},     {"By forgetting index", scForgettingIndex},
     {"By postpone count", scPostpones}, {"By delay", scDelay},        {"By type", scImage},
     {"By tree", scTreeOrder},        {"By A-Factor", scAFactor},         {"By U-Factor", scUFactor}};
+
+// The rows read as the knowledge tree's nodes: its font, rows 1.3 times its height.
+void ApplyTreeFont(TDatabase& db, QTableView* table) {
+  const TFont& font = CollectionOptions().contentsFont;
+  if (db.CollectionOpen() && !font.name.empty()) table->setFont(ToQFont(font));
+  const int height = std::max(1, QFontMetrics(table->font()).height());
+  table->verticalHeader()->setDefaultSectionSize(static_cast<int>(std::lround(height * 1.3)));
+}
 
 }  // namespace
 
@@ -186,7 +198,8 @@ void TBrowser::BuildControls() {
   table_->verticalHeader()->hide();
   // Fixed row heights: the view never asks every row for its size.
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 13 / 10 + 2);
+  table_->verticalHeader()->setMinimumSectionSize(1);
+  ApplyTreeFont(db_, table_);
   table_->horizontalHeader()->setSectionsMovable(true);
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->installEventFilter(this);
@@ -213,11 +226,16 @@ void TBrowser::BuildControls() {
     }
   });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-    if (model_->Header(index.column()) != "Sel") GoToCurrent();
+    if (model_->Header(index.column()) == "Sel") return;
+    GoToCurrent();
+    // The element window stays in front of the browser that the double click activated.
+    if (services_.bringElementWindowToFront) services_.bringElementWindowToFront();
   });
   connect(table_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) {
-            if (AccessMode() == amFull) menu_->popup(table_->viewport()->mapToGlobal(at));
+            // The context menu's commands change the collection and have no translation.
+            const bool translated = services_.usesTranslatedInterface && services_.usesTranslatedInterface();
+            if (AccessMode() == amFull && !translated) menu_->popup(table_->viewport()->mapToGlobal(at));
           });
 
   AddButton("MenuButton", "Menu", "Open browser context menu (Alt+F10)",
@@ -390,9 +408,18 @@ void TBrowser::BuildMenu() {
   add(menu_, "&Process browser>", "", [this] {
     if (services_.popupProcessMenu) services_.popupProcessMenu(QCursor::pos() - QPoint(15, 15));
   });
-  add(menu_, "Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); })->setVisible(false);
-  add(menu_, "Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); })->setVisible(false);
   add(menu_, "Close", "Esc", [this] { close(); });
+  // Keys without a menu item. They belong to the window, not to the menu: an action
+  // hidden in a menu would leave its key dead.
+  auto key = [this](const QString& caption, const QString& sequence, std::function<void()> run) {
+    auto* action = new QAction(caption, this);
+    action->setShortcut(QKeySequence(sequence));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [run] { run(); });
+  };
+  key("Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); });
+  key("Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); });
 }
 
 void TBrowser::Postpone() {
@@ -433,6 +460,9 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   delete old;
   grid_->FillOut(parameters);
   grid_->ClearReversedFlags();
+  ApplyTreeFont(db_, table_);
+  // Every filled browser follows the element window's element again.
+  synch_->setChecked(true);
   ownCaption_.clear();
   busy_ = false;
   UpdateCaption();
@@ -739,6 +769,11 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
       GoToCurrent();
+      return true;
+    }
+    // Ctrl+F4 closes the browser, as Esc does.
+    if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_F4) {
+      close();
       return true;
     }
     // Ctrl+Ins and Ctrl+C copy the current row's element as element text.

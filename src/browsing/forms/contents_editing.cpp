@@ -461,17 +461,21 @@ void TContents::AcceptClick() {
   const std::int32_t value = linkValue_;
   const std::function<void(std::int32_t)> accepted = std::move(linkAccepted_);
   SetLinkModeActive(false);
-  switch (kind) {
-    case 7: MoveElement(value, element, 0, 0); break;
-    case 9: MoveBrowserListTo(element, 0); break;
-    case 10: {
-      TContents* first = first_ ? first_.data() : this;
-      first->MoveElement(value, element, 0, Settings().contentsDragDrop);
-      break;
+  try {
+    switch (kind) {
+      case 7: MoveElement(value, element, 0, 0); break;
+      case 9: MoveBrowserListTo(element, 0); break;
+      case 10: {
+        TContents* first = first_ ? first_.data() : this;
+        first->MoveElement(value, element, 0, Settings().contentsDragDrop);
+        break;
+      }
+      default:
+        if (accepted) accepted(element);
+        break;
     }
-    default:
-      if (accepted) accepted(element);
-      break;
+  } catch (const std::exception& e) {
+    ReportException("Cannot set up Contents link", &e);
   }
 }
 
@@ -614,6 +618,10 @@ void TContents::BuildPopupMenu() {
     if (AccessMode() == amFull) view_->edit(view_->currentIndex());
   });
   add(popupMenu_, "MIDelete", "&Delete", "", [this] { DeleteClick(); });
+  // Learning the selected branch, as the Learn button does.
+  add(popupMenu_, "MILearn", "&Learn", "Ctrl+Alt+L", [this] {
+    if (AccessMode() != amRead) LearnClick();
+  });
   popupMenu_->addSeparator();
   QMenu* move = popupMenu_->addMenu("&Move");
   move->menuAction()->setObjectName("MIMove");

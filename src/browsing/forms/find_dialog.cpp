@@ -266,6 +266,7 @@ void TFindDlg::FindNextClick() {
   if (repeatSearch) repeatSearch();
 }
 
+
 void TFindDlg::SaveClick() {
   std::string name = definitions_->currentText().toStdString();
   if (name == "Recent searches") name = findText_->text().toStdString();
@@ -326,11 +327,15 @@ TSimpleFindDialog::TSimpleFindDialog(QWidget* parent) : QDialog(parent) {
   find->setDefault(true);
   layout->addWidget(find, 0, 3);
   matchWords_ = new QCheckBox("Match &whole word only", this);
+  matchWords_->setObjectName("MatchWords");
   matchCase_ = new QCheckBox("Match &case", this);
+  matchCase_->setObjectName("MatchCase");
   layout->addWidget(matchWords_, 1, 0, 1, 2);
   layout->addWidget(matchCase_, 2, 0, 1, 2);
   up_ = new QRadioButton("&Up", this);
+  up_->setObjectName("Up");
   down_ = new QRadioButton("&Down", this);
+  down_->setObjectName("Down");
   layout->addWidget(up_, 1, 2);
   layout->addWidget(down_, 2, 2);
   auto* cancel = new QPushButton("Cancel", this);

@@ -8,6 +8,7 @@
 #include "browsing/element_search.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
+#include "foundation/strings.h"
 
 namespace qv {
 
@@ -45,7 +46,12 @@ TFindUnicodeDlg::TFindUnicodeDlg(QWidget* parent) : QDialog(parent) {
 
 void TFindUnicodeDlg::Open(const std::u16string& selected) {
   unicode_->setPlainText(QStringLiteral("   "));
-  if (!selected.empty()) unicode_->setPlainText(QString::fromStdU16String(selected));
+  if (!selected.empty()) {
+    unicode_->setPlainText(QString::fromStdU16String(selected));
+    // The selection becomes the text searched for.
+    SearchState().wideSearchText = selected;
+    SearchState().searchText = WideToUtf8(selected).substr(0, kMaxSearchText);
+  }
   unicode_->setFocus();
   // The place it was left at, taken before it shows: the desktop frames it around those
   // bounds, so that it opens exactly there each time. The first time it opens in the

@@ -1,6 +1,9 @@
 #include "shell/forms/browser_windows.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -35,11 +38,14 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "scheduling/forms/repetitions_graph_dialog.h"
+#include "scheduling/forms/workload_window.h"
+#include "element_window/forms/translation_dialog.h"
 #include "shell/forms/exchange_commands.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
 #include "shell/window_layouts.h"
+#include "shell/browser_layout.h"
 #include "shell/forms/qa_text_commands.h"
 #include "foundation/file_choosing.h"
 #include "collection/registry_file_choice.h"
@@ -96,6 +102,12 @@ std::string ChooseSubsetFileName() {
 }
 
 void OpenKind(std::uint8_t kind);
+
+// The window layouts of the program's main window; nullptr without one.
+TWindowLayouts* Layouts() {
+  auto* main = dynamic_cast<TProgramMainForm*>(State().main);
+  return main && main->Frame() ? &main->Frame()->Layouts() : nullptr;
+}
 
 TContents* ContentsWindowOfMain() {
   auto* main = dynamic_cast<TProgramMainForm*>(State().main);
@@ -303,6 +315,11 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
   if (!db) return nullptr;
   TBrowserParameters parameters = given;
   try {
+    // The windows as they stand before the first browser: closing the last browser gives
+    // them back.
+    if (!State().browser)
+      if (TWindowLayouts* layouts = Layouts()) layouts->SaveLayout("Last used", false);
+    if (QWidget* editor = TranslationEditor()) editor->hide();
     switch (kind) {
       case bkFiltered:
         if (!RunElementFilter(*db, 0, Owner())) return nullptr;
@@ -336,12 +353,30 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
       browser = new TBrowser(*db, Services(), nullptr);
       State().browser = browser;
       browser->onClosed = [] {
+        // Closed to open a browser of another kind, the browser's layout stays: the next
+        // browser applies it at once.
+        const bool wasOpen = State().browserOpen;
         State().browserOpen = false;
+        TBrowser* closing = State().browser.data();
         // The next browser opens where this one was left.
-        if (State().browser) SaveWindowPlacement(State().browser.data(), "Browser");
+        if (closing) SaveWindowPlacement(closing, "Browser");
         // A search dialog open over the browser goes with it.
         if (State().findDialog) State().findDialog->hide();
         if (State().simpleFind) State().simpleFind->hide();
+        if (TWindowLayouts* layouts = Layouts()) {
+          try {
+            CloseBrowserLayout(*layouts, wasOpen);
+          } catch (const std::exception& e) {
+            ReportException("Error restoring windows layout", &e);
+          }
+        }
+        // The outstanding elements of days picked in the workload calendar: back to it,
+        // over the windows the layout brought forward.
+        if (closing && closing->Kind() == bkOutstanding)
+          if (TWorkload* workload = TWorkload::Instance()) {
+            workload->raise();
+            workload->activateWindow();
+          }
       };
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -455,11 +490,42 @@ void RepeatSearch() {
   }
 }
 
+namespace {
+
+bool Checked(QWidget* dialog, const char* name) {
+  auto* box = dialog->findChild<QAbstractButton*>(name);
+  return box && box->isChecked();
+}
+
+// Closes the open search dialog; false when none was open. The dialog hands what it holds
+// to the search state as it closes: the next dialog opens with the same text and options.
+bool CloseSearchDialog() {
+  try {
+    if (TFindDlg* dialog = State().findDialog; dialog && dialog->isVisible()) {
+      dialog->hide();
+      SearchState().searchText = WideToUtf8(dialog->FindText()->text().toStdU16String()).substr(0, kMaxSearchText);
+      FinishFindDialogValues(dialog->MatchCase()->isChecked(), dialog->MatchWords()->isChecked());
+      return true;
+    }
+    if (TSimpleFindDialog* dialog = State().simpleFind; dialog && dialog->isVisible()) {
+      dialog->hide();
+      TakeSimpleFindValues(dialog->FindText()->text().toStdU16String(), Checked(dialog, "MatchCase"),
+                           Checked(dialog, "MatchWords"));
+      SearchState().searchDown = !Checked(dialog, "Up");
+      return true;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error closing the search dialog box", &e);
+  }
+  return false;
+}
+
+}  // namespace
+
 void OpenSearchDialog(std::uint8_t kind) {
   TDatabase* db = Database();
   if (!db) return;
-  if (State().findDialog) State().findDialog->hide();
-  if (State().simpleFind) State().simpleFind->hide();
+  CloseSearchDialog();
   // One search dialog at a time: the element window's text search closes too.
   if (const auto& closeTextSearch = TextCommandWindows().closeSearchDialog) closeTextSearch();
   SearchState().searchKind = kind;
@@ -484,7 +550,11 @@ void OpenSearchDialog(std::uint8_t kind) {
     State().simpleFind = new TSimpleFindDialog(State().main);
     State().simpleFind->repeatSearch = [] { RepeatSearch(); };
   }
-  State().simpleFind->Open(kind == skBrowserFind || kind == skContents || kind == skRegistryFirst);
+  // The direction means nothing where every match is collected or the search runs over
+  // the whole collection.
+  const bool withDirection = kind != skRegistryFirst && kind != skTexts && kind != skElements &&
+                             kind != skBrowserFindAll && kind != skBranch && kind != skTasklist;
+  State().simpleFind->Open(withDirection);
 }
 
 void OpenRegistrySearchDialog(TRegistryForm* form, std::uint8_t kind) {

@@ -55,7 +55,7 @@ std::string CollectionName(const TDatabase& db) { return fs::path(db.CollectionP
 }  // namespace
 
 bool RunElementTextImport(TDatabase& db, std::int32_t current, const TChooseExchangeFile& chooseFile) {
-  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "", false);
+  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "*.txt", false);
   if (file.empty()) return false;
   CollectionOptions().pathImports = fs::path(file).parent_path().string();
   OpenReportFile("Text Import", false);

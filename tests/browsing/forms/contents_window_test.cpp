@@ -250,6 +250,13 @@ TEST_F(ContentsWindowTest, KeysOfTheTree) {
   EXPECT_EQ(window->GetSelectedElement(), deep);
   QTest::keyClick(View(), Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(window->GetSelectedElement(), alphaTwo);
+  // Ctrl+Alt+L learns the selected branch: a childless element offers its parent's
+  // branch, and No starts nothing.
+  boxes.shown.clear();
+  boxes.answers = {idNo};
+  QTest::keyClick(View(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.LastText().rfind("Do you want to learn branch elements?\r\nBranch: ", 0), 0u) << boxes.LastText();
   // The button shows the element that the element window displays.
   displayed = beta;
   QTest::mouseClick(Button("SelectTheElement"), Qt::LeftButton);

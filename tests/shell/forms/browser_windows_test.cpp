@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QDialog>
@@ -185,6 +186,41 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   for (QAction* action : CurrentBrowser()->findChildren<QAction*>())
     if (action->text() == "Repetitions &graph") action->trigger();
   EXPECT_EQ(processed, 3);
+}
+
+// Reopened, a browser follows the element window again; Ctrl+F4 closes it; with a
+// translated interface a right click brings no menu of untranslated commands.
+TEST_F(BrowserWindowsTest, ReopeningPressesSynchCtrlF4ClosesAndTranslatedHasNoContextMenu) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* synch = browser->findChild<QToolButton*>("Synch");
+  synch->setChecked(false);
+  form.ActionNamed("MIBrowseAll")->trigger();
+  ASSERT_EQ(CurrentBrowser(), browser) << "the same kind reuses its window";
+  EXPECT_TRUE(synch->isChecked());
+
+  auto* menu = browser->findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(menu, nullptr);
+  const std::string savedLanguage = Settings().interfaceLanguage;
+  Settings().level = 1;
+  Settings().interfaceLanguage = "Testlang";
+  emit browser->Table()->customContextMenuRequested(QPoint(5, 5));
+  const bool shownTranslated = menu->isVisible();
+  Settings().interfaceLanguage = savedLanguage;
+  Settings().level = 3;
+  menu->hide();
+  EXPECT_FALSE(shownTranslated);
+  emit browser->Table()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+
+  QPointer<TBrowser> watched = browser;
+  browser->Table()->setFocus();
+  QTest::keyClick(browser->Table(), Qt::Key_F4, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(watched.isNull() || !watched->isVisible());
+  EXPECT_EQ(CurrentBrowser(), nullptr);
 }
 
 // A browser narrower than its columns opens at its first columns (the selection mark and
@@ -372,6 +408,40 @@ TEST_F(BrowserWindowsTest, ATranslatedInterfaceFindsElementsWithThePlainFindDial
   plain->FindClick();
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Rome"});
+}
+
+// One search dialog at a time: opening another closes the first, and what was typed in
+// it comes along. The direction is offered only where a search goes one way.
+TEST_F(BrowserWindowsTest, ASecondSearchDialogTakesTheFirstsTextAndOffersDirectionByKind) {
+  OpenSearchDialog(skBrowserFind);
+  auto* plain = form.findChild<TSimpleFindDialog*>("FindDialog1");
+  ASSERT_NE(plain, nullptr);
+  plain->FindText()->setText("Oslo");
+  plain->findChild<QCheckBox*>("MatchWords")->setChecked(true);
+  OpenSearchDialog(skElements);
+  EXPECT_FALSE(plain->isVisible());
+  auto* full = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->FindText()->text(), QString("Oslo"));
+  EXPECT_TRUE(full->MatchWords()->isChecked());
+  full->FindText()->setText("Rome");
+  OpenSearchDialog(skContents);
+  EXPECT_FALSE(full->isVisible());
+  EXPECT_EQ(plain->FindText()->text(), QString("Rome"));
+  EXPECT_EQ(SearchState().searchText, "Rome");
+
+  struct TCase {
+    std::uint8_t kind;
+    bool direction;
+  };
+  for (const TCase& c : {TCase{skRegistryAll, true}, TCase{skRegistryFirst, false}, TCase{skTexts, false},
+                         TCase{skContents, true}, TCase{skBrowserFind, true}, TCase{skBrowserFindAll, false},
+                         TCase{skBranch, false}, TCase{skTasklist, false}}) {
+    OpenSearchDialog(c.kind);
+    ASSERT_TRUE(plain->isVisible()) << int(c.kind);
+    EXPECT_EQ(plain->findChild<QRadioButton*>("Up")->isEnabled(), c.direction) << int(c.kind);
+    EXPECT_EQ(plain->findChild<QRadioButton*>("Down")->isEnabled(), c.direction) << int(c.kind);
+  }
 }
 
 // A closed browser takes the search dialog open over it along, and the next browser

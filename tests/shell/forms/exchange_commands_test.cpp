@@ -108,6 +108,14 @@ TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
   const std::string text = home.File("branch.txt");
   ASSERT_TRUE(ExportBranchAsText(db, item, text, TTextExportOptions{1, 1, 0, 0}));
   desktop.documents.clear();
+  // The text import offers the text files; a cancelled choice imports nothing.
+  std::string offered;
+  EXPECT_FALSE(RunElementTextImport(db, 1, [&offered](const std::string&, const std::string& filter, bool) {
+    offered = filter;
+    return std::string();
+  }));
+  EXPECT_EQ(offered, "*.txt");
+  EXPECT_TRUE(desktop.documents.empty());
   ASSERT_TRUE(RunElementTextImport(db, 1, Choose(text)));
   ExpectLinesInOrder(Report("Text Import"),
                      {"Quelvaron Report", "   Activity: Importing from " + text, "   Collection: ", "   Date: ",
