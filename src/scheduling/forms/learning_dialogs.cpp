@@ -140,6 +140,11 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
   intervalBtn_->setObjectName(QStringLiteral("IntervalBtn"));
   intervalBtn_->setToolTip(QStringLiteral("Choose the new interval"));
   intervalBtn_->setText(QStringLiteral("..."));
+  {
+    // Square, as high as the interval edit beside it.
+    const int side = intervalEdit_->sizeHint().height();
+    intervalBtn_->setFixedSize(side, side);
+  }
   fi_ = Edit(this, "FI", QStringLiteral("Requested forgetting index (i.e. acceptable level of forgetting in %)"));
   af_ = Edit(this, "AF", QStringLiteral("A-Factor (i.e. determinant of the speed in which intervals increase)"));
   ordinal_ = Edit(this, "Ordinal", QStringLiteral("Ordinal number used in sorting collections (e.g. for use by others)"));
@@ -241,8 +246,12 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
     model_.PercentTyped(FromQString(text));
     ShowModel(false);
   });
+  // The track bar sets the priority only while the user drags or clicks it with the left
+  // button or holds Left or Right on it; the wheel, Page Up and the like leave it alone.
+  trackBar_->installEventFilter(this);
   connect(trackBar_, &QSlider::valueChanged, this, [this](int value) {
     if (updating_) return;
+    if (!arrowDown_ && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
     model_.TrackBarMoved(value);
     ShowModel(true);
   });
@@ -272,6 +281,15 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
 }
 
 bool TPriorityDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == trackBar_) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Left || key == Qt::Key_Right) arrowDown_ = event->type() == QEvent::KeyPress;
+    } else if (event->type() == QEvent::FocusOut) {
+      arrowDown_ = false;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);

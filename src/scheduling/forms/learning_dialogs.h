@@ -74,6 +74,7 @@ class TPriorityDlg final : public QDialog {
   QLabel* after_;
   QMenu* popupMenu_;
   bool updating_ = false;
+  bool arrowDown_ = false;  // Left or Right held on the track bar
 };
 
 class TLeechManagerDlg final : public QDialog {

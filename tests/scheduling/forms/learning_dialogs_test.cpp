@@ -155,6 +155,28 @@ TEST_F(SchedulingDialogsTest, PriorityDialogCancelKeepsTheQueueAndOkMovesTheElem
   EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 1);
 }
 
+// The track bar sets the priority under the arrow keys; Page Down and End, which a user
+// hits by chance, move the bar but leave the percent and the position as they were.
+TEST_F(SchedulingDialogsTest, PriorityTrackBarSetsThePriorityOnlyUnderTheArrowKeys) {
+  TPriorityDialogWindow window;
+  window.displayed = [this] { return leech; };
+  TPriorityDlg dialog(db, leech, window);
+  dialog.show();
+  dialog.TrackBar()->setFocus();
+  const QString percent = dialog.PercentEdit()->text();
+  const QString position = dialog.PositionEdit()->text();
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home}) {
+    QTest::keyClick(dialog.TrackBar(), key);
+    EXPECT_EQ(dialog.PercentEdit()->text(), percent) << key;
+    EXPECT_EQ(dialog.PositionEdit()->text(), position) << key;
+  }
+  dialog.TrackBar()->setValue(50);  // as the program sets it: no percent of its own
+  EXPECT_EQ(dialog.PercentEdit()->text(), percent);
+  QTest::keyClick(dialog.TrackBar(), Qt::Key_Right);
+  EXPECT_EQ(dialog.TrackBar()->value(), 51);
+  EXPECT_EQ(dialog.PercentEdit()->text(), "26.01");
+}
+
 // Left and Right in a field other than the two priority edits go to the track bar and
 // change nothing in the field; a right-click shows the dialog's menu of priority steps.
 TEST_F(SchedulingDialogsTest, PriorityDialogArrowsGoToTheTrackBarAndRightClickShowsItsMenu) {
