@@ -18,6 +18,7 @@
 #include "scheduling/outstanding_sort.h"
 #include "support/queue_entries.h"
 #include "scheduling/postpone.h"
+#include "platform/ini_file.h"
 
 namespace qv {
 namespace {
@@ -126,9 +127,19 @@ TEST_F(PostponeDialogTest, SortingCriteriaShowClampStoreAndSort) {
   {
     TRepSortDlg dialog(db);
     dialog.show();
+    // In the middle of the screen, whatever the window it came from.
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((dialog.geometry().center() - middle).manhattanLength(), 4);
+    dialog.RandomizationBar()->setValue(100);
     dialog.findChild<QPushButton*>("OK")->click();  // the clamped value is stored
   }
   EXPECT_DOUBLE_EQ(CollectionOptions().tSorting, 100);
+  {
+    // ... and reaches the collection's options file at once.
+    TIniFile ini(home.File("study/collection.ini"));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Learning", "T-Sorting", -1), 100);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Learning", "Z-Sorting", -1), 1000);
+  }
 
   // Sort Now with pure priority order sorts the outstanding queue and keeps the dialog.
   const std::int32_t a = AddMemorized(etTopic);
