@@ -171,6 +171,10 @@ TEST_F(WorkloadWindowsTest, SimulationOpensFromTheStatisticsMenu) {
     auto* dialog = qobject_cast<TSimDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QString("Simulation of the learning process"));
+    // Its designed height, in the middle of the screen (the main window is hidden).
+    EXPECT_EQ(dialog->height(), 652);
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((dialog->geometry().center() - middle).manhattanLength(), 4);
     auto* edit = dialog->findChild<QLineEdit*>("RepsPerDayEdit");
     auto* start = dialog->findChild<QPushButton*>("Start");
     edit->setText("600");
