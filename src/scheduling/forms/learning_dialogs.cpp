@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/reporting.h"
 
 namespace qv {
 
@@ -369,6 +370,7 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   auto* top = new QHBoxLayout;
   QPushButton* showAnswer = AddButton("ShowAnswer", QStringLiteral("&Show answer"), QStringLiteral("Show the correct answer"));
   QPushButton* cont = AddButton("Continue", QStringLiteral("&Continue"), QStringLiteral("Continue without change"));
+  continue_ = cont;
   top->addWidget(showAnswer);
   top->addWidget(cont);
   layout->addLayout(top);
@@ -446,6 +448,10 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   boxes->addWidget(autoPostpone_);
   boxes->addWidget(autoForget_);
   boxes->addWidget(semiLeeches_);
+  boxes->addStretch();
+  QPushButton* help = AddButton("HelpBtn", QStringLiteral("Help"), QString());
+  connect(help, &QPushButton::clicked, this, [] { OpenHelpTopic("leech"); });
+  boxes->addWidget(help);
   layout->addLayout(boxes);
   ShowBoxes();
   connect(autoPostpone_, &QCheckBox::clicked, this, [this](bool on) {
@@ -511,6 +517,15 @@ void TLeechManagerDlg::ShowBoxes() {
 void TLeechManagerDlg::CloseThen(void (TLeechAlert::*action)(const TLeechWindow&)) {
   accept();
   (alert_.*action)(window_);
+}
+
+void TLeechManagerDlg::keyPressEvent(QKeyEvent* event) {
+  // Esc answers as Continue does: a grade given here is committed and learning goes on.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    continue_->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TLeechManagerDlg::done(int result) {

@@ -87,6 +87,7 @@ class TLeechManagerDlg final : public QDialog {
 
  protected:
   void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QPushButton* AddButton(const char* name, const QString& caption, const QString& hint);
@@ -99,6 +100,7 @@ class TLeechManagerDlg final : public QDialog {
   QCheckBox* autoForget_;
   QCheckBox* semiLeeches_;
   QLineEdit* intervalEdit_;
+  QPushButton* continue_ = nullptr;
   std::array<QPushButton*, 6> grades_{};
 };
 

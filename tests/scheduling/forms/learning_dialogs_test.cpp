@@ -71,6 +71,17 @@ TEST_F(SchedulingDialogsTest, ShowAnswerEnablesTheGradesAndContinueCommitsAGrade
   EXPECT_TRUE(dialog.isVisible());
   dialog.Button("Continue")->click();
   EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade4", "learn"}));
+
+  // Esc answers as Continue: the grade given in the dialog is committed and learning goes on.
+  calls.clear();
+  TLeechAlert again(db, leech);
+  TLeechManagerDlg escaped(again, Window());
+  escaped.show();
+  escaped.Button("ShowAnswer")->click();
+  escaped.Button("Fail")->click();
+  QTest::keyClick(&escaped, Qt::Key_Escape);
+  EXPECT_FALSE(escaped.isVisible());
+  EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade2", "learn"}));
 }
 
 TEST_F(SchedulingDialogsTest, SaveLayoutRemembersTheDialogsPlaceAndLeavesItOpen) {
