@@ -11,6 +11,7 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/priority_queue.h"
 
@@ -121,6 +122,8 @@ bool TPriorityDialogModel::Accept(const TPriorityEdits& edits, const TPriorityDi
     if (window.display) window.display(element_);
     return false;
   }
+  // The new interval, the factors and the place in the queue are stored together.
+  TStoreOperation operation;
   if (edits.intervalModified)
     if (const auto days = WholeNumberOf(edits.interval); days && window.reschedule)
       window.reschedule(element_, std::max(*days, 1));

@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/reporting.h"
 
 namespace qv {
 
@@ -140,6 +141,11 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
   intervalBtn_->setObjectName(QStringLiteral("IntervalBtn"));
   intervalBtn_->setToolTip(QStringLiteral("Choose the new interval"));
   intervalBtn_->setText(QStringLiteral("..."));
+  {
+    // Square, as high as the interval edit beside it.
+    const int side = intervalEdit_->sizeHint().height();
+    intervalBtn_->setFixedSize(side, side);
+  }
   fi_ = Edit(this, "FI", QStringLiteral("Requested forgetting index (i.e. acceptable level of forgetting in %)"));
   af_ = Edit(this, "AF", QStringLiteral("A-Factor (i.e. determinant of the speed in which intervals increase)"));
   ordinal_ = Edit(this, "Ordinal", QStringLiteral("Ordinal number used in sorting collections (e.g. for use by others)"));
@@ -241,8 +247,12 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
     model_.PercentTyped(FromQString(text));
     ShowModel(false);
   });
+  // The track bar sets the priority only while the user drags or clicks it with the left
+  // button or holds Left or Right on it; the wheel, Page Up and the like leave it alone.
+  trackBar_->installEventFilter(this);
   connect(trackBar_, &QSlider::valueChanged, this, [this](int value) {
     if (updating_) return;
+    if (!arrowDown_ && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
     model_.TrackBarMoved(value);
     ShowModel(true);
   });
@@ -272,6 +282,15 @@ TPriorityDlg::TPriorityDlg(TDatabase& db, std::int32_t element, TPriorityDialogW
 }
 
 bool TPriorityDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == trackBar_) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Left || key == Qt::Key_Right) arrowDown_ = event->type() == QEvent::KeyPress;
+    } else if (event->type() == QEvent::FocusOut) {
+      arrowDown_ = false;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
@@ -351,6 +370,7 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   auto* top = new QHBoxLayout;
   QPushButton* showAnswer = AddButton("ShowAnswer", QStringLiteral("&Show answer"), QStringLiteral("Show the correct answer"));
   QPushButton* cont = AddButton("Continue", QStringLiteral("&Continue"), QStringLiteral("Continue without change"));
+  continue_ = cont;
   top->addWidget(showAnswer);
   top->addWidget(cont);
   layout->addLayout(top);
@@ -428,6 +448,10 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   boxes->addWidget(autoPostpone_);
   boxes->addWidget(autoForget_);
   boxes->addWidget(semiLeeches_);
+  boxes->addStretch();
+  QPushButton* help = AddButton("HelpBtn", QStringLiteral("Help"), QString());
+  connect(help, &QPushButton::clicked, this, [] { OpenHelpTopic("leech"); });
+  boxes->addWidget(help);
   layout->addLayout(boxes);
   ShowBoxes();
   connect(autoPostpone_, &QCheckBox::clicked, this, [this](bool on) {
@@ -493,6 +517,15 @@ void TLeechManagerDlg::ShowBoxes() {
 void TLeechManagerDlg::CloseThen(void (TLeechAlert::*action)(const TLeechWindow&)) {
   accept();
   (alert_.*action)(window_);
+}
+
+void TLeechManagerDlg::keyPressEvent(QKeyEvent* event) {
+  // Esc answers as Continue does: a grade given here is committed and learning goes on.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    continue_->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TLeechManagerDlg::done(int result) {

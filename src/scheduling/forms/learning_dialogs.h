@@ -74,6 +74,7 @@ class TPriorityDlg final : public QDialog {
   QLabel* after_;
   QMenu* popupMenu_;
   bool updating_ = false;
+  bool arrowDown_ = false;  // Left or Right held on the track bar
 };
 
 class TLeechManagerDlg final : public QDialog {
@@ -86,6 +87,7 @@ class TLeechManagerDlg final : public QDialog {
 
  protected:
   void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QPushButton* AddButton(const char* name, const QString& caption, const QString& hint);
@@ -98,6 +100,7 @@ class TLeechManagerDlg final : public QDialog {
   QCheckBox* autoForget_;
   QCheckBox* semiLeeches_;
   QLineEdit* intervalEdit_;
+  QPushButton* continue_ = nullptr;
   std::array<QPushButton*, 6> grades_{};
 };
 

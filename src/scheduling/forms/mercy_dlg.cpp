@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +35,16 @@ QPushButton* Button(const QString& caption, const QString& hint, QWidget* parent
   auto* button = new QPushButton(caption, parent);
   button->setToolTip(hint);
   return button;
+}
+
+}  // namespace
+
+namespace {
+
+// Both Mercy windows open in the middle of the screen rather than over their caller.
+void CentreOnScreen(QWidget* window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 }  // namespace
@@ -107,11 +118,16 @@ TMercyForm::TMercyForm(TDatabase& db, const TQueue* list, const std::string& out
   auto* cancel = Button(QStringLiteral("Cancel"), QStringLiteral("Cancel rescheduling"), this);
   update_ = Button(QStringLiteral("&Update"), QStringLiteral("Compute new parameters from the current input data"),
                    this);
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName(QStringLiteral("HelpBtn"));
+  help->setAutoDefault(false);
+  connect(help, &QPushButton::clicked, this, [] { OpenHelpTopic("mercy"); });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(update_);
   buttons->addWidget(ok_);
   buttons->addWidget(cancel);
+  buttons->addWidget(help);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addStretch();
@@ -143,6 +159,7 @@ TMercyForm::TMercyForm(TDatabase& db, const TQueue* list, const std::string& out
 
   ShowPlan();
   ApplyFutureOption();
+  CentreOnScreen(this);
 }
 
 std::string TMercyForm::DayText(std::int32_t day, bool cut) const {
@@ -279,11 +296,12 @@ TMercyOptions::TMercyOptions(TDatabase& db, QWidget* parent) : QDialog(parent), 
     grid->addWidget(label, i, 0);
     grid->addWidget(bars_[i], i, 1);
     grid->addWidget(percents_[i], i, 2);
-    connect(bars_[i], &QSlider::sliderMoved, this, [this] {
+    // A weight moved by the mouse, the keys or the wheel asks for the criteria order; the
+    // weights shown from the record (ShowWeights) leave the mode as stored.
+    connect(bars_[i], &QSlider::valueChanged, this, [this] {
       ShowPercents();
       SetMode(0);
     });
-    connect(bars_[i], &QSlider::valueChanged, this, [this] { ShowPercents(); });
   }
   auto* group = new QGroupBox(QStringLiteral("Sorting options"), this);
   group->setObjectName(QStringLiteral("ModeCheckBox"));
@@ -312,6 +330,7 @@ TMercyOptions::TMercyOptions(TDatabase& db, QWidget* parent) : QDialog(parent), 
   layout->addWidget(group);
   layout->addLayout(buttons);
   ShowWeights(MercyWeightsOf(CollectionOptions()));
+  CentreOnScreen(this);
 }
 
 void TMercyOptions::ShowWeights(const TMercyWeights& w) {

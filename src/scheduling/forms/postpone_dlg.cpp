@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
@@ -127,8 +129,24 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
   grid->addWidget(restore, 0, 0);
   grid->addWidget(new QLabel(QStringLiteral("Items"), parametersPage), 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("Topics"), parametersPage), 0, 3);
+  // The delay and its limits first, then the skip conditions under their heading, the
+  // check boxes of the element types leading them.
   int row = 1;
-  for (const TEditRow& r : kRows) {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    const TEditRow& r = kRows[i];
+    if (i == 3) {
+      grid->addWidget(new QLabel(QStringLiteral("Skip conditions:"), parametersPage), row++, 0);
+      grid->addWidget(new QLabel(QStringLiteral("Type:"), parametersPage), row, 0);
+      skipItems_ = new QCheckBox(QStringLiteral("Skip items"), parametersPage);
+      skipItems_->setObjectName(QStringLiteral("SkipItemsBox"));
+      skipItems_->setToolTip(QStringLiteral("You can postpone only topics or only items"));
+      skipTopics_ = new QCheckBox(QStringLiteral("Skip topics"), parametersPage);
+      skipTopics_->setObjectName(QStringLiteral("SkipTopicsBox"));
+      skipTopics_->setToolTip(skipItems_->toolTip());
+      grid->addWidget(skipItems_, row, 1);
+      grid->addWidget(skipTopics_, row, 3);
+      ++row;
+    }
     grid->addWidget(new QLabel(QString::fromLatin1(r.label), parametersPage), row, 0);
     int column = 1;
     for (const char* name : {r.item, r.topic}) {
@@ -142,28 +160,18 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
       }
       column += 2;
     }
-    if (row == 1) {
+    if (i == 0) {
       itemDelayPercent_ = new QLabel(parametersPage);
       itemDelayPercent_->setObjectName(QStringLiteral("ItemDelayPercent"));
       topicDelayPercent_ = new QLabel(parametersPage);
       topicDelayPercent_->setObjectName(QStringLiteral("TopicDelayPercent"));
       grid->addWidget(itemDelayPercent_, row, 2);
       grid->addWidget(topicDelayPercent_, row, 4);
-      ++row;
-      grid->addWidget(new QLabel(QStringLiteral("Skip conditions:"), parametersPage), row, 0);
-      ++row;
-      grid->addWidget(new QLabel(QStringLiteral("Type:"), parametersPage), row, 0);
-      skipItems_ = new QCheckBox(QStringLiteral("Skip items"), parametersPage);
-      skipItems_->setObjectName(QStringLiteral("SkipItemsBox"));
-      skipItems_->setToolTip(QStringLiteral("You can postpone only topics or only items"));
-      skipTopics_ = new QCheckBox(QStringLiteral("Skip topics"), parametersPage);
-      skipTopics_->setObjectName(QStringLiteral("SkipTopicsBox"));
-      skipTopics_->setToolTip(skipItems_->toolTip());
-      grid->addWidget(skipItems_, row, 1);
-      grid->addWidget(skipTopics_, row, 3);
     }
     ++row;
   }
+  // The rows keep their natural height; the page's spare room stays below them.
+  grid->setRowStretch(row, 1);
   pages_->addTab(parametersPage, QStringLiteral("Parameters"));
 
   // Adjust.
@@ -203,11 +211,18 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
   postpone_->setDefault(true);
   simulate_ = button(this, "Simulate", "Simulate", "Simulate postponing repetitions to view postpone statistics");
   QPushButton* close = button(this, "CloseDlg", "Close", "Close this dialog without postponing repetitions");
+  QPushButton* help = button(this, "HelpBtn", "Help", "");
   bottom->addStretch();
   bottom->addWidget(postpone_);
   bottom->addWidget(simulate_);
   bottom->addWidget(close);
+  bottom->addWidget(help);
   layout->addLayout(bottom);
+  connect(help, &QPushButton::clicked, this, [] { OpenHelpTopic("postpone"); });
+  // A fixed frame in the middle of the screen rather than over the window it was called from.
+  setFixedSize(size().expandedTo(layout->minimumSize()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
   connect(scope_, &QButtonGroup::idClicked, this, [this](int id) {
     data_.ScopeKind = static_cast<std::uint8_t>(id);
@@ -218,6 +233,7 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
     if (filling_) return;
     LoadPostponeData(db_, data_, data_.BranchElement, FromQString(name));
     ShowData();
+    pages_->setCurrentIndex(0);
   });
   connect(save, &QPushButton::clicked, this, [this] {
     // postpone.ini keeps the names in the Windows code page: letters it lacks are refused

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/queue.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
@@ -107,10 +109,14 @@ TRepSortDlg::TRepSortDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(
   top->addWidget(topicsLabel, 0, 0);
   top->addWidget(topics_, 0, 1, 1, 3);
   top->addWidget(randomLabel, 1, 0);
-  top->addWidget(new QLabel(QStringLiteral("Prioritized"), this), 1, 1);
+  auto* prioritized = new QLabel(QStringLiteral("Prioritized"), this);
+  prioritized->setObjectName(QStringLiteral("Label3"));
+  prioritized->setToolTip(randomHint);
+  top->addWidget(prioritized, 1, 1);
   top->addWidget(randomization_, 1, 2);
   auto* randomized = new QLabel(QStringLiteral("Randomized"), this);
   randomized->setObjectName(QStringLiteral("RandomizedLabel"));
+  randomized->setToolTip(randomHint);
   top->addWidget(randomized, 1, 3);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(sortNow);
@@ -140,6 +146,10 @@ TRepSortDlg::TRepSortDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(
   topics_->setValue(static_cast<int>(RoundHalfEven(t)));
   ApplyCaptions();
 
+  // Opened in the middle of the screen rather than over the window it was called from.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+
   connect(tabs_, &QTabBar::currentChanged, this, [this] { ApplyCaptions(); });
   connect(randomization_, &QSlider::valueChanged, this, [this] {
     if (tabs_->currentIndex() == 0) graph_->update();
@@ -165,12 +175,21 @@ void TRepSortDlg::StoreSettings() {
   TCollectionOptions& o = CollectionOptions();
   o.zSorting = PositionToRandomization(randomization_->value());
   o.tSorting = topics_->value();
+  // The collection keeps them from now on, not only from its next close.
+  if (db_.CollectionOpen()) {
+    TStoreOperation operation;
+    db_.WriteCollectionOptions();
+  }
 }
 
 void TRepSortDlg::SortNow() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StoreSettings();
-  if (db_.CollectionOpen()) SortOutstanding(db_, true, CollectionOptions().zSorting, CollectionOptions().tSorting);
+  {
+    // The settings and the sorted queue are stored together.
+    TStoreOperation operation;
+    StoreSettings();
+    if (db_.CollectionOpen()) SortOutstanding(db_, true, CollectionOptions().zSorting, CollectionOptions().tSorting);
+  }
   QApplication::restoreOverrideCursor();
   if (openOutstandingBrowser) openOutstandingBrowser();
   ApplyCaptions();

@@ -63,7 +63,8 @@ TRepGraphDlg::TRepGraphDlg(TDatabase& db, std::vector<std::int32_t> elements, QW
     if (!ProcessSome(50)) timer_->stop();
   });
   timer_->start();
-  resize(960, 643);
+  // A dialog frame that does not resize: the dots drawn so far keep their places.
+  setFixedSize(QSize(960, 643).expandedTo(layout->minimumSize()));
 }
 
 TRepGraphDlg::~TRepGraphDlg() { db_.CloseHistoryFile(historyOpened_); }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -169,6 +170,11 @@ TSimDlg::TSimDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db), sou
   });
   lastDate_->setText(ToQString("Last date: " + FormatDateTime("c", db_.DayToDate(db_.Today() + kSimulationDays - 1))));
   ShowScaleLabel();
+  // Its designed size, in the middle of the screen: the main window that owns it is
+  // hidden and gives no place of its own.
+  resize(QSize(927, 652).expandedTo(minimumSizeHint()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TSimDlg::~TSimDlg() {

@@ -117,6 +117,7 @@ void TWorkload::BuildControls() {
   addItem("MIMonthly", "&Monthly workload", QKeySequence(Qt::ALT | Qt::Key_M), "Switch to the monthly view",
           [this] { ShowPage(kMonthlyPage); });
   addItem("MIGraph", "&Workload graph", QKeySequence(Qt::ALT | Qt::Key_G), "", [this] { ShowPage(kGraphPage); });
+  addItem("MIView", "&View", QKeySequence(Qt::Key_Enter), "Inspect the selected date", [this] { EyeButtonClick(); });
   addItem("MISwitch", "&Switch panels", QKeySequence(Qt::CTRL | Qt::Key_Tab),
           "Switch between daily and monthly workloads", [this] { ShowPage((ActivePage() + 1) % 3); });
   addItem("MIClose", "&Close", QKeySequence(Qt::Key_Escape), "", [this] { close(); });
@@ -124,6 +125,8 @@ void TWorkload::BuildControls() {
   QToolButton* menuButton = AddButton(bar, "MenuButton", "Menu", "Open local menu");
   menuButton->setMenu(localMenu_);
   menuButton->setPopupMode(QToolButton::InstantPopup);
+  connect(AddButton(bar, "EyeButton", "View", "View the selected entry"), &QToolButton::clicked, this,
+          [this] { EyeButtonClick(); });
   connect(AddButton(bar, "ExportWorkload", "Export", "Save data in an Excel file"), &QToolButton::clicked, this,
           [this] { ExportWorkloadClick(); });
   bar->addSeparator();
@@ -172,6 +175,9 @@ void TWorkload::BuildControls() {
     auto* grid = new QTableWidget(kWorkloadRows, 4, this);
     grid->setObjectName(name);
     grid->horizontalHeader()->hide();
+    // The narrow separator between panels (4 pixels) and the hidden last column (0) need
+    // sections below the header's usual minimum.
+    grid->horizontalHeader()->setMinimumSectionSize(0);
     grid->verticalHeader()->hide();
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -546,6 +552,13 @@ void TWorkload::ShowMonthInDaily() {
   cal_.ShownMonth = 0;
   ShowPage(kDailyPage);
   RefreshDaily();
+}
+
+void TWorkload::EyeButtonClick() {
+  // What a double click does on the page in front: the month of the monthly table opens in
+  // the daily table; otherwise the selected day is browsed.
+  if (ActivePage() == kMonthlyPage) ShowMonthInDaily();
+  else ViewDay();
 }
 
 bool TWorkload::LocalMenuKey(QKeyEvent* key) {

@@ -52,6 +52,8 @@ class TWorkload : public QWidget {
   void GoToEnd();
   void ExportWorkloadClick();
   void ShowMonthInDaily();
+  // The eye button and the local menu's View: the active page's double click.
+  void EyeButtonClick();
 
   TWorkloadCalendar& Calendar() { return cal_; }
   const TWorkloadGrid& DailyGrid() const { return daily_; }

@@ -157,6 +157,8 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   comment_->document()->setModified(false);
 
   connect(intervalBtn_, &QToolButton::clicked, this, [this] { PickNextRepetition(); });
+  // The interval box cannot be typed in: entering it by Tab or the mouse opens the picker.
+  interval_->installEventFilter(this);
   connect(types_, &QButtonGroup::idClicked, this, [this](int id) {
     if (loading_) return;
     std::string text = FromQString(aFactor_->text());
@@ -368,6 +370,17 @@ void TElementPars::accept() {
 }
 
 bool TElementPars::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == interval_ && event->type() == QEvent::FocusIn && !loading_) {
+    // Only a move of the user's own: the focus coming back after the picker closes, or with
+    // the window's activation, must not open it again.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+      priority_->setFocus();
+      PickNextRepetition();
+      return true;
+    }
+  }
   if (watched == titleLabel_ && event->type() == QEvent::MouseButtonPress) {
     resize(width(), 500);
     return true;

@@ -71,6 +71,17 @@ TEST_F(SchedulingDialogsTest, ShowAnswerEnablesTheGradesAndContinueCommitsAGrade
   EXPECT_TRUE(dialog.isVisible());
   dialog.Button("Continue")->click();
   EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade4", "learn"}));
+
+  // Esc answers as Continue: the grade given in the dialog is committed and learning goes on.
+  calls.clear();
+  TLeechAlert again(db, leech);
+  TLeechManagerDlg escaped(again, Window());
+  escaped.show();
+  escaped.Button("ShowAnswer")->click();
+  escaped.Button("Fail")->click();
+  QTest::keyClick(&escaped, Qt::Key_Escape);
+  EXPECT_FALSE(escaped.isVisible());
+  EXPECT_EQ(calls, (std::vector<std::string>{"answer", "grade2", "learn"}));
 }
 
 TEST_F(SchedulingDialogsTest, SaveLayoutRemembersTheDialogsPlaceAndLeavesItOpen) {
@@ -153,6 +164,28 @@ TEST_F(SchedulingDialogsTest, PriorityDialogCancelKeepsTheQueueAndOkMovesTheElem
   dialog.findChild<QPushButton*>("OK")->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 1);
+}
+
+// The track bar sets the priority under the arrow keys; Page Down and End, which a user
+// hits by chance, move the bar but leave the percent and the position as they were.
+TEST_F(SchedulingDialogsTest, PriorityTrackBarSetsThePriorityOnlyUnderTheArrowKeys) {
+  TPriorityDialogWindow window;
+  window.displayed = [this] { return leech; };
+  TPriorityDlg dialog(db, leech, window);
+  dialog.show();
+  dialog.TrackBar()->setFocus();
+  const QString percent = dialog.PercentEdit()->text();
+  const QString position = dialog.PositionEdit()->text();
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home}) {
+    QTest::keyClick(dialog.TrackBar(), key);
+    EXPECT_EQ(dialog.PercentEdit()->text(), percent) << key;
+    EXPECT_EQ(dialog.PositionEdit()->text(), position) << key;
+  }
+  dialog.TrackBar()->setValue(50);  // as the program sets it: no percent of its own
+  EXPECT_EQ(dialog.PercentEdit()->text(), percent);
+  QTest::keyClick(dialog.TrackBar(), Qt::Key_Right);
+  EXPECT_EQ(dialog.TrackBar()->value(), 51);
+  EXPECT_EQ(dialog.PercentEdit()->text(), "26.01");
 }
 
 // Left and Right in a field other than the two priority edits go to the track bar and

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -153,6 +154,16 @@ TEST_F(MercyDialogTest, CriteriaOkWritesCancelWritesNothingDefaultStaysInMemory)
   EXPECT_FALSE(MercyWritten());
   EXPECT_EQ(CollectionOptions().mercyImportance, 10);  // Default changed the weights at once
   {
+    // A weight moved with the keys asks for the criteria order, as one dragged does.
+    TMercyOptions dialog(db);
+    dialog.show();
+    EXPECT_EQ(dialog.Mode(), 3);
+    dialog.Bar(1)->setFocus();
+    QTest::keyClick(dialog.Bar(1), Qt::Key_Right);
+    EXPECT_EQ(dialog.Mode(), 0);
+    dialog.reject();
+  }
+  {
     TMercyOptions dialog(db);
     dialog.Bar(1)->setValue(7);
     dialog.SetMode(1);
@@ -163,6 +174,24 @@ TEST_F(MercyDialogTest, CriteriaOkWritesCancelWritesNothingDefaultStaysInMemory)
   EXPECT_EQ(ini.ReadInteger("Mercy", "Importance", -1), 10);
   EXPECT_EQ(ini.ReadInteger("Mercy", "Mode", -1), 1);
   EXPECT_EQ(CollectionOptions().mercyMode, 1);
+}
+
+// Both windows keep their designed size and open in the middle of the screen, not over the
+// window they were called from.
+TEST_F(MercyDialogTest, BothWindowsOpenFullSizeInTheScreensMiddle) {
+  QWidget owner;
+  owner.setGeometry(10, 10, 300, 200);
+  owner.show();
+  TMercyForm form(db, nullptr, "", &owner);
+  TMercyOptions options(db, &owner);
+  const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+  for (QDialog* dialog : {static_cast<QDialog*>(&form), static_cast<QDialog*>(&options)}) {
+    dialog->show();
+    EXPECT_LE((dialog->geometry().center() - middle).manhattanLength(), 4) << dialog->objectName().toStdString();
+    dialog->reject();
+  }
+  EXPECT_EQ(form.size(), QSize(738, 500));
+  EXPECT_EQ(options.size(), QSize(669, 451));
 }
 
 }  // namespace

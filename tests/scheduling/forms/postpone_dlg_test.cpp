@@ -1,8 +1,11 @@
 // The Postpone Repetitions and Modify Priorities dialogs on the screen: what they show
 // for their records, Close that writes nothing, Simulate and Postpone, and the method
 // rules of the priorities.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QtTest>
@@ -18,6 +21,7 @@
 #include "scheduling/outstanding_sort.h"
 #include "support/queue_entries.h"
 #include "scheduling/postpone.h"
+#include "platform/ini_file.h"
 
 namespace qv {
 namespace {
@@ -78,6 +82,37 @@ TEST_F(PostponeDialogTest, DilutingAndTheBrowserScopeWithoutABrowser) {
   EXPECT_TRUE(dialog.Edit("ItemMaxIntervalEdit")->isEnabled());
 }
 
+// The dialog has a fixed frame of its designed size and opens in the middle of the screen,
+// not over the window it was called from; its parameters stand in their groups; choosing
+// a name brings the Scope page forward.
+TEST_F(PostponeDialogTest, FixedFrameInTheScreensMiddleParametersInGroupsAndNamesShowTheScopePage) {
+  QWidget owner;
+  owner.setGeometry(10, 10, 300, 200);
+  owner.show();
+  TPostponeDlg dialog(db, [] { return false; }, &owner);
+  dialog.SetData(MenuPostponeData(db, 3));
+  dialog.show();
+  EXPECT_GE(dialog.width(), 613);
+  EXPECT_GE(dialog.height(), 472);
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((dialog.geometry().center() - middle).manhattanLength(), 4);
+  auto* pages = dialog.findChild<QTabWidget*>();
+  ASSERT_NE(pages, nullptr);
+  pages->setCurrentIndex(1);
+  QApplication::processEvents();
+  // The parameters page: the delay and its limits above the skip conditions, which the
+  // type boxes lead.
+  const int minimumRow = dialog.Edit("ItemMinIntervalEdit")->y();
+  EXPECT_LT(dialog.Edit("ItemDelayEdit")->y(), dialog.Edit("ItemMaxIntervalEdit")->y());
+  EXPECT_LT(dialog.Edit("ItemMaxIntervalEdit")->y(), minimumRow);
+  EXPECT_LT(minimumRow, dialog.SkipItemsBox()->y());
+  EXPECT_LT(dialog.SkipItemsBox()->y(), dialog.Edit("ItemSkipIntervalEdit")->y());
+  auto* names = dialog.findChild<QComboBox*>("ComboBox1");
+  names->setCurrentText("Mine");
+  EXPECT_EQ(pages->currentIndex(), 0);
+}
+
 TEST_F(PostponeDialogTest, ModifyPrioritiesMethods) {
   TModifyPrioritiesDlg dialog(9, 101, 101);
   dialog.show();
@@ -126,9 +161,19 @@ TEST_F(PostponeDialogTest, SortingCriteriaShowClampStoreAndSort) {
   {
     TRepSortDlg dialog(db);
     dialog.show();
+    // In the middle of the screen, whatever the window it came from.
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((dialog.geometry().center() - middle).manhattanLength(), 4);
+    dialog.RandomizationBar()->setValue(100);
     dialog.findChild<QPushButton*>("OK")->click();  // the clamped value is stored
   }
   EXPECT_DOUBLE_EQ(CollectionOptions().tSorting, 100);
+  {
+    // ... and reaches the collection's options file at once.
+    TIniFile ini(home.File("study/collection.ini"));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Learning", "T-Sorting", -1), 100);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Learning", "Z-Sorting", -1), 1000);
+  }
 
   // Sort Now with pure priority order sorts the outstanding queue and keeps the dialog.
   const std::int32_t a = AddMemorized(etTopic);

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -112,6 +115,8 @@ TEST_F(WorkloadWindowsTest, CalendarOpensFromTheToolsMenuAndItsKey) {
   EXPECT_EQ(DayCell(daily, 41)->text(), QString("-"));  // beyond the workload file
   EXPECT_EQ(daily->item(kSumRow, 2)->text(), QString("9"));
   EXPECT_EQ(daily->currentItem(), DayCell(daily, 35));  // today has the focus
+  // Panels are parted by a narrow column of 4 pixels.
+  EXPECT_EQ(daily->columnWidth(3), 4);
 
   // Items only, then the monthly page by its key in the local menu.
   calendar->SetDisplayType("Items only");
@@ -166,6 +171,10 @@ TEST_F(WorkloadWindowsTest, SimulationOpensFromTheStatisticsMenu) {
     auto* dialog = qobject_cast<TSimDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QString("Simulation of the learning process"));
+    // Its designed height, in the middle of the screen (the main window is hidden).
+    EXPECT_EQ(dialog->height(), 652);
+    const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((dialog->geometry().center() - middle).manhattanLength(), 4);
     auto* edit = dialog->findChild<QLineEdit*>("RepsPerDayEdit");
     auto* start = dialog->findChild<QPushButton*>("Start");
     edit->setText("600");
@@ -207,6 +216,16 @@ TEST_F(WorkloadWindowsTest, EnterOnADayBrowsesItsScheduledElements) {
   calendar->ViewDay();
   EXPECT_TRUE(QString::fromStdString(boxes.LastText()).startsWith("No elements found on Mar 21, 2024"))
       << boxes.LastText();
+  // The eye button does what a double click does on the page in front: on the monthly page
+  // it opens the selected month in the daily table.
+  auto* eye = calendar->findChild<QToolButton*>("EyeButton");
+  ASSERT_NE(eye, nullptr);
+  calendar->ShowPage(1);
+  eye->click();
+  EXPECT_EQ(calendar->ActivePage(), 0);
+  QStringList items;
+  for (QAction* a : calendar->findChild<QMenu*>("PopupMenu1")->actions()) items << a->text();
+  EXPECT_TRUE(items.contains("&View\tEnter")) << items.join('|').toStdString();
   RemoveBrowserWindows();
 }
 

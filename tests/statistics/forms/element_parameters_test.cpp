@@ -88,6 +88,23 @@ TEST_F(ElementParametersTest, CancelWritesNothing) {
   EXPECT_TRUE(changed.empty());
 }
 
+// Tabbing into the interval box, which cannot be typed in, opens the date picker and then
+// goes on to the priority; the picker's answer shows in the box.
+TEST_F(ElementParametersTest, EnteringTheIntervalBoxPicksTheNextRepetition) {
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  days = 12;
+  dialog.IntervalEdit()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(dialog.IntervalEdit()->text(), "12");
+  EXPECT_EQ(dialog.focusWidget(), dialog.PriorityEdit());
+  // The focus set by the program (as when the window comes back) opens nothing.
+  days = 30;
+  dialog.IntervalEdit()->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(dialog.IntervalEdit()->text(), "12");
+  dialog.reject();
+}
+
 TEST_F(ElementParametersTest, OkWritesOnlyTheChangedFields) {
   const std::uint8_t fi = Record(n).ForgettingIndex;
   TElementPars dialog(db, n, window);
