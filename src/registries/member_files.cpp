@@ -780,12 +780,11 @@ std::int32_t ImportRegistryFile(TDatabase& db, TRegistry& registry, const std::s
   if (!CheckImportFile(db, registry, file)) return 0;
   // The file, its member and its user: one store operation.
   TStoreOperation operation;
-  // Without a name the member is named by the source file's path, also when a compressed
-  // copy is imported.
-  const std::string proposed = name.empty() ? file : name;
+  // A compressed picture is imported in the bitmap's place: without a name it is named by
+  // its own path, as the file the member holds.
   const std::string compressed = CompressedPicture(registry, file, offerCompression);
-  if (compressed.empty()) return AddObject(db, registry, file, proposed, copy, user);
-  const std::int32_t member = AddObject(db, registry, compressed, proposed, copy, user);
+  if (compressed.empty()) return AddObject(db, registry, file, name, copy, user);
+  const std::int32_t member = AddObject(db, registry, compressed, name, copy, user);
   RemoveFile(compressed);
   return member;
 }

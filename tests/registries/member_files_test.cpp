@@ -464,7 +464,8 @@ class TFakePictureConverter final : public TSystemServices {
 // A BMP picture becomes a JPEG before it enters the image registry: the user is asked
 // when the compression is offered (No keeps the bitmap), a JPEG already beside it is kept
 // unless the user agrees to overwrite it, and the JPEG made for the import is deleted
-// afterwards. A conversion that fails imports the bitmap and leaves no partial file.
+// afterwards, the member named by its path. A conversion that fails imports the bitmap
+// and leaves no partial file.
 TEST_F(MemberFiles, BitmapsAreCompressedToJpegOnImportAsTheUserChooses) {
   TFakePictureConverter converter;
   TQuietRegistries quiet;  // no name questions: the file's path names the member
@@ -498,6 +499,9 @@ TEST_F(MemberFiles, BitmapsAreCompressedToJpegOnImportAsTheUserChooses) {
     ASSERT_GT(member, 0) << c.name << ": " << boxes.LastText();
     EXPECT_EQ(converter.calls, c.conversions) << c.name;
     EXPECT_EQ(images.GetMemberFormat(member), c.format) << c.name;
+    // Named by the path of the file imported: the JPEG made in the bitmap's place.
+    std::int32_t named = member;
+    EXPECT_EQ(images.GetMemberLineUtf8(named), c.format == 2 ? jpeg : bitmap) << c.name;
     const std::string stored = ReadTextFile(SlotFile(images, member));
     EXPECT_EQ(stored.rfind(c.format == 2 ? "\xFF\xD8\xFF\xE0 from " : "BM", 0), 0u) << c.name << ": " << stored;
     // The bitmap stays where it was; a JPEG beside it is there only when it was there

@@ -17,6 +17,7 @@
 #include "collection/database.h"
 #include "foundation/cp1252.h"
 #include "foundation/reporting.h"
+#include "registries/forms/registry_position.h"
 
 namespace qv {
 
@@ -96,7 +97,11 @@ TCatWizDlg::TCatWizDlg(TDatabase& db, TContents& contents, bool createTasklist, 
     edit->setReadOnly(true);
     auto* change = new QPushButton("Change", templatePage);
     change->setObjectName(QString(name) + "Change");
-    connect(change, &QPushButton::clicked, this, [this, code] { ChangeTemplate(code); });
+    connect(change, &QPushButton::clicked, this, [this, change, code] {
+      // The template registry opens just below the button.
+      RequestNextRegistryPosition(change->mapToGlobal(QPoint(0, change->height())));
+      ChangeTemplate(code);
+    });
     row->addWidget(edit, 1);
     row->addWidget(change);
     templating->addLayout(row);

@@ -13,6 +13,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/forms/registry_position.h"
 #include "registries/member_commands.h"
 #include "registries/registry.h"
 
@@ -62,7 +63,9 @@ TCategoryEditor::TCategoryEditor(TDatabase& db, QWidget* parent) : QWidget(paren
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
     b->setToolTip(hint);
-    connect(b, &QPushButton::clicked, this, [this, code] {
+    connect(b, &QPushButton::clicked, this, [this, b, code] {
+      // The template registry opens just below the button.
+      RequestNextRegistryPosition(b->mapToGlobal(QPoint(0, b->height())));
       const std::int32_t initial =
           code == 20 ? record_.ItemTemplate : code == 21 ? record_.TopicTemplate : record_.TaskTemplate;
       if (requestTemplate && member_ != 0) requestTemplate(code, initial);

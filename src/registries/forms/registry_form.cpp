@@ -26,10 +26,12 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <optional>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/learning_queues.h"
 #include "collection/filespace.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
@@ -73,23 +75,6 @@ std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
 bool Full() { return AccessMode() == amFull; }
 
-// Whether a member's name is an HTML document's code rather than a text.
-bool NamedByHtmlCode(const std::string& utf8) {
-  const std::string head = LowerCase(utf8.substr(0, 256));
-  return head.find("<html") != std::string::npos || head.find("<body") != std::string::npos ||
-         head.find("<!doctype") != std::string::npos;
-}
-
-// A member's name as one line for the list and the name box, every letter kept; a name
-// that is an HTML document's code shows the text the code makes.
-QString MemberLine(TRegistry& registry, std::int32_t member) {
-  std::int32_t m = member;
-  std::u16string text = registry.GetMemberText(m);
-  const std::string utf8 = WideToUtf8(text);
-  if (NamedByHtmlCode(utf8)) text = Utf8ToWide(HtmlToTextUtf8(utf8));
-  return QString::fromStdU16String(OneLineWideText(text));
-}
-
 bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
 }
@@ -115,56 +100,6 @@ struct TBusy {
 
 
 }  // namespace
-
-// ---- The member list model ---------------------------------------------------------------------
-
-TRegistryModel::TRegistryModel(TRegistry& registry, std::vector<std::uint8_t>& checked, QObject* parent)
-    : QAbstractTableModel(parent), registry_(registry), checked_(checked) {
-  Reload();
-}
-
-void TRegistryModel::Reload() {
-  beginResetModel();
-  subset_ = registry_.CurrentSubsetNo() <= 5 ? registry_.CurrentSubsetNo() : 0;
-  rows_ = registry_.SubsetSize(subset_);
-  if (checked_.size() < static_cast<std::size_t>(registry_.GetMemberCount()) + 1)
-    checked_.resize(static_cast<std::size_t>(registry_.GetMemberCount()) + 1, 0);
-  endResetModel();
-}
-
-int TRegistryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
-int TRegistryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
-
-std::int32_t TRegistryModel::MemberAt(int row) const {
-  if (row < 0 || row >= rows_) return 0;
-  return registry_.GetSubsetMember(subset_, row + 1);
-}
-
-QVariant TRegistryModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
-  const std::int32_t member = MemberAt(index.row());
-  if (member == 0) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return MemberLine(registry_, member);
-  if (role == Qt::CheckStateRole) {
-    const auto at = static_cast<std::size_t>(member);
-    return at < checked_.size() && checked_[at] ? Qt::Checked : Qt::Unchecked;
-  }
-  return {};
-}
-
-bool TRegistryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::CheckStateRole) return false;
-  const std::int32_t member = MemberAt(index.row());
-  if (member <= 0) return false;
-  if (checked_.size() <= static_cast<std::size_t>(member)) checked_.resize(static_cast<std::size_t>(member) + 1, 0);
-  checked_[static_cast<std::size_t>(member)] = value.toInt() == Qt::Checked ? 1 : 0;
-  emit dataChanged(index, index, {Qt::CheckStateRole});
-  return true;
-}
-
-Qt::ItemFlags TRegistryModel::flags(const QModelIndex& index) const {
-  return QAbstractTableModel::flags(index) | Qt::ItemIsUserCheckable;
-}
 
 // ---- The window ---------------------------------------------------------------------------------
 
@@ -224,7 +159,8 @@ void TRegistryForm::BuildWindow() {
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->installEventFilter(this);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    if (Full()) popup_->popup(list_->viewport()->mapToGlobal(p));
+    // The menu's captions are untranslated: a translated interface goes without it.
+    if (Full() && !UsesTranslatedInterface()) popup_->popup(list_->viewport()->mapToGlobal(p));
   });
   connect(list_, &QAbstractItemView::doubleClicked, this, [this] {
     if (accept_->isEnabled()) AcceptClick();
@@ -382,17 +318,20 @@ void TRegistryForm::BuildMenu() {
   AddItem(view, "MIView", "&View element", "", [this] { ViewButtonClick(); })
       ->setStatusTip("View the selected element in the element window");
   AddItem(view, "MIGoTo", "&Go to element", "", [this] { GoToUserClick(); });
-  if (kind_ != rkPhoneticSource && kind_ != rkPhoneticTranscription) {
-    AddItem(view, "MIBrowseCurrent", "&Browse current", "Ctrl+B", [this] { BrowseCurrent(); });
-    if (kind_ != rkLexicon) {
-      AddItem(view, "MIBrowseSelected", "&Browse selected", "Ctrl+Shift+B", [this] { BrowseSelectedClick(); });
-      AddItem(view, "MIBrowseAll", "Browse &all", "", [this] { BrowseSubsetUsers(); });
-    }
-  }
+  // Every kind has the same menu; a command that does not serve the kind is disabled.
+  const bool phonetic = kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription;
+  AddItem(view, "MIBrowseCurrent", "&Browse current", "Ctrl+B", [this] { BrowseCurrent(); })->setEnabled(!phonetic);
+  AddItem(view, "MIBrowseSelected", "&Browse selected", "Ctrl+Shift+B", [this] {
+    BrowseSelectedClick();
+  })->setEnabled(!phonetic && kind_ != rkLexicon);
+  AddItem(view, "MIBrowseAll", "Browse &all", "", [this] { BrowseSubsetUsers(); })
+      ->setEnabled(!phonetic && kind_ != rkLexicon);
   AddItem(view, "MIRandomPick", "&Random pick", "F11", [this] { RandomPickClick(); });
   AddItem(view, "MISelectPosition", "Go to position", "Ctrl+G", [this] { SelectPositionClick(); });
-  if (KindHasMemberFiles(kind_)) AddItem(view, "Path1", "Path", "", [this] { PathClick(); });
-  if (kind_ == rkSound || kind_ == rkVideo) AddItem(view, "MIPlay", "Play", "Ctrl+F10", [this] { PlayClick(); });
+  QAction* path = AddItem(view, "Path1", "Path", "", [this] { PathClick(); });
+  path->setStatusTip("Path to member object file(s)");
+  path->setEnabled(KindHasMemberFiles(kind_));
+  AddItem(view, "MIPlay", "Play", "Ctrl+F10", [this] { PlayClick(); })->setEnabled(kind_ == rkSound || kind_ == rkVideo);
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] { ProcessEscape(); });
   QMenu* edit = popup_->addMenu("&Edit");
   edit->setObjectName("MIEditMenu");
@@ -402,10 +341,15 @@ void TRegistryForm::BuildMenu() {
   if (translation_)
     AddItem(edit, "MIEditTranslation", "Edit &translation", "Ctrl+T", [this] { EditTranslationClick(); })
         ->setStatusTip("Edit the translation field (if translation registry exists)");
-  AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); });
+  AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); })
+      ->setStatusTip("Copy the path to the registry member object file to the clipboard");
   AddItem(edit, "MIUTF8codes", "UTF-8 codes", "", [this] { Utf8CodesClick(); });
   const bool overwritable = kind_ == rkText || (kind_ >= rkImage && kind_ <= rkBinary) || kind_ == rkOLE;
-  if (overwritable && Full()) AddItem(edit, "MIOverwrite", "&Overwrite file", "", [this] { OverwriteFileClick(); });
+  if (Full()) {
+    QAction* overwrite = AddItem(edit, "MIOverwrite", "&Overwrite file", "", [this] { OverwriteFileClick(); });
+    overwrite->setStatusTip("Overwrite the current object file with another file");
+    overwrite->setEnabled(overwritable);
+  }
   QMenu* search = popup_->addMenu("&Search and replace");
   search->setObjectName("MISearch");
   AddItem(search, "MIFindAll", "&Find", "Ctrl+S", [this] { FindAllClick(); })->setEnabled(AccessMode() != amRead);
@@ -428,28 +372,41 @@ void TRegistryForm::BuildMenu() {
   AddItem(nullptr, "InvBrowse1", "&Browse", "Alt+B", [this] { BrowseCurrent(); });
   QMenu* tools = popup_->addMenu("&Tools");
   tools->setObjectName("MITools");
-  if ((kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkBinary) && Full())
-    AddItem(tools, "MIImportFile", "&Import files", "", [this] { ImportFilesClick(); });
-  if (kind_ == rkText || KindHasMemberFiles(kind_))
-    AddItem(tools, "MIExportFile", "Export file", "", [this] { ExportFileClick(); });
-  if (Full()) AddItem(tools, "MIImportText", "Import text", "", [this] { ImportTextClick(); });
-  AddItem(tools, "MIExportText", "Export as text", "", [this] { ExportTextClick(); });
+  if (Full()) {
+    QAction* import = AddItem(tools, "MIImportFile", "&Import files", "", [this] { ImportFilesClick(); });
+    import->setStatusTip("Import files to registry (e.g. bitmaps, AVI files, etc.)");
+    import->setEnabled(kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkBinary);
+  }
+  QAction* exportFile = AddItem(tools, "MIExportFile", "Export file", "", [this] { ExportFileClick(); });
+  exportFile->setStatusTip("Export the file associated with the selected member");
+  exportFile->setEnabled(kind_ == rkText || KindHasMemberFiles(kind_));
+  if (Full())
+    AddItem(tools, "MIImportText", "Import text", "", [this] { ImportTextClick(); })
+        ->setStatusTip("Imports a previously exported text file (e.g. after spellchecking)");
+  AddItem(tools, "MIExportText", "Export as text", "", [this] { ExportTextClick(); })
+      ->setStatusTip("Export registry members into a text file");
   AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
-  if (KindHasMemberFiles(kind_))
-    AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); });
-  if (KindInternalizesFiles(kind_) && Full())
-    AddItem(tools, "MIInternalize", "Internalize files", "", [this] { InternalizeClick(); })
-        ->setStatusTip("Integrate all external files or Quelvaron 7 files into the filespace (i.e. ELEMENTS directory)");
-  AddItem(tools, "MIComputeSize", "Size statistics", "", [this] { SizeStatisticsClick(); });
+  AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); })
+      ->setEnabled(KindHasMemberFiles(kind_));
+  if (Full()) {
+    QAction* internalize = AddItem(tools, "MIInternalize", "Internalize files", "", [this] { InternalizeClick(); });
+    internalize->setStatusTip(
+        "Integrate all external files or Quelvaron 7 files into the filespace (i.e. ELEMENTS directory)");
+    internalize->setEnabled(KindInternalizesFiles(kind_));
+  }
+  AddItem(tools, "MIComputeSize", "Size statistics", "", [this] { SizeStatisticsClick(); })
+      ->setStatusTip("Compute the size of texts, files, linked files, HTML objects, etc.");
   if (Full()) {
     AddItem(popup_, "MIRecover", "Repair", "", [this] { RecoverClick(); });
     AddItem(popup_, "MIDeleteUnused", "Delete unused", "", [this] { DeleteUnusedClick(); });
     if (kind_ == rkTemplate)
       AddItem(popup_, "MIAddPredefined", "Add predefined templates", "", [this] { AddPredefinedClick(); });
-    if (KindGeneratesElements(kind_) && services_.insertMember)
-      AddItem(popup_, "MIGenerateCollection", "Generate elements", "", [this] { GenerateElementsClick(); })
-          ->setStatusTip("Insert all registry members into newly created elements");
+    QAction* generate = AddItem(popup_, "MIGenerateCollection", "Generate elements", "", [this] {
+      GenerateElementsClick();
+    });
+    generate->setStatusTip("Insert all registry members into newly created elements");
+    generate->setEnabled(KindGeneratesElements(kind_) && services_.insertMember);
   }
   QMenu* selection = popup_->addMenu("Selection");
   selection->setObjectName("Selection1");
@@ -659,7 +616,7 @@ void TRegistryForm::ShowCurrent() {
     pathLabel_->setStyleSheet(found ? QString() : QString("color: fuchsia"));
     if (!locating_) {
       locating_ = true;
-      combo_->setEditText(MemberLine(*registry_, member));
+      combo_->setEditText(RegistryMemberLine(*registry_, member));
       combo_->lineEdit()->selectAll();
       locating_ = false;
     }
@@ -756,7 +713,7 @@ void TRegistryForm::ListUsers() {
   if (NoMemberSelected()) return;
   if (usersIndex_ != CurrentIndex()) FillUsers();
   users_->setFocus();
-  AddToHistory(MemberLine(*registry_, CurrentMember()));
+  AddToHistory(RegistryMemberLine(*registry_, CurrentMember()));
 }
 
 void TRegistryForm::ShowTextMember(std::int32_t textMember) {
@@ -937,8 +894,17 @@ void TRegistryForm::AddClick() {
 
 std::string TRegistryForm::ImportFiles() {
   if (!services_.chooseImportFiles) return {};
+  // A sound or video may be playing from a file about to be imported over.
+  if (kind_ == rkSound || kind_ == rkVideo) ClosePlayer();
   const std::vector<std::string> files = services_.chooseImportFiles(GetImportFolder(db_, *registry_));
   std::string name;
+  // Several files are counted in a progress box whose Cancel stops before the next file.
+  std::optional<TProgressBox> box;
+  if (files.size() > 1) {
+    box.emplace();
+    box->Start("Importing files", static_cast<std::int64_t>(files.size()));
+  }
+  std::int64_t done = 0;
   for (const std::string& file : files) {
     try {
       // Nothing imported (a name not given, a file refused) has been said where it happened.
@@ -947,7 +913,12 @@ std::string TRegistryForm::ImportFiles() {
     } catch (const std::exception& e) {
       ReportException("Error importing " + file, &e);
     }
+    if (box) {
+      box->ShowDone(++done);
+      if (box->Break()) break;
+    }
   }
+  if (box) box->Finish();
   return name;
 }
 

@@ -67,6 +67,10 @@ class TRegistryModel final : public QAbstractTableModel {
   int rows_ = 0;
 };
 
+// A member's name as one line for the list and the name box, every letter kept; a name
+// that is an HTML document's code shows the text the code makes.
+QString RegistryMemberLine(TRegistry& registry, std::int32_t member);
+
 // What a requester wants done with the member accepted in link mode.
 struct TLinkRequest {
   int code = 0;

@@ -4,6 +4,7 @@
 // pictures; sounds and videos in the window's player; the font sample. Also the tools
 // on the member files (internalizing), the registry filter and the window's placement.
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QList>
@@ -26,6 +27,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/learning_queues.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
@@ -43,6 +45,7 @@
 #include "registries/forms/category_editor.h"
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/forms/registry_form.h"
+#include "registries/forms/registry_position.h"
 #include "registries/internalize_files.h"
 #include "registries/member_commands.h"
 #include "registries/member_edits.h"
@@ -132,7 +135,12 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
   // buttons, those of other kinds left out.
   speedBar_ = new QWidget(this);
   speedBar_->setObjectName("SpeedBar");
-  auto* bar = new QHBoxLayout(speedBar_);
+  // The row keeps its buttons whole: a narrow window cuts it off at the right rather than
+  // being held wide by it or squeezing the captions.
+  speedBar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* row = new QWidget(speedBar_);
+  row->setObjectName("SpeedRow");
+  auto* bar = new QHBoxLayout(row);
   bar->setContentsMargins(0, 0, 0, 0);
   bar->setSpacing(1);
   auto button = [&](const char* name, const QString& caption, const char* hint) {
@@ -149,49 +157,59 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     connect(b, &QToolButton::clicked, this, run);
     return b;
   };
+  // Every kind shows the same row; a button whose command does not serve the kind (or
+  // the access) stays in its place, disabled.
   const bool phonetic = kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription;
   const bool files = kind_ == rkImage || kind_ == rkSound || kind_ == rkVideo || kind_ == rkScript ||
                      kind_ == rkBinary;
   popUpButton_ = command("PopUpButton", "Pop-up", "Open registry context menu (Alt+F10)", [this] { PopUpButtonClick(); });
+  // The context menu holds untranslated captions: a translated interface goes without it.
+  popUpButton_->setEnabled(!UsesTranslatedInterface());
   command("ListButton", "List", "List all elements using the current member", [this] { ListUsers(); });
   command("GoToButton", "Go to", "Go to the selected element (or the first element on the list)",
           [this] { GoToUserClick(); });
-  if (kind_ != rkTemplate && !phonetic && kind_ != rkCategory && kind_ != rkTasklist)
-    command("ViewButton", "View", "View the selected element in the element window", [this] { ViewButtonClick(); });
+  command("ViewButton", "View", "View the selected element in the element window", [this] {
+    ViewButtonClick();
+  })->setEnabled(kind_ != rkTemplate && !phonetic && kind_ != rkCategory && kind_ != rkTasklist);
   command("FindButton", "Find", "Find substrings among registry members (Ctrl+S)", [this] {
     FindAllClick();
   })->setEnabled(AccessMode() != amRead);
   command("ReplaceButton", "Replace", "Find and replace text in registry items (Ctrl+R)", [this] {
     ReplaceClick();
   })->setEnabled(Full());
-  superSet_ = command("SuperSet", "Superset", "Go back to the registry subset this one was made from",
+  superSet_ = command("SuperSet", "Superset", "View the superset of the current registry subset",
                       [this] { PreviousSubsetClick(); });
-  subSet_ = command("SubSet", "Subset", "Go on to the next registry subset", [this] { NextSubsetClick(); });
+  subSet_ = command("SubSet", "Subset", "View the subsequent subset in registry subset hierarchy", [this] { NextSubsetClick(); });
   command("SpeedButton1", "Extract", "Create a new registry subset from the selected members",
           [this] { ExtractClick(); });
   command("RandomButton", "Random", "Switch to a randomly selected item in the registry (F11)",
           [this] { RandomPickClick(); });
-  if (kind_ == rkFont)
-    command("FontButton", "Font", "Change font in the font registry", [this] { FontButtonClick(); })->setEnabled(Full());
-  if (files) command("PathButton", "Path", "Path to member object file(s)", [this] { PathClick(); });
-  if ((kind_ == rkLexicon || phonetic) && PhoneticPairOf(db_))
-    command("TranscrButton", "IPA", "Insert a phonetic character at the current position",
-            [this] { TranscrButtonClick(); });
-  if (kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || phonetic)
-    command("SwitchRegistry", "Switch", "Switch to the twin registry", [this] { SwitchRegistryClick(); });
-  if (!phonetic)
-    command("BrowseBtn", "Browse", "Browse all elements using the currently selected registry subset",
-            [this] { BrowseSubsetUsers(); });
-  if (files)
-    command("Import", "Import", "Import files into the registry", [this] { ImportFilesClick(); })->setEnabled(Full());
-  if (kind_ == rkImage) {
-    modeButton_ = button("ModeButton", "Stretch", "Stretch or unstretch images");
-    modeButton_->setCheckable(true);
-    modeButton_->setChecked(true);
-    connect(modeButton_, &QToolButton::toggled, this, [this](bool on) { ModeButtonClick(on); });
-  }
-  if (kind_ == rkText || files)
-    command("ExportButton", "Export", "Export the file of the registry member", [this] { ExportFileClick(); });
+  command("FontButton", "Font", "Change font in the font registry", [this] {
+    FontButtonClick();
+  })->setEnabled(Full() && kind_ == rkFont);
+  command("PathButton", "Path", "Show the path to the currently selected object", [this] { PathClick(); })->setEnabled(files);
+  command("TranscrButton", "IPA", "Insert a phonetic character at the current position", [this] {
+    TranscrButtonClick();
+  })->setEnabled((kind_ == rkLexicon || phonetic) && PhoneticPairOf(db_));
+  command("SwitchRegistry", "Switch", "Switch to the twin registry", [this] {
+    SwitchRegistryClick();
+  })->setEnabled(kind_ == rkText || kind_ == rkLexicon || kind_ == rkTranslation || phonetic);
+  command("BrowseBtn", "Browse", "Browse all elements using the currently selected registry subset", [this] {
+    BrowseSubsetUsers();
+  })->setEnabled(!phonetic);
+  command("Import", "Import", "Import files to registry (e.g. bitmaps, wave files, etc.)", [this] {
+    ImportFilesClick();
+  })->setEnabled(files && Full());
+  modeButton_ = button("ModeButton", "Stretch", "Stretch or unstretch images");
+  modeButton_->setCheckable(true);
+  modeButton_->setChecked(kind_ == rkImage);
+  modeButton_->setEnabled(kind_ == rkImage);
+  connect(modeButton_, &QToolButton::toggled, this, [this](bool on) {
+    if (kind_ == rkImage) ModeButtonClick(on);
+  });
+  command("ExportButton", "Export", "Export an object to a file", [this] {
+    ExportFileClick();
+  })->setEnabled(kind_ == rkText || files);
   if (kind_ == rkOLE) {
     oleOpen_ = new QPushButton("&Open", this);
     oleOpen_->setObjectName("OleOpen");
@@ -203,6 +221,8 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     });
   }
   bar->addStretch(1);
+  row->adjustSize();
+  speedBar_->setFixedHeight(row->height());
   layout->insertWidget(0, speedBar_);
 }
 
@@ -600,17 +620,29 @@ void TRegistryForm::Cascade() {
     if (p.h <= 0 && element.height() > 0) p.h = element.height();
     const int w = p.w > 0 ? p.w : 900;
     const int h = p.h > 0 ? p.h : 500;
-    // Each further window a step lower and to the right; a step that would take it past
-    // the screen's edge starts the cascade again at the top.
-    // (An axis the window does not fit on at all sets no limit.)
-    const TWindowRect area = AvailableScreenRect(this);
-    const int roomDown = area.top + area.height - h - p.y;
-    const int roomRight = area.left + area.width - w - p.x;
-    int fit = CascadeCount() + 1;
-    if (roomDown >= 0) fit = std::min(fit, roomDown / 60 + 1);
-    if (roomRight >= 0) fit = std::min(fit, roomRight / 30 + 1);
-    const int step = CascadeCount() % fit;
-    setGeometry(p.x + 30 * step, p.y + 60 * step, w, h);
+    const QPoint requested = TakeRequestedRegistryPosition();
+    if (requested.x() != 0 && requested.y() != 0) {
+      // Near the requester, but never further right or down than 60 % of its screen, so
+      // that the window stays in sight.
+      const QScreen* screen = QGuiApplication::screenAt(requested);
+      if (!screen) screen = QGuiApplication::primaryScreen();
+      const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+      const int maxLeft = area.left() + static_cast<int>(std::lround(area.width() * 0.6));
+      const int maxTop = area.top() + static_cast<int>(std::lround(area.height() * 0.6));
+      setGeometry(std::min(requested.x(), maxLeft), std::min(requested.y(), maxTop), w, h);
+    } else {
+      // Each further window a step lower and to the right; a step that would take it past
+      // the screen's edge starts the cascade again at the top.
+      // (An axis the window does not fit on at all sets no limit.)
+      const TWindowRect area = AvailableScreenRect(this);
+      const int roomDown = area.top + area.height - h - p.y;
+      const int roomRight = area.left + area.width - w - p.x;
+      int fit = CascadeCount() + 1;
+      if (roomDown >= 0) fit = std::min(fit, roomDown / 60 + 1);
+      if (roomRight >= 0) fit = std::min(fit, roomRight / 30 + 1);
+      const int step = CascadeCount() % fit;
+      setGeometry(p.x + 30 * step, p.y + 60 * step, w, h);
+    }
   }
   ApplyPanelSizes();
   ++CascadeCount();

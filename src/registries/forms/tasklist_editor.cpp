@@ -14,6 +14,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/forms/registry_position.h"
 #include "registries/member_commands.h"
 
 namespace qv {
@@ -46,7 +47,9 @@ TTasklistEditor::TTasklistEditor(TDatabase& db, QWidget* parent) : QWidget(paren
     row->addWidget(box, 1);
     auto* b = new QPushButton("...", this);
     b->setObjectName(name);
-    connect(b, &QPushButton::clicked, this, [this, code] {
+    connect(b, &QPushButton::clicked, this, [this, b, code] {
+      // The category registry opens just below the button.
+      RequestNextRegistryPosition(b->mapToGlobal(QPoint(0, b->height())));
       if (requestCategory && member_ != 0)
         requestCategory(code, code == 18 ? record_.Category : record_.ArchiveCategory);
     });

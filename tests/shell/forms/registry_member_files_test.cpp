@@ -1,8 +1,10 @@
 // Registry window commands about member files: where a member's file lies (and the link
 // it comes through), and internalizing, whose report file in the collection's reports
 // folder holds the program's header, the command's own lines and the closing summary
-// and is opened with the desktop's handler when the command ends.
+// and is opened with the desktop's handler when the command ends; several files import
+// under a progress box.
 #include <QAction>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/current_path.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
 #include "registries/forms/registry_form.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -85,6 +88,50 @@ TEST_F(RegistryMemberFilesTest, ThePathOfALinkedMemberNamesTheFileAndItsLink) {
   window->findChild<QAction*>("Path1")->trigger();
   EXPECT_EQ(boxes.LastText(), "Object file: \r\n" + picture + "\r\nSize: 8 bytes\r\nLinking Object file: \r\n" + link +
                                   "\r\nSize: " + std::to_string(std::filesystem::file_size(link)) + " bytes");
+}
+
+// Several files import under a progress box "Importing files" that counts them; its
+// Cancel stops before the next file, and the members imported so far stay.
+TEST_F(RegistryMemberFilesTest, ImportingSeveralFilesCountsThemInABoxWhoseCancelStopsTheRest) {
+  struct TCancellingView final : TProgressView {
+    std::string* caption;
+    int* polls;
+    explicit TCancellingView(std::string* c, int* p) : caption(c), polls(p) {}
+    void SetCaption(const std::string& text) override { *caption = text; }
+    bool PollCancel() override { return ++*polls >= 2; }
+  };
+  std::string caption;
+  int polls = 0;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&] { return std::make_unique<TCancellingView>(&caption, &polls); });
+  std::vector<std::string> files;
+  for (const char* name : {"one.png", "two.png", "three.png"}) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    files.push_back(home.File(name));
+    ASSERT_TRUE(picture.save(QString::fromStdString(files.back())));
+  }
+  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  TRegistryForm* window = RegistryWindow(rkImage);
+  ASSERT_NE(window, nullptr);
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::int32_t before = images.SubsetSize(0);
+  window->Services().chooseImportFiles = [&](const std::string&) { return files; };
+  boxes.inputs = {"one", "two", "three"};  // each member's unique name
+  window->findChild<QAction*>("MIImportFile")->trigger();
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(caption, "Importing files");
+  EXPECT_EQ(images.SubsetSize(0), before + 2) << boxes.LastText();
+  // One file imports without a box.
+  caption.clear();
+  polls = 0;
+  InstallProgressViewFactory([&] { return std::make_unique<TCancellingView>(&caption, &polls); });
+  files = {home.File("three.png")};
+  boxes.inputs = {"three"};
+  window->findChild<QAction*>("MIImportFile")->trigger();
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(caption, "");
+  EXPECT_EQ(images.SubsetSize(0), before + 3);
 }
 
 }  // namespace

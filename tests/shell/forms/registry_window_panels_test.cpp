@@ -2,10 +2,16 @@
 // buttons and the status line follow the user level and the access mode; a new window
 // takes the element window's size when none is stored, and the element list its stored
 // height whatever the viewer; Esc walks from the members to the name box before it
-// closes; the lexicon browses a word's elements through a subset of the text registry.
+// closes; the lexicon browses a word's elements through a subset of the text registry;
+// every kind shows the whole speed bar, the commands of other kinds disabled; a window
+// asked for near its requester opens there.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +29,8 @@
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "registries/category_registry.h"
+#include "registries/forms/category_editor.h"
 #include "registries/forms/registry_form.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -202,6 +210,168 @@ TEST_F(RegistryWindowPanelsTest, TheLexiconBrowsesAWordThroughASubsetOfTheTextsA
   std::sort(words.begin(), words.end());
   EXPECT_EQ(words, (std::vector<std::int32_t>{std::min(green, red), std::max(green, red)}));
   EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+}
+
+// The speed bar at the top of every registry window, the text window's too, shows the
+// same row of commands, those of the window's kind enabled, and its buttons run them;
+// the context menu likewise holds every item, those of other kinds disabled.
+TEST_F(RegistryWindowPanelsTest, TheSpeedBarShowsEveryCommandAndDisablesThoseOfOtherKinds) {
+  // (Superset and Subset follow the subsets, below.)
+  const std::vector<std::string> everywhere = {"PopUpButton", "ListButton",   "GoToButton",  "FindButton",
+                                               "ReplaceButton", "SpeedButton1", "RandomButton"};
+  // The template window opens on this empty template, not on a standard one whose HTML
+  // components would start the HTML engine.
+  db().GetRegistry(rkTemplate)->AddText(u"(empty template)");
+  // Every kind shows the whole row; a command of other kinds stays in its place, disabled.
+  struct Case {
+    TRegistryKind kind;
+    std::vector<std::string> enabled;
+    std::vector<std::string> disabled;
+    // The context menu's items, likewise.
+    std::vector<std::string> itemsEnabled;
+    std::vector<std::string> itemsDisabled;
+  } cases[] = {
+      {rkText, {"ViewButton", "SwitchRegistry", "BrowseBtn", "ExportButton"},
+       {"PathButton", "Import", "ModeButton", "FontButton", "TranscrButton"},
+       {"MIExportFile", "MIOverwrite", "MIBrowseSelected", "MIGenerateCollection"},
+       {"Path1", "MIPlay", "MISortPriority", "MIImportFile", "MIInternalize"}},
+      {rkImage, {"ViewButton", "PathButton", "Import", "ModeButton", "ExportButton", "BrowseBtn"},
+       {"SwitchRegistry", "FontButton"},
+       {"Path1", "MIImportFile", "MIInternalize", "MISortPriority"},
+       {"MIPlay"}},
+      {rkSound, {"PathButton", "Import", "ExportButton"}, {"ModeButton", "SwitchRegistry"},
+       {"Path1", "MIPlay", "MIImportFile", "MIExportFile"}, {}},
+      {rkFont, {"FontButton"}, {"PathButton", "Import", "ExportButton", "SwitchRegistry"}, {},
+       {"MIExportFile", "MIOverwrite", "MIGenerateCollection"}},
+      {rkTemplate, {"BrowseBtn"}, {"ViewButton", "PathButton", "ExportButton", "SwitchRegistry"}, {},
+       {"Path1", "MIExportFile", "MIOverwrite", "MIGenerateCollection"}},
+      {rkCategory, {"BrowseBtn"}, {"ViewButton", "Import", "ExportButton"}, {"MIBrowseAll"},
+       {"MIImportFile", "MIGenerateCollection"}},
+  };
+  const std::vector<std::string> row = {"PopUpButton", "ListButton", "GoToButton", "ViewButton", "FindButton",
+                                        "ReplaceButton", "SuperSet", "SubSet", "SpeedButton1", "RandomButton",
+                                        "FontButton", "PathButton", "TranscrButton", "SwitchRegistry", "BrowseBtn",
+                                        "Import", "ModeButton", "ExportButton"};
+  for (const Case& c : cases) {
+    TRegistryForm* window = OpenRegistryWindow(c.kind);
+    ASSERT_NE(window, nullptr) << c.kind;
+    const int nameBoxTop = window->findChild<QComboBox*>("ComboBox1")->geometry().top();
+    int left = -1;
+    for (const std::string& name : row) {
+      auto* button = window->findChild<QToolButton*>(QString::fromStdString(name));
+      ASSERT_NE(button, nullptr) << c.kind << " " << name;
+      EXPECT_FALSE(button->isHidden()) << c.kind << " " << name;
+      EXPECT_LT(button->geometry().top(), nameBoxTop) << c.kind << " " << name << " stands above the name box";
+      EXPECT_GT(button->geometry().left(), left) << c.kind << " " << name << " keeps its place in the row";
+      left = button->geometry().left();
+      EXPECT_FALSE(button->text().contains('&')) << name;
+    }
+    for (const std::string& name : everywhere)
+      EXPECT_TRUE(window->findChild<QToolButton*>(QString::fromStdString(name))->isEnabled()) << c.kind << " " << name;
+    for (const std::string& name : c.enabled)
+      EXPECT_TRUE(window->findChild<QToolButton*>(QString::fromStdString(name))->isEnabled()) << c.kind << " " << name;
+    for (const std::string& name : c.disabled)
+      EXPECT_FALSE(window->findChild<QToolButton*>(QString::fromStdString(name))->isEnabled()) << c.kind << " " << name;
+    for (bool on : {true, false}) {
+      for (const std::string& name : on ? c.itemsEnabled : c.itemsDisabled) {
+        auto* item = window->findChild<QAction*>(QString::fromStdString(name));
+        ASSERT_NE(item, nullptr) << c.kind << " " << name;
+        EXPECT_EQ(item->isEnabled(), on) << c.kind << " " << name;
+      }
+    }
+  }
+  // The text window's buttons at work.
+  std::vector<std::int32_t> m;
+  for (const char16_t* name : {u"ant", u"bee", u"cat"}) m.push_back(texts().AddText(name));
+  texts().AddMemberUser(m[1], 1);
+  TRegistryForm* window = Open(TMenuCommand::RegTexts, rkText);
+  ASSERT_NE(window, nullptr);
+  auto button = [window](const char* name) { return window->findChild<QToolButton*>(name); };
+  window->GoToMember(m[1]);
+  button("ListButton")->click();
+  EXPECT_EQ(window->findChild<QListWidget*>("ElementListBox")->count(), 1);
+  // Pop-up: the context menu, at the button's left edge below the bar.
+  button("PopUpButton")->click();
+  ASSERT_TRUE(window->PopupMenu()->isVisible());
+  EXPECT_EQ(window->PopupMenu()->pos(), button("PopUpButton")->mapToGlobal(QPoint(0, button("PopUpButton")->height())));
+  window->PopupMenu()->hide();
+  // Random: another member.
+  button("RandomButton")->click();
+  EXPECT_NE(window->CurrentMember(), m[1]);
+  // The subset buttons follow the subsets: the checked members become subset 1, Superset
+  // goes back and Subset on again.
+  EXPECT_FALSE(button("SuperSet")->isEnabled());
+  window->Model().setData(window->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  window->Model().setData(window->Model().index(2, 0), Qt::Checked, Qt::CheckStateRole);
+  button("SpeedButton1")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  ASSERT_EQ(window->Model().rowCount(), 2);
+  EXPECT_EQ(window->Model().index(0, 0).data().toString(), QString("ant"));
+  EXPECT_EQ(window->Model().index(1, 0).data().toString(), QString("cat"));
+  EXPECT_TRUE(button("SuperSet")->isEnabled());
+  EXPECT_FALSE(button("SubSet")->isEnabled());
+  button("SuperSet")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+  ASSERT_TRUE(button("SubSet")->isEnabled());
+  button("SubSet")->click();
+  EXPECT_EQ(texts().CurrentSubsetNo(), 1);
+  // Replace: the replace dialog, beside the member list.
+  button("ReplaceButton")->click();
+  ASSERT_TRUE(window->ReplaceDialog()->isVisible());
+  EXPECT_EQ(window->ReplaceDialog()->pos(), window->SearchDialogPlace());
+  window->ReplaceDialog()->close();
+}
+
+
+// A requester that asks for the next registry window near itself (the category editor's
+// template buttons) gets it just below the button, kept within 60 % of the screen; the
+// request serves one window only.
+TEST_F(RegistryWindowPanelsTest, TheCategoryEditorOpensTheTemplateWindowBelowItsButton) {
+  // The template window starts at the category's template: an empty one, whose viewer
+  // needs no HTML engine.
+  const std::int32_t empty = db().GetRegistry(rkTemplate)->AddText(u"(empty template)");
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QPoint limit(screen.left() + qRound(screen.width() * 0.6), screen.top() + qRound(screen.height() * 0.6));
+  bool clamped = false;
+  bool free = false;
+  // The category window high on the left, then low on the right.
+  for (const QPoint at : {QPoint(0, 0), QPoint(screen.width() / 2, screen.height() / 2)}) {
+    CollectionOptions().registryWindow = TRegistryWindowPlacement{at.x(), at.y(), 700, 300, false, 150, 60};
+    TRegistryForm* categories = Open(TMenuCommand::RegCategories, rkCategory);
+    ASSERT_NE(categories, nullptr);
+    TCategoryEditor* editor = categories->CategoryEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* registry = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+    ASSERT_NE(registry, nullptr);
+    std::int32_t category = editor->Member();
+    TCategoryRecord record{};
+    registry->ReadCategory(category, record);
+    record.ItemTemplate = empty;
+    registry->WriteCategory(category, record);
+    editor->Load(category);
+    auto* button = categories->CategoryEditor()->findChild<QPushButton*>("TemplateButton");
+    ASSERT_NE(button, nullptr);
+    const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+    const QPoint expected(std::min(below.x(), limit.x()), std::min(below.y(), limit.y()));
+    (expected == below ? free : clamped) = true;
+    button->click();
+    TRegistryForm* templates = RegistryWindow(rkTemplate);
+    ASSERT_NE(templates, nullptr);
+    EXPECT_EQ(templates->geometry().topLeft(), expected) << "category window at " << at.x() << "," << at.y();
+    EXPECT_NE(templates->geometry().topLeft(), QPoint(at.x() + 30, at.y() + 60)) << "not merely cascaded";
+    EXPECT_EQ(templates->size(), QSize(700, 300));
+    // The next window goes back to the cascade (the third step, room enough from the top
+    // left corner).
+    TRegistryForm* texts = Open(TMenuCommand::RegTexts, rkText);
+    ASSERT_NE(texts, nullptr);
+    if (at.isNull()) {
+      EXPECT_EQ(texts->geometry().topLeft(), QPoint(60, 120));
+    }
+    for (TRegistryForm* w : {texts, templates, categories}) w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(free);
+  EXPECT_TRUE(clamped);
 }
 
 }  // namespace
