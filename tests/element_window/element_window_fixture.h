@@ -229,6 +229,14 @@ class ElementWindowTest : public ::testing::Test {
     for (int i = 1; i <= queue.Count(); ++i) out.insert(queue.GetElement(i));
     return out;
   }
+  // The elements a queue holds in memory. Today's outstanding queues reach their files at
+  // the close (a use cut short collects them again), not at every grade.
+  static std::set<std::int32_t> Held(TQueue* queue) {
+    std::set<std::int32_t> out;
+    if (queue)
+      for (int i = 1; i <= queue->Count(); ++i) out.insert(queue->GetElement(i));
+    return out;
+  }
   // The numbers of the window's components that are visible in their display state.
   std::vector<int> VisibleComponents() {
     std::vector<int> out;

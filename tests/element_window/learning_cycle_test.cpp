@@ -57,7 +57,7 @@ TEST_F(LearningCycleTest, OutstandingItemFromQuestionToCommittedRepetition) {
   EXPECT_GT(after.Interval, 0);
   EXPECT_EQ(HistoryRecords(), historyBefore + 1);
   EXPECT_EQ(OnDisk("drill.dat").count(n), 0u);
-  EXPECT_EQ(OnDisk("Outstanding.sub").count(n), 0u);
+  EXPECT_EQ(Held(db.OutstandingQueue()).count(n), 0u);
   EXPECT_EQ(PendingRepetition(db), TPendingRepetition{});
   EXPECT_EQ(CollectionOptions().repetitions, 1);
   // Nothing is left: learning ends with the notice.

@@ -141,7 +141,7 @@ TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
   EXPECT_EQ(after.LastRepetition, 2);
   EXPECT_GT(after.Interval, 0);
   EXPECT_EQ(HistoryRecords(), historyBefore + 1);
-  EXPECT_EQ(OnDisk("Outstanding.sub").count(n), 0u);
+  EXPECT_EQ(Held(db.OutstandingQueue()).count(n), 0u);
   EXPECT_EQ(OnDisk("drill.dat").count(n), 0u);
   EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
   EXPECT_EQ(Core().LearningMode(), 0);

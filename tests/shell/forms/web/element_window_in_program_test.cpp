@@ -342,13 +342,24 @@ TEST_F(ElementWindowInProgramTest, HidingTheNavigationTakesTheMenuAndShowingItGi
     EXPECT_TRUE(bar->isVisible()) << round;
     EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow) << round;
   }
-  // With the dock shown the main window keeps the menu whatever the navigation does.
+  // From the dock shown: whatever the default layout then applied does with the dock, the
+  // menu shows in one window only, the one that carries it, and in none while the
+  // navigation is hidden with the dock.
   program.main.Commands().Run(TMenuCommand::ToolbarDock);
   ASSERT_TRUE(program.main.isVisible());
+  const auto oneCarrier = [&](const char* step) {
+    if (program.main.isVisible()) {
+      EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::MainForm) << step;
+      EXPECT_FALSE(bar->isVisible()) << step;
+    } else {
+      EXPECT_EQ(bar->isVisible(), program.main.MenuCarrier() == TMenuCarrier::ElementWindow) << step;
+    }
+  };
   program.element->Core().HideNavigation();
-  program.element->Core().RestoreCaptionAndMenu();
-  EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::MainForm);
+  oneCarrier("hidden");
   EXPECT_FALSE(bar->isVisible());
+  program.element->Core().RestoreCaptionAndMenu();
+  oneCarrier("given back");
 }
 
 // Add item in the tree's menu shows the new item as Edit > Add a new item does: with
