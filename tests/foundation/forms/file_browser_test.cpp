@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/dates.h"
@@ -30,6 +32,13 @@ namespace qv {
 namespace {
 
 void Write(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'a'); }
+
+// A folder of the home with files of the sizes given.
+void Folder(const test::TTempHome& home, const std::string& folder,
+            std::initializer_list<std::pair<const char*, std::size_t>> files) {
+  std::filesystem::create_directories(home.File(folder));
+  for (const auto& [name, size] : files) Write(home.File(folder + "/" + name), size);
+}
 
 // Keys typed one by one, letters beyond ASCII too (QTest's own typing knows only ASCII).
 void TypeKeys(QWidget* widget, const QString& text) {
@@ -277,8 +286,7 @@ TEST(FileBrowser, PreviewsARichTextFileFormatted) {
 TEST(FileBrowser, SeveralFilesAreSelectedAndDeletedInASingleChoice) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("docs"));
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Write(home.File(std::string("docs/") + name), 5);
+  Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 5}, {"c.txt", 5}});
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
@@ -302,8 +310,7 @@ TEST(FileBrowser, SeveralFilesAreSelectedAndDeletedInASingleChoice) {
 TEST(FileBrowser, DeletingOneFileAsksByItsPathAndKeepsThePositionInTheList) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("docs"));
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) Write(home.File(std::string("docs/") + name), 5);
+  Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 5}, {"c.txt", 5}});
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
@@ -327,9 +334,7 @@ TEST(FileBrowser, DeletingOneFileAsksByItsPathAndKeepsThePositionInTheList) {
 TEST(FileBrowser, RenamingKeepsOtherFilesAndActsOnlyFromTheFileList) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("docs"));
-  Write(home.File("docs/a.txt"), 5);
-  Write(home.File("docs/b.txt"), 7);
+  Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 7}});
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, false, false});
   browser.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
@@ -359,9 +364,7 @@ TEST(FileBrowser, RenamingKeepsOtherFilesAndActsOnlyFromTheFileList) {
 TEST(FileBrowser, TheStatusBarCountsASelectionOfSeveralFiles) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("docs"));
-  Write(home.File("docs/a.txt"), 100);
-  Write(home.File("docs/b.txt"), 200);
+  Folder(home, "docs", {{"a.txt", 100}, {"b.txt", 200}});
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, true});
   browser.show();
   // The list takes the keyboard from the clicks, as in an active window.
