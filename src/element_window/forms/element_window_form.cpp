@@ -809,16 +809,14 @@ int TElWindForm::BarHeight(TElWindBar bar) {
   return widget != nullptr && widget->isVisibleTo(this) ? widget->height() : 0;
 }
 
+// The main menu's bar the window carries while the main window is hidden (the program
+// puts it there): hiding the navigation takes it away with the caption, and giving the
+// navigation back returns it while the main window is hidden.
+void TElWindForm::SetMainMenuShown(bool shown) {
+  if (auto* bar = findChild<QMenuBar*>("ElementMainMenu")) bar->setVisible(shown);
+}
+
 void TElWindForm::SetCaptionBarShown(bool shown) {
-  // The main menu's bar the window carries while the main window is hidden (the program
-  // puts it there) goes and comes with the caption: hidden navigation takes both away,
-  // and the bar comes back only while the main window is hidden (else that carries it and
-  // the bar stays as the dock left it).
-  if (auto* bar = findChild<QMenuBar*>("ElementMainMenu"); bar && core_) {
-    TElWindServices& services = core_->Services();
-    if (!shown) bar->hide();
-    else if (services.mainFormHidden && services.mainFormHidden()) bar->show();
-  }
   if (!isWindow()) return;
   const bool visible = isVisible();
   setWindowFlag(Qt::FramelessWindowHint, !shown);

@@ -104,6 +104,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   int RemovePendingMessages(TElWindMessage message) override;
   void SetButtonDown(TElWindButton button, bool down) override;
   void SetCaptionBarShown(bool shown) override;
+  void SetMainMenuShown(bool shown) override;
   int BarHeight(TElWindBar bar) override;
   int ScrollX() override { return 0; }
   int ScrollY() override { return 0; }
