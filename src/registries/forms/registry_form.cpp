@@ -1,11 +1,15 @@
 // The registry window.
 #include "registries/forms/registry_form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -1385,6 +1389,21 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
       }
     } else if (watched == combo_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       ListUsers();
+      return true;
+    } else if ((watched == combo_ || watched == combo_->lineEdit()) && !combo_->view()->isVisible() &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+               (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                key->key() == Qt::Key_PageDown)) {
+      // The paging keys of the name box go to the member list: from its first row shown
+      // it acts on the key, and the first row then shown becomes the current member.
+      if (model_->rowCount() == 0) return true;
+      list_->setFocus();
+      const int top = std::max(0, list_->rowAt(0));
+      list_->setCurrentIndex(model_->index(top, 0));
+      QKeyEvent copy(QEvent::KeyPress, key->key(), Qt::NoModifier);
+      QCoreApplication::sendEvent(list_, &copy);
+      const int shown = std::max(0, list_->rowAt(0));
+      list_->setCurrentIndex(model_->index(shown, 0));
       return true;
     }
   }

@@ -278,6 +278,17 @@ TEST_F(RegistryWindowsTest, TypingANameMovesTheListAndTheStatusLineShowsTheMembe
   EXPECT_EQ(window->StatusText("IndexLabel"), QString("3."));
   EXPECT_EQ(window->StatusText("PositLabel"), QString("Pos=%1").arg(m[0]));
   EXPECT_EQ(window->StatusText("UserLabel"), QString("Use=0"));
+  // The paging keys of the name box move to the member list, whose first row shown
+  // becomes the current member.
+  auto* box = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(box, nullptr);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp}) {
+    window->LocateName("ch");
+    box->lineEdit()->setFocus();
+    QTest::keyClick(box->lineEdit(), key);
+    EXPECT_EQ(window->focusWidget(), window->MemberList()) << key;
+    EXPECT_EQ(window->CurrentMember(), m[1]) << key;
+  }
 }
 
 TEST_F(RegistryWindowsTest, RenameToAnExistingNameOffersTheMergeAndMerges) {
