@@ -96,6 +96,7 @@ TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRec
   }
 
   TWindowRect saved;
+  bool centred = false;
   if (text.empty()) {
     if (KeepsDesignPlacement(name)) {
       result.keepAsIs = true;
@@ -104,8 +105,10 @@ TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRec
     }
     if (name == "Contents" || name == "Browser")
       saved = {screen.left + 50, screen.top + 50, (screen.width - 50) / 2, (screen.height - 50) / 2};
-    else
+    else {
       saved = DefaultWindowRect(screen);
+      centred = true;
+    }
   } else {
     // Values the text lacks keep their defaults.
     saved = DefaultWindowRect(screen);
@@ -123,6 +126,12 @@ TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRec
   r.top = Clamp(saved.top, screen.top, std::max(screen.top, screen.top + screen.height - kVisibleMargin));
   if (!restoreWidth) r.width = current.width;
   if (!restoreHeight) r.height = current.height;
+  // A window shown for the first time stands in the screen's centre: one that keeps its
+  // own width or height is centred by that, not by the default rectangle's.
+  if (centred) {
+    if (!restoreWidth) r.left = screen.left + std::max(0, (screen.width - r.width) / 2);
+    if (!restoreHeight) r.top = screen.top + std::max(0, (screen.height - r.height) / 2);
+  }
   return result;
 }
 

@@ -131,6 +131,11 @@ TEST_F(WindowPlacementTest, MissingPlacementsTakeDefaultsOrKeepTheDesign) {
   EXPECT_FALSE(fresh.keepAsIs);
   EXPECT_EQ(fresh.bounds, (TWindowRect{256, 192, 512, 384}));
   EXPECT_EQ(fresh.state, wsMaximized);  // the current state when none is saved
+  // A window that keeps its own height (or width) is centred by it (screen 1024 x 768).
+  EXPECT_EQ(ReadWindowPlacement("Find", {1, 2, 300, 200}, wsNormal, true, false, kScreen).bounds,
+            (TWindowRect{256, 284, 512, 200}));
+  EXPECT_EQ(ReadWindowPlacement("Find", {1, 2, 300, 200}, wsNormal, false, true, kScreen).bounds,
+            (TWindowRect{362, 192, 300, 384}));
   EXPECT_EQ(Read("Browser").bounds, (TWindowRect{50, 50, 487, 359}));
 
   EXPECT_TRUE(KeepsDesignPlacement("Priority"));
