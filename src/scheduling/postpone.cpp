@@ -596,6 +596,9 @@ void ExecutePostpone(TDatabase& db, const TPostponeData& data) {
 // ---- The daily automatic postpone -------------------------------------------------------------
 
 void AutoPostpone(TDatabase& db, bool skipBreakCheck) {
+  // A collection opened for reading only keeps its schedule as it is: postponing would
+  // rewrite element records, the workload and the subset of postponed elements.
+  if (AccessMode() == amRead) return;
   try {
     TCollectionOptions& options = CollectionOptions();
     const std::int32_t today = db.Today();
@@ -608,14 +611,12 @@ void AutoPostpone(TDatabase& db, bool skipBreakCheck) {
                       std::to_string(today - db.Header().LastDayOfRepetitions) + " days ago" + "\r\n" +
                       "Auto-postpone has been turned off to protect your data");
         options.autoPostpone = false;
-        if (AccessMode() != amRead)
-          if (TIniFile* ini = db.CollectionIni()) ini->WriteBool("Learning", "Auto-postpone", false);
+        if (TIniFile* ini = db.CollectionIni()) ini->WriteBool("Learning", "Auto-postpone", false);
         return;
       }
     }
     options.lastAutoPostpone = static_cast<std::uint16_t>(today);
-    if (AccessMode() != amRead)
-      if (TIniFile* ini = db.CollectionIni()) ini->WriteInteger("Learning", "Last Auto-postpone", today);
+    if (TIniFile* ini = db.CollectionIni()) ini->WriteInteger("Learning", "Last Auto-postpone", today);
     const TQueue* outstanding = db.OutstandingQueue();
     if (!outstanding || outstanding->Count() <= 10) return;
     ShowPleaseWait("Auto postponing repetitions");

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,37 @@ TEST_F(PostponeTest, AutoPostponeLeavesTenOrFewerAndTodaysRepetitions) {
   for (std::int32_t n : overdue) EXPECT_GT(+Record(n).Interval, 2) << n;
   for (std::int32_t n : today) EXPECT_GT(+Record(n).Interval, 3) << n;
   for (std::int32_t n : dueToday) EXPECT_EQ(+Record(n).Interval, 1) << n;
+}
+
+TEST_F(PostponeTest, AutoPostponeInReadAccessChangesNothing) {
+  TPostponeData settings;
+  settings.ByPriority = false;
+  SavePostponeData(db, settings, "Default");
+  Elements overdue;
+  for (int i = 0; i < 20; ++i) overdue.push_back(Memorized(etItem, 1));
+  Later(3);
+  db.CollectTodaysOutstanding(true);
+  ASSERT_EQ(db.GetOutstandingCount(false), 20);
+  const auto bytes = [&](const std::string& name) {
+    std::ifstream file(home.File("study/info/" + name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string records = bytes("elinfo.dat");
+  const std::string workload = bytes("workload.dat");
+
+  SetAccessMode(amRead);
+  AutoPostponeAndSort(db, true);
+  EXPECT_TRUE(bytes("elinfo.dat") == records) << "element records rewritten";
+  EXPECT_TRUE(bytes("workload.dat") == workload) << "workload rewritten";
+  EXPECT_FALSE(std::filesystem::exists(Subset("postponed.sub")));
+  EXPECT_EQ(db.GetOutstandingCount(false), 20);
+  EXPECT_NE(CollectionOptions().lastAutoPostpone, db.Today());
+
+  // The same collection in full access has them postponed.
+  SetAccessMode(amFull);
+  AutoPostponeAndSort(db, true);
+  EXPECT_EQ(CollectionOptions().lastAutoPostpone, db.Today());
+  for (std::int32_t n : overdue) EXPECT_GT(+Record(n).Interval, 1) << n;
 }
 
 }  // namespace
