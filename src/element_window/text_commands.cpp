@@ -270,15 +270,30 @@ void CutComponentText(TElWind& w) {
 void UndoComponentText(TElWind& w) {
   const int n = Current(w);
   const std::uint8_t t = TypeOf(w, n);
-  // The memos undo by their own key.
-  if (n == 0 || !(t == ctRTF || t == ctHTML)) return;
+  if (n == 0 || !(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
   TTemporaryEditing editing(w, n);
   TComponentControl* control = SelectionControl(w, n);
   if (!control) return;
-  // The rich edit and the HTML view each undo their own last change.
+  // The memo, the rich edit and the HTML view each undo their own last change.
   control->HtmlCommand(THtmlCommand::Undo);
-  // The rich text undone goes back to the component, as a deletion's does.
-  if (t == ctRTF) w.Components().SaveComponentEditor(n);
+  // The text undone goes back to the component, as a deletion's does.
+  if (t != ctHTML) w.Components().SaveComponentEditor(n);
+}
+
+void UndoFromMainForm(TElWind& w) {
+  const int n = Current(w);
+  const std::uint8_t t = TypeOf(w, n);
+  // A text undoes only while it is being edited: outside its editor there is nothing to undo.
+  if (n == 0 || !((t == ctText && StateOf(w, n) == emEditing) || t == ctRTF || t == ctHTML)) return;
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  control->HtmlCommand(THtmlCommand::Undo);
+  if (t != ctHTML) {
+    w.Components().SaveComponentEditor(n);
+    return;
+  }
+  w.BringWindowToFront();
+  control->SetFocus();
 }
 
 void SelectAllComponentText(TElWind& w) {

@@ -94,7 +94,11 @@ void SetSelectedText(TElWind& w, int n, const std::u16string& text);
 void CopyComponentText(TElWind& w);
 void CutComponentText(TElWind& w);
 void DeleteComponentText(TElWind& w);
+// Copy/Cut/Paste > Undo: the current component's editor undoes its last change.
 void UndoComponentText(TElWind& w);
+// The main window's Undo: a text in its editor, a rich text or an HTML text undoes; the
+// HTML view then has the keyboard in the element window brought to the front.
+void UndoFromMainForm(TElWind& w);
 void SelectAllComponentText(TElWind& w);
 // Ctrl+V: clipboard text into the current Text, RTF or HTML component.
 void PasteComponentText(TElWind& w);

@@ -3,6 +3,8 @@
 // the copied texts and the hyperlinks.
 #include "element_window/text_commands.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "element_window/element_window_fixture.h"
@@ -527,6 +529,25 @@ TEST_F(TextCommands, UndoReachesTheRichEditAndTheHtmlView) {
     EXPECT_TRUE(undone(*Control(n)));
     EXPECT_EQ(window->Components().GetComponentState(n), emPresentation);
   }
+}
+
+// The text's memo undoes from the menu too; the main window's Undo reaches a text only
+// while it is being edited.
+TEST_F(TextCommands, UndoReachesTheTextMemoFromTheMenuAndFromTheMainWindowOnlyWhileEdited) {
+  ShowItem(u"text");
+  window->StoreCurrentComponent(1);
+  TMemoryControl& memo = EditedMemo(1);
+  const auto undos = [&memo] {
+    return std::count_if(memo.htmlCommands.begin(), memo.htmlCommands.end(),
+                         [](const auto& c) { return c.first == THtmlCommand::Undo; });
+  };
+  UndoComponentText(*window);
+  EXPECT_EQ(undos(), 1);
+  UndoFromMainForm(*window);
+  EXPECT_EQ(undos(), 2);
+  window->SetComponentState(1, emPresentation);
+  UndoFromMainForm(*window);
+  EXPECT_EQ(undos(), 2);
 }
 
 TEST_F(TextCommands, HyperlinkNumbersAreAskedAgainForDeletedElementsAndDeletedOnYes) {

@@ -264,6 +264,12 @@ void TQtMemoControl::SetReadOnly(bool on) {
   if (widget_) Edit()->setReadOnly(on);
 }
 
+void TQtMemoControl::HtmlCommand(THtmlCommand command, const std::u16string&) {
+  if (command != THtmlCommand::Undo || !widget_ || readOnly_) return;
+  Edit()->undo();
+  Edit()->document()->setModified(true);
+}
+
 // ---- Image ------------------------------------------------------------------------------------------------
 
 TQtImageControl::TQtImageControl(QWidget* parent) : TQtComponentControl(ctImage, new TPictureView(parent)) {}

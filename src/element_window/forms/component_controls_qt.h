@@ -155,6 +155,8 @@ class TQtMemoControl final : public TQtComponentControl {
   bool IsModified() const override;
   void SetModified(bool on) override;
   void SetReadOnly(bool on) override;
+  // Of the editing commands only Undo, the edit's own.
+  void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
   QPlainTextEdit* Edit() const;
   void TextSelection(int& start, int& length) const override;
   void SetTextSelection(int start, int length) override;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <tuple>
+#include <utility>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCursor>
@@ -1021,7 +1022,9 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
 void TElWindForm::PopupComponentMenu(int n, int x, int y) {
   if (!componentMenuOn_) return;
   QWidget* origin = paintBox_ ? static_cast<QWidget*>(paintBox_) : this;
-  BuildComponentMenu(n)->popup(origin->mapToGlobal(QPoint(x, y)));
+  const QPoint at = origin->mapToGlobal(QPoint(x, y));
+  if (std::exchange(browserMenuNext_, false) && PopupBrowserMenu(*this, n, at)) return;
+  BuildComponentMenu(n)->popup(at);
 }
 
 // ---- Drags off the window ----------------------------------------------------------------------------

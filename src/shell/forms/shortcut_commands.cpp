@@ -55,7 +55,7 @@ void InstallShortcutMenuCommands(TQVMain& main) {
   onElement(C::ComponentHyperlink, [](TElWind& w) { HyperlinkKeyClick(w); });
   onElement(C::ComponentViewSource, [](TElWind& w) { ViewSource(w); });
   onElement(C::ViewSource, [](TElWind& w) { ViewSource(w); });
-  onElement(C::Undo, [](TElWind& w) { UndoComponentText(w); });
+  onElement(C::Undo, [](TElWind& w) { UndoFromMainForm(w); });
   onElement(C::EsNextComponent, [](TElWind& w) { w.Tab1Click(); });
   onElement(C::Capitalize, [](TElWind& w) { ChangeCase(w, 2); });
   onElement(C::TranslateAll, [](TElWind& w) { w.Translation().TranslateAll(); });
