@@ -1073,7 +1073,7 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
 void SaveTemplateToFile(TElWind& w) {
   if (w.DisplayedElement() == 0) return;
   w.SaveElement();
-  const std::string file = ChooseFileName(w.Database().CollectionFile("files"), "Noname.tpl", fkTemplate);
+  const std::string file = ChooseTemplateFileName(w.Database().CollectionFile("files"));
   if (file.empty() || !ConfirmOverwrite(file)) return;
   SaveComponentsToTextFile(w.ComponentData(), file);
 }

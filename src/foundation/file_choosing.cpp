@@ -128,6 +128,17 @@ std::string ChooseFileName(const std::string& folder, const std::string& name, T
   return GetFileFromBrowser(folder, name, kind, nullptr, false, false);
 }
 
+std::string ChooseTemplateFileName(const std::string& folder) {
+  try {
+    if (!DirectoryFound(folder)) CreateDirectoryPath(folder);
+    TFileRequest request{folder, "Noname.tpl", fkTemplate, false, false, "Name for a template file"};
+    return Chooser().ChooseFile(request, nullptr);
+  } catch (const std::exception& e) {
+    ReportException("File Browser error", &e);
+  }
+  return "";
+}
+
 std::string ChooseCollectionFile(const std::string& folder, const std::string& mask, bool existing) {
   std::string path = existing ? ChooseExistingFile(folder, mask, fkCollection) : ChooseFileName(folder, mask, fkCollection);
   ForceCollectionExtension(path);

@@ -42,6 +42,7 @@ struct TFileRequest {
   TFileKind kind = fkBinary;
   bool mustExist = true;
   bool multiple = false;
+  std::string title{};  // the window's caption; empty: the kind's own
 };
 
 class TFileChooser {
@@ -63,6 +64,9 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
 // One existing file; one name that need not exist.
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind);
 std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
+// The name of a template file to write ("Noname.tpl" proposed), in the folder, which is
+// made when it is missing.
+std::string ChooseTemplateFileName(const std::string& folder);
 // A file of the kind its proposed name or mask shows ("*.xml" a text file, "*.flt" a
 // filter): one to write (`save`) or an existing one.
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save);

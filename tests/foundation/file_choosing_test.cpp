@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/scripted_chooser.h"
+#include "support/temp_home.h"
 
 namespace qv {
 namespace {
@@ -53,6 +58,23 @@ TEST(FileKindsTest, AFileLikeTheProposedNameIsAskedForWithItsKind) {
   }
   EXPECT_TRUE(chooser.requests[0].mustExist);
   EXPECT_FALSE(chooser.requests[2].mustExist);
+}
+
+// Save to file of a template: a name to write, under its own caption, in the files
+// folder made for it.
+TEST(FileKindsTest, ATemplateFileNameIsAskedForInTheFilesFolderMadeForIt) {
+  test::TTempHome home;
+  test::TScriptedChooser chooser;
+  chooser.files = {""};
+  const std::string folder = home.File("files");
+  EXPECT_EQ(ChooseTemplateFileName(folder), "");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const TFileRequest& r = chooser.requests[0];
+  EXPECT_EQ(r.title, "Name for a template file");
+  EXPECT_EQ(r.name, "Noname.tpl");
+  EXPECT_EQ(r.startFolder, folder);
+  EXPECT_FALSE(r.mustExist);
 }
 
 }  // namespace
