@@ -375,9 +375,14 @@ void TElWind::DeleteElement(bool ask) {
       ReportError("Element changed!\r\nFrom: " + described + "\r\n" + "To: " + db_.DescribeElement(displayed_));
       return;
     }
+    // The ancestors window showed the successor while the branch was still there.
+    const auto listAncestorsAgain = [this] {
+      if (displayed_ != 0 && services_.showAncestors) services_.showAncestors(displayed_);
+    };
     if (windows.deleteSelectedBranch) {
       windows.deleteSelectedBranch(n, ask);
       ActivateElement(false);
+      listAncestorsAgain();
       return;
     }
     // Without a contents window: its confirmation and deletion of the branch.
@@ -398,6 +403,7 @@ void TElWind::DeleteElement(bool ask) {
     GoToElement(successor);
     db_.DeleteBranch(n);
     if (services_.postElementUpdate) services_.postElementUpdate(n);
+    listAncestorsAgain();
   } catch (const std::exception& e) {
     ReportException("Cannot delete " + db_.DescribeElement(n), &e);
   }

@@ -212,6 +212,16 @@ bool TElWind::KeyDown(std::uint16_t key, std::uint8_t shift) {
       case vkTab: Tab1Click(); return true;
       case vkHome: NavigationButtonClick(TNavigationMove::First); return true;
       case vkEnd: NavigationButtonClick(TNavigationMove::Last); return true;
+      // The element menu's Go to keys, heard while that menu is closed too.
+      case vkNext:
+      case vkPrior:
+        if (ctrl || shifted) return false;
+        NavigationButtonClick(key == vkNext ? TNavigationMove::Next : TNavigationMove::Previous);
+        return true;
+      case vkUp:
+        if (!ctrl || shifted) return false;
+        NavigationButtonClick(TNavigationMove::Parent);
+        return true;
       case vkInsert:
         if (shifted && !ctrl) {
           if (services_.pasteFromClipboard) services_.pasteFromClipboard();

@@ -247,7 +247,10 @@ class TElWind : public TComponentHost {
   // is displayed.
   const std::string& ReferenceText() const { return referenceText_; }
   void SetReferenceText(const std::string& text) { referenceText_ = text; }
-  void SetSynchButton(bool down) { synchButton_ = down; }
+  void SetSynchButton(bool down) {
+    synchButton_ = down;
+    view_.SetButtonDown(TElWindButton::SynchButton, down);
+  }
 
   // ---- The component host ----------------------------------------------------------------------
   TComponentData& ComponentData() override { return *componentData_; }

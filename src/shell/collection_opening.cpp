@@ -248,6 +248,8 @@ void TProgramShell::AfterCollectionOpened() {
     // An element the collection no longer has (a repair may have removed it) is not shown.
     if (first <= 0 || first > db_->GetElementCount() || db_->IsDeleted(first)) first = 1;
     windows_->ApplyDefaultLayout();
+    // The collection says whether the contents window follows the element shown.
+    windows_->SetSynchButton(CollectionOptions().synchronizeContentsWithElement);
     windows_->GoToElement(first);
     windows_->ShowElementData(first);
     ShowPleaseWait("");

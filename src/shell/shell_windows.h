@@ -52,6 +52,8 @@ class TShellWindows {
   // The newest element taken off the element history; 0 when the history is empty.
   virtual std::int32_t TakeNewestHistoryElement() { return 0; }
   virtual void ApplyDefaultLayout() {}
+  // The element window's Synch button down or up.
+  virtual void SetSynchButton(bool down) {}
   // The element window shows the element.
   virtual void GoToElement(std::int32_t n) {}
   // The combo boxes lose their text selection; the element data window shows the element.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "element_window/element_window_fixture.h"
+#include "foundation/virtual_keys.h"
 
 namespace qv {
 namespace {
@@ -51,6 +52,35 @@ TEST_F(NavigationTest, TreeMovesFollowTheKnowledgeTree) {
     // A move that goes nowhere records nothing.
     if (c.to == c.from) { EXPECT_EQ(window->History()->BackCount(), before) << c.from; }
   }
+}
+
+// The Go to keys of the element menu work while the menu is closed.
+TEST_F(NavigationTest, PageKeysAndCtrlUpWalkTheTree) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t a1 = db.AddElement(0, a, etTopic, 0);
+  const struct {
+    std::uint16_t key;
+    std::uint8_t shift;
+    std::int32_t to;
+  } cases[] = {{vkNext, 0, a1}, {vkPrior, 0, 1}, {vkUp, skCtrl, 1}, {vkUp, 0, a}, {vkNext, skShift, a}};
+  for (const auto& c : cases) {
+    window->GoToElement(a);
+    window->KeyDown(c.key, c.shift);
+    EXPECT_EQ(window->DisplayedElement(), c.to) << c.key << "/" << int(c.shift);
+  }
+}
+
+// The ancestors window is given the successor of a deleted element again once the
+// branch is gone: listed before, it would still show the deleted child.
+TEST_F(NavigationTest, TheAncestorsAreListedAgainAfterADeletion) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t a1 = db.AddElement(0, a, etTopic, 0);
+  std::vector<std::pair<std::int32_t, bool>> listed;  // the element, and whether a1 was gone
+  window->Services().showAncestors = [&](std::int32_t n) { listed.push_back({n, db.IsDeleted(a1)}); };
+  window->GoToElement(a1);
+  window->DeleteElement(false);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back(), std::make_pair(a, true));
 }
 
 TEST_F(NavigationTest, AnotherCollectionsElementOfTheSameNumberIsEnteredAfresh) {

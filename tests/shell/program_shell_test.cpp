@@ -400,6 +400,13 @@ TEST_F(ProgramShellTest, FirstElementAfterAnOpen) {
     shell.AfterCollectionOpened();
     EXPECT_EQ(windows.Count("GoToElement " + std::to_string(c.shown)), 1) << c.defaultElement << "/" << c.history;
   }
+  // The Synch button follows the collection's option.
+  for (const bool synch : {false, true}) {
+    windows.calls.clear();
+    CollectionOptions().synchronizeContentsWithElement = synch;
+    shell.AfterCollectionOpened();
+    EXPECT_EQ(windows.Count(synch ? "Synch down" : "Synch up"), 1);
+  }
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 

@@ -38,6 +38,7 @@ class TRecordingWindows final : public TShellWindows {
   }
   std::int32_t TakeNewestHistoryElement() override { return historyElement; }
   void GoToElement(std::int32_t n) override { calls.push_back("GoToElement " + std::to_string(n)); }
+  void SetSynchButton(bool down) override { calls.push_back(down ? "Synch down" : "Synch up"); }
   std::int32_t DisplayedElement() override { return 0; }
   void SaveLayout(const std::string& name) override { calls.push_back("SaveLayout " + name); }
   void CloseChildWindows() override { calls.push_back("CloseChildWindows"); }

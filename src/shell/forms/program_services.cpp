@@ -164,6 +164,10 @@ std::int32_t TProgramMainForm::TakeNewestHistoryElement() {
   return history ? history->GoBack(0) : 0;
 }
 
+void TProgramMainForm::SetSynchButton(bool down) {
+  if (TElWind* elwind = ElWind()) elwind->SetSynchButton(down);
+}
+
 void TProgramMainForm::ApplyDefaultLayout() {
   if (!elementWindow_ || InTray()) return;
   if (frame_) {

@@ -52,6 +52,7 @@ class TProgramMainForm final : public TQVMain {
   void RefreshStatistics() override;
   std::int32_t TakeNewestHistoryElement() override;
   void ApplyDefaultLayout() override;
+  void SetSynchButton(bool down) override;
   void StartAutoplay(std::int32_t n) override;
   void AutoPostponeAndSort() override;
   void AddToHistory(std::int32_t n) override;
