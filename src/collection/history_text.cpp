@@ -88,11 +88,16 @@ std::string HistoryRecordToText(TDatabase& db, const TRepetitionRecord& r) {
   return line;
 }
 
-std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element) {
+std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays) {
   if (text == "0") return 0;
   TDateTime date = 0;
-  if (ParseImportDate(text, date))
+  if (ParseImportDate(text, date)) {
     if (const auto day = db.DateToDay(date)) return *day;
+    int year = 0, month = 0, dayOfMonth = 0;
+    DecodeDate(date, year, month, dayOfMonth);
+    const std::int32_t day = db.EncodeDay(year, month, dayOfMonth);
+    if (earlierDays && day < 1 && day >= -32768) return day;
+  }
   if (TProgressReceiver* box = CurrentProgressBox())
     box->ReportMessage("Wrong date of the last repetition: " + text + " (El=" + std::to_string(element) + ")", true);
   return 0;

@@ -23,8 +23,9 @@ std::string HistoryRecordToText(TDatabase& db, const TRepetitionRecord& record);
 bool TextToHistoryRecord(TDatabase& db, const std::string& text, TRepetitionRecord& record);
 // The collection day of an imported date text ("dd.mm.yy" or "dd.mm.yyyy"): 0 for "0";
 // an unreadable date gives the error line "Wrong date of the last repetition: " in the
-// current progress box and 0.
-std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element);
+// current progress box and 0. With `earlierDays` a date before the collection's first day
+// is a day of 0 or below (down to -32768), not an error.
+std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays = false);
 
 // Appends the record lines of the element's history, earliest first (as stored, with the
 // current-state record of a memorized element). Opens the history file itself.

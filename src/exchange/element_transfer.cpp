@@ -446,7 +446,7 @@ std::int32_t ImportedLastDay(TDatabase& db, const TTransferredElement& e, TItemI
   const std::string& text = e.lastRepetitionText;
   if (text.empty() || Trim(text) == "0") return 0;
   // A repetition before the first day stays as it was: the integration brings it to day 1.
-  return std::clamp(ImportDateToDay(db, Trim(text), element), -32768, 32767);
+  return std::clamp(ImportDateToDay(db, Trim(text), element, true), -32768, 32767);
 }
 
 void SaveImportedHistory(TDatabase& db, const TTransferredElement& e, std::int32_t n) {

@@ -9,6 +9,7 @@
 #include "exchange/element_transfer.h"
 #include "exchange/exchange_collection.h"
 #include "exchange/qa_text.h"
+#include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "support/collection_agreement.h"
 
@@ -90,6 +91,25 @@ TEST_F(ImportedElementDataTest, AMemorizedRecordFromEarlierDaysComesOnDayOneWith
   EXPECT_EQ(db.Header().Memorized, 1);
   EXPECT_EQ(db.Schedule()->GetElement(n), 1);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// The last repetition's date as an import reads it: a date before the collection's first
+// day is a day before day 1 (the integration above brings it to day 1), not a wrong date.
+TEST_F(ImportedElementDataTest, ALastRepetitionBeforeTheFirstDayIsADayBeforeDayOne) {
+  const std::int32_t n = Pending(etItem);
+  const struct {
+    std::string text;
+    std::int32_t day;
+  } cases[] = {{FormatDateTime("dd.mm.yyyy", db.DayToDate(1) - 20), -19},
+               {FormatDateTime("dd.mm.yyyy", db.DayToDate(5)), 5},
+               {"0", 0},
+               {"31.02.2000", 0}};
+  for (const auto& c : cases) {
+    TTransferredElement e;
+    e.lastRepetitionText = c.text;
+    TItemInfo r{};
+    EXPECT_EQ(ImportedLastDay(db, e, r, n), c.day) << c.text;
+  }
 }
 
 TEST_F(ImportedElementDataTest, EachImportedStatusTakesTheElementWhereItLeads) {
