@@ -436,11 +436,14 @@ void FillLearnMenu(TTableBuilder& add) {
       .Name("MIFinalDrill")
       .Enabled(FinalDrillEnabled);
   add(C::MenuSorting, 1, "Sorting", "", "Sorting of the outstanding repetitions", kAvailable).Name("MISorting");
-  add(C::AutoSort, 2, "&Auto-sort repetitions", "", "Sort the repetitions at the beginning of each day", kAvailable)
+  add(C::AutoSort, 2, "&Auto-sort repetitions", "", "Automatically sort repetitions at the beginning of each learning day",
+      kAvailable)
       .Name("MIAutoSort")
       .Checked(AutoSortOn);
-  add(C::SortingCriteria, 2, "Sorting &criteria", "", "The criteria of sorting", kAvailable);
-  add(C::SortNow, 2, "&Sort now", "", "Sort today's outstanding repetitions", kAvailable).Name("MISortNow");
+  add(C::SortingCriteria, 2, "Sorting &criteria", "",
+      "Criteria used in sorting repetitions (priority, randomization, proportion of topics, etc.)", kAvailable);
+  add(C::SortNow, 2, "&Sort now", "", "Sort repetitions by priority (using a define degree of randomization)", kAvailable)
+      .Name("MISortNow");
   add(C::MenuPostpone, 1, "&Postpone", "", "Postpone repetitions", kAvailable).Name("MIPostpone");
   add(C::AutoPostpone, 2, "&Auto-postpone", "", "Postpone leftovers at the beginning of each day", kAvailable)
       .Name("MIAutoPostpone")

@@ -362,10 +362,8 @@ void TElementPars::accept() {
   edits.aFactorModified = aFactor_->isModified();
   edits.forgettingIndexModified = forgettingIndex_->isModified();
   edits.ordinalModified = ordinal_->isModified();
-  if (!model_.Accept(edits, window_)) {
-    QDialog::reject();
-    return;
-  }
+  // Refused (a read-only collection) or failed, the dialog stays open with the values.
+  if (!model_.Accept(edits, window_)) return;
   QDialog::accept();
 }
 

@@ -12,6 +12,8 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include "foundation/access_mode.h"
+
 #include <cstring>
 
 #include "browsing/branch_fixture.h"
@@ -123,6 +125,22 @@ TEST_F(ElementParametersTest, OkWritesOnlyTheChangedFields) {
   EXPECT_EQ(nextDays, std::vector<std::int32_t>{20});
   EXPECT_TRUE(titles.empty());
   EXPECT_EQ(changed, std::vector<std::int32_t>{n});
+}
+
+// With the collection read-only OK writes nothing and the dialog stays open.
+TEST_F(ElementParametersTest, OkInAReadOnlyCollectionDoesNothing) {
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  dialog.OrdinalEdit()->setText("77");
+  dialog.OrdinalEdit()->setModified(true);
+  const double ordinal = Ordinal(n);
+  SetAccessMode(amRead);
+  dialog.findChild<QAction*>("OKBtn")->trigger();
+  SetAccessMode(amFull);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_DOUBLE_EQ(Ordinal(n), ordinal);
+  EXPECT_TRUE(changed.empty());
+  dialog.reject();
 }
 
 TEST_F(ElementParametersTest, TypeChangeConvertsTheAFactorAndBadTextsAreCorrected) {
