@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -231,8 +232,11 @@ void TFindDlg::SetLongForm(bool on) {
   // The width stays as the user left it; the height is the form's.
   layout()->activate();
   resize(width(), sizeHint().height());
-  // The longer form grows downwards: it stays whole on the screen.
-  if (isVisible()) KeepOnScreen(this);
+  // The longer form grows downwards: it stays whole on the screen, once the desktop has
+  // given it the new height too.
+  if (!isVisible()) return;
+  KeepOnScreen(this);
+  QTimer::singleShot(0, this, [this] { KeepOnScreen(this); });
 }
 
 void TFindDlg::ShowState() {

@@ -55,6 +55,29 @@ QLabel* MessageLabel(const std::string& message, QWidget* parent) {
   return label;
 }
 
+// Centres the dialog, frame included, on the primary screen's free area.
+void CentreOnScreen(QWidget& dialog) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QMargins frame = WindowFrameMargins(&dialog);
+  const QSize size(dialog.width() + frame.left() + frame.right(), dialog.height() + frame.top() + frame.bottom());
+  dialog.move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+// Centres the dialog again as it shows: its layout has then given it its final height.
+class TCentreOnShow final : public QObject {
+ public:
+  explicit TCentreOnShow(QWidget& dialog) : QObject(&dialog) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      CentreOnScreen(*static_cast<QWidget*>(watched));
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void PlaceAtChoicePosition(QDialog& dialog) {
@@ -62,9 +85,9 @@ void PlaceAtChoicePosition(QDialog& dialog) {
   const TDialogPosition p = ChoicePosition();
   if (p.left != 0 || p.top != 0) {
     dialog.move(p.left, p.top);
-  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect r = screen->availableGeometry();
-    dialog.move(r.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+  } else {
+    CentreOnScreen(dialog);
+    dialog.installEventFilter(new TCentreOnShow(dialog));
   }
   SetStayOnTop(&dialog, true);
 }
