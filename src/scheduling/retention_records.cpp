@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/history_measures.h"
 #include "collection/history_validation.h"
+#include "foundation/access_mode.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
@@ -328,6 +329,9 @@ void VerifyRetentionData(TDatabase& db) {
   const std::string back = RetentionFilePath(db, true);
   std::error_code ec;
   if (std::filesystem::is_regular_file(ret, ec) && std::filesystem::is_regular_file(back, ec)) return;
+  // A collection opened for reading only gets no files: the retention data are made again
+  // at the next open that may write.
+  if (AccessMode() == amRead) return;
   const std::string retTemp = ret + ".tmp";
   const std::string backTemp = back + ".tmp";
   try {

@@ -278,6 +278,12 @@ TEST_F(RetentionRecordsTest, MissingFileIsRebuiltFromTheHistories) {
                 Rec(topic, 1, 0, 5, 0, 255, 0), Rec(gone, 1, 0, 2, 0, 4, 0)});
   test::WriteBytes(Ret(), "kept until the rebuild");
   fs::remove(BackRet());
+  // Read access writes no file.
+  SetAccessMode(amRead);
+  VerifyRetentionData(db);
+  EXPECT_EQ(test::ReadBytes(Ret()), "kept until the rebuild");
+  EXPECT_FALSE(fs::exists(BackRet()));
+  SetAccessMode(amFull);
   VerifyRetentionData(db);
 
   EXPECT_TRUE(Same(OnDisk(Ret(), 2), Day(1, 0, 0, 0, 0, 0)));
