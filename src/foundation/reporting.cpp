@@ -240,7 +240,7 @@ void ShowInformationWithLink(const std::string& msg, const std::string& link) {
   ShowSafely("Internal display error #1\r\n", msg, [&] { MessageBoxes().MsgDialogInformationLink(msg, link); });
 }
 
-bool ChooseTemplateElimination() {
+char ChooseTemplateElimination() {
   char key = 0;
   try {
     key = MessageBoxes().Choices("How to eliminate the template?",
@@ -250,7 +250,7 @@ bool ChooseTemplateElimination() {
     key = 0;
   }
   ShellHooks().RefreshSplashScreen();
-  return key != 'D';
+  return key == 'I' || key == 'D' ? key : 0;
 }
 
 void RecordTermination(const std::string& msg) {

@@ -59,8 +59,9 @@ int AskYesNoCancelDefaultNo(const std::string& msg);
 int AskYesNoCancelAll(const std::string& msg);
 void ShowInformationAt(int left, int top, const std::string& msg);
 void ShowInformationWithLink(const std::string& msg, const std::string& link);
-// True (impose the template) unless "D" (detach) was chosen; cancelling imposes.
-bool ChooseTemplateElimination();
+// How the elements using a deleted template lose it: 'I' impose it on them, 'D' detach it,
+// 0 when the question was cancelled (the template is then not deleted).
+char ChooseTemplateElimination();
 
 // The record of a fatal termination in section "Termination" of the settings file.
 void RecordTermination(const std::string& msg);

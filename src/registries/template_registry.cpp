@@ -217,8 +217,10 @@ void TTemplateRegistry::UnregisterTemplate(std::int32_t m) {
 void TTemplateRegistry::DeleteMember(std::int32_t n, bool ask) {
   if (AccessMode() != amFull) return;
   if (CheckPosition(n) || IsDeleted(n)) return;
-  const bool impose = ask ? ChooseTemplateElimination() : true;
-  TemplateServices().EliminateTemplate(n, impose);
+  // Cancelling the question keeps the template and the elements as they are.
+  const char how = ask ? ChooseTemplateElimination() : 'I';
+  if (how == 0) return;
+  TemplateServices().EliminateTemplate(n, how == 'I');
   const std::int32_t position = GetFilespaceSlot(n);
   TRegistry::DeleteMember(n, ask);
   // The uses go only with the template: a deletion the user refused keeps them.

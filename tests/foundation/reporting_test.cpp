@@ -107,10 +107,10 @@ TEST_F(ReportingTest, QuestionsAnswerAsScriptedAndCancelWhenClosed) {
   EXPECT_EQ(AskYesNoCancelDefaultNo("c"), idCancel);
   EXPECT_EQ(AskYesNoCancelAll("d"), idAll);
 
-  EXPECT_TRUE(ChooseTemplateElimination());  // cancelled: impose
+  EXPECT_EQ(ChooseTemplateElimination(), 0);  // cancelled: nothing
   boxes.choices = {'I', 'D'};
-  EXPECT_TRUE(ChooseTemplateElimination());
-  EXPECT_FALSE(ChooseTemplateElimination());
+  EXPECT_EQ(ChooseTemplateElimination(), 'I');
+  EXPECT_EQ(ChooseTemplateElimination(), 'D');
 }
 
 TEST_F(ReportingTest, FatalAbortRecordsTerminationAndNextStartReadsItOnce) {

@@ -364,6 +364,9 @@ TEST_F(TemplateRegistry, DeletingATemplateFirstTakesItFromItsElements) {
   ASSERT_EQ(Uses(text), 3);
 
   registry.DeleteMember(a, false);  // without asking: imposed
+  registry.DeleteMember(b, true);   // the question cancelled: nothing happens
+  EXPECT_FALSE(registry.IsDeleted(b));
+  ASSERT_EQ(services.calls.size(), 1u);
   boxes.choices = {'D'};
   registry.DeleteMember(b, true);
   ASSERT_EQ(services.calls.size(), 2u);

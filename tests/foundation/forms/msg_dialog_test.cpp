@@ -373,7 +373,7 @@ TEST_F(WindowBoxesTest, ChoicesReturnTheChosenKeyOrNothing) {
     modal->findChild<QRadioButton*>("D")->setChecked(true);
     modal->findChild<QPushButton*>("OK")->click();
   });
-  EXPECT_FALSE(ChooseTemplateElimination());
+  EXPECT_EQ(ChooseTemplateElimination(), 'D');
   WhenModalShows([](QWidget* modal) {
     EXPECT_EQ(modal->windowTitle(), "Choices");
     modal->findChild<QPushButton*>("Cancel")->click();
