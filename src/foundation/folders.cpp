@@ -402,7 +402,8 @@ void DeleteIfEmpty(const std::string& givenPath) {
 std::uint64_t DirectoryTreeSize(const std::string& path) {
   std::uint64_t total = 0;
   try {
-    if (IsExcludedPath(path)) return 0;
+    // A folder that is not there holds nothing: the collection's scratch folders come and go.
+    if (IsExcludedPath(path) || !DirectoryFound(path)) return 0;
     const auto entries = ListEntries(DropTrailingSlash(path));
     for (const TEntry& e : entries)
       if (!e.folder && e.regular) total += FileSizeOf(Join(path, e.name));

@@ -239,6 +239,8 @@ TEST_F(FoldersTest, TreeSizeCountsHiddenFilesButNotExcludedFoldersOrLinks) {
   AddExcludedFolder(P("T/TEMP"));  // letter case ignored
   EXPECT_EQ(DirectoryTreeSize(P("t")), 123u);
   EXPECT_EQ(DirectoryTreeSize(P("t/temp/")), 0u);
+  EXPECT_EQ(DirectoryTreeSize(P("t/missing")), 0u);
+  EXPECT_TRUE(boxes.shown.empty());
   FreeExcludedFolders();
   EXPECT_EQ(ExcludedFolders(), nullptr);
   EXPECT_FALSE(IsExcludedPath(P("t/temp")));
