@@ -49,6 +49,20 @@
 // when the journal is bound and forced in the background during the open. What is left of
 // the first commit's sync is the open's own files (today's queues, forced in the
 // background) still going to the disk when the grade comes right after the open.
+//
+// Opening and sorting today's queue (median_s), three runs each, medians, one session on
+// that busy machine; "earlier" is the build before the open's parallel reads and reads
+// without read-ahead, "main" this one before the journal's room moved to the open and the
+// element file's reads ahead of the collecting threads were kept to large files:
+//                       earlier    main      now
+//   a million, warm     0.312 s    0.253 s   0.212 s
+//   a million, cold     0.249 s    0.320 s   0.353 s
+//   ten million, warm   1.92 s     1.72 s    1.63 s
+//   ten million, cold   3.16 s     2.55 s    2.65 s
+// The runs of one column spread by up to a third (other builds shared the disk). A cold
+// million still opens more slowly than earlier: its element records are read without the
+// system's read-ahead, which would fill large pages that every grade's sync then writes
+// whole; the reads ahead of the collecting threads neither helped nor hurt it there.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>
