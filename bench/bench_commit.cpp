@@ -36,6 +36,33 @@
 // ten million). After: the journal's 6.3 KB, the element record's and the schedule's page
 // (4 KB each), the rest a few hundred bytes. The commits' median time stayed with the
 // disk's sync (one a grade; 4-6 ms a sync on that machine under load).
+//
+// The first commit after the open, three runs each, medians, one session on a machine
+// that other builds kept busy (load 13-19 on 8 cores; a commit's median 3.9 ms, 3.2 ms of
+// it the disk's sync):
+//                                  a million elements      ten million
+//   before: time (processor)        8.5 ms (2.0 ms)         23.8 ms (2.4 ms)
+//   after                           3.7 ms (1.1 ms)         16.7 ms (1.3 ms)
+//   after 3 s (QV_BENCH_SETTLE=3)                before 53.6 ms (2.7), after 5.2 ms (1.5)
+// Before, the first commit wrote the journal's room (128 writes of a small page) and its
+// sync forced that room and the file's new size with the entries. The room is now written
+// when the journal is bound and forced in the background during the open. What is left of
+// the first commit's sync is the open's own files (today's queues, forced in the
+// background) still going to the disk when the grade comes right after the open.
+//
+// Opening and sorting today's queue (median_s), three runs each, medians, one session on
+// that busy machine; "earlier" is the build before the open's parallel reads and reads
+// without read-ahead, "main" this one before the journal's room moved to the open and the
+// element file's reads ahead of the collecting threads were kept to large files:
+//                       earlier    main      now
+//   a million, warm     0.312 s    0.253 s   0.212 s
+//   a million, cold     0.249 s    0.320 s   0.353 s
+//   ten million, warm   1.92 s     1.72 s    1.63 s
+//   ten million, cold   3.16 s     2.55 s    2.65 s
+// The runs of one column spread by up to a third (other builds shared the disk). A cold
+// million still opens more slowly than earlier: its element records are read without the
+// system's read-ahead, which would fill large pages that every grade's sync then writes
+// whole; the reads ahead of the collecting threads neither helped nor hurt it there.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <time.h>

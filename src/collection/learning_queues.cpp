@@ -75,6 +75,11 @@ constexpr std::int64_t kBlockRecords = 4096;
 // their own, on no more than this many threads.
 int gElementsPerPart = 4096;
 constexpr int kCollectingThreads = 4;
+// An element file this large (or larger) is read ahead of the collecting threads on reads
+// of its own. A smaller one (a million elements is 47 MB) comes as fast through the
+// collecting threads' own reads, and the reads ahead, with their threads and their looks
+// at what the system's cache holds, cost a warm open more than they save a cold one.
+constexpr std::uint64_t kCollectReadAheadBytes = std::uint64_t{128} << 20;
 // A final drill file up to this size is kept while it is young; a longer one goes at once.
 constexpr std::uint64_t kLongDrillBytes = 2000;
 constexpr double kOldDrillDays = 3.0;
@@ -484,10 +489,11 @@ bool TDatabase::CollectOutstanding(TQueue* all, TQueue& items, TQueue& topics, s
     std::vector<std::int64_t> dueBefore(static_cast<std::size_t>(parts) + 1, 0);
     for (int p = 0; p < parts; ++p)
       dueBefore[p + 1] = dueBefore[p] + std::count_if(days + partStart(p), days + partStart(p + 1), isDue);
-    // When the elements due are many, their records lie all over the element file: it
-    // comes from the disk on several reads at once, ahead of the reads below.
+    // When the elements due are many, their records lie all over the element file: a large
+    // one comes from the disk on several reads at once, ahead of the reads below.
     std::optional<TFilePrefetch> prefetch;
-    if (dueBefore[parts] > count / 64) prefetch.emplace(std::vector{CollectionFile("info/elinfo.dat")});
+    if (dueBefore[parts] > count / 64)
+      prefetch.emplace(std::vector{CollectionFile("info/elinfo.dat")}, kCollectReadAheadBytes);
     const std::string path = CollectionFile("info/elinfo.dat");
     TElementBlockReader reader(path);
     enum : std::uint8_t { kItemDue, kTopicDue, kLookAgain };

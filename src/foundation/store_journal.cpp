@@ -916,6 +916,12 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   gJournal.fd = fd;
   gJournal.endHook = std::move(endHook);
   gJournal.fileSize = static_cast<std::int64_t>(st.st_size);
+  // The room ahead of the entries is written now, past the bytes the file has, and forced
+  // on the background thread while the open goes on: the first commit of the session then
+  // writes its entries into blocks on the disk, as every later one does, instead of
+  // writing the room and forcing it and the file's new size with its sync.
+  KeepRoomAfter(0);
+  if (gJournal.fileSize > static_cast<std::int64_t>(st.st_size)) ForceInBackground(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   return true;
 }
 

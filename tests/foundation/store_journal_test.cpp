@@ -520,19 +520,23 @@ TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   EXPECT_EQ(ReadBytes(base + "/info/records.dat"), cleared);
 }
 
-// The journal's file keeps zeros written past its entries, so that a commit's sync forces
-// bytes into blocks the file has, not a new size; a replay stops at that room, and after a
-// checkpoint at the entries of the run before, as it would at the file's end.
+// The journal's file keeps zeros written past its entries, from the moment it is bound, so
+// that a commit's sync (the session's first too) forces bytes into blocks the file has, not
+// a new size; a replay stops at that room, and after a checkpoint at the entries of the run
+// before, as it would at the file's end.
 TEST_F(StoreJournalTest, CommitsWriteIntoRoomTheJournalKeepsAndTheReplayStopsThere) {
   const std::string records = base + "/info/records.dat";
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const auto size = fs::file_size(journal);
+  EXPECT_GT(size, 100000u) << "the room is written at the first commit instead of the bind";
+  EXPECT_EQ(ReadBytes(journal), std::string(size, '\0'));
   const int fd = ::open(records.c_str(), O_RDWR);
   const auto commit = [&](const char* bytes, std::int64_t at) {
     TStoreOperation operation;
     EXPECT_TRUE(StoreWriteAt(records, fd, bytes, std::strlen(bytes), at));
   };
   commit("a", 0);
-  const auto size = fs::file_size(journal);
+  EXPECT_EQ(fs::file_size(journal), size) << "the first commit grew the journal's file";
   EXPECT_GT(size, static_cast<std::uintmax_t>(StoreJournalLength()) + 100000);
   for (int i = 0; i < 200; ++i) commit("b", 1);
   EXPECT_EQ(fs::file_size(journal), size) << "a commit grew the journal's file";
