@@ -27,6 +27,8 @@ PACKAGES=(
   xclip
   # test tools: a window manager on that display, for the tests of activation and focus
   openbox
+  # screenshots of that display (import -window root) for the checks made by hand
+  imagemagick
 )
 
 missing=()

@@ -389,6 +389,8 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       return false;
     }
     SetCollectionPath(RemoveExtension(path));
+    // A collection part of which may not be written is only read: an open that went on to
+    // write would fail at the first command, or half way through the open's own writes.
     SetAccessMode(IsReadOnly() ? amRead : amFull);
     SetRecordFilesReadOnly(AccessMode() == amRead);
     knoTime_ = 0;
@@ -530,11 +532,13 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     qv::VerifyRetentionData(*this);
     collectionOpen_ = true;
     // The access mode is settled: a collection that cannot be written says so in the title,
-    // and a header file that may not be written says why, once.
+    // and one with a file that may not be written says which, once (after a failed write
+    // or a journal not undone, their own message says it).
     if (AccessMode() == amRead) UpdateApplicationTitle();
-    if (AccessMode() == amRead && IsReadOnly() && !RepairRunning())
-      ReportWarning("The collection " + collectionPath_ + " opens for reading only: its file " + KnoPath() +
-                    " may not be written");
+    if (const std::string store = AccessMode() == amRead && writable && !RepairRunning() ? ReadOnlyStore(*this) : "";
+        !store.empty())
+      ReportWarning("The collection " + collectionPath_ + " opens for reading only: its " +
+                    (DirectoryFound(store) ? "folder " : "file ") + store + " may not be written");
     // Reading the root's title gives it the collection's name, as the first display of a
     // new collection would; until then its text registry is empty, and a collection
     // closed unused would fail the check of its essential files at the next open.

@@ -283,7 +283,7 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
     o.childrenLimit = static_cast<std::uint16_t>(read.Ranged("Append", "Children Limit", 100, 0, 65535));
 
     // The file's mode gives way to the two facts about the collection: an upgrade to
-    // complete needs full access, a read-only header file allows reading only. A mode
+    // complete needs full access, a read-only header file (or store) allows reading only. A mode
     // byte that names no mode is taken as full access, the default.
     std::uint8_t mode = read.Byte("Access", "Mode", amFull);
     if (mode > amFull) mode = amFull;

@@ -383,6 +383,31 @@ bool StoreFolderLeadsOut(const std::string& base) {
   return false;
 }
 
+std::string FirstUnwritableStore(const std::string& base) {
+  if (base.empty() || !DirectoryFound(base)) return std::string();
+  // The folders the stores are made in, then the plain files: the options file and what
+  // lies directly in a folder of stores (a folder inside one holds none of them).
+  std::vector<std::string> folders{base}, files{ResolvePathCase(base, "collection.ini")};
+  for (const char* name : kStoreFolderNames) {
+    const std::string folder = ResolvePathCase(base, name);
+    if (!DirectoryFound(folder)) continue;
+    folders.push_back(folder);
+    for (const TFolderName& entry : FolderNames(folder)) files.push_back(folder + "/" + entry.name);
+  }
+  for (const std::string& folder : folders)
+    if (FileIsReadOnly(folder)) return folder;
+  for (const std::string& file : files) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && FileIsReadOnly(file)) return file;
+  }
+  return std::string();
+}
+
+std::string ReadOnlyStore(const TDatabase& db) {
+  const std::string kno = db.KnoPath();
+  return FileIsReadOnly(kno) ? kno : FirstUnwritableStore(db.CollectionPath());
+}
+
 void FindRegistryDamage(TDatabase& db, const std::string& memberFile) {
   CheckMemberFile(db.CollectionFile("registry"), memberFile, Damages()[&db].found);
 }

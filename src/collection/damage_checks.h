@@ -76,6 +76,13 @@ bool HistoryRecordDamaged(const TRepetitionRecord& record);
 // folder `base` leads out of it: the open then reads nothing through it and says so in its
 // one question, with the store files' own failures not said one by one.
 bool StoreFolderLeadsOut(const std::string& base);
+// The first part of the collection's stores under the collection folder `base` that this
+// user may not write: the folder itself, a folder of its stores or a file directly in one,
+// or its options file; "" when every one may be written (or the folder is not there yet).
+std::string FirstUnwritableStore(const std::string& base);
+// The header file when this user may not write it, else FirstUnwritableStore: what keeps
+// the collection read-only (TDatabase::IsReadOnly), "" when nothing does.
+std::string ReadOnlyStore(const TDatabase& db);
 // True the first time an element record cannot be read in this open of the collection.
 bool FirstUnreadableElement(const TDatabase& db);
 

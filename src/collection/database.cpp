@@ -98,7 +98,13 @@ bool TRecordFile::Open(const std::string& path, bool readOnly) {
   DropBlocks();
   path_ = path;
   error_.clear();
-  const int fd = OpenCollectionFile(path, readOnly ? O_RDONLY : O_RDWR);
+  int fd = OpenCollectionFile(path, readOnly ? O_RDONLY : O_RDWR);
+  // A file that may no longer be written (its mode or its file system changed while the
+  // collection is open) is the collection's write failure, noted by the open itself: from
+  // then on nothing of it is written, and the file is read as before.
+  if (fd < 0 && !readOnly && (errno == EACCES || errno == EPERM || errno == EROFS) &&
+      StoreWriteFailure().error != 0)
+    fd = OpenCollectionFile(path, O_RDONLY);
   if (fd < 0) return FailErrno();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -793,7 +799,7 @@ bool TDatabase::WriteDataRecord(bool withOptimizationRecord) {
   return false;
 }
 
-bool TDatabase::IsReadOnly() const { return FileIsReadOnly(KnoPath()); }
+bool TDatabase::IsReadOnly() const { return !ReadOnlyStore(*this).empty(); }
 
 // ---- Record files -------------------------------------------------------------------------------
 

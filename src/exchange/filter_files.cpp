@@ -193,19 +193,30 @@ bool ApplyFilterToString(const TReplaceFilter& filter, std::string& text, bool c
     const std::string afterDelimiters = text;
     for (const TFilterReplacement& r : filter.replacements) {
       if (r.source.empty()) continue;
-      std::size_t produced = 0;  // the end of the text this entry has produced
-      bool any = false;
-      for (;;) {
-        const std::size_t at = text.find(r.source);
-        if (at == std::string::npos || (any && at < produced)) break;
+      // Each occurrence in turn, from the start, is replaced by the target, until an
+      // occurrence would begin inside what the entry has produced (in a target, or across
+      // its ends): the text is built anew in one pass, not moved at every replacement.
+      const std::size_t s = r.source.size();
+      std::string made;
+      std::size_t rest = 0;  // where the text not yet taken begins
+      for (std::size_t at = text.find(r.source); at != std::string::npos; at = text.find(r.source, rest)) {
         if (r.comment) AddComment(comments, r.source);
-        if (text.size() - r.source.size() + r.target.size() > limit)
+        if (made.size() + (at - rest) + r.target.size() + (text.size() - at - s) > limit)
           throw std::length_error("The filter makes the text longer than " + std::to_string(limit) + " bytes");
-        text.replace(at, r.source.size(), r.target);
-        produced = at + r.target.size();
-        any = true;
-        if (r.target.find(r.source) != std::string::npos && text.find(r.source) < produced) break;
+        made.append(text, rest, at - rest);
+        const std::size_t targetAt = made.size();
+        made += r.target;
+        rest = at + s;
+        // What an occurrence beginning before the target's end would lie in: the last
+        // bytes before the target, the target, and the first bytes after it.
+        const std::size_t from = targetAt >= s - 1 ? targetAt - (s - 1) : 0;
+        const std::string around = made.substr(from) + text.substr(rest, s - 1);
+        const std::size_t next = around.find(r.source);
+        if (next != std::string::npos && from + next < made.size()) break;
       }
+      if (rest == 0 && made.empty()) continue;
+      made.append(text, rest, std::string::npos);
+      text = std::move(made);
     }
     if (text != afterDelimiters) text = TrimBreaks(text);
   } catch (const std::exception& e) {

@@ -156,9 +156,12 @@ std::string ContainingFolder(const std::string& path) {
 
 namespace {
 TWriteOpenHooks gWriteOpenHooks;
+int gWriteOpenError = 0;  // the tests' switch (FailWriteOpens)
 }  // namespace
 
 void InstallWriteOpenHooks(const TWriteOpenHooks& hooks) { gWriteOpenHooks = hooks; }
+
+void FailWriteOpens(int error) { gWriteOpenError = error; }
 
 int OpenCollectionFile(const std::string& path, int flags, mode_t mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
@@ -167,7 +170,11 @@ int OpenCollectionFile(const std::string& path, int flags, mode_t mode) {
       !gWriteOpenHooks.allowed(path))
     return -1;
   const std::string folder = ContainingFolder(path);
-  const int fd = folder.empty() ? ::open(path.c_str(), flags | O_CLOEXEC, mode) : OpenBeneath(folder, path, flags, mode);
+  int fd = -1;
+  if (writing && gWriteOpenError != 0)
+    errno = gWriteOpenError;
+  else
+    fd = folder.empty() ? ::open(path.c_str(), flags | O_CLOEXEC, mode) : OpenBeneath(folder, path, flags, mode);
   if (fd < 0 && writing && gWriteOpenHooks.failed) {
     const int error = errno;
     gWriteOpenHooks.failed(path, error);

@@ -41,6 +41,9 @@ struct TWriteOpenHooks {
   void (*failed)(const std::string& path, int error) = nullptr;
 };
 void InstallWriteOpenHooks(const TWriteOpenHooks& hooks);
+// The tests' switch: every open of a file for writing fails with `error` (0: none), as when
+// the collection's files were made read-only while it is open.
+void FailWriteOpens(int error);
 // ResolvesBeneath its contained folder; true for a path outside every contained folder.
 bool CollectionPathContained(const std::string& path);
 

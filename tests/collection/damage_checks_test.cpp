@@ -510,24 +510,46 @@ TEST_F(DamageChecksTest, AJournalNamingFilesOutsideIsRefusedAndKept) {
 // A collection opened for reading only, because its files cannot be written or because the
 // user declined the repair of its damage, says so in the title; one that can be written
 // does not. Nothing of it is written meanwhile.
+// A collection part of which this user may not write (the header file, a store file, a
+// folder of stores, or the whole folder made read-only) opens for reading only, says which
+// file or folder in one message, shows it in the title and writes nothing.
 TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
   const auto endsReadOnly = [](const std::string& title) {
     const std::string note = " (read-only)";
     return title.size() > note.size() && title.compare(title.size() - note.size(), note.size(), note) == 0;
   };
+  const auto unwritable = [](const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const auto writableAgain = [this] {
+    fs::permissions(Library(), fs::perms::owner_write, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(Library()))
+      if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+  };
   struct TCase {
     const char* name;
     std::function<void(DamageChecksTest&)> make;
     bool readOnly;
+    std::string said;  // "file <path>" or "folder <path>" the message names; "" for none
   };
   const std::vector<TCase> cases = {
-      {"sound", [](DamageChecksTest&) {}, false},
-      {"header not writable", [](DamageChecksTest& t) {
-         fs::permissions(t.Kno(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                         fs::perm_options::remove);
+      {"sound", [](DamageChecksTest&) {}, false, ""},
+      {"header not writable", [&](DamageChecksTest& t) { unwritable(t.Kno()); }, true, "file " + Kno()},
+      {"element records not writable", [&](DamageChecksTest& t) { unwritable(t.File("info/elinfo.dat")); }, true,
+       "file " + File("info/elinfo.dat")},
+      {"registry folder not writable", [&](DamageChecksTest& t) { unwritable(t.File("registry")); }, true,
+       "folder " + File("registry")},
+      {"options file not writable", [&](DamageChecksTest& t) { unwritable(t.File("collection.ini")); }, true,
+       "file " + File("collection.ini")},
+      {"the whole collection folder not writable",
+       [&](DamageChecksTest& t) {
+         for (const auto& entry : fs::recursive_directory_iterator(t.File("")))
+           if (!entry.is_symlink()) unwritable(entry.path().string());
+         unwritable(t.File(""));
        },
-       true},
-      {"damage declined", [](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), ""); }, true},
+       true, "folder " + home.File("library/study")},
+      {"damage declined", [](DamageChecksTest& t) { test::WriteBytes(t.File("collection.ini"), ""); }, true, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -535,16 +557,27 @@ TEST_F(DamageChecksTest, AReadOnlyCollectionSaysSoInTheTitle) {
     c.make(*this);
     const auto before = Snapshot(Library());
     services.titles.clear();
+    boxes.shown.clear();
     boxes.answers = {idNo};
     ASSERT_TRUE(Open());
     EXPECT_EQ(AccessMode() == amRead, c.readOnly);
     ASSERT_FALSE(services.titles.empty());
     EXPECT_EQ(endsReadOnly(services.titles.back()), c.readOnly) << services.titles.back();
+    if (!c.said.empty()) {
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_EQ(boxes.shown[0].text, "The collection " + home.File("library/study") + " opens for reading only: its " +
+                                         c.said + " may not be written");
+    }
+    // Looking around changes nothing and says nothing more.
+    LookAtEveryElement(true);
+    if (!c.said.empty()) {
+      EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    }
     db.CloseCollection();
     if (c.readOnly) {
       EXPECT_TRUE(Snapshot(Library()) == before) << "a read-only collection was written";
     }
-    fs::permissions(Kno(), fs::perms::owner_write, fs::perm_options::add);
+    writableAgain();
   }
 }
 

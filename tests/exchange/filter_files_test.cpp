@@ -38,6 +38,10 @@ TEST(FilterFiles, FiltersChangeTexts) {
       {"[REPLACE]\ncolour color\n", "colour and colour", "color and color", ""},
       // A replacement whose target holds its source stops at the text it produced.
       {"[REPLACE]\na aa\n", "a", "aa", ""},
+      // ... or at an occurrence made across a target's end; until then every one is replaced.
+      {"[REPLACE]\nab xa\n", "abbab", "xabab", ""},
+      {"[REPLACE]\nab b\n", "aab", "ab", ""},
+      {"[REPLACE]\naa b\n", "aaaa aa", "bb b", ""},
       {"[CUT]\njunk\n", "junk text junk", "text", ""},
       {"[CUT]\n'see also' COMMENT\n", "x see also y", "x  y", "see also"},
       // Delimited passages, compared without regard to case.

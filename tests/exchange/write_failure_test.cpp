@@ -27,6 +27,7 @@
 #include "foundation/queue.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "platform/contained_files.h"
 #include "scheduling/mercy.h"
 #include "scheduling/mercy_reschedule.h"
 #include "scheduling/open_collection_fixture.h"
@@ -67,6 +68,7 @@ class WriteFailureTest : public test::OpenCollectionTest {
     std::ofstream(home.File("import.txt")) << "Q: Capital of France\nA: Paris\n\nQ: Capital of Spain\nA: Madrid\n";
   }
   void TearDown() override {
+    FailWriteOpens(0);
     FailStoreWritesFrom(0, ENOSPC);
     ClearStoreWriteFailure();
     test::OpenCollectionTest::TearDown();
@@ -379,6 +381,37 @@ TEST_F(WriteFailureTest, ACollectionOpenedReadOnlySaysWhichFileMayNotBeWritten) 
                                      home.File("study.Kno") + " may not be written");
   db.CloseCollection();
   fs::permissions(home.File("study.Kno"), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The collection's files made read-only while it is open (no file may be opened for
+// writing any more): each command says so once, with the reason, and the collection turns
+// read-only; reading it afterwards says nothing more, and once it may be written again it
+// opens whole and as before the command.
+TEST_F(WriteFailureTest, FilesMadeReadOnlyWhileOpenAreSaidOnceAndTurnTheCollectionReadOnly) {
+  for (const TCommand& command : Commands()) {
+    SCOPED_TRACE(command.name);
+    Restore();
+    const std::map<std::int32_t, std::string> before = Facts();
+    boxes.shown.clear();
+    FailWriteOpens(EACCES);
+    BeginStoreCommand();
+    command.run();
+    // The program opens the collection again after the command, its files still read-only.
+    db.ReopenAfterWriteFailure();
+    ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    const std::string& text = boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");
+    EXPECT_EQ(text.rfind("Cannot write " + home.File("study/"), 0), 0u) << text;
+    EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+    EXPECT_NE(text.find("The collection is now read-only."), std::string::npos) << text;
+    EXPECT_EQ(AccessMode(), amRead);
+    // Browsing the read-only collection reads every element and says nothing.
+    BeginStoreCommand();
+    Facts();
+    EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+    FailWriteOpens(0);
+    EXPECT_EQ(ReopenChecked(command.name), before);
+  }
 }
 
 }  // namespace
