@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <tuple>
-#include <utility>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCursor>
@@ -1022,9 +1021,7 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
 void TElWindForm::PopupComponentMenu(int n, int x, int y) {
   if (!componentMenuOn_) return;
   QWidget* origin = paintBox_ ? static_cast<QWidget*>(paintBox_) : this;
-  const QPoint at = origin->mapToGlobal(QPoint(x, y));
-  if (std::exchange(browserMenuNext_, false) && PopupBrowserMenu(*this, n, at)) return;
-  BuildComponentMenu(n)->popup(at);
+  BuildComponentMenu(n)->popup(origin->mapToGlobal(QPoint(x, y)));
 }
 
 // ---- Drags off the window ----------------------------------------------------------------------------

@@ -127,9 +127,6 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // The component menu of component n, built afresh (shown by PopupComponentMenu).
   QMenu* BuildComponentMenu(int n);
   bool ComponentMenuOn() const { return componentMenuOn_; }
-  // The component menu's "Browser menu": the HTML view's next right click shows the
-  // view's own menu in place of the component menu.
-  void UseBrowserMenuNext() { browserMenuNext_ = true; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -203,7 +200,6 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   std::int32_t scrollBoxColor_ = kSystemButtonFace;
   bool topicStatusRed_ = false;
   bool componentMenuOn_ = false;
-  bool browserMenuNext_ = false;
   bool templateWindow_ = false;
 };
 

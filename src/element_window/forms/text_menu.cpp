@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QWebEngineView>
 #include <functional>
 
 #include "collection/collection_options.h"
@@ -222,7 +221,6 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
       ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
     }, displayed);
     open->setToolTip(QStringLiteral("Open all hyperlinks listed in an HTML text"));
-    AddItem(menu, "MIBrowserMenu", QStringLiteral("Browser menu"), "", [owner] { owner->UseBrowserMenuNext(); });
     // The link the mouse was on when the menu was asked for, else the component's file.
     AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "", [core, link = HtmlLinkUnderMouse()] {
       if (link.empty()) MIViewFileClick(*core);
@@ -426,26 +424,6 @@ void TTextSearchDlg::FindNext() {
     const TFind find = find_;
     find(text, options);
   }
-}
-
-bool PopupBrowserMenu(TElWindForm& form, int n, const QPoint&) {
-  auto* control = dynamic_cast<TQtHtmlControl*>(form.Core().Components().Control(n));
-  QWebEngineView* view = control ? control->View() : nullptr;
-  if (!view) return false;
-  // The view asks for its menu once the engine has heard the same click: that one request
-  // gets the engine's own menu, the later ones none again.
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(
-      view, &QWidget::customContextMenuRequested, view,
-      [view](const QPoint& point) {
-        view->setContextMenuPolicy(Qt::NoContextMenu);
-        if (QMenu* menu = view->createStandardContextMenu()) {
-          menu->setAttribute(Qt::WA_DeleteOnClose);
-          menu->popup(view->mapToGlobal(point));
-        }
-      },
-      Qt::SingleShotConnection);
-  return true;
 }
 
 void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command) {

@@ -16,7 +16,6 @@ class QLineEdit;
 class QRadioButton;
 class QListWidget;
 class QMenu;
-class QPoint;
 
 namespace qv {
 
@@ -30,9 +29,6 @@ void AddElementTextItems(TElWindForm& form, QMenu* menu);
 // The keys of the text commands, the clipboard and the dialogs for the window's core, and
 // the spell pads' Enter.
 void InstallTextCommands(TElWindForm& form);
-// The HTML view's own menu of component n at the point (on the screen); false when the
-// component is not an HTML text shown in a view.
-bool PopupBrowserMenu(TElWindForm& form, int n, const QPoint& at);
 // A key of the window (shortcut within the window) that runs the command.
 void AddWindowKey(QWidget& window, const char* sequence, std::function<void()> command);
 
