@@ -54,6 +54,7 @@
 #include "shell/forms/qa_text_commands.h"
 #include "shell/forms/article_commands.h"
 #include "shell/forms/shortcut_commands.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -151,6 +152,7 @@ void ShowItemKey(QAction* action, TShortCut key) {
 // ---- Creation ----------------------------------------------------------------------------------
 
 TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
+  setProperty(kHelpContextProperty, 6);
   setObjectName("QVMain");
   setWindowTitle(kProductTitle);
   trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
