@@ -38,6 +38,7 @@
 #include "foundation/damage_reports.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "plan_sleep/forms/plan_dlg.h"
 #include "scheduling/forms/sim_dialog.h"
 #include "scheduling/forms/workload_window.h"
 #include "shell/forms/browser_windows.h"
@@ -921,6 +922,15 @@ void TQVMain::ApplicationActivated(bool active) {
         }
         elwind_->UnlockDeactivation(changed);
         elwind_->SetDefaultFocus();
+        // An open plan window shows the day's activities as they stand now.
+        if (TPlanDlg* plan = TPlanDlg::Instance()) {
+          try {
+            if (plan->hideToolbars) plan->hideToolbars();
+            plan->Refresh();
+          } catch (const std::exception& e) {
+            ReportException("Error reloading activity data", &e);
+          }
+        }
       }
     } catch (const std::exception& e) {
       ReportException("Error activating Quelvaron", &e);
