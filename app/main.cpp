@@ -7,6 +7,7 @@
 #include <QSplashScreen>
 #include <QStyle>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -160,7 +161,9 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   // commands would, from the message loop.
   qv::TOutsideRequests outside(mainForm, [&app] { return app.AtTopOfLoop(); });
   instance.SetCommandLineHandler([&outside](const std::vector<std::string>& line) { outside.TakeCommandLine(line); });
-  qv::TQtEndSignals endSignals([&outside](int) { outside.EndSession(); });
+  // Ctrl+C in a terminal ends the program; the other signals end the user's session (log
+  // out, shut-down).
+  qv::TQtEndSignals endSignals([&outside](int signal) { outside.EndSession(signal != SIGINT); });
   endSignals.RemoveAtForcedEnd(instance.LockFiles());
 
   // Then the element window, the contents window and the statistics window.

@@ -128,6 +128,15 @@ std::string ChooseFileName(const std::string& folder, const std::string& name, T
   return GetFileFromBrowser(folder, name, kind, nullptr, false, false);
 }
 
+std::string ChooseRequestedFile(const TFileRequest& request) {
+  try {
+    return Chooser().ChooseFile(request, nullptr);
+  } catch (const std::exception& e) {
+    ReportException("File Browser error", &e);
+  }
+  return "";
+}
+
 std::string ChooseTemplateFileName(const std::string& folder) {
   try {
     if (!DirectoryFound(folder)) CreateDirectoryPath(folder);

@@ -43,6 +43,7 @@ struct TFileRequest {
   bool mustExist = true;
   bool multiple = false;
   std::string title{};  // the window's caption; empty: the kind's own
+  std::string filter{};  // "description|masks"; empty: the kind's own
 };
 
 class TFileChooser {
@@ -64,6 +65,8 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
 // One existing file; one name that need not exist.
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind);
 std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
+// The choice the request describes (its own title and filter); "" when cancelled.
+std::string ChooseRequestedFile(const TFileRequest& request);
 // The name of a template file to write ("Noname.tpl" proposed), in the folder, which is
 // made when it is missing.
 std::string ChooseTemplateFileName(const std::string& folder);

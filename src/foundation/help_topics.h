@@ -13,6 +13,11 @@
 
 namespace qv {
 
+// The name of the window property that holds a window's help context (a number 1..26;
+// 0 or missing: the context of the window's owner). F1 opens the page of the nearest
+// context from the focused control outwards.
+inline constexpr const char* kHelpContextProperty = "helpContext";
+
 std::string CompiledHelpPath();
 // The folder of the local HTML help, with a trailing '/'.
 std::string HtmlHelpFolder();

@@ -280,6 +280,43 @@ void RegisterAsDefaultProgram() {
   }
 }
 
+std::string NextLogonEntryPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config) return std::string(config) + "/autostart/quelvaron-next-logon.desktop";
+  const char* home = std::getenv("HOME");
+  std::string folder = home && *home ? home : "";
+  if (folder.empty())
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) folder = entry->pw_dir;
+  return folder + "/.config/autostart/quelvaron-next-logon.desktop";
+}
+
+bool ArrangeStartAtNextLogon() {
+  try {
+    const std::string exe = ProgramExecutablePath();
+    if (exe.empty() || exe.find_first_of("\r\n") != std::string::npos) return false;
+    const std::string entry = std::string("[Desktop Entry]\n") +
+                              "Type=Application\n"
+                              "Name=Quelvaron\n"
+                              "Icon=quelvaron\n"
+                              "Exec=" + ExecArgument(exe) + "\n" +
+                              "Terminal=false\n" +
+                              kDesktopMarker + "\n";
+    const std::string path = NextLogonEntryPath();
+    if (WriteIfChanged(path, entry, kDesktopMarker)) return true;
+    const auto existing = ReadWhole(path);
+    return existing && *existing == entry;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CancelStartAtNextLogon() {
+  const std::string path = NextLogonEntryPath();
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (const auto existing = ReadWhole(path); existing && HasLine(*existing, kDesktopMarker)) unlink(path.c_str());
+}
+
 std::string DesktopFolder() {
   if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop && *desktop) return desktop;
   const char* home = std::getenv("HOME");

@@ -39,6 +39,15 @@ inline constexpr const char* kTimelineMimeType = "application/x-noctilog-timelin
 void RegisterSleepLogProgram(const std::string& program);
 std::string SleepLogDesktopEntryPath();
 
+// The program's start at the user's next logon, arranged when the desktop session ends
+// with the program running: an autostart entry "quelvaron-next-logon.desktop" in
+// $XDG_CONFIG_HOME/autostart (default ~/.config) that starts this executable. The start
+// happens once: the program removes the entry again when it starts. Arrange: false when
+// the entry could not be written; a file of that name that is not ours is left alone.
+std::string NextLogonEntryPath();
+bool ArrangeStartAtNextLogon();
+void CancelStartAtNextLogon();
+
 // The shortcuts of File : Installation : Install icons: a launcher "QV2006.desktop" on
 // the user's desktop ($XDG_DESKTOP_DIR, else the desktop folder of the user's
 // "user-dirs.dirs", else ~/Desktop) starting this executable in its own folder, and the

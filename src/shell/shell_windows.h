@@ -16,7 +16,8 @@ class TShellWindows {
 
   // ---- Start-up ----------------------------------------------------------------------------
   // Registers the program as the handler of collection files (by default the desktop
-  // entry and the MIME type of the user).
+  // entry and the MIME type of the user) and drops the start at this logon that the end
+  // of the last session arranged.
   virtual void RegisterFileAssociation();
   // Opens the window layouts file (at creation) and closes it (at the end).
   virtual void OpenLayouts() {}

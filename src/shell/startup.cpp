@@ -16,7 +16,11 @@
 
 namespace qv {
 
-void TShellWindows::RegisterFileAssociation() { RegisterAsDefaultProgram(); }
+void TShellWindows::RegisterFileAssociation() {
+  // The start arranged when the last desktop session ended has happened: once only.
+  CancelStartAtNextLogon();
+  RegisterAsDefaultProgram();
+}
 void TShellWindows::Halt() { std::exit(0); }
 
 TCommandLineKind ClassifyCommandLine(const std::string& argument) {

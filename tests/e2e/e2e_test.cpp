@@ -906,6 +906,15 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   ASSERT_TRUE(db.CollectionOpen()) << "the collection does not open after the end";
   EXPECT_GE(db.GetElementCount(), 1);
   db.CloseCollection();
+  // The end of the desktop session (not Ctrl+C in a terminal) starts the program at the
+  // next logon, once: the start removes the autostart entry again.
+  const std::string nextLogon = home_.File("user/config/autostart/quelvaron-next-logon.desktop");
+  EXPECT_EQ(fs::exists(nextLogon), given.signal != SIGINT);
+  if (given.signal == SIGHUP) {
+    StartProgram();
+    ASSERT_FALSE(WaitForWindow(kElementWindow).empty()) << "the element window did not appear";
+    EXPECT_FALSE(fs::exists(nextLogon)) << "the start at the next logon would be repeated";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest,

@@ -146,6 +146,27 @@ TEST_F(ProgramRegistrationTest, FilesThatAreNotOursAreLeftAlone) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The end of the session arranges one start at the next logon: an autostart entry that
+// runs this executable, which the next start removes. A file of that name that is not
+// ours is neither replaced nor removed.
+TEST_F(ProgramRegistrationTest, TheNextLogonStartsTheProgramOnce) {
+  const std::string entry = NextLogonEntryPath();
+  EXPECT_EQ(entry, home.File("xdg-config/autostart/quelvaron-next-logon.desktop"));
+  ASSERT_TRUE(ArrangeStartAtNextLogon());
+  const std::string text = test::ReadBytes(entry);
+  EXPECT_EQ(ExecProgramOfDesktopEntry(text), ProgramExecutablePath());
+  EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+  EXPECT_TRUE(ArrangeStartAtNextLogon()) << "arranged twice in one session";
+  CancelStartAtNextLogon();
+  EXPECT_FALSE(fs::exists(entry));
+
+  const std::string foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
+  test::WriteBytes(entry, foreign);
+  EXPECT_FALSE(ArrangeStartAtNextLogon());
+  CancelStartAtNextLogon();
+  EXPECT_EQ(test::ReadBytes(entry), foreign);
+}
+
 TEST_F(ProgramRegistrationTest, AnotherRegisteredProgramIsReplacedOnlyWhenTheUserAgrees) {
   const std::string other = home.File("older quelvaron");
   test::WriteBytes(other, "program");

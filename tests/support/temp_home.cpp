@@ -17,12 +17,13 @@ TTempHome::TTempHome() {
   setenv("QUELVARON_HOME", path_.c_str(), 1);
   // The desktop's folders of the user (program registration, launchers) lie inside too:
   // a test never writes into the real user's desktop entries.
-  for (const char* name : {"XDG_DATA_HOME", "XDG_DESKTOP_DIR"}) {
+  for (const char* name : {"XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME"}) {
     const char* old = std::getenv(name);
     savedEnvironment_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
   }
   setenv("XDG_DATA_HOME", (path_ / "xdg-data").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", (path_ / "Desktop").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (path_ / "xdg-config").c_str(), 1);
   ResetProgramFolder();
   // The tests' collections are thrown away: their stores do not wait for the disk. The
   // power-loss test, which logs the syncs, turns them on (and the program never off).

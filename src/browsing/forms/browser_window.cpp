@@ -40,6 +40,7 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "scheduling/advance.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -158,6 +159,7 @@ void TBrowserModel::RowChanged(int row) {
 TBrowser::TBrowser(TDatabase& db, TBrowserServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), db_(db), services_(std::move(services)),
       grid_(std::make_unique<TBrowserGrid>(db, bkElements)) {
+  setProperty(kHelpContextProperty, 2);
   setObjectName("Browser");
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Collecting ...");

@@ -34,6 +34,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -86,6 +87,7 @@ QRect ScreenRect() {
 
 TContents::TContents(TDatabase& db, TContentsWindowServices services, TContents* first, QWidget* parent)
     : QWidget(parent, Qt::Window), db_(db), services_(std::move(services)), first_(first) {
+  setProperty(kHelpContextProperty, 4);
   setObjectName(first ? "Contents2" : "Contents");
   setWindowTitle("Contents");
   tree_ = std::make_unique<TContentsTree>(db_);

@@ -36,6 +36,7 @@
 #include "statistics/element_parameters.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -57,6 +58,7 @@ std::string FileNameOf(const std::string& path) {
 
 TTaskManager::TTaskManager(TDatabase& db, TTaskManagerServices services, QWidget* parent)
     : QDialog(parent), db_(db), services_(std::move(services)) {
+  setProperty(kHelpContextProperty, 23);
   setObjectName(QStringLiteral("TaskManager"));
   setWindowTitle(QStringLiteral("Tasklist"));
   auto* layout = new QVBoxLayout(this);

@@ -48,6 +48,7 @@
 #include "registries/component_data.h"
 #include "element_window/element_search_commands.h"
 #include "element_window/template_window.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -96,6 +97,7 @@ bool TElWindForm::EditTemplate(std::int32_t member) {
 
 TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     : QWidget(parent), templateWindow_(templateWindow) {
+  setProperty(kHelpContextProperty, 18);
   setObjectName(templateWindow ? "TemplateElWind" : "ElWind");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -181,7 +181,7 @@ void TFileBrowser::BuildWindow() {
   filterBox_ = new QComboBox(this);
   filterBox_->setObjectName("FilterBox");
   filterBox_->setToolTip("File type filter");
-  const std::string filter = FileFilterForKind(request_.kind);
+  const std::string filter = request_.filter.empty() ? FileFilterForKind(request_.kind) : request_.filter;
   const std::size_t bar = filter.find('|');
   // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
   // the first filter, so that the files asked for show.

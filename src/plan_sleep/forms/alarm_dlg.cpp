@@ -146,7 +146,11 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
     if (!hidden) dialog_->show();
     dialog_->EnableButtons();
     if (last && !hidden) {
-      last->raise();
+      try {
+        last->raise();
+      } catch (const std::exception&) {
+        ReportError("Cannot bring last active form to front");
+      }
     }
     if (hidden && balloon) balloon(QStringLiteral("Alarm sounded in Quelvaron"),
                                        QStringLiteral("Click Quelvaron tray icon to reactivate Quelvaron"));

@@ -42,6 +42,7 @@
 #include "plan_sleep/plan_reports.h"
 #include "platform/ini_file.h"
 #include "foundation/file_choosing.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -102,6 +103,7 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
 TPlanDlg* TPlanDlg::Instance() { return gPlanWindow.data(); }
 
 TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setProperty(kHelpContextProperty, 24);
   gPlanWindow = this;
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName("PlanDlg");

@@ -69,6 +69,7 @@
 #include "registries/template_registry.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -109,6 +110,7 @@ struct TBusy {
 
 TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), db_(db), kind_(kind), services_(std::move(services)) {
+  setProperty(kHelpContextProperty, 17);
   setObjectName("RegistryForm");
   setAttribute(Qt::WA_DeleteOnClose);
   registry_ = db_.GetRegistry(kind);

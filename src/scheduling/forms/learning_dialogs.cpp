@@ -16,6 +16,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -352,6 +353,7 @@ void TPriorityDlg::hideEvent(QHideEvent* event) {
 
 TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWidget* parent)
     : QDialog(parent), alert_(alert), window_(std::move(window)) {
+  setProperty(kHelpContextProperty, 25);
   setObjectName(QStringLiteral("LeechManagerDlg"));
   setWindowTitle(QStringLiteral("Leech Alert!"));
   auto* layout = new QVBoxLayout(this);

@@ -20,6 +20,7 @@
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -53,6 +54,7 @@ void CentreOnScreen(QWidget* window) {
 
 TMercyForm::TMercyForm(TDatabase& db, const TQueue* list, const std::string& outstandingText, QWidget* parent)
     : QDialog(parent), db_(db), list_(list), plan_(MercyPlan()) {
+  setProperty(kHelpContextProperty, 10);
   setObjectName(QStringLiteral("MercyForm"));
   setWindowTitle(QStringLiteral("Mercy rescheduling"));
   setFixedSize(738, 500);

@@ -13,6 +13,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -55,6 +56,7 @@ QRadioButton* Radio(QButtonGroup* group, QLayout* layout, QWidget* parent, const
 
 TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWidget* parent)
     : QDialog(parent), db_(db), browserOpen_(std::move(browserOpen)) {
+  setProperty(kHelpContextProperty, 26);
   setObjectName(QStringLiteral("PostponeDlg"));
   setWindowTitle(QStringLiteral("Postpone Repetitions"));
   resize(613, 472);

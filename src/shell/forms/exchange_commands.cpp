@@ -20,7 +20,10 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "registries/registry_records.h"
+#include "registries/registry_file.h"
+#include "registries/registry.h"
 #include "platform/program_folder.h"
+#include "platform/ini_file.h"
 #include "shell/forms/qa_text_commands.h"
 
 namespace qv {
@@ -262,32 +265,75 @@ bool RunApplyFilterToRegistry(TDatabase& db, TRegistry& registry, const TChooseE
 }
 
 void RunTranslationImport(TDatabase& db, const TChooseExchangeFile& chooseFile) {
-  // The translation registry to import into: the collection's, or one named now.
-  std::string name = CollectionOptions().systemTranslation;
-  if (UpperCase(name) == "NONE") name.clear();
-  if (!MessageBoxes().InputQuery("Translation", "Translation registry name:", name, TTextForm::Utf8) || Trim(name).empty() ||
-      UpperCase(Trim(name)) == "NONE")
-    return;
-  // The name becomes the registry's file name in the collection's translation folder.
-  if (!IsValidFileName(Trim(name))) {
-    ReportWarning("Invalid translation registry name: " + Trim(name));
+  TCollectionOptions& o = CollectionOptions();
+  // The collection's registry is offered; with none the box starts empty.
+  std::string name = UpperCase(o.systemTranslation) == "NONE" ? std::string() : o.systemTranslation;
+  if (!MessageBoxes().InputQuery("Translation Language", "Filename:", name, TTextForm::Utf8)) return;
+  name = Trim(name);
+  if (name.empty() || UpperCase(name) == "NONE") return;
+  // The name becomes the registry's file name in the collection's translation folder:
+  // nothing that would lead out of it.
+  if (!IsValidFileName(name)) {
+    ReportWarning("Invalid file name: " + name);
     return;
   }
-  if (Trim(name) != CollectionOptions().systemTranslation) {
-    CollectionOptions().systemTranslation = Trim(name);
-    db.CreateTranslationRegistry();
+  const std::string folder = db.CollectionPath() + "/translat";
+  bool deleteOld = false;
+  if (FileFound(ExistingFileCase(folder + "/" + name + ".reg"))) {
+    switch (AskYesNoCancel("Registry " + name + " already exists\r\nDo you want to merge the new data with the old registry")) {
+      case idYes: break;
+      case idNo:
+        if (AskYesNo("Do you want to delete original " + name + " registry") != idYes) return;
+        deleteOld = true;
+        break;
+      default: return;
+    }
   }
-  if (db.GetRegistry(rkTranslation) == nullptr) return;
-  const std::string file = chooseFile(FolderOr(CollectionOptions().pathImports, db), "", false);
+  // Without a name the collection has no translation registry: its files are closed
+  // before the old ones may be deleted.
+  o.systemTranslation = "NONE";
+  db.CreateTranslationRegistry();
+  if (deleteOld) {
+    // The registry's files go; a text of the same name beside them (the translation
+    // about to be imported) is the user's and stays.
+    std::vector<std::string> files;
+    CountFiles(folder + "/" + name + ".*", &files);
+    for (const std::string& f : files)
+      if (UpperCase(ExtractExtension(f)) != "TXT") RemoveFile(f);
+  }
+  o.systemTranslation = name;
+  db.CreateTranslationRegistry();
+  if (TIniFile* ini = db.CollectionIni()) {
+    ini->BeginUpdate();
+    ini->WriteString("Language", "System Translation", o.systemTranslation);
+    ini->WriteString("Language", "Translation Font", o.translationFont);
+    ini->WriteInteger("Language", "Translation Font Charset", o.translationFontCharset);
+    if (!ini->EndUpdate()) ReportError(ini->LastError());
+  }
+  const std::string file = chooseFile(folder, "*.txt", false);
   if (file.empty()) return;
-  OpenReportFile("imptrans", false);
-  TTranslationCounts counts;
-  {
-    TCurrentProgress progress;
-    TProgressBox& box = progress.Box();
-    if (ImportTranslationText(db, file, counts, &box)) box.ReportMessage("OK", false);
+  TRegistry* registry = db.GetRegistry(rkTranslation);
+  if (registry == nullptr) {
+    ReportError("Error importing text to registry");
+    return;
   }
-  CloseReportFile(true);
+  TWaitCursor wait;
+  bool wasClosed = false;
+  registry->OpenFiles(wasClosed);
+  try {
+    OpenReportFile("imptrans", false);
+    TTranslationCounts counts;
+    {
+      TCurrentProgress progress;
+      TProgressBox& box = progress.Box();
+      if (ImportTranslationText(db, file, counts, &box)) box.ReportMessage("OK", false);
+    }
+    CloseReportFile(true);
+  } catch (...) {
+    ReportError("Error importing text to registry");
+  }
+  // The registry's update ends whatever happened, writing what it changed.
+  registry->CloseFiles(wasClosed);
 }
 
 }  // namespace qv

@@ -50,6 +50,7 @@
 #include "shell/questionnaire.h"
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/program_services.h"
+#include "shell/main_menu.h"
 #include "statistics/forms/stats_form.h"
 #include "foundation/current_path.h"
 #include "foundation/file_choosing.h"
@@ -319,6 +320,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* e) {
 // ---- The question of the day -----------------------------------------------------------------------
 
 TQODDlg::TQODDlg(TProgramMainForm& main, QWidget* owner) : QDialog(owner), main_(main) {
+  setProperty(kHelpContextProperty, 20);
   setObjectName("TQODDlg");
   setWindowTitle("Question of the Day");
   setFont(main.font());
@@ -658,6 +660,51 @@ void MailBugReport(const std::string& message, const std::string& address) {
   SendMail("", address, subject, body);
 }
 
+// ---- Help by context -----------------------------------------------------------------------------
+
+int HelpContextOf(const QWidget* control) {
+  for (const QWidget* w = control; w != nullptr; w = w->parentWidget()) {
+    const int context = w->property(kHelpContextProperty).toInt();
+    if (context != 0) return context;
+    // A window without a context of its own does not borrow its owner's.
+    if (w->isWindow()) break;
+  }
+  return 0;
+}
+
+void OpenContextHelp(const QWidget* control) {
+  if (control == nullptr) control = QApplication::focusWidget();
+  if (control == nullptr) control = QApplication::activeWindow();
+  OpenHelpTopic(HelpTopicForContext(HelpContextOf(control)));
+}
+
+namespace {
+
+// F1 that no shortcut of the window took (a dialog has no Help menu) asks for the help
+// of the control that has the focus.
+class TContextHelpFilter final : public QObject {
+ public:
+  explicit TContextHelpFilter(QObject* parent) : QObject(parent) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    OpenContextHelp(static_cast<QWidget*>(watched));
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallContextHelp() {
+  static QPointer<TContextHelpFilter> filter;
+  if (filter) return;
+  filter = new TContextHelpFilter(qApp);
+  qApp->installEventFilter(filter);
+}
+
 // ---- The Help menu's commands ------------------------------------------------------------------
 
 void InstallHelpWindows(TProgramMainForm& main) {
@@ -670,7 +717,8 @@ void InstallHelpWindows(TProgramMainForm& main) {
   page(C::HelpContents, "index");
   page(C::HelpFaq, "faq/index");
   page(C::HelpHints, "hints");
-  page(C::HelpContext, "helpmenu");
+  c.SetCommand(C::HelpContext, [] { OpenContextHelp(nullptr); });
+  InstallContextHelp();
   c.SetCommand(C::HelpTranslated, [] { OpenLocalizedHelp(); });
   auto address = [&c](C command, const char* path) {
     c.SetCommand(command, [path] { OpenAddress(MakerAddress(path)); });

@@ -86,6 +86,15 @@ void ShowContactDialog(QWidget* owner);
 // Composes a report mail to `address` (the message quoted when there is one).
 void MailBugReport(const std::string& message, const std::string& address);
 
+// The help context of a control: the first non-zero context from the control through its
+// parents up to its window; 0 when none has one (a dialog does not take its owner's).
+int HelpContextOf(const QWidget* control);
+// Opens the help page of the context of `control` (the focused control, else the active
+// window when nullptr); a context without a page opens "index".
+void OpenContextHelp(const QWidget* control);
+// Makes F1 in any window of the program open the page of that window's help context.
+void InstallContextHelp();
+
 // Installs the Help menu's commands, its opening handler, the about picture and the
 // shortcuts command on the main window.
 void InstallHelpWindows(TProgramMainForm& main);

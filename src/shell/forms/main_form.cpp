@@ -38,6 +38,7 @@
 #include "foundation/damage_reports.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "plan_sleep/forms/plan_dlg.h"
 #include "scheduling/forms/sim_dialog.h"
 #include "scheduling/forms/workload_window.h"
 #include "shell/forms/browser_windows.h"
@@ -54,6 +55,7 @@
 #include "shell/forms/qa_text_commands.h"
 #include "shell/forms/article_commands.h"
 #include "shell/forms/shortcut_commands.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -151,6 +153,7 @@ void ShowItemKey(QAction* action, TShortCut key) {
 // ---- Creation ----------------------------------------------------------------------------------
 
 TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
+  setProperty(kHelpContextProperty, 6);
   setObjectName("QVMain");
   setWindowTitle(kProductTitle);
   trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -919,6 +922,15 @@ void TQVMain::ApplicationActivated(bool active) {
         }
         elwind_->UnlockDeactivation(changed);
         elwind_->SetDefaultFocus();
+        // An open plan window shows the day's activities as they stand now.
+        if (TPlanDlg* plan = TPlanDlg::Instance()) {
+          try {
+            if (plan->hideToolbars) plan->hideToolbars();
+            plan->Refresh();
+          } catch (const std::exception& e) {
+            ReportException("Error reloading activity data", &e);
+          }
+        }
       }
     } catch (const std::exception& e) {
       ReportException("Error activating Quelvaron", &e);

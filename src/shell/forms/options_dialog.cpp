@@ -43,6 +43,7 @@
 #include "shell/user_levels.h"
 #include "foundation/current_path.h"
 #include "foundation/file_choosing.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -114,6 +115,7 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& items, const st
 
 TOptions::TOptions(TDatabase* db, TOptionsWindows& windows, QWidget* parent)
     : QDialog(parent), db_(db), windows_(windows) {
+  setProperty(kHelpContextProperty, 3);
   setObjectName("TOptions");
   setWindowTitle("Options");
   before_ = CurrentOptionsValues(db);

@@ -8,6 +8,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "foundation/forms/progress_window.h"
 #include "foundation/message_boxes.h"
+#include "foundation/program_registration.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "shell/forms/program_services.h"
 #include "shell/session_end.h"
@@ -34,7 +35,7 @@ TOutsideRequests::TOutsideRequests(TProgramMainForm& main, std::function<bool()>
   connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
 }
 
-void TOutsideRequests::EndSession() {
+void TOutsideRequests::EndSession(bool logOff) {
   if (ending_) return;
   ending_ = true;
   // From now on every question is answered Cancel without a window, and every message
@@ -42,6 +43,8 @@ void TOutsideRequests::EndSession() {
   // no other collection.
   InstallMessageBoxes(nullptr);
   RequestSessionEnd();
+  // The program starts again when the user next logs on, as it was running now.
+  if (logOff) ArrangeStartAtNextLogon();
   timer_.start();
   Step();
 }

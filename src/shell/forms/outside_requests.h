@@ -24,7 +24,9 @@ class TOutsideRequests final : public QObject {
   // The end of the session: the program closes as File > Exit closes it, asking nothing.
   // A question on the screen is answered Cancel and so is every later one; a long
   // operation is asked to cancel; an open options dialog or plan window is closed.
-  void EndSession();
+  // When the user's desktop session ends (`logOff`), the program is arranged to start
+  // again at the next logon.
+  void EndSession(bool logOff);
   bool Ending() const { return ending_; }
   // The command line of a later start: the program comes to the front (out of the tray
   // too) and opens the collection named, as File > Open does.

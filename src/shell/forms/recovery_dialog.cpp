@@ -7,6 +7,7 @@
 
 #include "collection/repair.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -25,6 +26,7 @@ QCheckBox* AddBox(QVBoxLayout* layout, const char* name, const char* caption, co
 
 TRecoveryDialog::TRecoveryDialog(QWidget* owner, bool upgradePending, bool hasTranslation)
     : QDialog(owner), upgradePending_(upgradePending), hasTranslation_(hasTranslation) {
+  setProperty(kHelpContextProperty, 9);
   setObjectName("RecoveryDialog");
   setWindowTitle("Repair Options");
   auto* layout = new QVBoxLayout(this);

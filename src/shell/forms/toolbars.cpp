@@ -469,12 +469,16 @@ bool TToolbarDock::IsShown(const QToolBar* toolbar) const {
 }
 
 void TToolbarDock::HideToolbars() {
-  for (std::size_t i = 0; i < toolbars_.size(); ++i) {
-    QToolBar* bar = toolbars_[i];
-    if (bar && !IsDocked(bar) && bar->isVisible()) {
-      bar->hide();
-      hiddenByWindow_[i] = true;
+  try {
+    for (std::size_t i = 0; i < toolbars_.size(); ++i) {
+      QToolBar* bar = toolbars_[i];
+      if (bar && !IsDocked(bar) && bar->isVisible()) {
+        bar->hide();
+        hiddenByWindow_[i] = true;
+      }
     }
+  } catch (const std::exception& e) {
+    ReportException("Error hiding toolbars", &e);
   }
 }
 

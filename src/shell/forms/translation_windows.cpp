@@ -214,17 +214,32 @@ void TTranslationTable::TakeGrid() {
 }
 
 void TTranslationTable::OKClick() {
-  TakeGrid();
   const std::string path = TranslationFilePath(Settings().interfaceLanguage);
-  if (!InterfaceTranslation().SaveInterfaceTranslation(path, windows_)) return;
-  qv::ApplyInterfaceTranslation(windows_);
+  try {
+    TakeGrid();
+    // The table stays open when the file was not written (the save said why).
+    if (!InterfaceTranslation().SaveInterfaceTranslation(path, windows_)) return;
+    qv::ApplyInterfaceTranslation(windows_);
+  } catch (const std::exception& e) {
+    ReportException("Cannot save translation to " + path, &e);
+    return;
+  }
   accept();
 }
 
+namespace {
+
+// The choice of a translation table file in the translation folder.
+std::string ChooseTranslationFile(const char* title, const std::string& name, bool save) {
+  TFileRequest request{PathFromQString(TranslationFolder()), name, fkBinary, !save, false, title, "Translation|*.TRA"};
+  return ChooseRequestedFile(request);
+}
+
+}  // namespace
+
 void TTranslationTable::ExportClick() {
   MakeDirectory(PathFromQString(TranslationFolder()), false, false);
-  QString file = PathToQString(
-      ChooseFileName(PathFromQString(TranslationFolder()), Settings().interfaceLanguage + ".TRA", FileKindFromExtension(".TRA")));
+  QString file = PathToQString(ChooseTranslationFile("Save translation table", Settings().interfaceLanguage, true));
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += ".TRA";
   if (!ConfirmOverwrite(PathFromQString(file))) return;
@@ -233,7 +248,7 @@ void TTranslationTable::ExportClick() {
 }
 
 void TTranslationTable::ImportClick() {
-  const QString file = PathToQString(ChooseExistingFile(PathFromQString(TranslationFolder()), "*.tra", FileKindFromExtension(".TRA")));
+  const QString file = PathToQString(ChooseTranslationFile("Load translation table", "*.TRA", false));
   if (file.isEmpty()) return;
   InterfaceTranslation().LoadInterfaceTranslation(PathFromQString(file), true, windows_);
   Fill();
@@ -241,7 +256,7 @@ void TTranslationTable::ImportClick() {
 
 void TTranslationTable::DeleteClick() {
   const std::string path = TranslationFilePath(Settings().interfaceLanguage);
-  if (AskYesNoCancelDefaultNo("Do you want to delete " + path) != idYes) return;
+  if (AskYesNo("Do you want to delete " + path) != idYes) return;
   RemoveFile(path);
   SetInterfaceLanguage("NONE", true, false, windows_);
   if (languagesChanged) languagesChanged();

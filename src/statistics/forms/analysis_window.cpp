@@ -39,6 +39,7 @@
 #include "scheduling/optimization_record.h"
 #include "statistics/analysis.h"
 #include "statistics/forms/graph3d_box.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -91,6 +92,7 @@ QWidget* MakePage(std::initializer_list<QWidget*> bars, QWidget* surface) {
 TAnalysisDlg* TAnalysisDlg::Instance() { return OpenWindow().data(); }
 
 TAnalysisDlg::TAnalysisDlg(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db), pending_(kNoMatrixEdit) {
+  setProperty(kHelpContextProperty, 5);
   setObjectName("AnalysisDlg");
   setWindowTitle("Analysis");
   setAttribute(Qt::WA_DeleteOnClose);

@@ -16,6 +16,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "statistics/element_data.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -45,6 +46,7 @@ QComboBox* ChoiceCombo(QWidget* parent, const char* name, const std::vector<TMem
 
 TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParametersWindow window, QWidget* parent)
     : QDialog(parent), model_(db, element), window_(std::move(window)) {
+  setProperty(kHelpContextProperty, 16);
   setObjectName(QStringLiteral("ElementPars"));
   setWindowTitle(QStringLiteral("Element parameters"));
   auto* layout = new QVBoxLayout(this);

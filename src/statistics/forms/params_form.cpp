@@ -15,6 +15,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -43,6 +44,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name) {
 }  // namespace
 
 TParams::TParams(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), core_(db) {
+  setProperty(kHelpContextProperty, 15);
   setObjectName("Params");
   setWindowTitle("Element data");
   CloseOnEscape(this);

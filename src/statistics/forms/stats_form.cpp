@@ -23,6 +23,7 @@
 #include "foundation/forms/toolbar_overflow.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "foundation/help_topics.h"
 
 namespace qv {
 
@@ -71,6 +72,7 @@ class TStatsCellDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 TStats::TStats(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setProperty(kHelpContextProperty, 19);
   setObjectName("Stats");
   setWindowTitle("Statistics");
   CloseOnEscape(this);

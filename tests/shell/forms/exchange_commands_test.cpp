@@ -3,6 +3,7 @@
 // the text and XML imports offer their reports, clean ones too.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,13 +14,17 @@
 #include "collection/database.h"
 #include "exchange/element_transfer.h"
 #include "exchange/qa_text.h"
+#include "exchange/registry_text_import.h"
 #include "exchange/xml_exchange.h"
 #include "foundation/access_mode.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "registries/category_registry.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
 #include "shell/forms/exchange_commands.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
@@ -143,6 +148,69 @@ TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
   RunTranslationImport(db, Choose(translation));
   ExpectLinesInOrder(Report("imptrans"), {"Quelvaron Report", "   Activity: ", "ERROR #", "Text not found: ",
                                           "ONE ERROR", std::string(60, '_')});
+}
+
+// Import > Translation names the registry, asks before it merges into or deletes one that
+// exists, stores the choice in the collection's options file and takes the text from the
+// collection's translation folder.
+TEST_F(ExchangeCommandsTest, TranslationImportAsksBeforeTouchingAnExistingRegistry) {
+  const std::string folder = db.CollectionPath() + "/translat";
+  std::vector<std::string> asked;
+  std::string text;
+  auto choose = [&](const std::string& in, const std::string&, bool) {
+    asked.push_back(in);
+    if (text.empty()) return std::string();
+    const std::string file = folder + "/french.txt";
+    test::WriteBytes(file, "***** 1. Text (Pos=1)\r\nWhere do zebras live?\r\n***** 1. Transl (Pos=1)\r\n" + text +
+                               "\r\n" + std::string(40, '*') + "\r\n");
+    return file;
+  };
+  auto translation = [&] {
+    std::int32_t member = 0;
+    if (!db.GetRegistry(rkText)->FindMember("Where do zebras live?", member)) return std::string("no text");
+    return GetTranslationText(member);
+  };
+  boxes.inputs = {"\x1b"};
+  RunTranslationImport(db, choose);
+  EXPECT_TRUE(asked.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].link, "Translation Language");
+
+  text = "En Afrique";
+  boxes.inputs = {"French"};
+  RunTranslationImport(db, choose);
+  ASSERT_EQ(asked, std::vector<std::string>{folder});
+  EXPECT_TRUE(fs::exists(folder + "/French.reg"));
+  EXPECT_EQ(translation(), "En Afrique");
+  TIniFile ini(db.CollectionPath() + "/collection.ini");
+  EXPECT_EQ(ini.ReadString("Language", "System Translation", ""), "French");
+  EXPECT_TRUE(ini.ValueExists("Language", "Translation Font Charset"));
+
+  const std::string merge = "Registry French already exists\r\nDo you want to merge the new data with the old registry";
+  const std::string drop = "Do you want to delete original French registry";
+  struct TCase {
+    std::deque<int> answers;
+    std::vector<std::string> questions;
+    bool chosen;
+    const char* text;
+    std::string after;
+  } cases[] = {
+      {{idCancel}, {"Filename:", merge}, false, "Dans la savane", "En Afrique"},
+      {{idNo, idNo}, {"Filename:", merge, drop}, false, "Dans la savane", "En Afrique"},
+      {{idYes}, {"Filename:", merge}, true, "Dans la savane", MergeTranslation("En Afrique", "Dans la savane")},
+      {{idNo, idYes}, {"Filename:", merge, drop}, true, "", "???"},
+  };
+  for (const TCase& c : cases) {
+    asked.clear();
+    boxes.shown.clear();
+    boxes.inputs = {"French"};
+    boxes.answers = c.answers;
+    text = c.text;
+    RunTranslationImport(db, choose);
+    EXPECT_EQ(boxes.Texts(), c.questions) << c.after;
+    EXPECT_EQ(asked.size(), c.chosen ? 1u : 0u) << c.after;
+    EXPECT_EQ(translation(), c.after);
+  }
 }
 
 // The progress window of an import as the user sees it: whether it is on the screen.
