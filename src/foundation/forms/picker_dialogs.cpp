@@ -233,10 +233,6 @@ void TGetIntervalDlg::EnterInterval() {
     return;
   }
   picker_.TakeIntervalText(FromQString(intervalEdit_->text()));
-  if (picker_.TakenAsTyped()) {
-    accept();
-    return;
-  }
   ShowPicker();
 }
 
@@ -246,10 +242,6 @@ void TGetIntervalDlg::EnterDate() {
     return;
   }
   picker_.TakeDateText(FromQString(dateEdit_->text()));
-  if (picker_.TakenAsTyped()) {
-    accept();
-    return;
-  }
   ShowPicker();
 }
 
