@@ -16,6 +16,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_choosing.h"
+#include "foundation/folders.h"
 #include "foundation/file_ops.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_text.h"
@@ -1073,7 +1074,9 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
 void SaveTemplateToFile(TElWind& w) {
   if (w.DisplayedElement() == 0) return;
   w.SaveElement();
-  const std::string file = ChooseFileName(w.Database().CollectionFile("files"), "Noname.tpl", fkTemplate);
+  const std::string folder = w.Database().CollectionFile("files");
+  MakeDirectory(folder, false, false);
+  const std::string file = ChooseFileName(folder, "Noname.tpl", fkTemplate, "Name for a template file");
   if (file.empty() || !ConfirmOverwrite(file)) return;
   SaveComponentsToTextFile(w.ComponentData(), file);
 }

@@ -67,7 +67,7 @@ TFileBrowser* TFileBrowser::Instance() { return gInstance; }
 TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialog(owner), request_(request) {
   gInstance = this;
   setObjectName("FBrowser");
-  setWindowTitle(ToQString(FileKindTitle(request.kind)));
+  setWindowTitle(ToQString(request.title.empty() ? FileKindTitle(request.kind) : request.title));
   setSizeGripEnabled(true);
   defaultExtension_ = ExtractExtension(request.name);
   BuildWindow();
@@ -86,7 +86,7 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   if (request.mustExist) fileBox_->setFocus();
   else nameEdit_->setFocus();
   // The caption names the kind of file chosen until another file is previewed.
-  setWindowTitle(ToQString(FileKindTitle(request.kind)));
+  setWindowTitle(ToQString(request.title.empty() ? FileKindTitle(request.kind) : request.title));
 }
 
 TFileBrowser::~TFileBrowser() {

@@ -1337,7 +1337,7 @@ TEST_F(RegistryWindowsTest, NoTwoKeysOfOneWindowClash) {
   TOptions options(&db(), plain, &form);
   TSimpleFindDialog find(&form);
   TFindDlg findElements(db(), &form);
-  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false, ""});
   std::vector<std::string> faults;
   int windows = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -1423,7 +1423,7 @@ TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
   test::WriteBytes(home.File("old/registry/text.reg"), "data");
   test::WriteBytes(home.File("moved.Kno"), std::string(950, '\0'));
   test::WriteBytes(home.File("notes.txt"), "plain");
-  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false, ""});
   auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
   ASSERT_NE(preview, nullptr);
   struct Case {
