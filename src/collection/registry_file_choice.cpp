@@ -86,4 +86,15 @@ std::string ChooseSubsetFile(TDatabase& db) {
   return ChooseExistingFile(folder, "*.sub", fkSubset);
 }
 
+std::string ChooseSubsetFileName(TDatabase& db) {
+  try {
+    const std::string folder = JoinPath(db.CollectionPath(), "subsets");
+    MakeDirectory(folder, false, false);
+    return ChooseFileName(folder, "Noname.sub", fkSubset, "Name for a subset of elements");
+  } catch (const std::exception& e) {
+    ReportException("Error choosing subset file", &e);
+  }
+  return "";
+}
+
 }  // namespace qv

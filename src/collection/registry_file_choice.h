@@ -28,5 +28,8 @@ bool GetMultiFiles(TDatabase& db, const std::string& startPath, std::uint8_t reg
                    std::vector<std::string>* list);
 // A subset file from the collection's "subsets" folder, made when missing.
 std::string ChooseSubsetFile(TDatabase& db);
+// A name for a new subset file, proposed "Noname.sub" in the collection's "subsets" folder
+// (made when missing); a name typed without an extension gets ".sub". "" when cancelled.
+std::string ChooseSubsetFileName(TDatabase& db);
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_choosing.h"
+#include "foundation/folders.h"
 #include "foundation/file_ops.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_text.h"

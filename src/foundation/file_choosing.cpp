@@ -97,13 +97,14 @@ void ForceCollectionExtension(std::string& name) {
 }
 
 std::string GetFileFromBrowser(const std::string& startFolder, const std::string& name, TFileKind kind,
-                               std::vector<std::string>* list, bool mustExist, bool multiple) {
+                               std::vector<std::string>* list, bool mustExist, bool multiple,
+                               const std::string& title) {
   try {
     if (multiple && list == nullptr) {
       ReportError("ResultList=nil at GetFileFromBrowser");
       multiple = false;
     }
-    TFileRequest request{startFolder, name, kind, mustExist, multiple};
+    TFileRequest request{startFolder, name, kind, mustExist, multiple, title};
     try {
       return Chooser().ChooseFile(request, multiple ? list : nullptr);
     } catch (const std::exception& e) {
@@ -124,8 +125,17 @@ std::string ChooseExistingFile(const std::string& folder, const std::string& mas
   return GetFileFromBrowser(folder, mask, kind, nullptr, true, false);
 }
 
-std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind) {
-  return GetFileFromBrowser(folder, name, kind, nullptr, false, false);
+std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind,
+                           const std::string& title) {
+  return GetFileFromBrowser(folder, name, kind, nullptr, false, false, title);
+}
+
+std::string ChooseExportFile(const std::string& folder, const std::string& proposed) {
+  std::string name = proposed;
+  if (name.find('.') == std::string::npos) name += ".txt";
+  if (!folder.empty() && !DirectoryFound(folder) && AskYesNo("Create folder?\r\n" + folder) == idYes)
+    CreateDirectoryPath(folder);
+  return ChooseFileName(folder, name, fkText);
 }
 
 std::string ChooseRequestedFile(const TFileRequest& request) {

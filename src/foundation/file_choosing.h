@@ -61,15 +61,21 @@ TFileChooser* InstallFileChooser(TFileChooser* chooser);
 // The browser for one or several files. Asked for several files without a list, reports
 // "ResultList=nil at GetFileFromBrowser" and chooses one.
 std::string GetFileFromBrowser(const std::string& startFolder, const std::string& name, TFileKind kind,
-                               std::vector<std::string>* list, bool mustExist, bool multiple);
-// One existing file; one name that need not exist.
+                               std::vector<std::string>* list, bool mustExist, bool multiple,
+                               const std::string& title = "");
+// One existing file; one name that need not exist (under the caption when one is given).
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind);
-std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
+std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind,
+                           const std::string& title = "");
 // The choice the request describes (its own title and filter); "" when cancelled.
 std::string ChooseRequestedFile(const TFileRequest& request);
 // The name of a template file to write ("Noname.tpl" proposed), in the folder, which is
 // made when it is missing.
 std::string ChooseTemplateFileName(const std::string& folder);
+// The file an export or a report writes: the proposed name (".txt" added when it holds no
+// ".") in the folder, which need not exist yet. A missing folder is offered to be made
+// ("Create folder?"). "" when cancelled.
+std::string ChooseExportFile(const std::string& folder, const std::string& proposed);
 // A file of the kind its proposed name or mask shows ("*.xml" a text file, "*.flt" a
 // filter): one to write (`save`) or an existing one.
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save);

@@ -154,39 +154,15 @@ void TIntervalPicker::SetInterval(double days) {
 }
 
 bool TIntervalPicker::TakeIntervalText(const std::string& text) {
-  takenAsTyped_ = false;
   const auto days = NumberOf(text);
   if (!days) return false;
   SetInterval(*days);
-  takenAsTyped_ = *days == static_cast<double>(interval_);
   return true;
 }
 
-namespace {
-
-// Whether the date TextToDate gave is the one written: its day, month and year are the
-// three numbers of the text (a text it cannot read or corrects gives another date).
-bool IsWrittenDate(std::string text, TDateTime date) {
-  std::int32_t d = 0, m = 0, y = 0;
-  const std::string dayText = ExtractToken(text, '.');
-  const std::string monthText = ExtractToken(text, '.');
-  if (ReadInteger(dayText, d) != 0 || ReadInteger(monthText, m) != 0 || ReadInteger(text, y) != 0) return false;
-  int year = 0, month = 0, day = 0;
-  DecodeDate(date, year, month, day);
-  return day == d && month == m && year % 100 == y % 100;
-}
-
-}  // namespace
-
-void TIntervalPicker::TakeDateText(const std::string& text) {
-  const std::string trimmed = Trim(text);
-  const TDateTime date = TextToDate(trimmed);
-  TakeDate(date);
-  takenAsTyped_ = IsWrittenDate(trimmed, date) && std::floor(date) == Date();
-}
+void TIntervalPicker::TakeDateText(const std::string& text) { TakeDate(TextToDate(Trim(text))); }
 
 void TIntervalPicker::TakeDate(TDateTime date) {
-  takenAsTyped_ = false;
   date = std::clamp(std::floor(date), MinDate(), MaxDate());
   SetInterval(date - today_);
 }

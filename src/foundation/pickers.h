@@ -89,10 +89,6 @@ class TIntervalPicker {
   void TakeDateText(const std::string& text);
   // A click on the calendar.
   void TakeDate(TDateTime date);
-  // Whether the last text taken gave its value as typed: a number or a date that was read
-  // and needed no clamping or rounding. Enter then confirms it at once; a value the picker
-  // corrected is shown first.
-  bool TakenAsTyped() const { return takenAsTyped_; }
 
  private:
   void SetInterval(double days);
@@ -102,7 +98,6 @@ class TIntervalPicker {
   std::int32_t max_;
   TDateTime today_;
   bool dateActive_ = false;
-  bool takenAsTyped_ = false;
 };
 
 // The interval dialog: `interval` is clamped to [min, max] at once and keeps the clamped

@@ -217,10 +217,9 @@ bool HtmlReplaceInString(std::string_view html, std::string_view find, std::stri
             out.resize(start);
             out += m.pending;
             out += beyond;
-            // Every other match in progress began inside the replaced text: it is gone
-            // with it, so no text is replaced twice.
-            matches.clear();
-            break;
+            // The other matches in progress go on from where they began: overlapping
+            // occurrences are each replaced ("aaa" with "aa" by "b" gives "bb").
+            matches.erase(matches.begin() + static_cast<std::ptrdiff_t>(k));
           }
         }
       }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,57 @@ TEST_F(RegistryFileChoiceTest, SeveralFilesNeedAList) {
   EXPECT_TRUE(GetMultiFiles(db, "/texts", 1, &list));
   EXPECT_EQ(list, std::vector<std::string>{"/texts/a.txt"});
   EXPECT_TRUE(chooser.requests[0].multiple);
+}
+
+// A new subset file is named in the collection's subsets folder, made when missing, under
+// its own caption.
+TEST_F(RegistryFileChoiceTest, ASubsetFileIsNamedInTheSubsetsFolder) {
+  TScriptedChooser chooser;
+  const std::string folder = db.CollectionPath() + "/subsets";
+  std::filesystem::remove_all(folder);
+  chooser.files = {folder + "/mine.sub"};
+  EXPECT_EQ(ChooseSubsetFileName(db), folder + "/mine.sub");
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const TFileRequest& r = chooser.requests[0];
+  EXPECT_EQ(r.startFolder, folder);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(r.name, "Noname.sub");
+  EXPECT_EQ(r.title, "Name for a subset of elements");
+  EXPECT_EQ(r.kind, fkSubset);
+  EXPECT_FALSE(r.mustExist);
+  EXPECT_EQ(ChooseSubsetFileName(db), "") << "cancelled";
+}
+
+// An export's file: ".txt" goes on a name without a dot; a missing folder is offered to be
+// made, and the choice goes on whatever the answer.
+TEST_F(RegistryFileChoiceTest, AnExportFileGetsTxtAndItsFolderIsOfferedToBeMade) {
+  const struct {
+    const char* proposed;
+    const char* name;
+    int answer;  // to "Create folder?"
+  } cases[] = {{"Workload Data", "Workload Data.txt", idYes}, {"study.xml", "study.xml", idNo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    TScriptedChooser chooser;
+    const std::string folder = home.File(std::string("out ") + c.proposed);
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    chooser.files = {folder + "/x.txt"};
+    EXPECT_EQ(ChooseExportFile(folder, c.proposed), folder + "/x.txt");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Create folder?\r\n" + folder);
+    EXPECT_EQ(std::filesystem::is_directory(folder), c.answer == idYes);
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].name, c.name);
+    EXPECT_EQ(chooser.requests[0].startFolder, folder);
+    EXPECT_FALSE(chooser.requests[0].mustExist);
+    // The folder there now asks nothing.
+    if (c.answer == idYes) {
+      boxes.shown.clear();
+      ChooseExportFile(folder, c.proposed);
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+  }
 }
 
 }  // namespace

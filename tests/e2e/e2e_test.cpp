@@ -1099,10 +1099,11 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
   EXPECT_EQ(test::ReadBytes(info + "elinfo.dat"), before) << "a cancelled interval dialog changed the record";
 
-  // Memorize with a first interval of 12 days: typed, Enter accepts it.
+  // Memorize with a first interval of 12 days: typed, Enter takes it, Enter accepts.
   ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog));
   Keys("ctrl+a");
   Type("12");
+  Keys("Return");
   Keys("Return");
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
   EXPECT_TRUE(WaitFor([&] { return record().Status == esMemorized && record().Interval == 12; }, 10s));

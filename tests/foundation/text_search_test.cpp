@@ -121,8 +121,12 @@ TEST(TextSearch, HtmlReplaceOutsideTags) {
       {"CAT", "cat", "dog", 0, "dog"},
       {"CAT", "cat", "dog", frMatchCase, "CAT"},
       {"<i>xyz</i>", "q", "r", 0, "<i>xyz</i>"},
-      {"aaa", "aa", "b", 0, "ba"},
-      {"aXaXa", "aXa", "b", 0, "bXa"},
+      // Overlapping occurrences are each replaced, the later one from where it began in
+      // the text built so far; a longer replacement adds its tail after each.
+      {"aaa", "aa", "b", 0, "bb"},
+      {"aXaXa", "aXa", "b", 0, "bXb"},
+      {"aaa", "aa", "xyz", 0, "xxyz"},
+      {"a<i>a</i>a", "aa", "b", 0, "b<i>b</i>"},
       {"x <b unclosed tag cat", "cat", "dog", 0, "x <b unclosed tag cat"},
   };
   for (const auto& c : cases) {

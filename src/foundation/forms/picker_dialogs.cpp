@@ -256,10 +256,6 @@ void TGetIntervalDlg::EnterInterval() {
     return;
   }
   picker_.TakeIntervalText(FromQString(intervalEdit_->text()));
-  if (picker_.TakenAsTyped()) {
-    accept();
-    return;
-  }
   ShowPicker();
 }
 
@@ -269,10 +265,6 @@ void TGetIntervalDlg::EnterDate() {
     return;
   }
   picker_.TakeDateText(FromQString(dateEdit_->text()));
-  if (picker_.TakenAsTyped()) {
-    accept();
-    return;
-  }
   ShowPicker();
 }
 

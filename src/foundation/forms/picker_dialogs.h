@@ -65,9 +65,7 @@ class TGetIntervalDlg final : public QDialog {
 
  private:
   void ShowPicker();
-  // Enter in an edit: a changed text is taken and, when the picker took it as typed,
-  // accepted; a value the picker corrected is shown for another Enter. An unchanged text
-  // accepts the dialog.
+  // Enter in an edit: a changed text is taken; an unchanged one accepts the dialog.
   void EnterInterval();
   void EnterDate();
   TIntervalPicker& picker_;

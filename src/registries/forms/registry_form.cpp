@@ -293,8 +293,8 @@ void TRegistryForm::BuildWindow() {
   speedBar_->setVisible(skilled && Full());
   buttonPanel_->setVisible(skilled && Full());
   pathPanel_->setVisible(skilled);
-  const bool addable = kind_ != rkTranslation && kind_ != rkFont && kind_ != rkCategory && kind_ != rkTasklist;
-  add_->setEnabled(Full() && addable);
+  // A translation is added with its text, never on its own.
+  add_->setEnabled(Full() && kind_ != rkTranslation);
   rename_->setEnabled(Full());
   insert_->setEnabled(Full() && services_.insertMember && KindGeneratesElements(kind_));
 
@@ -868,111 +868,6 @@ void TRegistryForm::BrowseSubsetUsers() {
   }
   const std::string caption = std::to_string(FileSizeOf(file) / 4) + " users of " + S(windowTitle());
   if (services_.browseFile && services_.browseFile(file, caption)) close();
-}
-
-void TRegistryForm::AddClick() {
-  if (!Full()) return;
-  const int remembered = registry_->CurrentSubsetNo();
-  registry_->SetSubset(0);
-  std::string name;
-  try {
-    if (KindHasMemberFiles(kind_)) {
-      name = ImportFiles();
-    } else if (kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription) {
-      std::string word, transcription;
-      if (TTwinRegistries* pair = PhoneticPairOf(db_))
-        AskNewPronunciation(*pair, services_.selectedText ? services_.selectedText() : std::string(),
-                            services_.phoneticFont ? services_.phoneticFont() : QString(), this, word, transcription);
-      name = kind_ == rkPhoneticSource ? word : transcription;
-    } else if (kind_ != rkTranslation) {
-      std::string text;
-      if (MessageBoxes().InputQuery("Add member", "Name:", text, TTextForm::Utf8) && !Trim(text).empty()) {
-        registry_->AddText(Utf8ToWide(text));
-        name = text;
-      }
-    }
-  } catch (const std::exception& e) {
-    ReportException("Error adding new member", &e);
-  }
-  registry_->SetSubset(remembered);
-  if (!name.empty()) Refresh(name);
-}
-
-std::string TRegistryForm::ImportFiles() {
-  if (!services_.chooseImportFiles) return {};
-  // A sound or video may be playing from a file about to be imported over.
-  if (kind_ == rkSound || kind_ == rkVideo) ClosePlayer();
-  const std::vector<std::string> files = services_.chooseImportFiles(GetImportFolder(db_, *registry_));
-  std::string name;
-  // Several files are counted in a progress box whose Cancel stops before the next file.
-  std::optional<TProgressBox> box;
-  if (files.size() > 1) {
-    box.emplace();
-    box->Start("Importing files", static_cast<std::int64_t>(files.size()));
-  }
-  std::int64_t done = 0;
-  for (const std::string& file : files) {
-    try {
-      // Nothing imported (a name not given, a file refused) has been said where it happened.
-      std::int32_t member = ImportRegistryFile(db_, *registry_, file, "", false, true, 0);
-      if (member != 0) name = registry_->GetMemberLineUtf8(member);
-    } catch (const std::exception& e) {
-      ReportException("Error importing " + file, &e);
-    }
-    if (box) {
-      box->ShowDone(++done);
-      if (box->Break()) break;
-    }
-  }
-  if (box) box->Finish();
-  return name;
-}
-
-void TRegistryForm::ImportFilesClick() {
-  if (!Full()) return;
-  const std::string name = ImportFiles();
-  if (!name.empty()) Refresh(name);
-  raise();
-}
-
-void TRegistryForm::ExportFileClick() {
-  try {
-    std::int32_t member = CurrentMember();
-    std::string path;
-    GetMemberFile(db_, *registry_, member, stSearch, path, false);
-    if (path.empty()) {
-      ReportWarning("No file associated with the selected entry");
-      return;
-    }
-    if (!FileFound(path)) {
-      ReportWarning("File not found:\r\n" + path);
-      return;
-    }
-    std::string proposed = registry_->GetMemberLineUtf8(member);
-    for (char& c : proposed)
-      if (c == '.' || c == ':' || c == '\r' || c == '\n') c = '_';
-    std::string extension = std::filesystem::path(path).extension().string();
-    if (!extension.empty()) proposed += extension;
-    if (!services_.chooseMemberFile) return;
-    const std::string target = services_.chooseMemberFile(proposed, false);
-    if (target.empty() || (FileFound(target) && !ConfirmOverwrite(target))) return;
-    if (!CopyOneFile(path, target)) throw std::runtime_error("The copy failed");
-    MessageBoxes().MsgDialogInformation("Object saved as:\r\n" + target);
-  } catch (const std::exception& e) {
-    ReportException("Cannot export registry file", &e);
-  }
-}
-
-void TRegistryForm::OverwriteFileClick() {
-  if (!Full() || NoMemberSelected() || !services_.chooseMemberFile) return;
-  std::int32_t member = CurrentMember();
-  std::string path;
-  GetMemberFile(db_, *registry_, member, stPrimary, path, false);
-  const std::string file = services_.chooseMemberFile(std::filesystem::path(path).filename().string(), true);
-  if (file.empty()) return;
-  ReplaceMemberFile(db_, *registry_, member, file);
-  shownMember_ = -1;
-  ShowCurrent();
 }
 
 void TRegistryForm::RenameClick() {

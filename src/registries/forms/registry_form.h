@@ -127,11 +127,15 @@ struct TRegistryWindowServices {
   // Opens the template registry in link mode with the request code and starting member;
   // the accepted member goes to `answer`.
   std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestTemplate;
-  // Chooses files to import, starting in the folder (none chosen: empty).
-  std::function<std::vector<std::string>(const std::string& folder)> chooseImportFiles;
-  // Chooses a file for the kind: to write (the proposed name; it need not exist) or an
-  // existing one to read; "" cancels.
-  std::function<std::string(const std::string& proposed, bool mustExist)> chooseMemberFile;
+  // Chooses files of the registry's kind to import, starting in the folder (none chosen:
+  // empty).
+  std::function<std::vector<std::string>(const std::string& folder, TRegistryKind kind)> chooseImportFiles;
+  // Chooses a file for the registry's kind: to write (the proposed name; it need not
+  // exist) or an existing one to read; a name without a folder starts in the folder last
+  // used for the kind. "" cancels.
+  std::function<std::string(const std::string& proposed, TRegistryKind kind, bool mustExist)> chooseMemberFile;
+  // The main window's category box shows the category, which becomes current.
+  std::function<void(std::int32_t member)> selectCategory;
   // The element window's selected text (the word a new pronunciation starts with).
   std::function<std::string()> selectedText;
   // Chooses a subset file of elements ("" cancels).
@@ -426,6 +430,10 @@ class TRegistryForm final : public QWidget {
   void OpenSearchDialog(int kind);
   // Imports chosen files as new members; the short text of the last one.
   std::string ImportFiles();
+  // Add in the category and tasklist windows: a new member made with its record after the
+  // user's name and consent; its text (UTF-8), "" when none was made.
+  std::string AddCategory();
+  std::string AddTasklist();
   std::string SubsetsFile(const std::string& name) const;
 
   TDatabase& db_;

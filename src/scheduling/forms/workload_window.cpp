@@ -68,7 +68,7 @@ TWorkload::TWorkload(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Windo
   setAttribute(Qt::WA_DeleteOnClose);
   openCalendar = this;
   chooseExportFile = [](const std::string& folder, const std::string& name) {
-    const std::string file = ChooseFileName(folder, name, fkText);
+    const std::string file = ChooseExportFile(folder, name);
     return file.empty() || ConfirmOverwrite(file) ? file : std::string();
   };
   try {

@@ -96,9 +96,8 @@ std::string ChooseSubsetFile() {
 }
 
 std::string ChooseSubsetFileName() {
-  std::string file = ChooseFileName(SubsetsFolder(), "*.sub", fkSubset);
-  if (!file.empty() && std::filesystem::path(file).extension().empty()) file += ".sub";
-  return file;
+  TDatabase* db = Database();
+  return db ? qv::ChooseSubsetFileName(*db) : std::string();
 }
 
 void OpenKind(std::uint8_t kind);

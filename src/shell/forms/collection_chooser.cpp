@@ -77,6 +77,8 @@ TTargetDlg::TTargetDlg(TDatabase& db, TCollectionChooser& chooser, QWidget* pare
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this, [this, menu](const QPoint& p) { menu->popup(mapToGlobal(p)); });
 
+  for (QWidget* w : {static_cast<QWidget*>(names_), static_cast<QWidget*>(folders_), static_cast<QWidget*>(preview_)})
+    w->installEventFilter(this);
   connect(names_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
   connect(folders_, &QListWidget::currentRowChanged, this, [this](int row) { SelectRow(row); });
   connect(names_, &QListWidget::itemDoubleClicked, this, [this] {
@@ -135,16 +137,24 @@ void TTargetDlg::ShowPreview() {
   ok_->setEnabled(!p.problem);
 }
 
-void TTargetDlg::keyPressEvent(QKeyEvent* event) {
+bool TTargetDlg::SelectByKey(QKeyEvent* event) {
   const QString t = event->text();
-  if (event->modifiers() == Qt::NoModifier && t.size() == 1 && t[0].isLetterOrNumber()) {
-    const int row = chooser_.RowOfKey(static_cast<char>(t[0].toLower().toLatin1()));
-    if (row >= 0) {
-      names_->setCurrentRow(row);
-      return;
-    }
-  }
-  QDialog::keyPressEvent(event);
+  if ((event->modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier || t.size() != 1 || !t[0].isLetterOrNumber())
+    return false;
+  const int row = chooser_.RowOfKey(static_cast<char>(t[0].toLower().toLatin1()));
+  if (row < 0) return false;
+  SelectRow(row);
+  return true;
+}
+
+void TTargetDlg::keyPressEvent(QKeyEvent* event) {
+  if (!SelectByKey(event)) QDialog::keyPressEvent(event);
+}
+
+bool TTargetDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The lists would search their own texts for a typed letter (the folder list its folders).
+  if (event->type() == QEvent::KeyPress && SelectByKey(static_cast<QKeyEvent*>(event))) return true;
+  return QDialog::eventFilter(watched, event);
 }
 
 void TTargetDlg::showEvent(QShowEvent* event) {

@@ -25,12 +25,16 @@ class TTargetDlg final : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The dialog sees the keys first, wherever the focus is: an entry's key selects it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
   void Fill();
   void ShowPreview();
+  // A letter or digit that is an entry's key selects that entry; true when it did.
+  bool SelectByKey(QKeyEvent* event);
   TDatabase& db_;
   TCollectionChooser& chooser_;
   TChooserAnswer answer_;

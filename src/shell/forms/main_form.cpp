@@ -165,7 +165,7 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   // Collections and texts are chosen in the program's file browser.
   chooseCollectionFile = [](const std::string& folder) { return ChooseCollectionFile(folder, "*.kno", true); };
   chooseTextFile = [](const std::string& folder, const std::string& proposed, bool save) {
-    if (save) return ChooseFileName(folder, proposed.empty() ? std::string("*.txt") : proposed, fkText);
+    if (save) return ChooseExportFile(folder, proposed.empty() ? std::string("*.txt") : proposed);
     MakeDirectory(folder, false, false);
     return ChooseExistingFile(folder, "*.txt", fkText);
   };

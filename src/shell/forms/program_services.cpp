@@ -47,6 +47,7 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/registry_file_choice.h"
 #include "collection/knowledge_tree.h"
 #include "collection/subset_processing.h"
 #include "element_window/element_command_windows.h"
@@ -520,6 +521,12 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
 class TProgramBranchWindows final : public TBranchWindows {
  public:
   explicit TProgramBranchWindows(TProgramMainForm& main) : main_(main) {}
+  std::string ChooseSubsetFile() override {
+    return main_.Shell().HasDatabase() ? qv::ChooseSubsetFile(main_.Shell().Database()) : std::string();
+  }
+  std::string ChooseSubsetFileName() override {
+    return main_.Shell().HasDatabase() ? qv::ChooseSubsetFileName(main_.Shell().Database()) : std::string();
+  }
   std::int32_t SelectedElement() override {
     TContents* contents = main_.ContentsWindow();
     return contents ? contents->GetSelectedElement() : 0;

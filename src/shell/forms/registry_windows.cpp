@@ -221,13 +221,18 @@ TRegistryWindowServices Services() {
   s.requestCategory = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     RequestRegistryMember(rkCategory, code, initial, std::move(answer));
   };
-  s.chooseImportFiles = [](const std::string& folder) {
+  s.chooseImportFiles = [](const std::string& folder, TRegistryKind kind) {
     std::vector<std::string> files;
-    GetFileFromBrowser(folder, "", fkBinary, &files, true, true);
+    if (TDatabase* db = Database()) GetMultiFiles(*db, folder, kind, &files);
     return files;
   };
-  s.chooseMemberFile = [](const std::string& proposed, bool mustExist) {
-    return GetFileFromBrowser(proposed, proposed, FileKindFromExtension(proposed), nullptr, mustExist, false);
+  s.chooseMemberFile = [](const std::string& proposed, TRegistryKind kind, bool mustExist) {
+    TDatabase* db = Database();
+    return db ? ChooseRegistryFile(*db, proposed, kind, mustExist) : std::string();
+  };
+  s.selectCategory = [](std::int32_t member) {
+    TToolbarDock* dock = State().main ? State().main->Toolbars() : nullptr;
+    if (dock) dock->SelectCategory(member);
   };
   s.selectedText = [] { return SelectedText(); };
   s.chooseSubsetFile = [] {

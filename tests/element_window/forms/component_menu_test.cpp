@@ -565,6 +565,8 @@ TEST_F(ComponentMenuTest, TemplateFilesAreWrittenAndReadAndATemplateOfAnotherTyp
   ASSERT_EQ(chooser.requests.size(), 1u);
   EXPECT_EQ(chooser.requests[0].kind, fkTemplate);
   EXPECT_EQ(chooser.requests[0].name, "Noname.tpl");
+  EXPECT_EQ(chooser.requests[0].title, "Name for a template file");
+  EXPECT_TRUE(std::filesystem::is_directory(chooser.requests[0].startFolder)) << "the files folder is made";
   EXPECT_NE(test::ReadBytes(file).find("ComponentNo=3"), std::string::npos) << test::ReadBytes(file);
   // Writing over the file asks first; No leaves it as it was.
   const std::int32_t small = AddElementOf({ctText});

@@ -60,7 +60,7 @@ TEST(FileBrowser, ListsPreviewsAndChoosesATypedName) {
   Write(home.File("docs/small.txt"), 10);
   Write(home.File("docs/big.txt"), 80000);
   Write(home.File("docs/song.mp3"), 10);
-  TFileRequest request{home.File("docs"), "*.txt", fkText, true, false};
+  TFileRequest request{home.File("docs"), "*.txt", fkText, true, false, ""};
   TFileBrowser browser(nullptr, request);
   auto* files = browser.findChild<QListWidget*>("FileBox");
   auto* folders = browser.findChild<QListWidget*>("DirBox");
@@ -91,7 +91,7 @@ TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("a/b"));
   Write(home.File("a/b/x.mp3"), 5);
-  TFileRequest request{home.File("a"), "", fkBinary, true, false};
+  TFileRequest request{home.File("a"), "", fkBinary, true, false, ""};
   TFileBrowser browser(nullptr, request);
   auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
   auto* files = browser.findChild<QListWidget*>("FileBox");
@@ -114,7 +114,7 @@ TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
   std::filesystem::create_directories(home.File("filters"));
   Write(home.File("filters/tidy.flt"), 5);
   Write(home.File("filters/notes.txt"), 5);
-  TFileRequest request{home.File("filters"), "*.flt", fkText, true, false};
+  TFileRequest request{home.File("filters"), "*.flt", fkText, true, false, ""};
   TFileBrowser browser(nullptr, request);
   EXPECT_EQ(browser.windowTitle(), "Text files");
   EXPECT_EQ(Rows(browser.findChild<QListWidget*>("FileBox")), QStringList{"tidy.flt"});
@@ -125,7 +125,7 @@ TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("systems/study/info"));
   FileBrowserCollections().openCollectionFolder = [&] { return home.File("systems/study"); };
-  TFileRequest request{home.File("systems"), "", fkCollection, true, false};
+  TFileRequest request{home.File("systems"), "", fkCollection, true, false, ""};
   TFileBrowser browser(nullptr, request);
   auto* folders = browser.findChild<QListWidget*>("DirBox");
   ASSERT_EQ(Rows(folders), (QStringList{"..", "study"}));
@@ -147,7 +147,7 @@ TEST(FileBrowser, ShowsItsFolderAndTakesAPathTypedAnywhere) {
   std::filesystem::create_directories(home.File("other"));
   Write(home.File("Bilder \u00fcbung/first.png"), 10);
   Write(home.File("other/\u0141\u00f3d\u017a.png"), 10);
-  TFileRequest request{home.File("Bilder \u00fcbung"), "", fkGraphic, true, false};
+  TFileRequest request{home.File("Bilder \u00fcbung"), "", fkGraphic, true, false, ""};
   TFileBrowser browser(nullptr, request);
   browser.show();  // Enter reaches only a shown default button
   auto* folder = browser.findChild<QLabel*>("FolderLabel");
@@ -175,7 +175,7 @@ TEST(FileBrowser, APatternThatEmptiesTheListClearsThePreviewAndAFolderChangeRest
     box->setPlainText("Collection summary");
     return true;
   };
-  TFileRequest request{home.File("systems"), "*.kno", fkCollection, true, false};
+  TFileRequest request{home.File("systems"), "*.kno", fkCollection, true, false, ""};
   TFileBrowser browser(nullptr, request);
   auto* files = browser.findChild<QListWidget*>("FileBox");
   auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
@@ -205,7 +205,7 @@ TEST(FileBrowser, AFolderWithoutFilesNamesNoFileInTheStatusBar) {
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("docs/empty"));
   Write(home.File("docs/a.txt"), 5);
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   auto* status = browser.findChild<QLabel*>("StatusBar");
   auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
   ASSERT_TRUE(status && name);
@@ -229,7 +229,7 @@ TEST(FileBrowser, SeveralFilesTakeATypedPathInItsFolderAndNameAFileWhosePreviewF
   Write(home.File("collection/damaged.png"), 10);
   Write(home.File("pictures/another.txt"), 10);
   Write(home.File("pictures/wanted.txt"), 10);
-  TFileRequest request{home.File("collection"), "", fkBinary, true, true};
+  TFileRequest request{home.File("collection"), "", fkBinary, true, true, ""};
   TFileBrowser browser(nullptr, request);
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
@@ -254,13 +254,13 @@ TEST(FileBrowser, KeepsItsPlacementFromOneChoiceToTheNext) {
   std::filesystem::create_directories(ProgramBinFolder());
   const QRect left(30, 20, 600, 500);
   {
-    TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false});
+    TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false, ""});
     browser.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     browser.setGeometry(left);
     browser.reject();
   }
-  TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File(""), "", fkText, true, false, ""});
   browser.move(150, 60);  // the caller's alignment
   browser.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
@@ -273,7 +273,7 @@ TEST(FileBrowser, PreviewsARichTextFileFormatted) {
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("docs"));
   std::ofstream(home.File("docs/doc.rtf")) << R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Plain \b bold\b0  end\par})";
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.rtf", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.rtf", fkText, true, false, ""});
   auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->toPlainText(), "Plain bold end");
@@ -287,7 +287,7 @@ TEST(FileBrowser, SeveralFilesAreSelectedAndDeletedInASingleChoice) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 5}, {"c.txt", 5}});
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
   ASSERT_TRUE(files);
@@ -311,7 +311,7 @@ TEST(FileBrowser, DeletingOneFileAsksByItsPathAndKeepsThePositionInTheList) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 5}, {"c.txt", 5}});
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
   ASSERT_TRUE(files);
@@ -335,7 +335,7 @@ TEST(FileBrowser, RenamingKeepsOtherFilesAndActsOnlyFromTheFileList) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   Folder(home, "docs", {{"a.txt", 5}, {"b.txt", 7}});
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, false, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, false, false, ""});
   browser.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
   auto* files = browser.findChild<QListWidget*>("FileBox");
@@ -365,7 +365,7 @@ TEST(FileBrowser, TheStatusBarCountsASelectionOfSeveralFiles) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   Folder(home, "docs", {{"a.txt", 100}, {"b.txt", 200}});
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, true});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, true, ""});
   browser.show();
   // The list takes the keyboard from the clicks, as in an active window.
   browser.activateWindow();
@@ -391,7 +391,7 @@ TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsS
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("docs"));
   Write(home.File("docs/a.txt"), 5);
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   browser.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
   struct Case {
@@ -417,7 +417,7 @@ TEST(FileBrowser, PressesShowTheirHintsInTheStatusBar) {
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("docs"));
   Write(home.File("docs/a.txt"), 5);
-  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   browser.show();
   auto* files = browser.findChild<QListWidget*>("FileBox");
   auto* status = browser.findChild<QLabel*>("StatusBar");
@@ -445,7 +445,7 @@ TEST(FileBrowser, EscClosesTheBrowserFromEveryControl) {
   Write(home.File("pictures/a.txt"), 10);
   for (const char* control : std::initializer_list<const char*>{"FileBox", "DirBox", "FileNameEdit", "RichEdit1", nullptr}) {
     SCOPED_TRACE(control ? control : "the browser");
-    TFileRequest request{home.File("pictures"), "*.*", fkText, true, false};
+    TFileRequest request{home.File("pictures"), "*.*", fkText, true, false, ""};
     TFileBrowser browser(nullptr, request);
     browser.show();
     QWidget* target = control ? browser.findChild<QWidget*>(control) : &browser;
@@ -478,7 +478,7 @@ TEST(FileBrowser, OpensWithItsRightAndBottomEdgesOnTheElementWindows) {
     browser->reject();
   });
   probe.start();
-  EXPECT_EQ(chooser.ChooseFile(TFileRequest{home.File(""), "", fkText, true, false}, nullptr), "");
+  EXPECT_EQ(chooser.ChooseFile(TFileRequest{home.File(""), "", fkText, true, false, ""}, nullptr), "");
   const QRect reference = elementWindow.frameGeometry();
   EXPECT_EQ(shownAt.right(), reference.right());
   EXPECT_EQ(shownAt.bottom(), reference.bottom());

@@ -37,9 +37,10 @@ TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
     const char* typed;
     const char* shown;
   };
-  // A number the picker corrects (rounded, clamped) or a text it ignores is shown for
-  // another Enter; the dialog stays.
-  for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}}) {
+  // Enter after a change takes the text and shows the interval taken (rounded, clamped; a
+  // text that is no number is ignored), even a number taken as typed: the dialog stays for
+  // another Enter.
+  for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}, Case{"12", "12"}}) {
     dialog.IntervalEdit()->selectAll();
     QTest::keyClicks(dialog.IntervalEdit(), c.typed);
     QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
@@ -60,9 +61,10 @@ TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
   EXPECT_EQ(picker.Interval(), 30);
 }
 
-// Every picker confirms on Return and cancels on Esc: the interval and the date typed as
-// they are taken at the first Return, the pick-one and the check-list take their choice,
-// the text input (whose Return is a new line) takes Ctrl+Return.
+// Every picker confirms on Return and cancels on Esc: the interval and the date typed are
+// taken and shown at the first Return and confirmed at the next, the pick-one and the
+// check-list take their choice, the text input (whose Return is a new line) takes
+// Ctrl+Return.
 TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
   for (const bool confirm : {true, false}) {
     SCOPED_TRACE(confirm ? "Return" : "Esc");
@@ -74,6 +76,11 @@ TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
       dialog.show();
       dialog.IntervalEdit()->selectAll();
       QTest::keyClicks(dialog.IntervalEdit(), "5");
+      if (confirm) {
+        QTest::keyClick(dialog.IntervalEdit(), key);
+        EXPECT_TRUE(dialog.isVisible()) << "interval";
+        EXPECT_EQ(dialog.IntervalEdit()->text(), "5");
+      }
       QTest::keyClick(dialog.IntervalEdit(), key);
       EXPECT_EQ(dialog.result(), expected) << "interval";
       EXPECT_FALSE(dialog.isVisible()) << "interval";
@@ -88,6 +95,11 @@ TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
       dialog.show();
       dialog.DateEdit()->selectAll();
       QTest::keyClicks(dialog.DateEdit(), "25.3.2024");
+      if (confirm) {
+        QTest::keyClick(dialog.DateEdit(), key);
+        EXPECT_TRUE(dialog.isVisible()) << "date";
+        EXPECT_EQ(dialog.DateEdit()->text(), "Mar 25, 2024");
+      }
       QTest::keyClick(dialog.DateEdit(), key);
       EXPECT_EQ(dialog.result(), expected) << "date";
       EXPECT_FALSE(dialog.isVisible()) << "date";

@@ -3,6 +3,7 @@
 // it as Cancel does.
 #include <QAction>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,34 @@ TEST_F(CollectionChooserTest, ThePlacementIsKeptAndCloseCancels) {
   again.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
   EXPECT_EQ(again.geometry(), left);
+}
+
+// The entries' keys and Enter work wherever the focus is: the folder list does not search
+// its folders for a typed letter.
+TEST_F(CollectionChooserTest, TheEntriesKeysAndEnterWorkFromEitherList) {
+  TIniFile& ini = *db().CollectionIni();
+  TCollectionChooser chooser(ini, {home.File("alpha.Kno"), path, home.File("zeta.Kno")});
+  TTargetDlg dialog(db(), chooser);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* names = dialog.findChild<QListWidget*>("ListBox1");
+  auto* folders = dialog.findChild<QListWidget*>("ListBox2");
+  for (QListWidget* list : {names, folders}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Z);
+    EXPECT_EQ(names->currentRow(), 2);
+    EXPECT_EQ(folders->currentRow(), 2);
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("OK")->isEnabled()) << "zeta is no collection";
+    QTest::keyClick(list, Qt::Key_S);
+    EXPECT_EQ(names->currentRow(), 1);
+    EXPECT_EQ(folders->currentRow(), 1);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("OK")->isEnabled());
+  }
+  QTest::keyClick(folders, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Answer().kind, TChooserAnswer::Chosen);
+  EXPECT_EQ(dialog.Answer().row, 1);
 }
 
 // The stored widths are read back as they were: opening and closing the dialog again and

@@ -116,7 +116,7 @@ TEST_F(RegistryMemberFilesTest, ImportingSeveralFilesCountsThemInABoxWhoseCancel
   ASSERT_NE(window, nullptr);
   TRegistry& images = *db().GetRegistry(rkImage);
   const std::int32_t before = images.SubsetSize(0);
-  window->Services().chooseImportFiles = [&](const std::string&) { return files; };
+  window->Services().chooseImportFiles = [&](const std::string&, TRegistryKind) { return files; };
   boxes.inputs = {"one", "two", "three"};  // each member's unique name
   window->findChild<QAction*>("MIImportFile")->trigger();
   InstallProgressViewFactory(previous);

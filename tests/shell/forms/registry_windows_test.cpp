@@ -25,6 +25,8 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "registries/font_registry.h"
+#include "collection/registry_file_choice.h"
 #include "foundation/access_mode.h"
 #include "foundation/dates.h"
 #include "foundation/file_choosing.h"
@@ -60,6 +62,7 @@
 #include "foundation/rtf.h"
 #include "registries/rich_members.h"
 #include "support/recording_boxes.h"
+#include "support/scripted_chooser.h"
 #include "support/forms/text_edit_web_view.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
@@ -599,6 +602,126 @@ TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Name:"}) << "the input box alone";
 }
 
+// Add makes a member the way its registry makes them: a font chosen in the font dialog
+// with its record, a category with its default record that becomes current, a tasklist
+// with its file, named with a capital first letter and unique.
+TEST_F(RegistryWindowsTest, AddMakesFontsCategoriesAndTasklistsWithTheirRecords) {
+  struct TChosenFont final : TFontServices {
+    bool ChooseFont(TFont& font) override {
+      font.name = "Serif";
+      font.height = -20;
+      return true;
+    }
+  } fontDialog;
+  TFontServices* previousFonts = InstallFontServices(&fontDialog);
+  form.ActionOf(TMenuCommand::RegFont)->trigger();
+  TRegistryForm* fontWindow = RegistryWindow(rkFont);
+  ASSERT_NE(fontWindow, nullptr);
+  boxes.inputs = {"Big serif"};  // the member's unique name
+  fontWindow->findChild<QPushButton*>("Add")->click();
+  InstallFontServices(previousFonts);
+  auto* fonts = dynamic_cast<TFontRegistry*>(db().GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  std::int32_t font = fontWindow->CurrentMember();
+  EXPECT_EQ(fonts->GetMemberLineUtf8(font), "Big serif");
+  TFont stored;
+  fonts->GetFont(font, stored);
+  EXPECT_EQ(stored.name, "Serif");
+  EXPECT_EQ(stored.height, -20);
+
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(categories, nullptr);
+  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  TRegistryForm* categoryWindow = RegistryWindow(rkCategory);
+  ASSERT_NE(categoryWindow, nullptr);
+  const std::int32_t categoriesBefore = categories->SubsetSize(0);
+  boxes.shown.clear();
+  boxes.answers = {idNo};  // not in the root of contents: nothing is made
+  categoryWindow->findChild<QPushButton*>("Add")->click();
+  EXPECT_EQ(categories->SubsetSize(0), categoriesBefore);
+  boxes.answers = {idYes};
+  boxes.inputs = {"Biology"};
+  categoryWindow->findChild<QPushButton*>("Add")->click();
+  ASSERT_EQ(categories->SubsetSize(0), categoriesBefore + 1);
+  std::int32_t category = categoryWindow->CurrentMember();
+  EXPECT_EQ(categories->GetMemberLineUtf8(category), "Biology");
+  EXPECT_EQ(CollectionOptions().currentCategory, category);
+  TCategoryRecord defaults{}, made{};
+  InitCategoryRecord(defaults);
+  categories->ReadCategory(category, made);
+  EXPECT_EQ(made.Root, defaults.Root);
+  EXPECT_EQ(made.ItemTemplate, defaults.ItemTemplate);
+  EXPECT_EQ(made.TaskTemplate, defaults.TaskTemplate);
+
+  form.ActionOf(TMenuCommand::RegTasklists)->trigger();
+  TRegistryForm* tasklistWindow = RegistryWindow(rkTasklist);
+  ASSERT_NE(tasklistWindow, nullptr);
+  TRegistry& tasklists = *db().GetRegistry(rkTasklist);
+  const std::int32_t tasklistsBefore = tasklists.SubsetSize(0);
+  boxes.shown.clear();
+  boxes.inputs = {"reading LIST"};
+  boxes.answers = {idYes};
+  tasklistWindow->findChild<QPushButton*>("Add")->click();
+  ASSERT_EQ(tasklists.SubsetSize(0), tasklistsBefore + 1) << boxes.LastText();
+  EXPECT_EQ(boxes.shown.back().text, "Do you want to add a new tasklist based in the current category?\r\nCategory=Biology");
+  std::int32_t tasklist = tasklistWindow->CurrentMember();
+  EXPECT_EQ(tasklists.GetMemberLineUtf8(tasklist), "Reading list");
+  EXPECT_EQ(CollectionOptions().currentTasklist, tasklist);
+  // A name taken already is refused.
+  boxes.inputs = {"READING list"};
+  tasklistWindow->findChild<QPushButton*>("Add")->click();
+  EXPECT_EQ(tasklists.SubsetSize(0), tasklistsBefore + 1);
+  EXPECT_EQ(boxes.LastText(), "Tasklist names must be unique");
+}
+
+// The member files are chosen by the registry's kind: Add imports the kind's files from the
+// folder last used for it; export and overwrite start there too.
+TEST_F(RegistryWindowsTest, MemberFilesAreChosenByTheKindInTheFolderLastUsed) {
+  const struct {
+    TMenuCommand command;
+    TRegistryKind kind;
+    TFileKind files;
+  } cases[] = {{TMenuCommand::RegImages, rkImage, fkGraphic},
+               {TMenuCommand::RegSounds, rkSound, fkSound},
+               {TMenuCommand::RegVideo, rkVideo, fkVideo},
+               {TMenuCommand::RegScript, rkScript, fkText},
+               {TMenuCommand::RegBinary, rkBinary, fkBinary}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    test::TScriptedChooser chooser;
+    form.ActionOf(c.command)->trigger();
+    TRegistryForm* window = RegistryWindow(c.kind);
+    ASSERT_NE(window, nullptr);
+    window->findChild<QPushButton*>("Add")->click();  // cancelled
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].kind, c.files);
+    EXPECT_EQ(chooser.requests[0].startFolder, DefaultPathForKind(db(), c.kind));
+    EXPECT_TRUE(chooser.requests[0].multiple);
+  }
+  // An image imported from a folder: export and overwrite start in that folder.
+  const std::string folder = home.File("pictures");
+  std::filesystem::create_directories(folder);
+  const std::string picture = folder + "/cat.png";
+  test::WriteBytes(picture, std::string("\x89PNG\r\n\x1A\npng", 11));
+  TRegistryForm* window = RegistryWindow(rkImage);
+  test::TScriptedChooser chooser;
+  chooser.files = {picture};
+  boxes.inputs = {"cat"};
+  Item(window, "MIImportFile")->trigger();
+  ASSERT_NE(window->CurrentMember(), 0) << boxes.LastText();
+  EXPECT_EQ(DefaultPathForKind(db(), rkImage), folder);
+  Item(window, "MIExportFile")->trigger();
+  Item(window, "MIOverwrite")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 3u);
+  for (std::size_t r = 1; r < 3; ++r) {
+    EXPECT_EQ(chooser.requests[r].startFolder, folder) << r;
+    EXPECT_EQ(chooser.requests[r].kind, fkGraphic) << r;
+  }
+  EXPECT_EQ(chooser.requests[1].name, "cat.png");
+  EXPECT_FALSE(chooser.requests[1].mustExist);
+  EXPECT_TRUE(chooser.requests[2].mustExist);
+}
+
 TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAcceptedInTheTemplateWindow) {
   form.ActionOf(TMenuCommand::RegCategories)->trigger();
   TRegistryForm* window = RegistryWindow(rkCategory);
@@ -677,7 +800,7 @@ TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwrite
   const std::string picture = home.File("photo.jpg");
   const std::string jpeg("\xFF\xD8\xFF\xE0jpeg", 8);
   test::WriteBytes(picture, jpeg);
-  window->Services().chooseImportFiles = [&](const std::string&) { return std::vector<std::string>{picture}; };
+  window->Services().chooseImportFiles = [&](const std::string&, TRegistryKind) { return std::vector<std::string>{picture}; };
   // Cancelling the unique name adds nothing, and is no error.
   boxes.inputs.push_back("\x1b");
   Item(window, "MIImportFile")->trigger();
@@ -692,7 +815,7 @@ TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwrite
 
   std::string proposed;
   const std::string target = home.File("exported.jpg");
-  window->Services().chooseMemberFile = [&](const std::string& name, bool) {
+  window->Services().chooseMemberFile = [&](const std::string& name, TRegistryKind, bool) {
     proposed = name;
     return target;
   };
@@ -703,7 +826,7 @@ TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwrite
 
   const std::string png = home.File("other.png");
   test::WriteBytes(png, std::string("\x89PNG\r\n\x1A\npng", 11));
-  window->Services().chooseMemberFile = [&](const std::string&, bool mustExist) { return mustExist ? png : ""; };
+  window->Services().chooseMemberFile = [&](const std::string&, TRegistryKind, bool mustExist) { return mustExist ? png : ""; };
   Item(window, "MIOverwrite")->trigger();
   EXPECT_EQ(images.GetMemberFormat(member), 5);  // PNG
 }
@@ -1337,7 +1460,7 @@ TEST_F(RegistryWindowsTest, NoTwoKeysOfOneWindowClash) {
   TOptions options(&db(), plain, &form);
   TSimpleFindDialog find(&form);
   TFindDlg findElements(db(), &form);
-  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false, ""});
   std::vector<std::string> faults;
   int windows = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -1423,7 +1546,7 @@ TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
   test::WriteBytes(home.File("old/registry/text.reg"), "data");
   test::WriteBytes(home.File("moved.Kno"), std::string(950, '\0'));
   test::WriteBytes(home.File("notes.txt"), "plain");
-  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false});
+  TFileBrowser browser(&form, TFileRequest{home.File(""), "", fkCollection, true, false, ""});
   auto* preview = browser.findChild<QTextEdit*>("RichEdit1");
   ASSERT_NE(preview, nullptr);
   struct Case {
