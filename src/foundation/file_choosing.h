@@ -43,6 +43,12 @@ struct TFileRequest {
   bool mustExist = true;
   bool multiple = false;
 };
+// A caption and filters of the caller's own in place of the kind's: the filters as pairs
+// of description and masks, all separated by "|" ("Schedule|*.txt|Reports|*.htm").
+struct TFileLook {
+  std::string title;
+  std::string filters;
+};
 
 class TFileChooser {
  public:
@@ -50,6 +56,10 @@ class TFileChooser {
   // The chosen path ("" when cancelled); in multi-selection mode `list` gets the chosen
   // files.
   virtual std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) { return ""; }
+  // One file, the window showing the caller's caption and filters.
+  virtual std::string ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) {
+    return ChooseFile(request, nullptr);
+  }
   // The folder dialog with the folder preselected; false when cancelled.
   virtual bool BrowseFolder(std::string& folder) { return false; }
 };
@@ -63,6 +73,8 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
 // One existing file; one name that need not exist.
 std::string ChooseExistingFile(const std::string& folder, const std::string& mask, TFileKind kind);
 std::string ChooseFileName(const std::string& folder, const std::string& name, TFileKind kind);
+// One file, the browser showing the caller's caption and filters; "" when cancelled.
+std::string ChooseFileAsAsked(const TFileRequest& request, const TFileLook& look);
 // A file of the kind its proposed name or mask shows ("*.xml" a text file, "*.flt" a
 // filter): one to write (`save`) or an existing one.
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save);

@@ -54,6 +54,8 @@ QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 const char* const kWidthKeys[] = {"Start", "Length", "ActLen", "ActShift", "Total", "OptLen",
                                   "OptStart", "OptShift", "Marg", "Delay", "%"};
 const int kDefaultWidths[] = {50, 60, 60, 65, 65, 60, 65, 65, 31, 43, 42};
+// The plan's Save as offers plans and the reports beside them.
+constexpr const char* kPlanSaveFilters = "Quelvaron Schedule|*.txt|Schedule Reports|*.htm";
 
 // A line break inside an activity is kept as "\xA9" (shown by the code page as "©"): the
 // grid shows it as the line break it stands for, and a break put in the cell goes back.
@@ -120,7 +122,9 @@ TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
   };
   chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.txt", fkText); };
   // An existing file other than the open plan is confirmed by SavePlan.
-  chooseSaveFile = [](const std::string& folder, const std::string& name) { return ChooseFileName(folder, name, fkText); };
+  chooseSaveFile = [](const std::string& folder, const std::string& name) {
+    return ChooseFileAsAsked(TFileRequest{folder, name, fkText, false, false}, TFileLook{"Save schedule", kPlanSaveFilters});
+  };
   BuildWindow();
   plan_.SetModified(false);
 }

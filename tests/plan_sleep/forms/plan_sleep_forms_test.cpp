@@ -22,6 +22,7 @@
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/forms/file_browser.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/settings.h"
 #include "plan_sleep/activity_timeline.h"
@@ -34,6 +35,7 @@
 #include "platform/ini_file.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -201,6 +203,45 @@ TEST_F(PlanSleepFormsTest, InsertOnTheFirstRowKeepsTheDaysStart) {
   window->Plan().SetModified(false);
   window->close();
   QApplication::processEvents();
+}
+
+// The plan window over the two-row plan "Workday", shown and active.
+TPlanDlg* OpenWorkday() {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  return window;
+}
+
+// Closes the window without the question about unsaved changes.
+void CloseUnasked(TPlanDlg* window) {
+  window->Plan().SetModified(false);
+  window->close();
+  QApplication::processEvents();
+}
+
+// Save as asks by its own caption for a plan or a report, proposing today's plan name.
+TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
+  test::TScriptedChooser chooser;
+  TPlanDlg* window = OpenWorkday();
+  window->findChild<QAction*>("MISaveAs")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const TFileRequest& asked = chooser.requests[0];
+  EXPECT_EQ(asked.name, PlanDateName(clock.now));
+  EXPECT_FALSE(asked.mustExist);
+  ASSERT_EQ(chooser.looks.size(), 1u);
+  TFileBrowser browser(nullptr, asked, chooser.looks[0]);
+  EXPECT_EQ(browser.windowTitle(), "Save schedule");
+  auto* filters = browser.findChild<QComboBox*>("FilterBox");
+  ASSERT_NE(filters, nullptr);
+  QStringList shown;
+  for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"Quelvaron Schedule (*.txt)", "Schedule Reports (*.htm)"}));
+  CloseUnasked(window);
 }
 
 // The activity options list heads its label column "No" with the numbers 1 to 7, or "Day"
@@ -517,6 +558,22 @@ TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
   // Closing saves the changed timeline without a question.
   form.close();
   EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
+}
+
+// Save As in the timeline window proposes the name of the file open now.
+TEST_F(PlanSleepFormsTest, TimelineSaveAsStartsWithTheOpenFilesName) {
+  test::TScriptedChooser chooser;
+  Timeline().FirstDay = TimelineDay(clock.now);
+  Timeline().Timeline.resize(Timeline().FirstDay);
+  Timeline().SleepDataPath = home.File("stats/time.tim");
+  chooser.files.push_back(home.File("sleep/copy.tim"));
+  TSleepForm form;
+  form.show();
+  form.findChild<QAction*>("SaveAs1")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].name, "time.tim");
+  EXPECT_EQ(Timeline().SleepDataPath, home.File("sleep/copy.tim"));
+  EXPECT_TRUE(std::filesystem::exists(home.File("sleep/copy.tim")));
 }
 
 }  // namespace
