@@ -1,6 +1,7 @@
 // The plan window, the alarm window and the timeline window driven as a user does.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QAudioDevice>
@@ -222,6 +223,30 @@ void CloseUnasked(TPlanDlg* window) {
   window->Plan().SetModified(false);
   window->close();
   QApplication::processEvents();
+}
+
+// Esc in the dropped-down plan list closes the list only; Esc in the window then closes it.
+TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
+  TPlanDlg* window = OpenWorkday();
+  QPointer<TPlanDlg> alive = window;
+  auto* box = window->findChild<QComboBox*>("ComboBox1");
+  box->setFocus();
+  box->showPopup();
+  QTRY_VERIFY(box->view()->isVisible());
+  QTest::keyClick(box->view(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(box->view()->isVisible());
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(box->currentText(), "Workday");
+  EXPECT_EQ(window->Plan().Text(pcActivity, 1), "Mail");
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  window->activateWindow();
+  grid->setFocus();
+  QTRY_VERIFY(grid->hasFocus());
+  QTest::keyClick(grid, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
 }
 
 // Save as asks by its own caption for a plan or a report, proposing today's plan name.
