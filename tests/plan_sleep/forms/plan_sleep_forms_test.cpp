@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -225,6 +227,44 @@ void CloseUnasked(TPlanDlg* window) {
   QApplication::processEvents();
 }
 
+// Keys typed as the keyboard types them: each to the widget that has the focus then.
+void TypeKeys(const QString& text) {
+  for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+std::vector<std::string> ActivitiesOf(TPlan& plan) {
+  std::vector<std::string> texts;
+  for (int r = 1; r <= plan.lastActivityRow; ++r) texts.push_back(plan.Text(pcActivity, r));
+  return texts;
+}
+
+// Ins opens a new row and typing goes straight into its activity, on the first row as
+// on any other; the repaint that comes every 20 seconds leaves the typing alone.
+TEST_F(PlanSleepFormsTest, TextTypedRightAfterInsertIsTheNewActivity) {
+  const struct {
+    int gridRow;
+    std::vector<std::string> after;
+  } cases[] = {
+      {0, {"Lunch", "Mail", "Write"}},
+      {1, {"Mail", "Lunch", "Write"}},
+  };
+  for (const auto& c : cases) {
+    TPlanDlg* window = OpenWorkday();
+    QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    grid->setFocus();
+    grid->setCurrentCell(c.gridRow, pcActivity);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    TypeKeys("Lun");
+    window->Refresh();
+    TypeKeys("ch");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ActivitiesOf(window->Plan()), c.after) << c.gridRow;
+    EXPECT_EQ(grid->item(c.gridRow, pcActivity)->text(), "Lunch") << c.gridRow;
+    CloseUnasked(window);
+  }
+}
+
 // Esc in the dropped-down plan list closes the list only; Esc in the window then closes it.
 TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
   TPlanDlg* window = OpenWorkday();
@@ -249,6 +289,95 @@ TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
   EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
 }
 
+// The F, R and L columns keep their width and their places; the data columns move among
+// themselves only.
+TEST_F(PlanSleepFormsTest, TheMarkColumnsStayNarrowAndInPlace) {
+  TPlanDlg* window = OpenWorkday();
+  QHeaderView* header = window->findChild<QTableWidget*>("StringGrid1")->horizontalHeader();
+  for (int c : {pcFixed, pcRigid, pcL}) {
+    EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Fixed) << c;
+    EXPECT_EQ(header->sectionSize(c), 15) << c;
+  }
+  EXPECT_EQ(header->sectionResizeMode(pcOptLen), QHeaderView::Interactive);
+  const auto order = [header] {
+    std::vector<int> logical;
+    for (int v = 0; v < header->count(); ++v) logical.push_back(header->logicalIndex(v));
+    return logical;
+  };
+  const std::vector<int> before = order();
+  header->moveSection(pcRigid, pcActLen);  // a mark column dragged among the data
+  EXPECT_EQ(order(), before);
+  header->moveSection(pcOptLen, pcFixed);  // a data column dragged before the marks
+  EXPECT_EQ(order(), before);
+  header->moveSection(pcOptLen, pcStart);  // among the data columns
+  EXPECT_EQ(header->logicalIndex(pcStart), static_cast<int>(pcOptLen));
+  EXPECT_EQ(header->logicalIndex(pcFixed), static_cast<int>(pcFixed));
+  CloseUnasked(window);
+}
+
+// Typing into a computed column shows asterisks; the next recomputation writes the cell
+// again.
+TEST_F(PlanSleepFormsTest, TypingInAComputedColumnShowsAsterisks) {
+  TPlanDlg* window = OpenWorkday();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  const QString computed = grid->item(1, pcOptLen)->text();
+  ASSERT_FALSE(computed.isEmpty());
+  grid->setCurrentCell(1, pcOptLen);
+  TypeKeys("12");
+  QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "**");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->item(1, pcOptLen)->text(), "**");
+  window->Plan().RecomputePlan(true);
+  window->Refresh();
+  EXPECT_EQ(grid->item(1, pcOptLen)->text(), computed);
+  CloseUnasked(window);
+}
+
+// New asks both of its questions even over an empty plan, and only two Yes answers clear
+// the plan and make it "noname".
+TEST_F(PlanSleepFormsTest, NewAsksBothQuestionsEveryTime) {
+  const std::vector<std::string> both{"Do you want to delete all fields?", "Sure?"};
+  const struct {
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+    std::string name;
+  } cases[] = {
+      {{idNo}, {"Do you want to delete all fields?"}, "Default schedule"},
+      {{idYes, idCancel}, both, "Default schedule"},
+      {{idYes, idYes}, both, "noname"},
+  };
+  for (const auto& c : cases) {
+    SettingsFile().WriteString("Schedule", "Last used", "Default schedule");
+    auto* window = new TPlanDlg(nullptr);
+    window->show();
+    ASSERT_EQ(window->Plan().lastActivityRow, 1);
+    boxes.shown.clear();
+    boxes.answers = c.answers;
+    window->findChild<QAction*>("MINew")->trigger();
+    EXPECT_EQ(boxes.Texts(), c.asked);
+    EXPECT_EQ(window->Plan().planName, c.name);
+    CloseUnasked(window);
+  }
+}
+
+// Enter in the day-length box applies the length and hands the keyboard to the grid.
+TEST_F(PlanSleepFormsTest, EnterInTheDayLengthMovesToTheGrid) {
+  TPlanDlg* window = OpenWorkday();
+  auto* length = window->findChild<QLineEdit*>("LenEdit");
+  length->setFocus();
+  QTRY_VERIFY(length->hasFocus());
+  length->selectAll();
+  QTest::keyClicks(length, "12");
+  QTest::keyClick(length, Qt::Key_Return);
+  EXPECT_TRUE(window->findChild<QTableWidget*>("StringGrid1")->hasFocus());
+  EXPECT_EQ(window->Plan().dayLength, 12);
+  CloseUnasked(window);
+}
+
 // Save as asks by its own caption for a plan or a report, proposing today's plan name.
 TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   test::TScriptedChooser chooser;
@@ -266,6 +395,16 @@ TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   QStringList shown;
   for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
   EXPECT_EQ(shown, (QStringList{"Quelvaron Schedule (*.txt)", "Schedule Reports (*.htm)"}));
+  CloseUnasked(window);
+}
+
+// The popup menu shows the keys of its items, Esc of Close among them.
+TEST_F(PlanSleepFormsTest, ThePlanMenuShowsItsKeys) {
+  TPlanDlg* window = OpenWorkday();
+  QAction* close = window->findChild<QAction*>("Close1");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->shortcut(), QKeySequence(Qt::Key_Escape));
+  EXPECT_TRUE(close->isShortcutVisibleInContextMenu());
   CloseUnasked(window);
 }
 
