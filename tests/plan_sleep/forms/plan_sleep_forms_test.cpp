@@ -547,6 +547,11 @@ TEST_F(PlanSleepFormsTest, AnAlarmAMinuteAheadShowsTheAlarmWindowOnce) {
   ASSERT_NE(devices.Dialog(), nullptr);
   EXPECT_EQ(QApplication::topLevelWidgets().count(devices.Dialog()), 1);
   EXPECT_EQ(devices.Dialog()->windowTitle(), "Alarm");
+  // A dialog frame with only a close box.
+  const Qt::WindowFlags frame = devices.Dialog()->windowFlags();
+  EXPECT_TRUE(frame & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(frame & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << frame;
+  EXPECT_EQ(devices.Dialog()->minimumSize(), devices.Dialog()->maximumSize());
   EXPECT_FALSE(devices.PlanTimer()->isActive());
   QPushButton* stop = devices.Dialog()->findChild<QPushButton*>("Stop");
   ASSERT_TRUE(stop->isEnabled());
