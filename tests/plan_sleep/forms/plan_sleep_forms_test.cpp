@@ -239,7 +239,8 @@ std::vector<std::string> ActivitiesOf(TPlan& plan) {
 }
 
 // Ins opens a new row and typing goes straight into its activity, on the first row as
-// on any other; the repaint that comes every 20 seconds leaves the typing alone.
+// on any other and on the empty row after the last one (Enter on the last length opens
+// it); the repaint that comes every 20 seconds leaves the typing alone.
 TEST_F(PlanSleepFormsTest, TextTypedRightAfterInsertIsTheNewActivity) {
   const struct {
     int gridRow;
@@ -247,11 +248,18 @@ TEST_F(PlanSleepFormsTest, TextTypedRightAfterInsertIsTheNewActivity) {
   } cases[] = {
       {0, {"Lunch", "Mail", "Write"}},
       {1, {"Mail", "Lunch", "Write"}},
+      {2, {"Mail", "Write", "Lunch"}},
   };
   for (const auto& c : cases) {
     TPlanDlg* window = OpenWorkday();
     QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
     grid->setFocus();
+    if (c.gridRow == grid->rowCount()) {
+      grid->setCurrentCell(c.gridRow - 1, pcLength);
+      TypeKeys("90");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      ASSERT_EQ(grid->currentRow(), c.gridRow);
+    }
     grid->setCurrentCell(c.gridRow, pcActivity);
     QTest::keyClick(grid, Qt::Key_Insert);
     TypeKeys("Lun");
