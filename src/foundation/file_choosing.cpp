@@ -116,6 +116,15 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
   return "";
 }
 
+std::string ChooseFileAsAsked(const TFileRequest& request, const TFileLook& look) {
+  try {
+    return Chooser().ChooseFileWithLook(request, look);
+  } catch (const std::exception& e) {
+    ReportException("File Browser error", &e);
+  }
+  return "";
+}
+
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save) {
   const TFileKind kind = FileKindFromExtension(name);
   return save ? ChooseFileName(folder, name, kind) : ChooseExistingFile(folder, name, kind);

@@ -592,7 +592,12 @@ void TPlan::InsertActivity() {
     SetText(pcFixed, 2, "-");
   }
   currentColumn = pcActivity;
+  const int inserted = currentRow;
   RecomputePlan(true);
+  // A row inserted on the empty row after the last activity: the recomputation moved the
+  // current row up to the last activity, where the new activity's text would replace it.
+  // The typing goes to the empty row, which the grid keeps for it.
+  if (inserted > lastActivityRow) currentRow = std::min(lastActivityRow + 1, RowCount() - 1);
 }
 
 bool TPlan::DeleteActivity() {

@@ -54,7 +54,14 @@ class TComboFilter final : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress && watched == box_) FitComboDropDown(box_);
-    if (event->type() != QEvent::KeyPress) return false;
+    // Esc in the dropped-down list closes the list only: the key is kept from the window's
+    // shortcuts (a window that closes on Esc stays open).
+    if (event->type() == QEvent::ShortcutOverride && watched == box_->view() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      event->accept();
+      return true;
+    }
+    if (watched == box_->view() || event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Tab:
@@ -147,6 +154,7 @@ void InstallComboHandling(QComboBox* box, TComboHandlers handlers) {
   auto* filter = new TComboFilter(box, handlers);
   box->installEventFilter(filter);
   if (box->lineEdit()) box->lineEdit()->installEventFilter(filter);
+  box->view()->installEventFilter(filter);
   QObject::connect(box, &QComboBox::editTextChanged, filter, [box, handlers](const QString&) {
     if (ComboBusy() || box->view()->isVisible()) return;
     int number = 0;

@@ -62,8 +62,8 @@ struct TComboHandlers {
 // Installs the handling on the box: a change of its text that matches an item exactly
 // applies it (no jump), choosing from the list applies it with the jump, Enter or Esc
 // completes the typed text and applies it with the jump, Tab leaves (the text put back;
-// without an exact match the item applied last is applied again), and the list is fitted
-// before it drops down.
+// without an exact match the item applied last is applied again), the list is fitted
+// before it drops down, and Esc in the dropped-down list closes only the list.
 void InstallComboHandling(QComboBox* box, TComboHandlers handlers);
 
 }  // namespace qv

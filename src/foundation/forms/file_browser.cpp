@@ -64,10 +64,11 @@ TFileBrowserCollections& FileBrowserCollections() {
 
 TFileBrowser* TFileBrowser::Instance() { return gInstance; }
 
-TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialog(owner), request_(request) {
+TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request, const TFileLook& look)
+    : QDialog(owner), request_(request), look_(look) {
   gInstance = this;
   setObjectName("FBrowser");
-  setWindowTitle(ToQString(request.title.empty() ? FileKindTitle(request.kind) : request.title));
+  setWindowTitle(ToQString(Caption()));
   setSizeGripEnabled(true);
   defaultExtension_ = ExtractExtension(request.name);
   BuildWindow();
@@ -86,7 +87,7 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   if (request.mustExist) fileBox_->setFocus();
   else nameEdit_->setFocus();
   // The caption names the kind of file chosen until another file is previewed.
-  setWindowTitle(ToQString(request.title.empty() ? FileKindTitle(request.kind) : request.title));
+  setWindowTitle(ToQString(Caption()));
 }
 
 TFileBrowser::~TFileBrowser() {
@@ -181,16 +182,26 @@ void TFileBrowser::BuildWindow() {
   filterBox_ = new QComboBox(this);
   filterBox_->setObjectName("FilterBox");
   filterBox_->setToolTip("File type filter");
-  const std::string filter = request_.filter.empty() ? FileFilterForKind(request_.kind) : request_.filter;
-  const std::size_t bar = filter.find('|');
-  // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
-  // the first filter, so that the files asked for show.
-  const std::string& asked = request_.name;
-  if (asked.find_first_of("*?") != std::string::npos && asked != "*.*" && bar != std::string::npos &&
-      LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
-    filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
-  filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
-  filterBox_->addItem("Any file (*.*)", "*.*");
+  if (!look_.filters.empty()) {
+    // The caller's own filters only, each shown with its masks.
+    const std::vector<std::string> parts = SplitAt(look_.filters, '|');
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+      const std::string& masks = parts[i + 1];
+      const bool named = parts[i].find('(') != std::string::npos || parts[i] == masks;
+      filterBox_->addItem(ToQString(named ? parts[i] : parts[i] + " (" + masks + ")"), ToQString(masks));
+    }
+  } else {
+    const std::string filter = request_.filter.empty() ? FileFilterForKind(request_.kind) : request_.filter;
+    const std::size_t bar = filter.find('|');
+    // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
+    // the first filter, so that the files asked for show.
+    const std::string& asked = request_.name;
+    if (asked.find_first_of("*?") != std::string::npos && asked != "*.*" && bar != std::string::npos &&
+        LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
+      filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
+    filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
+    filterBox_->addItem("Any file (*.*)", "*.*");
+  }
   fields->addWidget(nameEdit_);
   fields->addWidget(filterBox_);
   bottom->addLayout(fields, 1);
@@ -787,7 +798,15 @@ TFileBrowserChooser::~TFileBrowserChooser() { InstallFileChooser(previous_); }
 QWidget* TFileBrowserChooser::Owner() const { return DialogOwner(owner_.data()); }
 
 std::string TFileBrowserChooser::ChooseFile(const TFileRequest& request, std::vector<std::string>* list) {
-  TFileBrowser browser(Owner(), request);
+  return Choose(request, {}, list);
+}
+
+std::string TFileBrowserChooser::ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) {
+  return Choose(request, look, nullptr);
+}
+
+std::string TFileBrowserChooser::Choose(const TFileRequest& request, const TFileLook& look, std::vector<std::string>* list) {
+  TFileBrowser browser(Owner(), request, look);
   if (QWidget* reference = alignTo ? alignTo() : nullptr; reference && reference->isVisible()) {
     AlignFormBottomRight(&browser, reference);
     // Not where the user cannot reach it: the screen's middle instead.

@@ -35,7 +35,9 @@ bool InstallAlarmSound() {
 }
 
 TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint), stop_(std::move(stop)) {
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowCloseButtonHint),
+      stop_(std::move(stop)) {
   setObjectName("AlarmDlg");
   setWindowTitle("Alarm");
   setAutoFillBackground(true);
@@ -43,6 +45,8 @@ TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
   palette.setColor(QPalette::Window, Qt::yellow);
   setPalette(palette);
   auto* layout = new QGridLayout(this);
+  // A dialog frame: its size follows its texts and the user cannot size or maximize it.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   currentTime_ = new QLabel(this);
   currentTime_->setObjectName("CurrentTime");
   alarmTime_ = new QLabel(this);

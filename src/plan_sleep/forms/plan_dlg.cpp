@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -55,6 +56,8 @@ QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 const char* const kWidthKeys[] = {"Start", "Length", "ActLen", "ActShift", "Total", "OptLen",
                                   "OptStart", "OptShift", "Marg", "Delay", "%"};
 const int kDefaultWidths[] = {50, 60, 60, 65, 65, 60, 65, 65, 31, 43, 42};
+// The plan's Save as offers plans and the reports beside them.
+constexpr const char* kPlanSaveFilters = "Quelvaron Schedule|*.txt|Schedule Reports|*.htm";
 
 // A line break inside an activity is kept as "\xA9" (shown by the code page as "©"): the
 // grid shows it as the line break it stands for, and a break put in the cell goes back.
@@ -76,15 +79,29 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
       return nullptr;
     }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor) editor->setProperty("planCell", QVariant::fromValue(QPersistentModelIndex(index)));
+    if (editor) {
+      editor->setProperty("planCell", QVariant::fromValue(QPersistentModelIndex(index)));
+      // The computed columns take no values: what is typed there shows as "*" until the
+      // next recomputation writes the cell again.
+      editor->setProperty("computedCell", !TakesTyping(index.column()));
+    }
     return editor;
   }
+
+  static bool TakesTyping(int column) { return column == pcStart || column == pcActivity || column == pcLength; }
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
+      auto* line = qobject_cast<QLineEdit*>(editor);
+      const QString typed = key->text();
+      if (line && editor->property("computedCell").toBool() && !typed.isEmpty() && typed.at(0).isPrint() &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        line->insert(QString(typed.size(), QChar('*')));
+        return true;
+      }
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QPersistentModelIndex index = editor->property("planCell").value<QPersistentModelIndex>();
@@ -122,7 +139,9 @@ TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
   };
   chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.txt", fkText); };
   // An existing file other than the open plan is confirmed by SavePlan.
-  chooseSaveFile = [](const std::string& folder, const std::string& name) { return ChooseFileName(folder, name, fkText); };
+  chooseSaveFile = [](const std::string& folder, const std::string& name) {
+    return ChooseFileAsAsked(TFileRequest{folder, name, fkText, false, false}, TFileLook{"Save schedule", kPlanSaveFilters});
+  };
   BuildWindow();
   plan_.SetModified(false);
 }
@@ -152,6 +171,8 @@ void TPlanDlg::BuildWindow() {
       plan_.RecomputePlan(true);
     });
   });
+  // Enter hands the keyboard to the grid, which ends the box's edit as leaving it does.
+  connect(lengthEdit_, &QLineEdit::returnPressed, this, [this] { grid_->setFocus(); });
   toolbar->addWidget(lengthEdit_);
   // Choosing a plan (from the list, by its full name, or by its first letters and Enter)
   // opens it; Tab moves on to the length.
@@ -188,6 +209,8 @@ void TPlanDlg::BuildWindow() {
       a->setShortcutContext(Qt::WindowShortcut);
       addAction(a);
     }
+    // The menu shows every item's key, whatever the desktop's habit for context menus.
+    a->setShortcutVisibleInContextMenu(true);
     a->setStatusTip(hint);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, [this, action] { RunCommand(action); });
@@ -302,7 +325,17 @@ void TPlanDlg::BuildWindow() {
   QStringList headers;
   for (const std::string& h : PlanColumnHeaders()) headers << ToQString(h);
   grid_->setHorizontalHeaderLabels(headers);
-  grid_->horizontalHeader()->setSectionsMovable(true);
+  // The F, R and L columns keep their narrow widths and their places at the left; the
+  // data columns after them may be moved among themselves and sized.
+  QHeaderView* header = grid_->horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setMinimumSectionSize(15);
+  for (int c : {pcFixed, pcRigid, pcL}) header->setSectionResizeMode(c, QHeaderView::Fixed);
+  connect(header, &QHeaderView::sectionMoved, this, [header](int logical, int from, int to) {
+    if (logical > pcL && to > pcL) return;
+    const QSignalBlocker block(header);
+    header->moveSection(to, from);
+  });
   grid_->verticalHeader()->setSectionsMovable(true);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
@@ -370,12 +403,16 @@ void TPlanDlg::Refresh() {
     plan_.currentActivityRow = currentActivity;
     plan_.currentRow = currentActivity;
   }
+  // The cell being typed in keeps what its editor holds: writing the cell would put the
+  // stored text back into the editor (the 20-second repaint would undo the typing).
+  const QModelIndex typing = grid_->indexWidget(grid_->currentIndex()) ? grid_->currentIndex() : QModelIndex();
   for (int r = 1; r < plan_.RowCount(); ++r) {
     const bool fixed = plan_.IsFixed(r);
     const bool rigid = plan_.IsRigid(r);
     const double actLen = plan_.GetCellValue(pcActLen, r);
     const bool squeezed = actLen < 1 && !plan_.Text(pcActLen, r).empty();
     for (int c = 0; c < kPlanColumnCount; ++c) {
+      if (typing.isValid() && typing.row() == r - 1 && typing.column() == c) continue;
       QTableWidgetItem* cell = grid_->item(r - 1, c);
       if (!cell) {
         cell = new QTableWidgetItem;
@@ -391,8 +428,10 @@ void TPlanDlg::Refresh() {
       if (squeezed) colour = Rgb(0x86, 0xBE, 0xF7);
       cell->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
       cell->setForeground(colour == Rgb(0xE1, 0xE1, 0xE1) ? QBrush(Rgb(0, 0, 0x80)) : QBrush(Qt::black));
-      const bool editable = c == pcStart || c == pcActivity || c == pcLength;
-      cell->setFlags(editable ? cell->flags() | Qt::ItemIsEditable : cell->flags() & ~Qt::ItemIsEditable);
+      // The F, R and L marks are set by clicks; every other cell takes typing.
+      const bool editable = c > pcL;
+      const Qt::ItemFlags flags = editable ? cell->flags() | Qt::ItemIsEditable : cell->flags() & ~Qt::ItemIsEditable;
+      if (flags != cell->flags()) cell->setFlags(flags);
     }
   }
   // A row whose activity has several lines is as tall as its lines.
@@ -502,10 +541,9 @@ void TPlanDlg::EditActivityOptions() {
 }
 
 void TPlanDlg::NewPlan() {
-  if (plan_.Modified() || plan_.lastActivityRow > 1 || !plan_.IsEmptyRow(1)) {
-    if (AskYesNoCancelDefaultNo("Do you want to delete all fields?") != idYes) return;
-    if (AskYesNoCancelDefaultNo("Sure?") != idYes) return;
-  }
+  // Both questions, even over an empty plan: New replaces the open plan.
+  if (AskYesNoCancelDefaultNo("Do you want to delete all fields?") != idYes) return;
+  if (AskYesNoCancelDefaultNo("Sure?") != idYes) return;
   plan_.Clear();
   plan_.SetModified(true);
   plan_.currentPlanPath = "noname";

@@ -91,7 +91,9 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle("Repetition timeline");
   chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.tim", fkBinary); };
-  chooseSaveFile = [](const std::string& folder) { return ChooseFileName(folder, "*.tim", fkBinary); };
+  chooseSaveFile = [](const std::string& folder, const std::string& name) {
+    return ChooseFileAsAsked(TFileRequest{folder, name, fkBinary, false, false}, TFileLook{"", "*.tim|*.tim"});
+  };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   auto* bar = new QMenuBar(this);
@@ -516,7 +518,8 @@ void TSleepForm::SaveFile() {
 
 void TSleepForm::SaveFileAs() {
   MakeDirectory(SleepFolder(), false, false);
-  std::string path = chooseSaveFile ? chooseSaveFile(SleepFolder()) : std::string();
+  // The name of the file open now is offered first.
+  std::string path = chooseSaveFile ? chooseSaveFile(SleepFolder(), FileNameWithoutExtension(Timeline().SleepDataPath) + ".tim") : std::string();
   if (path.empty()) return;
   path = RemoveExtension(path) + ".tim";
   if (FileFound(path) && !ConfirmOverwrite(path)) return;

@@ -44,7 +44,7 @@ class TSleepForm final : public QDialog {
 
   // The file dialogs (replaceable by tests); "" cancels.
   std::function<std::string(const std::string& folder)> chooseOpenFile;
-  std::function<std::string(const std::string& folder)> chooseSaveFile;
+  std::function<std::string(const std::string& folder, const std::string& name)> chooseSaveFile;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

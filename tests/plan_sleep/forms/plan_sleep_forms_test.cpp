@@ -1,7 +1,10 @@
 // The plan window, the alarm window and the timeline window driven as a user does.
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -22,6 +25,7 @@
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/forms/file_browser.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/settings.h"
 #include "plan_sleep/activity_timeline.h"
@@ -34,6 +38,7 @@
 #include "platform/ini_file.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -203,6 +208,214 @@ TEST_F(PlanSleepFormsTest, InsertOnTheFirstRowKeepsTheDaysStart) {
   QApplication::processEvents();
 }
 
+// The plan window over the two-row plan "Workday", shown and active.
+TPlanDlg* OpenWorkday() {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  window->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  return window;
+}
+
+// Closes the window without the question about unsaved changes.
+void CloseUnasked(TPlanDlg* window) {
+  window->Plan().SetModified(false);
+  window->close();
+  QApplication::processEvents();
+}
+
+// Keys typed as the keyboard types them: each to the widget that has the focus then.
+void TypeKeys(const QString& text) {
+  for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+std::vector<std::string> ActivitiesOf(TPlan& plan) {
+  std::vector<std::string> texts;
+  for (int r = 1; r <= plan.lastActivityRow; ++r) texts.push_back(plan.Text(pcActivity, r));
+  return texts;
+}
+
+// Ins opens a new row and typing goes straight into its activity, on the first row as
+// on any other and on the empty row after the last one (Enter on the last length opens
+// it); the repaint that comes every 20 seconds leaves the typing alone.
+TEST_F(PlanSleepFormsTest, TextTypedRightAfterInsertIsTheNewActivity) {
+  const struct {
+    int gridRow;
+    std::vector<std::string> after;
+  } cases[] = {
+      {0, {"Lunch", "Mail", "Write"}},
+      {1, {"Mail", "Lunch", "Write"}},
+      {2, {"Mail", "Write", "Lunch"}},
+  };
+  for (const auto& c : cases) {
+    TPlanDlg* window = OpenWorkday();
+    QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    grid->setFocus();
+    if (c.gridRow == grid->rowCount()) {
+      grid->setCurrentCell(c.gridRow - 1, pcLength);
+      TypeKeys("90");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      ASSERT_EQ(grid->currentRow(), c.gridRow);
+    }
+    grid->setCurrentCell(c.gridRow, pcActivity);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    TypeKeys("Lun");
+    window->Refresh();
+    TypeKeys("ch");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ActivitiesOf(window->Plan()), c.after) << c.gridRow;
+    EXPECT_EQ(grid->item(c.gridRow, pcActivity)->text(), "Lunch") << c.gridRow;
+    CloseUnasked(window);
+  }
+}
+
+// Esc in the dropped-down plan list closes the list only; Esc in the window then closes it.
+TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
+  TPlanDlg* window = OpenWorkday();
+  QPointer<TPlanDlg> alive = window;
+  auto* box = window->findChild<QComboBox*>("ComboBox1");
+  box->setFocus();
+  box->showPopup();
+  QTRY_VERIFY(box->view()->isVisible());
+  QTest::keyClick(box->view(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(box->view()->isVisible());
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(box->currentText(), "Workday");
+  EXPECT_EQ(window->Plan().Text(pcActivity, 1), "Mail");
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  window->activateWindow();
+  grid->setFocus();
+  QTRY_VERIFY(grid->hasFocus());
+  QTest::keyClick(grid, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
+}
+
+// The F, R and L columns keep their width and their places; the data columns move among
+// themselves only.
+TEST_F(PlanSleepFormsTest, TheMarkColumnsStayNarrowAndInPlace) {
+  TPlanDlg* window = OpenWorkday();
+  QHeaderView* header = window->findChild<QTableWidget*>("StringGrid1")->horizontalHeader();
+  for (int c : {pcFixed, pcRigid, pcL}) {
+    EXPECT_EQ(header->sectionResizeMode(c), QHeaderView::Fixed) << c;
+    EXPECT_EQ(header->sectionSize(c), 15) << c;
+  }
+  EXPECT_EQ(header->sectionResizeMode(pcOptLen), QHeaderView::Interactive);
+  const auto order = [header] {
+    std::vector<int> logical;
+    for (int v = 0; v < header->count(); ++v) logical.push_back(header->logicalIndex(v));
+    return logical;
+  };
+  const std::vector<int> before = order();
+  header->moveSection(pcRigid, pcActLen);  // a mark column dragged among the data
+  EXPECT_EQ(order(), before);
+  header->moveSection(pcOptLen, pcFixed);  // a data column dragged before the marks
+  EXPECT_EQ(order(), before);
+  header->moveSection(pcOptLen, pcStart);  // among the data columns
+  EXPECT_EQ(header->logicalIndex(pcStart), static_cast<int>(pcOptLen));
+  EXPECT_EQ(header->logicalIndex(pcFixed), static_cast<int>(pcFixed));
+  CloseUnasked(window);
+}
+
+// Typing into a computed column shows asterisks; the next recomputation writes the cell
+// again.
+TEST_F(PlanSleepFormsTest, TypingInAComputedColumnShowsAsterisks) {
+  TPlanDlg* window = OpenWorkday();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  const QString computed = grid->item(1, pcOptLen)->text();
+  ASSERT_FALSE(computed.isEmpty());
+  grid->setCurrentCell(1, pcOptLen);
+  TypeKeys("12");
+  QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "**");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->item(1, pcOptLen)->text(), "**");
+  window->Plan().RecomputePlan(true);
+  window->Refresh();
+  EXPECT_EQ(grid->item(1, pcOptLen)->text(), computed);
+  CloseUnasked(window);
+}
+
+// New asks both of its questions even over an empty plan, and only two Yes answers clear
+// the plan and make it "noname".
+TEST_F(PlanSleepFormsTest, NewAsksBothQuestionsEveryTime) {
+  const std::vector<std::string> both{"Do you want to delete all fields?", "Sure?"};
+  const struct {
+    std::deque<int> answers;
+    std::vector<std::string> asked;
+    std::string name;
+  } cases[] = {
+      {{idNo}, {"Do you want to delete all fields?"}, "Default schedule"},
+      {{idYes, idCancel}, both, "Default schedule"},
+      {{idYes, idYes}, both, "noname"},
+  };
+  for (const auto& c : cases) {
+    SettingsFile().WriteString("Schedule", "Last used", "Default schedule");
+    auto* window = new TPlanDlg(nullptr);
+    window->show();
+    ASSERT_EQ(window->Plan().lastActivityRow, 1);
+    boxes.shown.clear();
+    boxes.answers = c.answers;
+    window->findChild<QAction*>("MINew")->trigger();
+    EXPECT_EQ(boxes.Texts(), c.asked);
+    EXPECT_EQ(window->Plan().planName, c.name);
+    CloseUnasked(window);
+  }
+}
+
+// Enter in the day-length box applies the length and hands the keyboard to the grid.
+TEST_F(PlanSleepFormsTest, EnterInTheDayLengthMovesToTheGrid) {
+  TPlanDlg* window = OpenWorkday();
+  auto* length = window->findChild<QLineEdit*>("LenEdit");
+  length->setFocus();
+  QTRY_VERIFY(length->hasFocus());
+  length->selectAll();
+  QTest::keyClicks(length, "12");
+  QTest::keyClick(length, Qt::Key_Return);
+  EXPECT_TRUE(window->findChild<QTableWidget*>("StringGrid1")->hasFocus());
+  EXPECT_EQ(window->Plan().dayLength, 12);
+  CloseUnasked(window);
+}
+
+// Save as asks by its own caption for a plan or a report, proposing today's plan name.
+TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
+  test::TScriptedChooser chooser;
+  TPlanDlg* window = OpenWorkday();
+  window->findChild<QAction*>("MISaveAs")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const TFileRequest& asked = chooser.requests[0];
+  EXPECT_EQ(asked.name, PlanDateName(clock.now));
+  EXPECT_FALSE(asked.mustExist);
+  ASSERT_EQ(chooser.looks.size(), 1u);
+  TFileBrowser browser(nullptr, asked, chooser.looks[0]);
+  EXPECT_EQ(browser.windowTitle(), "Save schedule");
+  auto* filters = browser.findChild<QComboBox*>("FilterBox");
+  ASSERT_NE(filters, nullptr);
+  QStringList shown;
+  for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"Quelvaron Schedule (*.txt)", "Schedule Reports (*.htm)"}));
+  CloseUnasked(window);
+}
+
+// The popup menu shows the keys of its items, Esc of Close among them.
+TEST_F(PlanSleepFormsTest, ThePlanMenuShowsItsKeys) {
+  TPlanDlg* window = OpenWorkday();
+  QAction* close = window->findChild<QAction*>("Close1");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->shortcut(), QKeySequence(Qt::Key_Escape));
+  EXPECT_TRUE(close->isShortcutVisibleInContextMenu());
+  CloseUnasked(window);
+}
+
 // The activity options list heads its label column "No" with the numbers 1 to 7, or "Day"
 // with the days of the week when the choice goes by the day; the alternatives typed are
 // what OK writes into the activity.
@@ -342,6 +555,11 @@ TEST_F(PlanSleepFormsTest, AnAlarmAMinuteAheadShowsTheAlarmWindowOnce) {
   ASSERT_NE(devices.Dialog(), nullptr);
   EXPECT_EQ(QApplication::topLevelWidgets().count(devices.Dialog()), 1);
   EXPECT_EQ(devices.Dialog()->windowTitle(), "Alarm");
+  // A dialog frame with only a close box.
+  const Qt::WindowFlags frame = devices.Dialog()->windowFlags();
+  EXPECT_TRUE(frame & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(frame & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << frame;
+  EXPECT_EQ(devices.Dialog()->minimumSize(), devices.Dialog()->maximumSize());
   EXPECT_FALSE(devices.PlanTimer()->isActive());
   QPushButton* stop = devices.Dialog()->findChild<QPushButton*>("Stop");
   ASSERT_TRUE(stop->isEnabled());
@@ -517,6 +735,22 @@ TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
   // Closing saves the changed timeline without a question.
   form.close();
   EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
+}
+
+// Save As in the timeline window proposes the name of the file open now.
+TEST_F(PlanSleepFormsTest, TimelineSaveAsStartsWithTheOpenFilesName) {
+  test::TScriptedChooser chooser;
+  Timeline().FirstDay = TimelineDay(clock.now);
+  Timeline().Timeline.resize(Timeline().FirstDay);
+  Timeline().SleepDataPath = home.File("stats/time.tim");
+  chooser.files.push_back(home.File("sleep/copy.tim"));
+  TSleepForm form;
+  form.show();
+  form.findChild<QAction*>("SaveAs1")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].name, "time.tim");
+  EXPECT_EQ(Timeline().SleepDataPath, home.File("sleep/copy.tim"));
+  EXPECT_TRUE(std::filesystem::exists(home.File("sleep/copy.tim")));
 }
 
 }  // namespace
