@@ -28,6 +28,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/system_info.h"
 #include "foundation/version.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
@@ -36,6 +37,10 @@
 #include "scheduling/optimization_record.h"
 
 namespace qv {
+
+namespace {
+constexpr const char* kWebSite = "https://quelvaron.org";
+}  // namespace
 
 namespace {
 
@@ -136,6 +141,11 @@ bool ConvertItemInfoFile(const std::string& collectionPath) {
 
 std::int32_t PoolEntryLength(const std::string& pool, std::int32_t position) {
   if (position <= 0) return 0;
+  // A position past the end of the pool has no text to count: said, and counted 0.
+  if (static_cast<std::size_t>(position) - 1 > pool.size()) {
+    ReportError("Cannot get text length");
+    return 0;
+  }
   std::int32_t count = 0;
   for (std::size_t i = static_cast<std::size_t>(position) - 1; i < pool.size() && count < 255; ++i) {
     if (pool[i] == '\0') return count + 6;
@@ -369,7 +379,10 @@ bool TDatabase::UpgradeCollection() {
   }
   if (version > kCurrentFormatVersion) {
     ReportError("To open this collection you need a newer version of Quelvaron!\r\nCollection: " + collectionPath_ +
-                "\r\n" + "Current version: " + GetVersionText());
+                "\r\n" + "Current version: " + GetVersionText() + "\r\n" + "For more information see " + kWebSite +
+                "\r\n" + "Abort?");
+    // The page tells which version reads the collection; the open is refused either way.
+    ShellOpen(std::string(kWebSite) + "/english/which.htm");
     return true;
   }
   if (version == kCurrentFormatVersion) return false;

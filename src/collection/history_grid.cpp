@@ -30,31 +30,36 @@ class TGridFiller {
   void Marker(const char* text) { NextRow()[cDate] = text; }
 
   void Record(const TRepetitionRecord& r) {
-    bool reset = false;
-    if (shown_ && lastRep_ == 1 && lastLaps_ == 0 && r.Rep >= 1) {
-      Marker("Reset");
-      reset = true;
+    // A row that cannot be made is said and the rows after it are still made.
+    try {
+      bool reset = false;
+      if (shown_ && lastRep_ == 1 && lastLaps_ == 0 && r.Rep >= 1) {
+        Marker("Reset");
+        reset = true;
+      }
+      if (!reset && shown_ && lastRep_ != r.Rep + 1 && lastRep_ != 0 && lastRep_ != 1 && lastLaps_ != r.Laps + 1)
+        Marker("... missing data ...");
+      THistoryGridRow& row = NextRow();
+      if (r.Grade <= 2) row[cNo] = "*";
+      std::string laps = std::to_string(r.Laps);
+      if (laps.size() < 2) laps += ' ';
+      std::string rep = std::to_string(r.Rep);
+      if (rep.size() < 2) rep = ' ' + rep;
+      row[cRep] = rep + ":" + laps;
+      row[cDate] = FormatDateTime(kShortDateFormat, db_.DayToDate(r.Day));
+      row[cHour] = HourCodeText(r.Hour);
+      row[cGrade] = r.Grade <= 5 ? std::to_string(r.Grade) : notAnItem_ ? "-" : "?";
+      row[cInterval] = r.Int == 0 ? "-" : std::to_string(r.Int);
+      row[cPrior] = FormatPriorityPosition(r.Prior, queueLength_);
+      row[cAFactor] = FactorText(r.AFactor);
+      row[cUFactor] = FactorText(r.UFactor);
+      row[cFI] = r.FI == 0 ? "?" : std::to_string(r.FI);
+      lastRep_ = r.Rep;
+      lastLaps_ = r.Laps;
+      shown_ = true;
+    } catch (const std::exception& e) {
+      ReportException("Cannot update repetetition history row " + std::to_string(grid_.size() - 1), &e);
     }
-    if (!reset && shown_ && lastRep_ != r.Rep + 1 && lastRep_ != 0 && lastRep_ != 1 && lastLaps_ != r.Laps + 1)
-      Marker("... missing data ...");
-    THistoryGridRow& row = NextRow();
-    if (r.Grade <= 2) row[cNo] = "*";
-    std::string laps = std::to_string(r.Laps);
-    if (laps.size() < 2) laps += ' ';
-    std::string rep = std::to_string(r.Rep);
-    if (rep.size() < 2) rep = ' ' + rep;
-    row[cRep] = rep + ":" + laps;
-    row[cDate] = FormatDateTime(kShortDateFormat, db_.DayToDate(r.Day));
-    row[cHour] = HourCodeText(r.Hour);
-    row[cGrade] = r.Grade <= 5 ? std::to_string(r.Grade) : notAnItem_ ? "-" : "?";
-    row[cInterval] = r.Int == 0 ? "-" : std::to_string(r.Int);
-    row[cPrior] = FormatPriorityPosition(r.Prior, queueLength_);
-    row[cAFactor] = FactorText(r.AFactor);
-    row[cUFactor] = FactorText(r.UFactor);
-    row[cFI] = r.FI == 0 ? "?" : std::to_string(r.FI);
-    lastRep_ = r.Rep;
-    lastLaps_ = r.Laps;
-    shown_ = true;
   }
 
   bool EndsWithFirstMemorization() const { return !shown_ || (lastRep_ == 1 && lastLaps_ == 0); }

@@ -57,7 +57,10 @@ void TRDatabase::ReportProblem(const std::string& text) {
     if (problemCount_ <= kMostProblemLines) {
       box_->ReportMessage(problemCount_ == kMostProblemLines ? "Too many errors!!!" : text, true);
     } else if (problemCount_ % 100 == 0) {
+      // The lines stopped at the limit; the count goes on, and the report's closing
+      // lines give it whole.
       box_->ShowCount("Errors", problemCount_);
+      box_->SetErrors(problemCount_);
     }
   } catch (...) {
     problemCount_ /= 2;

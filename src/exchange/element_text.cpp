@@ -507,22 +507,14 @@ class TComponentReader {
       const std::string* pos = b.Find("RTFPos");
       const std::string* len = b.Find("RTFLen");
       std::int64_t p = 0, l = 0;
-      if (file && pos && len && ParseInt(*pos, p) && ParseInt(*len, l) && l > 0 && l < (1 << 30) && p > 0) {
+      if (file && pos && len && ParseInt(*pos, p) && ParseInt(*len, l) && l > 0 && l < (1 << 30) && p > 0 &&
+          p < (std::int64_t{1} << 31)) {
         if (!Allowed(*file)) {
           ReportError("File not found: " + *file);
-        } else {
-          try {
-            std::string rtf(static_cast<std::size_t>(l), '\0');
-            std::ifstream in(*file, std::ios::binary);
-            in.seekg(p - 1);
-            in.read(rtf.data(), l);
-            rtf.resize(in ? static_cast<std::size_t>(l) : 0);
-            const std::int32_t m = texts->AddText(Utf8ToWide(OneLineToText(*name)));
-            if (m > 0 && !rtf.empty() && texts->GetMemberFormat(m) != mfRtf) IntegrateRTFText(db_, *texts, m, rtf, false);
-            return m;
-          } catch (const std::exception& e) {
-            ReportException("Cannot integrate file RTF file", &e);
-          }
+        } else if (const std::int32_t m = ImportRTFPiece(db_, *texts, *name, *file, static_cast<std::int32_t>(l),
+                                                         static_cast<std::int32_t>(p));
+                   m > 0) {
+          return m;
         }
       }
       return texts->AddText(Utf8ToWide(OneLineToText(*name)));

@@ -163,6 +163,8 @@ void TProgressBox::ShowText(const std::string& text) {
   }
 }
 
+void TProgressBox::SetErrors(std::int64_t errors) { errors_ = std::clamp<std::int64_t>(errors, 0, kMaxErrors); }
+
 void TProgressBox::ReportMessage(const std::string& text, bool isError) {
   if (isError && errors_ < kMaxErrors) ++errors_;
   // A failure to write the report comes back here as an error; it is shown, not written.

@@ -92,6 +92,9 @@ class TProgressBox final : public TProgressReceiver {
   // A message or (with `isError`) an error: counted, written to the report, shown.
   void ReportMessage(const std::string& text, bool isError) override;
   void ShowCount(const std::string& caption, std::int64_t value);
+  // Sets the error count (for errors counted elsewhere and not reported one by one); the
+  // closing lines of the report give it.
+  void SetErrors(std::int64_t errors);
   // Polls for a cancel request; true once cancelled.
   bool Break();
   void SetReportAlways(bool on);

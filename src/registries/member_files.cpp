@@ -544,8 +544,13 @@ bool CollectStatistics(TDatabase& db, TRegistry& registry, TRegistryStatistics& 
     if (m % 50 == 0) {
       progress.Box().ShowDone(m);
       if (progress.Box().Break()) return false;
-      progress.Box().ShowText("Files size=" + FormatByteSize(std::uint64_t{s.primarySize} + s.secondarySize + s.linkSize) +
-                              "    Texts size=" + FormatByteSize(s.textLength));
+      // Each size left-aligned in 12 places, so the line keeps its shape as it counts.
+      const auto padded = [](std::string size) {
+        if (size.size() < 12) size.resize(12, ' ');
+        return size;
+      };
+      progress.Box().ShowText("Files size=" + padded(FormatByteSize(std::uint64_t{s.primarySize} + s.secondarySize + s.linkSize)) +
+                              "    Texts size=" + padded(FormatByteSize(s.textLength)));
       std::uint32_t slots = 0;
       for (std::size_t f = 0; f < 10; ++f) slots += s.primaryFiles[f] + s.secondaryFiles[f];
       progress.Box().ShowCount("Slots:", slots);

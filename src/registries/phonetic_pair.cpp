@@ -37,6 +37,27 @@ std::string UpperAsciiLetters(std::string text) {
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
+// Words are UTF-8; a word that is not valid UTF-8 is read one byte a letter (Windows-1252).
+bool IsUtf8(const std::string& word) { return WideToUtf8(Utf8ToWide(word)) == word; }
+
+// The letters of a word (code points of a UTF-8 word).
+std::size_t LetterCount(const std::string& word) {
+  if (!IsUtf8(word)) return word.size();
+  return static_cast<std::size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The word cut to its first `letters` letters, never inside a UTF-8 sequence.
+std::string FirstLetters(const std::string& word, std::size_t letters) {
+  if (!IsUtf8(word)) return word.substr(0, letters);
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if ((static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == letters) return word.substr(0, i);
+  }
+  return word;
+}
+
 }  // namespace
 
 std::string TTwinRegistries::GetTranscriptionOf(std::int32_t sourceMember) {
@@ -54,7 +75,7 @@ std::string TTwinRegistries::GetSourceOf(std::int32_t transcriptionMember) {
 std::string TTwinRegistries::GetTranscription(const std::string& word) {
   std::string result = "?";
   try {
-    if (!source_ || !transcription_ || word.size() > kLongestWord || word.empty()) return result;
+    if (!source_ || !transcription_ || word.empty() || LetterCount(word) > kLongestWord) return result;
     std::int32_t index = 1;
     if (source_->SearchSubset(word, index)) {
       std::int32_t t = source_->GetSubsetSlot(index);
@@ -76,7 +97,7 @@ std::string TTwinRegistries::GetTranscription(const std::string& word) {
       return GetTranscription(word.substr(0, word.find('\''))) + "z";
     }
     if (word.size() >= 2 && word.size() <= 7 && IsCapital(word[0]) && IsCapital(word[1])) return TranscribeLetters(word);
-    return std::string(word.size(), '?');
+    return std::string(LetterCount(word), '?');
   } catch (const std::exception& e) {
     ReportException("Error fetching transcription for " + word, &e);
     return result;
@@ -91,7 +112,7 @@ std::string TTwinRegistries::TranscribeText(const std::string& text) {
     for (;;) {
       std::string word = ExtractUntilChars(rest, delimiters);
       if (word.empty()) break;
-      if (word.size() > kLongestWord) word.resize(kLongestWord);
+      word = FirstLetters(word, kLongestWord);
       result += " " + GetTranscription(word);
     }
     TrimCharSet(result, TCharSet(" "), true, true);

@@ -206,6 +206,35 @@ std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string
   }
 }
 
+std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::string& text, const std::string& pool,
+                            std::int32_t length, std::int32_t position) {
+  TWaitCursor wait;
+  try {
+    const std::string temp = TempRtfFile(db);
+    if (!ExtractRTFFile(pool, position, temp, length)) throw std::runtime_error("Cannot extract " + pool);
+    std::string lines;
+    lines.reserve(text.size());
+    for (const char c : text) {
+      if (c == '\x02') lines += "\r\n";
+      else lines += c;
+    }
+    std::u16string name = Utf8ToWide(lines);
+    // A long name was cut by the other collection: the document's own text names it.
+    if (name.size() >= 200) name = TRegistry::TrimMemberText(RichTextFileToPlainText(temp));
+    std::int32_t member = 0;
+    if (!name.empty()) {
+      member = registry.AddText(name);
+      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false))
+        throw std::runtime_error("The document was not stored");
+    }
+    RemoveFile(temp);
+    return member;
+  } catch (const std::exception& e) {
+    ReportException("Cannot import from RTF file: " + pool, &e);
+    return 0;
+  }
+}
+
 // ---- HTML members -----------------------------------------------------------------------------------
 
 std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {

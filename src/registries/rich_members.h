@@ -36,6 +36,12 @@ bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, c
 // The member holding the plain text of an RTF file, with the file as its document; 0
 // when the file has no text.
 std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file);
+// The member of an RTF document taken from another collection's pool (`length` bytes at
+// the 1-based `position`): named by `text` (byte 2 standing for a line break), or by the
+// document's own plain text when `text` has 200 characters or more; the document becomes
+// the member's, replacing any it had. 0 for an empty name or on failure (reported).
+std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::string& text, const std::string& pool,
+                            std::int32_t length, std::int32_t position);
 
 // ---- HTML members ----------------------------------------------------------------------------
 

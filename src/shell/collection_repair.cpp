@@ -38,6 +38,7 @@ bool RecoverCollection(TProgramShell& shell) {
         shell.QuitWithoutSaving();
         return false;
       }
+      shell.Windows().MinimizeForRepair();
       TProgressReceiver* previousBox = CurrentProgressBox();
       auto box = std::make_unique<TProgressBox>();
       SetCurrentProgressBox(box.get());
@@ -68,6 +69,7 @@ bool RecoverCollection(TProgramShell& shell) {
       box->Finish();
       SetCurrentProgressBox(previousBox);
       box.reset();
+      shell.Windows().RestoreAfterRepair();
       CloseReportFile(true);
       if (reportOpen && !completed) ReportWarning(InterruptedRepairText(backup));
     }

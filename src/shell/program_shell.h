@@ -115,6 +115,7 @@ class TProgramShell {
   void ChooseFromPickList(const std::string& caption);
 
   TDatabase& Database() { return *db_; }
+  TShellWindows& Windows() { return *windows_; }
   bool HasDatabase() const { return db_ != nullptr; }
   // Set from StartUp until the first collection opened.
   bool StartingUp() const { return startingUp_; }

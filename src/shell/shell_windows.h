@@ -61,6 +61,11 @@ class TShellWindows {
   virtual void ShowElementData(std::int32_t n) {}
   // Runs the repair of the collection; false when it was not run (the user cancelled).
   virtual bool RunRepair() { return false; }
+  // While a repair runs, the element, contents, statistics and element data windows are
+  // minimized; after it, the contents and element windows come back, the element window
+  // in front.
+  virtual void MinimizeForRepair() {}
+  virtual void RestoreAfterRepair() {}
   // Autoplay of the displayed element, and the element window to front.
   virtual void StartAutoplay(std::int32_t n) {}
   // The automatic postponing and sorting of outstanding repetitions.

@@ -1,5 +1,7 @@
 #include "statistics/reports.h"
 
+#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +135,14 @@ std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table,
   Settings().reportPath = folder;
   if (!DirectoryFound(folder) && !CreateDirectoryPath(folder)) return "";
   if (!ConfirmOverwrite(file)) return "";
+  {
+    // A file that cannot be made stops the export: nothing is written and nothing opened.
+    std::ofstream created(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
+    if (!created) {
+      ReportError("Cannot create file \"" + file + "\".\r\n" + std::strerror(errno));
+      return "";
+    }
+  }
   WriteStatisticsReport(file, CollectionStatisticsText(db, table));
   ShellOpenFile(file);
   return file;

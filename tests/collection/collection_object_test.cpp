@@ -33,6 +33,7 @@
 #include "scheduling/priority_queue.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -296,7 +297,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
          h[12] = 16;
          test::WriteBytes(t.Kno(), h);
        },
-       "To open this collection you need a newer version of Quelvaron!"},
+       "To open this collection you need a newer version of Quelvaron!\r\nCollection: "},
       {"first day in the future",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());
@@ -311,6 +312,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
+    test::TRecordingDesktop desktop;
     fs::remove_all(home.File("study"));
     fs::remove(Kno());
     MakeStudy();
@@ -321,6 +323,13 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
     ExpectClosedAndUnlocked();
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
+    if (std::string(c.name) == "newer format") {
+      // The message ends with where to learn more, and that page is opened.
+      EXPECT_NE(boxes.LastText().find("\r\nFor more information see https://quelvaron.org\r\nAbort?"), std::string::npos);
+      EXPECT_EQ(desktop.addresses, std::vector<std::string>{"https://quelvaron.org/english/which.htm"});
+    } else {
+      EXPECT_TRUE(desktop.addresses.empty());
+    }
     if (std::string(c.name) != "failure after the header") {
       EXPECT_EQ(Snapshot(home.Path()), before);
     }

@@ -427,6 +427,10 @@ TEST(OlderFilesTest, SupersededGenerationsAndPoolEntries) {
   EXPECT_EQ(PoolEntryLength(pool, 2), 18);
   EXPECT_EQ(PoolEntryLength(std::string(300, 'a'), 1), 255);
   EXPECT_EQ(PoolEntryLength("abc", 2), 2);
+  EXPECT_EQ(PoolEntryLength("abc", 4), 0);  // at the end: nothing to count
+  test::TRecordingBoxes boxes;
+  EXPECT_EQ(PoolEntryLength("abc", 9), 0);
+  EXPECT_EQ(boxes.LastText(), "Cannot get text length");
 }
 
 }  // namespace

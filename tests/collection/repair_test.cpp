@@ -997,5 +997,19 @@ TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
   EXPECT_EQ(Real48ToDouble(after.ItemBurden), Real48ToDouble(h.ItemBurden));
 }
 
+// Past 3000 problems the box shows no more lines, yet its error count, which the report's
+// closing line gives, goes on counting them.
+TEST_F(RepairTest, ProblemsPastTheLineLimitAreStillCounted) {
+  std::string records = test::ReadBytes(Info("elinfo.dat"));
+  records += std::string(3200 * sizeof(TItemInfo), '\xFF');
+  test::WriteBytes(Info("elinfo.dat"), records);
+  std::int64_t errors = 0;
+  const std::vector<std::string> lines = Repair(0, nullptr, &errors);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("Too many errors!!!") != std::string::npos; }),
+            1);
+  EXPECT_GT(errors, 3100);
+}
+
 }  // namespace
 }  // namespace qv

@@ -77,6 +77,12 @@ TEST_F(PhoneticPair, DictionariesAreStartedKeptAndFoundWhateverTheirCase) {
   }
 }
 
+std::string Repeated(const std::string& letter, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += letter;
+  return text;
+}
+
 TEST_F(PhoneticPair, WordsAndTextsAreTranscribed) {
   TTwinRegistries pair("pronunciation");
   ASSERT_NE(pair.Source(), nullptr);
@@ -97,10 +103,17 @@ TEST_F(PhoneticPair, WordsAndTextsAreTranscribed) {
       {"USA", "\"ju: es ei\""},
       {"usa", "???"},
       {std::string(31, 'x'), "?"},
+      // Letters, not bytes, count in a UTF-8 word.
+      {"\xC3\xBC" "ber", "????"},
+      {Repeated("\xC3\xA9", 30), std::string(30, '?')},
+      {Repeated("\xC3\xA9", 31), "?"},
+      {"\xE9t\xE9", "???"},  // Windows-1252: a byte a letter
   };
   for (const TCase& c : cases) EXPECT_EQ(pair.GetTranscription(c.word), c.transcription) << c.word;
   EXPECT_EQ(pair.TranscribeText("  well, known!"), "wel noun");
   EXPECT_EQ(pair.TranscribeText("well-known"), "wel noun");
+  // A long word of a text is cut to 30 letters, never inside a letter.
+  EXPECT_EQ(pair.TranscribeText("well " + Repeated("\xC3\xA9", 40)), "wel " + std::string(30, '?'));
 
   std::int32_t index = 0;
   ASSERT_TRUE(pair.Source()->SearchSubset("same", index));

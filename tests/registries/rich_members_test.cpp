@@ -149,6 +149,46 @@ TEST_F(RichMembers, AnRtfFileBecomesAMemberNamedByItsText) {
   EXPECT_EQ(ImportRTFFile(db, Texts(), WriteFile("in/empty.rtf", "{\\rtf1 }")), 0);
 }
 
+TEST_F(RichMembers, AnRtfPieceOfAnotherPoolBecomesAMember) {
+  const std::string first = Padded(PlainTextToRtf(u"Piece one"), 120);
+  const std::string second = Padded(PlainTextToRtf(u"Piece two"), 150);
+  const std::string pool = WriteFile("other/text.rtf", "unused" + first + second);
+  const auto piece = [&](const std::string& name, const std::string& rtf, std::int32_t position) {
+    return ImportRTFPiece(db, Texts(), name, pool, static_cast<std::int32_t>(rtf.size()), position);
+  };
+  // A name below 200 letters names the member, byte 2 a line break; 200 letters (UTF-8
+  // letters, not bytes) give way to the document's own text.
+  struct TCase {
+    std::string name;
+    std::u16string expected;
+  } cases[] = {
+      {"line\x02next", u"line\r\nnext"},
+      {std::string(199, 'n'), std::u16string(199, u'n')},
+      {std::string(200, 'n'), u"Piece one"},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t member = piece(c.name, first, 7);
+    ASSERT_GT(member, 0) << c.name;
+    EXPECT_EQ(Text(rkText, member), c.expected) << c.name;
+    EXPECT_EQ(ReadMemberRTF(Texts(), member), first) << c.name;
+  }
+  std::string accented;
+  for (int i = 0; i < 199; ++i) accented += "\xC3\xA9";
+  const std::int32_t longName = piece(accented, first, 7);
+  EXPECT_EQ(Text(rkText, longName), std::u16string(199, u'\u00e9'));
+  // A member that already holds a document gets the piece's document in its place.
+  const std::int32_t held = piece("line\x02next", first, 7);
+  EXPECT_EQ(piece("line\x02next", second, 7 + static_cast<std::int32_t>(first.size())), held);
+  EXPECT_EQ(ReadMemberRTF(Texts(), held), second);
+  EXPECT_EQ(piece("", first, 7), 0);
+  // A pool that cannot be read stops the import with its message.
+  boxes.shown.clear();
+  EXPECT_EQ(ImportRTFPiece(db, Texts(), "lost", home.File("other/none.rtf"), 100, 1), 0);
+  EXPECT_NE(boxes.LastText().find("Cannot import from RTF file: " + home.File("other/none.rtf")), std::string::npos);
+  std::int32_t lost = 0;
+  EXPECT_FALSE(Texts().FindMember("lost", lost) && lost > 0);
+}
+
 TEST_F(RichMembers, SavingRtfIntoAnHtmlMemberAsksFirst) {
   const std::int32_t member = Texts().AddText(u"page");
   ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", member));

@@ -93,8 +93,16 @@ TEST_F(CollectionRepairTest, CopyIsMadeBeforeTheRepairWritesAndGoesWhenItEnds) {
     }
     return false;
   });
+  windows.calls.clear();
   EXPECT_TRUE(RecoverCollection(shell));
   EXPECT_TRUE(seenCopy);
+  // The windows step aside while the repair runs and come back when it ends.
+  const auto at = [&](const std::string& call) {
+    return std::find(windows.calls.begin(), windows.calls.end(), call) - windows.calls.begin();
+  };
+  EXPECT_EQ(windows.Count("MinimizeForRepair"), 1);
+  EXPECT_EQ(windows.Count("RestoreAfterRepair"), 1);
+  EXPECT_LT(at("MinimizeForRepair"), at("RestoreAfterRepair"));
   ASSERT_TRUE(shell.Database().CollectionOpen());
   EXPECT_EQ(shell.Database().Header().Total, 121);
   EXPECT_FALSE(DirectoryFound(copy));

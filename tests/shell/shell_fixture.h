@@ -60,6 +60,8 @@ class TRecordingWindows final : public TShellWindows {
     calls.push_back("RunRepair");
     return runRepair ? runRepair() : false;
   }
+  void MinimizeForRepair() override { calls.push_back("MinimizeForRepair"); }
+  void RestoreAfterRepair() override { calls.push_back("RestoreAfterRepair"); }
   // What the repair command does (the main window shows its dialog first); nothing by default.
   std::function<bool()> runRepair;
 

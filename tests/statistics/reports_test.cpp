@@ -149,6 +149,14 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   EXPECT_EQ(desktop.opened, std::vector<std::string>{file});
   // Cancelled: nothing written.
   EXPECT_EQ(ExportStatisticsReport(db, table, 0, [](const std::string&, const std::string&) { return std::string(); }), "");
+  // A file that cannot be created stops the export with its message: nothing is opened.
+  std::filesystem::create_directories(folder + "/taken.txt");
+  previous = InstallDesktop(&desktop);
+  EXPECT_EQ(ExportStatisticsReport(db, table, 0, [&](const std::string&, const std::string&) { return folder + "/taken.txt"; }),
+            "");
+  InstallDesktop(previous);
+  EXPECT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(boxes.LastText().rfind("Cannot create file \"" + folder + "/taken.txt\".", 0), 0u) << boxes.LastText();
 }
 
 TEST_F(Reports, UseSeriesAreReadFromTheCollectionsFiles) {

@@ -159,6 +159,18 @@ void TProgramMainForm::RefreshStatistics() {
   if (stats_) stats_->UpdateStatistics();
 }
 
+void TProgramMainForm::MinimizeForRepair() {
+  for (QWidget* window : {static_cast<QWidget*>(elementWindow_.data()), static_cast<QWidget*>(contents_.data()),
+                          static_cast<QWidget*>(stats_.data()), static_cast<QWidget*>(ElementDataWindow())})
+    if (window && window->isVisible()) window->showMinimized();
+}
+
+void TProgramMainForm::RestoreAfterRepair() {
+  if (contents_ && contents_->isMinimized()) contents_->showNormal();
+  if (elementWindow_ && elementWindow_->isMinimized()) elementWindow_->showNormal();
+  if (TElWind* w = ElWind()) w->BringWindowToFront();
+}
+
 std::int32_t TProgramMainForm::TakeNewestHistoryElement() {
   TElWind* elwind = ElWind();
   THistory* history = elwind ? elwind->History() : nullptr;

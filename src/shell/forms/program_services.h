@@ -57,6 +57,8 @@ class TProgramMainForm final : public TQVMain {
   void AutoPostponeAndSort() override;
   void AddToHistory(std::int32_t n) override;
   void ShowElementData(std::int32_t n) override;
+  void MinimizeForRepair() override;
+  void RestoreAfterRepair() override;
   void StoreAndReleaseElement() override;
   void FreeElementWindow(bool discardElement) override;
   void Halt() override;

@@ -405,10 +405,10 @@ void TAnalysisDlg::FillMatrix(int tab) {
       }
       item->setText(ToQString(MatrixCellText(o, tab, c, r)));
     }
-  // Only the cases take typing, and only where the collection can be written.
+  // Only the cases take typing, and only where the collection can be written; a double
+  // click opens the curve behind a cell on every tab.
   grid_->setEditTriggers(tab == mtCases && AccessMode() != amRead
-                             ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::AnyKeyPressed
+                             ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
   filling_ = false;
 }
@@ -424,8 +424,6 @@ void TAnalysisDlg::SizeMatrixGrid() {
 }
 
 void TAnalysisDlg::MatrixDoubleClick(int row, int column) {
-  // Editable cells are edited by a double click; the others open their forgetting curve.
-  if (matrixTabs_->currentIndex() == mtCases && grid_->editTriggers() != QAbstractItemView::NoEditTriggers) return;
   const int c = column + 1, r = row + 1;
   filling_ = true;
   notebook_->setCurrentIndex(1);

@@ -217,6 +217,18 @@ TEST_F(AnalysisWindowTest, DoubleClickOpensTheCurveBehindTheCell) {
   EXPECT_EQ(window->CurveCategory(), 5);
   EXPECT_FALSE(window->LapsesTabSet()->isVisibleTo(window));
   EXPECT_TRUE(window->AFTabSet()->isVisibleTo(window));
+  // On the cases table too, which takes typing: the mouse's double click opens the curve.
+  window->Notebook()->setCurrentIndex(6);
+  window->TabSetOfPage(6)->setCurrentIndex(mtCases);
+  QApplication::processEvents();
+  QTableWidget* grid = window->MatrixGrid();
+  ASSERT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  const QPoint cell = grid->visualItemRect(grid->item(2, 6)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(window->Notebook()->currentIndex(), 1);
+  EXPECT_EQ(window->CurveRepetition(), 3);
+  EXPECT_EQ(window->CurveCategory(), 7);
   delete window;
 }
 
