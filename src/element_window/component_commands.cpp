@@ -1131,6 +1131,11 @@ void FillComponentClipBox(TElWind& w, int n) {
     ReportError("ClipBox not empty!");
     return;
   }
+  // An empty ClipBox that still holds a record is out of step: it stays empty.
+  if (!box.record.empty()) {
+    ReportError("ClipBox memory already allocated");
+    return;
+  }
   if (!ValidComponent(w, n)) return;
   RunReportedStep("Cannot copy the component to the ClipBox", [&] {
     w.SaveElement();
@@ -1157,6 +1162,7 @@ void MIMoveToCompClipBoxClick(TElWind& w) {
 void EmptyComponentClipBox() {
   TComponentClipBox& box = ComponentClipBox();
   if (box.component == 0) return;
+  if (box.record.empty()) ReportError("Cannot free Component ClipBox memory");
   box = TComponentClipBox();
   ClipBoxChanged();
 }
