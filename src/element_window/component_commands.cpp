@@ -1132,6 +1132,11 @@ void FillComponentClipBox(TElWind& w, int n) {
     ReportError("ClipBox not empty!");
     return;
   }
+  // An empty ClipBox that still holds a record is out of step: it stays empty.
+  if (!box.record.empty()) {
+    ReportError("ClipBox memory already allocated");
+    return;
+  }
   if (!ValidComponent(w, n)) return;
   RunReportedStep("Cannot copy the component to the ClipBox", [&] {
     w.SaveElement();
@@ -1158,6 +1163,7 @@ void MIMoveToCompClipBoxClick(TElWind& w) {
 void EmptyComponentClipBox() {
   TComponentClipBox& box = ComponentClipBox();
   if (box.component == 0) return;
+  if (box.record.empty()) ReportError("Cannot free Component ClipBox memory");
   box = TComponentClipBox();
   ClipBoxChanged();
 }

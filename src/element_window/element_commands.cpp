@@ -589,9 +589,13 @@ void TElWind::AdjustTitle() {
 
 void TElWind::SetElementTitle(const std::u16string& title) {
   if (displayed_ == 0) return;
-  db_.SetTitleText(displayed_, title);
-  SetCaption(db_.GetTitleText(displayed_));
-  if (services_.postElementUpdate) services_.postElementUpdate(displayed_);
+  try {
+    db_.SetTitleText(displayed_, title);
+    SetCaption(db_.GetTitleText(displayed_));
+    if (services_.postElementUpdate) services_.postElementUpdate(displayed_);
+  } catch (const std::exception& e) {
+    ReportException("Error setting a new title\r\nTitle: " + WideToUtf8(title), &e);
+  }
 }
 
 void TElWind::ChooseTitle() {

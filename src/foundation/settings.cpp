@@ -177,8 +177,10 @@ bool WriteSettings() {
   return WriteSettings(SettingsFile(), Settings());
 }
 
-void ReadBrowserColumns(TIniFile& file, TProgramSettings& s) {
-  s.browserColumns = DefaultBrowserColumns();
+namespace {
+
+// The column table as the file holds it.
+void ReadBrowserColumnTable(TIniFile& file, TProgramSettings& s) {
   if (!file.ValueExists("Browser", ColumnKey(kBrowserColumnCount, " Name"))) {
     // An incomplete column table is dropped as a whole. A read-only file keeps its
     // section, which is harmless: the columns take their defaults either way.
@@ -190,6 +192,18 @@ void ReadBrowserColumns(TIniFile& file, TProgramSettings& s) {
     column.name = file.ReadString("Browser", ColumnKey(n, " Name"), column.name).substr(0, 8);
     const int width = file.ReadInteger("Browser", ColumnKey(n, " Width"), 0);
     if (width != 0) column.width = width;
+  }
+}
+
+}  // namespace
+
+void ReadBrowserColumns(TIniFile& file, TProgramSettings& s) {
+  s.browserColumns = DefaultBrowserColumns();
+  try {
+    ReadBrowserColumnTable(file, s);
+  } catch (const std::exception& e) {
+    s.browserColumns = DefaultBrowserColumns();
+    ReportException("Error reading browser parameters", &e);
   }
 }
 

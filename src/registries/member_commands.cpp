@@ -505,4 +505,10 @@ TTwinRegistries* PhoneticPairOf(TDatabase& db) {
   return source ? source->Pair() : nullptr;
 }
 
+std::int32_t FirstOtherLiveMember(TRegistry& registry, std::int32_t given) {
+  for (std::int32_t n = 1; n <= registry.GetMemberCount(); ++n)
+    if (n != given && !registry.IsDeleted(n)) return n;
+  return 0;
+}
+
 }  // namespace qv

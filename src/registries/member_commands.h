@@ -19,6 +19,10 @@ namespace qv {
 class TDatabase;
 class TRegistry;
 
+// The first live member of the registry from 1 up that is not `given`; 0 when there is
+// none (another category or tasklist to make current).
+std::int32_t FirstOtherLiveMember(TRegistry& registry, std::int32_t given);
+
 // "Text Registry", "Image registry", ... (the lexicon's title given by the caller).
 std::string RegistryTitle(TRegistryKind kind);
 // The title, " Subset n" when the current subset is not 0, then " (" + size + " members)".

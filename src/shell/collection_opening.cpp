@@ -92,6 +92,7 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       // The open collection heads the recent list on disk from now on: a program that is
       // killed, or a machine that loses power, starts the next time with this collection,
       // not with the one used before it.
+      SetPickListOpenCollection(db_->KnoPath());
       AddToPickList(db_->KnoPath());
       windows_->RefreshContents();
       windows_->SetBrowserRange(1, db_->GetElementCount());
@@ -220,6 +221,7 @@ void TProgramShell::CloseCurrentCollection() {
     progress->ShowDone(3);
     progress->Finish();
   }
+  SetPickListOpenCollection("");
   AddToPickList(path);
   if (failed) ReportError("Error closing database " + path);
 }

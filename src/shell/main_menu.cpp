@@ -2,6 +2,7 @@
 // application events.
 #include "shell/main_menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/registry_records.h"
 
 namespace qv {
 
@@ -140,6 +142,54 @@ TShortCut TestAllKey(const TMenuState& s) { return s.randomTestHeld ? scNone : s
 // Alt+R renames a registry member only while the element window is active.
 TShortCut RenameMemberKey(const TMenuState& s) { return s.elementWindowActive ? scAlt | 'R' : scNone; }
 
+// The edit items of Edit > Edit text follow the texts the displayed element holds.
+bool HasQuestionText(const TMenuState& s) { return s.questionText; }
+bool HasAnswerText(const TMenuState& s) { return s.answerText; }
+bool HasAnyText(const TMenuState& s) { return s.anyText; }
+bool PhoneticOpen(const TMenuState& s) { return s.phoneticOpen; }
+
+// A registry item of the Search menu: below Professional it is there only while its
+// registry's main subset has a member; at Professional it always is, with the size in its
+// caption.
+template <TRegistryKind Kind>
+bool RegistryItemOn(const TMenuState& s) {
+  return s.level >= 3 || s.registrySize[Kind] > 0;
+}
+std::string RegistryBaseCaption(TRegistryKind kind) {
+  switch (kind) {
+    case rkText: return "Te&xts";
+    case rkFont: return "&Font";
+    case rkLexicon: return "Lexicon";
+    case rkImage: return "&Images";
+    case rkSound: return "&Sounds";
+    case rkVideo: return "&Video";
+    case rkScript: return "Sc&ript";
+    case rkStyle: return "&Style";
+    case rkBinary: return "&Binary";
+    case rkTemplate: return "&Templates";
+    case rkComment: return "&Comment";
+    case rkOLE: return "&OLE Object";
+    case rkCategory: return "&Categories";
+    case rkTasklist: return "Tas&klists";
+    default: return "";
+  }
+}
+// The caption is cut back to the text before its first blank, and gets the count at
+// Professional.
+template <TRegistryKind Kind>
+std::string RegistryItemCaption(const TMenuState& s) {
+  std::string caption = RegistryBaseCaption(Kind);
+  caption = caption.substr(0, caption.find(' '));
+  if (s.level >= 3) caption += " (" + std::to_string(std::max<std::int32_t>(0, s.registrySize[Kind])) + ")";
+  return caption;
+}
+bool TranslationItemEnabled(const TMenuState& s) { return s.registrySize[rkTranslation] > 0; }
+// The translation registry's item carries the collection's translation language.
+std::string TranslationItemCaption(const TMenuState& s) {
+  if (s.registrySize[rkTranslation] < 0) return "Translation";
+  return CapitalizeFirst(s.translationLanguage) + " tra&nslation";
+}
+
 template <int Level>
 bool LevelChecked(const TMenuState& s) {
   return s.level == Level;
@@ -193,6 +243,16 @@ class TTableBuilder {
   TTableBuilder& DynamicKey(TShortCut (*rule)(const TMenuState&)) {
     table_.back().dynamicShortcut = rule;
     return *this;
+  }
+  TTableBuilder& DynamicCaption(std::string (*rule)(const TMenuState&)) {
+    table_.back().dynamicCaption = rule;
+    return *this;
+  }
+  // A registry item of the Search menu.
+  template <TRegistryKind Kind>
+  TTableBuilder& Registry() {
+    table_.back().caption = RegistryBaseCaption(Kind);
+    return ShownEnabled(RegistryItemOn<Kind>).DynamicCaption(RegistryItemCaption<Kind>);
   }
 
  private:
@@ -353,10 +413,16 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element", kAvailable)
       .Name("MIEditTitle")
       .ShownEnabled(Full);
-  add(C::EditFirstQuestion, 2, "Edit first &question", "", "Edit the first question text", kAvailable);
-  add(C::EditFirstAnswer, 2, "Edit first &answer", "", "Edit the first answer text", kAvailable);
-  add(C::EditAll, 2, "&Edit all", "", "Edit all texts", kAvailable).Default();
-  add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation", kAvailable);
+  // The element window takes Q, A and E itself; the captions show them as the items' keys.
+  add(C::EditFirstQuestion, 2, "Edit first &question\tQ", "", "Edit the first question text", kAvailable)
+      .Name("MIEditFirstQuestion")
+      .Enabled(HasQuestionText);
+  add(C::EditFirstAnswer, 2, "Edit first &answer\tA", "", "Edit the first answer text", kAvailable)
+      .Name("MIEditFirstAnswer")
+      .Enabled(HasAnswerText);
+  add(C::EditAll, 2, "&Edit all\tE", "", "Edit all texts", kAvailable).Name("MIEditAll").Enabled(HasAnyText).Default();
+  add(C::AddPronunciation, 2, "Add pronunciation", "Ctrl+Alt+Q", "Add a pronunciation", kAvailable)
+      .Enabled(PhoneticOpen);
   add(C::ApplyFilter, 2, "&Apply filter", "", "Apply a filter to the whole collection", kAvailable)
       .Name("MIApplyFilter")
       .ShownEnabled(Full);
@@ -393,27 +459,44 @@ void FillSearchMenu(TTableBuilder& add) {
   add(C::SearchAndReplace, 1, "Search and &replace", "", "Search and replace in the text registry", kAvailable);
   add(C::WebSearch, 1, "Web search", "Ctrl+F3", "Search the web for the selected text", kAvailable);
   // The registry items' rules follow their registries' sizes.
-  add(C::RegTexts, 1, "Te&xts", "", "The text registry", kAvailable).Action("ActTextRegistry");
-  add(C::RegLexicon, 1, "Lexicon", "", "The lexicon", kAvailable).Action("ActFindWord");
-  add(C::RegImages, 1, "&Images", "", "The image registry", kAvailable).Name("MIRegImages");
-  add(C::RegSounds, 1, "&Sounds", "", "The sound registry", kAvailable).Name("MIRegSounds");
-  add(C::RegTemplates, 1, "&Templates", "", "The template registry", kAvailable).Name("MIRegTemplates");
+  add(C::RegTexts, 1, "Te&xts", "", "The text registry", kAvailable).Action("ActTextRegistry").Registry<rkText>();
+  add(C::RegLexicon, 1, "Lexicon", "", "The lexicon", kAvailable)
+      .Name("MIRegLexicon")
+      .Action("ActFindWord")
+      .Registry<rkLexicon>();
+  add(C::RegImages, 1, "&Images", "", "The image registry", kAvailable).Name("MIRegImages").Registry<rkImage>();
+  add(C::RegSounds, 1, "&Sounds", "", "The sound registry", kAvailable).Name("MIRegSounds").Registry<rkSound>();
+  add(C::RegTemplates, 1, "&Templates", "", "The template registry", kAvailable)
+      .Name("MIRegTemplates")
+      .Registry<rkTemplate>();
   add(C::RegCategories, 1, "&Categories", "", "The category registry", kAvailable)
       .Name("MIRegCategories")
       .Action("ActCategoryRegistry")
+      .Registry<rkCategory>()
       .Shown(AtProfessional);
-  add(C::RegTasklists, 1, "Tas&klists", "", "The tasklist registry", kAvailable).Shown(AtProfessional);
+  add(C::RegTasklists, 1, "Tas&klists", "", "The tasklist registry", kAvailable)
+      .Name("MIRegTasklists")
+      .Registry<rkTasklist>()
+      .Shown(AtProfessional);
   add(C::MenuOtherRegistries, 1, "&Other registries", "", "The other registries", kAvailable).Shown(AtProfessional);
-  add(C::RegFont, 2, "&Font", "", "The font registry", kAvailable).Name("MIRegFont");
-  add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry", kAvailable).Name("MIRegTranslation");
-  add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word", kAvailable);
-  add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound", kAvailable);
-  add(C::RegComment, 2, "&Comment", "", "The comment registry", kAvailable).Name("MIRegComment");
-  add(C::RegVideo, 2, "&Video", "", "The video registry", kAvailable).Name("MIRegVideo");
-  add(C::RegBinary, 2, "&Binary", "", "The binary file registry", kAvailable).Name("MIRegBinary");
-  add(C::RegStyle, 2, "&Style", "", "The stylesheet registry", kAvailable).Name("MIRegStyle").Shown(AtProfessional);
-  add(C::RegScript, 2, "Sc&ript", "", "The script registry", kAvailable).Name("MIRegScript");
-  add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry", kAvailable).Name("MIRegOLE");
+  add(C::RegFont, 2, "&Font", "", "The font registry", kAvailable).Name("MIRegFont").Registry<rkFont>();
+  add(C::RegTranslation, 2, "Tra&nslation", "", "The translation registry", kAvailable)
+      .Name("MIRegTranslation")
+      .Enabled(TranslationItemEnabled)
+      .DynamicCaption(TranslationItemCaption);
+  add(C::RegPronunciationByWord, 2, "&Pronunciation by word", "", "Pronunciation by word", kAvailable)
+      .Enabled(PhoneticOpen);
+  add(C::RegPronunciationBySound, 2, "Pronunciation by soun&d", "", "Pronunciation by sound", kAvailable)
+      .Enabled(PhoneticOpen);
+  add(C::RegComment, 2, "&Comment", "", "The comment registry", kAvailable).Name("MIRegComment").Registry<rkComment>();
+  add(C::RegVideo, 2, "&Video", "", "The video registry", kAvailable).Name("MIRegVideo").Registry<rkVideo>();
+  add(C::RegBinary, 2, "&Binary", "", "The binary file registry", kAvailable).Name("MIRegBinary").Registry<rkBinary>();
+  add(C::RegStyle, 2, "&Style", "", "The stylesheet registry", kAvailable)
+      .Name("MIRegStyle")
+      .Registry<rkStyle>()
+      .Shown(AtProfessional);
+  add(C::RegScript, 2, "Sc&ript", "", "The script registry", kAvailable).Name("MIRegScript").Registry<rkScript>();
+  add(C::RegOle, 2, "&OLE Object", "", "The OLE object registry", kAvailable).Name("MIRegOLE").Registry<rkOLE>();
   add(C::Ancestors, 1, "&Ancestors", "Ctrl+Shift+A", "The ancestors of the displayed element", kAvailable);
   add(C::GoTo, 1, "&Go to", "Ctrl+G", "Go to the element of a number", kAvailable).Name("MIGoTo");
 }
@@ -608,21 +691,22 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIDock")
       .Checked(DockShown);
   add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
-  add(C::DockToolbars, 2, "&Dock toolbars", "Alt+F5", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
+  // In the order of the menu: Read, Compose, Format, Time, Tools, Actions, then docking.
   add(C::ToolbarRead, 2, "&Read", "", "The Read toolbar: extracts, clozes, read-points and the highlighter", kAvailable)
       .Name("MIReadToolbar")
       .Checked(ToolbarShown<3>);
-  add(C::ToolbarTools, 2, "&Tools", "", "The Tools toolbar", kAvailable).Name("MIToolsToolbar").Checked(ToolbarShown<0>);
   add(C::ToolbarCompose, 2, "&Compose", "", "The Compose toolbar", kAvailable)
       .Name("MIComposeToolbar")
       .Checked(ToolbarShown<1>);
   add(C::ToolbarFormat, 2, "&Format", "", "The Format toolbar", kAvailable).Name("MIFormatToolbar").Checked(ToolbarShown<2>);
-  add(C::ToolbarActions, 2, "&Actions", "", "The Actions toolbar", kAvailable)
-      .Name("MIActionsToolbar")
-      .Checked(ToolbarShown<4>);
   add(C::ToolbarTime, 2, "&Time", "", "The Time toolbar: the stopwatch and the memory used", kAvailable)
       .Name("MITimeToolbar")
       .Checked(TimeBarShown);
+  add(C::ToolbarTools, 2, "T&ools", "", "The Tools toolbar", kAvailable).Name("MIToolsToolbar").Checked(ToolbarShown<0>);
+  add(C::ToolbarActions, 2, "&Actions", "", "The Actions toolbar", kAvailable)
+      .Name("MIActionsToolbar")
+      .Checked(ToolbarShown<4>);
+  add(C::DockToolbars, 2, "&Dock toolbars", "Alt+F5", "Dock all toolbars", kAvailable).Name("MIDockToolbars");
   add(C::StatusBar, 1, "&Status bar", "", "Show or hide the status bar", kAvailable)
       .Name("MIStatusBar")
       .Checked(StatusBarShown);
@@ -843,7 +927,8 @@ TMenuTable BuildMainMenu() {
   // Items using an action take its caption and shortcut; the others get their names.
   for (auto& item : table) {
     if (const TMenuAction* action = item.action.empty() ? nullptr : FindAction(item.action)) {
-      item.caption = action->caption;
+      // A registry item keeps its own caption, which its registry's size recomputes.
+      if (item.dynamicCaption == nullptr) item.caption = action->caption;
       item.shortcut = action->shortcut;
       item.available = item.available && action->available;
     }
@@ -956,6 +1041,11 @@ bool ItemChecked(const TMenuTable& table, int i, const TMenuState& state) {
 TShortCut ItemShortCut(const TMenuTable& table, int i, const TMenuState& state) {
   const TMenuItem& item = table.at(i);
   return item.dynamicShortcut != nullptr ? item.dynamicShortcut(state) : item.shortcut;
+}
+
+std::string ItemCaption(const TMenuTable& table, int i, const TMenuState& state) {
+  const TMenuItem& item = table.at(i);
+  return item.dynamicCaption != nullptr ? item.dynamicCaption(state) : item.caption;
 }
 
 bool ItemBuilt(const TMenuTable& table, int i) {

@@ -40,6 +40,12 @@ inline TShortCut ShortCutModifiers(TShortCut s) { return s & (scShift | scCtrl |
 // ---- What the rules read ---------------------------------------------------------------------
 
 struct TMenuState {
+  static constexpr std::array<std::int32_t, 18> MissingRegistries() {
+    std::array<std::int32_t, 18> sizes{};
+    for (auto& size : sizes) size = -1;
+    return sizes;
+  }
+
   bool collectionOpen = false;
   TAccessMode access = amFull;
   std::uint8_t level = 0;  // 0 Beginner .. 3 Professional
@@ -79,6 +85,17 @@ struct TMenuState {
   std::array<bool, 11> recentShown{};
   // The collection holds an interrupted random test.
   bool randomTestHeld = false;
+  // What the displayed element's components hold: a question component of type Text,
+  // Spell, RTF or HTML; an answer component of type Text, RTF or HTML; any Text, Spell,
+  // Sound, RTF or HTML component.
+  bool questionText = false;
+  bool answerText = false;
+  bool anyText = false;
+  // The size of each registry kind's main subset, -1 when the collection has no registry
+  // of that kind; the collection's translation language; the phonetic pair is open.
+  std::array<std::int32_t, 18> registrySize = MissingRegistries();
+  std::string translationLanguage;
+  bool phoneticOpen = false;
   // The hints are on; the tips file exists; a translated help exists for the language.
   bool hints = true;
   bool tipsFile = false;
@@ -219,6 +236,8 @@ struct TMenuItem {
   std::string action;           // the action it takes caption, shortcut and enabling from
   // The key this item carries in a given state; nullptr: `shortcut` always.
   TShortCut (*dynamicShortcut)(const TMenuState&) = nullptr;
+  // The caption in a given state; nullptr: `caption` always.
+  std::string (*dynamicCaption)(const TMenuState&) = nullptr;
 };
 
 using TMenuTable = std::vector<TMenuItem>;
@@ -242,6 +261,7 @@ bool ItemShown(const TMenuTable& table, int i, const TMenuState& state);
 bool ItemEnabled(const TMenuTable& table, int i, const TMenuState& state);
 bool ItemChecked(const TMenuTable& table, int i, const TMenuState& state);
 TShortCut ItemShortCut(const TMenuTable& table, int i, const TMenuState& state);
+std::string ItemCaption(const TMenuTable& table, int i, const TMenuState& state);
 // Item i is put into the menu: it is available, or it is a menu with an available item.
 bool ItemBuilt(const TMenuTable& table, int i);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "foundation/file_ops.h"
+#include "foundation/reporting.h"
 #include "foundation/strings.h"
 
 namespace qv {
@@ -72,6 +73,16 @@ bool TTipsList::WriteFile(const std::string& path) const {
 }
 
 TTip TTipsList::Take(bool remove) {
+  try {
+    return TakeTip(remove);
+  } catch (const std::exception& e) {
+    // The memos stay empty, which the dialog reads as no more questions.
+    ReportException("Cannot read the next tip", &e);
+    return TTip();
+  }
+}
+
+TTip TTipsList::TakeTip(bool remove) {
   TTip tip;
   std::size_t i = 0;
   while (i < lines_.size() && !StartsWith3(lines_[i], "Q: ")) ++i;

@@ -34,6 +34,7 @@ class TTipsList {
   const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
+  TTip TakeTip(bool remove);
   std::vector<std::string> lines_;
 };
 

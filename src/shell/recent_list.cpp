@@ -32,6 +32,20 @@ bool WritePickList(const std::vector<std::string>& entries) {
   return file.EndUpdate() && ok;
 }
 
+// The open collection's entry (its path without extension); "" while none is open.
+std::string& OpenCollectionEntry() {
+  static std::string entry;
+  return entry;
+}
+
+// The entries the File menu offers: the list without the open collection.
+std::vector<std::string> OfferedEntries() {
+  std::vector<std::string> entries = ReadPickList();
+  const std::string& open = OpenCollectionEntry();
+  if (!open.empty()) std::erase_if(entries, [&open](const std::string& entry) { return SameText(entry, open); });
+  return entries;
+}
+
 // The folder of a path with its final '/'; "" for a bare name.
 std::string FolderWithSlash(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -96,11 +110,11 @@ void RemoveFromPickList(const std::string& path) {
 
 std::vector<TPickListItem> PickListMenuItems(int level) {
   std::vector<TPickListItem> items(kPickListSize);
-  TIniFile& file = SettingsFile();
-  for (int i = 1; i <= kPickListSize; ++i) {
-    const std::string path = file.ReadString(kSection, EntryKey(i), "");
-    if (path.empty()) continue;
-    TPickListItem& item = items[static_cast<std::size_t>(i - 1)];
+  const std::vector<std::string> entries = OfferedEntries();
+  for (std::size_t k = 0; k < entries.size() && k < items.size(); ++k) {
+    const std::string& path = entries[k];
+    const int i = static_cast<int>(k) + 1;
+    TPickListItem& item = items[k];
     item.hint = "Open collection " + path + ".kno";
     const std::string display = ShortenAnsiString(FileNameWithoutExtension(path + ".kno"), 38) + " \t " +
                                 ShortenAnsiString(LowerCase(FolderWithSlash(path)), 20);
@@ -108,6 +122,11 @@ std::vector<TPickListItem> PickListMenuItems(int level) {
     item.visible = level != 0;
   }
   return items;
+}
+
+void SetPickListOpenCollection(const std::string& path) {
+  OpenCollectionEntry() = path.empty() ? std::string() : RemoveExtension(path);
+  UpdatePickListMenu();
 }
 
 void InstallPickListMenu(TPickListMenu menu) { MenuHook() = std::move(menu); }
@@ -146,7 +165,8 @@ std::string PickListPathFromCaption(const std::string& caption) {
   for (char c : number)
     if (c != ' ' && c != '&') digits += c;
   const int i = TextToInt(digits);
-  if (i >= 1 && i <= kPickListSize) path = SettingsFile().ReadString(kSection, EntryKey(i), path);
+  const std::vector<std::string> entries = OfferedEntries();
+  if (i >= 1 && i <= static_cast<int>(entries.size())) path = entries[static_cast<std::size_t>(i - 1)];
   return path;
 }
 

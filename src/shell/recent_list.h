@@ -1,7 +1,8 @@
 // The list of recently used collections: section "Systems" of the settings file, keys
 // "System1" (newest) to "System11", each a collection path without its extension. The
-// open collection heads the list from the moment it opens (so that the start after a
-// crash opens it again); closing it puts it at the head once more.
+// open collection heads the list on disk from the moment it opens (so that the start
+// after a crash opens it again), but the File menu does not offer it; closing it puts it
+// at the head once more.
 //
 // The list is always kept newest first, without gaps and without an entry twice
 // (compared in upper case), at most 11 entries. Nothing changes while the settings file
@@ -33,10 +34,14 @@ struct TPickListItem {
   std::string caption;  // " &1 name \t folder/" ... "1&0 name \t folder/"
   std::string hint;     // "Open collection " + path + ".kno"
 };
-// The menu items for the list; every item is hidden at level Beginner (0).
+// The menu items for the list, the open collection left out (the list on disk keeps it at
+// its head for the next start); every item is hidden at level Beginner (0).
 std::vector<TPickListItem> PickListMenuItems(int level);
+// The collection now open ("" when none), which the menu does not offer; the menu is
+// refreshed.
+void SetPickListOpenCollection(const std::string& path);
 // The path a menu item stands for: the folder and name of its caption, or, when no
-// collection lies there (a part was shortened), the entry of the item's number.
+// collection lies there (a part was shortened), the offered entry of the item's number.
 std::string PickListPathFromCaption(const std::string& caption);
 
 // The File menu shows the items: installed by the main window, called after every change

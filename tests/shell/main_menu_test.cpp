@@ -126,6 +126,86 @@ TEST(MainMenuTable, LearnItemsFollowCountsAndAccess) {
   }
 }
 
+// A registry item of the Search menu: below Professional it is there only while its
+// registry has members; at Professional always, with the count in its caption, its
+// caption cut back before its first blank.
+TEST(MainMenuTable, RegistryItemsFollowTheSizeOfTheirRegistry) {
+  const TMenuTable& table = MainMenuTable();
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::uint8_t level;
+    std::int32_t size;  // -1: no such registry
+    bool on;
+    const char* caption;
+  } cases[] = {
+      {"MIRegImages", 4, 2, 0, false, "&Images"},     {"MIRegImages", 4, 2, 3, true, "&Images"},
+      {"MIRegImages", 4, 3, 0, true, "&Images (0)"},  {"MIRegImages", 4, 3, 12, true, "&Images (12)"},
+      {"MITexts", 1, 1, 5, true, "Te&xts"},           {"MITexts", 1, 3, 5, true, "Te&xts (5)"},
+      {"MIRegLexicon", 3, 2, -1, false, "Lexicon"},      {"MIRegOLE", 15, 3, 2, true, "&OLE (2)"},
+      {"MIRegOLE", 15, 2, 2, true, "&OLE"},           {"MIRegTemplates", 10, 3, -1, true, "&Templates (0)"},
+      {"MIRegCategories", 16, 3, 4, true, "&Categories (4)"},
+  };
+  for (const auto& c : cases) {
+    TMenuState s;
+    s.level = c.level;
+    s.registrySize[c.kind] = c.size;
+    const int i = FindMenuItemByName(table, c.name);
+    ASSERT_GE(i, 0) << c.name;
+    SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.level) + " size " + std::to_string(c.size));
+    EXPECT_EQ(ItemShown(table, i, s), c.on);
+    EXPECT_EQ(ItemEnabled(table, i, s), c.on);
+    EXPECT_EQ(ItemCaption(table, i, s), c.caption);
+  }
+  // The translation item: enabled with members, named after the collection's language.
+  const int translation = FindMenuItemByName(table, "MIRegTranslation");
+  TMenuState s;
+  s.level = 3;
+  EXPECT_EQ(ItemCaption(table, translation, s), "Translation");
+  EXPECT_FALSE(ItemEnabled(table, translation, s));
+  s.registrySize[11] = 0;
+  s.translationLanguage = "GERMAN";
+  EXPECT_EQ(ItemCaption(table, translation, s), "German tra&nslation");
+  EXPECT_FALSE(ItemEnabled(table, translation, s));
+  s.registrySize[11] = 7;
+  EXPECT_TRUE(ItemEnabled(table, translation, s));
+}
+
+// Edit > Edit text: each edit item follows the texts the displayed element holds; the
+// captions show the keys the element window takes.
+TEST(MainMenuTable, EditTextItemsFollowTheComponentsTexts) {
+  const TMenuTable& table = MainMenuTable();
+  const int question = FindMenuItemByName(table, "MIEditFirstQuestion");
+  const int answer = FindMenuItemByName(table, "MIEditFirstAnswer");
+  const int all = FindMenuItemByName(table, "MIEditAll");
+  const int pronunciation = FindMenuItem(table, TMenuCommand::AddPronunciation);
+  ASSERT_TRUE(question >= 0 && answer >= 0 && all >= 0);
+  EXPECT_EQ(table[question].caption, "Edit first &question\tQ");
+  EXPECT_EQ(table[answer].caption, "Edit first &answer\tA");
+  EXPECT_EQ(table[all].caption, "&Edit all\tE");
+  TMenuState s;
+  s.level = 3;
+  for (int i : {question, answer, all, pronunciation}) EXPECT_FALSE(ItemEnabled(table, i, s)) << table[i].name;
+  s.questionText = true;
+  s.anyText = true;
+  s.phoneticOpen = true;
+  EXPECT_TRUE(ItemEnabled(table, question, s));
+  EXPECT_FALSE(ItemEnabled(table, answer, s));
+  EXPECT_TRUE(ItemEnabled(table, all, s));
+  EXPECT_TRUE(ItemEnabled(table, pronunciation, s));
+}
+
+TEST(MainMenuTable, ToolbarsMenuListsTheToolbarsThenDocking) {
+  const TMenuTable& table = MainMenuTable();
+  const int menu = FindMenuItem(table, TMenuCommand::MenuToolbars);
+  ASSERT_GE(menu, 0);
+  std::vector<std::string> captions;
+  for (int i = menu + 1; i < static_cast<int>(table.size()) && table[i].depth > table[menu].depth; ++i)
+    captions.push_back(table[i].caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"&Read", "&Compose", "&Format", "&Time", "T&ools", "&Actions",
+                                                "&Dock toolbars"}));
+}
+
 TEST(MainMenuTable, LevelActionsCheckTheCurrentLevelAndDisableIt) {
   const TMenuTable& table = MainMenuTable();
   const TMenuCommand levels[] = {TMenuCommand::LevelBeginner, TMenuCommand::LevelBasic, TMenuCommand::LevelMiddle,

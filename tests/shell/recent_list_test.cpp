@@ -102,6 +102,26 @@ TEST_F(RecentListTest, MenuItemsFollowTheListAndTheLevel) {
   InstallPickListMenu(nullptr);
 }
 
+// The File menu offers the other collections: the open one, which heads the list on disk,
+// is left out and the others are numbered from 1.
+TEST_F(RecentListTest, TheMenuLeavesTheOpenCollectionOut) {
+  SetStoredList({"/c/A", "/c/B", "/c/C"});
+  std::vector<TPickListItem> shown;
+  InstallPickListMenu([&](const std::vector<TPickListItem>& items) { shown = items; });
+  Settings().level = 2;
+  SetPickListOpenCollection("/C/a.Kno");
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown[0].caption, " &1 B \t /c/");
+  EXPECT_EQ(shown[1].caption, " &2 C \t /c/");
+  EXPECT_FALSE(shown[2].visible);
+  // The item's number leads to the entry it shows (the caption names no collection here).
+  EXPECT_EQ(PickListPathFromCaption(shown[1].caption), "/c/C");
+  EXPECT_EQ(ReadPickList(), (Strings{"/c/A", "/c/B", "/c/C"}));
+  SetPickListOpenCollection("");
+  EXPECT_EQ(shown[0].caption, " &1 A \t /c/");
+  InstallPickListMenu(nullptr);
+}
+
 TEST_F(RecentListTest, CaptionOfAnExistingCollectionNamesItDirectly) {
   const std::string path = MakeCollection("Study");
   EXPECT_TRUE(CollectionHeaderExists(path));

@@ -924,11 +924,12 @@ bool TRegistryForm::ReleaseCurrentChoice(std::int32_t member) {
     return tasklist ? CollectionOptions().currentTasklist : CollectionOptions().currentCategory;
   };
   if (member != current()) return true;
-  // Another member becomes current first: the first one left.
-  std::int32_t other = 0;
-  for (std::int32_t n = 1; n <= registry_->GetMemberCount() && other == 0; ++n)
-    if (n != member && !registry_->IsDeleted(n)) other = n;
-  if (other == 0) {
+  // Another member becomes current first: the first one left. The main window makes it
+  // current as its boxes do (the boxes and the element window follow).
+  std::int32_t other = FirstOtherLiveMember(*registry_, member);
+  if (services_.selectAnother) {
+    services_.selectAnother(kind_, member);
+  } else if (other == 0) {
     ReportWarning("Cannot change " + word + "! Only one " + word + " available");
   } else if (tasklist) {
     db_.CheckCurrentTasklist(other, true);

@@ -117,6 +117,9 @@ struct TRegistryWindowServices {
   std::function<bool(const std::string& file, const std::string& caption)> browseFile;
   // The element window shows the element.
   std::function<void(std::int32_t element)> goToElement;
+  // Makes another category or tasklist (by the kind) than `given` current, as the main
+  // window's boxes do; false when none could be.
+  std::function<bool(TRegistryKind kind, std::int32_t given)> selectAnother;
   // Puts the member into the displayed element (Insert), or into a new element appended
   // after it (Generate elements); the element that got it, 0 when none could.
   std::function<std::int32_t(TRegistryKind kind, std::int32_t member, bool newElement)> insertMember;

@@ -307,6 +307,35 @@ void PlaceNewBrowser(TBrowser* browser) {
   PlaceOverWindow(browser, State().main ? State().main->ElementWindowWidget() : nullptr);
 }
 
+// The dialog of the browser's kind: the element filter for the filtered elements and the
+// leeches, the subset file for a subset browser without one, the element range; false
+// when the user cancels it.
+bool RunBrowserDialog(TDatabase& db, std::uint8_t kind, TBrowserParameters& parameters) {
+  switch (kind) {
+    case bkFiltered:
+      if (!RunElementFilter(db, 0, Owner())) return false;
+      break;
+    case bkLeeches:
+    case bkSemiLeeches:
+      if (!RunElementFilter(db, 1, Owner())) return false;
+      break;
+    case bkSubset:
+      if (parameters.subsetFile.empty()) parameters.subsetFile = ChooseSubsetFile();
+      if (parameters.subsetFile.empty()) return false;
+      break;
+    case bkRange: {
+      const unsigned count = static_cast<unsigned>(db.GetElementCount());
+      unsigned first = 1, last = count;
+      if (count == 0 || !InputIntRange(first, last, 1, count)) return false;
+      parameters.firstElement = static_cast<std::int32_t>(first);
+      parameters.lastElement = static_cast<std::int32_t>(last);
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
@@ -319,28 +348,13 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
     if (!State().browser)
       if (TWindowLayouts* layouts = Layouts()) layouts->SaveLayout("Last used", false);
     if (QWidget* editor = TranslationEditor()) editor->hide();
-    switch (kind) {
-      case bkFiltered:
-        if (!RunElementFilter(*db, 0, Owner())) return nullptr;
-        break;
-      case bkLeeches:
-      case bkSemiLeeches:
-        if (!RunElementFilter(*db, 1, Owner())) return nullptr;
-        break;
-      case bkSubset:
-        if (parameters.subsetFile.empty()) parameters.subsetFile = ChooseSubsetFile();
-        if (parameters.subsetFile.empty()) return nullptr;
-        break;
-      case bkRange: {
-        const unsigned count = static_cast<unsigned>(db->GetElementCount());
-        unsigned first = 1, last = count;
-        if (count == 0 || !InputIntRange(first, last, 1, count)) return nullptr;
-        parameters.firstElement = static_cast<std::int32_t>(first);
-        parameters.lastElement = static_cast<std::int32_t>(last);
-        break;
-      }
-      default: break;
-    }
+    // The kind's dialog; its failure opens nothing.
+    if (!RunBrowserDialog(*db, kind, parameters)) return nullptr;
+  } catch (const std::exception& e) {
+    ReportException("Error processing browser dialog", &e);
+    return nullptr;
+  }
+  try {
     TBrowser* browser = State().browser.data();
     State().browserOpen = false;
     if (browser && browser->Kind() != kind) {
@@ -414,9 +428,13 @@ TBrowser* OpenSubsetBrowser(const std::string& file) {
 }
 
 void CloseBrowsers() {
-  if (State().browser) State().browser->close();
-  if (State().findDialog) State().findDialog->hide();
-  if (State().simpleFind) State().simpleFind->hide();
+  try {
+    if (State().browser) State().browser->close();
+    if (State().findDialog) State().findDialog->hide();
+    if (State().simpleFind) State().simpleFind->hide();
+  } catch (const std::exception& e) {
+    ReportException("Error closing browsers", &e);
+  }
 }
 
 bool CloseTitleSearchDialog() {
@@ -426,7 +444,11 @@ bool CloseTitleSearchDialog() {
 }
 
 void RefreshBrowsers() {
-  if (State().browser) State().browser->RefreshBrowser(0);
+  try {
+    if (State().browser) State().browser->RefreshBrowser(0);
+  } catch (const std::exception& e) {
+    ReportBug(std::string("Error refreshing browsers\r\n") + e.what());
+  }
 }
 
 void RepeatSearch() {
@@ -496,8 +518,10 @@ bool Checked(QWidget* dialog, const char* name) {
   return box && box->isChecked();
 }
 
-// Closes the open search dialog; false when none was open. The dialog hands what it holds
-// to the search state as it closes: the next dialog opens with the same text and options.
+}  // namespace
+
+// The dialog hands what it holds to the search state as it closes: the next dialog opens
+// with the same text and options.
 bool CloseSearchDialog() {
   try {
     if (TFindDlg* dialog = State().findDialog; dialog && dialog->isVisible()) {
@@ -518,8 +542,6 @@ bool CloseSearchDialog() {
   }
   return false;
 }
-
-}  // namespace
 
 void OpenSearchDialog(std::uint8_t kind) {
   TDatabase* db = Database();
@@ -613,10 +635,14 @@ void InstallBrowserWindows(TQVMain& main) {
   commands.SetCommand(C::FindSelection, [] { FindSelectedText(); });
   commands.SetCommand(C::FindUnicode, [] { FindUnicode(); });
   commands.SetCommand(C::BrowserMenuPopup, [] {
-    if (TBrowser* browser = CurrentBrowser()) {
-      browser->raise();
-      browser->activateWindow();
-      browser->findChild<QMenu*>("PopupMenu1")->popup(browser->mapToGlobal(QPoint(20, 40)));
+    try {
+      if (TBrowser* browser = CurrentBrowser()) {
+        browser->raise();
+        browser->activateWindow();
+        if (auto* menu = browser->findChild<QMenu*>("PopupMenu1")) menu->popup(browser->mapToGlobal(QPoint(20, 40)));
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error activating browser", &e);
     }
   });
   main.closeBrowserWindows = [] { CloseBrowsers(); };

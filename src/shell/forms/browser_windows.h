@@ -31,6 +31,9 @@ TBrowser* OpenSubsetBrowser(const std::string& file);
 TBrowser* CurrentBrowser();
 // Closes the open browser and the search dialogs.
 void CloseBrowsers();
+// Closes the open find dialog (the element search or the plain one); false when none was
+// open.
+bool CloseSearchDialog();
 // Hides the find dialog of the title searches (contents, branch, browser) when it is open;
 // false when it was not.
 bool CloseTitleSearchDialog();

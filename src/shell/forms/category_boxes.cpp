@@ -1,6 +1,7 @@
 // The Tools toolbar's category and tasklist boxes and their registry buttons, and
 // Window > Select > Category and Tasklist (toolbars.h).
 #include <QAbstractItemView>
+#include <functional>
 #include <QComboBox>
 #include <QEvent>
 #include <QResizeEvent>
@@ -16,6 +17,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "registries/forms/registry_form.h"
+#include "registries/member_commands.h"
 #include "registries/registry_kinds.h"
 #include "shell/category_selection.h"
 #include "shell/forms/main_form.h"
@@ -166,6 +168,41 @@ void TToolbarDock::SelectTasklist(std::int32_t member, bool jump) {
   } catch (const std::exception& e) {
     ReportException("Error selecting tasklist", &e);
   }
+}
+
+namespace {
+
+// Another member than `given` of the category (tasklist) registry becomes current through
+// `select`; false with the warning when there is none.
+bool SelectAnother(TQVMain& main, TRegistryKind kind, std::int32_t given,
+                   const std::function<void(std::int32_t)>& select) {
+  const std::string word = kind == rkCategory ? "category" : "tasklist";
+  if (!main.Shell().HasDatabase() || !main.Shell().Database().CollectionOpen()) return false;
+  try {
+    TRegistry* registry = main.Shell().Database().GetRegistry(kind);
+    const std::int32_t other = registry != nullptr ? FirstOtherLiveMember(*registry, given) : 0;
+    if (other == 0) {
+      ReportWarning("Cannot change " + word + "! Only one " + word + " available");
+      return false;
+    }
+    select(other);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error changing " + word, &e);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TToolbarDock::SelectAnotherCategory(std::int32_t given) {
+  return SelectAnother(main_, rkCategory, given, [this](std::int32_t member) { SelectCategory(member, true); }) &&
+         CollectionOptions().currentCategory != given;
+}
+
+bool TToolbarDock::SelectAnotherTasklist(std::int32_t given) {
+  return SelectAnother(main_, rkTasklist, given, [this](std::int32_t member) { SelectTasklist(member, true); }) &&
+         CollectionOptions().currentTasklist != given;
 }
 
 void TToolbarDock::DropDown(QComboBox* combo) {

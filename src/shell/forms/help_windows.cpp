@@ -373,7 +373,8 @@ void TQODDlg::ShowNext() {
     MessageBoxes().MsgDialogInformation("No more questions");
     Settings().showTips = false;
     showTips_->setChecked(false);
-    reject();
+    ranOut_ = true;
+    done(QDialog::Rejected);
   }
 }
 
@@ -421,6 +422,14 @@ void TQODDlg::CloseClick() {
   accept();
 }
 
+void TQODDlg::reject() {
+  if (ranOut_) {
+    QDialog::reject();
+    return;
+  }
+  CloseClick();
+}
+
 void ShowQuestionOfTheDay(TProgramMainForm& main) {
   if (!FileFound(TipsFileName())) return;
   QWidget* owner = main.ElementWindowForm() ? static_cast<QWidget*>(main.ElementWindowForm()) : &main;
@@ -430,6 +439,8 @@ void ShowQuestionOfTheDay(TProgramMainForm& main) {
     main.ElementWindowForm()->repaint();
   }
   TQODDlg dialog(main, owner);
+  // A tips file without a question has been reported already; no empty dialog follows.
+  if (dialog.RanOut()) return;
   dialog.raise();
   dialog.exec();
 }

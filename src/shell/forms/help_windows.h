@@ -68,9 +68,14 @@ class TQODDlg final : public QDialog {
   void DeleteClick();
   void RememberClick();
   void CloseClick();
+  // Esc and the window's close button act as "Cl&ose", the dialog's cancel button.
+  void reject() override;
+  // The tips ran out ("No more questions" was reported): the dialog is closed for good.
+  bool RanOut() const { return ranOut_; }
 
  private:
   void ShowNext();
+  bool ranOut_ = false;
   TProgramMainForm& main_;
   TTipsList tips_;
   TTip shown_;

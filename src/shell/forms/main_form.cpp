@@ -31,6 +31,7 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/reading_menu.h"
+#include "element_window/forms/title_editor.h"
 #include "element_window/articles.h"
 #include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
@@ -46,6 +47,9 @@
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
 #include "foundation/version.h"
+#include "registries/component_data.h"
+#include "registries/member_commands.h"
+#include "registries/registry.h"
 #include "shell/collection_repair.h"
 #include "shell/forms/recovery_dialog.h"
 #include "foundation/file_choosing.h"
@@ -272,13 +276,28 @@ TMenuState TQVMain::CurrentMenuState() const {
     s.lastBrowserFile = std::filesystem::exists(subsets + "last_browser.sub", ec);
     s.searchResultsFile = std::filesystem::exists(subsets + "searched.sub", ec);
     s.randomTestHeld = db->RandomTestSet().set != nullptr;
+    for (std::uint8_t k = 1; k < s.registrySize.size(); ++k)
+      if (TRegistry* registry = db->GetRegistry(k)) s.registrySize[k] = registry->SubsetSize(0);
+    s.translationLanguage = o.systemTranslation;
+    s.phoneticOpen = PhoneticPairOf(*db) != nullptr;
   }
   s.browserOpen = browserWindowOpen && browserWindowOpen();
   s.registryWindowOpen = registryWindowOpen && registryWindowOpen();
   s.registryWindowCurrent = registryWindowCurrent && registryWindowCurrent();
   if (elwind_ != nullptr) {
     s.displayedElement = elwind_->DisplayedElement();
-    if (s.displayedElement != 0) s.componentCount = elwind_->ComponentData().ComponentCount();
+    if (s.displayedElement != 0) {
+      const TComponentData& data = elwind_->ComponentData();
+      s.componentCount = data.ComponentCount();
+      for (int n = 1; n <= s.componentCount; ++n) {
+        const std::uint8_t type = data.GetComponentType(n);
+        const bool text = type == ctText || type == ctRTF || type == ctHTML;
+        const bool answer = data.IsAnswerComponent(n);
+        s.questionText = s.questionText || (!answer && (text || type == ctSpell));
+        s.answerText = s.answerText || (answer && text);
+        s.anyText = s.anyText || text || type == ctSpell || type == ctSound;
+      }
+    }
   }
   // The component commands act on the window the user edits in.
   if (TElWind* w = EditingElementWindow()) s.currentComponent = w->CurrentComponent();
@@ -327,8 +346,9 @@ void TQVMain::AddItems(QWidget* parentMenu, int parent) {
     }
     // Qt's own shortcut is never set: keys are routed through the dispatcher, which
     // applies the menu's rules.
+    // A caption that shows its key after a tab keeps it when the item has no key of its own.
     QAction* action = menu->addAction(ToQ(item.caption));
-    ShowItemKey(action, item.shortcut);
+    if (item.shortcut != scNone) ShowItemKey(action, item.shortcut);
     action->setObjectName(ToQ(item.name));
     action->setStatusTip(ToQ(item.hint));
     action->setCheckable(item.checked != nullptr || (!item.action.empty() && FindAction(item.action)->checked));
@@ -368,7 +388,13 @@ void TQVMain::RefreshMenus() {
     action->setVisible(ItemShown(table, i, state));
     action->setEnabled(ItemEnabled(table, i, state));
     if (action->isCheckable()) action->setChecked(ItemChecked(table, i, state));
-    if (table[i].dynamicShortcut != nullptr) ShowItemKey(action, ItemShortCut(table, i, state));
+    if (table[i].dynamicCaption != nullptr) {
+      const QString caption = ToQ(ItemCaption(table, i, state));
+      if (action->text() != caption) action->setText(caption);
+      ShowItemKey(action, ItemShortCut(table, i, state));
+    } else if (table[i].dynamicShortcut != nullptr) {
+      ShowItemKey(action, ItemShortCut(table, i, state));
+    }
   }
 }
 
@@ -391,8 +417,27 @@ void TQVMain::ShowPickList(const std::vector<TPickListItem>& items) {
 bool TQVMain::RepairFromMenu(bool afterUpgrade) {
   TDatabase* db = OpenDatabase();
   if (db == nullptr) return false;
-  if (showRecoveryDialog(afterUpgrade) != 1) return false;
-  return RecoverCollection(*shell_);
+  QCoreApplication::processEvents();
+  if (elwind_ != nullptr) elwind_->BringWindowToFront();
+  // A header the user may not write cannot take full access: nothing changes, not even
+  // the access mode.
+  if (db->IsReadOnly()) {
+    ReportError("Cannot turn on full access mode!\r\nRecovery, integrity checks and upgrades are not possible!");
+    return false;
+  }
+  // The repair writes: it runs in full access, and the user's access mode comes back after.
+  const TAccessMode remembered = AccessMode();
+  if (remembered != amFull) {
+    SetAccessMode(amFull);
+    RefreshAccessMode();
+  }
+  const bool repaired = showRecoveryDialog(afterUpgrade) == 1 && RecoverCollection(*shell_);
+  if (AccessMode() != remembered) {
+    SetAccessMode(remembered);
+    RefreshAccessMode();
+  }
+  if (elwind_ != nullptr) elwind_->SetDefaultFocus();
+  return repaired;
 }
 
 void TQVMain::InstallCommands() {
@@ -652,9 +697,9 @@ void TQVMain::CutDrillsClick() {
 
 void TQVMain::EscapeProcedure() {
   try {
+    // An open find dialog takes the first Esc alone, even when a title editor is open too.
+    if (CloseSearchDialog()) return;
     if (elwind_ == nullptr) return;
-    // No search dialog, title editor or translation editor exists in this program yet;
-    // the procedure goes straight to the element window.
     if (elementWindow_ && !elementWindow_->isActiveWindow()) {
       try {
         elwind_->BringWindowToFront();
@@ -662,6 +707,8 @@ void TQVMain::EscapeProcedure() {
         ReportException("Error bringing windows to front", &e);
       }
     }
+    if (CloseTitleEditor()) return;
+    elwind_->HideTranslationWindow();
     elwind_->ExecuteEscProcedure();
   } catch (const std::exception& e) {
     ReportException("Error processing Esc code", &e);

@@ -163,6 +163,7 @@ void StartRandomTest(TProgramMainForm& main, std::uint8_t kind, TBrowserParamete
 void SetHints(TProgramMainForm& main, bool on) {
   if (Settings().hints == on) return;
   Settings().hints = on;
+  if (main.Toolbars()) main.Toolbars()->ShowHintsState(on);
   if (!SettingsReadOnly() && !main.UsesTranslatedInterface()) SettingsFile().WriteBool("Windows", "Hints", on);
   main.BringElementWindowToFront();
   if (!on && main.Frame() && main.Frame()->StatusBar()) {

@@ -174,6 +174,11 @@ TRegistryWindowServices Services() {
   s.goToElement = [](std::int32_t element) {
     if (State().main) State().main->GoToElement(element);
   };
+  s.selectAnother = [](TRegistryKind kind, std::int32_t given) {
+    TToolbarDock* dock = State().main ? State().main->Toolbars() : nullptr;
+    if (dock == nullptr) return false;
+    return kind == rkCategory ? dock->SelectAnotherCategory(given) : dock->SelectAnotherTasklist(given);
+  };
   s.openAt = [](TRegistryKind kind, const std::string& name) {
     if (TRegistryForm* form = OpenRegistryWindow(kind)) form->LocateName(name);
   };
@@ -466,8 +471,13 @@ void InstallRegistryWindows(TQVMain& main) {
     form->PopupMenu()->popup(form->mapToGlobal(QPoint(0, 25)));
   });
   main.closeRegistryWindows = [] {
-    for (auto& slot : State().forms)
-      if (slot) slot->close();
+    try {
+      for (auto& slot : State().forms)
+        if (slot) slot->close();
+    } catch (const std::exception& e) {
+      ReportException("Error closing registry windows", &e);
+    }
+    State().active = nullptr;
   };
   main.registryWindowOpen = [] {
     for (auto& slot : State().forms)

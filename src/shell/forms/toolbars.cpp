@@ -242,8 +242,9 @@ void TToolbarDock::AddModeButtons(QToolBar* bar, const char* edit, const char* d
   AddCommand(bar, drag, QStringLiteral("Drag"), QStringLiteral("Dragging mode"), [](TElWind& w) {
     if (AccessMode() == amFull) w.SetElementMode(emDragging);
   });
-  AddCommand(bar, view, QStringLiteral("View"), QStringLiteral("Presentation mode"),
-             [](TElWind& w) { w.ExecuteEscProcedure(); });
+  // Presentation mode is the main window's Esc: an open find dialog or title editor
+  // closes first.
+  AddMenuCommand(bar, view, QStringLiteral("View"), QStringLiteral("Presentation mode"), TMenuCommand::Escape);
 }
 
 void TToolbarDock::BuildTools() {
@@ -409,7 +410,16 @@ void TToolbarDock::BuildActions() {
   clip->AcceptDrops(kDraggedComponentMime, [&main = main_](const QByteArray& payload) {
     const QList<QByteArray> parts = payload.split(' ');
     TElWind* w = main.ElementWindow();
-    if (parts.size() != 2 || w == nullptr || w->DisplayedElement() != parts[0].toInt()) return;
+    if (parts.size() != 2) return;
+    if (w == nullptr) {
+      ReportError("Cannot identify component's parent element");
+      return;
+    }
+    // The component came from another window than the element window (a template's).
+    if (w->DisplayedElement() != parts[0].toInt()) {
+      ReportError("Component's parent is not the element window");
+      return;
+    }
     FillComponentClipBox(*w, parts[1].toInt());
   });
   bar->addWidget(clip);
@@ -427,11 +437,16 @@ void TToolbarDock::BuildActions() {
   hints->setObjectName("HintsBox");
   hints->setChecked(Settings().hints);
   bar->addWidget(hints);
+  hintsBox_ = hints;
   connect(hints, &QCheckBox::clicked, this, [this, hints](bool on) {
     // The menu's switch flips the hints; the box follows what it left.
     if (on != Settings().hints) main_.Commands().Run(TMenuCommand::Hints);
     hints->setChecked(Settings().hints);
   });
+}
+
+void TToolbarDock::ShowHintsState(bool on) {
+  if (hintsBox_ && hintsBox_->isChecked() != on) hintsBox_->setChecked(on);
 }
 
 void TToolbarDock::UpdateClipBoxButton() {
@@ -517,7 +532,11 @@ void TToolbarDock::KeepElementWindowBelow() {
   const int below = main_.y() + dock.top() + main_.height() + dock.bottom();
   const int top = below + own.top();
   const QRect r = elementWindow->geometry();
-  if (r.top() < top) elementWindow->setGeometry(r.left(), top, r.width(), std::max(100, r.bottom() + 1 - top));
+  if (r.top() >= top) return;
+  const int height = std::max(100, r.bottom() + 1 - top);
+  elementWindow->setGeometry(r.left(), top, r.width(), height);
+  pushedDown_ += top - r.top();
+  pushedTop_ = top;
 }
 
 void TToolbarDock::DockToolbar(QToolBar* toolbar) {
@@ -571,6 +590,15 @@ void TToolbarDock::ShowToolbarDock(bool show) {
       const bool hidden = CollectionOptions().hideNavigation;
       main_.SetMenuCarrier(hidden ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
       if (elementMenu) elementMenu->setVisible(!hidden);
+      // The element window moves back up into the room the dock took, and grows by it.
+      if (elementWindow && pushedDown_ > 0 && elementWindow->geometry().top() == pushedTop_) {
+        const QRect r = elementWindow->geometry();
+        int up = pushedDown_;
+        if (const QScreen* screen = elementWindow->screen())
+          up = std::min(up, r.top() - WindowFrameMargins(elementWindow).top() - screen->availableGeometry().top());
+        if (up > 0) elementWindow->setGeometry(r.left(), r.top() - up, r.width(), r.height() + up);
+      }
+      pushedDown_ = 0;
     }
     if (TElWind* w = Window()) w->BringWindowToFront();
   } catch (const std::exception& e) {
@@ -639,8 +667,12 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
 void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {
   if (!toolbar) return;
   if (IsDocked(toolbar) && DockShown()) {
-    for (int i = 0; i < topPanel_->count(); ++i)
-      if (topPanel_->tabText(i).compare(toolbar->windowTitle(), Qt::CaseInsensitive) == 0) topPanel_->setCurrentIndex(i);
+    try {
+      for (int i = 0; i < topPanel_->count(); ++i)
+        if (topPanel_->tabText(i).compare(toolbar->windowTitle(), Qt::CaseInsensitive) == 0) topPanel_->setCurrentIndex(i);
+    } catch (const std::exception& e) {
+      ReportException("Cannot bring toolbar \"" + toolbar->windowTitle().toStdString() + "\" to front", &e);
+    }
   }
   if (x != 0 || y != 0) {
     FloatToolbar(toolbar, x, y);
@@ -712,7 +744,17 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   onElement(C::ViewFile, [](TElWind& w) { MIViewFileClick(w); });
   onElement(C::SwitchImageStretch, [](TElWind& w) { SwitchImageStretch(w); });
   onElement(C::RepeatAutoplay, [](TElWind& w) { w.Players().Autoplay(true); });
-  onElement(C::ZoomingOptions, [](TElWind& w) { ProcessImage(w); });
+  // The image to zoom: the current component when it is one, else the next image after it.
+  onElement(C::ZoomingOptions, [](TElWind& w) {
+    const int n = w.Components().FindTextComponent(w.CurrentComponent(), 1u << ctImage);
+    if (n == 0) {
+      MessageBoxes().MsgDialogInformation("No images to zoom");
+      w.SetDefaultFocus();
+      return;
+    }
+    w.Components().SetCurrentComponent(n);
+    ProcessImage(w);
+  });
   onElement(C::SaveLocally, [](TElWind& w) { MISaveFileClick(w); });
   onElement(C::BoldFont, [](TElWind& w) { ChangeFontStyle(w, 0); });
   onElement(C::ItalicFont, [](TElWind& w) { ChangeFontStyle(w, 1); });

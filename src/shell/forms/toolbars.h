@@ -16,6 +16,7 @@
 #include "shell/main_menu.h"
 #include <cstdint>
 
+class QCheckBox;
 class QComboBox;
 class QTabWidget;
 class QToolBar;
@@ -73,6 +74,8 @@ class TToolbarDock : public QObject {
   QToolButton* ClipBoxButton() const { return clipBox_; }
   QToolButton* ViewSourceButton() const { return viewSource_; }
   QToolButton* NumberButton() const { return numberButton_; }
+  // The "Hints" box of the Actions toolbar shows the hint switch.
+  void ShowHintsState(bool on);
 
   // ---- The current category and tasklist (category_boxes.cpp) ----
   QComboBox* CategoryCombo() const { return categoryCombo_; }
@@ -85,6 +88,11 @@ class TToolbarDock : public QObject {
   void SelectCategory(std::int32_t member, bool jump = true);
   // With `jump` the element window shows the tasklist's first task.
   void SelectTasklist(std::int32_t member, bool jump = false);
+  // Makes another category (tasklist) than `given` current: the first live one from 1 up,
+  // as if chosen in its box. False, with "Cannot change category! Only one category
+  // available" ("... tasklist ..."), when there is none.
+  bool SelectAnotherCategory(std::int32_t given);
+  bool SelectAnotherTasklist(std::int32_t given);
   // Window > Select > Category and Tasklist: the dock and the Tools toolbar shown, the
   // box focused and its list dropped down.
   void DropDownCategories();
@@ -132,7 +140,13 @@ class TToolbarDock : public QObject {
   QPointer<QToolButton> viewSource_;
   QPointer<QToolButton> numberButton_;
   QPointer<QToolButton> scriptDisable_;
+  QPointer<QCheckBox> hintsBox_;
   std::array<bool, 6> hiddenByWindow_{};
+  // How far the dock has pushed the element window down (and made it shorter), and the top
+  // it gave it; hiding the dock gives the room back to a window still at that top (one a
+  // layout or the user has placed since stays where it is).
+  int pushedDown_ = 0;
+  int pushedTop_ = 0;
 };
 
 // The main menu's commands on components and toolbars (Edit > Add components, Delete

@@ -69,6 +69,7 @@ TFont TProgramTranslationWindows::MainFont() {
 
 void TProgramTranslationWindows::HintsOff() {
   Settings().hints = false;
+  if (main_.Toolbars()) main_.Toolbars()->ShowHintsState(false);
   main_.RefreshMenus();
 }
 

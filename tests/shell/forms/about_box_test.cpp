@@ -1,5 +1,7 @@
-// The about box with a picture of the user's choice.
+// The about box with a picture of the user's choice, and the question of the day.
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -7,12 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "browsing/forms/contents_window.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "foundation/image_files.h"
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
+#include "shell/forms/program_services.h"
+#include "shell/question_of_the_day.h"
+#include "statistics/forms/stats_form.h"
 #include "shell/forms/help_windows.h"
 #include "support/recording_boxes.h"
 #include "support/scripted_chooser.h"
@@ -88,6 +98,46 @@ TEST(AboutBox, AProgramPictureIsChosenWhereTheCollectionsPicturesAre) {
   EXPECT_EQ(kept, path);
   EXPECT_TRUE(std::filesystem::exists(path));
   db.CloseCollection();
+}
+
+// The question of the day: Esc is its "Cl&ose", which moves the question shown to the end
+// of the tips file; a tips file without a question is reported once and opens no empty
+// dialog after the report.
+TEST(QuestionOfTheDay, EscActsAsCloseAndAFileWithoutQuestionsOpensNoDialog) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  const bool savedTips = Settings().showTips;
+  std::filesystem::create_directories(std::filesystem::path(TipsFileName()).parent_path());
+  auto writeTips = [](const char* text) { std::ofstream(TipsFileName(), std::ios::binary) << text; };
+  TProgramMainForm main;
+  writeTips("Q: One\r\nA: 1\r\nQ: Two\r\nA: 2\r\n");
+  {
+    TQODDlg dialog(main, &main);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+  }
+  TTipsList left = TTipsList::ReadFile(TipsFileName());
+  EXPECT_EQ(left.Take(true).question, "Two");
+  EXPECT_EQ(left.Take(true).question, "One") << "the question shown went to the end";
+
+  writeTips("Nothing to ask\r\n");
+  Settings().showTips = true;
+  bool opened = false;
+  QTimer::singleShot(0, [&opened] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = true;
+      modal->close();
+    }
+  });
+  ShowQuestionOfTheDay(main);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No more questions"});
+  EXPECT_FALSE(Settings().showTips);
+  EXPECT_FALSE(std::filesystem::exists(TipsFileName()));
+  Settings().showTips = savedTips;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/forms/main_form.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
 #include <QSet>
 #include <QToolBar>
@@ -30,6 +31,7 @@
 #include "platform/program_folder.h"
 #include "foundation/settings.h"
 #include "shell/forms/main_frame.h"
+#include "shell/forms/menu_commands.h"
 #include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
 #include "shell/forms/program_services.h"
@@ -363,6 +365,23 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
   EXPECT_TRUE(memory->isVisible());
   EXPECT_TRUE(bar->rect().contains(memory->geometry())) << bar->width();
   form.SetFrame(nullptr);
+}
+
+// The hint switch, from the Window menu or the status bar, shows in the Actions toolbar's
+// "Hints" box.
+TEST_F(MainFormTest, TheHintSwitchShowsInTheHintsBox) {
+  TProgramMainForm form;
+  const bool saved = Settings().hints;
+  auto* box = form.findChild<QCheckBox*>("HintsBox");
+  ASSERT_NE(box, nullptr);
+  SetHints(form, true);
+  ASSERT_TRUE(box->isChecked());
+  SetHints(form, false);
+  EXPECT_FALSE(Settings().hints);
+  EXPECT_FALSE(box->isChecked());
+  SetHints(form, true);
+  EXPECT_TRUE(box->isChecked());
+  Settings().hints = saved;
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {

@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "collection/database.h"
 #include "collection/repair.h"
 #include "foundation/access_mode.h"
@@ -134,6 +137,66 @@ TEST(RecoveryDialogTest, CtrlF12RepairsTheOpenCollection) {
   }
   Settings().level = savedLevel;
   InstallDesktop(previousDesktop);
+}
+
+// The repair needs full access: a collection in learn access is switched to full for the
+// repair and back after it; a header the user may not write stops it with its message
+// before the dialog, its access mode untouched.
+TEST(RecoveryDialogTest, RepairRunsInFullAccessAndRefusesAReadOnlyHeader) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  const std::uint8_t savedLevel = Settings().level;
+  Settings().level = 3;
+  struct Case {
+    bool readOnly;
+    TAccessMode access;
+    int dialogs;                     // the repair dialog shown
+    TAccessMode accessInTheDialog;
+  } cases[] = {
+      {false, amLearn, 1, amFull},
+      {false, amFull, 1, amFull},
+      {true, amFull, 0, amFull},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(k);
+    TQVMain form;
+    std::string path = home.File("repair" + std::to_string(k++) + ".Kno");
+    {
+      TDatabase made;
+      made.SetSilentCreate(true);
+      made.OpenCollection(path, false);
+      ASSERT_TRUE(made.CollectionOpen());
+      made.CloseCollection();
+    }
+    form.Shell().SwitchCollection(path, false);
+    ASSERT_TRUE(form.Shell().Database().CollectionOpen());
+    if (c.readOnly)
+      std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    SetAccessMode(c.access);
+    int shown = 0;
+    TAccessMode during = amRead;
+    form.showRecoveryDialog = [&](bool) {
+      ++shown;
+      during = AccessMode();
+      return 0;  // Cancel
+    };
+    boxes.shown.clear();
+    EXPECT_FALSE(form.RepairFromMenu(false));
+    EXPECT_EQ(shown, c.dialogs);
+    if (shown != 0) {
+      EXPECT_EQ(during, c.accessInTheDialog);
+    }
+    EXPECT_EQ(AccessMode(), c.access);
+    if (c.readOnly) {
+      EXPECT_EQ(boxes.LastText(),
+                "Cannot turn on full access mode!\r\nRecovery, integrity checks and upgrades are not possible!");
+      std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    form.Shell().Database().CloseCollection();
+  }
+  SetAccessMode(amFull);
+  Settings().level = savedLevel;
 }
 
 }  // namespace

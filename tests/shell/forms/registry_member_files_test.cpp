@@ -52,7 +52,7 @@ struct RegistryMemberFilesTest : ::testing::Test {
 };
 
 TEST_F(RegistryMemberFilesTest, InternalizingWritesAReportWithTheCountOfFilesMoved) {
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
   ASSERT_NE(window, nullptr);
   auto* internalize = window->findChild<QAction*>("MIInternalize");
@@ -82,7 +82,7 @@ TEST_F(RegistryMemberFilesTest, ThePathOfALinkedMemberNamesTheFileAndItsLink) {
   std::int32_t own = member;
   std::string link;
   ASSERT_EQ(FindMemberFile(db(), images, own, fmPrimary, link, false), mfsFound);
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
   ASSERT_NE(window, nullptr);
   window->findChild<QAction*>("Path1")->trigger();
@@ -111,7 +111,7 @@ TEST_F(RegistryMemberFilesTest, ImportingSeveralFilesCountsThemInABoxWhoseCancel
     files.push_back(home.File(name));
     ASSERT_TRUE(picture.save(QString::fromStdString(files.back())));
   }
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
   ASSERT_NE(window, nullptr);
   TRegistry& images = *db().GetRegistry(rkImage);

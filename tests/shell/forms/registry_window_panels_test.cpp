@@ -69,7 +69,7 @@ struct RegistryWindowPanelsTest : ::testing::Test {
   TDatabase& db() { return form.Shell().Database(); }
   TRegistry& texts() { return *db().GetRegistry(rkText); }
   TRegistryForm* Open(TMenuCommand command, TRegistryKind kind) {
-    form.ActionOf(command)->trigger();
+    form.Commands().Run(command);
     TRegistryForm* window = RegistryWindow(kind);
     EXPECT_NE(window, nullptr);
     if (window != nullptr) {

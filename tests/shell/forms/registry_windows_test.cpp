@@ -150,7 +150,7 @@ struct RegistryWindowsTest : ::testing::Test {
   }
   // The text registry window, active as the user works in it.
   TRegistryForm* OpenTexts() {
-    form.ActionOf(TMenuCommand::RegTexts)->trigger();
+    form.Commands().Run(TMenuCommand::RegTexts);
     TRegistryForm* window = RegistryWindow(rkText);
     EXPECT_NE(window, nullptr);
     if (window != nullptr) {
@@ -176,7 +176,7 @@ TEST_F(RegistryWindowsTest, TheLexiconShowsTheTextsOfAWordAndBrowsesTheElementsU
   texts().FindOrAddText(u"red apples", b);
   texts().FindOrAddText(u"red pears", b);
   RegistrySwitches().FeedLexicon = false;
-  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  form.Commands().Run(TMenuCommand::RegLexicon);
   TRegistryForm* window = RegistryWindow(rkLexicon);
   ASSERT_NE(window, nullptr);
   window->LocateName("apples");
@@ -254,6 +254,8 @@ TEST_F(RegistryWindowsTest, EveryRegistryKindOpensFromItsMenuItemWithItsCaption)
       {TMenuCommand::RegComment, rkComment},    {TMenuCommand::RegVideo, rkVideo},
       {TMenuCommand::RegBinary, rkBinary},      {TMenuCommand::RegStyle, rkStyle},
       {TMenuCommand::RegScript, rkScript},      {TMenuCommand::RegOle, rkOLE}};
+  // The states the menus show as they open: at Professional every registry item is there.
+  form.RefreshMenus();
   for (const auto& [command, kind] : items) {
     QAction* action = form.ActionOf(command);
     ASSERT_NE(action, nullptr) << static_cast<int>(kind);
@@ -336,7 +338,7 @@ TEST_F(RegistryWindowsTest, TheCurrentCategoryGoesOnlyAfterAnotherBecomesCurrent
   ASSERT_NE(categories, nullptr);
   std::int32_t first = CollectionOptions().currentCategory;
   ASSERT_FALSE(categories->IsDeleted(first));
-  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  form.Commands().Run(TMenuCommand::RegCategories);
   TRegistryForm* window = RegistryWindow(rkCategory);
   ASSERT_NE(window, nullptr);
   // The only category is never deleted.
@@ -592,7 +594,7 @@ TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
   EXPECT_EQ(window->windowTitle(), QString("Text Registry (1 members)"));
   // A word added by hand to the lexicon is used by no text yet: it is shown without a
   // message (there is no first text to show).
-  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  form.Commands().Run(TMenuCommand::RegLexicon);
   TRegistryForm* lexicon = RegistryWindow(rkLexicon);
   ASSERT_NE(lexicon, nullptr);
   boxes.shown.clear();
@@ -723,7 +725,7 @@ TEST_F(RegistryWindowsTest, MemberFilesAreChosenByTheKindInTheFolderLastUsed) {
 }
 
 TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAcceptedInTheTemplateWindow) {
-  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  form.Commands().Run(TMenuCommand::RegCategories);
   TRegistryForm* window = RegistryWindow(rkCategory);
   ASSERT_NE(window, nullptr);
   TCategoryEditor* editor = window->CategoryEditor();
@@ -794,7 +796,7 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
 }
 
 TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwriteWithAnotherFormat) {
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
   ASSERT_NE(window, nullptr);
   const std::string picture = home.File("photo.jpg");
@@ -916,7 +918,7 @@ TEST_F(RegistryWindowsTest, ApplyFilterChangesTheMembersOfTheWindow) {
 // The tasklist window's editor: the defaults typed are kept within their limits, the
 // priority follows, and the tasks' category is chosen in the category window.
 TEST_F(RegistryWindowsTest, TasklistEditorWritesTheDefaultsAndTheCategoryChosen) {
-  form.ActionOf(TMenuCommand::RegTasklists)->trigger();
+  form.Commands().Run(TMenuCommand::RegTasklists);
   TRegistryForm* window = RegistryWindow(rkTasklist);
   ASSERT_NE(window, nullptr);
   TTasklistEditor* editor = window->TasklistEditor();
@@ -994,7 +996,7 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   ReplaceTranslation(texts(), u"dog", "Hund");
   std::int32_t text = 0;
   ASSERT_TRUE(texts().FindMember("dog", text));
-  form.ActionOf(TMenuCommand::RegTranslation)->trigger();
+  form.Commands().Run(TMenuCommand::RegTranslation);
   TRegistryForm* window = RegistryWindow(rkTranslation);
   ASSERT_NE(window, nullptr);
   window->GoToMember(text);
@@ -1024,7 +1026,7 @@ TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
   TRegistry& comments = *db().GetRegistry(rkComment);
   const std::int32_t note = comments.AddText(u"old note");
   comments.AddText(u"taken");
-  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  form.Commands().Run(TMenuCommand::RegComment);
   TRegistryForm* window = RegistryWindow(rkComment);
   window->GoToMember(note);
   window->Viewer()->setPlainText("taken");
@@ -1040,7 +1042,7 @@ TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
     TRegistry& registry = *db().GetRegistry(kind);
     const std::int32_t member = AddMemberWithNewSlot(db(), registry, "member");
     ASSERT_GT(member, 0);
-    form.ActionOf(kind == rkScript ? TMenuCommand::RegScript : TMenuCommand::RegStyle)->trigger();
+    form.Commands().Run(kind == rkScript ? TMenuCommand::RegScript : TMenuCommand::RegStyle);
     TRegistryForm* editor = RegistryWindow(kind);
     editor->Refresh("member");
     editor->GoToMember(member);
@@ -1063,7 +1065,7 @@ TEST_F(RegistryWindowsTest, RichCommentsAskBeforeLosingTheirDocumentAndKeepTheir
   comments.SetMemberFormat(html, mfHtml);
   const std::int32_t rich = comments.AddText(u"rich note");
   ASSERT_TRUE(IntegrateRTFText(db(), comments, rich, PlainTextToRtf(u"rich note"), false));
-  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  form.Commands().Run(TMenuCommand::RegComment);
   TRegistryForm* window = RegistryWindow(rkComment);
   ASSERT_NE(window, nullptr);
   auto name = [&](std::int32_t member) {
@@ -1103,7 +1105,7 @@ TEST_F(RegistryWindowsTest, RichCommentsAskBeforeLosingTheirDocumentAndKeepTheir
 TEST_F(RegistryWindowsTest, LeavingTheWindowStoresThePendingEdit) {
   TRegistry& comments = *db().GetRegistry(rkComment);
   const std::int32_t note = comments.AddText(u"first note");
-  form.ActionOf(TMenuCommand::RegComment)->trigger();
+  form.Commands().Run(TMenuCommand::RegComment);
   TRegistryForm* window = RegistryWindow(rkComment);
   ASSERT_NE(window, nullptr);
   window->GoToMember(note);
@@ -1134,7 +1136,7 @@ TEST_F(RegistryWindowsTest, TheOleWindowOpensTheObjectInItsOwnProgram) {
   std::int32_t m = member;
   std::string stored;
   ASSERT_EQ(GetMemberFile(db(), objects, m, fmSearch, stored, false), mfsFound);
-  form.ActionOf(TMenuCommand::RegOle)->trigger();
+  form.Commands().Run(TMenuCommand::RegOle);
   TRegistryForm* window = RegistryWindow(rkOLE);
   ASSERT_NE(window, nullptr);
   window->GoToMember(member);
@@ -1174,7 +1176,7 @@ TEST_F(RegistryWindowsTest, TheImageWindowShowsThePictureAndMarksAMissingFile) {
   std::string path;
   GetMemberFile(db(), images, m, fmSearch, path, false);
   std::filesystem::remove(path);
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
   window->GoToMember(shown);
   ASSERT_NE(window->ImageView(), nullptr);
@@ -1203,7 +1205,7 @@ TEST_F(RegistryWindowsTest, TheSoundWindowPlaysTheMembersFile) {
   boxes.inputs = {"beep"};
   const std::int32_t member = ImportRegistryFile(db(), sounds, file, "beep", false, true, 0);
   ASSERT_GT(member, 0) << boxes.LastText();
-  form.ActionOf(TMenuCommand::RegSounds)->trigger();
+  form.Commands().Run(TMenuCommand::RegSounds);
   TRegistryForm* window = RegistryWindow(rkSound);
   std::vector<std::string> log;
   window->Services().makePlayer = [&](bool video) -> std::unique_ptr<TRegistryPlayer> {
@@ -1236,7 +1238,7 @@ TEST_F(RegistryWindowsTest, LeavingTheWindowClosesThePlayerAndLeavesTheMainSubse
   ImportRegistryFile(db(), sounds, file, "beep", false, true, 0);
   const std::int32_t chirp = ImportRegistryFile(db(), sounds, file, "chirp", false, true, 0);
   ASSERT_GT(chirp, 0) << boxes.LastText();
-  form.ActionOf(TMenuCommand::RegSounds)->trigger();
+  form.Commands().Run(TMenuCommand::RegSounds);
   TRegistryForm* window = RegistryWindow(rkSound);
   ASSERT_NE(window, nullptr);
   std::vector<std::string> log;
@@ -1329,7 +1331,7 @@ TEST_F(RegistryWindowsTest, TheActiveWindowHoldsTheContextMenuKeyAndHidesFloatin
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   auto holdsKey = [&](TMenuCommand item) { return form.ActionOf(item)->text().endsWith("Alt+F10"); };
 
-  form.ActionOf(TMenuCommand::RegTexts)->trigger();
+  form.Commands().Run(TMenuCommand::RegTexts);
   TRegistryForm* window = RegistryWindow(rkText);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -1359,7 +1361,7 @@ TEST_F(RegistryWindowsTest, TheActiveWindowHoldsTheContextMenuKeyAndHidesFloatin
   // Edit > Menus > Registry> fronts the open window although none is current.
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return read->isVisible(); }));
-  form.ActionOf(TMenuCommand::RegistryMenuPopup)->trigger();
+  form.Commands().Run(TMenuCommand::RegistryMenuPopup);
   EXPECT_TRUE(window->PopupMenu()->isVisible());
   window->PopupMenu()->hide();
 }
@@ -1382,7 +1384,7 @@ TEST_F(RegistryWindowsTest, TheLexiconShowsTheTranscriptionInThePhoneticFont) {
   RegistrySwitches().FeedLexicon = true;
   texts().FindOrAddText(u"green apples", a);
   RegistrySwitches().FeedLexicon = false;
-  form.ActionOf(TMenuCommand::RegLexicon)->trigger();
+  form.Commands().Run(TMenuCommand::RegLexicon);
   TRegistryForm* window = RegistryWindow(rkLexicon);
   ASSERT_NE(window, nullptr);
   window->LocateName("apples");
@@ -1403,7 +1405,7 @@ TEST_F(RegistryWindowsTest, RegistryWindowsCascadeFromTheStoredPlaceAndStoreItBa
   const TRegistryWindowPlacement saved = place;
   place = TRegistryWindowPlacement{100, 80, 900, 400, false, 150, 120};
   TRegistryForm* first = OpenTexts();
-  form.ActionOf(TMenuCommand::RegImages)->trigger();
+  form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* second = RegistryWindow(rkImage);
   EXPECT_EQ(first->geometry().topLeft(), QPoint(100, 80));
   EXPECT_EQ(second->geometry().topLeft(), QPoint(130, 140));

@@ -108,7 +108,7 @@ struct TemplateWindowTest : ::testing::Test {
   // The window opens on the first template in name order: the tests' templates come
   // before the standard ones (whose HTML components would start the HTML engine).
   TRegistryForm* OpenTemplates() {
-    main.ActionOf(TMenuCommand::RegTemplates)->trigger();
+    main.Commands().Run(TMenuCommand::RegTemplates);
     Settle();
     return RegistryWindow(rkTemplate);
   }

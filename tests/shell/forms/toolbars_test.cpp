@@ -15,6 +15,8 @@
 
 #include <fstream>
 
+#include "browsing/element_search.h"
+#include "browsing/forms/find_dialog.h"
 #include "collection/categories.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -29,6 +31,7 @@
 #include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
+#include "shell/forms/browser_windows.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/toolbars.h"
 #include "support/forms/main_with_element_window.h"
@@ -162,6 +165,26 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   EXPECT_EQ(Core().ComponentData().GetComponentMember(before + 1, rkImage), 0);
 }
 
+// Zooming options (Ctrl+Shift+F8) take the image from the current component on; with no
+// image they say so and ask nothing.
+TEST_F(ToolbarsTest, ZoomingOptionsTakeTheNextImageOrSayThereIsNone) {
+  main.ActionNamed("MIAddText")->trigger();
+  Core().StoreCurrentComponent(1);
+  main.Commands().Run(TMenuCommand::ZoomingOptions);
+  EXPECT_EQ(boxes.LastText(), "No images to zoom");
+  EXPECT_EQ(boxes.Count("Choices"), 0);
+  boxes.answers = {idNo};  // not tiled with the text
+  main.ActionNamed("MIAddImage")->trigger();
+  ASSERT_EQ(Core().ComponentData().ComponentCount(), 2);
+  ASSERT_EQ(Core().ComponentData().GetComponentType(2), ctImage);
+  Core().StoreCurrentComponent(1);
+  boxes.choices = {'C'};
+  main.Commands().Run(TMenuCommand::ZoomingOptions);
+  EXPECT_EQ(boxes.Count("Choices"), 1);
+  EXPECT_EQ(boxes.LastText(), "Zooming and trimming:");
+  EXPECT_EQ(Core().CurrentComponent(), 2);
+}
+
 // The new sound's caption is its member's name in its editor too: Esc, which leaves the
 // editor and stores it, keeps the caption, on the screen and on the disk.
 TEST_F(ToolbarsTest, ANewSoundKeepsItsCaptionWhenItsEditorIsLeft) {
@@ -236,6 +259,31 @@ TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
   EXPECT_FALSE(dock->DockShown());
 }
 
+// The dock pushes the element window below itself; hiding the dock gives the room back:
+// the window moves up and grows to where it was.
+TEST_F(ToolbarsTest, HidingTheDockMovesTheElementWindowBackUp) {
+  TToolbarDock* dock = main.Toolbars();
+  const QRect before(120, 30, 640, 480);
+  elementWindow->setGeometry(before);
+  ASSERT_EQ(elementWindow->geometry(), before);
+  dock->ShowToolbarDock(true);
+  ASSERT_TRUE(dock->DockShown());
+  const QRect below = elementWindow->geometry();
+  ASSERT_GT(below.top(), before.top()) << "the dock is taller than the window's top";
+  EXPECT_EQ(below.bottom(), before.bottom());
+  dock->ShowToolbarDock(false);
+  EXPECT_EQ(elementWindow->geometry(), before);
+  // Hidden once more, it stays.
+  dock->ShowToolbarDock(false);
+  EXPECT_EQ(elementWindow->geometry(), before);
+  // A window placed anew while the dock showed (by the user or a layout) keeps its place.
+  dock->ShowToolbarDock(true);
+  const QRect placed(200, 400, 700, 300);
+  elementWindow->setGeometry(placed);
+  dock->ShowToolbarDock(false);
+  EXPECT_EQ(elementWindow->geometry(), placed);
+}
+
 TEST_F(ToolbarsTest, AWindowThatCoversTheWorkAreaHidesOnlyTheFloatingToolbarsItShows) {
   TToolbarDock* dock = main.Toolbars();
   main.Commands().Run(TMenuCommand::DockToolbars);
@@ -296,6 +344,68 @@ TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLef
   Core().GoToElement(other);
   EXPECT_EQ(TitleEditor(), nullptr);
   EXPECT_EQ(db().GetTitleText(element), u"New title");
+}
+
+// Esc closes one thing at a time: an open find dialog first, even with a title editor
+// open too; then the title editor, unsaved; only then does the element window take it
+// and end the editing of its components.
+TEST_F(ToolbarsTest, EscClosesTheFindDialogThenTheTitleEditorThenEndsEditing) {
+  InstallBrowserWindows(main);
+  main.ActionNamed("MIAddText")->trigger();
+  Core().StoreCurrentComponent(1);
+  Core().SetElementMode(emEditing);
+  ASSERT_EQ(Core().ComponentData().GetDisplayState(1), emEditing);
+  db().SetTitleText(element, u"Kept");
+  main.Commands().Run(TMenuCommand::EditTitle);
+  ASSERT_NE(TitleEditor(), nullptr);
+  TitleEditor()->Memo()->setPlainText("Typed");
+  OpenSearchDialog(skElements);
+  auto* find = main.findChild<TFindDlg*>("FindDlg");
+  ASSERT_TRUE(find != nullptr && find->isVisible());
+
+  main.Commands().Run(TMenuCommand::Escape);
+  EXPECT_FALSE(find->isVisible());
+  EXPECT_NE(TitleEditor(), nullptr);
+  main.Commands().Run(TMenuCommand::Escape);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"Kept");
+  EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emEditing);
+  main.Commands().Run(TMenuCommand::Escape);
+  EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emPresentation);
+  RemoveBrowserWindows();
+}
+
+// The menus recompute what depends on the element and the registries: Edit text's items
+// wait for a text component, the Search menu's registry items carry their counts at
+// Professional and hide below it while their registry is empty.
+TEST_F(ToolbarsTest, EditTextAndRegistryItemsFollowTheElementAndTheRegistries) {
+  main.RefreshMenus();
+  QAction* editAll = main.ActionNamed("MIEditAll");
+  ASSERT_NE(editAll, nullptr);
+  EXPECT_EQ(editAll->text(), QString("&Edit all\tE"));
+  EXPECT_EQ(main.ActionNamed("MIContext")->text(), QString("Context\tF1"));
+  EXPECT_FALSE(editAll->isEnabled());
+  EXPECT_FALSE(main.ActionNamed("MIEditFirstAnswer")->isEnabled());
+  main.ActionNamed("MIAddText")->trigger();
+  main.RefreshMenus();
+  EXPECT_TRUE(editAll->isEnabled());
+
+  QAction* ole = main.ActionNamed("MIRegOLE");
+  QAction* fonts = main.ActionNamed("MIRegFont");
+  ASSERT_TRUE(ole && fonts);
+  ASSERT_EQ(db().GetRegistry(rkOLE)->SubsetSize(0), 0);
+  EXPECT_EQ(ole->text(), QString("&OLE (0)"));
+  EXPECT_TRUE(ole->isVisible());
+  db().GetRegistry(rkFont)->AddText(u"Serif");
+  const std::int32_t size = db().GetRegistry(rkFont)->SubsetSize(0);
+  main.RefreshMenus();
+  EXPECT_EQ(fonts->text(), QString("&Font (%1)").arg(size));
+  Settings().level = 2;
+  main.RefreshMenus();
+  EXPECT_FALSE(ole->isVisible());
+  EXPECT_FALSE(ole->isEnabled());
+  EXPECT_EQ(fonts->text(), QString("&Font"));
+  EXPECT_TRUE(fonts->isEnabled());
 }
 
 TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
@@ -369,6 +479,35 @@ TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {
   // The tasklist box shows the current tasklist.
   main.Commands().Run(C::SelectTasklist);
   EXPECT_EQ(dock->TaskCombo()->currentText(), "Tasks");
+}
+
+// Another category than a given one (the registry window's step before deleting the
+// current category) becomes current as if chosen in the box: the first live one, its hook
+// shown; with no other one, the warning and nothing changes.
+TEST_F(ToolbarsTest, AnotherCategoryOrTasklistBecomesCurrentWhenThereIsOne) {
+  TToolbarDock* dock = main.Toolbars();
+  const std::int32_t first = CollectionOptions().currentCategory;
+  const std::int32_t tasks = CollectionOptions().currentTasklist;
+  ASSERT_GT(first, 0);
+  EXPECT_FALSE(dock->SelectAnotherCategory(first));
+  EXPECT_EQ(boxes.LastText(), "Cannot change category! Only one category available");
+  EXPECT_FALSE(dock->SelectAnotherTasklist(tasks));
+  EXPECT_EQ(boxes.LastText(), "Cannot change tasklist! Only one tasklist available");
+  EXPECT_EQ(CollectionOptions().currentCategory, first);
+
+  const std::int32_t hook = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t inside = db().AddElement(0, hook, etItem, 0);
+  const std::int32_t geography = AddCategory("Geography", hook);
+  ASSERT_GT(geography, 0);
+  CollectionOptions().currentCategory = first;
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  EXPECT_TRUE(dock->SelectAnotherCategory(first));
+  EXPECT_EQ(CollectionOptions().currentCategory, geography);
+  EXPECT_EQ(dock->CategoryCombo()->currentText(), "Geography");
+  EXPECT_EQ(Core().DisplayedElement(), inside);
+  // The given one is passed over, not just the current one.
+  EXPECT_TRUE(dock->SelectAnotherCategory(geography));
+  EXPECT_EQ(CollectionOptions().currentCategory, first);
 }
 
 // A tasklist chosen in the Tools toolbar's box becomes current and the element window

@@ -122,7 +122,7 @@ struct TypedTextsTest : ::testing::Test, test::TMainWithElementWindow {
     return 0;
   }
   TRegistryForm* OpenWindow(TMenuCommand command, TRegistryKind kind) {
-    main.ActionOf(command)->trigger();
+    main.Commands().Run(command);
     return RegistryWindow(kind);
   }
   static std::vector<std::u16string> Rows(TRegistryForm* window) {

@@ -83,7 +83,7 @@ class TextWindowWebTest : public ::testing::Test {
     return MemberFile(db(), texts(), member, stSearch, path) == 0 ? path : std::string();
   }
   TRegistryForm* OpenTexts() {
-    form.ActionOf(TMenuCommand::RegTexts)->trigger();
+    form.Commands().Run(TMenuCommand::RegTexts);
     TRegistryForm* window = RegistryWindow(rkText);
     if (window) {
       window->activateWindow();
