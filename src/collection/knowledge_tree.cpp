@@ -892,9 +892,12 @@ std::int32_t TDatabase::FindFreeElementNumber() {
     const std::int64_t count = elementFile_.RecordCount();
     if (count < 0) throw std::runtime_error(elementFile_.LastError());
     if (count == 0) return 1;
-    // Deleted records are reused by chance; after five misses the file grows.
+    // Deleted records are reused by chance; after five misses the file grows. The root's
+    // number is never handed out, even when a damaged record marks it deleted: the element
+    // added there would take the root's place and hang the whole tree under itself.
     for (int draw = 0; draw < 5; ++draw) {
       const std::int64_t r = RoundHalfEven(RandomSource().RandomReal() * static_cast<double>(count - 1)) + 1;
+      if (r == 1) continue;
       TItemInfo record{};
       if (!elementFile_.ReadRecord(r - 1, record)) throw std::runtime_error(elementFile_.LastError());
       if (record.Status == esDeleted) return static_cast<std::int32_t>(r);

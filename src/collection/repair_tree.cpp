@@ -490,7 +490,8 @@ void TRDatabase::SetBranchCount(std::int32_t e, std::int32_t d) {
 void TRDatabase::AddOrphans() {
   recoveryBranch_ = 0;
   try {
-    for (std::int32_t n = 1; n <= elementCount_; ++n) {
+    // The root heads the tree and is never attached under another element.
+    for (std::int32_t n = 2; n <= elementCount_; ++n) {
       if (TestElementFlag(n, rfVisited) || TestElementFlag(n, rfDeleted)) continue;
       TContentsNode node{};
       ReadNode(n, node);

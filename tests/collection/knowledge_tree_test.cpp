@@ -520,6 +520,29 @@ TEST_F(KnowledgeTreeTest, DeletedRecordsAreReusedByChanceOnly) {
   CheckTree("reused");
 }
 
+// A damaged root record that reads deleted is never handed out: an element added at its
+// number would take the root's place and hang the tree under itself.
+TEST_F(KnowledgeTreeTest, TheRootsNumberIsNeverReusedEvenWhenItsRecordReadsDeleted) {
+  Build({0, 0});  // elements 2..3
+  TItemInfo root = Record(1);
+  root.Status = esDeleted;
+  ASSERT_TRUE(db.WriteElementData(1, root));
+  const TContentsNode rootNode = Node(1);
+
+  TScriptedRandom scripted;
+  InstallRandomSource(&scripted);
+  // Every draw lands on record 1: the new element comes at the end.
+  scripted.reals = {0.0, 0.0, 0.0, 0.0, 0.0};
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(Record(1).Status, esDeleted) << "the root's record was taken over";
+  const TContentsNode after = Node(1);
+  EXPECT_EQ(after.Parent, 0);
+  EXPECT_EQ(after.FirstChild, rootNode.FirstChild);
+  EXPECT_EQ(after.LastChild, 4);
+  EXPECT_EQ(Node(4).Parent, 1);
+}
+
 TEST_F(KnowledgeTreeTest, AddingAtAPlaceTheTreeCannotTakeWritesNothing) {
   Build({0, 1});
   db.DeleteBranch(3);
