@@ -395,7 +395,15 @@ void KeepRoomAfter(std::int64_t end) {
   std::int64_t at = from;
   while (at < to) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(to - at, std::int64_t{kSmallPageWrite}));
-    if (!WriteAllAt(gJournal.fd, zeros.data(), length, at)) break;
+    if (!WriteAllAt(gJournal.fd, zeros.data(), length, at)) {
+      // Room that cannot be had whole is given back: on a nearly full disk the journal
+      // must not take the space the collection's own writes need. The error stays the
+      // write's, not the cut's.
+      const int error = errno;
+      if (::ftruncate(gJournal.fd, static_cast<off_t>(from)) == 0) at = from;
+      errno = error;
+      break;
+    }
     at += static_cast<std::int64_t>(length);
   }
   gJournal.fileSize = std::max(at, end);

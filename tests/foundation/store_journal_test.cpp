@@ -5,7 +5,10 @@
 // collection.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -518,6 +521,37 @@ TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure));
   EXPECT_FALSE(undone);
   EXPECT_EQ(ReadBytes(base + "/info/records.dat"), cleared);
+}
+
+// On a disk that cannot hold the room, the journal gives back what it could write of it:
+// the collection's own writes need that space more. Commits still go on.
+TEST_F(StoreJournalTest, RoomThatCannotBeWrittenWholeIsGivenBack) {
+  const std::string records = base + "/info/records.dat";
+  const int fd = ::open(records.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  // Files of this process may not grow past 100 KB: the room's writes fail there.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool bound = BindStoreJournal(journal, base, nullptr);
+  const auto afterBind = fs::exists(journal) ? fs::file_size(journal) : 0;
+  bool committed = false;
+  {
+    TStoreOperation operation;
+    committed = StoreWriteAt(records, fd, "a", 1, 0);
+  }
+  const auto afterCommit = fs::file_size(journal);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ::close(fd);
+  UnbindStoreJournal();
+  EXPECT_TRUE(bound);
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(afterBind, 0u) << "the partial room was kept";
+  EXPECT_LT(afterCommit, 1000u) << "the partial room was kept";
 }
 
 // The journal's file keeps zeros written past its entries, from the moment it is bound, so
