@@ -123,6 +123,9 @@ bool TProgramShell::CloseQuery() {
   if (windows_->PlanWindowOpen() && !windows_->ClosePlanWindow()) return false;
   try {
     windows_->CommitPendingRepetition();
+    // A grade whose write failed just now is said before the program ends: the report the
+    // failure queued would never run, and the user would not learn the grade is not kept.
+    db_->SayWriteFailure();
     windows_->StopAlarmTimer();
     CloseCurrentCollection();
     windows_->LockDeactivation();

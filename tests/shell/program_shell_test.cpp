@@ -8,7 +8,10 @@
 
 #include <deque>
 
+#include <cerrno>
+
 #include "foundation/clock.h"
+#include "platform/contained_files.h"
 #include "shell_fixture.h"
 #include "support/fixed_sources.h"
 
@@ -382,6 +385,23 @@ TEST_F(ProgramShellTest, CloseQueryWaitsForTheOptionsDialogAndThePlanWindow) {
   EXPECT_TRUE(shell.CloseQuery());
   EXPECT_FALSE(shell.Database().CollectionOpen());
   EXPECT_EQ(windows.Count("CommitPendingRepetition"), 1);
+}
+
+// A grade whose write fails as the program ends is said before it ends: the report the
+// failure queues for later would never run.
+TEST_F(ProgramShellTest, AWriteThatFailsAtTheEndIsSaidBeforeTheProgramEnds) {
+  shell.Create();
+  shell.StartUp({});
+  ASSERT_TRUE(shell.Database().CollectionOpen());
+  windows.onCommit = [&] {
+    FailWriteOpens(ENOSPC);
+    shell.Database().AddElement(0, 1, etTopic, 0);
+    FailWriteOpens(0);
+  };
+  boxes.shown.clear();
+  EXPECT_TRUE(shell.CloseQuery());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("read-only"), std::string::npos) << boxes.shown[0].text;
 }
 
 TEST_F(ProgramShellTest, FirstElementAfterAnOpen) {

@@ -53,7 +53,10 @@ class TRecordingWindows final : public TShellWindows {
     planOpen = !planCloses;
     return planCloses;
   }
-  void CommitPendingRepetition() override { calls.push_back("CommitPendingRepetition"); }
+  void CommitPendingRepetition() override {
+    calls.push_back("CommitPendingRepetition");
+    if (onCommit) onCommit();
+  }
   void FreeElementWindow(bool discard) override { calls.push_back(discard ? "DiscardElementWindow" : "FreeElementWindow"); }
   void Halt() override { calls.push_back("Halt"); }
   bool RunRepair() override {
@@ -76,6 +79,7 @@ class TRecordingWindows final : public TShellWindows {
   bool optionsOpen = false;
   bool planOpen = false;
   bool planCloses = true;
+  std::function<void()> onCommit;  // what committing the pending grade does
 };
 
 
