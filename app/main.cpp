@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
       qv::ReportError("Quelvaron is already running in this program folder, but it does not answer.\r\n"
                       "Try again when it has finished what it is doing.");
       return 1;
+    case qv::TStartDecision::CannotLock:
+      qv::ReportError("Quelvaron cannot start in this program folder: " + instance.LockFailure() + ".");
+      return 1;
   }
 
   int rc = 0;

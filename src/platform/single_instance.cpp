@@ -8,6 +8,7 @@ TStartDecision CheckSingleInstance(TSingleInstance& instance, const std::vector<
     instance.Listen();
     return TStartDecision::Run;
   }
+  if (!instance.LockFailure().empty()) return TStartDecision::CannotLock;
   if (instance.HandOver(arguments, timeoutMs)) return TStartDecision::HandedOver;
   // The running program may have ended meanwhile.
   if (instance.TakeProgramLock()) {

@@ -21,6 +21,9 @@ class TSingleInstance {
   // Takes the program's own lock, held until ReleaseProgramLock or the object goes. A
   // lock left by a program that died is taken over.
   virtual bool TakeProgramLock() = 0;
+  // Why the last TakeProgramLock failed when no other program holds the lock (the lock
+  // file cannot be written: a full disk, a read-only folder); empty when one holds it.
+  virtual std::string LockFailure() const { return {}; }
   virtual void ReleaseProgramLock() = 0;
   // The holder of the lock waits for the command lines of later starts, which call the
   // handler; false when it cannot.
@@ -60,7 +63,8 @@ constexpr int kHandOverTimeoutMs = 5000;
 enum class TStartDecision {
   Run,         // this program holds the lock and listens: it starts
   HandedOver,  // the running program took the command line: this one ends at once
-  NoAnswer     // the running program did not answer: this one says so and ends
+  NoAnswer,    // the running program did not answer: this one says so and ends
+  CannotLock   // the lock cannot be written (LockFailure says why): this one says so and ends
 };
 
 // The rule at the very start, before any window, with the command line to hand over.

@@ -75,6 +75,15 @@ TQtSingleInstance::~TQtSingleInstance() {
 
 bool TQtSingleInstance::TakeProgramLock() { return programLock_->isLocked() || programLock_->tryLock(0); }
 
+std::string TQtSingleInstance::LockFailure() const {
+  switch (programLock_->error()) {
+    case QLockFile::PermissionError: return "the lock file " + binFolder_ + "/quelvaron.lock cannot be written";
+    case QLockFile::UnknownError:
+      return "the lock file " + binFolder_ + "/quelvaron.lock cannot be written (is the disk full?)";
+    default: return {};
+  }
+}
+
 void TQtSingleInstance::ReleaseProgramLock() {
   StopListening();
   if (programLock_->isLocked()) programLock_->unlock();

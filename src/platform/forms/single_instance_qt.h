@@ -27,6 +27,7 @@ class TQtSingleInstance final : public TSingleInstance {
   ~TQtSingleInstance() override;
 
   bool TakeProgramLock() override;
+  std::string LockFailure() const override;
   void ReleaseProgramLock() override;
   bool Listen() override;
   bool HandOver(const std::vector<std::string>& arguments, int timeoutMs) override;

@@ -4,6 +4,7 @@
 // tray's marker comes and goes.
 #include "platform/forms/single_instance_qt.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <QLockFile>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -75,6 +77,28 @@ TEST_F(SingleInstanceTest, ARunningProgramThatDoesNotAnswerIsReportedByTheLaterS
   ASSERT_TRUE(held.tryLock(0));
   TQtSingleInstance third;
   EXPECT_EQ(CheckSingleInstance(third, {}, 300), TStartDecision::NoAnswer);
+}
+
+// A lock file that cannot be written (here: no file of this process may grow, as on a full
+// disk) is said as such, not as a program that runs and does not answer.
+TEST_F(SingleInstanceTest, ALockThatCannotBeWrittenIsNotTakenForARunningProgram) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  TStartDecision decision = TStartDecision::Run;
+  std::string why;
+  {
+    TQtSingleInstance instance;
+    decision = CheckSingleInstance(instance, {}, 300);
+    why = instance.LockFailure();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(decision, TStartDecision::CannotLock);
+  EXPECT_NE(why.find("quelvaron.lock cannot be written"), std::string::npos) << why;
 }
 
 TEST_F(SingleInstanceTest, LocksAndSocketOfAProgramThatDiedAreNoObstacle) {
