@@ -346,6 +346,9 @@ void TDatabase::CheckCurrentTasklist(std::int32_t& tasklist, bool refresh) {
     std::int32_t member = tasklist;
     std::string fileName = tasklists.GetMemberRawText(member);
     if (!IsValidFileName(fileName)) {
+      // A collection opened for reading only is not renamed: it goes without a current
+      // tasklist until it is opened with full access.
+      if (AccessMode() == amRead) return;
       const std::string oldName = WideToUtf8(TasklistTitle(tasklist));
       SetAccessMode(amFull);
       // The registry's own rename: the tasklist's files cannot follow an unfit name, and

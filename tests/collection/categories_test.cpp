@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collection/element_data_fixture.h"
+#include "foundation/access_mode.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 
@@ -439,6 +440,13 @@ TEST_F(CategoriesTest, TasklistNamesUnfitForFilesAreRenamed) {
     Tasklists().TMemberRecordRegistry::RenameMember(member, name, false);
     std::int32_t tasklist = member;
     boxes.shown.clear();
+    // Read access renames nothing and does not turn itself into full access.
+    SetAccessMode(amRead);
+    db.CheckCurrentTasklist(tasklist, false);
+    EXPECT_EQ(AccessMode(), amRead);
+    EXPECT_EQ(db.GetTasklistName(member), name);
+    EXPECT_EQ(db.CurrentTasklist(), nullptr);
+    SetAccessMode(amFull);
     db.CheckCurrentTasklist(tasklist, false);
     const std::string renamed = db.GetTasklistName(member);
     EXPECT_EQ(renamed.substr(0, 12), "Invalid Name") << name;
