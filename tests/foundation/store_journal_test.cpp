@@ -5,10 +5,7 @@
 // collection.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -20,6 +17,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
+#include "support/file_size_limit.h"
 #include "support/stray_writes.h"
 #include "support/temp_home.h"
 
@@ -530,12 +528,7 @@ TEST_F(StoreJournalTest, RoomThatCannotBeWrittenWholeIsGivenBack) {
   const int fd = ::open(records.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   // Files of this process may not grow past 100 KB: the room's writes fail there.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto limit = std::make_unique<test::TFileSizeLimit>(100000);
   const bool bound = BindStoreJournal(journal, base, nullptr);
   const auto afterBind = fs::exists(journal) ? fs::file_size(journal) : 0;
   bool committed = false;
@@ -544,8 +537,7 @@ TEST_F(StoreJournalTest, RoomThatCannotBeWrittenWholeIsGivenBack) {
     committed = StoreWriteAt(records, fd, "a", 1, 0);
   }
   const auto afterCommit = fs::file_size(journal);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  limit.reset();
   ::close(fd);
   UnbindStoreJournal();
   EXPECT_TRUE(bound);

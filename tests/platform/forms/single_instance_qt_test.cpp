@@ -4,7 +4,6 @@
 // tray's marker comes and goes.
 #include "platform/forms/single_instance_qt.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +12,12 @@
 #include <QLockFile>
 #include <QTest>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -82,21 +81,14 @@ TEST_F(SingleInstanceTest, ARunningProgramThatDoesNotAnswerIsReportedByTheLaterS
 // A lock file that cannot be written (here: no file of this process may grow, as on a full
 // disk) is said as such, not as a program that runs and does not answer.
 TEST_F(SingleInstanceTest, ALockThatCannotBeWrittenIsNotTakenForARunningProgram) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
   TStartDecision decision = TStartDecision::Run;
   std::string why;
   {
+    const test::TFileSizeLimit none(0);
     TQtSingleInstance instance;
     decision = CheckSingleInstance(instance, {}, 300);
     why = instance.LockFailure();
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(decision, TStartDecision::CannotLock);
   EXPECT_NE(why.find("quelvaron.lock cannot be written"), std::string::npos) << why;
 }

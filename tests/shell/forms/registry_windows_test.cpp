@@ -616,7 +616,7 @@ TEST_F(RegistryWindowsTest, AddMakesFontsCategoriesAndTasklistsWithTheirRecords)
     }
   } fontDialog;
   TFontServices* previousFonts = InstallFontServices(&fontDialog);
-  form.ActionOf(TMenuCommand::RegFont)->trigger();
+  form.Commands().Run(TMenuCommand::RegFont);
   TRegistryForm* fontWindow = RegistryWindow(rkFont);
   ASSERT_NE(fontWindow, nullptr);
   boxes.inputs = {"Big serif"};  // the member's unique name
@@ -633,7 +633,7 @@ TEST_F(RegistryWindowsTest, AddMakesFontsCategoriesAndTasklistsWithTheirRecords)
 
   auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
   ASSERT_NE(categories, nullptr);
-  form.ActionOf(TMenuCommand::RegCategories)->trigger();
+  form.Commands().Run(TMenuCommand::RegCategories);
   TRegistryForm* categoryWindow = RegistryWindow(rkCategory);
   ASSERT_NE(categoryWindow, nullptr);
   const std::int32_t categoriesBefore = categories->SubsetSize(0);
@@ -655,7 +655,7 @@ TEST_F(RegistryWindowsTest, AddMakesFontsCategoriesAndTasklistsWithTheirRecords)
   EXPECT_EQ(made.ItemTemplate, defaults.ItemTemplate);
   EXPECT_EQ(made.TaskTemplate, defaults.TaskTemplate);
 
-  form.ActionOf(TMenuCommand::RegTasklists)->trigger();
+  form.Commands().Run(TMenuCommand::RegTasklists);
   TRegistryForm* tasklistWindow = RegistryWindow(rkTasklist);
   ASSERT_NE(tasklistWindow, nullptr);
   TRegistry& tasklists = *db().GetRegistry(rkTasklist);
@@ -691,7 +691,7 @@ TEST_F(RegistryWindowsTest, MemberFilesAreChosenByTheKindInTheFolderLastUsed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     test::TScriptedChooser chooser;
-    form.ActionOf(c.command)->trigger();
+    form.Commands().Run(c.command);
     TRegistryForm* window = RegistryWindow(c.kind);
     ASSERT_NE(window, nullptr);
     window->findChild<QPushButton*>("Add")->click();  // cancelled
