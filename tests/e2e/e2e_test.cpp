@@ -907,9 +907,12 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   EXPECT_GE(db.GetElementCount(), 1);
   db.CloseCollection();
   // The end of the desktop session (not Ctrl+C in a terminal) starts the program at the
-  // next logon, once: the start removes the autostart entry again.
+  // next logon, once: the start removes the autostart entry again. A second signal that
+  // comes before the program heard the first ends it at once, without that step.
   const std::string nextLogon = home_.File("user/config/autostart/quelvaron-next-logon.desktop");
-  EXPECT_EQ(fs::exists(nextLogon), given.signal != SIGINT);
+  if (!given.twice) {
+    EXPECT_EQ(fs::exists(nextLogon), given.signal != SIGINT);
+  }
   if (given.signal == SIGHUP) {
     StartProgram();
     ASSERT_FALSE(WaitForWindow(kElementWindow).empty()) << "the element window did not appear";
