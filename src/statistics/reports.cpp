@@ -115,7 +115,11 @@ std::string StatisticsReportName(const std::string& collectionName, TDateTime no
 
 bool WriteStatisticsReport(const std::string& file, const std::string& text) {
   std::ofstream out(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
-  if (out) out << text << kBreak;
+  if (!out) {
+    ReportError("Cannot create file \"" + file + "\".\r\n" + std::strerror(errno));
+    return false;
+  }
+  out << text << kBreak;
   out.flush();
   if (!out) {
     ReportError("Cannot write statistics to a file");
@@ -135,15 +139,8 @@ std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table,
   Settings().reportPath = folder;
   if (!DirectoryFound(folder) && !CreateDirectoryPath(folder)) return "";
   if (!ConfirmOverwrite(file)) return "";
-  {
-    // A file that cannot be made stops the export: nothing is written and nothing opened.
-    std::ofstream created(std::filesystem::path(file), std::ios::binary | std::ios::trunc);
-    if (!created) {
-      ReportError("Cannot create file \"" + file + "\".\r\n" + std::strerror(errno));
-      return "";
-    }
-  }
-  WriteStatisticsReport(file, CollectionStatisticsText(db, table));
+  // A file that cannot be written stops the export: nothing is opened.
+  if (!WriteStatisticsReport(file, CollectionStatisticsText(db, table))) return "";
   ShellOpenFile(file);
   return file;
 }
