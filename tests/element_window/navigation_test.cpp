@@ -202,6 +202,27 @@ TEST_F(NavigationTest, HistoryRulesAndItsFile) {
   EXPECT_EQ(reopened.BackAt(1), 1099);
 }
 
+// Read access writes nothing to the history file: visiting, going back and ahead and
+// letting the history go leave the file as it was.
+TEST_F(NavigationTest, ReadAccessLeavesTheHistoryFileAsItWas) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t b = AddTopic();
+  const std::int32_t c = AddTopic();
+  Visit({a, b, c});
+  window->CloseHistory();
+  const std::string file = Info("history.sub");
+  const std::string before = test::ReadBytes(file);
+  ASSERT_FALSE(before.empty());
+  SetAccessMode(amRead);
+  Visit({a});
+  window->BackButtonClick();
+  window->BackButtonClick();
+  window->ForwardButtonClick();
+  window->CloseHistory();
+  EXPECT_EQ(test::ReadBytes(file), before);
+  SetAccessMode(amFull);
+}
+
 TEST_F(NavigationTest, ContentsButtonSavesTheLayoutAndShowsTheElement) {
   const std::int32_t a = AddTopic();
   window->GoToElement(a);
