@@ -128,6 +128,9 @@ bool TProgramShell::CloseQuery() {
     db_->SayWriteFailure();
     windows_->StopAlarmTimer();
     CloseCurrentCollection();
+    // So is a write of the close itself that failed (a full disk): said now, it also lets
+    // the reports of the settings written at the end show.
+    db_->SayWriteFailure();
     windows_->LockDeactivation();
     try {
       windows_->HintsOff();

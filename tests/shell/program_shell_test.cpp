@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "platform/contained_files.h"
 #include "shell_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/fixed_sources.h"
 
 namespace qv {
@@ -103,6 +104,27 @@ TEST_F(ProgramShellTest, CollectionOnTheCommandLineOpensInPlaceOfTheRecentOne) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   EXPECT_EQ(OpenPath(), b + ".Kno");
   EXPECT_EQ(ReadPickList(), (Strings{b, a}));
+}
+
+// On a full disk at the end, the close's failed write and the settings that cannot be
+// written are both said, once each.
+TEST_F(ProgramShellTest, SettingsThatCannotBeWrittenAtTheEndAreSaid) {
+  shell.Create();
+  shell.StartUp({});
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  Settings().level = 2;
+  {
+    test::TFileSizeLimit full(16);
+    ASSERT_TRUE(shell.CloseQuery());
+    shell.Close();
+    shell.Destroy();
+  }
+  int said = 0;
+  for (const auto& box : boxes.shown) said += box.text.find("quelvaron.ini") != std::string::npos;
+  EXPECT_EQ(said, 1) << boxes.LastText();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[0].text.find("File too large"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("Quelvaron", "Level", -1), -1);
 }
 
 TEST_F(ProgramShellTest, AddressOnTheCommandLineGoesToTheDesktopAndTheProgramQuits) {
