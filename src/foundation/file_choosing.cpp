@@ -116,15 +116,6 @@ std::string GetFileFromBrowser(const std::string& startFolder, const std::string
   return "";
 }
 
-std::string ChooseFileAsAsked(const TFileRequest& request, const TFileLook& look) {
-  try {
-    return Chooser().ChooseFileWithLook(request, look);
-  } catch (const std::exception& e) {
-    ReportException("File Browser error", &e);
-  }
-  return "";
-}
-
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save) {
   const TFileKind kind = FileKindFromExtension(name);
   return save ? ChooseFileName(folder, name, kind) : ChooseExistingFile(folder, name, kind);
@@ -159,12 +150,11 @@ std::string ChooseRequestedFile(const TFileRequest& request) {
 std::string ChooseTemplateFileName(const std::string& folder) {
   try {
     if (!DirectoryFound(folder)) CreateDirectoryPath(folder);
-    TFileRequest request{folder, "Noname.tpl", fkTemplate, false, false, "Name for a template file"};
-    return Chooser().ChooseFile(request, nullptr);
   } catch (const std::exception& e) {
     ReportException("File Browser error", &e);
+    return "";
   }
-  return "";
+  return ChooseRequestedFile(TFileRequest{folder, "Noname.tpl", fkTemplate, false, false, "Name for a template file"});
 }
 
 std::string ChooseCollectionFile(const std::string& folder, const std::string& mask, bool existing) {

@@ -43,13 +43,10 @@ struct TFileRequest {
   bool mustExist = true;
   bool multiple = false;
   std::string title{};  // the window's caption; empty: the kind's own
-  std::string filter{};  // "description|masks"; empty: the kind's own
-};
-// A caption and filters of the caller's own in place of the kind's: the filters as pairs
-// of description and masks, all separated by "|" ("Schedule|*.txt|Reports|*.htm").
-struct TFileLook {
-  std::string title;
-  std::string filters;
+  // The caller's own filters in place of the kind's (and of "Any file"): pairs of
+  // description and masks, all separated by "|" ("Schedule|*.txt|Reports|*.htm"); empty:
+  // the kind's own.
+  std::string filter{};
 };
 
 class TFileChooser {
@@ -58,10 +55,6 @@ class TFileChooser {
   // The chosen path ("" when cancelled); in multi-selection mode `list` gets the chosen
   // files.
   virtual std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) { return ""; }
-  // One file, the window showing the caller's caption and filters.
-  virtual std::string ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) {
-    return ChooseFile(request, nullptr);
-  }
   // The folder dialog with the folder preselected; false when cancelled.
   virtual bool BrowseFolder(std::string& folder) { return false; }
 };
@@ -86,8 +79,6 @@ std::string ChooseTemplateFileName(const std::string& folder);
 // ".") in the folder, which need not exist yet. A missing folder is offered to be made
 // ("Create folder?"). "" when cancelled.
 std::string ChooseExportFile(const std::string& folder, const std::string& proposed);
-// One file, the browser showing the caller's caption and filters; "" when cancelled.
-std::string ChooseFileAsAsked(const TFileRequest& request, const TFileLook& look);
 // A file of the kind its proposed name or mask shows ("*.xml" a text file, "*.flt" a
 // filter): one to write (`save`) or an existing one.
 std::string ChooseFileLike(const std::string& folder, const std::string& name, bool save);

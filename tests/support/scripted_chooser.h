@@ -1,6 +1,6 @@
 // A file choice for tests: every file choice is answered with the next scripted path
 // ("" cancels; in multi-selection mode the path is also the list), every folder choice
-// with the next scripted folder; the requests (and the looks asked for) are recorded.
+// with the next scripted folder; the requests are recorded.
 // Installed for its life.
 #pragma once
 
@@ -24,10 +24,6 @@ class TScriptedChooser final : public TFileChooser {
     if (list && !f.empty()) list->push_back(f);
     return f;
   }
-  std::string ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) override {
-    looks.push_back(look);
-    return ChooseFile(request, nullptr);
-  }
   bool BrowseFolder(std::string& folder) override {
     if (folders.empty()) return false;
     folder = folders.front();
@@ -36,7 +32,6 @@ class TScriptedChooser final : public TFileChooser {
   }
   std::deque<std::string> files, folders;
   std::vector<TFileRequest> requests;
-  std::vector<TFileLook> looks;  // the captions and filters asked for, when any
 
  private:
   TFileChooser* previous_ = nullptr;

@@ -64,8 +64,7 @@ TFileBrowserCollections& FileBrowserCollections() {
 
 TFileBrowser* TFileBrowser::Instance() { return gInstance; }
 
-TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request, const TFileLook& look)
-    : QDialog(owner), request_(request), look_(look) {
+TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialog(owner), request_(request) {
   gInstance = this;
   setObjectName("FBrowser");
   setWindowTitle(ToQString(Caption()));
@@ -182,16 +181,16 @@ void TFileBrowser::BuildWindow() {
   filterBox_ = new QComboBox(this);
   filterBox_->setObjectName("FilterBox");
   filterBox_->setToolTip("File type filter");
-  if (!look_.filters.empty()) {
+  if (!request_.filter.empty()) {
     // The caller's own filters only, each shown with its masks.
-    const std::vector<std::string> parts = SplitAt(look_.filters, '|');
+    const std::vector<std::string> parts = SplitAt(request_.filter, '|');
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
       const std::string& masks = parts[i + 1];
       const bool named = parts[i].find('(') != std::string::npos || parts[i] == masks;
       filterBox_->addItem(ToQString(named ? parts[i] : parts[i] + " (" + masks + ")"), ToQString(masks));
     }
   } else {
-    const std::string filter = request_.filter.empty() ? FileFilterForKind(request_.kind) : request_.filter;
+    const std::string filter = FileFilterForKind(request_.kind);
     const std::size_t bar = filter.find('|');
     // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
     // the first filter, so that the files asked for show.
@@ -798,15 +797,11 @@ TFileBrowserChooser::~TFileBrowserChooser() { InstallFileChooser(previous_); }
 QWidget* TFileBrowserChooser::Owner() const { return DialogOwner(owner_.data()); }
 
 std::string TFileBrowserChooser::ChooseFile(const TFileRequest& request, std::vector<std::string>* list) {
-  return Choose(request, {}, list);
+  return Choose(request, list);
 }
 
-std::string TFileBrowserChooser::ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) {
-  return Choose(request, look, nullptr);
-}
-
-std::string TFileBrowserChooser::Choose(const TFileRequest& request, const TFileLook& look, std::vector<std::string>* list) {
-  TFileBrowser browser(Owner(), request, look);
+std::string TFileBrowserChooser::Choose(const TFileRequest& request, std::vector<std::string>* list) {
+  TFileBrowser browser(Owner(), request);
   if (QWidget* reference = alignTo ? alignTo() : nullptr; reference && reference->isVisible()) {
     AlignFormBottomRight(&browser, reference);
     // Not where the user cannot reach it: the screen's middle instead.

@@ -46,7 +46,7 @@ class TFileBrowser final : public QDialog {
   Q_OBJECT
 
  public:
-  TFileBrowser(QWidget* owner, const TFileRequest& request, const TFileLook& look = {});
+  TFileBrowser(QWidget* owner, const TFileRequest& request);
   ~TFileBrowser() override;
 
   std::string ResultName() const { return resultName_; }
@@ -96,10 +96,9 @@ class TFileBrowser final : public QDialog {
   QString MaskOfFilter() const;
 
   TFileRequest request_;
-  TFileLook look_;
   // The window's caption: the caller's own, else the kind's.
   std::string Caption() const {
-    return !look_.title.empty() ? look_.title : !request_.title.empty() ? request_.title : FileKindTitle(request_.kind);
+    return !request_.title.empty() ? request_.title : FileKindTitle(request_.kind);
   }
   std::string folder_;
   std::string mask_;
@@ -142,7 +141,6 @@ class TFileBrowserChooser final : public TFileChooser {
   explicit TFileBrowserChooser(QWidget* owner);
   ~TFileBrowserChooser() override;
   std::string ChooseFile(const TFileRequest& request, std::vector<std::string>* list) override;
-  std::string ChooseFileWithLook(const TFileRequest& request, const TFileLook& look) override;
   bool BrowseFolder(std::string& folder) override;
   // The window whose right and bottom edges the browser opens on (the element window);
   // without one, or when it is not shown, the browser opens in the middle of the screen.
@@ -150,7 +148,7 @@ class TFileBrowserChooser final : public TFileChooser {
 
  private:
   QWidget* Owner() const;
-  std::string Choose(const TFileRequest& request, const TFileLook& look, std::vector<std::string>* list);
+  std::string Choose(const TFileRequest& request, std::vector<std::string>* list);
   QPointer<QWidget> owner_;
   TFileChooser* previous_ = nullptr;
 };

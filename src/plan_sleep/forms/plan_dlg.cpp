@@ -140,7 +140,7 @@ TPlanDlg::TPlanDlg(QWidget* owner) : QWidget(owner, Qt::Window) {
   chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.txt", fkText); };
   // An existing file other than the open plan is confirmed by SavePlan.
   chooseSaveFile = [](const std::string& folder, const std::string& name) {
-    return ChooseFileAsAsked(TFileRequest{folder, name, fkText, false, false}, TFileLook{"Save schedule", kPlanSaveFilters});
+    return ChooseRequestedFile(TFileRequest{folder, name, fkText, false, false, "Save schedule", kPlanSaveFilters});
   };
   BuildWindow();
   plan_.SetModified(false);

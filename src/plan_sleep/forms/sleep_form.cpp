@@ -92,7 +92,7 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Repetition timeline");
   chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.tim", fkBinary); };
   chooseSaveFile = [](const std::string& folder, const std::string& name) {
-    return ChooseFileAsAsked(TFileRequest{folder, name, fkBinary, false, false}, TFileLook{"", "*.tim|*.tim"});
+    return ChooseRequestedFile(TFileRequest{folder, name, fkBinary, false, false, "", "*.tim|*.tim"});
   };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);

@@ -395,8 +395,7 @@ TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   const TFileRequest& asked = chooser.requests[0];
   EXPECT_EQ(asked.name, PlanDateName(clock.now));
   EXPECT_FALSE(asked.mustExist);
-  ASSERT_EQ(chooser.looks.size(), 1u);
-  TFileBrowser browser(nullptr, asked, chooser.looks[0]);
+  TFileBrowser browser(nullptr, asked);
   EXPECT_EQ(browser.windowTitle(), "Save schedule");
   auto* filters = browser.findChild<QComboBox*>("FilterBox");
   ASSERT_NE(filters, nullptr);
