@@ -328,11 +328,15 @@ void TComponentWindows::LoadRTFComponent(int n) {
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
     if (member > 0 && texts) {
-      if (texts->GetMemberFormat(member) == 1) {
-        edit->SetRichText(ReadMemberRTF(*texts, member));
-      } else {
-        edit->SetText(texts->GetMemberText(member));
-        edit->SetSelectionFont(GetComponentFont(n));
+      try {
+        if (texts->GetMemberFormat(member) == 1) {
+          edit->SetRichText(ReadMemberRTF(*texts, member));
+        } else {
+          edit->SetText(texts->GetMemberText(member));
+          edit->SetSelectionFont(GetComponentFont(n));
+        }
+      } catch (const std::exception& e) {
+        ReportException("Error setting RTF component text", &e);
       }
       edit->SetModified(false);
       if (edit->Text().empty() && edit->RichText().empty()) {

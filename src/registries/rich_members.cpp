@@ -107,7 +107,12 @@ std::string ReadMemberRTF(TRegistry& registry, std::int32_t member) {
   const std::int32_t length = registry.GetSlotData(member);
   if (position <= 0 || length <= 0) return {};
   std::string bytes;
-  if (!ReadPoolBytes(RtfPoolFile(registry), position, length, bytes)) return {};
+  const std::string pool = RtfPoolFile(registry);
+  if (!ReadPoolBytes(pool, position, length, bytes)) {
+    // The member points into a pool that cannot be read: its document is lost to view.
+    ReportError("Error loading RTF file\r\n" + pool + "\r\n" + std::strerror(errno));
+    return {};
+  }
   return bytes;
 }
 

@@ -66,6 +66,17 @@ TEST_F(RichMembers, AFormattedTextGoesThroughAMemberAndBack) {
   EXPECT_EQ(ReadRtf(ReadTextFile(copy)), doc);
 }
 
+// A member whose pool cannot be read (lost with its folder) loads nothing and says so.
+TEST_F(RichMembers, AMemberWhosePoolIsGoneSaysItCannotBeLoaded) {
+  const std::int32_t member = Texts().AddText(u"first");
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(u"first"), 200), false));
+  fs::remove(RtfPoolFile(Texts()));
+  boxes.shown.clear();
+  EXPECT_EQ(ReadMemberRTF(Texts(), member), "");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.LastText().rfind("Error loading RTF file\r\n" + RtfPoolFile(Texts()), 0), 0u) << boxes.LastText();
+}
+
 TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   const std::int32_t a = Texts().AddText(u"first");
   const std::int32_t b = Texts().AddText(u"second");
