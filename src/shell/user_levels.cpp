@@ -8,6 +8,7 @@
 #include "collection/database.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "shell/recent_list.h"
 
 namespace qv {
 
@@ -52,6 +53,8 @@ void SetLevel(std::uint8_t level, TLevelWindows& windows, TDatabase* db) {
       windows.HideUndockedToolbars();
     }
     windows.ReloadInterfaceLanguage();
+    // The recent collections leave the File menu at Beginner and come back above it.
+    UpdatePickListMenu();
     RefreshAccessMode(windows, db);
     windows.FitMainFormHeight();
     windows.RefreshContents();

@@ -7,6 +7,7 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "shell/recent_list.h"
 #include "support/recording_boxes.h"
 
 namespace qv {
@@ -71,6 +72,22 @@ TEST_F(UserLevels, BeginnerHidesTheDockAndMinimizesTheSideWindows) {
             (std::vector<std::string>{"CloseBrowsers", "Lock", "SaveLayout Last used", "LockUpdates",
                                       "HideUndockedToolbars", "HideToolbarDock", "MinimizeSideWindows",
                                       "StatusBar off", "MenusByLevel", "Unlock", "UnlockUpdates"}));
+}
+
+// The File menu's recent collections follow the level at once.
+TEST_F(UserLevels, TheRecentCollectionsLeaveTheMenuAtBeginnerAndComeBack) {
+  std::vector<TPickListItem> shown;
+  InstallPickListMenu([&](const std::vector<TPickListItem>& items) { shown = items; });
+  for (const std::uint8_t level : {std::uint8_t{0}, std::uint8_t{2}}) {
+    shown.clear();
+    StoreLevel(level == 0 ? 2 : 0);
+    SetLevel(level, windows, nullptr);
+    ASSERT_FALSE(shown.empty()) << int(level);
+    for (const TPickListItem& item : shown) {
+      if (!item.caption.empty()) { EXPECT_EQ(item.visible, level != 0) << item.caption; }
+    }
+  }
+  InstallPickListMenu(nullptr);
 }
 
 TEST_F(UserLevels, ProfessionalFromBelowGrantsFullAccessLeavingItKeepsTheMode) {
