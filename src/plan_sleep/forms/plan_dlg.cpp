@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -113,6 +115,89 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
     }
     return QStyledItemDelegate::eventFilter(object, event);
   }
+};
+
+// The grid's first columns held in place while the rest scroll sideways: a view of the
+// same cells laid over the grid's left edge, showing those columns only, scrolled up and
+// down with the grid and sized with it. Its clicks reach the grid's own handlers.
+class TFrozenColumns final : public QObject {
+ public:
+  TFrozenColumns(QTableWidget* grid, int count) : QObject(grid), grid_(grid), count_(count) {
+    view_ = new QTableView(grid);
+    view_->setObjectName("FrozenColumns");
+    view_->setModel(grid->model());
+    view_->setSelectionModel(grid->selectionModel());
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionsMovable(false);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->horizontalHeader()->setMinimumSectionSize(grid->horizontalHeader()->minimumSectionSize());
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollMode(grid->verticalScrollMode());
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setStyleSheet("QTableView { border: none; }");
+    grid->viewport()->stackUnder(view_);
+    connect(grid->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, grid->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+      if (logical < count_) view_->setColumnWidth(logical, size);
+      Place();
+    });
+    connect(grid->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { view_->setRowHeight(logical, size); });
+    connect(grid->model(), &QAbstractItemModel::columnsInserted, this, [this] { ShowColumns(); });
+    connect(grid->model(), &QAbstractItemModel::rowsInserted, this, [this] { Place(); });
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { ShowColumns(); });
+    // The view's own clicks act as the same clicks on the grid.
+    connect(view_, &QAbstractItemView::clicked, grid, [grid](const QModelIndex& index) {
+      grid->setCurrentCell(index.row(), index.column());
+      emit grid->cellClicked(index.row(), index.column());
+    });
+    connect(view_, &QAbstractItemView::doubleClicked, grid,
+            [grid](const QModelIndex& index) { emit grid->cellDoubleClicked(index.row(), index.column()); });
+    connect(view_, &QWidget::customContextMenuRequested, grid, [this](const QPoint& p) {
+      emit grid_->customContextMenuRequested(grid_->viewport()->mapFrom(view_->viewport(), p));
+    });
+    // The row numbers' width changes with the number of rows: the view follows the cells.
+    connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
+    connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    ShowColumns();
+  }
+  QTableView* View() const { return view_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if ((watched == grid_ || watched == grid_->viewport()) && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+      Place();
+    return false;
+  }
+
+ private:
+  void ShowColumns() {
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+      view_->setColumnHidden(c, c >= count_);
+      if (c < count_) view_->setColumnWidth(c, grid_->columnWidth(c));
+    }
+    Place();
+  }
+  void Place() {
+    int width = 0;
+    for (int c = 0; c < count_ && c < grid_->columnCount(); ++c) width += grid_->columnWidth(c);
+    view_->horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
+    const QRect cells = grid_->viewport()->geometry();
+    const int header = grid_->horizontalHeader()->height();
+    view_->setGeometry(cells.x(), cells.y() - header, width, cells.height() + header);
+    view_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
+    view_->show();
+  }
+
+  QTableWidget* grid_;
+  int count_;
+  QTableView* view_ = nullptr;
 };
 
 }  // namespace
@@ -337,6 +422,8 @@ void TPlanDlg::BuildWindow() {
     header->moveSection(to, from);
   });
   grid_->verticalHeader()->setSectionsMovable(true);
+  // F, R and L stay in view when the table is scrolled sideways.
+  new TFrozenColumns(grid_, pcL + 1);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(grid_->viewport()->mapToGlobal(p)); });

@@ -10,6 +10,8 @@
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -320,6 +322,32 @@ TEST_F(PlanSleepFormsTest, TheMarkColumnsStayNarrowAndInPlace) {
   header->moveSection(pcOptLen, pcStart);  // among the data columns
   EXPECT_EQ(header->logicalIndex(pcStart), static_cast<int>(pcOptLen));
   EXPECT_EQ(header->logicalIndex(pcFixed), static_cast<int>(pcFixed));
+  CloseUnasked(window);
+}
+
+// Scrolled sideways in a narrow window, the table keeps F, R and L in view at its left
+// edge, and a click there marks the row as a click on the grid does.
+TEST_F(PlanSleepFormsTest, TheMarkColumnsStayInViewWhenTheTableScrollsSideways) {
+  TPlanDlg* window = OpenWorkday();
+  window->resize(320, 400);
+  auto* grid = window->findChild<QTableWidget*>("StringGrid1");
+  auto* frozen = grid->findChild<QTableView*>("FrozenColumns");
+  ASSERT_NE(frozen, nullptr);
+  QTRY_VERIFY(grid->horizontalScrollBar()->maximum() > 0);
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  QTRY_VERIFY(frozen->isVisible());
+  // Beside the row numbers, over the cells and their header.
+  EXPECT_EQ(frozen->x(), grid->viewport()->x());
+  EXPECT_GT(frozen->x(), grid->verticalHeader()->x());
+  EXPECT_EQ(frozen->y() + frozen->height(), grid->viewport()->geometry().bottom() + 1);
+  EXPECT_EQ(frozen->width(), 3 * 15);
+  for (int c = 0; c < grid->columnCount(); ++c) EXPECT_EQ(frozen->isColumnHidden(c), c > pcL) << c;
+  for (int c : {pcFixed, pcRigid, pcL}) EXPECT_EQ(frozen->columnWidth(c), 15) << c;
+  // The marks show the grid's own cells, and a click on R marks the second row rigid.
+  EXPECT_EQ(frozen->model(), grid->model());
+  const QModelIndex rigid = frozen->model()->index(1, pcRigid);
+  QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(rigid).center());
+  QTRY_COMPARE(grid->item(1, pcRigid)->text(), QString("R"));
   CloseUnasked(window);
 }
 
