@@ -535,6 +535,13 @@ void TComponentWindows::DragComponents(int dx, int dy) {
   }
 }
 
+void TComponentWindows::EditorMoving(int n) {
+  if (!ValidNumber(n) || !Editor(n)) return;
+  host_.SetShadow({}, false);
+  if (FrameMarker(n) != 0) SetFrameMarker(n, 0);
+  host_.ShowStatusText(ComponentSizeText(EditorComponentRect(n)));
+}
+
 // ---- Stacking, tiling, deleting ------------------------------------------------------------------------------
 
 void TComponentWindows::RaiseComponent(int n) {
