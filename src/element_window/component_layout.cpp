@@ -552,6 +552,8 @@ void TComponentWindows::RaiseComponent(int n) {
 void TComponentWindows::SendToBack(int n) {
   if (TComponentControl* control = Control(n)) control->SendToBack();
   if (TComponentEditor* editor = Editor(n)) editor->SendToBack();
+  // The selection shadow stays under the component sent to the back.
+  if (ValidNumber(n) && n == host_.CurrentComponent()) PlaceShadow(n);
 }
 
 void TComponentWindows::TileChosenComponents(const TComponentChoice& choices) {
