@@ -387,6 +387,16 @@ void TElementTranslation::EditTranslation(int n) {
   std::u16string translation;
   if (member > 0 && member <= translations->GetMemberCount()) translation = translations->GetMemberText(member);
   request.translation = translation.empty() ? u"?" : translation;
+  TComponentWindows& components = window_.Components();
+  request.font = components.GetComponentFont(n);
+  request.translationFont = request.font;
+  const TCollectionOptions& options = CollectionOptions();
+  if (!options.translationFont.empty()) {
+    request.translationFont.name = options.translationFont;
+    request.translationFont.charset = options.translationFontCharset;
+  }
+  request.color = components.GetComponentColor(n);
+  request.alignment = window_.ComponentData().GetAlignment(n);
   ports.showEditor(request);
 }
 
