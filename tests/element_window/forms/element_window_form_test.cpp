@@ -303,10 +303,7 @@ TEST_F(ElementWindowForm, AnElementIsSavedWhenLeftOnlyWhenItChanged) {
 // In an editor's memo Tab goes on to the next component, Enter over a selection goes to
 // the window instead of replacing the text, and Alt+Backspace undoes.
 TEST_F(ElementWindowForm, TabAndEnterInAComponentsMemoReachTheWindow) {
-  const std::int32_t n = AddPlacedItem(u"memo keys?", u"yes");
-  Memorize(n);
-  GoToDay(2);
-  Click("Learn");
+  LearnTomorrow(AddPlacedItem(u"memo keys?", u"yes"));
   ASSERT_EQ(Page(), "Show Answer");
   Core().SetComponentState(1, emEditing);
   Settle();
