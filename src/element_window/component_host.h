@@ -141,8 +141,10 @@ class TComponentHost {
   virtual void PostGoToElement(std::int32_t element) {}
   // The element window comes to the front.
   virtual void BringWindowToFront() {}
-  // A click that other commands take first (image zoom and trimming, multiple-choice
-  // tests, hit areas, middle-click translation); true when taken.
+  // A click that image zooming or trimming takes before the other clicks; true when taken.
+  virtual bool TakeImageClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) { return false; }
+  // A click on a shown component that other commands take (middle-click translation,
+  // image zoom and trimming, multiple-choice tests, hit areas); true when taken.
   virtual bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) {
     return false;
   }

@@ -469,7 +469,7 @@ void TComponentWindows::ComponentMouseDown(int n, TMouseButton button, int x, in
     SetComponentState(n, state == 0 ? 1 : state == 2 ? 0 : 2);
     return;
   }
-  if (host_.TakeComponentClick(n, button, x, y, shift)) return;
+  if (host_.TakeImageClick(n, button, x, y, shift)) return;
   if (full && (shift & skShift) && (type == ctImage || type == ctSound || type == ctVideo)) {
     host_.EditComponentFile(n);
     return;
@@ -484,6 +484,9 @@ void TComponentWindows::ComponentMouseDown(int n, TMouseButton button, int x, in
     host_.PostGoToElement(link);
     return;
   }
+  // Only a shown component answers a test or translates on a middle click: clicks that
+  // edit or move a component never grade the item.
+  if (host_.TakeComponentClick(n, button, x, y, shift)) return;
   if (type == ctText || type == ctSound) {
     host_.ClearAlternative(n);
     host_.BringWindowToFront();
@@ -532,6 +535,13 @@ void TComponentWindows::DragComponents(int dx, int dy) {
   }
 }
 
+void TComponentWindows::EditorMoving(int n) {
+  if (!ValidNumber(n) || !Editor(n)) return;
+  host_.SetShadow({}, false);
+  if (FrameMarker(n) != 0) SetFrameMarker(n, 0);
+  host_.ShowStatusText(ComponentSizeText(EditorComponentRect(n)));
+}
+
 // ---- Stacking, tiling, deleting ------------------------------------------------------------------------------
 
 void TComponentWindows::RaiseComponent(int n) {
@@ -542,6 +552,8 @@ void TComponentWindows::RaiseComponent(int n) {
 void TComponentWindows::SendToBack(int n) {
   if (TComponentControl* control = Control(n)) control->SendToBack();
   if (TComponentEditor* editor = Editor(n)) editor->SendToBack();
+  // The selection shadow stays under the component sent to the back.
+  if (ValidNumber(n) && n == host_.CurrentComponent()) PlaceShadow(n);
 }
 
 void TComponentWindows::TileChosenComponents(const TComponentChoice& choices) {

@@ -247,6 +247,9 @@ class TComponentWindows {
   void FormMouseMove(int n, int x, int y, std::uint8_t shift);
   // Moves every component in state 1 one pixel (dx, dy one of -1, 0, 1).
   void DragComponents(int dx, int dy);
+  // The user moves or sizes component n's editor window: the selection shadow and the
+  // component's frame marker go, and the status panel shows the editor's rectangle.
+  void EditorMoving(int n);
 
   // ---- Stacking, tiling, deleting ---------------------------------------------------------------
 

@@ -39,6 +39,10 @@ void TElWind::ActivateComponent(int n) {
     services_.startComponent(n);
 }
 
+bool TElWind::TakeImageClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) {
+  return displayed_ != 0 && button == mbLeft && imageZoom_->TakeClick(n, x, y, shift);
+}
+
 bool TElWind::TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) {
   if (displayed_ == 0) return false;
   if (components_->GetComponentState(n) > emDragging) {
@@ -46,8 +50,8 @@ bool TElWind::TakeComponentClick(int n, TMouseButtonCode button, int x, int y, s
     const std::uint8_t type = componentData_->GetComponentType(n);
     if ((type == ctText || type == ctSound) && IsShowingAlternative(n)) translation_->RestoreComponentText(n, true);
   }
+  if (TakeImageClick(n, button, x, y, shift)) return true;
   if (button != mbLeft) return false;
-  if (imageZoom_->TakeClick(n, x, y, shift)) return true;
   if (EvaluateMCTest(n)) return true;
   return MouseDownTest(n, componentData_->GetComponentType(n), y, x);
 }

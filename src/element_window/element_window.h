@@ -302,6 +302,7 @@ class TElWind : public TComponentHost {
   void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
   // The middle-click translation, then the multiple-choice test, the hit test and the
   // drag-and-match exercise.
+  bool TakeImageClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
   bool TakeComponentClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
 
   // ---- Translations and transcriptions (translation.cpp) ------------------------------------

@@ -7,6 +7,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
+#include "collection/learning_queues.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
@@ -20,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
+#include "registries/component_geometry.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
@@ -277,6 +279,27 @@ void TElWind::EditStylesheet(std::int32_t member) {
   }
 }
 
-void TElWind::ShowComponentMenu(int n, int x, int y) { view_.PopupComponentMenu(n, x, y); }
+void TElWind::ShowComponentMenu(int n, int x, int y) {
+  try {
+    // The component menu is a tool of full access, and not of the simplified translated
+    // interface of the first two levels.
+    if (AccessMode() != amFull || UsesTranslatedInterface()) return;
+    if (n < 1 || n > componentData_->ComponentCount()) {
+      MessageBoxes().MsgDialogInformation("To add new compontents use Edit : Component");
+      view_.SetComponentMenuOn(false);
+      return;
+    }
+    currentComponent_ = static_cast<std::uint8_t>(n);
+    // Without a point (a key, a button) the menu opens at the component's corner.
+    if (x == 0 && y == 0) {
+      const TComponentRect r = GetComponentRect(*componentData_, n);
+      x = r.Left;
+      y = r.Top;
+    }
+    view_.PopupComponentMenu(n, x, y);
+  } catch (const std::exception& e) {
+    ReportException("Error opening component pop-up menu", &e);
+  }
+}
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_players.h"
 #include "element_window/element_scripts.h"
@@ -386,6 +387,16 @@ void TElementTranslation::EditTranslation(int n) {
   std::u16string translation;
   if (member > 0 && member <= translations->GetMemberCount()) translation = translations->GetMemberText(member);
   request.translation = translation.empty() ? u"?" : translation;
+  TComponentWindows& components = window_.Components();
+  request.font = components.GetComponentFont(n);
+  request.translationFont = request.font;
+  const TCollectionOptions& options = CollectionOptions();
+  if (!options.translationFont.empty()) {
+    request.translationFont.name = options.translationFont;
+    request.translationFont.charset = options.translationFontCharset;
+  }
+  request.color = components.GetComponentColor(n);
+  request.alignment = window_.ComponentData().GetAlignment(n);
   ports.showEditor(request);
 }
 
@@ -420,6 +431,25 @@ void TElWind::PresentationMouseMove(int n, int, int) { translation_->MouseMove(n
 
 void TElWind::CtrlClickComponent(int n) {
   const std::uint8_t type = n >= 1 && n <= componentData_->ComponentCount() ? componentData_->GetComponentType(n) : std::uint8_t{ctNone};
+  switch (type) {
+    case ctImage:
+    case ctSound:
+    case ctVideo:
+      currentComponent_ = static_cast<std::uint8_t>(n);
+      MIViewFileClick(*this);
+      return;
+    case ctScript:
+      EditComponentFile(n);
+      return;
+    case ctHTML:
+      // The page is opened as stored: what the view holds is saved and shown again first.
+      SaveEditors();
+      components_->ReloadComponent(n);
+      view_.PostMessage(UM_OPENCOMPONENTFILE, n, displayed_);
+      return;
+    default:
+      break;
+  }
   if ((type != ctText && type != ctSpell && type != ctRTF) || !db_.GetRegistry(rkTranslation)) return;
   bool changed = false;
   LockDeactivation(true, changed);

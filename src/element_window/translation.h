@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/fonts.h"
+
 namespace qv {
 
 class TElWind;
@@ -47,6 +49,12 @@ struct TTranslationEditorRequest {
   std::u16string text;         // the component's text
   std::u16string translation;  // "?" when there is none yet
   int left = 0, top = 0, width = 0, height = 0;  // the component on the screen
+  // The look of the component: its font (the translation's memo takes the translation
+  // font's name and character set when one is set), colour and alignment code.
+  TFont font;
+  TFont translationFont;
+  std::int32_t color = 0;
+  std::uint8_t alignment = 0;
 };
 struct TTranslationWindows {
   // Shows the editor (not modal) for the request; the editor calls SaveTranslation when it

@@ -144,6 +144,29 @@ TEST_F(ComponentLayout, MouseMoveInDraggingModeDoesNotModify) {
   EXPECT_EQ(GetComponentRect(host.data, 2).Left, 100);
 }
 
+// Moving or sizing an editor window takes the shadow and the frame marker away and shows
+// where the component now stands; the element's data follows only when stored.
+TEST_F(ComponentLayout, MovingAnEditorHidesTheShadowAndTheFrameMarker) {
+  const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctRect, {40, 30, 100, 50}); });
+  Show(e, 1);
+  windows.SetCurrentComponent(1);
+  windows.PlaceShadow(1);
+  windows.SetFrameMarker(1, 2);
+  ASSERT_TRUE(host.shadowVisible);
+  int d1 = 0, d2 = 0;
+  ComponentControlFactory().FrameInset(d1, d2);
+  TMemoryEditor* editor = Editor(1);
+  ASSERT_NE(editor, nullptr);
+  editor->bounds = {60 - d1, 35 - d2, 120 + 2 * d1, 50 + 2 * d2};
+  windows.EditorMoving(1);
+  EXPECT_FALSE(host.shadowVisible);
+  EXPECT_EQ(windows.FrameMarker(1), 0);
+  EXPECT_EQ(host.status, "X=60, Y=35, W=120, H=50");
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{40, 30, 100, 50})) << "not stored yet";
+  windows.SaveEditorCoordinates(1);
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{60, 35, 120, 50}));
+}
+
 TEST_F(ComponentLayout, ScaledBoundsAreClampedAndEditorsFollow) {
   const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctRect, {0, 0, 10, 10}); }, true);
   Show(e, 1);

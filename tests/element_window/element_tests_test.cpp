@@ -6,9 +6,13 @@
 #include <filesystem>
 
 #include "element_window/element_scripts.h"
+#include "element_window/element_window_view.h"
+#include "element_window/text_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_ops.h"
+#include "support/recording_desktop.h"
 #include "registries/component_geometry.h"
+#include "registries/member_files.h"
 #include "registries/templates.h"
 
 namespace qv::test {
@@ -193,6 +197,64 @@ TEST_F(ElementTestsTest, AScriptComponentRunsItsFileAndClickingAgainStopsIt) {
   EXPECT_TRUE(script.Running());
   window->GoToElement(AddLayout({{ctText, {0, 0, 10, 10}}}));
   EXPECT_FALSE(script.Running());
+}
+
+TEST_F(ElementTestsTest, OnlyAPlainClickOnAShownResponseAnswersTheTest) {
+  // Response 2 is wrong, 3 correct. A response being edited or moved, and a Ctrl+click,
+  // take no part in the test: nothing is framed and nothing graded.
+  const std::int32_t item = AddChoiceItem({3});
+  window->GoToElement(item);
+  window->SetComponentState(2, 1);
+  Click(2);
+  window->SetComponentState(3, 0);
+  Click(3);
+  EXPECT_EQ(window->Grade(), kNoGradeGiven);
+  EXPECT_EQ(Frame(2), 0);
+  EXPECT_EQ(Frame(3), 0);
+  window->SetComponentState(2, 2);
+  window->SetComponentState(3, 2);
+  window->FormMouseDown(2, mbLeft, 3, 3, skCtrl);
+  EXPECT_EQ(window->Grade(), kNoGradeGiven);
+  EXPECT_EQ(Frame(2), 0);
+  // Shown again, a plain click answers.
+  Click(3);
+  EXPECT_EQ(window->Grade(), 4);
+  EXPECT_EQ(Frame(3), kFrameMarkerBlue);
+}
+
+TEST_F(ElementTestsTest, CtrlClickOpensTheFileOfPicturesScriptsAndPages) {
+  TRecordingDesktop desktop;
+  const std::string file = home.File("dot.gif");
+  WriteBytes(file, std::string("GIF89a\x01\x00\x01\x00", 10));
+  boxes.inputs.push_back("dot");
+  const std::int32_t picture = ImportRegistryFile(db, *db.GetRegistry(rkImage), file, "", false, true, 0);
+  ASSERT_GT(picture, 0);
+  const std::int32_t element =
+      AddLayout({{ctImage, {0, 0, 100, 80}}, {ctScript, {0, 100, 80, 24}}, {ctHTML, {120, 0, 200, 100}}});
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(element));
+    data.SetImageMember(1, picture);
+    SetComponentText(data, 3, u"<p>page</p>");
+    data.SetModified();
+    data.Save(element);
+    data.DisposeComponents();
+  }
+  window->GoToElement(element);
+  std::vector<int> scripts;
+  TextCommandWindows().editScript = [&](int n) { scripts.push_back(n); };
+
+  window->FormMouseDown(1, mbLeft, 3, 3, skCtrl);
+  ASSERT_EQ(desktop.documents.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(desktop.documents[0]).extension(), ".gif");
+  window->FormMouseDown(2, mbLeft, 3, 3, skCtrl);
+  EXPECT_EQ(scripts, std::vector<int>{2});
+  view.posts.clear();
+  view.wParams.clear();
+  window->FormMouseDown(3, mbLeft, 3, 3, skCtrl);
+  ASSERT_TRUE(view.Posted(UM_OPENCOMPONENTFILE, element));
+  EXPECT_EQ(view.wParams.back(), 3);
+  TextCommandWindows().editScript = nullptr;
 }
 
 }  // namespace

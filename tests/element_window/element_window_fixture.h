@@ -99,6 +99,7 @@ class TRecordingView final : public TElementWindowView {
   void SetShadow(const TComponentRect&, bool) override {}
   void SetComponentMenuOn(bool) override {}
   int BarHeight(TElWindBar bar) override { return barHeights[static_cast<int>(bar)]; }
+  void PopupComponentMenu(int n, int x, int y) override { componentMenus.push_back({n, x, y}); }
 
   bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
   bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
@@ -133,6 +134,8 @@ class TRecordingView final : public TElementWindowView {
   bool frozenNow = false;
   std::u16string caption;
   std::vector<std::pair<TElWindMessage, std::int32_t>> posts;
+  // The component menus popped up: component, x, y.
+  std::vector<std::vector<int>> componentMenus;
 };
 
 class ElementWindowTest : public ::testing::Test {

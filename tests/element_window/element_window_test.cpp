@@ -392,6 +392,36 @@ TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
   EXPECT_EQ(GetComponentRect(data, 1), (TComponentRect{stored.Left + 1, stored.Top + 1, stored.Width, stored.Height}));
 }
 
+TEST_F(ElWindComponentsTest, TheComponentMenuIsAFullAccessTool) {
+  const std::int32_t a = AddItem(u"q", u"a");
+  window->GoToElement(a);
+  const TComponentRect second = GetComponentRect(window->ComponentData(), 2);
+  // A right click pops it up at the click; a key (no point) at the component's corner.
+  window->FormMouseDown(1, mbRight, 4, 6, 0);
+  window->ShowComponentMenu(2, 0, 0);
+  const TComponentRect first = GetComponentRect(window->ComponentData(), 1);
+  EXPECT_EQ(view.componentMenus, (std::vector<std::vector<int>>{{1, first.Left + 4, first.Top + 6},
+                                                                 {2, second.Left, second.Top}}));
+  EXPECT_EQ(window->CurrentComponent(), 2);
+  // Not in read access, nor in the translated interface of the first two levels.
+  view.componentMenus.clear();
+  SetAccessMode(amRead);
+  window->ShowComponentMenu(1, 0, 0);
+  SetAccessMode(amFull);
+  Settings().interfaceLanguage = "German";
+  Settings().level = 1;
+  window->ShowComponentMenu(1, 0, 0);
+  Settings().level = 2;
+  window->ShowComponentMenu(1, 0, 0);
+  Settings().interfaceLanguage = "None";
+  ASSERT_EQ(view.componentMenus.size(), 1u) << "only at the Middle level";
+  // Without components there is nothing to pop up: the user is told how to add one.
+  window->GoToElement(AddTopic());
+  window->ShowComponentMenu(0, 0, 0);
+  EXPECT_EQ(boxes.LastText(), "To add new compontents use Edit : Component");
+  EXPECT_EQ(view.componentMenus.size(), 1u);
+}
+
 TEST_F(ElWindComponentsTest, ScaledComponentsArePlacedInTheViewsPaintBox) {
   const std::int32_t a = db.AddElement(0, 1, etTopic, 0);
   TComponentData data(db);

@@ -1220,6 +1220,8 @@ int TQtComponentEditor::EdgesAt(const QPoint& p) const {
 
 bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type kind = event->type();
+  if (kind == QEvent::KeyPress && memo_ && watched == memo_->Widget() && events_ && events_->editorKey)
+    return events_->editorKey(number_, static_cast<QKeyEvent*>(event));
   // The kind first: the frame is not looked at for the events of its own destruction.
   if ((kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease) || !frame_)
     return false;
@@ -1289,8 +1291,10 @@ bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
         if (dragEdges_ & kEdgeTop) g.setTop(std::min(g.top() + delta.y(), g.bottom() - minimum));
         if (dragEdges_ & kEdgeBottom) g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minimum));
       }
+      if (g == frame_->geometry()) return true;
       frame_->setGeometry(g);
       FitHosted();
+      if (events_ && events_->editorMoving) events_->editorMoving(number_);
       return true;
     }
     default: {

@@ -370,6 +370,8 @@ class TQtHtmlControl final : public TQtComponentControl {
 struct TQtComponentEvents {
   // The user moved or sized the editor window of component n.
   std::function<void(int)> editorMoved;
+  // The user is moving or sizing the editor window of component n (each step).
+  std::function<void(int)> editorMoving;
   // A press on component n's editor window or inside it, at the point of the editor.
   std::function<void(int, Qt::MouseButton, QPoint, Qt::KeyboardModifiers)> editorMouseDown;
   // The mouse passes over component n's editor without a button, at the point of the
@@ -380,6 +382,9 @@ struct TQtComponentEvents {
   // A key pressed in component n's HTML view, which edits its document or only shows
   // it; true when the element window took the key (the engine then does not see it).
   std::function<bool(int, QKeyEvent*, bool)> htmlKey;
+  // A key pressed in component n's text editor (the memo of its editor window or its rich
+  // edit); true when the element window took the key (the editor then does not see it).
+  std::function<bool(int, QKeyEvent*)> editorKey;
   // A link followed in an HTML view; true when it was an internal link (the view then
   // does not navigate).
   std::function<bool(const std::string&)> internalLink;

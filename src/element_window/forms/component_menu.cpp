@@ -33,10 +33,12 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/forms/fonts_qt.h"
 #include "registries/registry_records.h"
 #include "foundation/current_path.h"
 #include "registries/component_data.h"
+#include "registries/font_registry.h"
 #include "foundation/file_choosing.h"
 
 namespace qv {
@@ -159,11 +161,15 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(font, "MIEditFont", QStringLiteral("Edit font"), "", [core] { EditFontClick(*core); });
   AddItem(font, "MINewFont", QStringLiteral("&New font"), "", [core] { NewFontClick(*core); },
           AccessMode() == amFull);
+  // Linking a font, or going back to the default one, needs fonts in the font registry.
+  const TFontRegistry* fontRegistry = CollectionFontRegistry();
+  const bool hasFonts = fontRegistry && fontRegistry->GetMemberCount() > 0;
   if (TextCommandWindows().requestMember)
-    AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); });
+    AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); },
+            hasFonts);
   AddItem(font, "MIDefaultFont", QStringLiteral("&Default font"), "", [core, n] {
     core->Components().LinkMemberToComponent(n, rkFont, 0);
-  });
+  }, hasFonts);
   if (t == ctImage) {
     QMenu* image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
     QAction* imageTransparent = AddItem(image, "MIImageTransparent", QStringLiteral("&Transparent"), "",
@@ -426,6 +432,7 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   for (int c = 0; c < 7; ++c) grid->setColumnWidth(c, widths[c]);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->verticalHeader()->setSectionsMovable(true);
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 3);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const TOrderRow& row = rows[r];
@@ -447,7 +454,12 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
   dialog.resize(420, 300);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  // The editor opens where the user left it last time.
+  RestoreWindowPlacement(&dialog, "OrderEditor", true, true);
+  dialog.hide();
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  SaveWindowPlacement(&dialog, "OrderEditor");
+  if (!accepted) return false;
   order.clear();
   for (int v = 0; v < grid->rowCount(); ++v)
     order.push_back(grid->item(grid->verticalHeader()->logicalIndex(v), 0)->data(Qt::UserRole).toInt());

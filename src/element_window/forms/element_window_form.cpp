@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include "element_window/element_command_windows.h"
@@ -145,6 +146,9 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     if (!IsOnPaintBox(child, paintBox_)) child->installEventFilter(this);
 
   events_.editorMoved = [this](int n) { EditorMoved(n); };
+  events_.editorMoving = [this](int n) {
+    if (core_) core_->Components().EditorMoving(n);
+  };
   events_.editorMouseDown = [this](int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers) {
     MouseDown(n, button, at, modifiers);
   };
@@ -153,6 +157,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   };
   events_.mouseFilter = this;
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
+  events_.editorKey = [this](int n, QKeyEvent* event) { return EditorKey(n, event); };
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
   events_.playerPanel = PlayerPanelHooks(*this);
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
@@ -621,6 +626,37 @@ bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
   return HtmlEditingKey(*this, n, event);
 }
 
+bool TElWindForm::EditorKey(int n, QKeyEvent* event) {
+  if (!core_) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int k = event->key();
+  if (k == Qt::Key_Tab && modifiers == Qt::NoModifier) {
+    // On to the next component, rather than a tab in the text.
+    PostMessage(UM_SELECTNEXTCOMPONENT, n, core_->DisplayedElement());
+    return true;
+  }
+  auto* plain = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+  auto* rich = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+  if (k == Qt::Key_Backspace && modifiers == Qt::AltModifier && plain) {
+    plain->undo();
+    return true;
+  }
+  if ((k == Qt::Key_Return || k == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+    // Over a selection Enter inserts nothing and goes to the window (it answers, shows
+    // the answer or goes on); without one it is a line break.
+    const bool selected = plain ? plain->textCursor().hasSelection() : rich && rich->textCursor().hasSelection();
+    if (!selected) return false;
+    QPointer<TElWindForm> self(this);
+    QTimer::singleShot(0, this, [self, k] {
+      if (!self) return;
+      QKeyEvent enter(QEvent::KeyPress, k, Qt::NoModifier);
+      self->PassKey(&enter);
+    });
+    return true;
+  }
+  return false;
+}
+
 void TElWindForm::keyPressEvent(QKeyEvent* event) {
   // The HTML engine hands back the keys it did not use; the window heard them already
   // when they were pressed in the view.
@@ -659,6 +695,13 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     const bool ownKeys = watched == Button(TElWindButton::ShowAnswerCancel) ||
                          watched == Button(TElWindButton::RepetitionCancel) ||
                          watched == Button(TElWindButton::StopButton);
+    // A rich text being edited on the canvas keeps Tab and Enter for the window, as the
+    // memos of the editor windows do.
+    if (qobject_cast<QTextEdit*>(watched) && paintBox_ && IsOnPaintBox(watched, paintBox_)) {
+      const int n = ComponentOf(watched, paintBox_);
+      if (n > 0 && n <= Components().GetComponentNo() && Components().GetType(n) == ctRTF && EditorKey(n, key))
+        return true;
+    }
     const bool typing = TakesTyping(watched) && key->key() != Qt::Key_Escape &&
                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (ownKeys) {

@@ -159,6 +159,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // key to the window; an edited one keeps the typing and hands on the window's own
   // keys. True when the key is taken from the engine.
   bool HtmlKey(int n, QKeyEvent* event, bool editing);
+  // Tab, Enter over a selection and Alt+Backspace in a component's text editor.
+  bool EditorKey(int n, QKeyEvent* event);
   // The mouse on the paint box, a component or an editor (n its number, 0 the box).
   void MouseDown(int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers);
   void MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);

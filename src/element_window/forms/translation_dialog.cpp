@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +29,7 @@
 #include "element_window/translation.h"
 #include "foundation/access_mode.h"
 #include "foundation/reporting.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
@@ -74,6 +77,8 @@ class TTranslationDlg final : public QWidget {
     componentWidth_ = request.width;
     componentHeight_ = request.height;
     ApplyAccessMode();
+    ApplyLook(*textMemo_, request.font, request);
+    ApplyLook(*translationMemo_, request.translationFont, request);
     textMemo_->setPlainText(QString::fromStdU16String(request.text));
     translationMemo_->setPlainText(QString::fromStdU16String(request.translation));
     textMemo_->document()->setModified(false);
@@ -124,6 +129,18 @@ class TTranslationDlg final : public QWidget {
   }
 
  private:
+  // A memo shows its text as the component does: font, colour and alignment.
+  static void ApplyLook(QPlainTextEdit& memo, const TFont& font, const TTranslationEditorRequest& request) {
+    memo.setFont(ToQFont(font));
+    QPalette palette = memo.palette();
+    if (const QColor text = ToQColor(font.Color(), palette); text.isValid()) palette.setColor(QPalette::Text, text);
+    if (const QColor back = ToQColor(request.color, palette); back.isValid()) palette.setColor(QPalette::Base, back);
+    memo.setPalette(palette);
+    QTextOption option = memo.document()->defaultTextOption();
+    option.setAlignment(request.alignment == 1 ? Qt::AlignRight : request.alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    memo.document()->setDefaultTextOption(option);
+  }
+
   void PlaceWindow(const TTranslationEditorRequest& request) {
     const QScreen* screen = QGuiApplication::screenAt(QPoint(request.left, request.top));
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -779,9 +779,8 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
     auto* form = qobject_cast<TElWindForm*>(main.EditingElementWindowWidget());
     if (form == nullptr || !form->Core().ShowsComponents()) return;
     TElWind& w = form->Core();
-    if (w.ComponentData().ComponentCount() == 0) return;
-    const int n = w.CurrentComponent() != 0 ? w.CurrentComponent() : 1;
-    form->PopupComponentMenu(n, 0, 0);
+    const int count = w.ComponentData().ComponentCount();
+    w.ShowComponentMenu(count == 0 ? 0 : w.CurrentComponent() != 0 ? w.CurrentComponent() : 1, 0, 0);
   });
   commands.SetCommand(C::SelectCategory, [&dock] { dock.DropDownCategories(); });
   commands.SetCommand(C::SelectTasklist, [&dock] { dock.DropDownTasklists(); });

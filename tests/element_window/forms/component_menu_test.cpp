@@ -11,6 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTableWidget>
+#include <QHeaderView>
+#include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,8 @@
 #include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "foundation/file_choosing.h"
+#include "foundation/window_placement.h"
+#include "platform/program_folder.h"
 #include "support/scripted_chooser.h"
 
 namespace qv {
@@ -293,6 +298,69 @@ TEST_F(ComponentMenuTest, AlignmentAndOrderRearrangeTheComponents) {
   ComponentCommandWindows().orderEditor = [](const std::vector<TOrderRow>&, std::vector<int>&) { return false; };
   Element("ComponentOrder1");
   EXPECT_EQ(TStored(db, n).data.GetTextMember(1), third);
+}
+
+// The order editor's rows are dragged into the new order; the editor opens where it was
+// left the last time.
+TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
+  InstallComponentCommandWindows();
+  std::filesystem::create_directories(ProgramBinFolder());  // where the program's own settings go
+  std::vector<TOrderRow> rows(3);
+  for (int i = 0; i < 3; ++i) rows[i].component = i + 1;
+  const auto open = [&](const std::function<void(QDialog&)>& act, std::vector<int>& order) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->objectName(), "OrderEditor");
+      act(*dialog);
+    });
+    return ComponentCommandWindows().orderEditor(rows, order);
+  };
+  EXPECT_FALSE(HasSavedWindowPlacement("OrderEditor"));
+  std::vector<int> order;
+  QPoint left;
+  ASSERT_TRUE(open(
+      [&](QDialog& dialog) {
+        auto* grid = dialog.findChild<QTableWidget*>("StringGrid1");
+        grid->verticalHeader()->moveSection(0, 2);  // the first row dragged to the end
+        EXPECT_EQ(grid->item(grid->verticalHeader()->logicalIndex(2), 0)->text(), "3");
+        dialog.move(dialog.pos() + QPoint(31, 17));
+        left = dialog.pos();
+        dialog.findChild<QPushButton*>("OK")->click();
+      },
+      order));
+  EXPECT_EQ(order, (std::vector<int>{2, 3, 1}));
+  EXPECT_TRUE(HasSavedWindowPlacement("OrderEditor"));
+  // Cancel gives no order; the editor came back where it was left.
+  QPoint reopened;
+  EXPECT_FALSE(open(
+      [&](QDialog& dialog) {
+        reopened = dialog.pos();
+        dialog.findChild<QPushButton*>("Cancel")->click();
+      },
+      order));
+  EXPECT_EQ(reopened, left);
+}
+
+// Sent to the back, the edited component still lies above its selection shadow.
+TEST_F(ComponentMenuTest, SendToBackKeepsTheComponentAboveItsShadow) {
+  const std::int32_t n = AddElementOf({ctText, ctText});
+  Core().GoToElement(n);
+  Core().SetElementMode(emEditing);
+  Core().Components().SetCurrentComponent(2);
+  Settle();
+  QWidget* shadow = form->PaintBox()->findChild<QWidget*>("Shadow", Qt::FindDirectChildrenOnly);
+  ASSERT_NE(shadow, nullptr);
+  ASSERT_TRUE(shadow->isVisible());
+  auto* first = static_cast<TQtComponentEditor*>(Core().Components().Editor(1));
+  auto* second = static_cast<TQtComponentEditor*>(Core().Components().Editor(2));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  Component(2, "MISendToBack");
+  const QObjectList& stack = form->PaintBox()->children();  // bottom first
+  EXPECT_LT(stack.indexOf(shadow), stack.indexOf(second->Frame()));
+  EXPECT_LT(stack.indexOf(second->Frame()), stack.indexOf(first->Frame())) << "behind the other component";
+  EXPECT_TRUE(shadow->isVisible());
 }
 
 TEST_F(ComponentMenuTest, SaveAsDefaultMakesTheTemplateTheCategorysForTheElementsType) {
@@ -697,6 +765,15 @@ TEST_F(ComponentMenuTest, RichTextTakesStyleColourAndSizeOnItsSelection) {
 TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);
+  // Without fonts in the registry there is no font to link or to go back from.
+  const auto defaultFontEnabled = [this] {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    QAction* item = Item(*menu, "MIDefaultFont");
+    return item && item->isEnabled();
+  };
+  ASSERT_EQ(CollectionFontRegistry()->GetMemberCount(), 0);
+  EXPECT_FALSE(defaultFontEnabled());
   const TFont question = CollectionOptions().questionFont;
   ComponentCommandWindows().chooseFont = [](TFont&) { return false; };
   Component(1, "MINewFont");
@@ -723,6 +800,7 @@ TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {
   EXPECT_EQ(stored.Size(), 20);
   EXPECT_EQ(Core().Components().Control(1)->Font().name, "Arial");
   EXPECT_EQ(CollectionOptions().questionFont, question) << "the default font stays";
+  EXPECT_TRUE(defaultFontEnabled());
 }
 
 // The element menu's Selection links a registry member to the components being edited,

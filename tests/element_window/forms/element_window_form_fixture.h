@@ -66,6 +66,13 @@ class ElementWindowFormTest : public ElementWindowTest {
     QTest::mouseClick(button, Qt::LeftButton);
     Settle();
   }
+  // The item is learned today and comes back tomorrow: learning starts there, at its
+  // question.
+  void LearnTomorrow(std::int32_t n) {
+    Memorize(n);
+    GoToDay(2);
+    Click("Learn");
+  }
   static void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }

@@ -300,6 +300,47 @@ TEST_F(ElementWindowForm, AnElementIsSavedWhenLeftOnlyWhenItChanged) {
   EXPECT_EQ(Shown(), (Visible{{1, "new question"}}));
 }
 
+// In an editor's memo Tab goes on to the next component, Enter over a selection goes to
+// the window instead of replacing the text, and Alt+Backspace undoes.
+TEST_F(ElementWindowForm, TabAndEnterInAComponentsMemoReachTheWindow) {
+  LearnTomorrow(AddPlacedItem(u"memo keys?", u"yes"));
+  ASSERT_EQ(Page(), "Show Answer");
+  Core().SetComponentState(1, emEditing);
+  Settle();
+  TComponentEditor* editor = form->Components().Editor(1);
+  ASSERT_NE(editor, nullptr);
+  auto* memo = qobject_cast<QPlainTextEdit*>(AsQtControl(editor->Memo())->Widget());
+  ASSERT_NE(memo, nullptr);
+  memo->setFocus();
+
+  memo->selectAll();
+  QTest::keyClick(memo, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(memo->toPlainText(), "memo keys?") << "the selection stays";
+  EXPECT_EQ(Page(), "Grade") << "Enter showed the answer";
+
+  // Edited again, as a click into it does.
+  Core().SetComponentState(1, emEditing);
+  Core().Components().SetCurrentComponent(1);
+  Settle();
+  memo = qobject_cast<QPlainTextEdit*>(AsQtControl(form->Components().Editor(1)->Memo())->Widget());
+  ASSERT_NE(memo, nullptr);
+  memo->setFocus();
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "x");
+  EXPECT_EQ(memo->toPlainText(), "memo keys?\nx") << "without a selection: a line break";
+  QTest::keyClick(memo, Qt::Key_Backspace, Qt::AltModifier);
+  EXPECT_EQ(memo->toPlainText().left(10), "memo keys?") << "undone";
+  EXPECT_FALSE(memo->toPlainText().endsWith("x"));
+
+  ASSERT_EQ(Core().CurrentComponent(), 1);
+  QTest::keyClick(memo, Qt::Key_Tab);
+  Settle();
+  EXPECT_FALSE(memo->toPlainText().contains('\t'));
+  EXPECT_EQ(Core().CurrentComponent(), 2);
+}
+
 TEST_F(ElementWindowForm, MouseOverAComponentInDraggingModeChangesNothing) {
   const std::int32_t n = AddItem(u"drag me", u"");
   Core().GoToElement(n);

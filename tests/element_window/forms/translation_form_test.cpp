@@ -3,6 +3,8 @@
 // editor opened by Ctrl+click and saved when it hides.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 
 #include "element_window/forms/element_window_form_fixture.h"
@@ -83,6 +85,8 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
 
   // Ctrl+click: the editor shows the text and its translation; what is typed is stored
   // when it hides.
+  CollectionOptions().translationFont = "Courier New";
+  Core().ComponentData().SetAlignment(1, 2);  // centred
   Core().CtrlClickComponent(1);
   Settle();
   QWidget* editor = TranslationEditor();
@@ -94,6 +98,11 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   ASSERT_TRUE(text && translation);
   EXPECT_EQ(text->toPlainText(), "house");
   EXPECT_EQ(translation->toPlainText(), "maison");
+  // The memos look as the component does; the translation in the translation font.
+  EXPECT_EQ(text->font().family(), label->font().family());
+  EXPECT_EQ(translation->font().family(), "Courier New");
+  EXPECT_EQ(text->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(translation->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   translation->selectAll();
   translation->setFocus();
   QTest::keyClicks(translation, "la maison");
