@@ -32,6 +32,7 @@
 #include "registries/font_registry.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
+#include "registries/rich_members.h"
 
 namespace qv {
 
@@ -434,8 +435,22 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       host_.AdjustTitle(n);
       return;
     }
-    // The member of the text, found or added, takes the document as its file.
-    const std::int32_t member = texts->AddText(name);
+    // The member shown and the slot its document was loaded from, before anything changes.
+    std::int32_t held = data.GetTextMember(n);
+    const std::int32_t loadedSlot =
+        held > 0 && texts->GetMemberFormat(held) == mfHtml ? std::max(texts->GetFilespaceSlot(held), 0) : 0;
+    // The member of the text: the one named so; else the member shown when no other
+    // component uses it, renamed, so that it keeps its slot and the pictures beside its
+    // document; else a new one.
+    std::int32_t member = 0;
+    if (!texts->FindMember(WideToUtf8(name), member) || member <= 0 || texts->IsDeleted(member)) {
+      member = 0;
+      if (held > 0 && !texts->IsDeleted(held) && texts->GetReferenceCount(held) <= 1) {
+        if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);
+        if (texts->RenameMember(held, WideToUtf8(name), false) > 0) member = held;
+      }
+      if (member <= 0) member = texts->AddText(name);
+    }
     if (member <= 0) throw std::runtime_error("No member for the text");
     std::int32_t shown = member;
     const std::uint8_t format = texts->GetMemberFormat(shown);
@@ -462,6 +477,8 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       // The whole file is replaced through a temporary file, never half written.
       if (!WriteStringToTextFile(path, html)) throw std::runtime_error("Cannot write " + path);
       texts->SetMemberFormat(member, mfHtml);
+      // A document that moved to another slot still finds the pictures of its old one.
+      CorrectHTMLReferences(path, loadedSlot, slot);
     } else if (format == mfHtml) {
       // No markup at all: the member becomes a plain UTF-8 text and its file goes.
       std::string path;

@@ -589,7 +589,9 @@ class TComponentReader {
           return found;
         return fonts->FindOrAddFont(r);
       }
-      if (UpperCase(*member) == "DEFAULT") return 0;
+      // An unknown member names a new font, unless the text gives no font of its own.
+      const std::string fontName = r.Name.Str();
+      if (fontName.empty() || UpperCase(fontName) == "DEFAULT") return 0;
       return fonts->AddFont(r, *member, false);
     } catch (const std::exception& e) {
       ReportException("Cannot import font from a text file", &e);

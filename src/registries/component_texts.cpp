@@ -1,6 +1,7 @@
 // Component texts, questions and answers (component_texts.h).
 #include "registries/component_texts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "collection/database.h"
@@ -29,6 +30,18 @@ std::string HtmlMemberFile(TComponentData& data, std::int32_t member) {
   std::string path;
   if (MemberFile(data.Collection(), *texts, member, 0, path) != 0) return {};
   return path;
+}
+
+// An HTML member's document in the code page's 8 bits: a document in UTF-8 (an imported
+// page, a question-and-answer import) has its letters beyond ASCII written as character
+// references, so that they survive whatever charset the document declares; any other
+// document is taken as it stands.
+std::string ReadHtmlMemberFile(const std::string& file) {
+  std::string bytes = ReadTextFile(file);
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+  std::u16string wide;
+  if (!ascii && DecodeUtf8(bytes, wide)) return WideToHtmlEntities(wide);
+  return bytes;
 }
 
 bool IsTextOrSpell(std::uint8_t t) { return t == ctText || t == ctSpell || t == ctRTF || t == ctHTML; }
@@ -131,7 +144,7 @@ std::string GetComponentHTML(TComponentData& data, int n) {
   std::int32_t member = data.GetTextMember(n);
   if (member <= 0) return {};
   const std::string file = HtmlMemberFile(data, member);
-  if (!file.empty()) return ReadTextFile(file);
+  if (!file.empty()) return ReadHtmlMemberFile(file);
   return WideToCp1252(texts->GetMemberText(member));
 }
 
@@ -142,7 +155,7 @@ std::string GetComponentPlainText(TComponentData& data, int n) {
   if (member <= 0) return {};
   const std::string file = HtmlMemberFile(data, member);
   if (file.empty()) return WideToCp1252(texts->GetMemberText(member));
-  std::string html = ReadTextFile(file);
+  std::string html = ReadHtmlMemberFile(file);
   RemoveReferenceTags(html);
   return HtmlToText(html);
 }

@@ -123,7 +123,9 @@ void CollectUsersOfMembers(TDatabase& db, TRegistry& registry, const std::string
       if (m == 0) continue;
       TQueue users;
       registry.GetNoOfUser(m, users, false);
-      if (users.Count() >= TRegistry::MaxUsers()) {
+      // A member used MaxUsers times or more has not every user in its list: it is set
+      // aside whole rather than collected in part.
+      if (users.Count() >= TRegistry::MaxUsers() || registry.GetReferenceCount(m) >= TRegistry::MaxUsers()) {
         crowded.AddElement(m, true);
         overLimit = true;
         continue;

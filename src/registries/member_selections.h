@@ -20,8 +20,8 @@ void SelectFormatMembers(TRegistry& registry, int k, std::uint8_t format);
 // Members whose size (their file's bytes, else their text's length) lies in the range.
 void SelectMembersBySize(TDatabase& db, TRegistry& registry, std::uint32_t lowest, std::uint32_t highest, int k);
 // Writes every element that uses a member of the current subset, once, in the order of
-// first use. Members listing MaxUsers (500) users add no elements: they become the next
-// free registry subset, with a warning.
+// first use. Members used MaxUsers (500) times or more, whose lists cannot hold every
+// user, add no elements: they become the next free registry subset, with a warning.
 void CollectUsersOfMembers(TDatabase& db, TRegistry& registry, const std::string& elementSubsetFile,
                            const std::string& description);
 

@@ -356,7 +356,8 @@ std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::strin
   try {
     std::string name = ReadHtmlAsPlainText(file);
     std::u16string wide = TRegistry::TrimMemberText(Utf8ToWide(name));
-    if (wide.empty()) wide = Cp1252ToWide(file);
+    // A page without text is named by its path, which is UTF-8.
+    if (wide.empty()) wide = Utf8ToWide(file);
     std::int32_t member = 0;
     const bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
     if (found && registry.GetMemberFormat(member) == mfHtml) return member;

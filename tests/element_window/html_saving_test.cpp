@@ -1,12 +1,16 @@
 // Saving an edited HTML component: the document becomes the file of the text member its
 // plain text names; a document without markup becomes a plain text; an emptied one
-// leaves the component without a text.
+// leaves the component without a text; an edited page keeps reaching its pictures.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "collection/filespace.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
+#include "foundation/strings.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -14,11 +18,12 @@ namespace {
 class HtmlSaving : public ElementWindowTest {
  public:
   // An item with one HTML component, shown in the editing mode.
-  std::int32_t AddHtmlItem() {
+  std::int32_t AddHtmlItem(std::int32_t member = 0) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     TComponentData data(db);
     data.SetElementNumber(n);
     data.NewComponent(1, ctHTML);
+    if (member > 0) data.SetTextMember(1, member, false);
     data.SetModified();
     data.Save(n);
     data.DisposeComponents();
@@ -109,6 +114,55 @@ TEST_F(HtmlSaving, PlainAndEmptiedDocuments) {
     if (member > 0) { EXPECT_EQ(Texts().GetMemberFormat(member), c.format); }
     if (c.format == mfUtf8Text) { EXPECT_EQ(Texts().GetFilespaceSlot(member), 0); }
   }
+}
+
+TEST_F(HtmlSaving, AnEditedPageKeepsThePicturesBesideItsDocument) {
+  // An imported page whose picture lies in the "_files" folder of its slot.
+  const std::string page = home.File("web/page.htm");
+  std::filesystem::create_directories(home.File("web/page_files"));
+  ASSERT_TRUE(WriteStringToTextFile(page, "<html><body><p>old words</p><img src=\"page_files/pic.gif\"></body></html>"));
+  ASSERT_TRUE(WriteStringToTextFile(home.File("web/page_files/pic.gif"), "GIF89a"));
+  const std::int32_t imported = ImportHTMLFile(db, Texts(), page, true);
+  ASSERT_GT(imported, 0);
+  const std::int32_t oldSlot = Texts().GetFilespaceSlot(imported);
+  const std::string bare = std::filesystem::path(GetSlotFileName(db, oldSlot, stPrimary)).stem().string();
+  const std::u16string picture = u"<img src=\"" + Utf8ToWide(bare) + u"_files/pic.gif\">";
+  // The picture as the edited document refers to it, from the folder of its file.
+  auto pictureOf = [&](std::int32_t member) {
+    const std::string file = GetSlotFileName(db, Texts().GetFilespaceSlot(member), stPrimary);
+    const std::string html = ReadTextFile(file);
+    const std::size_t at = html.find("src=\"");
+    if (at == std::string::npos) return std::string("no picture in ") + html;
+    const std::string src = html.substr(at + 5, html.find('"', at + 5) - at - 5);
+    return ReadTextFile((std::filesystem::path(file).parent_path() / src).string());
+  };
+
+  // Used by one element: its member takes the new words and keeps its slot and pictures.
+  const std::int32_t single = AddHtmlItem(imported);
+  Edit(u"<p>new words</p>" + picture, u"new words");
+  EXPECT_EQ(SavedMember(single), imported);
+  std::int32_t m = imported;
+  EXPECT_EQ(Texts().GetMemberText(m), u"new words");
+  EXPECT_EQ(Texts().GetFilespaceSlot(imported), oldSlot);
+  EXPECT_EQ(pictureOf(imported), "GIF89a");
+
+  // Used by two elements: the edited one gets a new member in another slot, whose
+  // document still reaches the pictures of the first one's slot.
+  const std::int32_t other = AddHtmlItem(imported);
+  // The next slot lies in another folder than the page's.
+  const auto folderOf = [](std::int32_t slot) {
+    const std::string path = FileSpacePath(slot);
+    return path.substr(0, path.rfind('\\') + 1);
+  };
+  for (std::int32_t slot = db.AllocateSlot(true); slot > 0 && folderOf(slot) == folderOf(oldSlot);)
+    slot = db.AllocateSlot(true);
+  Edit(u"<p>other words</p>" + picture, u"other words");
+  const std::int32_t edited = SavedMember(other);
+  ASSERT_GT(edited, 0);
+  EXPECT_NE(edited, imported);
+  EXPECT_NE(Texts().GetFilespaceSlot(edited), oldSlot);
+  EXPECT_EQ(pictureOf(edited), "GIF89a");
+  EXPECT_EQ(pictureOf(imported), "GIF89a");
 }
 
 TEST(HtmlText, MarkupEntitiesAndEscapes) {

@@ -494,6 +494,49 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   EXPECT_EQ(shape->Style, 2);
 }
 
+TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {
+  TDatabase& db = Open("f");
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFontRecord arial{};
+  DefaultFontRecord(arial);
+  arial.Name.Assign("Arial");
+  arial.Size = 12;
+  const std::int32_t known = fonts->AddFont(arial, "Body", false);
+  ASSERT_GT(known, 0);
+  struct TCase {
+    std::vector<std::string> fontLines;
+    bool added;      // a font member was added
+    bool takesKnown; // the component holds the known member
+  };
+  const std::vector<TCase> cases = {
+      {{"FontMember=Body", "FontName=Arial", "FontSize=12"}, false, true},
+      {{"FontMember=Headline", "FontName=Arial", "FontSize=14"}, true, false},
+      // A text without a font of its own adds none, whatever the member is called.
+      {{"FontMember=Caption", "FontName=default"}, false, false},
+      {{"FontMember=Caption", "FontName=DEFAULT", "FontSize=14"}, false, false},
+      {{"FontMember=Caption", "FontName="}, false, false},
+      // Without a member name the Text reader takes no font at all.
+      {{"FontName=Arial", "FontSize=14"}, false, false},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t before = fonts->GetMemberCount();
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1", "Type=Text", "Cors=(1,2,3,4)", "Text=x"};
+    lines.insert(lines.end(), c.fontLines.begin(), c.fontLines.end());
+    lines.push_back("End Component #1");
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    LoadComponentsFromList(data, lines, pos, TComponentReadContext{});
+    ASSERT_EQ(data.ComponentCount(), 1);
+    const std::string shown = c.fontLines.front() + " " + c.fontLines.back();
+    EXPECT_EQ(fonts->GetMemberCount() > before, c.added) << shown;
+    const std::int32_t font = data.GetFontMember(1);
+    EXPECT_EQ(font == known, c.takesKnown) << shown;
+    EXPECT_EQ(font != 0, c.added || c.takesKnown) << shown;
+  }
+}
+
 TEST_F(ElementTextTest, DamagedTextFilesImportTheirGoodPart) {
   TDatabase& a = Open("a");
   const std::int32_t branch = BuildBranch(a);

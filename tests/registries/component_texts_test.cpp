@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "collection/element_data_fixture.h"
+#include "collection/filespace.h"
 #include "foundation/cp1252.h"
+#include "foundation/file_ops.h"
+#include "foundation/store_journal.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/registry_records.h"
+#include "registries/rich_members.h"
 
 namespace qv {
 namespace {
@@ -113,6 +117,36 @@ TEST_F(ComponentTexts, HtmlTextsAreStoredAsHtmlMembersWithTheirFile) {
   member = data->GetTextMember(n);
   EXPECT_NE(Texts().GetMemberFormat(member), mfHtml);
   EXPECT_EQ(GetComponentText(*data, n), u"plain");
+}
+
+TEST_F(ComponentTexts, AnHtmlDocumentInUtf8KeepsItsLetters) {
+  // A document written in UTF-8, as an imported page is, answering a plain question.
+  const int q = Add(ctText, u"Greeting?");
+  const int a = Add(ctHTML, u"", true);
+  SetComponentText(*data, a, u"<p>x</p>");
+  const std::int32_t member = data->GetTextMember(a);
+  ASSERT_GT(member, 0);
+  std::string path;
+  ASSERT_EQ(MemberFile(db, Texts(), member, stPrimary, path), 0);
+  // Written as the import writes it, in a store operation.
+  auto write = [&](const std::string& bytes) {
+    TStoreOperation operation;
+    return WriteStringToTextFile(path, bytes);
+  };
+  ASSERT_TRUE(write( "<html><head><meta charset=\"utf-8\"></head><body><p>Gr\xc3\xbc\xc3\x9f""e \xd0\x9f\xd1\x80\xd0\xb8</p></body></html>"));
+  // Letters of the code page come as its bytes, others as character references.
+  EXPECT_EQ(GetComponentPlainText(*data, a), "Gr\xfc\xdf" "e ???");
+  const std::string html = GetComponentHTML(*data, a);
+  EXPECT_NE(html.find("<p>Gr&#252;&#223;e &#1055;&#1088;&#1080;</p>"), std::string::npos) << html;
+  std::u16string question, answer;
+  ExtractQuestionAndAnswer(*data, question, answer);
+  EXPECT_EQ(question, u"Greeting?");
+  EXPECT_NE(answer.find(u"Gr&#252;&#223;e &#1055;&#1088;&#1080;"), std::u16string::npos);
+  // A document in the code page is taken as it stands.
+  ASSERT_TRUE(write("<p>Gr\xfc\xdf" "e</p>"));
+  EXPECT_EQ(GetComponentHTML(*data, a), "<p>Gr\xfc\xdf" "e</p>");
+  EXPECT_EQ(GetComponentPlainText(*data, a), "Gr\xfc\xdf" "e");
+  ASSERT_GT(q, 0);
 }
 
 TEST_F(ComponentTexts, TheTitleComponentIsFoundOnlyWithoutTheLeadOfADefaultTitle) {

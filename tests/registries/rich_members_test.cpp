@@ -7,6 +7,7 @@
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
+#include "foundation/strings.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
 #include "foundation/store_journal.h"
@@ -305,6 +306,14 @@ TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
   EXPECT_EQ(GetTextMemberHTML(db, member), stored);
   // The same page again: the member is found, nothing is copied twice.
   EXPECT_EQ(ImportHTMLFile(db, Texts(), page, true), member);
+}
+
+TEST_F(RichMembers, APageWithoutTextIsNamedByItsPath) {
+  const std::string page = WriteFile("Bilder \u00fcber Z\u00fcrich/\u56fe.htm", "<html><body><img src=\"x.gif\"></body></html>");
+  const std::int32_t member = ImportHTMLFile(db, Texts(), page, false);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
+  EXPECT_EQ(WideToUtf8(Text(rkText, member)), page);
 }
 
 TEST_F(RichMembers, StylesheetFiles) {
