@@ -10,7 +10,12 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "browsing/forms/browser_window.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "shell/forms/browser_windows.h"
@@ -93,6 +98,32 @@ TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElem
             QSize(std::max(W - half, data->minimumWidth()), std::max(H - elementHeight, data->minimumHeight())));
   EXPECT_EQ(program.main.Frame()->Layouts().PeekLayoutName(), "Browser");
   browser->close();
+}
+
+// Random test of a browser: the element window learns the browser's list in random
+// order, starting at once with one of its elements.
+TEST_F(BrowserLayoutInProgramTest, RandomTestOfABrowserIsLearnedInTheElementWindow) {
+  test::TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  TDatabase& db = program.main.Shell().Database();
+  std::vector<std::int32_t> items;
+  for (const char16_t* title : {u"Paris", u"Rome"}) {
+    items.push_back(db.AddElement(0, 1, etItem, 0));
+    db.SetTitleText(items.back(), title);
+  }
+  program.main.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(browser->GetCount(), 2);
+  browser->RandomTest(false);
+  ASSERT_TRUE(QTest::qWaitFor([] { return CurrentBrowser() == nullptr; }));
+  TElWind& w = program.element->Core();
+  EXPECT_EQ(w.LearningMode(), lmListTest);
+  EXPECT_NE(std::find(items.begin(), items.end(), w.DisplayedElement()), items.end()) << w.DisplayedElement();
 }
 
 }  // namespace
