@@ -370,6 +370,28 @@ TEST_F(BrowserWindowsTest, TheDateButtonsOfTheFilterPickTheDateOfTheEditBox) {
   EXPECT_NE(dialog.findChild<QToolButton*>("SetMinNextRep"), nullptr);
 }
 
+// A criterion switched on is typed into from its minimum; saved names join the sorted
+// list of filters in their place.
+TEST_F(BrowserWindowsTest, TheFilterDialogFocusesACriterionSwitchedOnAndKeepsItsNamesSorted) {
+  TElementFilter dialog(db(), 0, nullptr);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.Box("RepBox")->click();
+  EXPECT_EQ(QApplication::focusWidget(), dialog.Edit("RepMinE"));
+  auto* combo = dialog.findChild<QComboBox*>("FilterCombo");
+  ASSERT_NE(combo, nullptr);
+  for (const char* name : {"Mid", "Zeta", "Alpha"}) {
+    boxes.inputs = {name};
+    dialog.findChild<QPushButton*>("SaveFilterBtn")->click();
+    EXPECT_EQ(combo->currentText(), QString(name));
+  }
+  QStringList names;
+  for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+  EXPECT_EQ(names, (QStringList{"Alpha", "Mid", "Zeta"}));
+  dialog.reject();
+}
+
 TEST_F(BrowserWindowsTest, CtrlCAndCtrlInsCopyTheCurrentRowsElementAsElementText) {
   form.ActionNamed("MIBrowseItems")->trigger();
   TBrowser* browser = CurrentBrowser();
