@@ -38,6 +38,15 @@ struct BrowserLayoutInProgramTest : ::testing::Test {
     Settings().level = savedLevel;
     SetAccessMode(savedAccess);
   }
+  // Professional level with full access, once the program has opened its collection and
+  // applied its layout.
+  static bool Started(test::TWholeProgram& program) {
+    Settings().level = 3;
+    SetAccessMode(amFull);
+    program.element->activateWindow();
+    return QTest::qWaitForWindowActive(program.element) &&
+           QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; });
+  }
   std::uint8_t savedLevel;
   TAccessMode savedAccess;
   test::TTempHome home;
@@ -46,12 +55,7 @@ struct BrowserLayoutInProgramTest : ::testing::Test {
 
 TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElementWindow) {
   test::TWholeProgram program;
-  Settings().level = 3;
-  SetAccessMode(amFull);
-  // The program has opened its collection and applied its layout.
-  program.element->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  ASSERT_TRUE(Started(program));
   QAction* browseAll = program.main.ActionNamed("MIBrowseAll");
   ASSERT_NE(browseAll, nullptr);
   browseAll->trigger();
@@ -104,11 +108,7 @@ TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElem
 // order, starting at once with one of its elements.
 TEST_F(BrowserLayoutInProgramTest, RandomTestOfABrowserIsLearnedInTheElementWindow) {
   test::TWholeProgram program;
-  Settings().level = 3;
-  SetAccessMode(amFull);
-  program.element->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  ASSERT_TRUE(Started(program));
   TDatabase& db = program.main.Shell().Database();
   std::vector<std::int32_t> items;
   for (const char16_t* title : {u"Paris", u"Rome"}) {
