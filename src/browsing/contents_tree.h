@@ -288,6 +288,10 @@ struct TContentsWindowServices {
   // The category registry is asked for a category (its current one offered); the member
   // the user accepts is handed to the answer.
   std::function<void(std::function<void(std::int32_t)>)> requestCategory;
+  // The window's own keys for two commands of the main window: the options dialog
+  // (Ctrl+P) and the next window of the program (Ctrl+F6).
+  std::function<void()> openOptions;
+  std::function<void()> nextWindow;
 };
 
 }  // namespace qv

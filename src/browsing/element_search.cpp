@@ -276,9 +276,15 @@ bool SearchPhrases(TDatabase& db, const std::string& target) {
   TSearchState& s = SearchState();
   if (!s.must.Empty()) return SearchRegistry(db, s.must[0], target);
   const int count = std::min(s.may.Count(), 255);
-  for (int i = 0; i < count; ++i)
+  // The union found something when any of its phrases did, not only the last one: the
+  // found count covers every scan.
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
     if (!SearchRegistry(db, s.may[i], i == 0 ? target : ResultFileName(db, i))) return false;
+    found += s.foundCount;
+  }
   for (int i = 1; i < count; ++i) AddSubsetFiles(target, ResultFileName(db, i), target);
+  s.foundCount = found;
   return true;
 }
 

@@ -66,7 +66,7 @@ struct TSearchState {
   std::uint8_t searchKind = skElements;
   std::uint8_t registryKind = 1;
   int subsetIndex = 0;
-  int foundCount = 0;  // members found by the last pool scan
+  int foundCount = 0;  // members found by the last pool scan (by all the scans of a union)
   bool searchDown = true;  // the simple find dialog's direction
   std::int32_t branch = 1;  // the branch of the contents window's branch search
 };
@@ -111,7 +111,8 @@ bool RunTextSearch(TDatabase& db);
 // searched subset (at most the last, 5) when members were found, else the searched one.
 int FoundTextsSubset();
 // The scans of a list search into the target: the first must phrase, or the union of the
-// may phrases in their order (the further ones through tmp/mayfind<i>.sub).
+// may phrases in their order (the further ones through tmp/mayfind<i>.sub). The found
+// count is then the members found by all the scans.
 bool SearchPhrases(TDatabase& db, const std::string& target);
 // Keeps the elements of the target file whose texts pass; false when cancelled (the file
 // then as it was).

@@ -17,14 +17,23 @@ std::uint16_t FirstOutstandingDay(TDatabase& db) {
   return static_cast<std::uint16_t>(std::max(day, 1));
 }
 
-std::unique_ptr<TQueue> PrepareRandomTest(TDatabase& db, std::uint8_t kind, TBrowserParameters parameters,
-                                          bool memorize) {
-  // Sets of elements that are not pending cannot be memorized by the test.
+namespace {
+
+// Sets of elements that are not pending cannot be memorized by the test.
+bool CanMemorize(std::uint8_t kind, bool memorize) {
   if (memorize && (kind == bkDrill || kind == bkOutstanding || kind == bkDismissed || kind == bkMemorized ||
                    kind == bkLeeches || kind == bkSemiLeeches)) {
     ReportError("Cannot memorize tested items in this test type");
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TQueue> PrepareRandomTest(TDatabase& db, std::uint8_t kind, TBrowserParameters parameters,
+                                          bool memorize) {
+  if (!CanMemorize(kind, memorize)) return nullptr;
   db.ClearRandomTest();
   TRandomTest& test = db.RandomTestSet();
   test.set = std::make_unique<TItems>(db, kind);
@@ -36,6 +45,22 @@ std::unique_ptr<TQueue> PrepareRandomTest(TDatabase& db, std::uint8_t kind, TBro
   db.RefreshStatisticsWindow();
   auto list = std::make_unique<TQueue>();
   list->AddQueue(test.set->Elements(), true);
+  return list;
+}
+
+std::unique_ptr<TQueue> PrepareListRandomTest(TDatabase& db, std::uint8_t kind, const TQueue& elements,
+                                              const std::string& caption, bool memorize) {
+  if (!CanMemorize(kind, memorize)) return nullptr;
+  db.FreeBranchLearning();
+  db.ClearRandomTest();
+  TRandomTest& test = db.RandomTestSet();
+  test.set = std::make_unique<TItems>(db, kind);
+  test.set->Elements().AddQueue(elements, true);
+  test.caption = caption;
+  test.count = test.set->Count();
+  db.RefreshStatisticsWindow();
+  auto list = std::make_unique<TQueue>();
+  list->AddQueue(elements, true);
   return list;
 }
 

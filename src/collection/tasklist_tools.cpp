@@ -16,6 +16,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
@@ -205,11 +206,19 @@ bool TTasklist::ImportText(const std::string& fileName, const TNewTaskFromText& 
       described.emplace(GetTaskDescription(task), task);
     }
     std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    TProgressBox box;
+    box.Start("Importing tasklist", static_cast<std::int64_t>(ec ? 0 : size) + 2);
+    std::int64_t position = 0;
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      // Every line counts with its line break, empty ones too.
+      position += static_cast<std::int64_t>(line.size()) + 2;
       ++processed;
       if (Trim(line).empty()) continue;
+      bool isNew = false;
       try {
         double value = 0, time = 0;
         std::string rest;
@@ -220,11 +229,18 @@ bool TTasklist::ImportText(const std::string& fileName, const TNewTaskFromText& 
           WriteTaskFields(*this, found->second, kDeadlineNone, value, time, 0, 0);
         } else if (newTask && newTask(description, value, time) > 0) {
           ++created;
+          isNew = true;
         }
       } catch (const std::exception& e) {
         ReportException("Error processing task string: " + line, &e);
       }
+      if (isNew || processed % 50 == 0) {
+        box.ShowDone(position);
+        box.ShowCount("Tasks", created);
+        if (box.Break()) break;
+      }
     }
+    box.Finish();
     CloseFile(opened);
     return true;
   } catch (const std::exception& e) {
@@ -237,6 +253,8 @@ std::int32_t TTasklist::Verify() {
   const std::int32_t list = CollectionOptions().currentTasklist;
   OpenReportFile("taskrecov", false);
   const bool opened = OpenFile();
+  TProgressBox box;
+  box.Start("Recovering tasklist " + baseName_, order_->Count());
   std::vector<std::int32_t> marked;
   const auto name = [this](std::int32_t task) {
     return "Task at Pos=" + std::to_string(task) + ": " + WideToUtf8(GetTaskDescription(task));
@@ -250,6 +268,10 @@ std::int32_t TTasklist::Verify() {
     return ownTask == task && ownList == list;
   };
   for (int i = 1; i <= order_->Count(); ++i) {
+    if (i % 100 == 0) {
+      box.ShowDone(i);
+      if (box.Break()) break;
+    }
     const std::int32_t n = order_->GetElement(i);
     try {
       TTaskRecord record{};
@@ -287,6 +309,7 @@ std::int32_t TTasklist::Verify() {
     ReportWarning("Deleting mismatched " + name(task));
     DeleteTask(task);
   }
+  box.Finish();
   CloseFile(opened);
   CloseReportFile(true);
   return static_cast<std::int32_t>(marked.size());

@@ -130,6 +130,28 @@ TEST_F(BrowserOperationsTest, RandomTestHoldsTheSetOfItsKind) {
   EXPECT_EQ(db.RandomTestSet().set, nullptr);
 }
 
+TEST_F(BrowserOperationsTest, ABrowsersRandomTestHoldsExactlyItsListWithItsCaption) {
+  const std::int32_t a = Add(etItem, esPending), c = AddMemorized(etItem);
+  Add(etTopic, esPending);
+  TQueue shown;
+  for (std::int32_t n : {c, a}) shown.AddElement(n, true);  // a browser's own list, not its kind's set
+  std::unique_ptr<TQueue> list = PrepareListRandomTest(db, bkSubset, shown, "Subset (2 elements)", true);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(test::Entries(*list), (Elements{c, a}));
+  ASSERT_NE(db.RandomTestSet().set, nullptr);
+  EXPECT_EQ(db.RandomTestSet().set->Kind(), bkSubset);
+  EXPECT_EQ(test::Entries(db.RandomTestSet().set->Elements()), (Elements{c, a}));
+  EXPECT_EQ(db.RandomTestSet().caption, "Subset (2 elements)");
+  EXPECT_EQ(db.RandomTestSet().count, 2);
+  // Random learning of a browser whose elements are not pending is refused; the test
+  // set stays.
+  boxes.shown.clear();
+  EXPECT_EQ(PrepareListRandomTest(db, bkMemorized, shown, "Memorized", true), nullptr);
+  EXPECT_EQ(boxes.LastText(), "Cannot memorize tested items in this test type");
+  EXPECT_EQ(db.RandomTestSet().count, 2);
+  EXPECT_NE(PrepareListRandomTest(db, bkMemorized, shown, "Memorized", false), nullptr);
+}
+
 TEST_F(BrowserOperationsTest, RandomizeRepetitionsKeepsTodaysRepetitionsOnToday) {
   RandomizeRepetitions(db);
   EXPECT_EQ(boxes.LastText(), "Nothing to randomize");

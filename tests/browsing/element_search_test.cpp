@@ -134,6 +134,11 @@ TEST_F(ElementSearchTest, PhraseListsUniteMayPhrasesAndSiftByMustAndMustNot) {
   EXPECT_EQ(listSearch({u"brown"}, {}, {u"FOX"}), (Elements{bear}));
   // A must-not phrase is struck from the may list and sifts out the texts that hold it.
   EXPECT_EQ(listSearch({}, {u"fox", u"bear"}, {u"bear"}), (Elements{fox}));
+  // A last may phrase without hits does not hide what the others found.
+  EXPECT_EQ(listSearch({}, {u"bear", u"missing"}, {}), (Elements{bear, both}));
+  EXPECT_EQ(NoResultsMessage(), "");
+  EXPECT_EQ(listSearch({}, {u"missing", u"absent"}, {}), Elements{});
+  EXPECT_EQ(NoResultsMessage(), "No elements containing text \"ABSENT\" found");
 }
 
 TEST_F(ElementSearchTest, FindTextsPutsTheMembersFoundInTheTextRegistrysNextSubset) {

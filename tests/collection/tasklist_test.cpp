@@ -14,6 +14,7 @@
 #include "collection/tasklist.h"
 #include "foundation/strings.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
 #include "collection/element_data_fixture.h"
 #include "foundation/queue.h"
 
@@ -285,6 +286,45 @@ TEST_F(TasklistPriorityTest, AnExportedListImportsBackWithoutDuplicates) {
   EXPECT_NE(whole.find(WideToUtf8(u"Kurs Łódź 日本語の単語") + "</li>"), std::string::npos) << whole;
   EXPECT_FALSE(List().ImportText(home.File("missing"), newTask, processed, created));
   EXPECT_EQ(boxes.Texts().back(), "File not found: \r\n" + home.File("missing"));
+}
+
+// A progress window that records its captions and asks to cancel at the given poll (0:
+// never).
+class TCancellingView final : public TProgressView {
+ public:
+  TCancellingView(const int& cancelAt, std::vector<std::string>& captions) : cancelAt_(cancelAt), captions_(captions) {}
+  void SetCaption(const std::string& caption) override { captions_.push_back(caption); }
+  bool PollCancel() override { return ++polls_ == cancelAt_; }
+
+ private:
+  const int& cancelAt_;
+  std::vector<std::string>& captions_;
+  int polls_ = 0;
+};
+
+TEST_F(TasklistTest, ImportAndVerifyShowTheirProgressAndACancelStopsTheImport) {
+  std::vector<std::string> captions;
+  int cancelAt = 3;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&] { return std::make_unique<TCancellingView>(cancelAt, captions); });
+  std::string text;
+  for (int i = 1; i <= 10; ++i) text += "1 2 1 New task " + std::to_string(i) + "\r\n";
+  test::WriteBytes(home.File("new.txt"), text);
+  std::vector<std::u16string> made;
+  const auto newTask = [&](const std::u16string& description, double, double) {
+    made.push_back(description);
+    return static_cast<std::int32_t>(made.size());
+  };
+  std::int32_t processed = 0, created = 0;
+  ASSERT_TRUE(List().ImportText(home.File("new.txt"), newTask, processed, created));
+  EXPECT_EQ(captions, std::vector<std::string>{"Importing tasklist"});
+  EXPECT_EQ(created, 3) << "the progress is shown after every new task; the third asks to stop";
+  EXPECT_EQ(processed, 3);
+  EXPECT_EQ(made.back(), u"New task 3");
+  cancelAt = 0;
+  List().Verify();
+  EXPECT_EQ(captions.back(), "Recovering tasklist " + List().BaseName());
+  InstallProgressViewFactory(previous);
 }
 
 TEST_F(TasklistPriorityTest, VerifyDeletesTasksTheirElementsDoNotName) {

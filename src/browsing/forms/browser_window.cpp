@@ -23,6 +23,7 @@
 #include "browsing/branch_operations.h"
 #include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
+#include "browsing/random_test.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "foundation/forms/fonts_qt.h"
@@ -221,6 +222,9 @@ void TBrowser::BuildControls() {
     speedbar_->hide();
   }
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
+  // A moved column keeps its new place in the program's column table (from level Middle
+  // on): the next browser opens with the columns in that order.
+  connect(table_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { StoreColumnTable(); });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     if (model_->Header(index.column()) == "Sel") {
       grid_->Toggle(index.row() + 1);
@@ -257,12 +261,13 @@ void TBrowser::BuildControls() {
     if (services_.openFindDialog) services_.openFindDialog(skBrowserFind);
   });
   AddButton("RandomBtn", "Randomize", "Randomize browser", [this] { Randomize(); });
-  AddButton("ChildSelected", "Selected", "Open a browser of the selected elements", [this] { OpenChild(bkSubset); });
+  AddButton("ChildSelected", "Selected", "Open a browser of the selected elements",
+            [this] { OpenChild(bkSubset, 0, true); });
   AddButton("MemorizedButton", "Memorized", "Open a browser of the memorized elements",
             [this] { OpenChild(bkMemorized); });
   AddButton("TopicsBtn", "Topics", "Open a browser of the topics", [this] { OpenChild(bkTopics); });
   AddButton("ToolButton1", "Items", "Open a browser of the items", [this] { OpenChild(bkItems); });
-  AddButton("Sources", "Sources", "Open a browser of the sources of the elements", [this] { OpenChild(8); });
+  AddButton("Sources", "Sources", "Open a browser of the sources of the elements", [this] { OpenChild(8, 0, true); });
   AddButton("SaveSubsetButton", "Save", "Save the browser as a subset file", [this] { SaveAll(); });
   AddButton("LearnBtn", "Review", "Review all the material in the browser in the presently displayed sequence",
             [this] { LearnList(4); });
@@ -343,12 +348,12 @@ void TBrowser::BuildMenu() {
   QMenu* child = menu_->addMenu("&Child");
   child->setObjectName("ChildMenu");
   child->menuAction()->setVisible(AccessMode() != amRead);
-  add(child, "&Selected", "", [this] { OpenChild(bkSubset); });
+  add(child, "&Selected", "", [this] { OpenChild(bkSubset, 0, true); });
   add(child, "Unslected", "", [this] {
     grid_->InvertSelection();
-    OpenChild(bkSubset);
+    OpenChild(bkSubset, 0, true);
   });
-  add(child, "&Sources", "", [this] { OpenChild(8); });
+  add(child, "&Sources", "", [this] { OpenChild(8, 0, true); });
   add(child, "&Articles", "", [this] { OpenChild(7); });
   add(child, "&Descendants", "", [this] { OpenChild(9); });
   add(child, "&Outstanding", "", [this] { OpenChild(bkOutstanding); });
@@ -387,6 +392,14 @@ void TBrowser::BuildMenu() {
   add(sort, "For &Review", "Ctrl+S", [this] { SortForReview(); });
   add(menu_, "Randomize", "Ctrl+Shift+F11", [this] { Randomize(); });
   add(menu_, "&Random review", "F11", [this] { RandomReview(); });
+  add(menu_, "Random test", "Ctrl+F11", [this] { RandomTest(false); });
+  QAction* randomLearning = add(menu_, "Random learning", "", [this] { RandomTest(true); });
+  // Elements that are not pending cannot be memorized by a random learning.
+  connect(menu_, &QMenu::aboutToShow, this, [this, randomLearning] {
+    const std::uint8_t k = Kind();
+    randomLearning->setEnabled(k != bkDrill && k != bkOutstanding && k != bkDismissed && k != bkMemorized &&
+                               k != bkLeeches && k != bkSemiLeeches);
+  });
   QMenu* tools = menu_->addMenu("&Tools");
   QAction* savePending = add(tools, "Save &pending", "", [this] { SavePending(); });
   connect(tools, &QMenu::aboutToShow, this, [this, savePending] { savePending->setEnabled(Kind() == bkPending); });
@@ -610,7 +623,7 @@ void TBrowser::TransferList() {
   services_.transferList();
 }
 
-void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot) {
+void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot, bool sortByTitle) {
   if ((childKind == bkSubset) && AccessMode() == amRead) return;
   const std::string refusal = grid_->ChildRefusal(childKind);
   if (!refusal.empty()) {
@@ -622,7 +635,10 @@ void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot) {
   const std::string file = folder + "/last_child.sub";
   const bool ok = grid_->BuildChildSubset(file, childKind, branchRoot);
   model_->Reset();
-  if (ok && services_.openSubsetBrowser) services_.openSubsetBrowser(file);
+  if (!ok || !services_.openSubsetBrowser) return;
+  const int title = model_->ColumnOf("Title");
+  TBrowser* opened = services_.openSubsetBrowser(file);
+  if (opened && sortByTitle && title >= 0) opened->SortByColumn(title);
 }
 
 void TBrowser::SaveAll() {
@@ -695,6 +711,22 @@ void TBrowser::SwapQA() {
   if (SwapQuestionsAndAnswers(db_, grid_->Items().Elements()) == 0 && AccessMode() != amFull) return;
   if (services_.refreshShownElement) services_.refreshShownElement();
   RefreshBrowser(0);
+}
+
+void TBrowser::RandomTest(bool memorize) {
+  if (AccessMode() == amRead || GetCount() == 0 || !services_.startListLearning) return;
+  try {
+    std::unique_ptr<TQueue> list = PrepareListRandomTest(db_, Kind(), grid_->Items().Elements(),
+                                                         BrowserKindCaption(db_, Kind(), grid_->Parameters(), false),
+                                                         memorize);
+    if (!list) return;
+    // The element window takes the list once this browser has closed.
+    const auto start = services_.startListLearning;
+    close();
+    start(std::move(list), memorize);
+  } catch (const std::exception& e) {
+    ReportException("Cannot start the random test", &e);
+  }
 }
 
 void TBrowser::Randomize() {
@@ -821,17 +853,25 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TBrowser::StoreColumnTable() {
+  // From level Middle on, every shown column's header and width go into the program's
+  // table at the place where the column stands now.
+  if (Settings().level < 2) return;
+  auto& columns = Settings().browserColumns;
+  const QHeaderView* header = table_->horizontalHeader();
+  for (int place = 0; place < model_->columnCount() && place < kBrowserColumnCount; ++place) {
+    const int c = header->logicalIndex(place);
+    if (c < 0 || table_->columnWidth(c) <= 0) continue;
+    columns[static_cast<std::size_t>(place)] = {model_->Header(c).substr(0, 8), table_->columnWidth(c)};
+  }
+}
+
 void TBrowser::closeEvent(QCloseEvent* event) {
   if (RunsModalDialog(this)) {
     event->ignore();
     return;
   }
-  // The column widths go back into the program's table from level Middle on.
-  if (Settings().level >= 2) {
-    auto& columns = Settings().browserColumns;
-    for (int c = 0; c < model_->columnCount() && c < kBrowserColumnCount; ++c)
-      if (table_->columnWidth(c) > 0) columns[static_cast<std::size_t>(c)].width = table_->columnWidth(c);
-  }
+  StoreColumnTable();
   if (onClosed) onClosed();
   QWidget::closeEvent(event);
 }

@@ -27,6 +27,7 @@ namespace qv {
 
 class TDatabase;
 class TQueue;
+class TBrowser;
 
 // What a browser asks of the other windows. Unset entries do nothing (or cancel).
 struct TBrowserServices {
@@ -37,8 +38,9 @@ struct TBrowserServices {
   std::function<void(std::int32_t)> goToElement;
   std::function<std::int32_t()> displayedElement;
   std::function<void()> bringElementWindowToFront;
-  // Opens a browser of kind 17 on the subset file (this browser may close).
-  std::function<void(const std::string&)> openSubsetBrowser;
+  // Opens a browser of kind 17 on the subset file (this browser may close); the browser
+  // opened, nullptr when none.
+  std::function<TBrowser*(const std::string&)> openSubsetBrowser;
   // An existing subset file / a name to save a subset file under; "" when cancelled.
   std::function<std::string()> chooseSubsetFile;
   std::function<std::string()> chooseSubsetFileName;
@@ -56,6 +58,9 @@ struct TBrowserServices {
   // Learning the list saved in the file: kind 3 subset learning, 4 material review, 5
   // topic review, with the caption as the run's name; true when a run started.
   std::function<bool(std::uint8_t kind, const std::string& file, const std::string& caption)> learnList;
+  // The element window learns the list in random order (Random test; with `memorize`,
+  // Random learning, which also memorizes pending elements).
+  std::function<void(std::unique_ptr<TQueue> list, bool memorize)> startListLearning;
   // The branch operation menu of the contents window, popped up at the point with this
   // browser as the side its commands go to; the contents tree reloaded after an operation.
   std::function<void(const QPoint&)> popupProcessMenu;
@@ -128,8 +133,9 @@ class TBrowser final : public QWidget {
   void GoToCurrent();
   void SortByKey(std::uint8_t key);
   void SortByColumn(int column);
-  // A child browser of the kind; kind 11 keeps the descendants of `branchRoot`.
-  void OpenChild(std::uint8_t childKind, std::int32_t branchRoot = 0);
+  // A child browser of the kind; kind 11 keeps the descendants of `branchRoot`. With
+  // `sortByTitle` the child comes sorted as by a click on this browser's Title header.
+  void OpenChild(std::uint8_t childKind, std::int32_t branchRoot = 0, bool sortByTitle = false);
   // Child > Branch: the contents window picks the branch root, then the child of kind 11.
   void BranchChild();
   // Tools > Transfer: the list saved as BrowserTransfer.sub goes to the main window's
@@ -142,6 +148,10 @@ class TBrowser final : public QWidget {
   void SelectRange(bool rows, bool selected);
   void UnselectBySubset(bool intersect);
   void RandomReview();
+  // Random test (Ctrl+F11) and, with `memorize`, Random learning of the list: the list
+  // becomes the collection's random-test set, the browser closes and the element window
+  // learns the list.
+  void RandomTest(bool memorize);
   void Randomize();
   // "For Review" (Ctrl+S): the list saved as review.sub, sorted as outstanding
   // repetitions are (randomization 6, topics 66 %) and shown in that order.
@@ -180,6 +190,8 @@ class TBrowser final : public QWidget {
   QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, std::function<void()> run);
   void Synchronise();
   void AfterSelectionChange();
+  // The program's column table from the grid: headers and widths in their shown order.
+  void StoreColumnTable();
 
   TDatabase& db_;
   TBrowserServices services_;

@@ -732,7 +732,7 @@ void TContents::BuildPopupMenu() {
   });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (wizardRunning_) return;
+    if (wizardRunning_ || !autoPopup_) return;
     popupMenu_->popup(view_->viewport()->mapToGlobal(at));
   });
 }

@@ -43,7 +43,7 @@ bool TContents::FindNextTitle(const std::u16string& text, bool down) {
       return true;
     }
   } catch (const std::exception& e) {
-    ReportException("Error searching contents for " + WideToCp1252(text), &e);
+    ReportException("Error searching contents for " + WideToUtf8(text), &e);
   }
   return false;
 }
@@ -55,7 +55,7 @@ void TContents::FindNextClick() {
     return;
   }
   if (!FindNextTitle(state.wideSearchText, state.searchDown))
-    ReportWarning("\"" + WideToCp1252(state.wideSearchText) + "\" not found");
+    ReportWarning("\"" + WideToUtf8(state.wideSearchText) + "\" not found");
 }
 
 void TContents::SearchBranchClick() {

@@ -1,6 +1,7 @@
 // The contents window's branch operation menu (ProcessMenu), dropped down by its process
 // button: learning and reviewing the branch and advancing its reviews. Opening the menu
 // makes the contents window the side its commands go to.
+#include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
@@ -105,8 +106,8 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   add(moves, "MIProcessMoveToCategory", "To a &category", [this] { MoveToCategoryClick(); });
   // A picture chosen in the image registry goes into every element of the branch.
   add(menu, "MIInsertPictures", "Insert &picture", [this] { RunMenuOperation(db_, eoInsertPicture); });
-  add(menu, "MIStatistics", "&Statistics", [this] { RunMenuOperation(db_, eoStatistics); })
-      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+  // The key is the window's own (below): the menu only names it.
+  add(menu, "MIStatistics", "&Statistics\tCtrl+Shift+B", [this] { RunMenuOperation(db_, eoStatistics); });
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     SetProcessSource(menuForBrowser_ ? psBrowser : psContents);
     menuForBrowser_ = false;
@@ -119,6 +120,29 @@ QMenu* TContents::BuildProcessMenu(QToolButton* button) {
   postponeKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(postponeKey);
   connect(postponeKey, &QAction::triggered, this, [this] { PostponeClick(false); });
+  // Keys of invisible items: the learning statistics of the selected branch, the options
+  // dialog and the next window. A key of an item inside a closed menu would be dead.
+  auto key = [this](const char* name, const char* sequence, std::function<void()> run) {
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+      if (!wizardRunning_) run();
+    });
+  };
+  key("InvCountBurden", "Ctrl+Shift+B", [this] {
+    if (!db_.CollectionOpen() || AccessMode() == amRead) return;
+    SetProcessSource(psContents);
+    RunMenuOperation(db_, eoStatistics);
+  });
+  key("InvOptions", "Ctrl+P", [this] {
+    if (services_.openOptions) services_.openOptions();
+  });
+  key("InvNextWindow", "Ctrl+F6", [this] {
+    if (services_.nextWindow) services_.nextWindow();
+  });
   processMenu_ = menu;
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);

@@ -417,6 +417,7 @@ void TContents::ApplyLevel(std::uint8_t accessMode, int level) {
   for (const char* name : {"Delete", "Insert", "Add"})
     if (auto* w = findChild<QToolButton*>(name)) SetControlVisible(w, c.editButtons);
   bottomBar_->setVisible(c.bottomBar);
+  autoPopup_ = c.autoPopup;
   if (auto* learn = findChild<QToolButton*>("Learn")) SetControlEnabled(learn, c.learn);
   ApplySplitButtons();
 }
@@ -536,8 +537,8 @@ bool TContents::HandleTreeKey(int key, Qt::KeyboardModifiers modifiers, const QS
     if (services_.editFirst) services_.editFirst(text.isEmpty() ? char(key) : text.toLatin1().at(0));
     return true;
   }
-  // A swallowed letter does not jump to a title starting with it.
-  if (mods == Qt::NoModifier && key == Qt::Key_A) return true;
+  // A swallowed letter (small or capital) does not jump to a title starting with it.
+  if ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) && (key == Qt::Key_A || key == Qt::Key_Q)) return true;
   return false;
 }
 

@@ -281,6 +281,9 @@ class TContents final : public QWidget {
   std::function<void(std::int32_t)> linkAccepted_;
   bool linkModeActive_ = false;
   bool wizardRunning_ = false;
+  // A right click opens the context menu (full access, untranslated interface); the menu
+  // button opens it always.
+  bool autoPopup_ = true;
   bool restoringToFront_ = false;
   bool synchronising_ = true;
   QMenu* processMenu_ = nullptr;

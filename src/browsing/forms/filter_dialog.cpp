@@ -105,6 +105,8 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
       TFilterEntries shown = ShowFilterEntries(db_, record_);
       for (const TCriterionDef& d : kCriteria)
         if (key == d.key) ApplyCriterion(criteria_[key], shown.*(d.entry));
+      // A criterion switched on is typed into from its minimum.
+      if (criteria_[key].box->isChecked()) criteria_[key].min->setFocus();
     });
     criteria_.emplace(def.key, c);
     ++row;
@@ -237,8 +239,14 @@ void TElementFilter::SaveFilterClick() {
   if (!MessageBoxes().InputQuery("New filter definition", "Save as:", name, TTextForm::Utf8) || name.empty()) return;
   ReadDialog();
   SaveFilter(iniPath_, name, record_);
-  combo_->setEditText(QString::fromStdString(name));
-  if (combo_->findText(QString::fromStdString(name)) < 0) combo_->addItem(QString::fromStdString(name));
+  // The list of names stays sorted.
+  const QString added = QString::fromStdString(name);
+  if (combo_->findText(added) < 0) {
+    int place = 0;
+    while (place < combo_->count() && combo_->itemText(place) < added) ++place;
+    combo_->insertItem(place, added);
+  }
+  combo_->setEditText(added);
 }
 
 void TElementFilter::DeleteFilterClick() {

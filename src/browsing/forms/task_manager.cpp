@@ -302,7 +302,8 @@ void TTaskManager::CellChanged(int row, int column) {
   else if (header == QLatin1String("Value")) changed = list.SetTaskValue(task, text);
   else if (header == QLatin1String("Time")) changed = list.SetTaskTime(task, text);
   else if (header == QLatin1String("Description")) {
-    list.SetTaskDescription(task, grid_->item(row, column)->text().toStdU16String());
+    if (list.SetTaskDescription(task, grid_->item(row, column)->text().toStdU16String()) > 0 && services_.titleChanged)
+      services_.titleChanged(ElementOfRow(row));
   }
   // The row shows what was stored: an unreadable number goes back to the stored one.
   if (header != QLatin1String("Description") || changed) {
@@ -350,7 +351,7 @@ void TTaskManager::DeleteTask() {
   TTasklist* list = List();
   const std::int32_t task = CurrentTask();
   if (!list || task == 0 || list->Order().Count() == 0) return;
-  const std::string description = WideToCp1252(list->GetTaskDescription(task));
+  const std::string description = WideToUtf8(list->GetTaskDescription(task));
   if (AskYesNoCancel("Delete task?\r\nTask: \"" + description + "\"") != idYes) return;
   const std::int32_t next = NextRowTask();
   const std::int32_t element = ElementOfRow(grid_->currentRow());
@@ -384,7 +385,7 @@ bool TTaskManager::FindText(const QString& text, bool matchCase, bool wholeWords
       return true;
     }
   }
-  MessageBoxes().MsgDialogInformation("Text not found: " + WideToCp1252(text.toStdU16String()));
+  MessageBoxes().MsgDialogInformation("Text not found: " + WideToUtf8(text.toStdU16String()));
   return false;
 }
 
@@ -430,12 +431,20 @@ void TTaskManager::OpenInBrowser() {
   std::string folder;
   if (!list || !GetSubsetsFolder(db_, folder)) return;
   TQueue elements;
+  // A cancel stops the walk; the tasks gathered so far are shown, as a child browser does.
+  TProgressBox box;
+  box.Start("Generating tasklist browser", list->Order().Count());
   for (int i = 1; i <= list->Order().Count(); ++i) {
+    if (i % 200 == 0) {
+      box.ShowDone(i);
+      if (box.Break()) break;
+    }
     TTaskRecord record{};
     if (list->ReadTask(list->Order().GetElement(i), record) && record.Element > 0) {
       elements.AddElement(record.Element, true);
     }
   }
+  box.Finish();
   const std::string file = folder + "/tasklist.sub";
   elements.SaveToFile(file);
   if (services_.openSubsetBrowser) services_.openSubsetBrowser(file);
@@ -551,7 +560,7 @@ void TTaskManager::TransferTask() {
     if (target > 0 && target != current) {
       TTaskRecord record{};
       if (!List()->ReadTask(task, record)) return;
-      const int answer = AskYesNoCancel("Transfer task?\r\n\r\nTask: \"" + WideToCp1252(List()->GetTaskDescription(task)) +
+      const int answer = AskYesNoCancel("Transfer task?\r\n\r\nTask: \"" + WideToUtf8(List()->GetTaskDescription(task)) +
                                         "\"\r\nTarget tasklist: \"" + targetName + "\"");
       if (answer == idCancel) return;
       if (answer == idYes) {

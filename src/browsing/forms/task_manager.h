@@ -37,6 +37,9 @@ struct TTaskManagerServices {
   std::function<void(std::int32_t element)> addToHistory;
   // Opens a file with its default program.
   std::function<void(const std::string& file)> openFile;
+  // The element's title changed with its task's description: the windows that show the
+  // element show the new title.
+  std::function<void(std::int32_t element)> titleChanged;
 };
 
 class TTaskManager final : public QDialog {

@@ -125,7 +125,7 @@ TBrowserServices Services() {
   s.bringElementWindowToFront = [] {
     if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) w->BringWindowToFront();
   };
-  s.openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
+  s.openSubsetBrowser = [](const std::string& file) { return OpenSubsetBrowser(file); };
   s.chooseSubsetFile = ChooseSubsetFile;
   s.chooseSubsetFileName = ChooseSubsetFileName;
   s.openFilterDialog = [](std::uint8_t mode) {
@@ -214,6 +214,12 @@ TBrowserServices Services() {
     else if (kind == lkMaterialReview) w->ResumeMaterialReview();
     else w->ResumeTopicReview();
     return true;
+  };
+  s.startListLearning = [](std::unique_ptr<TQueue> list, bool memorize) {
+    TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
+    if (!w || !list) return;
+    w->SetElementList(std::move(list));
+    w->StartListLearning(memorize);
   };
   return s;
 }

@@ -3,6 +3,7 @@
 #include "shell/forms/toolbars.h"
 #include "shell/forms/menu_commands.h"
 #include "shell/interface_translation.h"
+#include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "foundation/system_info.h"
 
@@ -153,6 +154,11 @@ TElWind* TProgramMainForm::ElWind() const { return elementWindow_ ? &elementWind
 
 void TProgramMainForm::RefreshContents() {
   if (contents_) contents_->UpdateCaption();
+}
+
+void TProgramMainForm::ApplyAccessModeToWindows() {
+  TQVMain::ApplyAccessModeToWindows();
+  if (contents_) contents_->ApplyLevel(AccessMode(), Settings().level);
 }
 
 void TProgramMainForm::RefreshStatistics() {
@@ -546,8 +552,10 @@ class TProgramBranchWindows final : public TBranchWindows {
   void CollapseContentsNode(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->CollapseContentsNode(n);
   }
+  // The branch just processed is the one row selected: the element window's element,
+  // shown on the way, does not stay selected beside it for a next Delete.
   void MakeVisible(std::int32_t n) override {
-    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, false);
+    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, true);
   }
   void ReloadTree() override {
     if (TContents* contents = main_.ContentsWindow()) contents->ReloadTree();
@@ -779,6 +787,8 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   };
   s.openSearchDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
   s.closeSearchDialog = [] { return CloseTitleSearchDialog(); };
+  s.openOptions = [m] { m->Commands().Run(TMenuCommand::Options); };
+  s.nextWindow = [m] { m->Commands().Run(TMenuCommand::NextWindow); };
   return s;
 }
 

@@ -72,6 +72,8 @@ class TProgramMainForm final : public TQVMain {
   void StopAlarmTimer() override;
   // ---- TLevelWindows ----
   void SaveLayout(const char* name) override { SaveLayout(std::string(name)); }
+  // The element window and the contents window follow the access mode and the level.
+  void ApplyAccessModeToWindows() override;
   void ShowStatusBar(bool levelAllows) override;
   void HideBackgroundWindow() override;
   // Deletes the element window at once, freed or not (after the message loop ended).

@@ -85,6 +85,11 @@ TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
   };
   s.openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   s.openFile = [](const std::string& file) { Desktop().OpenDocument(file); };
+  s.titleChanged = [m](std::int32_t n) {
+    if (n <= 0) return;
+    if (TContents* contents = m->ContentsWindow()) contents->RefreshTitleInContents(n, {});
+    m->PostElementUpdate(n);
+  };
   return s;
 }
 

@@ -50,6 +50,8 @@ class ContentsWindowTest : public test::ContentsCollectionTest {
       retitled.emplace_back(n, WideToCp1252(title));
     };
     services.displayedElement = [this] { return displayed; };
+    services.openOptions = [this] { ++optionsOpened; };
+    services.nextWindow = [this] { ++nextWindows; };
     window = std::make_unique<TContents>(db, services);
     window->UpdateCaption();
   }
@@ -68,6 +70,8 @@ class ContentsWindowTest : public test::ContentsCollectionTest {
   QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
 
   std::int32_t displayed = 0;
+  int optionsOpened = 0;
+  int nextWindows = 0;
   std::vector<std::int32_t> shown;
   std::vector<std::pair<std::int32_t, std::string>> retitled;
   std::unique_ptr<TContents> window;
@@ -261,6 +265,13 @@ TEST_F(ContentsWindowTest, KeysOfTheTree) {
   displayed = beta;
   QTest::mouseClick(Button("SelectTheElement"), Qt::LeftButton);
   EXPECT_EQ(window->GetSelectedElement(), beta);
+  // A and Q, small or capital, never jump to a title that starts with them.
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    QTest::keyClick(View(), Qt::Key_A, mods);
+    EXPECT_EQ(window->GetSelectedElement(), beta) << "A swallowed";
+  }
+  QTest::keyClick(View(), Qt::Key_Q, Qt::ShiftModifier);
+  EXPECT_EQ(window->GetSelectedElement(), beta) << "Q swallowed";
 }
 
 TEST_F(ContentsWindowTest, CollapseAndInfo) {
@@ -367,6 +378,52 @@ TEST_F(ContentsWindowTest, ControlsFollowAccessAndLevel) {
   EXPECT_FALSE(Button("Accept")->isEnabled());
   window->SetLinkModeActive(true);
   EXPECT_TRUE(Button("Accept")->isEnabled());
+}
+
+// A right click opens the context menu only with full access; the menu button opens it
+// whatever the access.
+TEST_F(ContentsWindowTest, ARightClickOpensTheContextMenuOnlyWithFullAccess) {
+  ShowActive();
+  for (const std::uint8_t access : {amRead, amLearn, amFull}) {
+    SCOPED_TRACE(int(access));
+    window->ApplyLevel(access, 3);
+    emit View()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(window->PopupMenu()->isVisible(), access == amFull);
+    window->PopupMenu()->hide();
+    Button("ToolButton2")->click();
+    EXPECT_TRUE(window->PopupMenu()->isVisible());
+    window->PopupMenu()->hide();
+  }
+}
+
+// The keys of the invisible items work from the tree, with no menu open: the options
+// dialog, the next window and the learning statistics of the selected branch.
+TEST_F(ContentsWindowTest, TheKeysOfTheInvisibleItemsWorkFromTheTree) {
+  ShowActive();
+  window->ApplyLevel(amFull, 3);
+  View()->setFocus();
+  QTest::keyClick(View(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(optionsOpened, 1);
+  QTest::keyClick(View(), Qt::Key_F6, Qt::ControlModifier);
+  EXPECT_EQ(nextWindows, 1);
+  // Count Burden acts on this window's branch even when a browser opened the menu last.
+  struct TSides final : TBranchWindows {
+    std::int32_t SelectedElement() override { return contents->GetSelectedElement(); }
+    void BrowserSubsetOperation(std::uint8_t) override { ++reached; }
+    TContents* contents = nullptr;
+    int reached = 0;
+  } sides;
+  sides.contents = window.get();
+  TBranchWindows* previousWindows = InstallBranchWindows(&sides);
+  BranchOperationState().source = psBrowser;
+  boxes.answers = {idYes};
+  QTest::keyClick(View(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  InstallBranchWindows(previousWindows);
+  EXPECT_EQ(sides.reached, 0);
+  EXPECT_EQ(BranchOperationState().source, psContents);
+  const std::vector<std::string> texts = boxes.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Skip text size statistics?\r\nThis can speed up this operation 20 times"),
+            texts.end());
 }
 
 TEST_F(ContentsWindowTest, ButtonsOfAbsentCommandsAreNeverShown) {

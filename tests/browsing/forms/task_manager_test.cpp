@@ -219,6 +219,33 @@ TEST_F(TaskManagerTest, EditsInTheGridReachTheTasklistFiles) {
   EXPECT_EQ(Uses(rkTasklist, CollectionOptions().currentTasklist), 2);
 }
 
+// Descriptions and search texts beyond one code page keep every letter in the questions
+// and messages of the manager.
+TEST_F(TaskManagerTest, QuestionsAndMessagesShowEveryLetterOfADescription) {
+  const std::int32_t trip = AddTask(u"Wycieczka do \u0141odzi \u2013 \u03b1\u03b2", 5, 1);
+  Open();
+  manager->Grid()->setCurrentCell(RowOf(trip), kValue);
+  boxes.answers = {idNo};
+  manager->DeleteTask();
+  EXPECT_EQ(boxes.Texts().back(), "Delete task?\r\nTask: \"Wycieczka do \u0141odzi \u2013 \u03b1\u03b2\"");
+  EXPECT_FALSE(manager->FindText(QStringLiteral("\u017c\u00f3\u0142w")));
+  EXPECT_EQ(boxes.Texts().back(), "Text not found: \u017c\u00f3\u0142w");
+}
+
+// A description typed into the grid becomes the task element's title, and the windows
+// that show the element are told to show it.
+TEST_F(TaskManagerTest, ATypedDescriptionRetitlesTheElementInEveryWindow) {
+  const std::int32_t task = AddTask(u"Old title", 5, 1);
+  std::vector<std::int32_t> retitled;
+  services.titleChanged = [&retitled](std::int32_t n) { retitled.push_back(n); };
+  Open();
+  TTaskRecord record{};
+  ASSERT_TRUE(List().ReadTask(task, record));
+  Type(task, kDescription, QString::fromUtf16(u"Nowy tytu\u0142"));
+  EXPECT_EQ(db.GetTitleText(record.Element), u"Nowy tytu\u0142");
+  EXPECT_EQ(retitled, std::vector<std::int32_t>{record.Element});
+}
+
 TEST_F(TaskManagerTest, RandomJumpNeverStaysOnTheCurrentRow) {
   AddTask(u"One", 1, 1);
   Open();

@@ -188,6 +188,79 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   EXPECT_EQ(processed, 3);
 }
 
+// The child browsers of the selected and of the unselected rows come sorted by title.
+TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitle) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  ASSERT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Paris", "Rome", "Oslo"}));
+  CurrentBrowser()->Grid().SelectAll();
+  CurrentBrowser()->findChild<QToolButton*>("ChildSelected")->click();
+  QApplication::processEvents();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->Kind(), bkSubset);
+  EXPECT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Oslo", "Paris", "Rome"}));
+}
+
+// A column moved by the user keeps its new place: the table of columns follows the grid,
+// and the next browser opens with the columns in that order.
+TEST_F(BrowserWindowsTest, AMovedColumnKeepsItsPlaceInTheNextBrowser) {
+  const auto saved = Settings().browserColumns;
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QHeaderView* header = browser->Table()->horizontalHeader();
+  const int title = browser->Model().ColumnOf("Title");
+  browser->Table()->setColumnWidth(title, 177);
+  header->moveSection(header->visualIndex(title), 0);
+  EXPECT_EQ(Settings().browserColumns[0].name, "Title");
+  EXPECT_EQ(Settings().browserColumns[0].width, 177);
+  EXPECT_EQ(Settings().browserColumns[1].name, "Sel");
+  EXPECT_EQ(Settings().browserColumns[2].name, "No");
+  browser->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->Model().Header(0), "Title");
+  EXPECT_EQ(CurrentBrowser()->Model().Header(1), "Sel");
+  EXPECT_EQ(CurrentBrowser()->Table()->columnWidth(0), 177);
+  EXPECT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Paris", "Rome", "Oslo"}));
+  CurrentBrowser()->close();
+  Settings().browserColumns = saved;
+}
+
+// Random test makes the browser's own list the random-test set and closes the browser;
+// Random learning is offered only where pending elements can be memorized.
+TEST_F(BrowserWindowsTest, RandomTestTakesTheBrowsersListAndClosesTheBrowser) {
+  auto action = [](TBrowser* browser, const QString& text) -> QAction* {
+    for (QAction* a : browser->findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  ASSERT_TRUE(db().CommitElement(items[0], 0, false));
+  ASSERT_NE(OpenBrowser(bkMemorized, DefaultBrowserParameters()), nullptr);
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  QMenu* menu = CurrentBrowser()->findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  ASSERT_NE(action(CurrentBrowser(), "Random learning"), nullptr);
+  EXPECT_FALSE(action(CurrentBrowser(), "Random learning")->isEnabled());
+  form.ActionNamed("MIBrowseItems")->trigger();
+  QPointer<TBrowser> browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  emit browser->findChild<QMenu*>("PopupMenu1")->aboutToShow();
+  EXPECT_TRUE(action(browser, "Random learning")->isEnabled());
+  QAction* randomTest = action(browser, "Random test");
+  ASSERT_NE(randomTest, nullptr);
+  EXPECT_EQ(randomTest->shortcut(), QKeySequence("Ctrl+F11"));
+  randomTest->trigger();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(browser.isNull()) << "the browser closes";
+  ASSERT_NE(db().RandomTestSet().set, nullptr);
+  EXPECT_EQ(db().RandomTestSet().count, 3);
+  EXPECT_EQ(db().RandomTestSet().caption.rfind("Items", 0), 0u) << db().RandomTestSet().caption;
+}
+
 // Reopened, a browser follows the element window again; Ctrl+F4 closes it; with a
 // translated interface a right click brings no menu of untranslated commands.
 TEST_F(BrowserWindowsTest, ReopeningPressesSynchCtrlF4ClosesAndTranslatedHasNoContextMenu) {
@@ -295,6 +368,28 @@ TEST_F(BrowserWindowsTest, TheDateButtonsOfTheFilterPickTheDateOfTheEditBox) {
   EXPECT_TRUE(dialog.Edit("NextRepMaxE")->text().isEmpty());
   EXPECT_NE(dialog.findChild<QToolButton*>("SetMaxLastRep"), nullptr);
   EXPECT_NE(dialog.findChild<QToolButton*>("SetMinNextRep"), nullptr);
+}
+
+// A criterion switched on is typed into from its minimum; saved names join the sorted
+// list of filters in their place.
+TEST_F(BrowserWindowsTest, TheFilterDialogFocusesACriterionSwitchedOnAndKeepsItsNamesSorted) {
+  TElementFilter dialog(db(), 0, nullptr);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.Box("RepBox")->click();
+  EXPECT_EQ(QApplication::focusWidget(), dialog.Edit("RepMinE"));
+  auto* combo = dialog.findChild<QComboBox*>("FilterCombo");
+  ASSERT_NE(combo, nullptr);
+  for (const char* name : {"Mid", "Zeta", "Alpha"}) {
+    boxes.inputs = {name};
+    dialog.findChild<QPushButton*>("SaveFilterBtn")->click();
+    EXPECT_EQ(combo->currentText(), QString(name));
+  }
+  QStringList names;
+  for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+  EXPECT_EQ(names, (QStringList{"Alpha", "Mid", "Zeta"}));
+  dialog.reject();
 }
 
 TEST_F(BrowserWindowsTest, CtrlCAndCtrlInsCopyTheCurrentRowsElementAsElementText) {

@@ -10,7 +10,12 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "browsing/forms/browser_window.h"
+#include "element_window/element_window.h"
+#include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "shell/forms/browser_windows.h"
@@ -33,6 +38,15 @@ struct BrowserLayoutInProgramTest : ::testing::Test {
     Settings().level = savedLevel;
     SetAccessMode(savedAccess);
   }
+  // Professional level with full access, once the program has opened its collection and
+  // applied its layout.
+  static bool Started(test::TWholeProgram& program) {
+    Settings().level = 3;
+    SetAccessMode(amFull);
+    program.element->activateWindow();
+    return QTest::qWaitForWindowActive(program.element) &&
+           QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; });
+  }
   std::uint8_t savedLevel;
   TAccessMode savedAccess;
   test::TTempHome home;
@@ -41,12 +55,7 @@ struct BrowserLayoutInProgramTest : ::testing::Test {
 
 TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElementWindow) {
   test::TWholeProgram program;
-  Settings().level = 3;
-  SetAccessMode(amFull);
-  // The program has opened its collection and applied its layout.
-  program.element->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  ASSERT_TRUE(Started(program));
   QAction* browseAll = program.main.ActionNamed("MIBrowseAll");
   ASSERT_NE(browseAll, nullptr);
   browseAll->trigger();
@@ -93,6 +102,28 @@ TEST_F(BrowserLayoutInProgramTest, StandardButtonArrangesTheBrowserBesideTheElem
             QSize(std::max(W - half, data->minimumWidth()), std::max(H - elementHeight, data->minimumHeight())));
   EXPECT_EQ(program.main.Frame()->Layouts().PeekLayoutName(), "Browser");
   browser->close();
+}
+
+// Random test of a browser: the element window learns the browser's list in random
+// order, starting at once with one of its elements.
+TEST_F(BrowserLayoutInProgramTest, RandomTestOfABrowserIsLearnedInTheElementWindow) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TDatabase& db = program.main.Shell().Database();
+  std::vector<std::int32_t> items;
+  for (const char16_t* title : {u"Paris", u"Rome"}) {
+    items.push_back(db.AddElement(0, 1, etItem, 0));
+    db.SetTitleText(items.back(), title);
+  }
+  program.main.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(browser->GetCount(), 2);
+  browser->RandomTest(false);
+  ASSERT_TRUE(QTest::qWaitFor([] { return CurrentBrowser() == nullptr; }));
+  TElWind& w = program.element->Core();
+  EXPECT_EQ(w.LearningMode(), lmListTest);
+  EXPECT_NE(std::find(items.begin(), items.end(), w.DisplayedElement()), items.end()) << w.DisplayedElement();
 }
 
 }  // namespace

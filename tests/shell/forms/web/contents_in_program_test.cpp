@@ -158,6 +158,52 @@ TEST_F(ContentsInProgramTest, ANewLevelKeepsTheTreeOpenWhereItWas) {
   EXPECT_EQ(SelectedRows(*program.contents), std::vector<std::int32_t>{deep});
 }
 
+// After a branch operation the processed branch is the one selected row, although the
+// element window's element was shown in the tree on the way.
+TEST_F(ContentsInProgramTest, ABranchOperationLeavesTheBranchAloneSelected) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(Started(program));
+  const std::int32_t branch = AddTopic(db, 1, u"Branch");
+  const std::int32_t inner = AddTopic(db, branch, u"Inner");
+  ASSERT_TRUE(ContentsActive(program));
+  program.contents->SynchClick(false);
+  program.element->Core().GoToElement(inner);
+  Settle();
+  ASSERT_TRUE(ContentsActive(program));
+  program.contents->MakeVisible(branch, true);
+  Settle();
+  boxes.answers = {idYes};
+  QTest::keyClick(program.contents->TreeView(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  Settle();
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts().front(), "Skip text size statistics?\r\nThis can speed up this operation 20 times");
+  EXPECT_EQ(SelectedRows(*program.contents), std::vector<std::int32_t>{branch});
+  EXPECT_EQ(program.contents->GetSelectedElement(), branch);
+}
+
+// The window's controls follow the level: the edit tools from Middle on, the bottom bar
+// above Beginner.
+TEST_F(ContentsInProgramTest, TheControlsFollowTheLevel) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  ASSERT_TRUE(ContentsActive(program));
+  struct Case {
+    TMenuCommand level;
+    bool editTools;
+    bool bottomBar;
+  };
+  for (const Case& c : {Case{TMenuCommand::LevelBeginner, false, false}, Case{TMenuCommand::LevelBasic, false, true},
+                        Case{TMenuCommand::LevelMiddle, true, true}}) {
+    program.main.ActionOf(c.level)->trigger();
+    Settle();
+    program.contents->RestoreToFront(true);
+    Settle();
+    EXPECT_EQ(program.contents->findChild<QWidget*>("ToolBar")->isVisible(), c.editTools) << int(c.level);
+    EXPECT_EQ(program.contents->findChild<QWidget*>("BottomBar")->isVisible(), c.bottomBar) << int(c.level);
+  }
+}
+
 // Tools > Options sends the contents window out of the way while it is open; closed (by
 // Esc or OK), the contents window is back where it was.
 TEST_F(ContentsInProgramTest, TheContentsWindowComesBackWhenTheOptionsClose) {
