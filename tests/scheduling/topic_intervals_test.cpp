@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "scheduling/item_repetition.h"
+#include "scheduling/mercy.h"
 #include "scheduling_fixture.h"
 
 namespace qv {
@@ -120,6 +122,37 @@ TEST_F(RepetitionAlgorithmTest, EstimatesFromTheMatrix) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(FutureReps(1, fresh, 10, 5, 1.0), 10);
   EXPECT_EQ(boxes.LastText(), "AFactor=1.00000 in FutureReps");
+}
+
+TEST_F(RepetitionAlgorithmTest, MercyCriteriaOfAnElementAfterItsLapse) {
+  // Relearned after one lapse (no repetition since), last seen 10 days ago, priority 25,
+  // a Mercy period of 5 days. The typical interval of 0 repetitions is the first interval
+  // of a new record, 2.484 days, shorter than the 10 days used.
+  TItemOptimizationData data;
+  data.Today = 100;
+  data.LastRepetition = 90;
+  data.UsedInterval = 10;
+  data.Repetitions = 0;
+  data.Lapses = 1;
+  TMercyWeights weights;
+  weights.importance = 1;
+  weights.lateness = 2;
+  weights.investment = 3;
+  weights.easiness = 4;
+  weights.recency = 5;
+  weights.mode = 10;  // not a weight
+  TMercyCriteria c;
+  // Investment 0.5 x 2.484 / 402.484; Recency 0.65 x (1 - 10/210) + 0.35 x (1 - 1/2);
+  // Lateness at 14 days, k = 14 / 2.484: 0.6 k / (k + 1.4) + 0.4 x 10/210;
+  // Easiness 0.7 x 1/2 + 0.3 x (1 - Lateness); the ordinal weighs them 5, 3, 4, 1, 2.
+  EXPECT_EQ(ComputeMercyOrdinals(data, 5, weights, c, 25), 515282);
+  EXPECT_NEAR(c.investment, 0.0030858370, 1e-9);
+  EXPECT_NEAR(c.recency, 0.7940476190, 1e-9);
+  EXPECT_NEAR(c.importance, 0.75, 1e-12);
+  EXPECT_NEAR(c.lateness, 0.4996628065, 1e-9);
+  EXPECT_NEAR(c.easiness, 0.5001011581, 1e-9);
+  EXPECT_NEAR(c.ordinal, 0.5152817234, 1e-9);
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

@@ -70,11 +70,11 @@ TParams::TParams(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Window), 
       if (showRepetitionHistory && core_.Shown() != 0) showRepetitionHistory(core_.Shown());
     });
   }
-  // Enter in a cell's editor commits the row.
-  connect(grid1_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::SubmitModelCache) EditElementData();
-          });
+  // What was typed into a value cell reaches the cell when its editor is left, by Enter
+  // or by Up and Down: that row is committed then.
+  connect(grid1_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!filling_ && item->column() == 1) CommitRow(item->row());
+  });
 
   menu_ = new QMenu(this);
   QAction* difficulty = menu_->addAction("&Difficulty");
@@ -152,10 +152,10 @@ void TParams::ClearRepetitionData() {
   ShowGrid(grid2_, core_.Preview());
 }
 
-void TParams::EditElementData() {
-  if (filling_) return;
-  const int row = grid1_->currentRow();
-  if (row < 0) return;
+void TParams::EditElementData() { CommitRow(grid1_->currentRow()); }
+
+void TParams::CommitRow(int row) {
+  if (filling_ || row < 0) return;
   core_.EditElementData(core_.Table().Name(row), FromQString(grid1_->item(row, 1)->text()));
   ShowTables();
 }
@@ -195,9 +195,11 @@ bool TParams::eventFilter(QObject* watched, QEvent* event) {
       if (bringElementWindowToFront) bringElementWindowToFront();
       return true;
     }
-    // Enter, Up and Down commit the current row before the selection moves.
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Up ||
-        key->key() == Qt::Key_Down)
+    // Enter, Up and Down commit the current row before the selection moves; from an open
+    // editor the typed text commits its row as it reaches the cell.
+    if (QApplication::focusWidget() == grid1_ &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Up ||
+         key->key() == Qt::Key_Down))
       EditElementData();
   }
   return QWidget::eventFilter(watched, event);

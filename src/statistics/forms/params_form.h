@@ -44,6 +44,8 @@ class TParams : public QWidget {
 
  private:
   void ShowTables();
+  // Stores the value of a row of the element data grid and shows the element again.
+  void CommitRow(int row);
   void ShowGrid(QTableWidget* grid, TStatisticsTable& table);
   void RowMoved(int oldVisual, int newVisual);
   void Hint(QTableWidget* grid, int row);

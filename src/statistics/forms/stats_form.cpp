@@ -252,8 +252,9 @@ void TStats::PaintValueCell(int row) {
 // ---- The grid's events ------------------------------------------------------------------------------------
 
 bool TStats::AlarmRowInUse() const {
-  if (core_.Table().Name(grid_->currentRow()) == kAlarmRow) return true;
+  // Only in the active window can the user be typing into the Alarm row.
   if (!isActiveWindow()) return false;
+  if (core_.Table().Name(grid_->currentRow()) == kAlarmRow) return true;
   const QWidget* focus = QApplication::focusWidget();
   return focus != nullptr && (focus == grid_ || grid_->isAncestorOf(focus));
 }

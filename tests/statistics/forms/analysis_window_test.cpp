@@ -1,6 +1,7 @@
 // The analysis window offscreen: its pages and settings, a cases edit that reaches
 // info/qv8opt.dat (bad values refused or limited), the curve behind a matrix cell, the
 // view mode, tab navigation and smoothing; and the element data window's grids.
+#include <QApplication>
 #include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -290,6 +291,44 @@ TEST_F(AnalysisWindowTest, ElementDataWindowShowsAndEditsRows) {
   EXPECT_EQ(grid->item(row, 1)->text(), "12%");
   params.close();
   EXPECT_FALSE(params.isVisible());
+}
+
+TEST_F(AnalysisWindowTest, ElementDataTypedIntoACellIsCommittedByEnterUpAndDown) {
+  GoToDay(2);
+  const std::int32_t n = AddItem();
+  Grade(n, 5);
+  TParams params(db);
+  params.showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&params));
+  QApplication::setActiveWindow(&params);
+  params.ShowElementData(n);
+  QTableWidget* grid = params.DataGrid();
+  int row = -1;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, 0)->text() == "Forgetting index") row = r;
+  ASSERT_GT(row, 0);
+  // The user types into the value cell (its editor opens) and leaves it by a key.
+  const struct {
+    const char* typed;
+    Qt::Key key;
+    int stored;
+  } cases[] = {{"9", Qt::Key_Down, 9}, {"14", Qt::Key_Up, 14}, {"7", Qt::Key_Return, 7}};
+  for (const auto& c : cases) {
+    grid->setFocus();
+    grid->setCurrentCell(row, 1);
+    // The first letter opens the cell's editor, which takes the others.
+    const std::string typed = c.typed;
+    QTest::keyClick(grid, typed[0]);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr) << c.typed;
+    ASSERT_NE(editor, grid) << c.typed;
+    for (std::size_t i = 1; i < typed.size(); ++i) QTest::keyClick(editor, typed[i]);
+    QTest::keyClick(editor, c.key);
+    // Enter closes the editor once the events queued by it have run.
+    for (int i = 0; i < 200 && Record(n).ForgettingIndex != c.stored; ++i) QTest::qWait(10);
+    EXPECT_EQ(Record(n).ForgettingIndex, c.stored) << c.typed;
+    EXPECT_EQ(grid->item(row, 1)->text(), QString::number(c.stored) + "%") << c.typed;
+  }
 }
 
 }  // namespace

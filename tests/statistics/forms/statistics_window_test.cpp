@@ -245,6 +245,13 @@ TEST_F(StatisticsWindowTest, AlarmRowIsLeftAloneWhileTypedInto) {
   QApplication::setActiveWindow(nullptr);
   stats.UpdateTimeStatistics(false);
   EXPECT_EQ(Cell("Alarm"), "01:00:00 (11:00:00)");
+  // The Alarm row current in a window that is not active: nobody types there, so the
+  // tick refreshes it.
+  Grid()->setCurrentCell(RowOf("Alarm"), 1);
+  Grid()->currentItem()->setText("12");
+  ASSERT_FALSE(stats.isActiveWindow());
+  stats.UpdateTimeStatistics(false);
+  EXPECT_EQ(Cell("Alarm"), "01:00:00 (11:00:00)");
   Settings().alarmTime = 0;
 }
 
