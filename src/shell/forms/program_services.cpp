@@ -50,6 +50,7 @@
 #include "collection/registry_file_choice.h"
 #include "collection/knowledge_tree.h"
 #include "collection/subset_processing.h"
+#include "element_window/element_background.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_history.h"
 #include "element_window/element_window.h"
@@ -822,6 +823,13 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     QPointer<TContents> c = contents;
     QPointer<TStats> st = stats;
     s.refreshStatistics = [m] { m->RefreshStatistics(); };
+    s.refreshWorkload = [m] { m->RefreshWorkload(); };
+    // UM_PLAN and Ctrl+P in an HTML view: the main form's Plan command.
+    s.showPlan = [m] { m->Commands().Run(TMenuCommand::ToolsPlan); };
+    // A centred background is painted again once the focus has settled.
+    s.tiledBackground = [w = &elwind] {
+      return w->ComponentData().Parameters().BackgroundStyle == kBackgroundCenter && !BackgroundFile(*w).empty();
+    };
     s.postElementUpdate = [m, c](std::int32_t n) {
       if (SubsetBatchFlag()) return;
       m->PostElementUpdate(n);
