@@ -64,6 +64,7 @@
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "shell/session_end.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
 #include "scheduling/advance.h"
@@ -339,9 +340,11 @@ void TProgramMainForm::closeEvent(QCloseEvent* e) {
 }
 
 bool TProgramMainForm::eventFilter(QObject* watched, QEvent* e) {
-  // Closing the element window, the window the user sees, closes the program.
+  // Closing the element window, the window the user sees, closes the program; while the
+  // toolbar dock (this window) shows as well, only after the user says so.
   if (e->type() == QEvent::Close && elementWindow_ && watched == elementWindow_.data()) {
     e->ignore();
+    if (isVisible() && !SessionEndRequested() && AskYesNo("Quit Quelvaron?") != idYes) return true;
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     return true;
   }

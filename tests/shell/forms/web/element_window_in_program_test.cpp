@@ -448,6 +448,23 @@ TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
   EXPECT_EQ(w.DisplayedElement(), article);
 }
 
+// With the toolbar dock shown as well, closing the element window asks first: No keeps
+// the program and its collection as they were.
+TEST_F(ElementWindowInProgramTest, ClosingTheElementWindowWithTheDockShownAsksFirst) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  program.main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main));
+  boxes.answers = {idNo};
+  EXPECT_FALSE(program.element->close());
+  Settle();
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNo"), std::vector<std::string>{"Quit Quelvaron?"});
+  EXPECT_TRUE(program.main.isVisible());
+  EXPECT_TRUE(program.element->isVisible());
+  EXPECT_TRUE(program.main.Shell().Database().CollectionOpen());
+}
+
 // The plan message of the element window (and Ctrl+P of an HTML view, which calls the
 // same hook) opens the main form's plan window.
 TEST_F(ElementWindowInProgramTest, PlanMessageOpensThePlanWindow) {
