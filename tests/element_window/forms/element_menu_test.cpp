@@ -156,6 +156,20 @@ TEST_F(ElementMenuTest, ReadAccessDisablesTheCommandsThatChangeLearning) {
   SetAccessMode(amFull);
 }
 
+// Title and Delete components exist in full access only; in learn and read access the
+// element menu has neither.
+TEST_F(ElementMenuTest, TitleAndDeleteComponentsExistInFullAccessOnly) {
+  const std::int32_t n = AddItem(u"q", u"a");
+  Core().GoToElement(n);
+  for (TAccessMode access : {amFull, amLearn, amRead}) {
+    SetAccessMode(access);
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    for (const char* name : {"MITitle", "MIDeleteAll"})
+      EXPECT_EQ(menu->findChild<QAction*>(name) != nullptr, access == amFull) << name << " access " << int(access);
+  }
+  SetAccessMode(amFull);
+}
+
 // Components > Test repetition cycle repeats the displayed item from its question on,
 // in the learning mode whose grades change nothing; read access does not offer it.
 TEST_F(ElementMenuTest, TestRepetitionCycleRepeatsTheDisplayedItemWithoutScheduling) {
