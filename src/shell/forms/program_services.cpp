@@ -64,6 +64,7 @@
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "shell/main_menu.h"
 #include "shell/session_end.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
@@ -964,6 +965,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     // The text commands pick elements for links in the contents window's link mode.
     // A pick replaces the one pending, and one ended by Esc or by leaving the window is
     // never answered.
+    TextCommandWindows().askElementNumber = [m](std::int32_t proposed) {
+      return AskElementNumber(m->Shell().Database(), proposed);
+    };
     TextCommandWindows().pickElement = [c](int kind, std::int32_t start, std::function<void(std::int32_t)> accepted) {
       if (!c) return;
       c->BeginLinkMode(static_cast<std::uint8_t>(kind), start, [accepted = std::move(accepted)](std::int32_t element) {
@@ -1012,6 +1016,7 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   ElementAddedHook() = nullptr;
+  TextCommandWindows().askElementNumber = nullptr;
   InstallPasswordDialog(nullptr);
   RemoveMenuCommands();
   p.main.SetFrame(nullptr);
