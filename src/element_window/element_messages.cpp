@@ -55,7 +55,7 @@ bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::in
         if (services_.enableUntranslate) services_.enableUntranslate();
         break;
       case UM_RUNSCRIPT:
-        if (services_.runScriptSlot && !services_.runScriptSlot(lParam)) ReportError("Cannot load script");
+        if (services_.runScriptSlot && !services_.runScriptSlot(lParam)) ReportWarning("Cannot load script");
         break;
       case UM_REGISTRYLINK: OpenRegistryLink(static_cast<std::uint8_t>(wParam), lParam); break;
       case UM_TRANSLITERATEWORD:

@@ -270,6 +270,16 @@ void TElWind::MIPresentationmodeClick() { ExecuteEscProcedure(); }
 
 void TElWind::ExecuteEscProcedure() {
   auto applies = [](const std::function<bool()>& step) { return step && step(); };
+  // A step that fails is said in its own words and ends the procedure.
+  auto appliesOrSays = [](const std::function<bool()>& step, const char* failure) {
+    if (!step) return false;
+    try {
+      return step();
+    } catch (const std::exception& e) {
+      ReportException(failure, &e);
+      return true;
+    }
+  };
   try {
     if (applies(services_.closeTextSearch)) {
       BringWindowToFront();
@@ -278,7 +288,7 @@ void TElWind::ExecuteEscProcedure() {
     if (applies(services_.closeRepetitionHistory)) return;
     if (!ShowsComponents()) return;
     view_.SetPartVisible(TElWindPart::SpellResult, false);
-    if (applies(services_.backtrackWebPage)) return;
+    if (appliesOrSays(services_.backtrackWebPage, "Error backtracking web pages")) return;
     // Components being edited or dragged go back to presentation.
     bool editing = false;
     for (int i = 1; i <= componentData_->ComponentCount(); ++i)
@@ -306,7 +316,7 @@ void TElWind::ExecuteEscProcedure() {
       if (services_.terminateScripts) services_.terminateScripts();
       if (services_.closePlayers) services_.closePlayers();
     }
-    if (applies(services_.removeTextSelections)) return;
+    if (appliesOrSays(services_.removeTextSelections, "Error removing text selections")) return;
     if (applies(services_.endImageZoom)) return;
     switch (page_) {
       case TLearningBarPage::ShowAnswer: EndLearningAtStop(); return;

@@ -177,6 +177,8 @@ bool TElWind::MemorizeElement(bool askInterval) {
       TUpdateLockScope unfrozen(*this, false);
       if (!DetermineFirstInterval(interval, db_.GetElementType(n))) return false;
     }
+    // Forgetting and memorizing anew are one store operation.
+    TStoreOperation operation;
     // A memorized element starts its learning afresh.
     if (db_.IsMemorized(n) && !ForgetElement(false, false)) return false;
     const bool done = db_.CommitElement(n, interval, false);
@@ -232,6 +234,8 @@ bool TElWind::ForgetElement(bool askPosition, bool confirm) {
       const auto& ask = CommandWindows().askPendingPosition;
       if (!ask || !ask(n, position)) return false;
     }
+    // The status and the queues change in one store operation.
+    TStoreOperation operation;
     bool changed = false;
     switch (record.Status) {
       case esMemorized: changed = db_.ResetElement(n, position); break;
@@ -285,6 +289,8 @@ void TElWind::RescheduleElement(std::int32_t days, bool scalePriority) {
       if (!ask || !ask(proposal, 1, kMaxRescheduleDays)) return;
       days = std::clamp(proposal, 1, kMaxRescheduleDays);
     }
+    // The new day, a topic's A-Factor and the priority are written together.
+    TStoreOperation operation;
     SetNextRepetition(days);
     if (record.Type == etTopic) {
       double aFactor = record.AFactor / 1000.0;
@@ -626,14 +632,17 @@ void TElWind::HandleLeechPostpone(bool ask) {
           SetElementMode(emQuestionAgain);
         }
         break;
-      case 'P':
+      case 'P': {
         SetElementMode(emPresentation);
+        // Forgotten and put off to its day in one store operation.
+        TStoreOperation operation;
         ForgetElement(false, false);
         db_.RescheduleElement(n, std::clamp<std::int32_t>(db_.Today() + postponement, 1, 65535));
         db_.SaveQueues();
         if (services_.postElementUpdate) services_.postElementUpdate(n);
         RestoreSavedLearningMode();
         break;
+      }
       default: break;
     }
   } catch (const std::exception& e) {

@@ -1078,9 +1078,9 @@ void LinkToElementNoClick(TElWind& w) {
   if (proposal == 0 && w.History() && w.History()->BackCount() > 0)
     proposal = w.History()->BackAt(w.History()->BackCount());
   if (proposal == 0) proposal = 1;
-  int chosen = proposal;
-  if (!GetIntValue("Element number", chosen, 1, w.Database().GetElementCount())) return;
-  if (chosen <= 0 || w.Database().IsDeleted(chosen)) return;
+  const auto& ask = TextCommandWindows().askElementNumber;
+  const std::int32_t chosen = ask ? ask(proposal) : 0;
+  if (chosen <= 0) return;
   InsertHyperlink(w, n, ElementLinkAddress(chosen));
 }
 

@@ -54,6 +54,9 @@ struct TTextCommandWindows {
   std::function<void(int n)> editScript;
   // An HTML file to link to; "" when cancelled.
   std::function<std::string()> chooseHtmlFile;
+  // The main window's element number prompt with the proposed number: the element typed,
+  // 0 when cancelled or when it names a deleted element (which the prompt says).
+  std::function<std::int32_t(std::int32_t proposed)> askElementNumber;
   // The text search dialog, which stays open beside the window: shown on the text last
   // searched and its options (frDown, frMatchCase, frWholeWord; `withOptions` false for an
   // HTML view, which finds every occurrence); each Find calls `find` with the dialog's text

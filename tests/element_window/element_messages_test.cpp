@@ -195,6 +195,8 @@ TEST_F(ElementMessagesTest, RegistryAndSlotLinks) {
   window->Services().runScriptSlot = [](std::int32_t) { return false; };
   window->HandleMessage(UM_RUNSCRIPT, 0, 7);
   EXPECT_EQ(boxes.LastText(), "Cannot load script");
+  // An information, not an error.
+  EXPECT_EQ(boxes.shown.back().kind, "MsgDialogInformation");
 }
 
 TEST_F(ElementMessagesTest, MovesPostedFromAnHtmlView) {

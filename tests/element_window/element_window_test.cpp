@@ -2,6 +2,8 @@
 // modified flags, deleted and out-of-range elements, access modes, the locks, the learning
 // buttons, and the component windows it keeps in step with its modes.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +240,35 @@ TEST_F(ElWindTest, EscOnTheAnswerPageStopsLearning) {
   EXPECT_EQ(window->LearningMode(), 0);
   EXPECT_EQ(window->ElementMode(), emPresentation);
   EXPECT_EQ(view.page, TLearningBarPage::Display);
+}
+
+// A step of Esc that fails says so in its own words and ends the procedure there: the
+// registry windows (a later step) stay open.
+TEST_F(ElWindTest, EscStepThatFailsIsReportedInItsOwnWords) {
+  const std::int32_t a = AddItem(u"q");
+  window->GoToElement(a);
+  int registryCloses = 0;
+  window->Services().closeRegistryWindows = [&] {
+    ++registryCloses;
+    return false;
+  };
+  auto fails = []() -> bool { throw std::runtime_error("view gone"); };
+  struct Case {
+    std::function<bool()> TElWindServices::*step;
+    const char* words;
+  };
+  for (const Case& c : {Case{&TElWindServices::backtrackWebPage, "Error backtracking web pages"},
+                        Case{&TElWindServices::removeTextSelections, "Error removing text selections"}}) {
+    window->Services().*c.step = fails;
+    boxes.shown.clear();
+    registryCloses = 0;
+    window->ExecuteEscProcedure();
+    EXPECT_EQ(boxes.Texts("MsgDialogError"), std::vector<std::string>{std::string(c.words) + "\r\nview gone"});
+    if (c.step == &TElWindServices::backtrackWebPage) {
+      EXPECT_EQ(registryCloses, 0) << c.words;
+    }
+    window->Services().*c.step = nullptr;
+  }
 }
 
 // ---- The component windows -----------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "foundation/store_journal.h"
@@ -109,6 +111,62 @@ TEST_F(LearningCommandsTest, ForgetFromTheMenuPlacesElementAtTheChosenPendingPos
   window->MIResetClick();
   EXPECT_EQ(Record(n).Status, esPending);
   EXPECT_EQ(db.PendingQueue()->GetPosition(n), 1);
+}
+
+// Each learning command is one store operation: a power loss in its middle leaves the
+// element as it was before it or as it is after it (Remember on a memorized element
+// forgets and memorizes it, Forget of a dismissed element writes its status and queues).
+TEST_F(LearningCommandsTest, EachLearningCommandWritesInOneStoreOperation) {
+  struct Case {
+    const char* name;
+    std::function<std::int32_t()> prepare;  // the element the command acts on
+    std::function<void()> command;
+  };
+  auto memorizedItem = [this] {
+    const std::int32_t n = AddItem(u"q");
+    Memorize(n);
+    return n;
+  };
+  auto dismissedItem = [this] {
+    const std::int32_t n = AddItem(u"q");
+    EXPECT_TRUE(db.DismissElement(n));
+    return n;
+  };
+  auto pendingItem = [this] {
+    const std::int32_t n = AddItem(u"q");
+    db.PendingQueue()->AddElement(n, false);
+    return n;
+  };
+  const Case cases[] = {
+      {"Remember button, memorized", memorizedItem, [this] { window->CommitClick(); }},
+      {"Remember menu, memorized", memorizedItem, [this] { window->MIRememberClick(); }},
+      {"Forget menu, dismissed", dismissedItem, [this] { window->MIResetClick(); }},
+      {"Forget button, dismissed", dismissedItem, [this] { window->ResetButtonClick(); }},
+      {"Dismiss, pending", pendingItem, [this] { window->MIDismissClick(); }},
+      {"Reschedule, memorized", memorizedItem, [this] { window->MIJumpIntervalClick(); }},
+      {"Execute repetition, topic", [this] {
+         const std::int32_t n = AddTopic();
+         Memorize(n);
+         return n;
+       }, [this] { window->MIForceRepetitionClick(); }},
+      {"Postponed leech", [this] { return AddLeech(); }, [this] { window->HandleLeechPostpone(false); }},
+      {"Forgotten leech", [this] { return AddLeech(); }, [this] { window->HandleLeechForget(false); }},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t n = c.prepare();
+    window->GoToElement(n);
+    GoToDay(db.Today() + 1);
+    intervalAnswer = 5;
+    positionAnswer = 1;
+    boxes.answers = {idYes, idYes};
+    std::set<std::uint64_t> operations;
+    InstallStoreWriteProbe([&](std::int64_t) {
+      if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+    });
+    c.command();
+    InstallStoreWriteProbe(nullptr);
+    EXPECT_EQ(operations.size(), 1u) << c.name;
+  }
 }
 
 TEST_F(LearningCommandsTest, RescheduleProposesTheDueDayAndAdjustsTopicAFactor) {

@@ -232,6 +232,8 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   components->setEnabled(displayed);
   AddItem(components, "ComponentOrder1", QStringLiteral("Component &order"), "Ctrl+Shift+O",
           [core] { ComponentOrderClick(*core); }, count > 1 && full);
+  AddItem(components, "MITestRepetition", QStringLiteral("Test repetition c&ycle"), "Ctrl+Shift+L",
+          [core] { core->StartTestRepetition(); }, AccessMode() != amRead);
   if (full)
     AddItem(components, "MIDeleteAll", QStringLiteral("Delete components"), "",
             [core] { core->Components().MIDeleteAllClick(); }, count > 0);

@@ -75,7 +75,8 @@ QMenu* TElWindForm::BuildElementMenu() {
   edit->setEnabled(displayed);
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
-  AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] { TitleClick(*core); }, AccessMode() == amFull);
+  // Like "Delete components", Title exists in full access only.
+  if (AccessMode() == amFull) AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] { TitleClick(*core); });
   AddElementClipboardItems(edit, *core);
   // Transfer copies the element into another collection: the main window's command.
   const bool full = AccessMode() == amFull;

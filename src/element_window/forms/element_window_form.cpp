@@ -173,8 +173,13 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   core_->Components().SetControlFactory(factory_.get());
   InstallElementClipboard(*core_);
   InstallMediaWindows(*this);
-  // Entering another element closes the title editor without saving.
-  core_->Services().closeElementDialogs = [] { CloseTitleEditor(); };
+  // Entering an element closes the dialogs of the one shown before: its repetition
+  // history, the translation editor and the title editor (without saving).
+  core_->Services().closeElementDialogs = [this] {
+    if (TRepHistoryForm* window = RepetitionHistoryWindow()) window->close();
+    core_->HideTranslationWindow();
+    CloseTitleEditor();
+  };
   core_->Services().markMail = [this](int) { MarkMail(*core_, MailState().reference); };
   core_->CommandWindows().showRepetitionHistory = [this] {
     const std::int32_t n = core_->DisplayedElement();

@@ -107,6 +107,11 @@ void TRepHistoryForm::DeleteClick() {
 
 TRepHistoryForm* ShowRepetitionHistory(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory,
                                        QWidget* owner) {
+  // A window of another element, or one already closed, gives way to a new one.
+  if (gWindow && (gWindow->Element() != element || !gWindow->isVisible())) {
+    gWindow->close();
+    gWindow = nullptr;
+  }
   if (!gWindow) {
     gWindow = new TRepHistoryForm(db, element, std::move(deleteHistory), owner);
     gWindow->show();

@@ -1,6 +1,6 @@
 // The repetition history window: one element's history as a grid, latest repetition
-// first. It stays on top, is shown without waiting and is not refreshed when the element
-// window moves on; at most one exists at a time.
+// first. It stays on top and is shown without waiting; the element window closes it when
+// it enters an element; at most one exists at a time.
 #pragma once
 
 #include <QPointer>
@@ -37,7 +37,8 @@ class TRepHistoryForm final : public QWidget {
   QPointer<QTableWidget> grid_;
 };
 
-// The window for the element, or the existing one brought to the front.
+// The window for the element: the existing one brought to the front when it shows that
+// element, else a new one.
 TRepHistoryForm* ShowRepetitionHistory(TDatabase& db, std::int32_t element, std::function<void()> deleteHistory,
                                        QWidget* owner);
 // The window when it exists, else nullptr.

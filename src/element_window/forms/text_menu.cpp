@@ -47,6 +47,13 @@ namespace qv {
 
 namespace {
 
+// The hint of a menu item: shown in the status bar's hint area while the item is under
+// the mouse, and as its tool tip.
+void Hint(QAction* action, const QString& hint) {
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+}
+
 QMenu* Submenu(QMenu* parent, const char* name, const QString& caption) {
   if (QMenu* found = parent->findChild<QMenu*>(QString::fromLatin1(name))) return found;
   QMenu* menu = parent->addMenu(caption);
@@ -208,48 +215,63 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   // Links.
   QMenu* links = Submenu(menu, "MILinks", QStringLiteral("Lin&ks"));
   links->setToolTip(QStringLiteral("Links to other elements, components or files"));
+  Hint(links->menuAction(), links->toolTip());
   const bool linkable = (t <= ctRRect || t == ctRTF || html || t == ctOLE) && full;
   if (ports.pickElement)
-    AddItem(links, "MIHyperlink", QStringLiteral("&Hyperlink"), "Ctrl+K", [core] { HyperlinkClick(*core); }, linkable);
-  AddItem(links, "MIHyperlinkNumber", QStringLiteral("Hyperlink &number"), "", [core] { HyperlinkNumberClick(*core); },
-          linkable);
-  AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "", [core] { DeleteHyperlinkClick(*core); },
-          linkable && data.GetHyperlink(n) != 0);
+    Hint(AddItem(links, "MIHyperlink", QStringLiteral("&Hyperlink"), "Ctrl+K", [core] { HyperlinkClick(*core); },
+                 linkable),
+         QStringLiteral("Specify the component's hyperlink"));
+  Hint(AddItem(links, "MIHyperlinkNumber", QStringLiteral("Hyperlink &number"), "",
+               [core] { HyperlinkNumberClick(*core); }, linkable),
+       QStringLiteral("View or input the number of element to link from the component"));
+  Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
+               [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
+       QStringLiteral("Delete the hyperlink associated with the component"));
   if (html) {
     TElWindForm* owner = &form;
     QAction* open = AddItem(links, "MIOpenHyperlinks", QStringLiteral("Open hyperlinks"), "", [core, owner, n] {
       ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
     }, displayed);
-    open->setToolTip(QStringLiteral("Open all hyperlinks listed in an HTML text"));
+    Hint(open, QStringLiteral("Open all hyperlinks listed in an HTML text"));
     // The link the mouse was on when the menu was asked for, else the component's file.
-    AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "", [core, link = HtmlLinkUnderMouse()] {
+    QAction* newWindow = AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "",
+                                 [core, link = HtmlLinkUnderMouse()] {
       if (link.empty()) MIViewFileClick(*core);
       else if (!core->FollowInternalLink(link)) ShellOpen(link);
     }, displayed);
+    Hint(newWindow, QStringLiteral("Open a new browser window with the page pointed to by the hyperlink"));
   }
   QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
                               [core, n] { ImportFileIntoComponent(*core, n, true); },
                               full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
                                        html || t == ctOLE));
-  external->setToolTip(QStringLiteral("Connect an external file with a given component"));
+  Hint(external, QStringLiteral("Connect an external file with a given component"));
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);
   insert->setEnabled(html && state == 0 && displayed);
-  AddItem(insert, "MILinkToURL", QStringLiteral("Web address"), "Ctrl+K", [core] { LinkToUrlClick(*core); });
+  insert->setToolTip(QStringLiteral("Insert Quelvaron-specific links to HTML code"));
+  Hint(insert->menuAction(), insert->toolTip());
+  Hint(AddItem(insert, "MILinkToURL", QStringLiteral("Web address"), "Ctrl+K", [core] { LinkToUrlClick(*core); }),
+       QStringLiteral("Insert a WWW URL into HTML source text"));
   if (ports.pickElement)
-    AddItem(insert, "MIInsertElementLink", QStringLiteral("Element"), "", [core] { InsertElementLinkClick(*core); });
-  AddItem(insert, "MILinkToElementNo", QStringLiteral("Element number"), "", [core] { LinkToElementNoClick(*core); });
+    Hint(AddItem(insert, "MIInsertElementLink", QStringLiteral("Element"), "", [core] { InsertElementLinkClick(*core); }),
+         QStringLiteral("Insert a link to another element into HTML source text"));
+  Hint(AddItem(insert, "MILinkToElementNo", QStringLiteral("Element number"), "", [core] { LinkToElementNoClick(*core); }),
+       QStringLiteral("Link to an element with a given number"));
   if (ports.requestMember)
-    AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
-            [core] { LinkToTextRegistryClick(*core); });
+    Hint(AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
+                 [core] { LinkToTextRegistryClick(*core); }),
+         QStringLiteral("Insert a link to another registry text into HTML source text"));
   if (ports.requestMember)
-    AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
-            [core] { LinkToRegistryScriptClick(*core); });
+    Hint(AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
+                 [core] { LinkToRegistryScriptClick(*core); }),
+         QStringLiteral("Insert a link to a Quelvaron script"));
   if (ports.requestMember)
     AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
             [core] { LinkToRegistryImageClick(*core); });
-  AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); });
+  Hint(AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); }),
+       QStringLiteral("Insert a link to another HTML file into HTML source text"));
   TElWindForm* formPointer = &form;
   QAction* download = AddItem(menu, "MIDownloadImages", QStringLiteral("Download images"), "Ctrl+F8",
                               [formPointer] { DownloadImagesClick(*formPointer); }, html && displayed);

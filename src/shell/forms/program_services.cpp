@@ -51,6 +51,7 @@
 #include "collection/registry_file_choice.h"
 #include "collection/knowledge_tree.h"
 #include "collection/subset_processing.h"
+#include "element_window/element_background.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_history.h"
 #include "element_window/element_window.h"
@@ -64,6 +65,8 @@
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "shell/main_menu.h"
+#include "shell/session_end.h"
 #include "foundation/shell_hooks.h"
 #include "foundation/forms/first_window_places.h"
 #include "scheduling/advance.h"
@@ -344,9 +347,11 @@ void TProgramMainForm::closeEvent(QCloseEvent* e) {
 }
 
 bool TProgramMainForm::eventFilter(QObject* watched, QEvent* e) {
-  // Closing the element window, the window the user sees, closes the program.
+  // Closing the element window, the window the user sees, closes the program; while the
+  // toolbar dock (this window) shows as well, only after the user says so.
   if (e->type() == QEvent::Close && elementWindow_ && watched == elementWindow_.data()) {
     e->ignore();
+    if (isVisible() && !SessionEndRequested() && AskYesNo("Quit Quelvaron?") != idYes) return true;
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     return true;
   }
@@ -832,6 +837,13 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     QPointer<TContents> c = contents;
     QPointer<TStats> st = stats;
     s.refreshStatistics = [m] { m->RefreshStatistics(); };
+    s.refreshWorkload = [m] { m->RefreshWorkload(); };
+    // UM_PLAN and Ctrl+P in an HTML view: the main form's Plan command.
+    s.showPlan = [m] { m->Commands().Run(TMenuCommand::ToolsPlan); };
+    // A centred background is painted again once the focus has settled.
+    s.tiledBackground = [w = &elwind] {
+      return w->ComponentData().Parameters().BackgroundStyle == kBackgroundCenter && !BackgroundFile(*w).empty();
+    };
     s.postElementUpdate = [m, c](std::int32_t n) {
       if (SubsetBatchFlag()) return;
       m->PostElementUpdate(n);
@@ -963,6 +975,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     // The text commands pick elements for links in the contents window's link mode.
     // A pick replaces the one pending, and one ended by Esc or by leaving the window is
     // never answered.
+    TextCommandWindows().askElementNumber = [m](std::int32_t proposed) {
+      return AskElementNumber(m->Shell().Database(), proposed);
+    };
     TextCommandWindows().pickElement = [c](int kind, std::int32_t start, std::function<void(std::int32_t)> accepted) {
       if (!c) return;
       c->BeginLinkMode(static_cast<std::uint8_t>(kind), start, [accepted = std::move(accepted)](std::int32_t element) {
@@ -1011,6 +1026,7 @@ TProgramServices::~TProgramServices() {
   TParts& p = *parts_;
   if (p.main.Shell().HasDatabase()) p.main.Shell().Database().InstallServices(nullptr);
   ElementAddedHook() = nullptr;
+  TextCommandWindows().askElementNumber = nullptr;
   InstallPasswordDialog(nullptr);
   RemoveMenuCommands();
   p.main.SetFrame(nullptr);

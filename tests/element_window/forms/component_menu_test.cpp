@@ -921,6 +921,44 @@ TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   EXPECT_EQ(CollectionOptions().pathText, home.File("out"));
 }
 
+// The link items carry their hints, which the status bar shows while the mouse is on
+// them (the Insert HTML link items exist for every type and show for HTML texts only).
+TEST_F(ComponentMenuTest, LinkItemsCarryTheirHints) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  const std::pair<const char*, const char*> hints[] = {
+      {"MILinks", "Links to other elements, components or files"},
+      {"MIHyperlinkNumber", "View or input the number of element to link from the component"},
+      {"MIDeleteHyperlink", "Delete the hyperlink associated with the component"},
+      {"MILinkExternal", "Connect an external file with a given component"},
+      {"MIInsertHTMLLink", "Insert Quelvaron-specific links to HTML code"},
+      {"MILinkToURL", "Insert a WWW URL into HTML source text"},
+      {"MILinkToElementNo", "Link to an element with a given number"},
+      {"LinkToHTMLFile", "Insert a link to another HTML file into HTML source text"},
+  };
+  for (const auto& [name, hint] : hints) {
+    QAction* action = nullptr;
+    if (auto* submenu = menu->findChild<QMenu*>(name))
+      action = submenu->menuAction();
+    else
+      action = Item(*menu, name);
+    ASSERT_NE(action, nullptr) << name;
+    EXPECT_EQ(action->statusTip().toStdString(), hint) << name;
+  }
+  const std::pair<const char*, const char*> picking[] = {
+      {"MIHyperlink", "Specify the component's hyperlink"},
+      {"MIInsertElementLink", "Insert a link to another element into HTML source text"},
+      {"MILinkToTextRegistry", "Insert a link to another registry text into HTML source text"},
+      {"MIInsertRegistryScriptLink", "Insert a link to a Quelvaron script"},
+  };
+  for (const auto& [name, hint] : picking) {
+    if (QAction* action = menu->findChild<QAction*>(name)) {
+      EXPECT_EQ(action->statusTip().toStdString(), hint) << name;
+    }
+  }
+}
+
 // Each type's component menu offers only what applies to it: Transparent belongs to a
 // Text label alone (the flag set on the others does not show), Plain text to the rich
 // texts, the file of a text or a rich text can be viewed, and an image's menu hides

@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "collection/collection_options.h"
@@ -152,6 +153,51 @@ TEST_F(ElementMenuTest, ReadAccessDisablesTheCommandsThatChangeLearning) {
   EXPECT_FALSE(Item(*menu, "MIReset")->isEnabled());
   EXPECT_TRUE(Item(*menu, "MILaterToday")->isEnabled());
   EXPECT_TRUE(Item(*menu, "MIModifyPriority")->isEnabled());
+  SetAccessMode(amFull);
+}
+
+// Title and Delete components exist in full access only; in learn and read access the
+// element menu has neither.
+TEST_F(ElementMenuTest, TitleAndDeleteComponentsExistInFullAccessOnly) {
+  const std::int32_t n = AddItem(u"q", u"a");
+  Core().GoToElement(n);
+  for (TAccessMode access : {amFull, amLearn, amRead}) {
+    SetAccessMode(access);
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    for (const char* name : {"MITitle", "MIDeleteAll"})
+      EXPECT_EQ(menu->findChild<QAction*>(name) != nullptr, access == amFull) << name << " access " << int(access);
+  }
+  SetAccessMode(amFull);
+}
+
+// Components > Test repetition cycle repeats the displayed item from its question on,
+// in the learning mode whose grades change nothing; read access does not offer it.
+TEST_F(ElementMenuTest, TestRepetitionCycleRepeatsTheDisplayedItemWithoutScheduling) {
+  const std::int32_t n = AddItem(u"question", u"answer");
+  Memorize(n);
+  Core().GoToElement(n);
+  const TItemInfo before = Record(n);
+  {
+    std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+    QAction* item = Item(*menu, "MITestRepetition");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text().startsWith("Test repetition c&ycle\t")) << item->text().toStdString();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+  }
+  EXPECT_EQ(Core().LearningMode(), lmTestRepetition);
+  EXPECT_EQ(Core().DisplayedElement(), n);
+  EXPECT_EQ(Core().ElementMode(), emQuestion);
+  Core().ShowAnswerClick();
+  Core().GradeClick(1);
+  Core().NextRepetitionClick();
+  EXPECT_EQ(Core().LearningMode(), lmNone);
+  const TItemInfo after = Record(n);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+
+  SetAccessMode(amRead);
+  std::unique_ptr<QMenu> readOnly(form->BuildElementMenu());
+  EXPECT_FALSE(Item(*readOnly, "MITestRepetition")->isEnabled());
   SetAccessMode(amFull);
 }
 

@@ -80,6 +80,37 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
   EXPECT_EQ(r.HistoryHead, 0);
 }
 
+// The window shows one element: entering another closes it, and the command then shows
+// the history of the element entered, also before the closed window has gone.
+TEST_F(RepetitionHistoryForm, EnteringAnotherElementClosesTheWindow) {
+  const std::int32_t a = AddItem(u"first");
+  const std::int32_t b = AddItem(u"second");
+  Memorize(a);
+  Memorize(b);
+  for (bool settle : {true, false}) {
+    Core().GoToElement(a);
+    Settle();
+    Core().MIShowRepetitionHistoryClick();
+    ASSERT_NE(RepetitionHistoryWindow(), nullptr);
+    ASSERT_EQ(RepetitionHistoryWindow()->Element(), a);
+    Core().GoToElement(b);
+    if (settle) {
+      Settle();
+      EXPECT_EQ(RepetitionHistoryWindow(), nullptr);
+    }
+    Core().MIShowRepetitionHistoryClick();
+    Settle();
+    TRepHistoryForm* window = RepetitionHistoryWindow();
+    ASSERT_NE(window, nullptr) << settle;
+    EXPECT_EQ(window->Element(), b) << settle;
+    EXPECT_TRUE(window->isVisible()) << settle;
+    EXPECT_EQ(window->windowTitle(), "Repetition history: \"" + QString::fromStdU16String(db.GetTitleText(b)) + "\"")
+        << settle;
+    window->close();
+    Settle();
+  }
+}
+
 TEST(RepetitionHistoryTexts, HourCodesAndPriorityPositions) {
   EXPECT_EQ(HourCodeText(153), "01:30+");
   EXPECT_EQ(HourCodeText(72), "12:00");

@@ -42,6 +42,7 @@ class TextCommandsWeb : public HtmlViewFixture {
     previousDesktop_ = InstallDesktop(&desktop);
   }
   void TearDown() override {
+    TextCommandWindows().askElementNumber = nullptr;
     InstallDesktop(previousDesktop_);
     HtmlViewFixture::TearDown();
   }
@@ -224,6 +225,35 @@ TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
   EXPECT_TRUE(Core().FollowInternalLink(href));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == target; }, 20000))
       << "still showing " << Core().DisplayedElement() << " of " << n;
+}
+
+// Insert HTML link > Element number asks through the main window's element number prompt,
+// proposing the number in the selection (blanks, "#" and "." around it dropped), else the
+// one on the clipboard; a cancelled prompt inserts nothing.
+TEST_F(TextCommandsWeb, ElementNumberLinkProposesTheSelectedNumberThroughThePrompt) {
+  const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  const std::string number = std::to_string(target);
+  std::vector<std::int32_t> proposals;
+  std::int32_t answer = 0;
+  TextCommandWindows().askElementNumber = [&](std::int32_t proposed) {
+    proposals.push_back(proposed);
+    return answer;
+  };
+  NewItemWithQuestion(QString::fromStdString("see #" + number + ". and more"));
+  QApplication::clipboard()->setText(QStringLiteral("x7"));
+  // Cancelled: nothing is inserted.
+  Select(4, static_cast<int>(number.size()) + 3);
+  LinkToElementNoClick(Core());
+  ASSERT_EQ(proposals, std::vector<std::int32_t>{target});
+  EXPECT_EQ(StoredQuestion().find("<a href"), std::string::npos);
+  // A selection without a number proposes the clipboard's; the answer is linked.
+  answer = target;
+  Select(0, 3);
+  LinkToElementNoClick(Core());
+  ASSERT_EQ(proposals.size(), 2u);
+  EXPECT_EQ(proposals[1], 7);
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("<a href=\"QuelvaronElementNo=(" + number + ")\">see</a>"), std::string::npos) << stored;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "registries/component_data.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/text_commands.h"
+#include "plan_sleep/forms/plan_dlg.h"
 #include "scheduling/forms/workload_window.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
@@ -445,6 +446,40 @@ TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
   text->TextSelection(start, length);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(w.DisplayedElement(), article);
+}
+
+// With the toolbar dock shown as well, closing the element window asks first: No keeps
+// the program and its collection as they were.
+TEST_F(ElementWindowInProgramTest, ClosingTheElementWindowWithTheDockShownAsksFirst) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  program.main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main));
+  boxes.answers = {idNo};
+  EXPECT_FALSE(program.element->close());
+  Settle();
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNo"), std::vector<std::string>{"Quit Quelvaron?"});
+  EXPECT_TRUE(program.main.isVisible());
+  EXPECT_TRUE(program.element->isVisible());
+  EXPECT_TRUE(program.main.Shell().Database().CollectionOpen());
+}
+
+// The plan message of the element window (and Ctrl+P of an HTML view, which calls the
+// same hook) opens the main form's plan window.
+TEST_F(ElementWindowInProgramTest, PlanMessageOpensThePlanWindow) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  TElWind& w = program.element->Core();
+  ASSERT_EQ(TPlanDlg::Instance(), nullptr);
+  EXPECT_TRUE(w.HandleMessage(UM_PLAN, 0, 0));
+  TPlanDlg* plan = TPlanDlg::Instance();
+  ASSERT_NE(plan, nullptr);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(plan));
+  plan->close();
+  Settle();
+  delete TPlanDlg::Instance();
 }
 
 }  // namespace
