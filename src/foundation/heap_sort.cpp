@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/reporting.h"
+#include "foundation/system_info.h"
 
 namespace qv {
 
@@ -65,6 +66,8 @@ void SiftDown(const Items& items, int i, int size) {
 
 template <typename Items>
 void HeapSort(const Items& items, int n) {
+  // The hourglass stays until the program next waits for the user.
+  SetHourglassCursor();
   ShowPleaseWait("Sorting");
   if (n <= 0) {
     ReportWarning("Nothing to sort");

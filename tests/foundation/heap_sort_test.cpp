@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/system_info.h"
 #include "support/recording_boxes.h"
 
 namespace qv {
@@ -45,13 +46,27 @@ TEST(HeapSortTest, LargestKeyFirst) {
   EXPECT_EQ(rest, (std::vector<std::int32_t>{2, 4}));
 }
 
+// Counts the hourglass requests.
+class THourglassCount final : public TSystemServices {
+ public:
+  THourglassCount() { previous_ = InstallSystemServices(this); }
+  ~THourglassCount() override { InstallSystemServices(previous_); }
+  void SetHourglassCursor() override { ++shown; }
+  int shown = 0;
+
+ private:
+  TSystemServices* previous_;
+};
+
 TEST(HeapSortTest, OneItemIsLeftAloneAndNoneWarns) {
   test::TRecordingBoxes boxes;
+  THourglassCount hourglass;
   TPairs pairs{{7}, {3}};
   pairs.Install();
   HeapSortItems(1);
   EXPECT_EQ(pairs.puts, 0);
   EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(hourglass.shown, 1);  // every sort shows the hourglass
   HeapSortItems(0);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, "MsgDialogInformation");
