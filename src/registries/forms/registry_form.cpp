@@ -341,9 +341,14 @@ void TRegistryForm::BuildMenu() {
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] { ProcessEscape(); });
   QMenu* edit = popup_->addMenu("&Edit");
   edit->setObjectName("MIEditMenu");
-  if (kind_ != rkImage && kind_ != rkVideo && kind_ != rkCategory)
-    AddItem(edit, "MIEditText", "&Edit text", "Ctrl+E", [this] { EditTextClick(); })
-        ->setStatusTip("Edit the name of the registry member");
+  // Every kind lists "Edit text"; it serves those whose viewer edits a text (a text box
+  // or the HTML view).
+  const bool textViewer = kind_ == rkText || kind_ == rkFont || kind_ == rkLexicon || kind_ == rkSound ||
+                          kind_ == rkScript || kind_ == rkStyle || kind_ == rkTranslation ||
+                          kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription || kind_ == rkComment;
+  QAction* editText = AddItem(edit, "MIEditText", "&Edit text", "Ctrl+E", [this] { EditTextClick(); });
+  editText->setStatusTip("Edit the name of the registry member");
+  editText->setEnabled(textViewer);
   if (translation_)
     AddItem(edit, "MIEditTranslation", "Edit &translation", "Ctrl+T", [this] { EditTranslationClick(); })
         ->setStatusTip("Edit the translation field (if translation registry exists)");

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -223,6 +225,36 @@ TEST_F(RegistryWindowsTest, SelectUntranslatedShowsTheTextsWithoutATranslation) 
   translations->findChild<QToolButton*>("SwitchRegistry")->click();
   EXPECT_EQ(Name(RegistryWindow(rkText)->CurrentMember()), "dog");
   translations->close();
+  window->close();
+  CollectionOptions().systemTranslation = savedTranslation;
+}
+
+// "Edit text" is in every window's Edit menu and serves the kinds whose viewer edits a
+// text; "Edit translation" is there only beside a translation field, and goes to it.
+TEST_F(RegistryWindowsTest, EditTextServesTextViewersAndEditTranslationTheTranslationField) {
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "german";
+  db().CreateTranslationRegistry();
+  ASSERT_NE(db().GetRegistry(rkTranslation), nullptr);
+  const std::set<int> textViewers = {rkText,  rkFont,        rkLexicon,        rkSound,
+                                     rkScript, rkStyle,      rkTranslation,    rkPhoneticSource,
+                                     rkPhoneticTranscription, rkComment};
+  for (int kind = rkText; kind <= rkTasklist; ++kind) {
+    if (db().GetRegistry(static_cast<TRegistryKind>(kind)) == nullptr) continue;
+    TRegistryForm* window = OpenRegistryWindow(static_cast<TRegistryKind>(kind));
+    ASSERT_NE(window, nullptr) << kind;
+    QAction* editText = Item(window, "MIEditText");
+    ASSERT_NE(editText, nullptr) << kind;
+    EXPECT_EQ(editText->isEnabled(), textViewers.count(kind) > 0) << kind;
+    const bool translated = kind == rkText || kind == rkTranslation;
+    EXPECT_EQ(Item(window, "MIEditTranslation") != nullptr, translated) << kind;
+    window->close();
+  }
+  AddTexts({u"cat"});
+  TRegistryForm* window = OpenRegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  Item(window, "MIEditTranslation")->trigger();
+  EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("TranslationEdit"));
   window->close();
   CollectionOptions().systemTranslation = savedTranslation;
 }
