@@ -196,6 +196,7 @@ void TRegistryForm::BuildWindow() {
         if (editor) editor->SetBranch(element, code);
       });
     };
+    categoryEditor_->quit = [this] { list_->setFocus(); };
   }
   if (kind_ == rkTasklist) {
     viewer_->hide();

@@ -827,6 +827,40 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   EXPECT_EQ(stored().Root, branch);
 }
 
+// A category shown with its hook gone gets a hook that exists, and keeps it; the panel's
+// "Quit" goes back to the member list.
+TEST_F(RegistryWindowsTest, ACategoryShownWithItsHookGoneIsMendedAndStored) {
+  form.Commands().Run(TMenuCommand::RegCategories);
+  TRegistryForm* window = RegistryWindow(rkCategory);
+  ASSERT_NE(window, nullptr);
+  TCategoryEditor* editor = window->CategoryEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  std::int32_t member = editor->Member();
+  ASSERT_NE(member, 0);
+  const std::int32_t root = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t hook = db().AddElement(0, root, etTopic, 0);
+  TCategoryRecord record{};
+  categories->ReadCategory(member, record);
+  record.Root = root;
+  record.Hook = hook;
+  categories->WriteCategory(member, record);
+  ASSERT_TRUE(db().DeleteElement(hook));
+  editor->Load(member);
+  EXPECT_EQ(editor->Record().Hook, root);
+  TCategoryRecord stored{};
+  categories->ReadCategory(member, stored);
+  EXPECT_EQ(stored.Root, root);
+  EXPECT_EQ(stored.Hook, root);
+  EXPECT_NE(boxes.LastText().find("Hook does not exist"), std::string::npos) << boxes.LastText();
+
+  editor->findChild<QLineEdit*>("OrdinalEdit")->setFocus();
+  QAction* quit = editor->findChild<QAction*>("MIQuit");
+  ASSERT_NE(quit, nullptr);
+  quit->trigger();
+  EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("MemberListBox"));
+}
+
 TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwriteWithAnotherFormat) {
   form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
