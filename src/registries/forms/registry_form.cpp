@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -164,6 +165,7 @@ void TRegistryForm::BuildWindow() {
   list_->setShowGrid(false);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->installEventFilter(this);
+  list_->viewport()->installEventFilter(this);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     // The menu's captions are untranslated: a translated interface goes without it.
     if (Full() && !UsesTranslatedInterface()) popup_->popup(list_->viewport()->mapToGlobal(p));
@@ -399,8 +401,7 @@ void TRegistryForm::BuildMenu() {
       ->setStatusTip("Export registry members into a text file");
   AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
-  AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); })
-      ->setEnabled(KindHasMemberFiles(kind_));
+  AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); });
   if (Full()) {
     QAction* internalize = AddItem(tools, "MIInternalize", "Internalize files", "", [this] { InternalizeClick(); });
     internalize->setStatusTip(
@@ -490,6 +491,9 @@ void TRegistryForm::UpdateSubsetButtons() {
   deleteSubset_->setEnabled(k != 0 && Full());
   if (superSet_) superSet_->setEnabled(previousSubset_->isEnabled());
   if (subSet_) subSet_->setEnabled(nextSubset_->isEnabled());
+  // Insert needs a member to insert.
+  if (insert_)
+    insert_->setEnabled(Full() && services_.insertMember && KindGeneratesElements(kind_) && model_->rowCount() > 0);
 }
 
 std::int32_t TRegistryForm::CurrentIndex() const {
@@ -1257,6 +1261,17 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
     if (SaveEdits()) {
       shownMember_ = 0;
       GoToMember(member);
+    }
+  }
+  if (e->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
+    // A click with Ctrl held inverts the row's check mark.
+    auto* mouse = static_cast<QMouseEvent*>(e);
+    const QModelIndex at = list_->indexAt(mouse->position().toPoint());
+    if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && at.isValid()) {
+      list_->setCurrentIndex(at);
+      model_->setData(at, model_->data(at, Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                      Qt::CheckStateRole);
+      return true;
     }
   }
   if (e->type() == QEvent::ShortcutOverride && (watched == combo_ || watched == combo_->lineEdit())) {

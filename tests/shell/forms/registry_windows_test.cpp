@@ -53,6 +53,7 @@
 #include "shell/forms/toolbars.h"
 #include "shell/main_menu.h"
 #include "element_window/text_commands.h"
+#include "registries/member_commands.h"
 #include "registries/member_files.h"
 #include "registries/registry_kinds.h"
 #include <QPlainTextEdit>
@@ -574,6 +575,38 @@ TEST_F(RegistryWindowsTest, CheckedMembersExtractToASubsetAndSortingRanksByUse) 
   Item(window, "MISort")->trigger();
   EXPECT_EQ(boxes.Texts("MsgDialogYesNo").back(), "Use old sort result?");
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"gamma", "beta", "alpha"}));
+}
+
+// A click with Ctrl inverts the row's check mark; Sort for priority serves a text
+// registry too, whose members all rank alike; Find starts the subset it writes afresh.
+TEST_F(RegistryWindowsTest, CtrlClickChecksPrioritySortsTextsAndFindClearsItsSubset) {
+  const auto m = AddTexts({u"alpha", u"beta", u"gamma"});
+  TRegistryForm* window = OpenTexts();
+  QTableView* list = window->MemberList();
+  for (const int expected : {Qt::Checked, Qt::Unchecked}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(window->Model().index(1, 0)).center());
+    EXPECT_EQ(window->Model().index(1, 0).data(Qt::CheckStateRole).toInt(), expected);
+    EXPECT_EQ(window->CurrentMember(), m[1]);
+  }
+
+  for (const std::int32_t member : m) EXPECT_EQ(MemberSortKey(db(), texts(), member, smPriority), 2147483647);
+  ASSERT_TRUE(Item(window, "MISortPriority")->isEnabled());
+  Item(window, "MISortPriority")->trigger();
+  EXPECT_TRUE(window->Ranked());
+  EXPECT_EQ(window->Model().rowCount(), 3);
+  Item(window, "MIPreviousSubset")->trigger();
+  ASSERT_FALSE(window->Ranked());
+
+  window->Model().setData(window->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  Item(window, "MISelectedSubset")->trigger();
+  Item(window, "MIPreviousSubset")->trigger();
+  ASSERT_EQ(texts().CurrentSubsetNo(), 0);
+  ASSERT_TRUE(FileFound(texts().SubsetFileName(1)));
+  ASSERT_TRUE(Item(window, "MINextSubset")->isEnabled());
+  Item(window, "MIFindAll")->trigger();
+  EXPECT_FALSE(FileFound(texts().SubsetFileName(1)));
+  EXPECT_FALSE(Item(window, "MINextSubset")->isEnabled());
 }
 
 TEST_F(RegistryWindowsTest, LastSubsetRefusesEverySelectingCommand) {
