@@ -1263,6 +1263,10 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
       GoToMember(member);
     }
   }
+  // Entering the text of a member puts its name into the name history (quietly: the focus
+  // coming back from a message would only say it again).
+  if (e->type() == QEvent::FocusIn && watched == viewer_ && CurrentMember() > 0)
+    AddToHistory(RegistryMemberLine(*registry_, CurrentMember()));
   if (e->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
     // A click with Ctrl held inverts the row's check mark.
     auto* mouse = static_cast<QMouseEvent*>(e);

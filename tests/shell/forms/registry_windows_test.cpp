@@ -1095,6 +1095,12 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   ReplaceTranslation(texts(), u"dog", "Hund");
   std::int32_t text = 0;
   ASSERT_TRUE(texts().FindMember("dog", text));
+  // The source text in the collection's font, red, on its complement; the translation on
+  // the same ground in the translation font.
+  const TFont savedFont = CollectionOptions().contentsFont;
+  const std::string savedTranslationFont = CollectionOptions().translationFont;
+  ASSERT_TRUE(CollectionOptions().contentsFont.SetColor(0x0000FF));
+  CollectionOptions().translationFont = "Translation Sans";
   form.Commands().Run(TMenuCommand::RegTranslation);
   TRegistryForm* window = RegistryWindow(rkTranslation);
   ASSERT_NE(window, nullptr);
@@ -1102,6 +1108,12 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   ASSERT_NE(window->TranslationEdit(), nullptr);
   EXPECT_EQ(window->Viewer()->toPlainText(), QString("dog"));
   EXPECT_EQ(window->TranslationEdit()->toPlainText(), QString("Hund"));
+  EXPECT_EQ(window->Viewer()->palette().color(QPalette::Text), QColor(255, 0, 0));
+  EXPECT_EQ(window->Viewer()->palette().color(QPalette::Base), QColor(0, 255, 255));
+  EXPECT_EQ(window->TranslationEdit()->palette().color(QPalette::Base), QColor(0, 255, 255));
+  EXPECT_EQ(window->TranslationEdit()->font().family(), QString("Translation Sans"));
+  CollectionOptions().contentsFont = savedFont;
+  CollectionOptions().translationFont = savedTranslationFont;
   window->Viewer()->setPlainText("hound");
   window->Viewer()->document()->setModified(true);
   window->TranslationEdit()->setPlainText("Jagdhund");
@@ -1128,6 +1140,13 @@ TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
   form.Commands().Run(TMenuCommand::RegComment);
   TRegistryForm* window = RegistryWindow(rkComment);
   window->GoToMember(note);
+  // Entering the text puts the member's name into the name history.
+  auto* names = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->findText("old note"), -1);
+  QFocusEvent in(QEvent::FocusIn);
+  QApplication::sendEvent(window->Viewer(), &in);
+  EXPECT_EQ(names->findText("old note"), 0);
   window->Viewer()->setPlainText("taken");
   window->Viewer()->document()->setModified(true);
   window->SaveEdits();
