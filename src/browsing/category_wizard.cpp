@@ -25,11 +25,11 @@ bool CheckWizardTasklistName(const std::string& name) {
 }
 
 std::int32_t CreateWizardCategory(TDatabase& db, std::int32_t root, const std::string& name, TCategoryRecord record,
-                                  bool createTasklist) {
+                                  bool createTasklist, const std::u16string& title) {
   try {
     auto* categories = static_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
     if (categories == nullptr) throw std::runtime_error("No category registry");
-    db.SetTitleText(root, Cp1252ToWide(name));
+    db.SetTitleText(root, title.empty() ? Cp1252ToWide(name) : title);
     record.Root = root;
     record.Hook = root;
     std::string report;

@@ -21,8 +21,9 @@ std::string WizardCategoryName(const std::string& typed);
 // "Tasklist name must be a valid filename" and "Wrong name: " + the name.
 bool CheckWizardTasklistName(const std::string& name);
 // Makes the category from the working record with the element as its root; the root is
-// titled with the name. The new category's member, 0 when it could not be added.
+// titled with the title (the name as typed, every letter kept; the name when empty). The
+// new category's member, 0 when it could not be added.
 std::int32_t CreateWizardCategory(TDatabase& db, std::int32_t root, const std::string& name, TCategoryRecord record,
-                                  bool createTasklist);
+                                  bool createTasklist, const std::u16string& title = std::u16string());
 
 }  // namespace qv

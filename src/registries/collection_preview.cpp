@@ -46,6 +46,7 @@ TCollectionPreview CollectionPreview(TDatabase& db, const std::string& path) {
   try {
     unsigned char header[kHeaderSize] = {};
     bool done = false;
+    bool held = false;
     if (open->CollectionOpen() && UpperCase(path) == UpperCase(open->CollectionPath() + ".kno")) {
       p.state = TPreviewState::CurrentlyOpened;
       std::memcpy(header, &open->Header(), std::min(sizeof header, sizeof(open->Header())));
@@ -78,7 +79,9 @@ TCollectionPreview CollectionPreview(TDatabase& db, const std::string& path) {
         }
         if (inUse) {
           p.text += "Collection IN USE: \r\n" + path + "\r\n";
-          p.state = TPreviewState::InUse;
+          // An old format is said first (its colour), in use or not.
+          if (p.state != TPreviewState::OldFormat) p.state = TPreviewState::InUse;
+          held = true;
           done = true;
         }
       }
@@ -115,7 +118,7 @@ TCollectionPreview CollectionPreview(TDatabase& db, const std::string& path) {
       if (itemBurden + topicBurden > total) ReportError("Burden is greater than Total!");
       if (memorized > total) ReportError("Memorized is greater than Total!");
     }
-    p.problem = p.state == TPreviewState::InUse || p.state == TPreviewState::NotFound || p.missingFolders;
+    p.problem = held || p.state == TPreviewState::NotFound || p.missingFolders;
   } catch (const std::exception& e) {
     ReportError(std::string("Error previewing collection data: ") + e.what());
   }

@@ -128,6 +128,8 @@ std::string OutstandingCountText(TDatabase& db) {
     if (!items || !topics) throw std::runtime_error("No outstanding queues");
     return OutstandingCountText(items->Count(), topics->Count(), drill ? drill->Count() : 0,
                                 ReadStatisticsAdjustments(db));
+  } catch (const std::exception& e) {
+    ReportException("Error updating the outstanding count", &e);
   } catch (...) {
     ReportError("Error updating the outstanding count");
   }

@@ -81,6 +81,19 @@ TEST_F(CollectionPreviewTest, StatesFollowTheFileAndTheOpenCollection) {
   EXPECT_EQ(p.state, TPreviewState::OldFormat);
   EXPECT_EQ(p.text.rfind("CANNOT READ from old file format", 0), 0u);
   EXPECT_FALSE(p.problem);
+  // Of an old format and held by another program: the old format's colour, yet a problem.
+  const std::string old = home.File("Old.Kno");
+  test::WriteBytes(old, std::string(700, '\0'));
+  {
+    const int fd = ::open(old.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    TDatabase other;
+    p = CollectionPreview(other, old);
+    ::close(fd);
+  }
+  EXPECT_EQ(p.state, TPreviewState::OldFormat);
+  EXPECT_TRUE(p.problem);
+  EXPECT_EQ(p.text, "OLD DATA FORMAT!\r\n" + old + "\r\nCollection IN USE: \r\n" + old + "\r\n");
   p = CollectionPreview(db, home.File("none.Kno"));
   EXPECT_EQ(p.state, TPreviewState::NotFound);
   EXPECT_TRUE(p.problem);

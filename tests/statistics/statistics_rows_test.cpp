@@ -385,6 +385,18 @@ TEST(StatisticsRowTexts, RepetitionDayOutsideTheRangeIsReported) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// The outstanding counts as the window shows them; without a collection "Error", said
+// with the reason.
+TEST(StatisticsRowTexts, OutstandingCountsJoinItemsTopicsAndDrill) {
+  EXPECT_EQ(OutstandingCountText(12, 3, 2, TStatisticsAdjustments{}), "12+3+2");
+  EXPECT_EQ(OutstandingCountText(12, 3, 0, TStatisticsAdjustments{}), "12+3");
+  test::TRecordingBoxes boxes;
+  TDatabase closed;
+  EXPECT_EQ(OutstandingCountText(closed), "Error");
+  EXPECT_EQ(boxes.LastText().rfind("Error updating the outstanding count", 0), 0u) << boxes.LastText();
+  EXPECT_NE(boxes.LastText().find("No outstanding queues"), std::string::npos) << boxes.LastText();
+}
+
 // ---- The Subset row ---------------------------------------------------------------------------------------------
 
 TEST_F(StatisticsRowsTest, SubsetRowFollowsListAndSubsetLearning) {

@@ -16,6 +16,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/reporting.h"
 #include "registries/forms/registry_position.h"
 
@@ -44,6 +45,7 @@ TCatWizDlg::TCatWizDlg(TDatabase& db, TContents& contents, bool createTasklist, 
     : QDialog(owner), db_(db), contents_(contents), services_(std::move(services)) {
   setObjectName("CatWizDlg");
   setWindowTitle("Category and Tasklist Wizard");
+  setFont(MainWindowQFont());
   if (TRegistry* registry = db_.GetRegistry(rkCategory)) {
     std::int32_t current = CollectionOptions().currentCategory;
     static_cast<TCategoryRegistry*>(registry)->ReadCategory(current, record_);
@@ -227,7 +229,10 @@ void TCatWizDlg::FinishClick() {
     const std::int32_t root =
         location == 1 ? contents_.AddChildElement(-1, 1, etTopic) : contents_.InsertElement(etTopic);
     if (root == 0) return;
-    created_ = CreateWizardCategory(db_, root, name, record_, createTasklist);
+    // The root's title keeps the letters that the category's name cannot hold.
+    const QString typed = name_->text().trimmed();
+    created_ = CreateWizardCategory(db_, root, name, record_, createTasklist,
+                                    typed.isEmpty() ? std::u16string() : typed.toStdU16String());
     contents_.RefreshTitleInContents(root, std::u16string());
     contents_.MakeVisible(root, true);
     if (services_.goToElement) services_.goToElement(root);

@@ -1,6 +1,7 @@
 // The category editor.
 #include "registries/forms/category_editor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -84,13 +85,27 @@ TCategoryEditor::TCategoryEditor(TDatabase& db, QWidget* parent) : QWidget(paren
   autoApply_->setTristate(true);
   connect(autoApply_, &QCheckBox::clicked, this, [this] { AutoApplyClick(); });
   form->addRow(autoApply_);
+  auto* quitAction = new QAction("Quit", this);
+  quitAction->setObjectName("MIQuit");
+  quitAction->setStatusTip("Quit editing the current category");
+  connect(quitAction, &QAction::triggered, this, [this] {
+    if (quit) quit();
+  });
+  addAction(quitAction);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void TCategoryEditor::Load(std::int32_t member) {
   TCategoryRegistry* categories = Categories(db_);
   if (!categories) return;
-  member_ = member;
-  categories->ReadCategory(member_, record_);
+  try {
+    member_ = member;
+    categories->ReadCategory(member_, record_);
+    // A root, hook or template that is gone is put right, and stays so.
+    if (!db_.VerifyCategory(record_, true)) Write();
+  } catch (const std::exception& e) {
+    ReportException("Error updating category fields", &e);
+  }
   ShowCategory();
 }
 

@@ -39,6 +39,8 @@ class TCategoryEditor final : public QWidget {
   // Asks the contents window for a branch (code, starting element); the answer comes
   // through SetBranch. Installed by the registry window.
   std::function<void(int code, std::int32_t initial)> requestBranch;
+  // "Quit" of the panel's menu: back to the registry window's member list.
+  std::function<void()> quit;
 
  private:
   void Write();

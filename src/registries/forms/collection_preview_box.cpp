@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QTextEdit>
 
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "registries/collection_preview.h"
 
@@ -23,6 +24,8 @@ void ShowCollectionPreview(QTextEdit* box, const TCollectionPreview& preview) {
   }
   if (preview.missingFolders) background = QColor(255, 0, 0), text = Qt::white, bold = true;
   box->setUpdatesEnabled(false);
+  // The text in the main window's font; the state's colours and weight over it.
+  box->setFont(MainWindowQFont());
   box->setStyleSheet(QString("QTextEdit { background: %1; color: %2; font-weight: %3; }")
                          .arg(background.name(), text.name(), bold ? "bold" : "normal"));
   box->setPlainText(ToQString(preview.text).replace("\r\n", "\n"));

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/cp1252.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
 #include "registries/registry_kinds.h"
@@ -29,6 +30,8 @@ std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 TFontForm::TFontForm(const QString& phoneticFont, QWidget* parent) : QDialog(parent) {
   setObjectName("FontForm");
   setWindowTitle("Char");
+  // The keys in the main window's font, the symbols in the phonetic font at its size.
+  setFont(MainWindowQFont());
   auto* layout = new QVBoxLayout(this);
   auto* lists = new QHBoxLayout;
   keys_ = new QListWidget(this);
@@ -76,6 +79,7 @@ char PickPhoneticCharacter(QWidget* parent, const QString& phoneticFont) {
 TAddTranscription::TAddTranscription(const QString& phoneticFont, QWidget* parent) : QDialog(parent) {
   setObjectName("AddTranscription");
   setWindowTitle("Add pronunciation");
+  setFont(MainWindowQFont());
   auto* form = new QFormLayout(this);
   word_ = new QLineEdit(this);
   word_->setObjectName("Word");

@@ -61,6 +61,13 @@ void TRegistryForm::FindAllClick() {
   if (AccessMode() == amRead) return;
   int k = 0;
   if (!TargetSubset(k)) return;
+  // The subset that the search writes starts empty: an earlier one is never shown for it.
+  {
+    TStoreOperation operation;
+    registry_->FreeSubset(k);
+    if (FileFound(registry_->SubsetFileName(k))) RemoveFile(registry_->SubsetFileName(k));
+  }
+  UpdateSubsetButtons();
   OpenSearchDialog(0);
 }
 

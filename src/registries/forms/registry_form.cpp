@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -164,6 +165,7 @@ void TRegistryForm::BuildWindow() {
   list_->setShowGrid(false);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->installEventFilter(this);
+  list_->viewport()->installEventFilter(this);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     // The menu's captions are untranslated: a translated interface goes without it.
     if (Full() && !UsesTranslatedInterface()) popup_->popup(list_->viewport()->mapToGlobal(p));
@@ -196,6 +198,7 @@ void TRegistryForm::BuildWindow() {
         if (editor) editor->SetBranch(element, code);
       });
     };
+    categoryEditor_->quit = [this] { list_->setFocus(); };
   }
   if (kind_ == rkTasklist) {
     viewer_->hide();
@@ -341,9 +344,14 @@ void TRegistryForm::BuildMenu() {
   AddItem(popup_, "MIClear", "&Clear", "Esc", [this] { ProcessEscape(); });
   QMenu* edit = popup_->addMenu("&Edit");
   edit->setObjectName("MIEditMenu");
-  if (kind_ != rkImage && kind_ != rkVideo && kind_ != rkCategory)
-    AddItem(edit, "MIEditText", "&Edit text", "Ctrl+E", [this] { EditTextClick(); })
-        ->setStatusTip("Edit the name of the registry member");
+  // Every kind lists "Edit text"; it serves those whose viewer edits a text (a text box
+  // or the HTML view).
+  const bool textViewer = kind_ == rkText || kind_ == rkFont || kind_ == rkLexicon || kind_ == rkSound ||
+                          kind_ == rkScript || kind_ == rkStyle || kind_ == rkTranslation ||
+                          kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription || kind_ == rkComment;
+  QAction* editText = AddItem(edit, "MIEditText", "&Edit text", "Ctrl+E", [this] { EditTextClick(); });
+  editText->setStatusTip("Edit the name of the registry member");
+  editText->setEnabled(textViewer);
   if (translation_)
     AddItem(edit, "MIEditTranslation", "Edit &translation", "Ctrl+T", [this] { EditTranslationClick(); })
         ->setStatusTip("Edit the translation field (if translation registry exists)");
@@ -393,8 +401,7 @@ void TRegistryForm::BuildMenu() {
       ->setStatusTip("Export registry members into a text file");
   AddItem(tools, "MISort", "Sort for frequency", "", [this] { SortClick(smFrequency); });
   AddItem(tools, "MISortSize", "Sort for size", "", [this] { SortClick(smFileSize); });
-  AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); })
-      ->setEnabled(KindHasMemberFiles(kind_));
+  AddItem(tools, "MISortPriority", "Sort for priority", "", [this] { SortClick(smPriority); });
   if (Full()) {
     QAction* internalize = AddItem(tools, "MIInternalize", "Internalize files", "", [this] { InternalizeClick(); });
     internalize->setStatusTip(
@@ -484,6 +491,9 @@ void TRegistryForm::UpdateSubsetButtons() {
   deleteSubset_->setEnabled(k != 0 && Full());
   if (superSet_) superSet_->setEnabled(previousSubset_->isEnabled());
   if (subSet_) subSet_->setEnabled(nextSubset_->isEnabled());
+  // Insert needs a member to insert.
+  if (insert_)
+    insert_->setEnabled(Full() && services_.insertMember && KindGeneratesElements(kind_) && model_->rowCount() > 0);
 }
 
 std::int32_t TRegistryForm::CurrentIndex() const {
@@ -1251,6 +1261,21 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
     if (SaveEdits()) {
       shownMember_ = 0;
       GoToMember(member);
+    }
+  }
+  // Entering the text of a member puts its name into the name history (quietly: the focus
+  // coming back from a message would only say it again).
+  if (e->type() == QEvent::FocusIn && watched == viewer_ && CurrentMember() > 0)
+    AddToHistory(RegistryMemberLine(*registry_, CurrentMember()));
+  if (e->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
+    // A click with Ctrl held inverts the row's check mark.
+    auto* mouse = static_cast<QMouseEvent*>(e);
+    const QModelIndex at = list_->indexAt(mouse->position().toPoint());
+    if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && at.isValid()) {
+      list_->setCurrentIndex(at);
+      model_->setData(at, model_->data(at, Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+                      Qt::CheckStateRole);
+      return true;
     }
   }
   if (e->type() == QEvent::ShortcutOverride && (watched == combo_ || watched == combo_->lineEdit())) {

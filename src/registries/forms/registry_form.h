@@ -378,6 +378,7 @@ class TRegistryForm final : public QWidget {
   // missing.
   void ShowMemberByKind(std::int32_t member, std::string& path, bool& found);
   void ShowImage(const std::string& path);
+  void ShowTranslationFonts(std::int32_t member);
   void ApplyMemberFont(std::int32_t fontMember);
   void OpenMemberPlayer(const std::string& path);
   void ClosePlayer();

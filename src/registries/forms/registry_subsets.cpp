@@ -134,9 +134,13 @@ void TRegistryForm::SelectFormatClick(TRegistryKind kind, std::uint8_t format) {
   }
   int k = 0;
   if (!TargetSubset(k)) return;
-  registry_->FreeSubset(k);
-  SelectFormatMembers(*registry_, k, format);
-  SetCurrentSubset(k);
+  try {
+    registry_->FreeSubset(k);
+    SelectFormatMembers(*registry_, k, format);
+    SetCurrentSubset(k);
+  } catch (const std::exception&) {
+    ReportError("Cannot select format subset");
+  }
 }
 
 void TRegistryForm::SizeRangeClick() {

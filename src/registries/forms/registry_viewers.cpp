@@ -338,9 +338,20 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
     case rkTemplate:
       ShowTemplateMember(member, path);
       break;
+    case rkTranslation:
+      viewer_->setPlainText(QString::fromStdU16String(MemberEditText(db_, *registry_, member)));
+      ShowTranslationFonts(member);
+      break;
     default:
       viewer_->setPlainText(QString::fromStdU16String(MemberEditText(db_, *registry_, member)));
       break;
+  }
+  if (kind_ == rkPhoneticSource) viewer_->selectAll();
+  // The name box shows names in the comment's font.
+  if (kind_ == rkComment) {
+    QFont font = combo_->font();
+    font.setFamily(viewer_->font().family());
+    combo_->setFont(font);
   }
   viewer_->setReadOnly(!ViewerEditable(member));
   viewer_->document()->setModified(false);
@@ -398,17 +409,41 @@ void TRegistryForm::ApplyMemberFont(std::int32_t fontMember) {
     const QFont qfont = ToQFont(font);
     viewer_->setFont(qfont);
     viewer_->document()->setDefaultFont(qfont);
-    if (kind_ == rkFont) {
-      // The sample in the font's colour on the colour's complement.
+    if (kind_ == rkFont || kind_ == rkTranslation) {
+      // The text in the font's colour on the colour's complement (the translation beside
+      // it on the same ground).
       const QColor ink = ToQColor(font.Color(), viewer_->palette());
+      const QColor ground(255 - ink.red(), 255 - ink.green(), 255 - ink.blue());
       QPalette palette = viewer_->palette();
       palette.setColor(QPalette::Text, ink);
-      palette.setColor(QPalette::Base, QColor(255 - ink.red(), 255 - ink.green(), 255 - ink.blue()));
+      palette.setColor(QPalette::Base, ground);
       viewer_->setPalette(palette);
+      if (translation_ && kind_ == rkTranslation) {
+        QPalette memo = translation_->palette();
+        memo.setColor(QPalette::Base, ground);
+        translation_->setPalette(memo);
+      }
     }
   } catch (const std::exception& e) {
     ReportException("Cannot load font", &e);
   }
+}
+
+void TRegistryForm::ShowTranslationFonts(std::int32_t member) {
+  // The source text in its own font when it is a plain text; the translation in that font
+  // under the translation font's name.
+  TRegistry* texts = db_.GetRegistry(rkText);
+  std::int32_t fontMember = 0;
+  if (texts && member > 0 && member <= texts->GetMemberCount()) {
+    const std::uint8_t format = texts->GetMemberFormat(member);
+    if (format == mfAnsiText || format == mfUtf8Text) fontMember = texts->GetFilespaceSlot(member);
+  }
+  ApplyMemberFont(fontMember);
+  if (!translation_) return;
+  TFont font;
+  QFontToFont(viewer_->font(), font);
+  ApplyTranslationFont(font);
+  translation_->setFont(ToQFont(font));
 }
 
 void TRegistryForm::ClearViewer() {

@@ -41,6 +41,7 @@
 #include "shell/forms/exchange_commands.h"
 #include "scheduling/forms/workload_window.h"
 #include "shell/forms/registry_windows.h"
+#include "registries/element_names.h"
 #include "registries/forms/registry_form.h"
 #include "shell/collection_files.h"
 #include "shell/forms/category_wizard_windows.h"
@@ -679,16 +680,15 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
   const std::string plain = "Element #" + std::to_string(n);
   try {
     if (n < 1 || n > db.GetElementCount()) return plain;
-    const char* word = "Element";
-    switch (db.GetElementType(n)) {
-      case etTopic: word = "Topic"; break;
-      case etItem: word = "Item"; break;
-      case etTask: word = "Task"; break;
-      default: break;
-    }
+    std::string word = "Element";
+    ElementTypeName(static_cast<std::uint8_t>(db.GetElementType(n)), word);
     // The title whole, in UTF-8 like every screen text that names an element: titles keep
-    // letters that the code page lacks.
-    const std::u16string title = db.GetTitleText(n);
+    // letters that the code page lacks. Blanks and line breaks at its end go; each line
+    // break inside becomes "|", so that the description stays one line.
+    const std::u16string whole = db.GetTitleText(n);
+    std::size_t end = whole.size();
+    while (end > 0 && (whole[end - 1] == u' ' || whole[end - 1] == u'\r' || whole[end - 1] == u'\n')) --end;
+    const std::u16string title = whole.substr(0, end);
     std::u16string oneLine;
     for (std::size_t i = 0; i < title.size(); ++i) {
       if (title[i] == u'\r' || title[i] == u'\n') {
@@ -699,7 +699,9 @@ std::string TProgramServices::DescribeElement(TDatabase& db, std::int32_t n) {
         oneLine += title[i];
       }
     }
-    return std::string(word) + " #" + std::to_string(n) + ": " + WideToUtf8(oneLine);
+    std::string description = word + " #" + std::to_string(n) + ": " + WideToUtf8(oneLine);
+    while (description.back() == ' ') description.pop_back();
+    return description;
   } catch (...) {
     ReportError("Cannot access element #" + std::to_string(n));
   }

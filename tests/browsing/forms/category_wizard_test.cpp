@@ -153,5 +153,19 @@ TEST_F(CategoryWizardTest, BadTasklistNamesAreRefusedAndEmptyNamesGetTheDefault)
   EXPECT_EQ(db.GetRegistry(rkTasklist)->SubsetSize(0), tasklists);
 }
 
+// The root is titled with the name as typed, letters beyond the code page included.
+TEST_F(CategoryWizardTest, TheRootKeepsEveryLetterOfTheName) {
+  window->MakeVisible(physics, true);
+  auto wizard = Wizard(false);
+  Click(*wizard, "NextBtn");
+  wizard->findChild<QLineEdit*>("CatName")->setText(QString::fromStdU16String(u" Łódź Größe "));
+  Click(*wizard, "NextBtn");
+  const std::int32_t before = db.GetElementCount();
+  Click(*wizard, "FinishBtn");
+  ASSERT_GT(wizard->CreatedCategory(), 0);
+  ASSERT_EQ(db.GetElementCount(), before + 1);
+  EXPECT_EQ(db.GetTitleText(before + 1), u"Łódź Größe");
+}
+
 }  // namespace
 }  // namespace qv

@@ -233,8 +233,8 @@ TEST_F(RegistryWindowPanelsTest, TheSpeedBarShowsEveryCommandAndDisablesThoseOfO
   } cases[] = {
       {rkText, {"ViewButton", "SwitchRegistry", "BrowseBtn", "ExportButton"},
        {"PathButton", "Import", "ModeButton", "FontButton", "TranscrButton"},
-       {"MIExportFile", "MIOverwrite", "MIBrowseSelected", "MIGenerateCollection"},
-       {"Path1", "MIPlay", "MISortPriority", "MIImportFile", "MIInternalize"}},
+       {"MIExportFile", "MIOverwrite", "MIBrowseSelected", "MIGenerateCollection", "MISortPriority"},
+       {"Path1", "MIPlay", "MIImportFile", "MIInternalize"}},
       {rkImage, {"ViewButton", "PathButton", "Import", "ModeButton", "ExportButton", "BrowseBtn"},
        {"SwitchRegistry", "FontButton"},
        {"Path1", "MIImportFile", "MIInternalize", "MISortPriority"},

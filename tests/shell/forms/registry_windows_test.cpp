@@ -20,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -51,6 +53,7 @@
 #include "shell/forms/toolbars.h"
 #include "shell/main_menu.h"
 #include "element_window/text_commands.h"
+#include "registries/member_commands.h"
 #include "registries/member_files.h"
 #include "registries/registry_kinds.h"
 #include <QPlainTextEdit>
@@ -223,6 +226,36 @@ TEST_F(RegistryWindowsTest, SelectUntranslatedShowsTheTextsWithoutATranslation) 
   translations->findChild<QToolButton*>("SwitchRegistry")->click();
   EXPECT_EQ(Name(RegistryWindow(rkText)->CurrentMember()), "dog");
   translations->close();
+  window->close();
+  CollectionOptions().systemTranslation = savedTranslation;
+}
+
+// "Edit text" is in every window's Edit menu and serves the kinds whose viewer edits a
+// text; "Edit translation" is there only beside a translation field, and goes to it.
+TEST_F(RegistryWindowsTest, EditTextServesTextViewersAndEditTranslationTheTranslationField) {
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "german";
+  db().CreateTranslationRegistry();
+  ASSERT_NE(db().GetRegistry(rkTranslation), nullptr);
+  const std::set<int> textViewers = {rkText,  rkFont,        rkLexicon,        rkSound,
+                                     rkScript, rkStyle,      rkTranslation,    rkPhoneticSource,
+                                     rkPhoneticTranscription, rkComment};
+  for (int kind = rkText; kind <= rkTasklist; ++kind) {
+    if (db().GetRegistry(static_cast<TRegistryKind>(kind)) == nullptr) continue;
+    TRegistryForm* window = OpenRegistryWindow(static_cast<TRegistryKind>(kind));
+    ASSERT_NE(window, nullptr) << kind;
+    QAction* editText = Item(window, "MIEditText");
+    ASSERT_NE(editText, nullptr) << kind;
+    EXPECT_EQ(editText->isEnabled(), textViewers.count(kind) > 0) << kind;
+    const bool translated = kind == rkText || kind == rkTranslation;
+    EXPECT_EQ(Item(window, "MIEditTranslation") != nullptr, translated) << kind;
+    window->close();
+  }
+  AddTexts({u"cat"});
+  TRegistryForm* window = OpenRegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  Item(window, "MIEditTranslation")->trigger();
+  EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("TranslationEdit"));
   window->close();
   CollectionOptions().systemTranslation = savedTranslation;
 }
@@ -544,6 +577,38 @@ TEST_F(RegistryWindowsTest, CheckedMembersExtractToASubsetAndSortingRanksByUse) 
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"gamma", "beta", "alpha"}));
 }
 
+// A click with Ctrl inverts the row's check mark; Sort for priority serves a text
+// registry too, whose members all rank alike; Find starts the subset it writes afresh.
+TEST_F(RegistryWindowsTest, CtrlClickChecksPrioritySortsTextsAndFindClearsItsSubset) {
+  const auto m = AddTexts({u"alpha", u"beta", u"gamma"});
+  TRegistryForm* window = OpenTexts();
+  QTableView* list = window->MemberList();
+  for (const int expected : {Qt::Checked, Qt::Unchecked}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualRect(window->Model().index(1, 0)).center());
+    EXPECT_EQ(window->Model().index(1, 0).data(Qt::CheckStateRole).toInt(), expected);
+    EXPECT_EQ(window->CurrentMember(), m[1]);
+  }
+
+  for (const std::int32_t member : m) EXPECT_EQ(MemberSortKey(db(), texts(), member, smPriority), 2147483647);
+  ASSERT_TRUE(Item(window, "MISortPriority")->isEnabled());
+  Item(window, "MISortPriority")->trigger();
+  EXPECT_TRUE(window->Ranked());
+  EXPECT_EQ(window->Model().rowCount(), 3);
+  Item(window, "MIPreviousSubset")->trigger();
+  ASSERT_FALSE(window->Ranked());
+
+  window->Model().setData(window->Model().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+  Item(window, "MISelectedSubset")->trigger();
+  Item(window, "MIPreviousSubset")->trigger();
+  ASSERT_EQ(texts().CurrentSubsetNo(), 0);
+  ASSERT_TRUE(FileFound(texts().SubsetFileName(1)));
+  ASSERT_TRUE(Item(window, "MINextSubset")->isEnabled());
+  Item(window, "MIFindAll")->trigger();
+  EXPECT_FALSE(FileFound(texts().SubsetFileName(1)));
+  EXPECT_FALSE(Item(window, "MINextSubset")->isEnabled());
+}
+
 TEST_F(RegistryWindowsTest, LastSubsetRefusesEverySelectingCommand) {
   AddTexts({u"a", u"b"});
   TRegistryForm* window = OpenTexts();
@@ -795,6 +860,40 @@ TEST_F(RegistryWindowsTest, CategoryEditorWritesTypedValuesAndTheTemplateAccepte
   EXPECT_EQ(stored().Root, branch);
 }
 
+// A category shown with its hook gone gets a hook that exists, and keeps it; the panel's
+// "Quit" goes back to the member list.
+TEST_F(RegistryWindowsTest, ACategoryShownWithItsHookGoneIsMendedAndStored) {
+  form.Commands().Run(TMenuCommand::RegCategories);
+  TRegistryForm* window = RegistryWindow(rkCategory);
+  ASSERT_NE(window, nullptr);
+  TCategoryEditor* editor = window->CategoryEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  std::int32_t member = editor->Member();
+  ASSERT_NE(member, 0);
+  const std::int32_t root = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t hook = db().AddElement(0, root, etTopic, 0);
+  TCategoryRecord record{};
+  categories->ReadCategory(member, record);
+  record.Root = root;
+  record.Hook = hook;
+  categories->WriteCategory(member, record);
+  ASSERT_TRUE(db().DeleteElement(hook));
+  editor->Load(member);
+  EXPECT_EQ(editor->Record().Hook, root);
+  TCategoryRecord stored{};
+  categories->ReadCategory(member, stored);
+  EXPECT_EQ(stored.Root, root);
+  EXPECT_EQ(stored.Hook, root);
+  EXPECT_NE(boxes.LastText().find("Hook does not exist"), std::string::npos) << boxes.LastText();
+
+  editor->findChild<QLineEdit*>("OrdinalEdit")->setFocus();
+  QAction* quit = editor->findChild<QAction*>("MIQuit");
+  ASSERT_NE(quit, nullptr);
+  quit->trigger();
+  EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("MemberListBox"));
+}
+
 TEST_F(RegistryWindowsTest, ImageFilesImportExportUnderTheMemberNameAndOverwriteWithAnotherFormat) {
   form.Commands().Run(TMenuCommand::RegImages);
   TRegistryForm* window = RegistryWindow(rkImage);
@@ -996,6 +1095,12 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   ReplaceTranslation(texts(), u"dog", "Hund");
   std::int32_t text = 0;
   ASSERT_TRUE(texts().FindMember("dog", text));
+  // The source text in the collection's font, red, on its complement; the translation on
+  // the same ground in the translation font.
+  const TFont savedFont = CollectionOptions().contentsFont;
+  const std::string savedTranslationFont = CollectionOptions().translationFont;
+  ASSERT_TRUE(CollectionOptions().contentsFont.SetColor(0x0000FF));
+  CollectionOptions().translationFont = "Translation Sans";
   form.Commands().Run(TMenuCommand::RegTranslation);
   TRegistryForm* window = RegistryWindow(rkTranslation);
   ASSERT_NE(window, nullptr);
@@ -1003,6 +1108,12 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   ASSERT_NE(window->TranslationEdit(), nullptr);
   EXPECT_EQ(window->Viewer()->toPlainText(), QString("dog"));
   EXPECT_EQ(window->TranslationEdit()->toPlainText(), QString("Hund"));
+  EXPECT_EQ(window->Viewer()->palette().color(QPalette::Text), QColor(255, 0, 0));
+  EXPECT_EQ(window->Viewer()->palette().color(QPalette::Base), QColor(0, 255, 255));
+  EXPECT_EQ(window->TranslationEdit()->palette().color(QPalette::Base), QColor(0, 255, 255));
+  EXPECT_EQ(window->TranslationEdit()->font().family(), QString("Translation Sans"));
+  CollectionOptions().contentsFont = savedFont;
+  CollectionOptions().translationFont = savedTranslationFont;
   window->Viewer()->setPlainText("hound");
   window->Viewer()->document()->setModified(true);
   window->TranslationEdit()->setPlainText("Jagdhund");
@@ -1029,6 +1140,13 @@ TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {
   form.Commands().Run(TMenuCommand::RegComment);
   TRegistryForm* window = RegistryWindow(rkComment);
   window->GoToMember(note);
+  // Entering the text puts the member's name into the name history.
+  auto* names = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->findText("old note"), -1);
+  QFocusEvent in(QEvent::FocusIn);
+  QApplication::sendEvent(window->Viewer(), &in);
+  EXPECT_EQ(names->findText("old note"), 0);
   window->Viewer()->setPlainText("taken");
   window->Viewer()->document()->setModified(true);
   window->SaveEdits();

@@ -133,5 +133,35 @@ TEST_F(WholeLettersTest, WebPageTitleAndHtmlExportKeepEveryLetter) {
   EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
 }
 
+// The one-line description of an element that messages, captions and lists use: its
+// type's name, its number and its title, nothing after it; numbers outside the collection
+// are described by number alone.
+TEST_F(WholeLettersTest, ElementDescriptionNamesTheTypeNumberAndTitle) {
+  TDatabase& db = Db();
+  ASSERT_TRUE(db.CollectionOpen()) << boxes.LastText();
+  struct TCase {
+    TElementType type;
+    std::u16string title;
+    std::u16string described;  // after "<type> #<n>: "
+    const char* word;
+  } cases[] = {
+      {etItem, u"Łódź", u"Łódź", "Item"},
+      {etTopic, u"Ends with a break\r\n", u"Ends with a break", "Topic"},
+      {etTask, u"Blanks after it   ", u"Blanks after it", "Task"},
+      {etNeutral, u"Größe", u"Größe", "Neutral"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::int32_t n = Add(1, c.type, c.title);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(TProgramServices::DescribeElement(db, n),
+              std::string(c.word) + " #" + std::to_string(n) + ": " + WideToUtf8(c.described));
+  }
+  const std::int32_t beyond = db.GetElementCount() + 1;
+  EXPECT_EQ(TProgramServices::DescribeElement(db, 0), "Element #0");
+  EXPECT_EQ(TProgramServices::DescribeElement(db, beyond), "Element #" + std::to_string(beyond));
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+}
+
 }  // namespace
 }  // namespace qv
