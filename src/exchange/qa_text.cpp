@@ -96,8 +96,9 @@ bool TQATextReader::AddLine(const std::u16string& read, TQAItemTexts& item) {
   if (first == u'A') {
     pending_ = true;
     const char16_t target = line.size() > 1 ? line[1] : 0;
+    // The text starts after the colon: "A:text" keeps its first letter as "A: text" does.
     if (target == u':')
-      texts_.answers[0] += text(3) + "\r\n";
+      texts_.answers[0] += text(2) + "\r\n";
     else if (target >= u'1' && target <= u'6')
       texts_.answers[static_cast<std::size_t>(target - u'0')] += text(3) + "\r\n";
     else

@@ -44,8 +44,9 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
       {"Q: Capital?\r\nA: Paris\r\n", {{"Capital?", "Paris"}}, {}},
       // Two questions before an answer form one question of two lines.
       {"Q: one\r\nQ: two\r\nA: x", {{"one\r\ntwo", "x"}}, {}},
-      // Without a blank: the answer loses its first character, the question keeps all.
-      {"Q:Why\r\nA:Because", {{"Why", "ecause"}}, {}},
+      // Without a blank after the colon every text keeps all of its letters.
+      {"Q:Why\r\nA:Because", {{"Why", "Because"}}, {}},
+      {"Q: q\r\nA:right\r\nA1:wrong", {{"q", "right", "wrong"}}, {}},
       // A multi-line question written with code 2.
       {"Q: first\x02second\r\nA: y", {{"first\r\nsecond", "y"}}, {}},
       // Choices: the answer line and choices 1 and 2 make three answers.
