@@ -35,6 +35,18 @@ void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile&
   dialog.exec();
 }
 
+int RunQAXmlImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner) {
+  const std::string folder = CollectionOptions().pathXML.empty() ? db.CollectionPath() : CollectionOptions().pathXML;
+  const std::string file = chooseFile(folder, "*.xml", false);
+  if (file.empty()) return 0;
+  CollectionOptions().pathXML = std::filesystem::path(file).parent_path().string();
+  const std::string chosenFolder = CollectionOptions().pathXML;
+  TImportTXTDlg dialog(
+      db, current, file, [chooseFile, chosenFolder] { return chooseFile(chosenFolder, "*.xml", false); }, owner, true);
+  dialog.exec();
+  return dialog.Added();
+}
+
 bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
   // The filter last loaded is the collection's default filter.
   std::string file = LoadedFilter().name;

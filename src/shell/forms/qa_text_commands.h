@@ -20,6 +20,9 @@ using TChooseTextFile = std::function<std::string(const std::string&, const std:
 // user keeps it, else a filter file chosen now. False when cancelled or not loaded.
 bool PrepareExportFilter(const TChooseTextFile& chooseFile);
 void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner);
+// Import > Q&A XML: an XML file chosen in the collection's XML folder, then "Import XML
+// learning material" with its template choices; the number of elements added.
+int RunQAXmlImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner);
 void RunQATextExport(TDatabase& db, const TChooseTextFile& chooseFile);
 // The same for the listed elements; mode 0 the questions and answers, 1 all texts.
 void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const TChooseTextFile& chooseFile);
