@@ -51,6 +51,8 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
     : QDialog(parent), db_(db), current_(current), chooseFile_(std::move(chooseFile)), xml_(xml) {
   setObjectName(QStringLiteral("ImportTXTDlg"));
   setWindowTitle(xml ? QStringLiteral("Import XML learning material") : QStringLiteral("Import Text"));
+  // Wide enough for the whole caption.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* layout = new QVBoxLayout(this);
   qaGroup_ = ChoiceGroup(this, layout, "QAChoiceGroup", QStringLiteral("&Question and Answer template"));
   mctGroup_ = ChoiceGroup(this, layout, "MCTChoiceGroup", QStringLiteral("&Multiple Choice Test template"));
