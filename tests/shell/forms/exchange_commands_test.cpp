@@ -291,7 +291,11 @@ TEST_F(ExchangeCommandsTest, TheLearningXmlImportAddsNewElementsAtTheCurrentCate
                         "</QuelvaronElement></QuelvaronCollection>");
   boxes.choices = {'N'};
   const std::int32_t before = db.GetElementCount();
-  ASSERT_TRUE(RunXmlImport(db, shown, true, Choose(xml)));
+  const bool imported = RunXmlImport(db, shown, true, Choose(xml));
+  // The current category is the program's own: later tests start without it.
+  CollectionOptions().currentCategory = 0;
+  CategoryCache() = TCategoryCache{};
+  ASSERT_TRUE(imported);
   ASSERT_EQ(db.GetElementCount(), before + 1);
   EXPECT_EQ(db.GetParent(before + 1), hook);
 }
