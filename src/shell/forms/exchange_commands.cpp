@@ -229,13 +229,16 @@ void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeF
 
 namespace {
 
-// A filter file chosen in the program's "filters" folder and loaded; false when none.
+// A filter file chosen in the program's "filters" folder, kept as the collection's
+// filter and loaded; false when none.
 bool ChooseAndLoadFilter(const TChooseExchangeFile& chooseFile) {
   const std::string folder = (fs::path(ProgramFolder()) / "filters").string();
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string file = chooseFile(folder, "*.flt", false);
-  return !file.empty() && LoadFilterFile(file);
+  if (file.empty()) return false;
+  CollectionOptions().replaceFilter = file;
+  return LoadFilterFile(file);
 }
 
 }  // namespace

@@ -48,13 +48,17 @@ int RunQAXmlImport(TDatabase& db, std::int32_t current, const TChooseTextFile& c
 }
 
 bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
-  // The filter last loaded is the collection's default filter.
-  std::string file = LoadedFilter().name;
+  // The collection keeps its default filter; a filter chosen here becomes it.
+  std::string& kept = CollectionOptions().replaceFilter;
+  std::string file = kept;
   LoadedFilter() = TReplaceFilter{};
   if (!file.empty()) {
     const int answer = AskYesNoCancel("Use the default filter\r\n" + file);
     if (answer == idCancel) return false;
-    if (answer == idNo) file.clear();
+    if (answer == idNo) {
+      kept.clear();
+      file.clear();
+    }
   }
   if (file.empty() || !std::filesystem::exists(file)) {
     const std::string folder = (std::filesystem::path(ProgramFolder()) / "filters").string();
@@ -62,6 +66,7 @@ bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
     std::filesystem::create_directories(folder, ec);
     file = chooseFile(folder, "*.flt", false);
     if (file.empty()) return false;
+    kept = file;
   }
   return LoadFilterFile(file);
 }
