@@ -10,6 +10,7 @@
 
 #include "collection/database.h"
 #include "collection/tasklist.h"
+#include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/fonts.h"
 #include "foundation/reporting.h"
@@ -535,6 +536,20 @@ class TComponentReader {
     return 0;
   }
 
+  // A member is reused for a file of its name and size; files of different time stamps
+  // may still differ, which the user is told.
+  static void WarnOfStampMismatch(const std::string& name, std::int32_t member, const std::string& existing,
+                                  const std::string& imported) {
+    TDateTime existingStamp = 0, importedStamp = 0;
+    if (!FileDateTime(existing, existingStamp) || !FileDateTime(imported, importedStamp)) return;
+    if (existingStamp == importedStamp) return;
+    constexpr std::string_view kStamp = "mmm d, yyyy, h:mm:ss:zzz";
+    ReportWarning("Warning! Reusing an existing registry member\r\nFile time stamping mismatch\r\n   Member=" + name +
+                  "\r\n   Position=" + IntToStr(member) + "\r\n   Existing file=" + existing +
+                  "\r\n   Imported file=" + imported + "\r\n   Existing stamp=" +
+                  FormatDateTime(kStamp, existingStamp) + "\r\n   Imported stamp=" + FormatDateTime(kStamp, importedStamp));
+  }
+
   // The member of a registry object named by a name and file pair.
   std::int32_t ObjectMember(TRegistryKind kind, const std::string* name, const std::string* file) {
     TRegistry* reg = db_.GetRegistry(kind);
@@ -550,6 +565,7 @@ class TComponentReader {
     if (!memberName.empty() && reg->FindMember(memberName, found) && found > 0 && !reg->IsDeleted(found)) {
       std::string existing;
       if (GetMemberFile(db_, *reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size) {
+        WarnOfStampMismatch(memberName, found, existing, *file);
         if (!context_.inPlace) NoteSlotRenumbering(kind, found, *file);
         return found;
       }
@@ -895,7 +911,23 @@ void IntegrateCategory(TComponentData& data, TElementParameters& p, const std::s
       r.Hook = hook;
       category = reg->AddCategory(r, name, false);
     }
-    if (category > 0) p.Category = category;
+    if (category <= 0) return;
+    p.Category = category;
+    // A category whose branch does not hold the element grows to the branch that holds
+    // both; new elements then go under the element's parent.
+    TDatabase& db = data.Collection();
+    const std::int32_t n = data.ElementNumber();
+    if (n <= 0 || !db.ElementExists(n)) return;
+    TCategoryRecord r{};
+    std::int32_t m = category;
+    reg->ReadCategory(m, r);
+    if (r.Root <= 0 || n == r.Root || db.IsDescendant(n, r.Root)) return;
+    const std::int32_t oldRoot = r.Root;
+    r.Root = db.GetCommonAncestor(n, oldRoot);
+    r.Hook = db.GetParent(n);
+    reg->WriteCategory(category, r);
+    ReportWarning("Category root for category \"" + name + "\" changed\r\n   From: " + db.DescribeElement(oldRoot) +
+                  "\r\n   To: " + db.DescribeElement(r.Root));
   } catch (const std::exception& e) {
     ReportException("Error integrating category " + name, &e);
   }

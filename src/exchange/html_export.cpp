@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,6 +31,8 @@
 namespace qv {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kSection = "HTML";
 constexpr const char* kIntroPage = "http://www.quelvaron.org/introduction.htm";
@@ -612,6 +615,40 @@ std::string WithHttpPrefix(const std::string& address) {
   return "http://" + address;
 }
 
+namespace {
+
+// True for the names an export writes into its folder: "index.htm", the pages "<n>.htm"
+// and the image copies "<member>.<extension>".
+bool IsExportedFileName(const std::string& name) {
+  if (LowerCase(name) == "index.htm") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 >= name.size()) return false;
+  for (std::size_t i = 0; i < dot; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return name.find('.', dot + 1) == std::string::npos;
+}
+
+// Makes the output folder ready for a new export: the files that an earlier export wrote
+// there (pages, image copies, the template's companion folder) go, so that no page of an
+// element since gone is left behind; whatever else the user keeps in the folder stays. A
+// folder that is a link is replaced by a folder of its own, never followed.
+void ClearPreviousExport(const std::string& folder, const std::string& companionName) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::path(folder), ec)) fs::remove(fs::path(folder), ec);
+  if (!DirectoryFound(folder)) return;
+  for (const auto& entry : fs::directory_iterator(fs::path(folder), ec)) {
+    const std::string name = entry.path().filename().string();
+    const auto status = entry.symlink_status(ec);
+    if (fs::is_directory(status)) {
+      if (!companionName.empty() && name == companionName) DeleteDirectoryTree(entry.path().string(), false);
+    } else if (IsExportedFileName(name)) {
+      fs::remove(entry.path(), ec);
+    }
+  }
+}
+
+}  // namespace
+
 bool RunHTMLExport(TDatabase& db, std::int32_t root) {
   THtmlExportSettings& s = HtmlExportSettings();
   if (HtmlOutputFolder().empty()) SetHtmlOutputFolder(HtmlExportFolder(db));
@@ -623,7 +660,7 @@ bool RunHTMLExport(TDatabase& db, std::int32_t root) {
     useTemplate = false;
   }
   const std::string folder = HtmlOutputFolder();
-  if (DirectoryFound(folder)) DeleteDirectoryTree(folder, false);
+  ClearPreviousExport(folder, useTemplate ? FileNameWithoutExtension(s.templateFile) + "_files" : std::string());
   if (!CreateDirectoryPath(folder)) ReportError("Cannot create folder\r\n" + folder);
   TProgressBox box;
   box.Start("Exporting to HTML", db.GetDescendantCount(root) + 1);

@@ -50,8 +50,9 @@ void SetHtmlOutputFolder(const std::string& folder);
 std::string WithHttpPrefix(const std::string& address);
 
 // Runs the export of the branch rooted at `root` into the output folder set last (the
-// collection's html folder when none was set): asks about a missing template, deletes
-// and makes the folder again, writes every page with progress and cancel, warns about a
+// collection's html folder when none was set): asks about a missing template, removes
+// what an earlier export wrote there (the user's own files stay), writes every page with
+// progress and cancel, warns about a
 // template without #Content# or #Pages#, and opens index.htm with the desktop. False
 // when the run was refused (the template question answered No).
 bool RunHTMLExport(TDatabase& db, std::int32_t root);

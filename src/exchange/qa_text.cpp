@@ -25,6 +25,7 @@
 #include "registries/component_data.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
+#include "registries/template_registry.h"
 #include "registries/templates.h"
 
 namespace qv {
@@ -96,8 +97,9 @@ bool TQATextReader::AddLine(const std::u16string& read, TQAItemTexts& item) {
   if (first == u'A') {
     pending_ = true;
     const char16_t target = line.size() > 1 ? line[1] : 0;
+    // The text starts after the colon: "A:text" keeps its first letter as "A: text" does.
     if (target == u':')
-      texts_.answers[0] += text(3) + "\r\n";
+      texts_.answers[0] += text(2) + "\r\n";
     else if (target >= u'1' && target <= u'6')
       texts_.answers[static_cast<std::size_t>(target - u'0')] += text(3) + "\r\n";
     else
@@ -478,6 +480,16 @@ void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices&
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   const bool loaded = current > 0 && data.LoadElement(current);
+  // The current element's layout is kept as a named template, which the new items take.
+  const auto saveAsTemplate = [&](const char* name) -> std::int32_t {
+    auto* templates = dynamic_cast<TTemplateRegistry*>(db.GetRegistry(rkTemplate));
+    if (templates == nullptr) return 0;
+    TComponentData copy(db);
+    TDisposeOnExit disposeCopy(copy);
+    if (!copy.LoadElement(current)) return 0;
+    TStoreOperation operation;
+    return templates->AddTemplate(name, current, false, copy);
+  };
   if (choices.qaChoice == 2) {
     int question = 0;
     int answer = 0;
@@ -485,6 +497,10 @@ void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices&
       choices.qaLayout = current;
       choices.questionComponent = question;
       choices.answerComponent = answer;
+      if (const std::int32_t member = saveAsTemplate("Q&A import"); member > 0) {
+        choices.qaChoice = 1;
+        choices.qaTemplate = member;
+      }
     } else {
       choices.qaChoice = 0;
       ReportWarning("Current template is not a valid Q&A template!\r\nDefault classic template will be used instead");
@@ -495,6 +511,10 @@ void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices&
     int count = 0;
     if (loaded && CheckMCTTemplate(data, question, count)) {
       choices.mctLayout = current;
+      if (const std::int32_t member = saveAsTemplate("MCT import"); member > 0) {
+        choices.mctChoice = 1;
+        choices.mctTemplate = member;
+      }
     } else {
       choices.mctChoice = 0;
       ReportWarning("Current template is not a valid MCT template!\r\nDefault MCT template will be used instead");

@@ -130,7 +130,8 @@ namespace qv {
 
 // "Use the current element as template": the element becomes the layout of the kinds
 // chosen so when it has a valid layout (a question and an answer; a question and more
-// than one choice), else that kind falls back to the default layout with a message.
+// than one choice), kept as the template "Q&A import" or "MCT import" that the new items
+// take; else that kind falls back to the default layout with a message.
 void ResolveLayoutChoices(TDatabase& db, std::int32_t current, TQAImportChoices& choices);
 
 }  // namespace qv

@@ -284,6 +284,11 @@ class TXmlImport {
              TProgressBox* box, const std::function<void(std::int32_t)>& showElement)
       : db_(db), learning_(learning), mode_(mode), hook_(hook), counts_(counts), box_(box), showElement_(showElement) {}
 
+  void SetLayout(const TQAImportChoices& layout) {
+    layout_ = layout;
+    layout_.utf8Texts = true;
+  }
+
   void Node(pugi::xml_node node, int position) {
     std::int64_t id = 1;
     const pugi::xml_node idNode = node.child("ID");
@@ -365,9 +370,7 @@ class TXmlImport {
         TQAItemTexts texts;
         texts.question = question.empty() ? title : question;
         texts.answers[0] = answer;
-        TQAImportChoices choices;
-        choices.utf8Texts = true;
-        n = AddQAItem(db_, parent, texts, choices);
+        n = AddQAItem(db_, parent, texts, layout_);
       } else {
         n = db_.AddElement(0, parent, etTopic, 0);
         if (n > 0) {
@@ -754,6 +757,12 @@ class TXmlImport {
   TXmlImportCounts& counts_;
   TProgressBox* box_;
   std::function<void(std::int32_t)> showElement_;
+  // How new items are laid out: the default layouts unless the import dialog chose.
+  TQAImportChoices layout_ = [] {
+    TQAImportChoices choices;
+    choices.utf8Texts = true;
+    return choices;
+  }();
   std::unordered_map<std::int64_t, std::int32_t> map_;
   int updates_ = 0;
   bool cancelled_ = false;
@@ -800,7 +809,7 @@ std::int64_t CountXmlElementNodes(const std::string& file) {
 
 bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
                          std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box,
-                         const std::function<void(std::int32_t)>& showElement) {
+                         const std::function<void(std::int32_t)>& showElement, const TQAImportChoices* layout) {
   counts = TXmlImportCounts{};
   if (learning && textUpdate == xtuCancel) return false;
   pugi::xml_document document;
@@ -809,6 +818,7 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
   TXmlImport import(db, learning, textUpdate, appendHook, counts, box, showElement);
+  if (layout) import.SetLayout(*layout);
   // The elements come in steps of one store operation each.
   TElementSteps steps(db, 1000, false);
   for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -34,6 +34,7 @@ class TQueue;
 // out (they may still appear as ancestors); "Error exporting XML" on failure, what was
 // built is still closed and saved. False when the file cannot be written.
 struct TReplaceFilter;
+struct TQAImportChoices;
 
 // How the texts are written: with a code page (37..65001; 0 none) each text becomes plain
 // text whose Windows-1252 bytes are read in that code page, characters from 128 up as
@@ -98,8 +99,11 @@ std::int64_t CountXmlElementNodes(const std::string& file);
 // correct QuelvaronElement tree structure". False when the file cannot be read.
 // When the user decides on each text update, `showElement` puts the element in question
 // on the screen and the progress box is hidden while the question is asked.
+// New items are laid out as `layout` says (the import dialog's template choices; the
+// default layouts without it).
 bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, TXmlTextUpdate textUpdate,
                          std::int32_t appendHook, TXmlImportCounts& counts, TProgressBox* box = nullptr,
-                         const std::function<void(std::int32_t)>& showElement = {});
+                         const std::function<void(std::int32_t)>& showElement = {},
+                         const TQAImportChoices* layout = nullptr);
 
 }  // namespace qv

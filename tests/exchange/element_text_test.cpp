@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -998,6 +999,61 @@ TEST_F(ElementTextTest, ACopiedElementPastesIntoAnotherCollectionWithItsDataAndH
   EXPECT_NE(again.find("Begin Element #" + std::to_string(n)), std::string::npos);
   EXPECT_EQ(ComponentPart(again, b.CollectionPath()), ComponentPart(copied, aPath));
   EXPECT_FALSE(ComponentPart(again, b.CollectionPath()).empty());
+}
+
+// A pasted element of a category whose branch in this collection lies elsewhere widens
+// the category to the branch holding both; a picture member of the same name and size is
+// reused, and a file of another time stamp is told of.
+TEST_F(ElementTextTest, PastedCategoryAndPictureMeetTheCollectionsOwn) {
+  TDatabase& a = Open("a");
+  const std::int32_t item = BuildBranch(a) + 1;
+  const std::string copied = ElementClipboardText(a, item);
+
+  TDatabase& b = Open("b");
+  const std::int32_t shelf = b.AddElement(0, 1, etTopic, 0);
+  const std::int32_t home = b.AddElement(0, shelf, etTopic, 0);
+  const std::int32_t target = b.AddElement(0, shelf, etTopic, 0);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(b.GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = home;
+  record.Hook = home;
+  std::int32_t category = categories->AddCategory(record, "Languages", false);
+  // The same picture name and size, made at another moment.
+  const TRegistrySwitches switches = RegistrySwitches();
+  RegistrySwitches().Quiet = true;
+  const std::int32_t map = ImportObject(b, *b.GetRegistry(rkImage), File("older.bmp", "BM000000"), "Map", true);
+  RegistrySwitches() = switches;
+  std::string mapFile;
+  std::int32_t member = map;
+  ASSERT_EQ(GetMemberFile(b, *b.GetRegistry(rkImage), member, fmSearch, mapFile, false), mfsFound);
+  fs::last_write_time(mapFile, fs::last_write_time(mapFile) - std::chrono::hours(30));
+  const std::int32_t pictures = b.GetRegistry(rkImage)->GetMemberCount();
+  boxes_.shown.clear();
+
+  TTransferredElement element;
+  ASSERT_TRUE(ReadElementText(copied, element));
+  const std::int32_t n = b.AddElement(0, target, element.record.Type, 0);
+  ASSERT_TRUE(FillElementFromText(b, n, element));
+
+  categories->ReadCategory(category, record);
+  EXPECT_EQ(record.Root, shelf);
+  EXPECT_EQ(record.Hook, target);
+  TComponentData& data = b.ComponentData();
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(n));
+  EXPECT_EQ(data.Parameters().Category, category);
+  EXPECT_EQ(data.GetImageMember(3), map);
+  EXPECT_EQ(b.GetRegistry(rkImage)->GetMemberCount(), pictures);
+  bool categoryTold = false, stampTold = false;
+  for (const std::string& text : boxes_.Texts()) {
+    categoryTold |= text.find("Category root for category \"Languages\" changed") != std::string::npos &&
+                    text.find("From: ") != std::string::npos && text.find("To: ") != std::string::npos;
+    stampTold |= text.find("Warning! Reusing an existing registry member\r\nFile time stamping mismatch") !=
+                     std::string::npos && text.find("Member=Map") != std::string::npos;
+  }
+  EXPECT_TRUE(categoryTold);
+  EXPECT_TRUE(stampTold);
 }
 
 TEST_F(ElementTextTest, OnlyTextsWithAllThreeMarksAreElementTexts) {

@@ -147,18 +147,36 @@ TEST_F(HtmlExportTest, ABranchGivesOnePagePerElementWithChildrenAndLinksStayInsi
   }
 }
 
-TEST_F(HtmlExportTest, ARootWithoutChildrenGivesOnlyTheIndexAndExportingAgainClearsTheFolder) {
+TEST_F(HtmlExportTest, ARootWithoutChildrenGivesOnlyTheIndexAndExportingAgainKeepsOnlyTheUsersFiles) {
   const std::int32_t lone = Add(1, "Lone", u"alone");
-  CreateDirectoryPath(HtmlOutputFolder());
-  WriteStringToTextFile(HtmlOutputFolder() + "/mine.txt", "user file");
+  const std::string folder = HtmlOutputFolder();
+  CreateDirectoryPath(folder + "/notes");
+  // What an earlier export left (a page and an image copy) goes; the user's files stay.
+  for (const char* name : {"mine.txt", "notes/a.txt", "17.htm", "12.jpg", "2024.notes.txt"})
+    WriteStringToTextFile(folder + "/" + name, "x");
   ASSERT_TRUE(RunHTMLExport(db, lone));
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(HtmlOutputFolder())) files.push_back(entry.path().filename());
-  EXPECT_EQ(files, std::vector<std::string>{"index.htm"});
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    files.insert(fs::relative(entry.path(), folder).string());
+  EXPECT_EQ(files, (std::set<std::string>{"index.htm", "mine.txt", "notes", "notes/a.txt", "2024.notes.txt"}));
   const std::string index = Page("index.htm");
   EXPECT_NE(index.find("<ol>\r\n</ol>"), std::string::npos);
   EXPECT_NE(index.find("<b>Subject: "), std::string::npos);
   EXPECT_NE(index.find("About using this material"), std::string::npos);
+}
+
+TEST_F(HtmlExportTest, AnOutputFolderThatIsALinkIsReplacedAndWhatItPointsAtStays) {
+  const std::int32_t lone = Add(1, "Lone", u"alone");
+  const fs::path outside = fs::path(db.CollectionPath()).parent_path() / "outside";
+  fs::create_directories(outside);
+  WriteStringToTextFile((outside / "5.htm").string(), "not ours");
+  fs::remove_all(HtmlOutputFolder());
+  fs::create_directory_symlink(outside, HtmlOutputFolder());
+  ASSERT_TRUE(RunHTMLExport(db, lone));
+  EXPECT_FALSE(fs::is_symlink(HtmlOutputFolder()));
+  EXPECT_TRUE(fs::exists(fs::path(HtmlOutputFolder()) / "index.htm"));
+  EXPECT_EQ(ReadTextFile((outside / "5.htm").string()), "not ours");
+  EXPECT_FALSE(fs::exists(outside / "index.htm"));
 }
 
 TEST_F(HtmlExportTest, DownloadTextFollowsStatusAndPrice) {

@@ -9,6 +9,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/titles.h"
 #include "exchange/filter_files.h"
 #include "foundation/access_mode.h"
 #include "foundation/report_file.h"
@@ -44,8 +45,9 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
       {"Q: Capital?\r\nA: Paris\r\n", {{"Capital?", "Paris"}}, {}},
       // Two questions before an answer form one question of two lines.
       {"Q: one\r\nQ: two\r\nA: x", {{"one\r\ntwo", "x"}}, {}},
-      // Without a blank: the answer loses its first character, the question keeps all.
-      {"Q:Why\r\nA:Because", {{"Why", "ecause"}}, {}},
+      // Without a blank after the colon every text keeps all of its letters.
+      {"Q:Why\r\nA:Because", {{"Why", "Because"}}, {}},
+      {"Q: q\r\nA:right\r\nA1:wrong", {{"q", "right", "wrong"}}, {}},
       // A multi-line question written with code 2.
       {"Q: first\x02second\r\nA: y", {{"first\r\nsecond", "y"}}, {}},
       // Choices: the answer line and choices 1 and 2 make three answers.
@@ -248,6 +250,44 @@ TEST_F(QATextCollectionTest, ItemsFromAChosenTemplateTakeItsLayoutAndBecomeItsUs
 // scripts, as HTML documents and as plain texts, exported with and without HTML, come
 // back as new items with the same texts and titles. A file without any question and
 // answer says so.
+// "Use the current element as template": a displayed item of a valid layout is kept as
+// the template "Q&A import", which the new items take; a topic without components is no
+// layout, which is said, and the items get the default layout and no template.
+TEST_F(QATextCollectionTest, TheCurrentElementAsTemplateIsKeptUnderItsImportName) {
+  const std::string file = home_.File("set.txt");
+  test::WriteBytes(file, "Q: Capital of Italy\r\nA: Rome\r\n");
+  TQAImportChoices first;
+  ASSERT_EQ(ImportQAText(db_, file, first), 1);
+  const std::int32_t shown = db_.GetElementCount();
+  const std::int32_t topic = db_.AddElement(0, 1, etTopic, 0);
+  for (const bool valid : {true, false}) {
+    SCOPED_TRACE(valid);
+    boxes_.shown.clear();
+    TQAImportChoices choices;
+    choices.qaChoice = 2;
+    ResolveLayoutChoices(db_, valid ? shown : topic, choices);
+    const std::int32_t before = db_.GetElementCount();
+    ASSERT_EQ(ImportQAText(db_, file, choices), 1);
+    const std::vector<std::int32_t> items = NewItems(before);
+    ASSERT_EQ(items.size(), 1u);
+    auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
+    std::vector<std::string> names;
+    std::vector<std::int32_t> members;
+    {
+      TRegistryFilesScope scope(templates);
+      templates->ListTemplates(names, members);
+    }
+    const auto at = std::find(names.begin(), names.end(), "Q&A import");
+    ASSERT_NE(at, names.end());
+    EXPECT_EQ(db_.GetTemplate(items[0]), valid ? members[static_cast<std::size_t>(at - names.begin())] : 0);
+    EXPECT_EQ(Components(items[0]).size(), 2u);
+    bool told = false;
+    for (const std::string& text : boxes_.Texts())
+      told |= text.find("Current template is not a valid Q&A template!") != std::string::npos;
+    EXPECT_EQ(told, !valid);
+  }
+}
+
 TEST_F(QATextCollectionTest, ExportedItemsComeBackWithEveryTextBeyondAscii) {
   TRegistry* texts = db_.GetRegistry(rkText);
   // An HTML document as the element window stores it: a member whose file holds it.

@@ -14,8 +14,11 @@
 
 #include "collection/database.h"
 #include "collection/titles.h"
+#include "exchange/category_hook.h"
 #include "exchange/qa_text.h"
+#include "exchange/xml_exchange.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/progress_box.h"
 #include "foundation/strings.h"
 #include "registries/template_registry.h"
 #include "foundation/reporting.h"
@@ -44,10 +47,12 @@ QButtonGroup* ChoiceGroup(QWidget* parent, QVBoxLayout* layout, const char* name
 }  // namespace
 
 TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::string& file,
-                             std::function<std::string()> chooseFile, QWidget* parent)
-    : QDialog(parent), db_(db), current_(current), chooseFile_(std::move(chooseFile)) {
+                             std::function<std::string()> chooseFile, QWidget* parent, bool xml)
+    : QDialog(parent), db_(db), current_(current), chooseFile_(std::move(chooseFile)), xml_(xml) {
   setObjectName(QStringLiteral("ImportTXTDlg"));
-  setWindowTitle(QStringLiteral("Import Text"));
+  setWindowTitle(xml ? QStringLiteral("Import XML learning material") : QStringLiteral("Import Text"));
+  // Wide enough for the whole caption.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* layout = new QVBoxLayout(this);
   qaGroup_ = ChoiceGroup(this, layout, "QAChoiceGroup", QStringLiteral("&Question and Answer template"));
   mctGroup_ = ChoiceGroup(this, layout, "MCTChoiceGroup", QStringLiteral("&Multiple Choice Test template"));
@@ -64,6 +69,8 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
   decode_->setObjectName(QStringLiteral("DecodeUTFBox"));
   decode_->setToolTip(QStringLiteral("Convert UTF-8 encoded characters to Unicode for display in HTML"));
   decode_->setChecked(true);
+  // XML texts are Unicode already.
+  decode_->setEnabled(!xml);
   layout->addWidget(decode_);
   auto* buttons = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);
@@ -141,7 +148,16 @@ void TImportTXTDlg::Accept() {
     choices.qaTemplate = choices.qaChoice == 1 ? qaTemplate_ : 0;
     choices.mctTemplate = choices.mctChoice == 1 ? mctTemplate_ : 0;
     ResolveLayoutChoices(db_, current_, choices);
-    added_ = ImportQAText(db_, file, choices);
+    if (xml_) {
+      TXmlImportCounts counts;
+      {
+        TCurrentProgress progress;
+        ImportXmlCollection(db_, file, false, xtuAll, CurrentCategoryHook(db_), counts, &progress.Box(), {}, &choices);
+      }
+      added_ = counts.added;
+    } else {
+      added_ = ImportQAText(db_, file, choices);
+    }
   }
   accept();
 }

@@ -21,8 +21,10 @@ class TImportTXTDlg final : public QDialog {
  public:
   // `current` is the element window's displayed element (the layout of "Use the current
   // element as template"); `chooseFile` asks for an existing text file ("" cancelled).
+  // With `xml` the file is XML learning material: its elements are read as the XML
+  // import's plain mode reads them, new items laid out as chosen here.
   TImportTXTDlg(TDatabase& db, std::int32_t current, const std::string& file,
-                std::function<std::string()> chooseFile, QWidget* parent = nullptr);
+                std::function<std::string()> chooseFile, QWidget* parent = nullptr, bool xml = false);
   // "Choose from template registry": picks a template member for the kind (1 Q&A, 2
   // multiple choice), given the names of the registry's members; false when cancelled.
   // Without one, a list of the template registry's names is shown.
@@ -38,6 +40,7 @@ class TImportTXTDlg final : public QDialog {
   TDatabase& db_;
   std::int32_t current_;
   std::function<std::string()> chooseFile_;
+  bool xml_;
   QButtonGroup* qaGroup_;
   QButtonGroup* mctGroup_;
   std::int32_t qaTemplate_ = 0;

@@ -1,6 +1,7 @@
 // "Web link available" (see url_open_dialog.h).
 #include "exchange/forms/url_open_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "exchange/hyperlinks.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/system_info.h"
 
 namespace qv {
@@ -62,6 +64,22 @@ void TURLOpenDlg::OpenURLsClick() {
 void ShowURLOpenDialog(TDatabase& db, std::int32_t element, int component, QWidget* owner) {
   TURLOpenDlg dialog(ListHyperlinks(db, element, component), owner);
   dialog.exec();
+}
+
+void FollowURLListPlacement(QWidget* form, QEvent* e) {
+  if (e->type() != QEvent::ActivationChange || !form->isVisible()) return;
+  if (form->isActiveWindow()) RestoreWindowPlacement(form, "URL-List", true, true);
+  else SaveWindowPlacement(form, "URL-List");
+}
+
+void TURLOpenDlg::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  FollowURLListPlacement(this, e);
+}
+
+void TURLOpenDlg::done(int result) {
+  if (isVisible()) SaveWindowPlacement(this, "URL-List");
+  QDialog::done(result);
 }
 
 }  // namespace qv

@@ -19,9 +19,19 @@ class TURLOpenDlg final : public QDialog {
   // closes the dialog; nothing for an empty list.
   void OpenURLsClick();
 
+ protected:
+  // The dialog comes back where it was left ("URL-List"), and keeps that place when it
+  // is left or closed.
+  void changeEvent(QEvent* e) override;
+  void done(int result) override;
+
  private:
   QListWidget* list_;
 };
+
+// For the change event of the dialogs placed as "URL-List" (this one and the web page
+// import): an activation restores the saved placement, a deactivation saves it.
+void FollowURLListPlacement(QWidget* form, QEvent* e);
 
 // The links of component n (0: all components) of the element, shown modally.
 void ShowURLOpenDialog(class TDatabase& db, std::int32_t element, int component, QWidget* owner);

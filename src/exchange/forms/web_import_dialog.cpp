@@ -13,9 +13,11 @@
 #include <QVBoxLayout>
 
 #include "collection/database.h"
+#include "exchange/forms/url_open_dialog.h"
 #include "exchange/forms/web_page_loader.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "platform/ini_file.h"
@@ -202,6 +204,16 @@ void ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner) 
   TWebPageLoader loader;
   TURLsDlg dialog(db, displayed, loader, owner);
   dialog.exec();
+}
+
+void TURLsDlg::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  FollowURLListPlacement(this, e);
+}
+
+void TURLsDlg::done(int result) {
+  if (isVisible()) SaveWindowPlacement(this, "URL-List");
+  QDialog::done(result);
 }
 
 }  // namespace qv

@@ -37,6 +37,12 @@ class TURLsDlg final : public QDialog {
   // The elements made by the last import.
   const std::vector<std::int32_t>& Created() const { return created_; }
 
+ protected:
+  // The dialog comes back where it was left ("URL-List"), and keeps that place when it
+  // is left or closed.
+  void changeEvent(QEvent* e) override;
+  void done(int result) override;
+
  private:
   void ImportModeClick(int mode);
 

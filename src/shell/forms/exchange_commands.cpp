@@ -6,6 +6,7 @@
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "exchange/category_hook.h"
 #include "exchange/element_transfer.h"
 #include "exchange/filter_files.h"
 #include "exchange/registry_text_import.h"
@@ -115,7 +116,8 @@ bool RunXmlImport(TDatabase& db, std::int32_t current, bool learning, const TCho
   {
     TCurrentProgress progress;
     TProgressBox& box = progress.Box();
-    ImportXmlCollection(db, file, learning, mode, current > 0 ? current : 1, counts, &box, showElement);
+    // Elements without a known parent go where the current category adds new material.
+    ImportXmlCollection(db, file, learning, mode, CurrentCategoryHook(db), counts, &box, showElement);
   }
   return counts.added + counts.learning + counts.texts > 0;
 }
@@ -227,13 +229,16 @@ void RunListTextExport(TDatabase& db, const TQueue& list, const TChooseExchangeF
 
 namespace {
 
-// A filter file chosen in the program's "filters" folder and loaded; false when none.
+// A filter file chosen in the program's "filters" folder, kept as the collection's
+// filter and loaded; false when none.
 bool ChooseAndLoadFilter(const TChooseExchangeFile& chooseFile) {
   const std::string folder = (fs::path(ProgramFolder()) / "filters").string();
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string file = chooseFile(folder, "*.flt", false);
-  return !file.empty() && LoadFilterFile(file);
+  if (file.empty()) return false;
+  CollectionOptions().replaceFilter = file;
+  return LoadFilterFile(file);
 }
 
 }  // namespace

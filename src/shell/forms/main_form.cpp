@@ -543,7 +543,8 @@ void TQVMain::InstallExchangeCommands() {
     if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), true, chooseXml, show)) reopen(*db);
   });
   commands_.SetCommand(C::ImportQAXml, [this, shown, reopen, chooseXml] {
-    if (TDatabase* db = OpenDatabase(); db && RunXmlImport(*db, shown(), false, chooseXml)) reopen(*db);
+    if (TDatabase* db = OpenDatabase(); db && RunQAXmlImport(*db, shown(), chooseXml, elementWindow_.data()) > 0)
+      reopen(*db);
   });
   commands_.SetCommand(C::ExportAsText, [this] {
     if (TDatabase* db = OpenDatabase()) RunElementTextExport(*db, 1, chooseTextFile);

@@ -35,14 +35,30 @@ void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile&
   dialog.exec();
 }
 
+int RunQAXmlImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner) {
+  const std::string folder = CollectionOptions().pathXML.empty() ? db.CollectionPath() : CollectionOptions().pathXML;
+  const std::string file = chooseFile(folder, "*.xml", false);
+  if (file.empty()) return 0;
+  CollectionOptions().pathXML = std::filesystem::path(file).parent_path().string();
+  const std::string chosenFolder = CollectionOptions().pathXML;
+  TImportTXTDlg dialog(
+      db, current, file, [chooseFile, chosenFolder] { return chooseFile(chosenFolder, "*.xml", false); }, owner, true);
+  dialog.exec();
+  return dialog.Added();
+}
+
 bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
-  // The filter last loaded is the collection's default filter.
-  std::string file = LoadedFilter().name;
+  // The collection keeps its default filter; a filter chosen here becomes it.
+  std::string& kept = CollectionOptions().replaceFilter;
+  std::string file = kept;
   LoadedFilter() = TReplaceFilter{};
   if (!file.empty()) {
     const int answer = AskYesNoCancel("Use the default filter\r\n" + file);
     if (answer == idCancel) return false;
-    if (answer == idNo) file.clear();
+    if (answer == idNo) {
+      kept.clear();
+      file.clear();
+    }
   }
   if (file.empty() || !std::filesystem::exists(file)) {
     const std::string folder = (std::filesystem::path(ProgramFolder()) / "filters").string();
@@ -50,6 +66,7 @@ bool PrepareExportFilter(const TChooseTextFile& chooseFile) {
     std::filesystem::create_directories(folder, ec);
     file = chooseFile(folder, "*.flt", false);
     if (file.empty()) return false;
+    kept = file;
   }
   return LoadFilterFile(file);
 }

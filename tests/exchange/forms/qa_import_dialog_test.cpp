@@ -3,6 +3,7 @@
 #include "exchange/forms/qa_import_dialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QPushButton>
@@ -84,6 +85,36 @@ TEST_F(QAImportDialog, ATemplatePickedFromTheRegistryLaysOutTheItems) {
   EXPECT_EQ(dialog.Added(), 1);
   ASSERT_EQ(db_.GetElementCount(), before + 1);
   EXPECT_EQ(db_.GetTemplate(before + 1), member);
+}
+
+TEST_F(QAImportDialog, XmlLearningMaterialTakesTheTemplateChoicesToo) {
+  const std::int32_t member = test::AddQATemplate(db_, "Vocabulary");
+  ASSERT_GT(member, 0);
+  const std::string file = home_.File("words.xml");
+  test::WriteBytes(file,
+                   "<QuelvaronCollection><Count>2</Count><QuelvaronElement><ID>1</ID><Title>Words</Title>"
+                   "<Type>Topic</Type><QuelvaronElement><ID>5</ID><Type>Item</Type><Content><Question>dog</Question>"
+                   "<Answer>Hund</Answer></Content></QuelvaronElement></QuelvaronElement></QuelvaronCollection>");
+
+  TImportTXTDlg dialog(db_, 0, file, nullptr, nullptr, true);
+  EXPECT_EQ(dialog.windowTitle(), "Import XML learning material");
+  auto* decode = dialog.findChild<QCheckBox*>("DecodeUTFBox");
+  ASSERT_NE(decode, nullptr);
+  EXPECT_TRUE(decode->isChecked());
+  EXPECT_FALSE(decode->isEnabled());
+  dialog.chooseTemplate = [](int, const std::vector<std::string>& names, int& index) {
+    for (index = 0; index < static_cast<int>(names.size()); ++index)
+      if (names[static_cast<std::size_t>(index)] == "Vocabulary") return true;
+    return false;
+  };
+  QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
+  const std::int32_t before = db_.GetElementCount();
+  QTest::mouseClick(dialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  // The root node and its item.
+  EXPECT_EQ(dialog.Added(), 2);
+  ASSERT_EQ(db_.GetElementCount(), before + 2);
+  EXPECT_EQ(db_.GetParent(before + 2), before + 1);
+  EXPECT_EQ(db_.GetTemplate(before + 2), member);
 }
 
 }  // namespace

@@ -271,6 +271,35 @@ TEST_F(ExchangeCommandsTest, TheLearningXmlImportAsksForTheFileFirstAndShowsEach
   EXPECT_EQ(offeredFolder, folder);
 }
 
+// A node of no element of this collection, learned elsewhere, is added where the current
+// category adds new material, not under the element on the screen.
+TEST_F(ExchangeCommandsTest, TheLearningXmlImportAddsNewElementsAtTheCurrentCategorysHook) {
+  desktop.hasHandler = false;
+  const std::int32_t shown = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t hook = db.AddElement(0, 1, etTopic, 0);
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db.GetRegistry(rkCategory));
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = hook;
+  record.Hook = hook;
+  CollectionOptions().currentCategory = categories->AddCategory(record, "Reading", false);
+  ASSERT_GT(CollectionOptions().currentCategory, 0);
+  CategoryCache().currentCategory = record;
+  const std::string xml = home.File("new.xml");
+  test::WriteBytes(xml, "<QuelvaronCollection><QuelvaronElement><ID>90000</ID><Type>Item</Type><Content>"
+                        "<Question>Capital of Peru?</Question><Answer>Lima</Answer></Content>"
+                        "</QuelvaronElement></QuelvaronCollection>");
+  boxes.choices = {'N'};
+  const std::int32_t before = db.GetElementCount();
+  const bool imported = RunXmlImport(db, shown, true, Choose(xml));
+  // The current category is the program's own: later tests start without it.
+  CollectionOptions().currentCategory = 0;
+  CategoryCache() = TCategoryCache{};
+  ASSERT_TRUE(imported);
+  ASSERT_EQ(db.GetElementCount(), before + 1);
+  EXPECT_EQ(db.GetParent(before + 1), hook);
+}
+
 TEST_F(ExchangeCommandsTest, ApplyFilterReportsEveryReplacementUnderItsHeaderAndSummary) {
   desktop.hasHandler = false;
   const std::string filters = (fs::path(ProgramFolder()) / "filters").string();

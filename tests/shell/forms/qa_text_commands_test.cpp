@@ -98,3 +98,47 @@ TEST_F(QATextCommandsTest, ExportSaysWhatItWroteAndImportBringsTheTextsBack) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The filter of an export is the collection's default filter while the user keeps it; No
+// forgets it, and a filter chosen instead becomes the default; Cancel changes nothing.
+TEST_F(QATextCommandsTest, TheExportFilterIsTheCollectionsDefaultUntilTheUserChoosesAnother) {
+  const std::string first = home.File("first.flt");
+  const std::string second = home.File("second.flt");
+  test::WriteBytes(first, "[REPLACE]\r\ncolour color\r\n");
+  test::WriteBytes(second, "[REPLACE]\r\ncentre center\r\n");
+  struct {
+    const char* kept;   // the default before
+    int answer;         // to "Use the default filter" (0: not asked)
+    const char* chosen;  // what the file choice returns ("-": not offered)
+    bool loaded;
+    const char* keptAfter;
+  } const cases[] = {
+      {"", 0, "first", true, "first"},
+      {"first", idYes, "-", true, "first"},
+      {"first", idNo, "second", true, "second"},
+      {"first", idNo, "", false, ""},
+      {"first", idCancel, "-", false, "first"},
+  };
+  const auto path = [&](const std::string& name) { return name.empty() ? name : home.File(name + ".flt"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kept) + "/" + std::to_string(c.answer));
+    CollectionOptions().replaceFilter = path(c.kept);
+    boxes.shown.clear();
+    if (c.answer != 0) boxes.answers = {c.answer};
+    bool offered = false;
+    const bool loaded = PrepareExportFilter([&](const std::string&, const std::string&, bool) {
+      offered = true;
+      return path(c.chosen);
+    });
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(offered, std::string(c.chosen) != "-");
+    EXPECT_EQ(boxes.shown.size(), c.answer != 0 ? 1u : 0u);
+    EXPECT_EQ(CollectionOptions().replaceFilter, path(c.keptAfter));
+  }
+}
+
+}  // namespace
+}  // namespace qv
