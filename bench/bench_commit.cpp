@@ -49,6 +49,13 @@
 // when the journal is bound and forced in the background during the open. What is left of
 // the first commit's sync is the open's own files (today's queues, forced in the
 // background) still going to the disk when the grade comes right after the open.
+// Now the open, and its sort, end once those files are on the disk. Ten million elements,
+// three runs each, before and after side by side in one session (load 13-16 on 8 cores):
+//   first commit           before 28.9, 16.0, 11.1 ms (median 16.0)
+//                          after   1.2,  6.4,  2.7 ms (median 2.7)
+//   open and sorted queue  before 1.02, 0.91 s; after 0.96, 1.03 s (the save step
+//                          0.06 s before, 0.08 s after: the wait for the queues' forcing)
+// The commits after the first took 0.7-4.0 ms (median) in both, as the shared disk allowed.
 //
 // Opening and sorting today's queue (median_s), three runs each, medians, one session on
 // that busy machine; "earlier" is the build before the open's parallel reads and reads
@@ -262,8 +269,10 @@ void OpenAndSort(qv::TDatabase& db, const qv::bench::TGeneratedCollection& made)
   step(1);
   db.OutstandingQueue()->SortByPriority();
   step(2);
-  // The program saves the queues once they are sorted.
+  // The program saves the queues once they are sorted, and its sort at the open ends
+  // when they are on the disk.
   db.SaveQueues();
+  qv::WaitForBackgroundForces();
   step(3);
 }
 

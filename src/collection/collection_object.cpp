@@ -530,6 +530,10 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     Hooks().LoadTimeline(collectionPath_ + "/stats/time.tim");
     UpdateUseStatistics();
     qv::VerifyRetentionData(*this);
+    // What the open wrote without the journal (today's queues, the journal's room) is
+    // forced on a thread of its own: the open ends once it is on the disk, so that the
+    // sync of the user's first command does not wait for the disk to write it.
+    WaitForBackgroundForces();
     collectionOpen_ = true;
     // The access mode is settled: a collection that cannot be written says so in the title,
     // and one with a file that may not be written says which, once (after a failed write

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "foundation/store_journal.h"
 
@@ -27,6 +29,7 @@ struct TBackgroundForces {
   std::deque<int> waiting;
   bool busy = false;
   bool stopping = false;
+  std::function<void()> probe;
   std::thread worker;
 
   ~TBackgroundForces() {
@@ -46,7 +49,9 @@ struct TBackgroundForces {
       const int fd = waiting.front();
       waiting.pop_front();
       busy = true;
+      const std::function<void()> before = probe;
       lock.unlock();
+      if (before) before();
       while (::fdatasync(fd) != 0 && errno == EINTR) {
       }
       ::close(fd);
@@ -88,6 +93,18 @@ void WaitForBackgroundForces() {
   TBackgroundForces& forces = BackgroundForces();
   std::unique_lock<std::mutex> lock(forces.mutex);
   forces.changed.wait(lock, [&forces] { return forces.waiting.empty() && !forces.busy; });
+}
+
+std::int64_t BackgroundForcesPending() {
+  TBackgroundForces& forces = BackgroundForces();
+  std::lock_guard<std::mutex> lock(forces.mutex);
+  return static_cast<std::int64_t>(forces.waiting.size()) + (forces.busy ? 1 : 0);
+}
+
+void InstallBackgroundForceProbe(std::function<void()> probe) {
+  TBackgroundForces& forces = BackgroundForces();
+  std::lock_guard<std::mutex> lock(forces.mutex);
+  forces.probe = std::move(probe);
 }
 
 }  // namespace qv

@@ -140,6 +140,11 @@ bool SyncStoreData(int fd);
 void ForceInBackground(int fd);
 // Waits until the files handed to ForceInBackground are forced.
 void WaitForBackgroundForces();
+// The files handed to ForceInBackground and not forced yet.
+std::int64_t BackgroundForcesPending();
+// A test's probe, called on the forcing thread before each file it forces (to make the
+// disk slow); nullptr removes it.
+void InstallBackgroundForceProbe(std::function<void()> probe);
 // The number of syncs (fsync, fdatasync) the stores have asked for since the program
 // started, for benchmarks.
 std::int64_t StoreJournalSyncCount();

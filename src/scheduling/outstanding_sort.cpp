@@ -14,6 +14,7 @@
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "platform/ini_file.h"
@@ -184,6 +185,9 @@ void AutoSortRepetitions(TDatabase& db) {
     if (!list || list->Count() == 0 || options.lastAutoSort == db.Today()) return;
     ShowPleaseWait("Auto sorting repetitions");
     SortOutstanding(db, true, options.zSorting, options.tSorting);
+    // The sort at the open saved today's queue again: as the open's own files, it is on
+    // the disk before the user's first command syncs.
+    WaitForBackgroundForces();
     ShowPleaseWait("");
   } catch (const std::exception& e) {
     ReportException("Error auto-sorting repetitions", &e);

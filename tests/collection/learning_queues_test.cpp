@@ -27,6 +27,7 @@
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
+#include "support/slow_background_forces.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -312,6 +313,24 @@ TEST_F(LearningQueuesTest, OutstandingQueuesAreCollectedOncePerDay) {
   db.RepetitionPreview().outstandingItems = -1;
   EXPECT_EQ(db.GetOutstandingCount(true), 3);
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
+// The open writes today's queues without the journal and has them forced on a thread of
+// their own; it ends only once they are on the disk, so that the user's first command does
+// not wait for them in its sync. The forcing thread is made slow, as a busy disk is.
+TEST_F(LearningQueuesTest, TheOpenEndsWithTodaysQueuesOnTheDisk) {
+  const std::int32_t a = Add(etItem), b = Add(etItem);
+  Repeat(a, 1, 1);
+  Repeat(b, 1, 1);
+  GoToDay(2);
+  db.CloseCollection();
+  {
+    test::TSlowBackgroundForces slow;
+    Open();
+    EXPECT_EQ(BackgroundForcesPending(), 0) << "the open ended before its queues were on the disk";
+    EXPECT_GE(slow.Asked(), 1) << "the open forced nothing in the background";
+  }
+  EXPECT_EQ(Entries(db.OutstandingQueue()), (Elements{a, b}));
 }
 
 // Grades take items out of today's outstanding queues: the next open of the same day finds

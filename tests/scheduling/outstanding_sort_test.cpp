@@ -23,11 +23,13 @@
 #include "foundation/dates.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/store_journal.h"
 #include "platform/ini_file.h"
 #include "scheduling/priority_queue.h"
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
+#include "support/slow_background_forces.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -296,8 +298,16 @@ TEST_F(CollectionSortTest, AutoSortRunsOncePerDay) {
   AutoSortRepetitions(db);
   EXPECT_EQ(Entries(*db.OutstandingQueue()), (Seq{2, 3, 4}));
 
+  // The sort runs at the open: the queue it saves is on the disk when it ends, so that
+  // the user's first command does not wait for it (the forcing thread made slow, as a
+  // busy disk is).
   CollectionOptions().autoSort = true;
-  AutoSortRepetitions(db);
+  {
+    test::TSlowBackgroundForces slow;
+    AutoSortRepetitions(db);
+    EXPECT_EQ(BackgroundForcesPending(), 0) << "the sort ended before its queue was on the disk";
+    EXPECT_GE(slow.Asked(), 1) << "the sort forced nothing in the background";
+  }
   EXPECT_EQ(Entries(*db.OutstandingQueue()), (Seq{4, 2, 3}));
   // Sorted today already: the new order stays.
   Fill(*db.OutstandingQueue(), {2, 3, 4});
