@@ -142,6 +142,8 @@ void TFileBrowser::BuildWindow() {
   image_->setObjectName("Image1");
   image_->setAlignment(Qt::AlignCenter);
   image_->setMinimumSize(1, 1);
+  // The pane decides the picture's room, not the picture the pane's.
+  image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   video_ = new QVideoWidget(pane);
   video_->setObjectName("VideoPane");
   mediaPanel_ = new QWidget(pane);
@@ -283,6 +285,8 @@ void TFileBrowser::BuildWindow() {
   fileBox_->viewport()->installEventFilter(this);
   // The lists' widths are set once the splitter has its new width.
   splitter_->installEventFilter(this);
+  // A stretched picture follows the pane's size (it has none before the window shows).
+  pane->installEventFilter(this);
 
   // The pop-up menu of the file list and its keys.
   fileBox_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -378,8 +382,18 @@ void TFileBrowser::HidePreview() {
   richEdit_->setStyleSheet(QString());
   image_->hide();
   image_->clear();
+  picture_ = QImage();
   video_->hide();
   ClosePlayer();
+}
+
+void TFileBrowser::FitPicture() {
+  if (picture_.isNull()) return;
+  const QSize room = image_->parentWidget()->size() * 0.95;
+  if (stretchChk_->isChecked() && !room.isEmpty())
+    image_->setPixmap(QPixmap::fromImage(picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  else
+    image_->setPixmap(QPixmap::fromImage(picture_));
 }
 
 void TFileBrowser::ClosePlayer() {
@@ -426,10 +440,8 @@ void TFileBrowser::ShowPreview(const std::string& path) {
           ReportError("Could not load file:\r\n" + path);
           break;
         }
-        QPixmap shown = QPixmap::fromImage(picture);
-        if (stretchChk_->isChecked())
-          shown = shown.scaled(image_->parentWidget()->size() * 0.95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image_->setPixmap(shown);
+        picture_ = picture;
+        FitPicture();
         image_->show();
         status_->setText(ToQString(BrowserFileStatus(path, picture.width(), picture.height())));
         break;
@@ -743,6 +755,7 @@ bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
   // Typing in the lists writes into the name box: a path or a name typed anywhere in the
   // browser is what OK (Enter) takes.
   if (e->type() == QEvent::Resize && watched == splitter_) ArrangeForSize();
+  if (e->type() == QEvent::Resize && watched == image_->parentWidget()) FitPicture();
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_)) typingInName_ = false;
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_ || watched == nameEdit_))
     ColourFocusedBox(static_cast<QWidget*>(watched));

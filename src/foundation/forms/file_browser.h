@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -80,6 +81,8 @@ class TFileBrowser final : public QDialog {
   void BuildWindow();
   void FillLists();
   void HidePreview();
+  // The picture shown, scaled to the pane (within 95% of it) while Stretch is checked.
+  void FitPicture();
   void ClosePlayer();
   void DeleteSelectedFiles();
   void ShowSelectionStatus();
@@ -116,6 +119,7 @@ class TFileBrowser final : public QDialog {
   QCheckBox* hiddenBox_ = nullptr;
   QTextEdit* richEdit_ = nullptr;
   QLabel* image_ = nullptr;
+  QImage picture_;  // the previewed picture at its own size
   QWidget* mediaPanel_ = nullptr;
   QPushButton* playBtn_ = nullptr;
   QPushButton* stopBtn_ = nullptr;

@@ -249,6 +249,12 @@ std::string SetProgramPicture(const std::string& path, int number) {
       ShrinkPicture(path, shrunk, bytes, width, height);
       if (!FileFound(shrunk)) return {};
       source = shrunk;
+    } else {
+      // The source may be the picture installed now, which goes with the old ones below.
+      const std::string own = ExtractExtension(path);
+      const std::string kept = PathFromQString(scratch.path()) + "/picture" + (own.empty() ? "" : "." + own);
+      if (!scratch.isValid() || !CopyOneFile(path, kept)) return {};
+      source = kept;
     }
     const std::string folder = ProgramPicturesFolder();
     if (!CreateDirectoryPath(folder)) return {};

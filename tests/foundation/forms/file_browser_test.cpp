@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -280,6 +281,40 @@ TEST(FileBrowser, PreviewsARichTextFileFormatted) {
   QTextCursor at(preview->document());
   at.setPosition(8);  // within "bold"
   EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+// A stretched picture fills the pane as the window shows it and as the pane grows; without
+// Stretch it keeps its own size.
+TEST(FileBrowser, AStretchedPictureFollowsThePanesSize) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("pics"));
+  QImage small(40, 20, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  ASSERT_TRUE(small.save(QString::fromStdString(home.File("pics/a.png"))));
+  TFileBrowser browser(nullptr, TFileRequest{home.File("pics"), "", fkGraphic, true, false, ""});
+  auto* image = browser.findChild<QLabel*>("Image1");
+  ASSERT_TRUE(image);
+  const QWidget* pane = image->parentWidget();
+  // Within 95% of the pane, the width or the height meeting it, the proportions kept.
+  const auto fitsThePane = [&] {
+    const QSize shown = image->pixmap().size();
+    const QSize room = pane->size() * 0.95;
+    EXPECT_NEAR(shown.width(), 2 * shown.height(), 2);
+    EXPECT_TRUE(shown.width() <= room.width() && shown.height() <= room.height());
+    EXPECT_TRUE(shown.width() >= room.width() - 2 || shown.height() >= room.height() - 2)
+        << shown.width() << "x" << shown.height() << " in " << room.width() << "x" << room.height();
+  };
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  QApplication::processEvents();
+  ASSERT_GT(pane->width(), 100);
+  fitsThePane();
+  browser.resize(browser.width() + 200, browser.height() + 100);
+  QApplication::processEvents();
+  fitsThePane();
+  browser.findChild<QCheckBox*>("StretchChk")->setChecked(false);
+  EXPECT_EQ(image->pixmap().size(), QSize(40, 20));
 }
 
 // Files are selected several at a time in every mode, and deleted together.

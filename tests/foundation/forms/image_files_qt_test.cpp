@@ -187,5 +187,16 @@ TEST_F(PictureFiles, ABitmapBecomesTheBackgroundAsAJpeg) {
   EXPECT_LE(size.height(), 250);
 }
 
+// The picture installed now chosen again: it is installed anew, not deleted with the
+// pictures it replaces.
+TEST_F(PictureFiles, TheInstalledPictureChosenAgainStays) {
+  fs::create_directories(ProgramPicturesFolder());
+  const std::string installed = SetProgramPicture(MakePicture("wall.png", 320, 200), kBackgroundPicture);
+  ASSERT_EQ(installed, ProgramPicturesFolder() + "/background.png");
+  const std::string bytes = test::ReadBytes(installed);
+  EXPECT_EQ(SetProgramPicture(installed, kBackgroundPicture), installed);
+  EXPECT_TRUE(test::ReadBytes(installed) == bytes) << "the installed picture changed or went";
+}
+
 }  // namespace
 }  // namespace qv
