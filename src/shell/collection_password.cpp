@@ -25,9 +25,11 @@ int AskUntilAccepted(const std::function<bool(std::string& entry)>& ask, const s
     std::string entry;
     if (!ask(entry)) return 2;
     if (PasswordAccepted(entry, expected)) return 1;
-    ReportWarning("Wrong password. Try again or cancel");
+    ReportWrongPassword();
   }
 }
+
+void ReportWrongPassword() { ReportWarning("Wrong password. Try again or cancel"); }
 
 void ScrambleBuffer(char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ kScrambleKey);

@@ -28,6 +28,9 @@ bool PasswordSkipSet();
 // (the header keeps only the first 10 characters of a longer password).
 bool PasswordAccepted(const std::string& entry, const std::string& expected);
 
+// The warning after a wrong entry; the dialog stays open for another.
+void ReportWrongPassword();
+
 // The password dialog: 1 once the right password was typed, 2 when cancelled. Installed
 // by the windows; by default the program's one-line input box asks until the entry is
 // accepted or the box is cancelled, with a warning after each wrong entry.

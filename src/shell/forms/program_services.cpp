@@ -14,7 +14,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QEvent>
@@ -81,6 +80,7 @@
 #include "shell/forms/task_windows.h"
 #include "shell/forms/postpone_windows.h"
 #include "shell/collection_password.h"
+#include "shell/forms/password_dialog.h"
 #include "shell/forms/learning_windows.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/options_dialog.h"
@@ -813,19 +813,8 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   BrowserData().userAgent =
       std::string("Qt WebEngine " QTWEBENGINECORE_VERSION_STR " (Chromium ") + qWebEngineChromiumVersion() + ")";
   // The collection password is typed into a field that does not show it.
-  InstallPasswordDialog([](const std::string& message, const std::string& expected) {
-    return AskUntilAccepted(
-        [&](std::string& entry) {
-          // The header keeps the password in the Windows code page.
-          return AskTextOfForm(entry, TTextForm::CodePage, [&](std::string& utf8) {
-            bool ok = false;
-            utf8 = Utf8FromQString(QInputDialog::getText(QApplication::activeWindow(), "Password",
-                                                         ScreenTextToQString(message), QLineEdit::Password,
-                                                         QString(), &ok));
-            return ok;
-          });
-        },
-        expected);
+  InstallPasswordDialog([m = &main](const std::string& message, const std::string& expected) {
+    return ShowPasswordDlg(message, expected, m);
   });
 
   TProgramMainForm* m = &main;
