@@ -181,12 +181,15 @@ void TRDatabase::ReportFilespaceChange() {
 bool TRDatabase::RunPhases(TProgressBox& box) {
   box_ = &box;
   const TRepairOptions& o = RepairOptions();
+  // The report's heading comes first: the count of the records already reports problems.
+  // Its total follows once the records are counted.
+  box.Start("Collection integrity check and repairs", 0);
   // The root is there in any collection: an element file without records gets it back.
   elementCount_ = std::max(CountElements(), std::int32_t{1});
   slotsAtStart_ = Header().SlotCounter;
   if (o.basic) SaveDistributions();
   flags_.assign(static_cast<std::size_t>(elementCount_ > 0 ? elementCount_ : 0), 0);
-  box.Start("Collection integrity check and repairs", EstimateWork());
+  box.SetTotal(EstimateWork());
   box.ShowText("Checking " + IntToStr(elementCount_) + " records");
   try {
     // Each phase is one store operation: a kill leaves it whole or undone, and a phase

@@ -244,6 +244,17 @@ TEST_F(CollectionRepairTest, KeptCopyIsNamedInTheReport) {
   EXPECT_NE(ReadBytes(base + "/reports/Recover.txt").find(base + "-BeforeRepair"), std::string::npos);
 }
 
+// The count of the records, the repair's first check, already reports into the report:
+// its problems come under the report's heading, not before it.
+TEST_F(CollectionRepairTest, ReportOpensWithItsHeadingBeforeTheFirstProblem) {
+  RepairOptions().backup = true;
+  InstallView([](int) { return false; });
+  EXPECT_TRUE(RecoverCollection(shell));
+  const std::string report = ReadBytes(base + "/reports/Recover.txt");
+  EXPECT_EQ(report.rfind("Quelvaron Report", 0), 0u) << report.substr(0, 200);
+  EXPECT_NE(report.find("Number of elements in elinfo.dat is less than reported as Total"), std::string::npos);
+}
+
 TEST_F(CollectionRepairTest, CancelledRepairKeepsTheCopyAndSaysWhere) {
   // The copy's own progress box is left alone: the cancel comes while the repair runs.
   InstallView([this](int) { return !InterruptedRepairBackup(base).empty(); });

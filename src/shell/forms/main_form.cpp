@@ -431,8 +431,11 @@ bool TQVMain::RepairFromMenu(bool afterUpgrade) {
     SetAccessMode(amFull);
     RefreshAccessMode();
   }
-  const bool repaired = showRecoveryDialog(afterUpgrade) == 1 && RecoverCollection(*shell_);
-  if (AccessMode() != remembered) {
+  const bool started = showRecoveryDialog(afterUpgrade) == 1;
+  const bool repaired = started && RecoverCollection(*shell_);
+  // A collection read only for the damage its open found opens again after the repair in
+  // the mode that open sets: writable once repaired, read only while still damaged.
+  if (AccessMode() != remembered && !(started && remembered == amRead)) {
     SetAccessMode(remembered);
     RefreshAccessMode();
   }

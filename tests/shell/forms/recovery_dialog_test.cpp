@@ -2,20 +2,24 @@
 #include "shell/forms/recovery_dialog.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "collection/database.h"
 #include "collection/repair.h"
 #include "foundation/access_mode.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/help_topics.h"
 #include "foundation/settings.h"
 #include "registries/registry.h"
 #include "shell/forms/main_form.h"
+#include "shell/main_menu.h"
 #include "shell/program_shell.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -49,6 +53,48 @@ TEST(RecoveryDialogTest, OptionsFollowTheBoxesAndAnUpgradeCannotBeCancelled) {
   menu.OKBtnClick();
   EXPECT_FALSE(RepairOptions().history);
   EXPECT_FALSE(RepairOptions().backup);
+}
+
+// The boxes in their order, each with its name, caption and hint; the buttons' hints; the
+// help page of the dialog.
+TEST(RecoveryDialogTest, BoxesComeInTheirOrderWithTheirCaptionsAndHints) {
+  test::TRecordingBoxes boxes;
+  PresetRepairOptions(false);
+  TRecoveryDialog dialog(nullptr, false, true);
+  struct TBox {
+    const char* name;
+    const char* caption;
+    const char* hint;
+  } const expected[] = {
+      {"BasicRecoveryButton", "&Basic checkup", "Recover element parameters and the learning process"},
+      {"RecoverRegistriesButton", "&Rebuild registries",
+       "Rebuild registries and compare them with the old registries (long lasting!)"},
+      {"VerifyTasklistsButton", "Verify &tasklists", "Verify all tasklists"},
+      {"CheckFilespaceButton", "Verify &filespace", "Check the integrity of filespace and its registry references"},
+      {"RebuildLexiconButton", "Rebuild &lexicon", "Build a new lexicon from all texts in the collection"},
+      {"RebuildTranslationButton", "Verify tra&nslation",
+       "Rebuild the entire translation registry and looks for missing entries"},
+      {"VerifyRepHistButton", "Verify rep. &history", "Verify the history of repetitions"},
+      {"Backup", "&Make a backup", "Create a quick collection backup before repair"},
+  };
+  // The order is the order of the layout, which is the order of the keyboard focus.
+  std::vector<QCheckBox*> shown;
+  for (int k = 0; k < dialog.layout()->count(); ++k)
+    if (auto* box = qobject_cast<QCheckBox*>(dialog.layout()->itemAt(k)->widget())) shown.push_back(box);
+  ASSERT_EQ(shown.size(), std::size(expected));
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    SCOPED_TRACE(expected[k].name);
+    EXPECT_EQ(shown[k]->objectName().toStdString(), expected[k].name);
+    EXPECT_EQ(shown[k]->text().toStdString(), expected[k].caption);
+    EXPECT_EQ(shown[k]->toolTip().toStdString(), expected[k].hint);
+  }
+  EXPECT_EQ(dialog.CheckAllBtn()->text(), QString("&Detailed"));
+  EXPECT_EQ(dialog.CheckAllBtn()->toolTip(), QString("Check all recovery options (except building lexicon)"));
+  EXPECT_EQ(dialog.OKBtn()->toolTip(), QString("Start check-up and recovery"));
+  EXPECT_EQ(dialog.CancelBtn()->toolTip(), QString("Quit check-up and recovery"));
+  EXPECT_TRUE(dialog.OKBtn()->isDefault());
+  EXPECT_EQ(dialog.property(kHelpContextProperty).toInt(), 9);
+  EXPECT_EQ(HelpTopicForContext(dialog.property(kHelpContextProperty).toInt()), "recoveropt");
 }
 
 TEST(RecoveryDialogTest, DetailedAndTheTranslationBoxFollowTheirRules) {
@@ -141,10 +187,13 @@ TEST(RecoveryDialogTest, CtrlF12RepairsTheOpenCollection) {
 
 // The repair needs full access: a collection in learn access is switched to full for the
 // repair and back after it; a header the user may not write stops it with its message
-// before the dialog, its access mode untouched.
+// before the dialog, its access mode untouched. A collection read only for the damage the
+// open found stays so when the user cancels, and is written again once it was repaired.
 TEST(RecoveryDialogTest, RepairRunsInFullAccessAndRefusesAReadOnlyHeader) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
+  TQuietDesktop desktop;
+  TDesktop* previousDesktop = InstallDesktop(&desktop);
   const std::uint8_t savedLevel = Settings().level;
   Settings().level = 3;
   struct Case {
@@ -152,14 +201,20 @@ TEST(RecoveryDialogTest, RepairRunsInFullAccessAndRefusesAReadOnlyHeader) {
     TAccessMode access;
     int dialogs;                     // the repair dialog shown
     TAccessMode accessInTheDialog;
+    int answer;                      // 1: OK, the repair runs
+    TAccessMode accessAfter;
   } cases[] = {
-      {false, amLearn, 1, amFull},
-      {false, amFull, 1, amFull},
-      {true, amFull, 0, amFull},
+      {false, amLearn, 1, amFull, 0, amLearn},
+      {false, amFull, 1, amFull, 0, amFull},
+      {true, amFull, 0, amFull, 0, amFull},
+      {false, amLearn, 1, amFull, 1, amLearn},
+      {false, amRead, 1, amFull, 0, amRead},
+      {false, amRead, 1, amFull, 1, amFull},
   };
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(k);
+    SetAccessMode(amFull);  // a new collection is made in full access
     TQVMain form;
     std::string path = home.File("repair" + std::to_string(k++) + ".Kno");
     {
@@ -179,15 +234,17 @@ TEST(RecoveryDialogTest, RepairRunsInFullAccessAndRefusesAReadOnlyHeader) {
     form.showRecoveryDialog = [&](bool) {
       ++shown;
       during = AccessMode();
-      return 0;  // Cancel
+      RepairOptions() = TRepairOptions{};
+      return c.answer;
     };
     boxes.shown.clear();
-    EXPECT_FALSE(form.RepairFromMenu(false));
+    EXPECT_EQ(form.RepairFromMenu(false), c.answer == 1);
     EXPECT_EQ(shown, c.dialogs);
     if (shown != 0) {
       EXPECT_EQ(during, c.accessInTheDialog);
     }
-    EXPECT_EQ(AccessMode(), c.access);
+    EXPECT_EQ(AccessMode(), c.accessAfter);
+    EXPECT_TRUE(form.Shell().Database().CollectionOpen());
     if (c.readOnly) {
       EXPECT_EQ(boxes.LastText(),
                 "Cannot turn on full access mode!\r\nRecovery, integrity checks and upgrades are not possible!");
@@ -197,6 +254,7 @@ TEST(RecoveryDialogTest, RepairRunsInFullAccessAndRefusesAReadOnlyHeader) {
   }
   SetAccessMode(amFull);
   Settings().level = savedLevel;
+  InstallDesktop(previousDesktop);
 }
 
 }  // namespace
