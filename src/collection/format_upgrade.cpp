@@ -372,11 +372,8 @@ void TDatabase::ConvertRepHistFile() {
 
 bool TDatabase::UpgradeCollection() {
   const std::uint8_t version = data_.FormatVersion;
-  if (AccessMode() == amRead) {
-    if (version >= kCurrentFormatVersion) return false;
-    ReportWarning("Old system structure detected\r\nUpgrade is impossible due to ReadOnly status");
-    return true;
-  }
+  // A newer format is refused in every access mode: read as this version's, its records
+  // would show wrong data.
   if (version > kCurrentFormatVersion) {
     ReportError("To open this collection you need a newer version of Quelvaron!\r\nCollection: " + collectionPath_ +
                 "\r\n" + "Current version: " + GetVersionText() + "\r\n" + "For more information see " + kWebSite +
@@ -386,6 +383,10 @@ bool TDatabase::UpgradeCollection() {
     return true;
   }
   if (version == kCurrentFormatVersion) return false;
+  if (AccessMode() == amRead) {
+    ReportWarning("Old system structure detected\r\nUpgrade is impossible due to ReadOnly status");
+    return true;
+  }
   if (AskYesNo("Old collection format detected!\r\nCollection: " + collectionPath_ + "\r\n" +
                "Current Quelvaron: " + GetVersionText() + "\r\n" + "Upgrading from " +
                CollectionVersionName(version) + " to " + CollectionVersionName(kCurrentFormatVersion) + "\r\n" +

@@ -298,6 +298,14 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
          test::WriteBytes(t.Kno(), h);
        },
        "To open this collection you need a newer version of Quelvaron!\r\nCollection: "},
+      {"newer format, read-only",
+       [](CollectionObjectTest& t) {
+         std::string h = test::ReadBytes(t.Kno());
+         h[12] = 16;
+         test::WriteBytes(t.Kno(), h);
+         ASSERT_EQ(::chmod(t.Kno().c_str(), 0444), 0);
+       },
+       "To open this collection you need a newer version of Quelvaron!\r\nCollection: "},
       {"first day in the future",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());
@@ -323,7 +331,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
     ExpectClosedAndUnlocked();
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
-    if (std::string(c.name) == "newer format") {
+    if (std::string(c.name).rfind("newer format", 0) == 0) {
       // The message ends with where to learn more, and that page is opened.
       EXPECT_NE(boxes.LastText().find("\r\nFor more information see https://quelvaron.org\r\nAbort?"), std::string::npos);
       EXPECT_EQ(desktop.addresses, std::vector<std::string>{"https://quelvaron.org/english/which.htm"});
