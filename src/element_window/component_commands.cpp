@@ -920,6 +920,8 @@ void UseTemplate(TElWind& w, std::int32_t member, int mode) {
     }
     w.SetHeldTemplate(n, db.GetTemplate(n));
     ShowStored(w);
+    // A title still derived from the texts follows the texts the template brought.
+    w.AdjustTitle();
   });
 }
 

@@ -502,6 +502,8 @@ void TComponentWindows::TransferComponent(int n, bool shown) {
   switch (type) {
     case ctText: failure = "Error updating text editor"; break;
     case ctSpell: failure = "Error transferring Spell-Pad object"; break;
+    case ctRTF: failure = "Error updating RTF editor"; break;
+    case ctHTML: failure = "Error editing HTML"; break;
     case ctDownLine:
     case ctUpLine: failure = "Error transferring line object"; break;
     case ctBinary:

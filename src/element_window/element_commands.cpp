@@ -526,16 +526,21 @@ double TElWind::ReadingTimeEstimate() {
   if (displayed_ == 0) return 0;
   TComponentData& data = *componentData_;
   const TElementParameters& p = data.Parameters();
-  const int from = p.ReadPointComponent >= 1 && p.ReadPointComponent <= data.ComponentCount() ? p.ReadPointComponent : 1;
-  std::size_t characters = 0;
-  for (int n = from; n <= data.ComponentCount(); ++n) {
+  // An HTML text is read without its markup.
+  const auto plain = [&](int n) {
     std::u16string text = GetComponentText(n);
-    // An HTML text is read without its markup.
     if (data.GetComponentType(n) == ctHTML) text = Utf8ToWide(HtmlToTextUtf8(WideToUtf8(text)));
-    std::size_t skip = 0;
-    if (n == from && p.ReadPointComponent == from && p.ReadPointStart > 0)
-      skip = std::min<std::size_t>(static_cast<std::size_t>(p.ReadPointStart), text.size());
-    characters += text.size() - skip;
+    return text;
+  };
+  std::size_t characters = 0;
+  if (p.ReadPointComponent >= 1 && p.ReadPointComponent <= data.ComponentCount()) {
+    // What is left of the text that holds the read-point.
+    const std::u16string text = plain(p.ReadPointComponent);
+    const auto skip = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, p.ReadPointStart)), text.size());
+    characters = text.size() - skip;
+  } else {
+    // Without a read-point the first text that is not empty is read whole.
+    for (int n = 1; n <= data.ComponentCount() && characters == 0; ++n) characters = plain(n).size();
   }
   return static_cast<double>(characters) / 1000.0;
 }

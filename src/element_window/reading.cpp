@@ -139,11 +139,11 @@ void TellChanged(TElWind& w, std::int32_t n) {
 }
 
 // The child becomes a task of the current tasklist, worth `value`, taking `time`.
-void MakeChildTask(TDatabase& db, std::int32_t child, double value, double time) {
+void MakeChildTask(TDatabase& db, std::int32_t child, double value, double time, const std::u16string& description) {
   db.MakeTask(child);
   std::int32_t tasklist = CollectionOptions().currentTasklist;
   if (TTasklist* list = db.OpenTasklist(tasklist)) {
-    const std::int32_t task = list->AddTask(child, u"", value, time);
+    const std::int32_t task = list->AddTask(child, description, value, time);
     db.CloseTasklist(list);
     if (task != 0) db.SetElementTask(child, task, tasklist);
   }
@@ -379,7 +379,7 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, html); });
     const std::u16string plain = PlainOf(selected);
     const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
-    if (kind == etTask) MakeChildTask(db, child, 10, textLength / 1000.0);
+    if (kind == etTask) MakeChildTask(db, child, 10, textLength / 1000.0, u"");
     db.SetAFactor(child, NewExtractAFactor(textLength, parentAFactor));
     db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
     db.SetOrdinal(child, ordinal);
@@ -446,7 +446,8 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
       stored += u"\r\n" + Wide(HtmlToText(plainReference));
     }
     EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, stored); });
-    if (kind == etTask) MakeChildTask(db, child, 10, total / 1000.0);
+    // A task made from a plain or rich text carries the description "-".
+    if (kind == etTask) MakeChildTask(db, child, 10, total / 1000.0, u"-");
     TitleChild(db, child, passage, w.Caption());
     if (memorize) {
       MemorizeChild(w, child, ask);
@@ -619,7 +620,9 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
     ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
     SelectText(w, n, start, length);
     SetProcessedFont(w, n, 2);
-    SelectText(w, n, std::max(0, start + length - 1), 1);
+    // An HTML article ends on the passage's last character; a plain or rich text keeps the
+    // passage selected.
+    if (html) SelectText(w, n, std::max(0, start + length - 1), 1);
     w.SaveElement();
   } catch (const std::exception& e) {
     ReportException("Error generating cloze deletion", &e);

@@ -210,17 +210,19 @@ TEST_F(ElementCommandsTestCase, TitleFromTheFirstTextFollowsTheCurrentComponent)
   EXPECT_EQ(db.GetTitleText(n), u"gamma answer");
 }
 
+// The reading still ahead: the text that holds the read-point from the read-point on;
+// without a read-point (or with one past the components) the first text whole.
 TEST_F(ElementCommandsTestCase, ReadingTimeCountsTheTextsFromTheReadPoint) {
   // 1500 characters of question and 500 of answer.
   const std::int32_t n = AddItem(std::u16string(1500, u'q'), std::u16string(500, u'a'));
   window->GoToElement(n);
-  EXPECT_DOUBLE_EQ(window->ReadingTimeEstimate(), 2.0);
+  EXPECT_DOUBLE_EQ(window->ReadingTimeEstimate(), 1.5);
   struct Case {
     std::uint8_t component;
     std::int32_t start;
     double minutes;
   };
-  const Case cases[] = {{1, 1000, 1.0}, {2, 0, 0.5}, {2, 400, 0.1}, {2, 9000, 0.0}, {9, 0, 2.0}};
+  const Case cases[] = {{1, 1000, 0.5}, {1, 0, 1.5}, {2, 0, 0.5}, {2, 400, 0.1}, {2, 9000, 0.0}, {9, 0, 1.5}};
   for (const Case& c : cases) {
     TElementParameters parameters = window->ComponentData().Parameters();
     parameters.ReadPointComponent = c.component;

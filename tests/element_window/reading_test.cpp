@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "collection/tasklist.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
 #include "foundation/rtf.h"
+#include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
@@ -118,6 +121,11 @@ TEST_F(Reading, TaskExtractGoesToTheTasklistDismissed) {
   std::int32_t t = 0, list = 0;
   db.GetTaskData(task, t, list);
   EXPECT_GT(t, 0);
+  // A task extract of a plain text is described "-".
+  TTasklist* tasks = db.OpenTasklist(list);
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(WideToUtf8(tasks->GetTaskDescription(t)), "-");
+  db.CloseTasklist(tasks);
   EXPECT_FALSE(db.PendingQueue()->Contains(task));
 }
 
@@ -163,6 +171,11 @@ TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
   EXPECT_EQ(answer.Top, 320);
   EXPECT_EQ(answer.Width, 300);
   EXPECT_EQ(StoredText(article, 1), u"The capital of France is Paris.");
+  // The article keeps the clozed passage selected.
+  int start = 0, length = 0;
+  GetTextSelection(*window, 1, start, length);
+  EXPECT_EQ(start, 25);
+  EXPECT_EQ(length, 5);
 }
 
 // In a rich text the extracted and the clozed passage are marked in the article itself

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -261,17 +263,19 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   AddItem(templates, "MIApplyTemplate", QStringLiteral("&Apply template"), "Ctrl+Shift+M",
           [core] { UseTemplateClick(*core, 1); },
           own);
-  AddItem(templates, "MIReplaceTemplate", QStringLiteral("&Replace with template"), "",
+  AddItem(templates, "MIReplaceTemplate", QStringLiteral("Replace with template"), "",
           [core] { UseTemplateClick(*core, 0); }, own);
-  AddItem(templates, "MIAddTemplate", QStringLiteral("A&dd template"), "", [core] { UseTemplateClick(*core, 3); }, own);
+  AddItem(templates, "MIAddTemplate", QStringLiteral("Add template"), "", [core] { UseTemplateClick(*core, 3); }, own);
   AddItem(templates, "Copytemplate1", QStringLiteral("Copy template"), "", [core] { CopyElementClick(*core); },
           core->DisplayedElement() != 0);
+  // Like the Edit menu's, it needs text on the clipboard.
+  const QClipboard* clipboard = QGuiApplication::clipboard();
   AddItem(templates, "MIPasteTemplate2", QStringLiteral("Paste template"), "", [core] { PasteTemplateClick(*core); },
-          own);
+          own && clipboard != nullptr && !clipboard->text().isEmpty());
   templates->addSeparator();
-  AddItem(templates, "MIDetachTemplate", QStringLiteral("&Detach template"), "", [core] { DetachTemplate(*core); },
+  AddItem(templates, "MIDetachTemplate", QStringLiteral("Detach template"), "", [core] { DetachTemplate(*core); },
           own && s.hasTemplate);
-  AddItem(templates, "MIImposeTemplate", QStringLiteral("&Impose template"), "Ctrl+Shift+F2",
+  AddItem(templates, "MIImposeTemplate", QStringLiteral("Impose template"), "Ctrl+Shift+F2",
           [core] { ImposeTemplate(*core, true, true); }, own && s.hasTemplate);
   QAction* source = AddItem(templates, "MIViewSource", QStringLiteral("View source"), "Ctrl+Shift+U",
                             [core] { SetSourceView(*core, !core->InSourceView()); }, own && s.hasTemplate);
@@ -282,8 +286,9 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
           core->DisplayedElement() != 0);
   AddItem(templates, "MILoadTemplateFromFile", QStringLiteral("Load from file"), "",
           [core] { LoadTemplateFromFile(*core); }, own);
+  // The flags steer the merge of the element with a template; they can be set before one
+  // is applied, and in a template window for the template itself.
   QMenu* flags = AddSubmenu(templates, "MITemplateFlags", QStringLiteral("Template flags"));
-  flags->setEnabled(s.hasTemplate);
   const std::uint8_t mark = core->ComponentData().Parameters().ChangeMark;
   const std::pair<const char*, std::uint8_t> flagItems[] = {{"Delete template extras", kTemplateDeleteExtras},
                                                              {"Skip source extras", kTemplateSkipSourceExtras},

@@ -3,6 +3,8 @@
 // menu's items, their dialogs; what reached the element's stored components is read back.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -29,6 +31,7 @@
 #include "element_window/forms/element_window_form_fixture.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
 #include "registries/font_registry.h"
@@ -416,6 +419,75 @@ TEST_F(ComponentMenuTest, TemplatesSavedAppliedImposedAndDetached) {
   Element("MIDetachTemplate");
   EXPECT_EQ(db.GetTemplate(m), 0);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 1);
+}
+
+// An element whose title still comes from its texts takes its title from the texts a
+// template brings; a title the user gave stays.
+TEST_F(ComponentMenuTest, ApplyingATemplateAdjustsADerivedTitle) {
+  const std::int32_t source = AddElementOf({ctText, ctRect});
+  Core().GoToElement(source);
+  // Saved with its objects: the template keeps the text.
+  boxes.inputs = {"With text"};
+  Element("Savewithobjects1");
+  ASSERT_NE(db.GetTemplate(source), 0);
+  ChooseTemplateNamed("With text");
+  struct Case {
+    std::u16string title;
+    std::u16string expected;
+  };
+  for (const Case& c : {Case{u"New: topic", u"text 1"}, Case{u"Chosen by hand", u"Chosen by hand"}}) {
+    const std::int32_t n = AddElementOf({ctRect});
+    db.SetTitleText(n, c.title);
+    Core().GoToElement(n);
+    Element("MIApplyTemplate");
+    ASSERT_NE(db.GetTemplate(n), 0);
+    EXPECT_EQ(WideToUtf8(db.GetTitleText(n)), WideToUtf8(c.expected));
+  }
+}
+
+// The template menu's captions carry only the accelerators the menu gives them; the flags
+// can be set on an element without a template (and steer the next merge); Paste template
+// needs text on the clipboard, as in the Edit menu.
+TEST_F(ComponentMenuTest, TemplateMenuCaptionsAndWhatIsEnabledWithoutATemplate) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ASSERT_EQ(db.GetTemplate(n), 0);
+  QGuiApplication::clipboard()->clear();
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  struct Case {
+    const char* name;
+    const char* caption;
+    bool enabled;
+  };
+  const Case cases[] = {{"MISaveAsTemplate", "&Save as template", true},
+                        {"MISaveAsDefault", "Save as &default", true},
+                        {"Savewithobjects1", "Save with objects", true},
+                        {"MIApplyTemplate", "&Apply template", true},
+                        {"MIReplaceTemplate", "Replace with template", true},
+                        {"MIAddTemplate", "Add template", true},
+                        {"MIDetachTemplate", "Detach template", false},
+                        {"MIImposeTemplate", "Impose template", false},
+                        {"MIViewSource", "View source", false},
+                        {"MIPasteTemplate2", "Paste template", false}};
+  for (const Case& c : cases) {
+    QAction* item = Item(*menu, c.name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().section(QLatin1Char('\t'), 0, 0), QString::fromLatin1(c.caption)) << c.name;
+    EXPECT_EQ(item->isEnabled(), c.enabled) << c.name;
+  }
+  auto* flags = menu->findChild<QMenu*>("MITemplateFlags");
+  ASSERT_NE(flags, nullptr);
+  EXPECT_TRUE(flags->menuAction()->isEnabled());
+  // A flag set without a template is kept with the element.
+  Element("MITemplateFlag2");
+  EXPECT_EQ(TStored(db, n).data.Parameters().ChangeMark, kTemplateSkipSourceExtras);
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("some text"));
+  std::unique_ptr<QMenu> again(form->BuildElementMenu());
+  QAction* paste = Item(*again, "MIPasteTemplate2");
+  ASSERT_NE(paste, nullptr);
+  EXPECT_TRUE(paste->isEnabled());
+  QGuiApplication::clipboard()->clear();
 }
 
 // Apply, Replace and Add template ask the template registry window for the template: the
