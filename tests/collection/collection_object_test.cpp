@@ -321,6 +321,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::TRecordingDesktop desktop;
+    SetAccessMode(amFull);  // a read-only collection's open leaves read access behind
     fs::remove_all(home.File("study"));
     fs::remove(Kno());
     MakeStudy();
