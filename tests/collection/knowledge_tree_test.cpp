@@ -3,6 +3,8 @@
 // chain, and damaged trees, which are reported and never walked for ever.
 #include <gtest/gtest.h>
 
+#include "foundation/damage_reports.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -156,6 +158,8 @@ class KnowledgeTreeTest : public ::testing::Test {
   void SetUp() override {
     previousClock_ = InstallClock(&clock_);
     SetAccessMode(amFull);
+    SetCollectionDamaged(false);
+    EndOfCommand();
     CollectionOptions() = TCollectionOptions{};
     Randomize(20240315);
     db.SetCollectionPath(home.File("study"));
