@@ -17,6 +17,7 @@
 #include "element_window/element_history.h"
 #include "element_window/element_players.h"
 #include "element_window/image_zoom.h"
+#include "element_window/references.h"
 #include "element_window/element_scripts.h"
 #include "element_window/translation.h"
 #include "foundation/queue.h"
@@ -141,6 +142,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
       SetCaption(u"");
     }
     ActivateElement(false);
+    if (n != 0) RenewSourceLinkHint(*this);
     if (n != 0 && services_.showAncestors) services_.showAncestors(n);
     if (n != 0 && synchButton_ && services_.makeVisibleInContents) services_.makeVisibleInContents(n);
     SetElementMode(mode);

@@ -247,6 +247,11 @@ class TElWind : public TComponentHost {
   // is displayed.
   const std::string& ReferenceText() const { return referenceText_; }
   void SetReferenceText(const std::string& text) { referenceText_ = text; }
+  // The source-link button of the navigation bar: its hint, and whether it can be clicked.
+  void SetSourceLinkButton(const std::string& hint, bool enabled) {
+    view_.SetButtonHint(TElWindButton::Hyperlink, hint);
+    view_.SetButtonEnabled(TElWindButton::Hyperlink, enabled);
+  }
   void SetSynchButton(bool down) {
     synchButton_ = down;
     view_.SetButtonDown(TElWindButton::SynchButton, down);

@@ -112,6 +112,8 @@ class TElementWindowView {
   virtual void SetPartVisible(TElWindPart part, bool visible) = 0;
   virtual void SetButtonEnabled(TElWindButton button, bool enabled) = 0;
   virtual void SetButtonVisible(TElWindButton button, bool visible) = 0;
+  // The hint the button shows under the mouse.
+  virtual void SetButtonHint(TElWindButton button, const std::string& hint) = 0;
   virtual void SetDefaultButton(TElWindButton button) = 0;
   // The button is visible and enabled on the page shown (it can take the focus).
   virtual bool CanFocusButton(TElWindButton button) = 0;

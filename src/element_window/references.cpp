@@ -491,6 +491,7 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
       w.Components().ReloadComponent(n);
     }
     w.SetReferenceText(ExtractReferences(w));
+    RenewSourceLinkHint(w);
   } catch (const std::exception& e) {
     ReportException("Error chaining references", &e);
   }
@@ -505,16 +506,49 @@ void SelectReferenceClick(TElWind& w) {
   if (label) MarkReferenceLabel(w, label);
 }
 
+namespace {
+
+// The reference text of a reference block as plain lines.
+std::string PlainReferenceText(std::string html) {
+  ReplaceAllEx(html, "<br>", "", false);
+  return HtmlToText(html);
+}
+
+// The element forgets the article it was extracted from.
+void ClearSourceLink(TElWind& w) {
+  TComponentData& data = w.ComponentData();
+  TElementParameters p = data.Parameters();
+  p.Hyperlink = 0;
+  data.SetParameters(p);
+  w.SetModified(kModifiedOwn);
+  w.SaveElement();
+}
+
+}  // namespace
+
+std::string SourceLinkHint(TElWind& w) {
+  const std::int32_t source = w.DisplayedElement() == 0 ? 0 : w.ComponentData().Parameters().Hyperlink;
+  TDatabase& db = w.Database();
+  const bool exists = source != 0 && db.ElementExists(source) && !db.IsDeleted(source);
+  std::string hint = "Go to the source: " + (exists ? db.DescribeElement(source) : "[none]");
+  const std::string reference = PlainReferenceText(w.ReferenceText());
+  if (!reference.empty()) hint += std::string(kCrLf) + kCrLf + "CURRENT REFERENCE DATA:" + kCrLf + reference;
+  return hint + kCrLf + kCrLf + "To reset this link Ctrl+Shift+click the reference button";
+}
+
+void RenewSourceLinkHint(TElWind& w) {
+  if (w.DisplayedElement() != 0 && w.ReferenceText().empty()) w.SetReferenceText(ExtractReferences(w));
+  w.SetSourceLinkButton(SourceLinkHint(w), w.DisplayedElement() != 0 && w.ComponentData().Parameters().Hyperlink != 0);
+}
+
 void GoToSourceArticle(TElWind& w, bool clear) {
   if (w.DisplayedElement() == 0) return;
   TComponentData& data = w.ComponentData();
   TElementParameters p = data.Parameters();
   if (clear) {
     if (AccessMode() != amFull) return;
-    p.Hyperlink = 0;
-    data.SetParameters(p);
-    w.SetModified(kModifiedOwn);
-    w.SaveElement();
+    ClearSourceLink(w);
+    RenewSourceLinkHint(w);
     return;
   }
   if (w.ReferenceText().empty()) w.SetReferenceText(ExtractReferences(w));
@@ -526,15 +560,10 @@ void GoToSourceArticle(TElWind& w, bool clear) {
     return;
   }
   const std::string reference = w.ReferenceText();
-  if (AccessMode() == amFull) {
-    p.Hyperlink = 0;
-    data.SetParameters(p);
-    w.SetModified(kModifiedOwn);
-    w.SaveElement();
-  }
-  std::string plain = reference;
-  ReplaceAllEx(plain, "<br>", "", false);
-  Inform("The element #" + std::to_string(source) + " has already been deleted" + kCrLf + kCrLf + HtmlToText(plain));
+  if (AccessMode() == amFull) ClearSourceLink(w);
+  Inform("The element #" + std::to_string(source) + " has already been deleted" + kCrLf + kCrLf +
+         PlainReferenceText(reference));
+  RenewSourceLinkHint(w);
 }
 
 // ---- Mail -------------------------------------------------------------------------------------------

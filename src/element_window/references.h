@@ -69,6 +69,12 @@ void SelectReferenceClick(TElWind& w);
 // The source-link button: goes to the article the element was extracted from;
 // `clear` (Ctrl+Shift) clears the link instead.
 void GoToSourceArticle(TElWind& w, bool clear);
+// The source-link button's hint: the source element, the displayed element's reference
+// and how to reset the link.
+std::string SourceLinkHint(TElWind& w);
+// Fills the window's reference text when it is empty and renews the button's hint;
+// done whenever an element is displayed.
+void RenewSourceLinkHint(TElWind& w);
 // The value to mark when the text already holds `old` for the label: the choice "Which
 // reference should be used?" between both (either order), the new and the old one;
 // Cancel keeps the new one.

@@ -47,6 +47,7 @@ class TRecordingView final : public TElementWindowView {
   void SetPartVisible(TElWindPart part, bool visible) override { parts[static_cast<int>(part)] = visible; }
   void SetButtonEnabled(TElWindButton b, bool on) override { enabled[static_cast<int>(b)] = on; }
   void SetButtonVisible(TElWindButton b, bool on) override { visibleButtons[static_cast<int>(b)] = on; }
+  void SetButtonHint(TElWindButton b, const std::string& hint) override { hints[static_cast<int>(b)] = hint; }
   void SetDefaultButton(TElWindButton b) override { defaultButton = b; }
   bool CanFocusButton(TElWindButton) override { return true; }
   void FocusButton(TElWindButton b) override { focused = b; }
@@ -116,6 +117,7 @@ class TRecordingView final : public TElementWindowView {
   int barHeights[4] = {};
   bool enabled[64] = {};
   bool visibleButtons[64] = {};
+  std::string hints[64];
   bool buttonsDown[64] = {};
   bool searchDropDown = false;
   bool captionBar = true;

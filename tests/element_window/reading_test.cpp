@@ -477,5 +477,62 @@ TEST_F(Reading, LocateExtractsListsTheArticleFirstThenItsExtracts) {
   EXPECT_EQ(queue.GetElement(3), b);
 }
 
+// Dismember makes one child per component left unchecked; checked components go into
+// every child. With every component checked no child is made, but the element is still
+// renamed and dismissed.
+TEST_F(Reading, DismemberMakesOneChildPerUncheckedComponent) {
+  struct Case {
+    std::vector<bool> checked;
+    std::vector<std::vector<std::u16string>> children;  // the texts of each child's components
+  };
+  const Case cases[] = {
+      {{false, false, false}, {{u"one"}, {u"two"}, {u"three"}}},
+      {{true, false, false}, {{u"one", u"two"}, {u"one", u"three"}}},
+      {{false, false, true}, {{u"one", u"three"}, {u"two", u"three"}}},
+      {{true, true, true}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.SetElementNumber(n);
+      int k = 0;
+      for (const char16_t* text : {u"one", u"two", u"three"}) {
+        data.NewComponent(++k, ctText);
+        data.SetTextMember(k, Texts().AddText(text), false);
+      }
+      data.SetModified();
+      data.Save(n);
+    }
+    db.SetTitleText(n, u"Numbers");
+    window->GoToElement(n);
+    boxes.checklists = {c.checked};
+    boxes.answers = {idYes};  // "Ignore this element in learning?"
+    Dismember(*window);
+    const std::vector<std::int32_t> children = Children(n);
+    ASSERT_EQ(children.size(), c.children.size()) << c.checked.size();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      ASSERT_TRUE(data.LoadElement(children[i]));
+      std::vector<std::u16string> texts;
+      for (int k = 1; k <= data.ComponentCount(); ++k) texts.push_back(GetComponentText(data, k));
+      EXPECT_EQ(texts, c.children[i]) << i;
+      EXPECT_EQ(Record(children[i]).Status, esMemorized);
+    }
+    EXPECT_EQ(db.GetTitleText(n), u"Dismembered: Numbers");
+    EXPECT_EQ(Record(n).Status, esDismissed);
+  }
+  // One component is too few; nothing is asked.
+  const std::int32_t single = AddArticle(u"alone");
+  window->GoToElement(single);
+  boxes.shown.clear();
+  Dismember(*window);
+  EXPECT_EQ(boxes.LastText(), "You need at least two components to generate elements");
+  EXPECT_EQ(boxes.Count("Checklist"), 0);
+  EXPECT_TRUE(Children(single).empty());
+}
+
 }  // namespace
 }  // namespace qv::test

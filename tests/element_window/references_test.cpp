@@ -321,5 +321,46 @@ TEST_F(ElementMail, ASecondReferenceValueIsChosenAgainstTheFirst) {
   EXPECT_EQ(boxes.lastChoices[2].caption, "&3 \"Old title\"");
 }
 
+// The source-link button names the article and the reference in its hint; resetting the
+// link (Ctrl+Shift+click) or finding the article deleted clears it for good.
+TEST_F(ElementMail, TheSourceLinkButtonShowsTheArticleAndItsLinkCanBeCleared) {
+  const char* kHint = "To reset this link Ctrl+Shift+click the reference button";
+  for (const bool deleteArticle : {false, true}) {
+    const std::int32_t article = AddItem(u"Rivers", u"");
+    const std::int32_t extract = AddItem(u"#Title: Rising rivers\r\nThe river rises.", u"");
+    window->GoToElement(extract);
+    TElementParameters parameters = window->ComponentData().Parameters();
+    parameters.Hyperlink = article;
+    window->ComponentData().SetParameters(parameters);
+    window->SetModified(kModifiedParameters);
+    window->GoToElement(1);
+    window->GoToElement(extract);
+    const std::string& hint = view.hints[static_cast<int>(TElWindButton::Hyperlink)];
+    EXPECT_EQ(hint.rfind("Go to the source: " + db.DescribeElement(article) + "\r\n\r\nCURRENT REFERENCE DATA:\r\n", 0),
+              0u) << hint;
+    EXPECT_NE(hint.find("#Title: Rising rivers"), std::string::npos) << hint;
+    EXPECT_TRUE(view.Enabled(TElWindButton::Hyperlink));
+
+    boxes.shown.clear();
+    if (deleteArticle) {
+      ASSERT_TRUE(db.DeleteElement(article));
+      GoToSourceArticle(*window, false);
+      EXPECT_EQ(boxes.LastText().rfind("The element #" + std::to_string(article) + " has already been deleted\r\n\r\n", 0),
+                0u) << boxes.LastText();
+    } else {
+      GoToSourceArticle(*window, true);
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    }
+    EXPECT_EQ(window->DisplayedElement(), extract);
+    EXPECT_FALSE(view.Enabled(TElWindButton::Hyperlink));
+    EXPECT_EQ(hint.rfind("Go to the source: [none]", 0), 0u) << hint;
+    EXPECT_EQ(hint.substr(hint.size() - std::string(kHint).size()), kHint);
+    TComponentData stored(db);
+    ASSERT_TRUE(stored.LoadElement(extract));
+    EXPECT_EQ(stored.Parameters().Hyperlink, 0) << deleteArticle;
+    stored.DisposeComponents();
+  }
+}
+
 }  // namespace
 }  // namespace qv::test

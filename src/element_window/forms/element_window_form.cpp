@@ -821,6 +821,10 @@ void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
   if (QAbstractButton* b = Button(button)) b->setEnabled(enabled);
 }
 
+void TElWindForm::SetButtonHint(TElWindButton button, const std::string& hint) {
+  if (QAbstractButton* b = Button(button)) b->setToolTip(ToQString(hint));
+}
+
 void TElWindForm::SetButtonVisible(TElWindButton button, bool visible) {
   QAbstractButton* b = Button(button);
   if (!b) return;

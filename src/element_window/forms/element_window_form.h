@@ -80,6 +80,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void ShowPage(TLearningBarPage page) override;
   void SetPartVisible(TElWindPart part, bool visible) override;
   void SetButtonEnabled(TElWindButton button, bool enabled) override;
+  void SetButtonHint(TElWindButton button, const std::string& hint) override;
   void SetButtonVisible(TElWindButton button, bool visible) override;
   void SetSearchDropDown(bool dropDown) override;
   void SetDefaultButton(TElWindButton button) override;

@@ -28,6 +28,7 @@
 #include "element_window/forms/picture_view.h"
 #include "registries/member_files.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "support/recording_desktop.h"
 
 namespace qv::test {
@@ -567,6 +568,42 @@ TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
   ASSERT_TRUE(stored.LoadElement(n));
   EXPECT_EQ(stored.GetImageMember(1), image);
   stored.DisposeComponents();
+}
+
+// Clipboard formats are tried in a fixed order: wave audio wins over text, and text over
+// a picture.
+TEST_F(MediaComponents, PasteTakesSoundBeforeTextAndTextBeforeAPicture) {
+  struct Case {
+    bool wave;
+    std::uint8_t pasted;  // the type of the component the paste adds
+  };
+  for (const Case& c : {Case{true, ctSound}, Case{false, ctHTML}}) {
+    const std::int32_t n = AddMediaElement({});
+    Core().GoToElement(n);
+    Settle();
+    auto* mime = new QMimeData;
+    mime->setText(QStringLiteral("plain words"));
+    if (c.wave) {
+      mime->setData("audio/wav", QByteArray::fromStdString(ToneWav()));
+    } else {
+      QImage picture(32, 24, QImage::Format_RGB32);
+      picture.fill(QColor(200, 20, 20));
+      mime->setImageData(picture);
+    }
+    QApplication::clipboard()->setMimeData(mime);
+    boxes.shown.clear();
+    boxes.answers = {idYes};  // "Create new text component?"
+    boxes.inputs = {"pasted sound"};
+    Core().Services().pasteFromClipboard();
+    Settle();
+    TComponentData& data = Core().ComponentData();
+    ASSERT_EQ(data.ComponentCount(), 1) << c.wave << " " << boxes.LastText();
+    EXPECT_EQ(data.GetComponentType(1), c.pasted) << c.wave;
+    EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), c.wave ? 0 : 1) << boxes.LastText();
+    if (!c.wave) {
+      EXPECT_NE(GetComponentHTML(data, 1).find("plain words"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
