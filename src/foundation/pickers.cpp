@@ -160,7 +160,12 @@ bool TIntervalPicker::TakeIntervalText(const std::string& text) {
   return true;
 }
 
-void TIntervalPicker::TakeDateText(const std::string& text) { TakeDate(TextToDate(Trim(text))); }
+void TIntervalPicker::TakeDateText(const std::string& text) {
+  // The date as the edit shows it reads back; otherwise the text is a day.month.year.
+  TDateTime date = 0;
+  if (!ReadMonthNameDate(text, date)) date = TextToDate(Trim(text));
+  TakeDate(date);
+}
 
 void TIntervalPicker::TakeDate(TDateTime date) {
   date = std::clamp(std::floor(date), MinDate(), MaxDate());

@@ -64,6 +64,12 @@ TEST_F(PickersTest, DatesGiveTheIntervalFromTodayWithinTheCalendarRange) {
   EXPECT_EQ(picker.DateText(), "Mar 20, 2024");
   picker.TakeDate(EncodeDate(2024, 4, 14));
   EXPECT_EQ(picker.Interval(), 30);
+  // The date edit's own form reads back, edited or not, without a message.
+  picker.TakeDateText(picker.DateText());
+  EXPECT_EQ(picker.Interval(), 30);
+  picker.TakeDateText("Apr 24, 2024");
+  EXPECT_EQ(picker.Interval(), 40);
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
   // A date before the earliest allowed one (today + 1) gives the minimum.
   picker.TakeDateText("1.1.1990");
   EXPECT_EQ(picker.Interval(), 1);
