@@ -261,7 +261,7 @@ void SearchSelectedText(const std::string& text) {
     choices.push_back({static_cast<char>('A' + i), tools[i].caption});
   choices.push_back({'X', "Define your own tools"});
   choices.push_back({'Z', "Cancel"});
-  const std::string shown = ShortenAnsiString(ReplaceLineBreaks(text, "|"), 50);
+  const std::string shown = ShortenScreenString(ReplaceLineBreaks(text, "|"), 50);
   const char key = Choices("Searching for: \"" + shown + "\"", choices);
   if (key == 0 || key == 'Z') return;
   if (key == 'X') {

@@ -156,6 +156,14 @@ TEST_F(PickersTest, SearchToolsComeFromTheFileOrTheDefaults) {
   EXPECT_EQ(boxes.lastChoices[1].key, 'X');
   EXPECT_EQ(boxes.lastChoices[2].key, 'Z');
   EXPECT_EQ(searched, "line one\r\nline two");
+  // A long text is shortened in letters, never inside one: a word of 60 "é" shows 25 whole.
+  std::string word;
+  std::string half;
+  for (int i = 0; i < 60; ++i) word += "\xC3\xA9";
+  for (int i = 0; i < 25; ++i) half += "\xC3\xA9";
+  boxes.choices = {'Z'};
+  SearchSelectedText(word);
+  EXPECT_EQ(boxes.LastText(), "Searching for: \"" + half + " ...\"");
   InstallCollectionSearch(nullptr);
 }
 
