@@ -351,6 +351,36 @@ int ExtractMonth(const std::string& text) {
   return 0;
 }
 
+bool ReadMonthNameDate(const std::string& text, TDateTime& date) {
+  const std::string t = Trim(text);
+  if (t.size() < 3) return false;
+  int month = 0;
+  for (int m = 1; m <= 12 && month == 0; ++m)
+    if (UpperCase(t.substr(0, 3)) == UpperCase(std::string(kShortMonthNames[m - 1]))) month = m;
+  if (month == 0) return false;
+  std::size_t i = 3;
+  const auto skipBlanks = [&] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i > from;
+  };
+  const auto readDigits = [&](std::size_t most, int& value) {
+    const std::size_t from = i;
+    value = 0;
+    while (i < t.size() && i - from < most && t[i] >= '0' && t[i] <= '9') value = value * 10 + (t[i++] - '0');
+    return i > from;
+  };
+  int day = 0;
+  int year = 0;
+  if (!skipBlanks() || !readDigits(2, day)) return false;
+  if (i < t.size() && t[i] == ',') ++i;
+  if (!skipBlanks() || !readDigits(4, year) || i != t.size() || year < 1000) return false;
+  TDateTime read = 0;
+  if (!TryEncodeDate(year, month, day, read)) return false;
+  date = read;
+  return true;
+}
+
 TDateTime ExtractDate(const std::string& source) {
   try {
     int y = 0, m = 0, d = 0;

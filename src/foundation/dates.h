@@ -74,6 +74,10 @@ TDateTime DayNumberToDate(std::uint16_t day);
 // Reads "day.month.year" (year with 2 or 4 digits); reports a wrong day or month and takes
 // it as 1; reports an unreadable date and gives today.
 TDateTime TextToDate(const std::string& text);
+// Reads a date in the form the interval dialog shows it, "mmm dd, yyyy" ("Dec 25, 2026";
+// the month's short name in any letter case, the comma optional); false, changing
+// nothing, for any other text or a day the calendar lacks.
+bool ReadMonthNameDate(const std::string& text, TDateTime& date);
 // A date typed in free form ("Mar 17 2004"); what is missing is taken from today.
 TDateTime ExtractDate(const std::string& text);
 // The first year 2000..2098 or 1900..1999 written in the text; 0 when none.

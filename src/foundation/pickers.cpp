@@ -160,7 +160,12 @@ bool TIntervalPicker::TakeIntervalText(const std::string& text) {
   return true;
 }
 
-void TIntervalPicker::TakeDateText(const std::string& text) { TakeDate(TextToDate(Trim(text))); }
+void TIntervalPicker::TakeDateText(const std::string& text) {
+  // The date as the edit shows it reads back; otherwise the text is a day.month.year.
+  TDateTime date = 0;
+  if (!ReadMonthNameDate(text, date)) date = TextToDate(Trim(text));
+  TakeDate(date);
+}
 
 void TIntervalPicker::TakeDate(TDateTime date) {
   date = std::clamp(std::floor(date), MinDate(), MaxDate());
@@ -256,7 +261,7 @@ void SearchSelectedText(const std::string& text) {
     choices.push_back({static_cast<char>('A' + i), tools[i].caption});
   choices.push_back({'X', "Define your own tools"});
   choices.push_back({'Z', "Cancel"});
-  const std::string shown = ShortenAnsiString(ReplaceLineBreaks(text, "|"), 50);
+  const std::string shown = ShortenScreenString(ReplaceLineBreaks(text, "|"), 50);
   const char key = Choices("Searching for: \"" + shown + "\"", choices);
   if (key == 0 || key == 'Z') return;
   if (key == 'X') {

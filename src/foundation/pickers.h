@@ -84,8 +84,9 @@ class TIntervalPicker {
   // Enter in the interval edit: the text as a number ("." decimal separator), clamped and
   // rounded half to even; a text that is not a number is ignored (false).
   bool TakeIntervalText(const std::string& text);
-  // Enter in the date edit: the text as a date (an unreadable one is reported and gives
-  // today), within the calendar's range.
+  // Enter in the date edit: the text as a date, in the form the edit shows or as
+  // day.month.year (an unreadable one is reported and gives today), within the
+  // calendar's range.
   void TakeDateText(const std::string& text);
   // A click on the calendar.
   void TakeDate(TDateTime date);

@@ -51,14 +51,6 @@ std::string MemoryText() {
   return text;
 }
 
-// The text cut to at most `length` characters, kept in its own form: a UTF-8 text is
-// cut between characters, never inside one, so that it stays UTF-8 on the screen.
-std::string ShortenScreenText(const std::string& text, int length) {
-  std::u16string wide;
-  if (!DecodeUtf8(text, wide)) return ShortenAnsiString(text, length);
-  return WideToUtf8(ShortenString(wide, length));
-}
-
 bool MentionsErrors(const std::string& caption) { return UpperCase(caption).find("ERROR") != std::string::npos; }
 
 }  // namespace
@@ -157,7 +149,7 @@ void TProgressBox::ShowErrorCount() {
 
 void TProgressBox::ShowText(const std::string& text) {
   try {
-    view_->SetMessage(" " + ReplaceLineBreaks(ShortenScreenText(text, 120), "|"));
+    view_->SetMessage(" " + ReplaceLineBreaks(ShortenScreenString(text, 120), "|"));
   } catch (const std::exception& e) {
     ReportOwnFailure("Error displaying progress message", &e);
   }

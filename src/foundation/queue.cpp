@@ -16,6 +16,7 @@
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "foundation/system_info.h"
 
 namespace qv {
 
@@ -55,6 +56,13 @@ bool SamePath(const std::string& a, const std::string& b) {
 // or when memory runs short.
 bool SortByDistinctKeys(std::int32_t* values, std::int32_t* keys, int n) {
   if (n < 1024) return false;
+  // The user sees this sort as the heap sort: the hourglass (left for the program's next
+  // wait to put back) and the "Sorting" hint while it runs.
+  SetHourglassCursor();
+  ShowPleaseWait("Sorting");
+  struct TClearHint {
+    ~TClearHint() { ShowPleaseWait(""); }
+  } clearHint;
   const auto [lo, hi] = std::minmax_element(keys, keys + n);
   const std::int64_t highest = *hi;
   const std::uint64_t range = static_cast<std::uint64_t>(highest - *lo);

@@ -538,6 +538,12 @@ std::string ShortenAnsiString(std::string_view text, int maxLength) {
   return WideToCp1252(ShortenString(Cp1252ToWide(text), maxLength));
 }
 
+std::string ShortenScreenString(std::string_view text, int maxLength) {
+  std::u16string wide;
+  if (!DecodeUtf8(text, wide)) return ShortenAnsiString(text, maxLength);
+  return WideToUtf8(ShortenString(wide, maxLength));
+}
+
 std::string ShortenMiddle(std::string_view text, int length) {
   // The callers pass at least 6; below that there is no room for the points and a head.
   const std::size_t n = static_cast<std::size_t>(std::max(length, 6));

@@ -140,6 +140,9 @@ std::u16string OneLineWideText(std::u16string_view text);
 // and ends in " ...".
 std::u16string ShortenString(std::u16string_view text, int maxLength);
 std::string ShortenAnsiString(std::string_view text, int maxLength);
+// The same for a screen text, kept in its own form: a well-formed UTF-8 text is counted
+// and cut in characters, never inside one; any other text is taken as code-page bytes.
+std::string ShortenScreenString(std::string_view text, int maxLength);
 // At most `length` characters, the middle replaced by "...".
 std::string ShortenMiddle(std::string_view text, int length);
 

@@ -103,6 +103,36 @@ TEST_F(DatesTest, FormatDateTimeWritesThePicturesTheProgramUses) {
   EXPECT_EQ(DayOfWeekMondayFirst(EncodeDate(2005, 3, 13)), 7);
 }
 
+TEST_F(DatesTest, MonthNameDatesReadBackWhatTheDateFormatWrote) {
+  const TDateTime christmas = EncodeDate(2026, 12, 25);
+  EXPECT_EQ(FormatDateTime("mmm dd, yyyy", christmas), "Dec 25, 2026");
+  struct Case {
+    std::string text;
+    bool read;
+    TDateTime expected;  // the date left in place when nothing is read
+  };
+  const TDateTime kept = EncodeDate(2000, 1, 1);
+  const Case cases[] = {
+      {"Dec 25, 2026", true, christmas},
+      {"  dec 25 2026 ", true, christmas},
+      {"Mar 07, 2005", true, EncodeDate(2005, 3, 7)},
+      {"Feb 29, 2024", true, EncodeDate(2024, 2, 29)},
+      {"Feb 29, 2025", false, kept},   // no such day
+      {"Dec 25, 26", false, kept},     // the shown form has four digits of year
+      {"Dec 25, 2026x", false, kept},
+      {"Dex 25, 2026", false, kept},
+      {"Dec25, 2026", false, kept},
+      {"25.12.2026", false, kept},     // the other form is TextToDate's
+      {"", false, kept},
+  };
+  for (const Case& c : cases) {
+    TDateTime date = kept;
+    EXPECT_EQ(ReadMonthNameDate(c.text, date), c.read) << c.text;
+    EXPECT_EQ(date, c.expected) << c.text;
+  }
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(DatesTest, FreeFormDatesYearsAndMonths) {
   EXPECT_EQ(ExtractDate("Meeting on Mar 17 2004 at noon"), EncodeDate(2004, 3, 17));
   EXPECT_EQ(ExtractDate("feb 31 2004"), EncodeDate(2004, 2, 29));  // lowered to the month's end

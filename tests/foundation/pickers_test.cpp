@@ -64,6 +64,12 @@ TEST_F(PickersTest, DatesGiveTheIntervalFromTodayWithinTheCalendarRange) {
   EXPECT_EQ(picker.DateText(), "Mar 20, 2024");
   picker.TakeDate(EncodeDate(2024, 4, 14));
   EXPECT_EQ(picker.Interval(), 30);
+  // The date edit's own form reads back, edited or not, without a message.
+  picker.TakeDateText(picker.DateText());
+  EXPECT_EQ(picker.Interval(), 30);
+  picker.TakeDateText("Apr 24, 2024");
+  EXPECT_EQ(picker.Interval(), 40);
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
   // A date before the earliest allowed one (today + 1) gives the minimum.
   picker.TakeDateText("1.1.1990");
   EXPECT_EQ(picker.Interval(), 1);
@@ -150,6 +156,14 @@ TEST_F(PickersTest, SearchToolsComeFromTheFileOrTheDefaults) {
   EXPECT_EQ(boxes.lastChoices[1].key, 'X');
   EXPECT_EQ(boxes.lastChoices[2].key, 'Z');
   EXPECT_EQ(searched, "line one\r\nline two");
+  // A long text is shortened in letters, never inside one: a word of 60 "é" shows 25 whole.
+  std::string word;
+  std::string half;
+  for (int i = 0; i < 60; ++i) word += "\xC3\xA9";
+  for (int i = 0; i < 25; ++i) half += "\xC3\xA9";
+  boxes.choices = {'Z'};
+  SearchSelectedText(word);
+  EXPECT_EQ(boxes.LastText(), "Searching for: \"" + half + " ...\"");
   InstallCollectionSearch(nullptr);
 }
 

@@ -26,6 +26,8 @@
 #include "foundation/list_file_slots.h"
 #include "foundation/random_source.h"
 #include "foundation/store_journal.h"
+#include "foundation/system_info.h"
+#include "foundation/shell_hooks.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -592,6 +594,46 @@ TEST_F(QueueTest, SortQueueOrdersByDescendingKeyAndRefusesMismatchedSizes) {
   EXPECT_EQ(boxes.LastText(), "Size mismatch at TQueue.SortQueue\r\nQueue size: 3\r\nOrdinal queue size: 2");
   EXPECT_EQ(Entries(queue), (TList{8, 7, 9}));
   EXPECT_EQ(Entries(keys), (TList{5, 2}));
+}
+
+// What a sort shows the user: the hourglass requests and the hints of the status bar.
+class TSortSigns final : public TSystemServices, public TShellHooks {
+ public:
+  TSortSigns() : previousServices_(InstallSystemServices(this)), previousHooks_(InstallShellHooks(this)) {}
+  ~TSortSigns() override {
+    InstallSystemServices(previousServices_);
+    InstallShellHooks(previousHooks_);
+  }
+  void SetHourglassCursor() override { ++hourglass; }
+  bool MainWindowExists() override { return true; }
+  void ShowHint(const std::string& text) override { hints.push_back(text); }
+  int hourglass = 0;
+  std::vector<std::string> hints;
+
+ private:
+  TSystemServices* previousServices_;
+  TShellHooks* previousHooks_;
+};
+
+TEST_F(QueueTest, EveryLongSortShowsTheHourglassAndTheSortingHint) {
+  // Distinct keys take the quick path, a repeated key the heap sort; the user sees both alike.
+  for (const bool distinct : {true, false}) {
+    SCOPED_TRACE(distinct ? "distinct keys" : "a repeated key");
+    TSortSigns signs;
+    TQueue queue;
+    TQueue keys;
+    const int n = 3000;
+    for (int i = 1; i <= n; ++i) {
+      queue.AddElement(i, true);
+      keys.AddElement(distinct ? (i * 7919) % n : (i % 10), true);
+    }
+    queue.SortQueue(keys);
+    for (int i = 2; i <= n; ++i) ASSERT_GE(keys.GetElement(i - 1), keys.GetElement(i));
+    EXPECT_GE(signs.hourglass, 1);
+    ASSERT_FALSE(signs.hints.empty());
+    EXPECT_EQ(signs.hints.front(), "Please wait: Sorting...");
+    EXPECT_EQ(signs.hints.back(), "");
+  }
 }
 
 TEST_F(QueueTest, SortByPriorityPutsTheLowestPriorityFirst) {
