@@ -4,6 +4,8 @@
 // when the window closes; the template commands are off there; the program's element
 // window keeps its services while and after a template window exists. Also the title
 // editor's place above the element window.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -261,7 +263,9 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
   EXPECT_EQ(Templates().GetMemberFormat(alpha), etItem);
   EXPECT_EQ(form->Core().GetElementType(), etItem);
   {
-    // The program's element window offers them on its element.
+    // The program's element window offers them on its element (Paste template with a
+    // text on the clipboard).
+    QGuiApplication::clipboard()->setText(QStringLiteral("Begin Element"));
     std::unique_ptr<QMenu> menu(elementWindow->BuildElementMenu());
     for (const char* name : {"MISaveAsTemplate", "MIApplyTemplate", "MIPasteTemplate2"})
       EXPECT_TRUE(menu->findChild<QAction*>(name)->isEnabled()) << name;
