@@ -3,13 +3,16 @@
 // and the displayed element's components on disk.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "exchange/element_clipboard.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 
 namespace qv::test {
@@ -102,6 +105,29 @@ TEST_F(ElementClipboardTest, PasteTemplateReplacesTheComponentsAfterTheQuestion)
   EXPECT_EQ(Texts(target), (std::vector<std::u16string>{u"Capital of Peru?", u"Lima"}));
   EXPECT_EQ(Core().DisplayedElement(), target);
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 2);
+}
+
+// A text on the clipboard wins over a picture beside it: the paste makes a text, after
+// the question whether to make a new text component.
+TEST_F(ElementClipboardTest, PasteTakesTextBeforeAPicture) {
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  Core().GoToElement(n);
+  Settle();
+  auto* mime = new QMimeData;
+  mime->setText(QStringLiteral("plain words"));
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(QColor(200, 20, 20));
+  mime->setImageData(picture);
+  QGuiApplication::clipboard()->setMimeData(mime);
+  boxes.shown.clear();
+  boxes.answers = {idYes};  // "Create new text component?"
+  Core().Services().pasteFromClipboard();
+  Settle();
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1) << boxes.LastText();
+  EXPECT_EQ(data.GetComponentType(1), ctHTML);
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 1) << boxes.LastText();
+  EXPECT_NE(GetComponentHTML(data, 1).find("plain words"), std::string::npos);
 }
 
 }  // namespace
