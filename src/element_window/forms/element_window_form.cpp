@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <tuple>
+#include <utility>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCursor>
@@ -44,6 +45,7 @@
 #include "element_window/forms/repetition_history_form.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/progress_window.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/toolbar_overflow.h"
 #include "registries/component_data.h"
@@ -99,6 +101,8 @@ bool TElWindForm::EditTemplate(std::int32_t member) {
 TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     : QWidget(parent), templateWindow_(templateWindow) {
   setProperty(kHelpContextProperty, 18);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this,
+          [this] { LeaveElementAfterProgressBox(QApplication::activeWindow()); });
   setObjectName(templateWindow ? "TemplateElWind" : "ElWind");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -765,10 +769,25 @@ void TElWindForm::resizeEvent(QResizeEvent* event) {
 void TElWindForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::ActivationChange || !core_) return;
-  if (isActiveWindow())
+  if (isActiveWindow()) {
+    if (std::exchange(yieldedToProgressBox_, false)) return;
     Run([&] { core_->ActivateElement(false); });
-  else
+  } else if (qobject_cast<TProgressWindow*>(QApplication::activeWindow())) {
+    // Showing a progress box is no leaving of the element: the operation behind the box
+    // works with the element window as it stands.
+    yieldedToProgressBox_ = true;
+  } else {
     core_->StoreElement();
+  }
+}
+
+// When the activation goes from the progress box to another of the program's windows, the
+// element window is left as if it had lost the activation to that window.
+void TElWindForm::LeaveElementAfterProgressBox(QWidget* active) {
+  if (!yieldedToProgressBox_ || !core_ || active == nullptr || active == window()) return;
+  if (qobject_cast<TProgressWindow*>(active)) return;
+  yieldedToProgressBox_ = false;
+  core_->StoreElement();
 }
 
 // ---- Posted messages ----------------------------------------------------------------------------------------------

@@ -204,6 +204,11 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   bool topicStatusRed_ = false;
   bool componentMenuOn_ = false;
   bool templateWindow_ = false;
+  // A long operation's progress box took the activation from the window: the element was
+  // neither saved nor left, and the activation coming back from the box does not enter it
+  // again.
+  bool yieldedToProgressBox_ = false;
+  void LeaveElementAfterProgressBox(QWidget* active);
 };
 
 // The platform's key code of a Qt key (letters and digits as their upper-case

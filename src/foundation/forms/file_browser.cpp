@@ -35,6 +35,7 @@
 #include "foundation/file_browser_names.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/rtf_qt.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -67,6 +68,7 @@ TFileBrowser* TFileBrowser::Instance() { return gInstance; }
 TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialog(owner), request_(request) {
   gInstance = this;
   setObjectName("FBrowser");
+  setFont(MainWindowQFont());
   setWindowTitle(ToQString(Caption()));
   setSizeGripEnabled(true);
   defaultExtension_ = ExtractExtension(request.name);
@@ -320,11 +322,13 @@ QString TFileBrowser::MaskOfFilter() const { return filterBox_->currentData().to
 void TFileBrowser::SetFolder(const std::string& folder) {
   try {
     if (!DirectoryFound(folder)) return;
+    const bool folderChanged = !folder_.empty();
     folder_ = folder.size() > 1 ? RemoveTrailingBackslash(folder) : folder;
     folderLabel_->setText(QPath(folder_));
     FillLists();
-    // The name or pattern the browser started with comes back with every folder.
-    if (!request_.name.empty()) nameEdit_->setText(QPath(request_.name));
+    // The name or pattern the browser started with comes back with every folder (what was
+    // typed for the folder left goes, even when the browser started with no name).
+    if (folderChanged || !request_.name.empty()) nameEdit_->setText(QPath(request_.name));
     if (fileBox_->count() > 0) {
       fileBox_->setCurrentRow(0);
       SelectCurrentFile();

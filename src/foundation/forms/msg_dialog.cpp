@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "foundation/desktop.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
@@ -64,6 +65,7 @@ QString MessageText(const std::string& text) {
 TMsgDialog* OpenMessageBox() { return gOpenBox; }
 
 TMsgDialog::TMsgDialog(QWidget* parent) : QDialog(parent) {
+  setFont(MainWindowQFont());
   setWindowTitle(QStringLiteral("Message"));
   setFocusPolicy(Qt::StrongFocus);
   bevel_ = new QFrame(this);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/dates.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -284,6 +285,7 @@ bool TGetIntervalDlg::eventFilter(QObject* watched, QEvent* event) {
 
 TInputDlg::TInputDlg(const std::string& caption, const std::string& request, const std::string& text, QWidget* parent)
     : QDialog(parent) {
+  setFont(MainWindowQFont());
   setObjectName(QStringLiteral("InputDlg"));
   setWindowTitle(ScreenTextToQString(caption));
   auto* layout = new QVBoxLayout(this);

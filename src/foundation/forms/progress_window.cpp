@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 
@@ -88,6 +89,7 @@ void TProgressBar::paintEvent(QPaintEvent*) {
 
 TProgressWindow::TProgressWindow() {
   setObjectName(QStringLiteral("ProgressBox"));
+  setFont(MainWindowQFont());
   setWindowTitle(QStringLiteral("Progress"));
   auto* layout = new QVBoxLayout(this);
   bar_ = new TProgressBar(this);
@@ -152,6 +154,8 @@ TProgressWindow::~TProgressWindow() { qApp->removeEventFilter(this); }
 
 void TProgressWindow::Show(int openBoxes) {
   adjustSize();
+  // A dialog border: the user does not size the box.
+  setFixedSize(size());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   const TWindowPos pos = ProgressWindowPosition(area.width(), area.height(), width(), height(), openBoxes);

@@ -199,6 +199,25 @@ TEST(FileBrowser, APatternThatEmptiesTheListClearsThePreviewAndAFolderChangeRest
   EXPECT_NE(browser.result(), QDialog::Accepted);
 }
 
+// Started without a name, the browser names the current file; what was typed for one
+// folder goes when another folder is entered, even one without files.
+TEST(FileBrowser, AFolderChangeTakesAwayWhatWasTypedWhenTheBrowserStartedWithoutAName) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  Folder(home, "texts", {{"a.txt", 10}});
+  std::filesystem::create_directories(home.File("texts/empty"));
+  TFileRequest request{home.File("texts"), "", fkText, true, false, ""};
+  TFileBrowser browser(nullptr, request);
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "a.txt");
+  name->setText("empty");
+  ClickOk(browser);
+  EXPECT_EQ(browser.CurrentFolder(), home.File("texts/empty"));
+  EXPECT_EQ(name->text(), "");
+  EXPECT_NE(browser.result(), QDialog::Accepted);
+}
+
 // Going into a folder without files leaves no file of the folder before named in the
 // status bar.
 TEST(FileBrowser, AFolderWithoutFilesNamesNoFileInTheStatusBar) {

@@ -7,7 +7,17 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/forms/file_browser.h"
+#include "foundation/forms/msg_dialog.h"
+#include "foundation/forms/picker_dialogs.h"
+#include "foundation/forms/progress_window.h"
+#include "support/temp_home.h"
 
 namespace qv {
 namespace {
@@ -63,6 +73,30 @@ TEST(FontsQtTest, FitFontSizeMeasuresWithTheMainWindowsFont) {
   fitted.SetSize(size + 1);
   EXPECT_GE(QFontMetrics(ToQFont(fitted)).horizontalAdvance(QString::fromStdString(caption)), 117);
   InstallFontCanvas(nullptr);
+}
+
+// The message box, the text input, the progress box and the file browser are made in the
+// main window's font (the interface font the user chose), not the desktop's.
+TEST(FontsQtTest, TheProgramsBoxesTakeTheMainWindowsFont) {
+  test::TTempHome home;
+  QMainWindow window;
+  QFont main("DejaVu Sans");
+  main.setPixelSize(23);
+  window.setFont(main);
+  ASSERT_NE(QApplication::font().pixelSize(), 23);
+  const TFileRequest request{home.Path().string(), "", fkText, true, false, ""};
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> boxes = {
+      {"message box", [] { return std::make_unique<TMsgDialog>(); }},
+      {"text input", [] { return std::make_unique<TInputDlg>("Caption", "Request", "text"); }},
+      {"progress box", [] { return std::make_unique<TProgressWindow>(); }},
+      {"file browser", [&] { return std::make_unique<TFileBrowser>(nullptr, request); }},
+  };
+  for (const auto& [name, make] : boxes) {
+    SCOPED_TRACE(name);
+    const std::unique_ptr<QWidget> box = make();
+    EXPECT_EQ(box->font().pixelSize(), 23);
+    EXPECT_EQ(box->font().family(), "DejaVu Sans");
+  }
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/progress_window.h"
 #include "foundation/forms/window_boxes.h"
+#include "foundation/progress_box.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "registries/component_data.h"
@@ -368,6 +370,43 @@ TEST_F(WindowManagerTest, ClosingARegistryWindowWithCtrlF4PassesTheActivationOn)
     EXPECT_FALSE(lines.empty()) << member;
   }
   EXPECT_EQ(boxes.shown.size(), shown) << ::testing::PrintToString(boxes.Texts());
+}
+
+// A long operation's progress box takes the activation from the element window: the
+// element is neither saved nor left, and the activation coming back from the box does not
+// enter it again. When the activation goes from the box to another window, the element
+// window is left as for any other window.
+TEST_F(WindowManagerTest, AProgressBoxLeavesTheElementWindowsElementEntered) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TElWind& core = program.element->Core();
+  const std::int32_t shown = core.DisplayedElement();
+  ASSERT_TRUE(core.Activated());
+  InstallProgressWindows();
+  auto boxActive = [](TProgressBox& box) {
+    return QTest::qWaitFor(
+        [&] {
+          box.Break();
+          return qobject_cast<TProgressWindow*>(QApplication::activeWindow()) != nullptr;
+        },
+        kWait);
+  };
+  {
+    TCurrentProgress progress("Sorting", 10);
+    ASSERT_TRUE(boxActive(progress.Box()));
+    EXPECT_TRUE(core.Activated());
+  }
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(core.DisplayedElement(), shown);
+
+  {
+    TCurrentProgress progress("Sorting", 10);
+    ASSERT_TRUE(boxActive(progress.Box()));
+    ASSERT_TRUE(Activate(program.contents.get()));
+    EXPECT_FALSE(core.Activated());
+  }
+  InstallProgressViewFactory(nullptr);
 }
 
 }  // namespace
