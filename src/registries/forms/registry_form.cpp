@@ -734,8 +734,16 @@ void TRegistryForm::FillUsers() {
 void TRegistryForm::ListUsers() {
   if (NoMemberSelected()) return;
   if (usersIndex_ != CurrentIndex()) FillUsers();
+  // Go is the button for the users listed now (Esc gives List its place back).
+  if (auto* list = findChild<QPushButton*>("List")) list->setDefault(false);
+  accept_->setDefault(false);
+  if (auto* go = findChild<QPushButton*>("Go")) go->setDefault(true);
   users_->setFocus();
-  AddToHistory(RegistryMemberLine(*registry_, CurrentMember()));
+  const QString line = RegistryMemberLine(*registry_, CurrentMember());
+  AddToHistory(line);
+  locating_ = true;
+  combo_->setEditText(line);
+  locating_ = false;
 }
 
 void TRegistryForm::ShowTextMember(std::int32_t textMember) {

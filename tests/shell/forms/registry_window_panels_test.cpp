@@ -263,8 +263,9 @@ TEST_F(RegistryWindowPanelsTest, ExportFileProposesTheNameMadeAFileName) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// In the element list a click shows the user in the element window and Enter goes to it,
-// closing the registry window, as a double click does.
+// Listing the users makes Go the default button; in the element list a click shows the
+// user in the element window and Enter goes to it, closing the registry window, as a
+// double click does.
 TEST_F(RegistryWindowPanelsTest, TheElementListShowsAUserOnAClickAndGoesToItOnEnter) {
   const std::int32_t a = db().AddElement(0, 1, etTopic, 0);
   const std::int32_t b = db().AddElement(0, 1, etTopic, 0);
@@ -275,10 +276,17 @@ TEST_F(RegistryWindowPanelsTest, TheElementListShowsAUserOnAClickAndGoesToItOnEn
   std::vector<std::int32_t> shown;
   window->Services().goToElement = [&](std::int32_t element) { shown.push_back(element); };
   window->GoToMember(shared);
+  auto* combo = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText("sha");
   window->ListUsers();
   auto* users = window->findChild<QListWidget*>("ElementListBox");
   ASSERT_NE(users, nullptr);
   ASSERT_EQ(users->count(), 2);
+  // Listing makes Go the default button and puts the member's name into the name box.
+  EXPECT_TRUE(window->findChild<QPushButton*>("Go")->isDefault());
+  EXPECT_FALSE(window->findChild<QPushButton*>("List")->isDefault());
+  EXPECT_EQ(combo->currentText(), QString("shared text"));
   const std::int32_t second = users->item(1)->data(Qt::UserRole).toInt();
   QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(users->item(1)).center());
   EXPECT_EQ(shown, std::vector<std::int32_t>{second});
