@@ -185,18 +185,20 @@ void TRegistryForm::BuildWindow() {
   if (kind_ == rkCategory) {
     viewer_->hide();
     categoryEditor_ = new TCategoryEditor(db_, right);
+    // An answer serves the category it was asked for: one that comes after the editor
+    // moved to another category is dropped rather than written into that one.
     categoryEditor_->requestTemplate = [this](int code, std::int32_t initial) {
       if (!services_.requestTemplate) return;
       QPointer<TCategoryEditor> editor = categoryEditor_;
-      services_.requestTemplate(code, initial, [editor, code](std::int32_t member) {
-        if (editor) editor->SetTemplate(member, code);
+      services_.requestTemplate(code, initial, [editor, code, asked = editor->Member()](std::int32_t member) {
+        if (editor && editor->Member() == asked) editor->SetTemplate(member, code);
       });
     };
     categoryEditor_->requestBranch = [this](int code, std::int32_t initial) {
       if (!services_.requestBranch) return;
       QPointer<TCategoryEditor> editor = categoryEditor_;
-      services_.requestBranch(code, initial, [editor, code](std::int32_t element) {
-        if (editor) editor->SetBranch(element, code);
+      services_.requestBranch(code, initial, [editor, code, asked = editor->Member()](std::int32_t element) {
+        if (editor && editor->Member() == asked) editor->SetBranch(element, code);
       });
     };
     categoryEditor_->quit = [this] { list_->setFocus(); };

@@ -5,7 +5,8 @@
 // closes; the lexicon browses a word's elements through a subset of the text registry;
 // every kind shows the whole speed bar, the commands of other kinds disabled; a window
 // asked for near its requester opens there; each kind's fonts; deleting a phonetic word;
-// the name Export file proposes; a click and Enter in the element list.
+// the name Export file proposes; a click and Enter in the element list; a branch chosen
+// for a category the editor has left.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -299,6 +301,45 @@ TEST_F(RegistryWindowPanelsTest, TheElementListShowsAUserOnAClickAndGoesToItOnEn
   EXPECT_EQ(shown, (std::vector<std::int32_t>{second, first}));
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closing.isNull());
+}
+
+// The contents window's answer to the category editor's Root sets the root of the category
+// it was asked for; once the editor shows another category the answer is dropped, and
+// neither category takes it.
+TEST_F(RegistryWindowPanelsTest, ABranchChosenForACategoryLeftMeanwhileChangesNoCategory) {
+  auto* registry = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(registry, nullptr);
+  const std::int32_t chosen = db().AddElement(0, 1, etTopic, 0);
+  for (const bool moved : {false, true}) {
+    std::int32_t asked = 0, other = 0;
+    for (std::int32_t* member : {&asked, &other}) {
+      TCategoryRecord record{};
+      InitCategoryRecord(record);
+      record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
+      *member = registry->AddCategory(record, "category " + std::to_string(record.Root), false);
+      ASSERT_GT(*member, 0);
+    }
+    TRegistryForm* window = Open(TMenuCommand::RegCategories, rkCategory);
+    ASSERT_NE(window, nullptr);
+    std::function<void(std::int32_t)> answer;
+    window->Services().requestBranch = [&](int code, std::int32_t, std::function<void(std::int32_t)> a) {
+      EXPECT_EQ(code, 23);
+      answer = std::move(a);
+    };
+    window->GoToMember(asked);
+    ASSERT_EQ(window->CategoryEditor()->Member(), asked);
+    window->CategoryEditor()->findChild<QPushButton*>("RootButton")->click();
+    ASSERT_TRUE(answer);
+    if (moved) window->GoToMember(other);
+    answer(chosen);
+    TCategoryRecord a{}, b{};
+    registry->ReadCategory(asked, a);
+    registry->ReadCategory(other, b);
+    EXPECT_EQ(a.Root == chosen, !moved);
+    EXPECT_NE(b.Root, chosen);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(RegistryWindowPanelsTest, ANewWindowTakesTheElementWindowsSizeAndTheElementListItsHeight) {
