@@ -7,6 +7,7 @@
 
 #include "collection/database.h"
 #include "collection/filespace.h"
+#include "collection/learning_queues.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -76,7 +77,8 @@ std::string RegistryCaption(TRegistry& registry, const std::string& lexiconTitle
   }
   const int k = CurrentSubset(registry);
   if (k != 0) caption += " Subset " + Num(k);
-  caption += " (" + Num(registry.SubsetSize(k)) + " members)";
+  // A translated interface shows the count alone (the word would stay English).
+  caption += " (" + Num(registry.SubsetSize(k)) + (UsesTranslatedInterface() ? "" : " members") + ")";
   return caption;
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "foundation/message_boxes.h"
+#include "foundation/settings.h"
 #include "registries/member_commands.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
@@ -69,6 +70,24 @@ TEST_F(MemberCommands, Utf8CodesNameEveryByte) {
 TEST_F(MemberCommands, CaptionNamesTheSubsetAndItsSize) {
   texts->AddText(u"x");
   EXPECT_EQ(RegistryCaption(*texts), "Text Registry (1 members)");
+}
+
+TEST_F(MemberCommands, CaptionOfATranslatedInterfaceShowsTheCountAlone) {
+  texts->AddText(u"x");
+  const TProgramSettings saved = Settings();
+  struct Case {
+    std::uint8_t level;
+    const char* language;
+    const char* caption;
+  } cases[] = {{1, "german", "Text Registry (1)"},
+               {1, "English", "Text Registry (1 members)"},
+               {3, "german", "Text Registry (1 members)"}};
+  for (const Case& c : cases) {
+    Settings().level = c.level;
+    Settings().interfaceLanguage = c.language;
+    EXPECT_EQ(RegistryCaption(*texts), c.caption) << c.language << " at level " << int(c.level);
+  }
+  Settings() = saved;
 }
 
 TEST_F(MemberCommands, ReplaceAllReachesAMemberThatMovedIntoTheIndexJustLeft) {

@@ -170,8 +170,10 @@ void TRegistryForm::ExportFileClick() {
       return;
     }
     std::string proposed = registry_->GetMemberLineUtf8(member);
+    // Dots, colons and line breaks go; so do folder separators, so that the name stays
+    // a name in the folder the file dialog opens.
     for (char& c : proposed)
-      if (c == '.' || c == ':' || c == '\r' || c == '\n') c = '_';
+      if (c == '.' || c == ':' || c == '\r' || c == '\n' || c == '/' || c == '\\') c = '_';
     std::string extension = std::filesystem::path(path).extension().string();
     if (!extension.empty()) proposed += extension;
     if (!services_.chooseMemberFile) return;

@@ -117,6 +117,7 @@ TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowS
   registry_ = db_.GetRegistry(kind);
   if (registry_ == nullptr) throw std::runtime_error("The collection has no " + RegistryKindName(kind) + " registry");
   BuildWindow();
+  ApplyFonts();
   BuildMenu();
   resize(900, 500);
 }
@@ -184,18 +185,20 @@ void TRegistryForm::BuildWindow() {
   if (kind_ == rkCategory) {
     viewer_->hide();
     categoryEditor_ = new TCategoryEditor(db_, right);
+    // An answer serves the category it was asked for: one that comes after the editor
+    // moved to another category is dropped rather than written into that one.
     categoryEditor_->requestTemplate = [this](int code, std::int32_t initial) {
       if (!services_.requestTemplate) return;
       QPointer<TCategoryEditor> editor = categoryEditor_;
-      services_.requestTemplate(code, initial, [editor, code](std::int32_t member) {
-        if (editor) editor->SetTemplate(member, code);
+      services_.requestTemplate(code, initial, [editor, code, asked = editor->Member()](std::int32_t member) {
+        if (editor && editor->Member() == asked) editor->SetTemplate(member, code);
       });
     };
     categoryEditor_->requestBranch = [this](int code, std::int32_t initial) {
       if (!services_.requestBranch) return;
       QPointer<TCategoryEditor> editor = categoryEditor_;
-      services_.requestBranch(code, initial, [editor, code](std::int32_t element) {
-        if (editor) editor->SetBranch(element, code);
+      services_.requestBranch(code, initial, [editor, code, asked = editor->Member()](std::int32_t element) {
+        if (editor && editor->Member() == asked) editor->SetBranch(element, code);
       });
     };
     categoryEditor_->quit = [this] { list_->setFocus(); };
@@ -228,6 +231,11 @@ void TRegistryForm::BuildWindow() {
   connect(users_, &QListWidget::currentRowChanged, this, [this] {
     if (kind_ == rkLexicon) ShowSelectedUserText();
   });
+  // A click on a user shows it (the lexicon shows the text as the row changes).
+  connect(users_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (kind_ != rkLexicon) ViewUser(users_->row(item));
+  });
+  users_->installEventFilter(this);
   viewer_->installEventFilter(this);
   CreateEditFields(right);
   split->setStretchFactor(0, 1);
@@ -728,8 +736,16 @@ void TRegistryForm::FillUsers() {
 void TRegistryForm::ListUsers() {
   if (NoMemberSelected()) return;
   if (usersIndex_ != CurrentIndex()) FillUsers();
+  // Go is the button for the users listed now (Esc gives List its place back).
+  if (auto* list = findChild<QPushButton*>("List")) list->setDefault(false);
+  accept_->setDefault(false);
+  if (auto* go = findChild<QPushButton*>("Go")) go->setDefault(true);
   users_->setFocus();
-  AddToHistory(RegistryMemberLine(*registry_, CurrentMember()));
+  const QString line = RegistryMemberLine(*registry_, CurrentMember());
+  AddToHistory(line);
+  locating_ = true;
+  combo_->setEditText(line);
+  locating_ = false;
 }
 
 void TRegistryForm::ShowTextMember(std::int32_t textMember) {
@@ -911,7 +927,15 @@ void TRegistryForm::DeleteClick() {
     std::int32_t m = member;
     const std::string name = registry_->GetMemberShortText(m);
     const std::int32_t index = CurrentIndex();
-    registry_->DeleteMember(member, true);
+    // A sound or video is let go by the player before its file goes; a phonetic member
+    // goes from the user lists of its partners in the other half too.
+    if (kind_ == rkSound || kind_ == rkVideo) ClosePlayer();
+    TTwinRegistries* pair =
+        kind_ == rkPhoneticSource || kind_ == rkPhoneticTranscription ? PhoneticPairOf(db_) : nullptr;
+    if (pair)
+      pair->DeleteTwinMember(kind_ == rkPhoneticSource ? 1 : 2, member, true);
+    else
+      registry_->DeleteMember(member, true);
     if (kind_ == rkTranslation && !db_.GetRegistry(rkText)->IsDeleted(member)) {
       std::int32_t t = member;
       const std::string text = db_.GetRegistry(rkText)->GetMemberShortText(t);
@@ -922,6 +946,8 @@ void TRegistryForm::DeleteClick() {
     ShowIndex(std::min<std::int32_t>(index, model_->rowCount()));
     UpdateCaption();
     (void)name;
+    // The element window shows its components without the deleted member.
+    if (services_.reloadElement) services_.reloadElement();
   } catch (const std::exception& e) {
     ReportException("Error delting current member", &e);
   }
@@ -1312,6 +1338,13 @@ bool TRegistryForm::eventFilter(QObject* watched, QEvent* e) {
       }
     } else if (watched == combo_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       ListUsers();
+      return true;
+    } else if (watched == users_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      // Enter in the element list goes to the highlighted user, as a double click does.
+      if (kind_ == rkLexicon)
+        ViewLexiconUser(users_->currentRow());
+      else
+        GoToUserClick();
       return true;
     } else if ((watched == combo_ || watched == combo_->lineEdit()) && !combo_->view()->isVisible() &&
                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&

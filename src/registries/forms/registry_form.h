@@ -373,6 +373,10 @@ class TRegistryForm final : public QWidget {
   void ShowStatus(std::int32_t member, const std::string& path);
   // The viewers (registry_viewers.cpp).
   void CreateEditFields(QSplitter* right);
+  // The window in the main window's font, the name box and the lists in the knowledge
+  // tree's; the translation window's text and list in the translation font; the phonetic
+  // windows' transcriptions in the phonetic font, in blue.
+  void ApplyFonts();
   void BuildSpeedBar(class QBoxLayout* layout);
   // Shows the member in the viewer of the window's kind; `found` false when its file is
   // missing.

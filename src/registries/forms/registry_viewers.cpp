@@ -10,6 +10,7 @@
 #include <QList>
 #include <QShowEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QEvent>
@@ -34,6 +35,7 @@
 #include "foundation/fonts.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/forms/rtf_qt.h"
 #include "foundation/html_text.h"
 #include "foundation/rtf.h"
@@ -128,6 +130,48 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
   } catch (const std::exception& e) {
     ReportException("Error creating registry edit fields", &e);
   }
+}
+
+void TRegistryForm::ApplyFonts() {
+  setFont(MainWindowQFont());
+  const TFont& tree = CollectionOptions().contentsFont;
+  if (!tree.name.empty())
+    for (QWidget* w : {static_cast<QWidget*>(combo_), static_cast<QWidget*>(list_), static_cast<QWidget*>(users_)})
+      w->setFont(ToQFont(tree));
+  QFont phonetic = font();
+  phonetic.setFamily(ToQString(CollectionOptions().phoneticTranscriptionFont));
+  auto blue = [](QWidget* w) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 255));
+    w->setPalette(palette);
+  };
+  switch (kind_) {
+    case rkTranslation: {
+      TFont translated = tree;
+      ApplyTranslationFont(translated);
+      viewer_->setFont(ToQFont(translated));
+      list_->setFont(ToQFont(translated));
+      break;
+    }
+    case rkPhoneticSource: {
+      QFont big = phonetic;
+      big.setPointSize(19);
+      viewer_->setFont(big);
+      viewer_->document()->setDefaultFont(big);
+      blue(viewer_);
+      users_->setFont(phonetic);
+      break;
+    }
+    case rkPhoneticTranscription:
+      list_->setFont(phonetic);
+      combo_->setFont(phonetic);
+      blue(list_);
+      blue(combo_);
+      break;
+    default: break;
+  }
+  // The rows as high as the list's font needs.
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
 }
 
 void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
@@ -297,7 +341,7 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
           // The memo holds the word's transcription: the main window's font in the
           // collection's phonetic font (Qt has no character sets to choose from).
           QFont phonetic = MainWindowQFont();
-          phonetic.setFamily(QString::fromStdString(Cp1252ToUtf8(CollectionOptions().phoneticTranscriptionFont)));
+          phonetic.setFamily(ToQString(CollectionOptions().phoneticTranscriptionFont));
           translation_->setFont(phonetic);
         }
       } catch (const std::exception& e) {

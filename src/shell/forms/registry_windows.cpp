@@ -274,7 +274,7 @@ TRegistryWindowServices Services() {
     if (state.matchWords) options |= frWholeWord;
     return options;
   };
-  s.phoneticFont = [] { return QString::fromStdString(CollectionOptions().phoneticTranscriptionFont); };
+  s.phoneticFont = [] { return ToQString(CollectionOptions().phoneticTranscriptionFont); };
   s.requestBranch = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     if (TextCommandWindows().pickElement) TextCommandWindows().pickElement(code, initial, std::move(answer));
   };
@@ -493,7 +493,7 @@ void InstallRegistryWindows(TQVMain& main) {
       return;
     }
     std::string word, transcription;
-    AskNewPronunciation(*pair, SelectedText(), QString::fromStdString(CollectionOptions().phoneticTranscriptionFont),
+    AskNewPronunciation(*pair, SelectedText(), ToQString(CollectionOptions().phoneticTranscriptionFont),
                         State().main, word, transcription);
   });
   commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });

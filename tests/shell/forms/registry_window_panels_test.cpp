@@ -4,11 +4,15 @@
 // height whatever the viewer; Esc walks from the members to the name box before it
 // closes; the lexicon browses a word's elements through a subset of the text registry;
 // every kind shows the whole speed bar, the commands of other kinds disabled; a window
-// asked for near its requester opens there.
+// asked for near its requester opens there; each kind's fonts; deleting a phonetic word;
+// the name Export file proposes; a click and Enter in the element list; a branch chosen
+// for a category the editor has left.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/forms/category_editor.h"
@@ -112,6 +118,227 @@ TEST_F(RegistryWindowPanelsTest, SpeedBarButtonsAndStatusLineFollowTheLevelAndTh
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(closing.isNull());
+  }
+}
+
+// The name box and the lists take the knowledge tree's font; the translation window
+// shows its texts and its list in the translation font; the phonetic source window its
+// transcriptions in the phonetic font at 19 points in blue (its element list in the
+// phonetic font); the transcription window its list and name box in the phonetic font in
+// blue.
+TEST_F(RegistryWindowPanelsTest, EachKindShowsItsTextsInItsFonts) {
+  TCollectionOptions& options = CollectionOptions();
+  const TCollectionOptions saved = options;
+  {
+    TTwinRegistries pair("pron");
+    pair.AddPair("apples", "apelz");
+  }
+  options.phoneticTranscription = "pron";
+  options.phoneticTranscriptionFont = "Phonetic Sans";
+  options.translationFont = "Translation Sans";
+  options.contentsFont.name = "Tree Sans";
+  options.systemTranslation = "german";
+  db().CreatePhoneticRegistries();
+  db().CreateTranslationRegistry();
+  ASSERT_NE(db().PhoneticPair(), nullptr);
+  ASSERT_NE(db().GetRegistry(rkTranslation), nullptr);
+  const QColor blue(0, 0, 255);
+  struct Case {
+    TMenuCommand command;
+    TRegistryKind kind;
+    const char* viewer;  // the family of the member's text box, or none to check
+    const char* list;    // of the member list
+    const char* combo;   // of the name box
+    const char* users;   // of the element list
+    bool blueViewer, blueList;
+  } cases[] = {
+      {TMenuCommand::RegTexts, rkText, nullptr, "Tree Sans", "Tree Sans", "Tree Sans", false, false},
+      {TMenuCommand::RegTranslation, rkTranslation, "Translation Sans", "Translation Sans", "Tree Sans", "Tree Sans",
+       false, false},
+      {TMenuCommand::RegPronunciationByWord, rkPhoneticSource, "Phonetic Sans", "Tree Sans", "Tree Sans",
+       "Phonetic Sans", true, false},
+      {TMenuCommand::RegPronunciationBySound, rkPhoneticTranscription, nullptr, "Phonetic Sans", "Phonetic Sans",
+       "Tree Sans", false, true},
+  };
+  for (const Case& c : cases) {
+    TRegistryForm* window = Open(c.command, c.kind);
+    ASSERT_NE(window, nullptr) << int(c.kind);
+    auto* combo = window->findChild<QComboBox*>("ComboBox1");
+    auto* users = window->findChild<QListWidget*>("ElementListBox");
+    ASSERT_TRUE(combo && users);
+    if (c.viewer) {
+      EXPECT_EQ(window->Viewer()->font().family(), QString(c.viewer)) << int(c.kind);
+    }
+    EXPECT_EQ(window->MemberList()->font().family(), QString(c.list)) << int(c.kind);
+    EXPECT_EQ(combo->font().family(), QString(c.combo)) << int(c.kind);
+    EXPECT_EQ(users->font().family(), QString(c.users)) << int(c.kind);
+    EXPECT_EQ(window->Viewer()->palette().color(QPalette::Text) == blue, c.blueViewer) << int(c.kind);
+    EXPECT_EQ(window->MemberList()->palette().color(QPalette::Text) == blue, c.blueList) << int(c.kind);
+    EXPECT_EQ(combo->palette().color(QPalette::Text) == blue, c.blueList) << int(c.kind);
+    if (c.kind == rkPhoneticSource) {
+      EXPECT_EQ(window->Viewer()->font().pointSize(), 19);
+    }
+    // Rows as high as the list's font needs.
+    EXPECT_GE(window->MemberList()->verticalHeader()->defaultSectionSize(),
+              window->MemberList()->fontMetrics().height());
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  options = saved;
+}
+
+// Deleting a word in either phonetic window takes it off the user list of its partner in
+// the other half.
+TEST_F(RegistryWindowPanelsTest, DeletingAPhoneticMemberLeavesItsPartnerWithoutIt) {
+  TCollectionOptions& options = CollectionOptions();
+  const TCollectionOptions saved = options;
+  {
+    TTwinRegistries pair("pron");
+    pair.AddPair("apples", "apelz");
+    pair.AddPair("pears", "peaz");
+  }
+  options.phoneticTranscription = "pron";
+  db().CreatePhoneticRegistries();
+  ASSERT_NE(db().PhoneticPair(), nullptr);
+  struct Case {
+    TMenuCommand command;
+    TRegistryKind kind, partnerKind;
+    const char* name;
+    const char* partner;
+  } cases[] = {
+      {TMenuCommand::RegPronunciationByWord, rkPhoneticSource, rkPhoneticTranscription, "apples", "apelz"},
+      {TMenuCommand::RegPronunciationBySound, rkPhoneticTranscription, rkPhoneticSource, "peaz", "pears"},
+  };
+  for (const Case& c : cases) {
+    TRegistry& own = *db().GetRegistry(c.kind);
+    TRegistry& other = *db().GetRegistry(c.partnerKind);
+    std::int32_t member = 0, partner = 0;
+    ASSERT_TRUE(own.FindMember(c.name, member));
+    ASSERT_TRUE(other.FindMember(c.partner, partner));
+    ASSERT_EQ(other.GetReferenceCount(partner), 1);
+    TRegistryForm* window = Open(c.command, c.kind);
+    ASSERT_NE(window, nullptr);
+    window->GoToMember(member);
+    boxes.answers = {idYes, idYes};  // delete this member? yes; it has a user: delete anyway
+    QAction* del = window->findChild<QAction*>("MIDeleteMember");
+    ASSERT_NE(del, nullptr);
+    del->trigger();
+    EXPECT_TRUE(own.IsDeleted(member)) << c.name;
+    EXPECT_TRUE(other.IsDeleted(partner) || other.GetReferenceCount(partner) == 0) << c.partner;
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  options = saved;
+}
+
+// Export file proposes the member's name with its dots, colons and folder separators
+// made "_" and the file's extension after it.
+TEST_F(RegistryWindowPanelsTest, ExportFileProposesTheNameMadeAFileName) {
+  TRegistry& images = *db().GetRegistry(rkImage);
+  struct Case {
+    const char* name;
+    const char* proposed;
+  } cases[] = {{"a.b: c", "a_b_ c.jpg"}, {"x/y\\z", "x_y_z.jpg"}};
+  TRegistryForm* window = Open(TMenuCommand::RegImages, rkImage);
+  ASSERT_NE(window, nullptr);
+  int width = 20;
+  for (const Case& c : cases) {
+    // A picture of its own for each member.
+    const std::string file = home.File("picture" + std::to_string(width) + ".jpg");
+    QImage picture(width++, 10, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file), "JPG"));
+    boxes.inputs = {c.name};
+    const std::int32_t member = ImportRegistryFile(db(), images, file, c.name, false, true, 0);
+    ASSERT_GT(member, 0) << boxes.LastText();
+    window->Refresh(c.name);
+    window->GoToMember(member);
+    std::string proposed;
+    window->Services().chooseMemberFile = [&](const std::string& name, TRegistryKind, bool) {
+      proposed = name;
+      return std::string();
+    };
+    window->ExportFileClick();
+    EXPECT_EQ(proposed, c.proposed) << c.name;
+  }
+  window->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Listing the users makes Go the default button; in the element list a click shows the
+// user in the element window and Enter goes to it, closing the registry window, as a
+// double click does.
+TEST_F(RegistryWindowPanelsTest, TheElementListShowsAUserOnAClickAndGoesToItOnEnter) {
+  const std::int32_t a = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t b = db().AddElement(0, 1, etTopic, 0);
+  const std::int32_t shared = texts().FindOrAddText(u"shared text", a);
+  ASSERT_EQ(texts().FindOrAddText(u"shared text", b), shared);
+  TRegistryForm* window = Open(TMenuCommand::RegTexts, rkText);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::int32_t> shown;
+  window->Services().goToElement = [&](std::int32_t element) { shown.push_back(element); };
+  window->GoToMember(shared);
+  auto* combo = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(combo, nullptr);
+  combo->setEditText("sha");
+  window->ListUsers();
+  auto* users = window->findChild<QListWidget*>("ElementListBox");
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(users->count(), 2);
+  // Listing makes Go the default button and puts the member's name into the name box.
+  EXPECT_TRUE(window->findChild<QPushButton*>("Go")->isDefault());
+  EXPECT_FALSE(window->findChild<QPushButton*>("List")->isDefault());
+  EXPECT_EQ(combo->currentText(), QString("shared text"));
+  const std::int32_t second = users->item(1)->data(Qt::UserRole).toInt();
+  QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(users->item(1)).center());
+  EXPECT_EQ(shown, std::vector<std::int32_t>{second});
+  EXPECT_TRUE(window->isVisible());
+  QPointer<TRegistryForm> closing = window;
+  users->setFocus();
+  users->setCurrentRow(0);
+  const std::int32_t first = users->item(0)->data(Qt::UserRole).toInt();
+  QTest::keyClick(users, Qt::Key_Return);
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{second, first}));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closing.isNull());
+}
+
+// The contents window's answer to the category editor's Root sets the root of the category
+// it was asked for; once the editor shows another category the answer is dropped, and
+// neither category takes it.
+TEST_F(RegistryWindowPanelsTest, ABranchChosenForACategoryLeftMeanwhileChangesNoCategory) {
+  auto* registry = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(registry, nullptr);
+  const std::int32_t chosen = db().AddElement(0, 1, etTopic, 0);
+  for (const bool moved : {false, true}) {
+    std::int32_t asked = 0, other = 0;
+    for (std::int32_t* member : {&asked, &other}) {
+      TCategoryRecord record{};
+      InitCategoryRecord(record);
+      record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
+      *member = registry->AddCategory(record, "category " + std::to_string(record.Root), false);
+      ASSERT_GT(*member, 0);
+    }
+    TRegistryForm* window = Open(TMenuCommand::RegCategories, rkCategory);
+    ASSERT_NE(window, nullptr);
+    std::function<void(std::int32_t)> answer;
+    window->Services().requestBranch = [&](int code, std::int32_t, std::function<void(std::int32_t)> a) {
+      EXPECT_EQ(code, 23);
+      answer = std::move(a);
+    };
+    window->GoToMember(asked);
+    ASSERT_EQ(window->CategoryEditor()->Member(), asked);
+    window->CategoryEditor()->findChild<QPushButton*>("RootButton")->click();
+    ASSERT_TRUE(answer);
+    if (moved) window->GoToMember(other);
+    answer(chosen);
+    TCategoryRecord a{}, b{};
+    registry->ReadCategory(asked, a);
+    registry->ReadCategory(other, b);
+    EXPECT_EQ(a.Root == chosen, !moved);
+    EXPECT_NE(b.Root, chosen);
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
