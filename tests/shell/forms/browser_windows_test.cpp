@@ -51,7 +51,9 @@
 #include "shell/forms/browser_windows.h"
 #include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
+#include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/spread_hooks.h"
 #include "support/temp_home.h"
 
@@ -735,6 +737,41 @@ TEST_F(BrowserWindowsTest, TheBrowserDoesNotCloseUnderADialogOfItsOwn) {
   delete dialog.data();
   close->trigger();
   EXPECT_FALSE(browser->isVisible());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The Help button of the filter dialog opens the page of the browsers, of the Leech
+// Catcher the page of the leeches (F1 the same); the dialog stays open.
+TEST_F(BrowserWindowsTest, TheFilterDialogsHelpOpensThePageOfItsMode) {
+  test::TRecordingDesktop desktop;
+  const std::uint8_t savedMode = Settings().helpMode;
+  Settings().helpMode = 1;
+  std::filesystem::create_directories(HtmlHelpFolder());
+  test::WriteBytes(HtmlHelpFolder() + "index.htm", "<html></html>");
+  const struct {
+    std::uint8_t mode;
+    const char* page;
+    int context;
+  } cases[] = {{0, "browser", 2}, {1, "leech", 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    TElementFilter dialog(db(), c.mode, nullptr);
+    dialog.show();
+    desktop.addresses.clear();
+    auto* help = dialog.findChild<QPushButton*>("HelpBtn");
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(desktop.addresses.size(), 1u);
+    EXPECT_EQ(desktop.addresses[0], "file://" + HtmlHelpFolder() + c.page + ".htm");
+    EXPECT_EQ(dialog.property(kHelpContextProperty).toInt(), c.context);
+    EXPECT_TRUE(dialog.isVisible());
+  }
+  Settings().helpMode = savedMode;
 }
 
 }  // namespace
