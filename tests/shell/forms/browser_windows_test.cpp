@@ -51,6 +51,7 @@
 #include "shell/forms/browser_windows.h"
 #include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
+#include "foundation/file_ops.h"
 #include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
@@ -772,6 +773,36 @@ TEST_F(BrowserWindowsTest, TheFilterDialogsHelpOpensThePageOfItsMode) {
     EXPECT_TRUE(dialog.isVisible());
   }
   Settings().helpMode = savedMode;
+}
+
+// Saving the list or the selection over a subset file that exists asks the program's
+// overwrite question, the file described and No the default; No leaves the file as it was.
+TEST_F(BrowserWindowsTest, SavingOverASubsetFileAsksTheOverwriteQuestion) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(browser->GetCount(), 3);
+  const std::string file = db().CollectionPath() + "/subsets/kept.sub";
+  std::filesystem::create_directories(db().CollectionPath() + "/subsets");
+  test::TScriptedChooser chooser;
+  const struct {
+    void (TBrowser::*save)();
+    int answer;
+    std::uintmax_t size;
+  } cases[] = {{&TBrowser::SaveAll, idNo, 4}, {&TBrowser::SaveSelection, idCancel, 4},
+               {&TBrowser::SaveSelection, idYes, 0}, {&TBrowser::SaveAll, idYes, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    test::WriteBytes(file, "abcd");
+    chooser.files = {file};
+    boxes.answers = {c.answer};
+    const int questions = boxes.Count("MsgDialogYesNoCancelDefaultNo");
+    (browser->*c.save)();
+    EXPECT_EQ(boxes.Count("MsgDialogYesNoCancelDefaultNo"), questions + 1);
+    EXPECT_EQ(boxes.LastText().rfind("Overwrite file?\r\n\r\n" + file + "\r\n", 0), 0u) << boxes.LastText();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), c.size);
+  }
 }
 
 }  // namespace
