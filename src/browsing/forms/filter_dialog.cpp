@@ -109,8 +109,6 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
       TFilterEntries shown = ShowFilterEntries(db_, record_);
       for (const TCriterionDef& d : kCriteria)
         if (key == d.key) ApplyCriterion(criteria_[key], shown.*(d.entry));
-      // A criterion switched on is typed into from its minimum.
-      if (criteria_[key].box->isChecked()) criteria_[key].min->setFocus();
     });
     criteria_.emplace(def.key, c);
     ++row;
@@ -211,6 +209,8 @@ void TElementFilter::ApplyCriterion(TCriterionControls& c, const TFilterCriterio
   if (entry.Checked) {
     c.min->setText(QString::fromStdString(entry.Min));
     c.max->setText(QString::fromStdString(entry.Max));
+    // A criterion shown switched on is typed into from its minimum.
+    c.min->setFocus();
   }
 }
 

@@ -807,3 +807,29 @@ TEST_F(BrowserWindowsTest, SavingOverASubsetFileAsksTheOverwriteQuestion) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The filter dialog opens with the keyboard in the minimum of the (last) criterion shown
+// switched on: the interval of the default filter, the repetitions of a filter on them.
+TEST_F(BrowserWindowsTest, TheFilterDialogOpensInTheMinimumOfACriterionSwitchedOn) {
+  const struct {
+    bool useRep, useInt;
+    const char* focused;
+  } cases[] = {{false, true, "IntMinE"}, {true, false, "RepMinE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.focused);
+    CurrentFilter().UseRep = c.useRep;
+    CurrentFilter().UseInt = c.useInt;
+    TElementFilter dialog(db(), 0, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Edit(c.focused));
+    dialog.reject();
+  }
+}
+
+}  // namespace
+}  // namespace qv
