@@ -35,6 +35,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/strings.h"
+#include "foundation/file_ops.h"
 #include "foundation/forms/toolbar_overflow.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
@@ -644,14 +645,14 @@ void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot, bool s
 void TBrowser::SaveAll() {
   const std::string file = services_.chooseSubsetFileName ? services_.chooseSubsetFileName() : "";
   if (file.empty()) return;
-  if (std::filesystem::exists(file) && AskYesNo("Overwrite " + file + "?") != idYes) return;
+  if (!ConfirmOverwrite(file)) return;
   grid_->SaveList(file);
 }
 
 void TBrowser::SaveSelection() {
   const std::string file = services_.chooseSubsetFileName ? services_.chooseSubsetFileName() : "";
   if (file.empty()) return;
-  if (std::filesystem::exists(file) && AskYesNo("Overwrite " + file + "?") != idYes) return;
+  if (!ConfirmOverwrite(file)) return;
   grid_->SaveSelection(file);
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/dates.h"
+#include "foundation/help_topics.h"
 #include "foundation/pickers.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -68,6 +69,9 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
     : QDialog(parent), db_(db), mode_(mode), iniPath_(FilterFilePath(db)) {
   setObjectName("ElementFilter");
   setWindowTitle(mode == 1 ? "Leech Catcher" : "Element filter");
+  // Its help is the page of the leeches for the leech filter, of the browsers otherwise.
+  const char* helpPage = mode == 1 ? "leech" : "browser";
+  setProperty(kHelpContextProperty, mode == 1 ? 25 : 2);
   if (parent) setFont(parent->font());
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -105,8 +109,6 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
       TFilterEntries shown = ShowFilterEntries(db_, record_);
       for (const TCriterionDef& d : kCriteria)
         if (key == d.key) ApplyCriterion(criteria_[key], shown.*(d.entry));
-      // A criterion switched on is typed into from its minimum.
-      if (criteria_[key].box->isChecked()) criteria_[key].min->setFocus();
     });
     criteria_.emplace(def.key, c);
     ++row;
@@ -147,6 +149,10 @@ TElementFilter::TElementFilter(TDatabase& db, std::uint8_t mode, QWidget* parent
   ok->setObjectName("OK");
   ok->setDefault(true);
   buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("Cancel");
+  auto* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
+  help->setObjectName("HelpBtn");
+  help->setAutoDefault(false);
+  connect(help, &QPushButton::clicked, this, [helpPage] { OpenHelpTopic(helpPage); });
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -203,6 +209,8 @@ void TElementFilter::ApplyCriterion(TCriterionControls& c, const TFilterCriterio
   if (entry.Checked) {
     c.min->setText(QString::fromStdString(entry.Min));
     c.max->setText(QString::fromStdString(entry.Max));
+    // A criterion shown switched on is typed into from its minimum.
+    c.min->setFocus();
   }
 }
 

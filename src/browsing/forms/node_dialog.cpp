@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/forms/msg_dialog.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -46,6 +47,11 @@ bool TNodeDialog::AllDescendants() const { return all_->isChecked(); }
 
 bool ShowNodeDialogWindow(QWidget* owner, const std::string& message, bool& includeTop, bool& allDescendants) {
   TNodeDialog dialog(owner, message, includeTop, allDescendants);
+  // It stands in the bottom right corner of the window that asked, clear of the branch.
+  if (owner && owner->isVisible()) {
+    dialog.adjustSize();
+    AlignFormBottomRight(&dialog, owner->window());
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
   includeTop = dialog.IncludeTop();
   allDescendants = dialog.AllDescendants();

@@ -29,7 +29,8 @@ class TNodeDialog final : public QDialog {
   QCheckBox* top_;
 };
 
-// Shows the dialog modally; on OK the choices go out as chosen and the result is true.
+// Shows the dialog modally, its bottom right corner on the owner's (the window that
+// asked, when it shows); on OK the choices go out as chosen and the result is true.
 bool ShowNodeDialogWindow(QWidget* owner, const std::string& message, bool& includeTop, bool& allDescendants);
 
 }  // namespace qv

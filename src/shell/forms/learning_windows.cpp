@@ -167,8 +167,11 @@ void InstallLearningWindows(TProgramMainForm& main) {
       TElWind* e = m->ElWind();
       return e ? e->ReadingTimeEstimate() : 0.0;
     };
+    // The description is the task's title too: the tree and the other windows show it.
     window.descriptionChanged = [m](std::int32_t n, const std::u16string& before, const std::u16string& after) {
       if (TElWind* e = m->ElWind()) e->FollowTaskDescription(n, before, after);
+      if (TContents* contents = m->ContentsWindow()) contents->RefreshTitleInContents(n, {});
+      m->PostElementUpdate(n);
     };
     window.openHelp = [](const std::string& page) { OpenHelpTopic(page); };
     return ShowElementParametersDialog(db, element, window);

@@ -51,7 +51,10 @@
 #include "shell/forms/browser_windows.h"
 #include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
+#include "foundation/file_ops.h"
+#include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/spread_hooks.h"
 #include "support/temp_home.h"
 
@@ -735,6 +738,97 @@ TEST_F(BrowserWindowsTest, TheBrowserDoesNotCloseUnderADialogOfItsOwn) {
   delete dialog.data();
   close->trigger();
   EXPECT_FALSE(browser->isVisible());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The Help button of the filter dialog opens the page of the browsers, of the Leech
+// Catcher the page of the leeches (F1 the same); the dialog stays open.
+TEST_F(BrowserWindowsTest, TheFilterDialogsHelpOpensThePageOfItsMode) {
+  test::TRecordingDesktop desktop;
+  const std::uint8_t savedMode = Settings().helpMode;
+  Settings().helpMode = 1;
+  std::filesystem::create_directories(HtmlHelpFolder());
+  test::WriteBytes(HtmlHelpFolder() + "index.htm", "<html></html>");
+  const struct {
+    std::uint8_t mode;
+    const char* page;
+    int context;
+  } cases[] = {{0, "browser", 2}, {1, "leech", 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    TElementFilter dialog(db(), c.mode, nullptr);
+    dialog.show();
+    desktop.addresses.clear();
+    auto* help = dialog.findChild<QPushButton*>("HelpBtn");
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_EQ(desktop.addresses.size(), 1u);
+    EXPECT_EQ(desktop.addresses[0], "file://" + HtmlHelpFolder() + c.page + ".htm");
+    EXPECT_EQ(dialog.property(kHelpContextProperty).toInt(), c.context);
+    EXPECT_TRUE(dialog.isVisible());
+  }
+  Settings().helpMode = savedMode;
+}
+
+// Saving the list or the selection over a subset file that exists asks the program's
+// overwrite question, the file described and No the default; No leaves the file as it was.
+TEST_F(BrowserWindowsTest, SavingOverASubsetFileAsksTheOverwriteQuestion) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(browser->GetCount(), 3);
+  const std::string file = db().CollectionPath() + "/subsets/kept.sub";
+  std::filesystem::create_directories(db().CollectionPath() + "/subsets");
+  test::TScriptedChooser chooser;
+  const struct {
+    void (TBrowser::*save)();
+    int answer;
+    std::uintmax_t size;
+  } cases[] = {{&TBrowser::SaveAll, idNo, 4}, {&TBrowser::SaveSelection, idCancel, 4},
+               {&TBrowser::SaveSelection, idYes, 0}, {&TBrowser::SaveAll, idYes, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    test::WriteBytes(file, "abcd");
+    chooser.files = {file};
+    boxes.answers = {c.answer};
+    const int questions = boxes.Count("MsgDialogYesNoCancelDefaultNo");
+    (browser->*c.save)();
+    EXPECT_EQ(boxes.Count("MsgDialogYesNoCancelDefaultNo"), questions + 1);
+    EXPECT_EQ(boxes.LastText().rfind("Overwrite file?\r\n\r\n" + file + "\r\n", 0), 0u) << boxes.LastText();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), c.size);
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The filter dialog opens with the keyboard in the minimum of the (last) criterion shown
+// switched on: the interval of the default filter, the repetitions of a filter on them.
+TEST_F(BrowserWindowsTest, TheFilterDialogOpensInTheMinimumOfACriterionSwitchedOn) {
+  const struct {
+    bool useRep, useInt;
+    const char* focused;
+  } cases[] = {{false, true, "IntMinE"}, {true, false, "RepMinE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.focused);
+    CurrentFilter().UseRep = c.useRep;
+    CurrentFilter().UseInt = c.useInt;
+    TElementFilter dialog(db(), 0, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Edit(c.focused));
+    dialog.reject();
+  }
 }
 
 }  // namespace

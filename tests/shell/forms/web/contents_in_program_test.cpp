@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <QTreeView>
+#include <QPlainTextEdit>
+#include <QAction>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@
 #include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "collection/collection_options.h"
+#include "element_window/element_command_windows.h"
+#include "statistics/forms/element_parameters_dlg.h"
 #include "shell/forms/options_dialog.h"
 #include "shell/main_menu.h"
 #include "support/forms/whole_program.h"
@@ -294,6 +299,47 @@ TEST_F(ContentsInProgramTest, APickEndedByEscOrReplacedIsNeverAnswered) {
     EXPECT_EQ(answers.size(), kind == 12 ? 1u : 0u) << kind;
     if (contents.LinkModeActive()) contents.SetLinkModeActive(false);
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A task's description typed into its parameters is the task's title: its node in the tree
+// shows the new description at once.
+TEST_F(ContentsInProgramTest, ATaskDescriptionChangedInItsParametersRetitlesItsNode) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(Started(program));
+  const std::int32_t task = program.element->Core().AppendElement(etTask, 1, false, true);
+  ASSERT_GT(task, 0);
+  std::int32_t number = 0, tasklist = 0;
+  db.GetTaskData(task, number, tasklist);
+  if (number == 0) db.AddElementToTasklist(task, CollectionOptions().currentTasklist);
+  db.GetTaskData(task, number, tasklist);
+  ASSERT_GT(number, 0);
+  ASSERT_TRUE(ContentsActive(program));
+  program.contents->MakeVisible(task, true);
+  Settle();
+  ASSERT_NE(program.contents->Tree().FindNode(task), nullptr);
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<TElementPars*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* description = dialog->findChild<QPlainTextEdit*>("Description");
+    ASSERT_NE(description, nullptr);
+    description->selectAll();
+    QTest::keyClicks(description, "Cook dinner");
+    dialog->findChild<QAction*>("OKBtn")->trigger();
+    answered = true;
+  });
+  program.element->Core().CommandWindows().editElementParameters(task, true);
+  Settle();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(db.GetTitleText(task), u"Cook dinner");
+  EXPECT_EQ(program.contents->Tree().FindNode(task)->data.title, u"Cook dinner");
 }
 
 }  // namespace
