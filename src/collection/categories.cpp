@@ -750,7 +750,7 @@ struct TFolderRenaming {
       if (!Visit()) return false;
       if (db.IsDefaultTitle(child, title)) {
         db.SetTitleText(child, u"[" + Cp1252ToWide(prefix + Num(i + 1)) + u"] " + name);
-        if (box) box->ShowText(Ansi(title));
+        if (box) box->ShowText(WideToUtf8(title));
       }
     }
     return true;

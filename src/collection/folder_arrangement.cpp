@@ -187,7 +187,7 @@ void TDatabase::CollectDispensableFolders(const TQueue& list, TQueue& dispensabl
       const std::u16string title = GetTitleText(x);
       if (!IsPlaceholderTitle(x, title)) continue;
       dispensable.AddElement(x, false);
-      if (box) box->ShowText(WideToCp1252(title));
+      if (box) box->ShowText(WideToUtf8(title));
     }
     if (box) box->Finish();
   } catch (const std::exception& e) {

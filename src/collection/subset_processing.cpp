@@ -238,7 +238,7 @@ void ProcessElement(TDatabase& db, std::int32_t position, std::int32_t n, std::u
     if (gRunBox && s.progressInterval > 0 && s.visited % s.progressInterval == 0) {
       gRunBox->ShowDone(s.visited);
       if (operation == eoSetTitle)
-        gRunBox->ShowText(WideToCp1252(db.GetTitleText(n)));
+        gRunBox->ShowText(WideToUtf8(db.GetTitleText(n)));
       else
         gRunBox->ShowCount("Burden", RoundHalfEven(s.itemBurden + s.topicBurden));
       hooks.UpdateStatistics();

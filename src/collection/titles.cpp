@@ -266,7 +266,7 @@ bool TDatabase::IsPlaceholderTitle(std::int32_t n, const std::u16string& title) 
     if (close != std::u16string::npos) {
       const std::u16string range = title.substr(0, close + 1);
       if (range.size() >= 256) {
-        ReportError("Cannot determine if the title should be replaced\r\n" + Ansi(title));
+        ReportError("Cannot determine if the title should be replaced\r\n" + WideToUtf8(title));
         return false;
       }
       if (range.size() < 3 || range == u"[...]") return false;
@@ -341,7 +341,8 @@ void TDatabase::AddComment(std::int32_t n, const std::u16string& text) {
     }
     if (old.find(text) != std::u16string::npos) return;
     if (old.size() + text.size() >= 256) {
-      const std::string msg = "Comment too long:\r\n   Old: " + Ansi(old) + "\r\n   " + "New: " + Ansi(text);
+      const std::string msg =
+          "Comment too long:\r\n   Old: " + WideToUtf8(old) + "\r\n   " + "New: " + WideToUtf8(text);
       if (TProgressReceiver* box = CurrentProgressBox()) {
         box->ReportMessage(msg, true);
       } else {
@@ -467,7 +468,7 @@ void TDatabase::ImposeOrDetachTemplate(std::int32_t templateMember, bool impose)
     const std::int32_t uses = templates.GetReferenceCount(templateMember);
     if (uses <= 0) return;
     std::int32_t member = templateMember;
-    const std::string name = Ansi(templates.GetMemberText(member));
+    const std::string name = WideToUtf8(templates.GetMemberText(member));
     TQueue users;
     const bool scanAll = uses >= kMaxUsers;
     if (!scanAll) templates.GetNoOfUser(templateMember, users, false);

@@ -63,7 +63,10 @@ std::int32_t TRegistry::AddItem(std::int32_t index, const std::string& text, std
     current_->SetItem(index < 1 ? 1 : index, m);
     TRegistryMember record;
     ClearMemberRecord(record);
-    if (kind_ == rkText) record.Format = mfUtf8Text;
+    // The name is written as UTF-8: the members of the registries whose format byte says
+    // how their texts are written (texts, comments, translations) say so, so that letters
+    // beyond ASCII read back as written.
+    if (kind_ == rkText || kind_ == rkComment || kind_ == rkTranslation) record.Format = mfUtf8Text;
     record.TextPos = static_cast<std::int32_t>(reg_.Size()) + 1;
     WriteRegEntry(m, record, text);
     WriteMember(m, record);

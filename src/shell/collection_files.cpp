@@ -13,6 +13,7 @@
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/filespace.h"
 #include "collection/format_upgrade.h"
 #include "exchange/element_transfer.h"
 #include "foundation/dates.h"
@@ -618,8 +619,16 @@ void TCollectionFiles::Properties() {
     propertiesText_ = head + "\r\n" + rest;
     if (AskYesNoCancel(propertiesText_ + "\r\nDo you want to collect data sizes?") != idYes) return;
     const std::uint64_t primary = GetCollectionSize(db);
+    // The secondary storage holds the files of the registries' members that are kept
+    // there, counted by the registries' statistics; whatever else lies in that folder is
+    // not the collection's. A statistics run that was cancelled (or failed, and said so)
+    // ends the command.
     std::uint64_t secondary = 0;
-    if (db.SecondaryStorageFolder() != db.CollectionPath()) secondary = DirectoryTreeSize(db.SecondaryStorageFolder());
+    if (db.SecondaryStorageFolder() != db.CollectionPath()) {
+      const std::int64_t size = SecondaryStorageSize(db);
+      if (size < 0) return;
+      secondary = static_cast<std::uint64_t>(size);
+    }
     propertiesText_ = head + "\r\n\r\nPrimary storage: " + FormatByteSize(primary) + "\r\nSecondary storage: " +
                       FormatByteSize(secondary) + "\r\nTotal Size: " + FormatByteSize(primary + secondary) + "\r\n\r\n" +
                       rest;

@@ -13,6 +13,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/queue.h"
 #include "support/recording_boxes.h"
+#include "support/shown_progress.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -135,6 +136,25 @@ TEST_F(FolderArrangementTest, ArrangingAgainReplacesTheFoldersAndKeepsUserTitles
   EXPECT_EQ(first[0], kept[0]);
   EXPECT_EQ(Title(kept[0]), "Kept");
   EXPECT_FALSE(db.IsDeleted(kept[1]));
+}
+
+TEST_F(FolderArrangementTest, BoxesShowTheTitlesOfALargeBranchWithAllTheirLetters) {
+  // Letters the Windows code page lacks, in the folders' name and in a title renamed.
+  db.SetTitleText(root, u"Łódź");
+  for (int i = 0; i < 1001; ++i) db.AddElement(0, root, etTopic, 0);
+  db.ArrangeInFolders(root, 100, false);
+  ASSERT_EQ(Children(root).size(), 11u);
+  ASSERT_EQ(db.GetTitleText(Children(root)[0]), u"[1] Łódź");
+  // A default title that the renaming replaces (the first child of a folder is titled
+  // without a word on the box).
+  db.SetTitleText(Children(Children(root)[0])[1], u"Child: 東京");
+
+  test::TShownProgressTexts shown;
+  db.ArrangeInFolders(root, 100, false);
+  // More than 1000 elements: the folders found dispensable are named on their box; more
+  // than 50 descendants: the renaming box names the titles it replaces.
+  EXPECT_TRUE(shown.Showed(" [1] Łódź")) << ::testing::PrintToString(shown.texts);
+  EXPECT_TRUE(shown.Showed(" Child: 東京")) << ::testing::PrintToString(shown.texts);
 }
 
 TEST_F(FolderArrangementTest, WholeBranchesKeepTheirSubtreesAndFlatteningDoesNot) {

@@ -16,6 +16,7 @@
 #include "collection/subset_processing.h"
 #include "foundation/message_boxes.h"
 #include "scheduling/priority_queue.h"
+#include "support/shown_progress.h"
 
 namespace qv::test {
 namespace {
@@ -217,6 +218,20 @@ TEST_F(SubsetProcessingTest, NumberedTitlesCountInProcessingOrder) {
   EXPECT_EQ(Title(a), "[2] Geography");
   EXPECT_EQ(Title(b), "[3] Geography");
   EXPECT_EQ(boxes.LastText(), "3 conversion(s) done");
+}
+
+TEST_F(SubsetProcessingTest, NumberingShowsEachThirdTitleWithAllItsLetters) {
+  const std::int32_t a = Add(etTopic, esPending);
+  const std::int32_t b = Add(etTopic, esPending);
+  const std::int32_t c = Add(etTopic, esPending);
+  db.SetTitleText(c, u"Łódź 東京");  // letters the Windows code page lacks
+  SubsetOperationState().title = "Cities";
+  std::unique_ptr<TQueue> list;
+  test::TShownProgressTexts shown;
+  ProcessSubset(db, *List({a, b, c}, list), eoSetTitle);
+  // The third element's title as it was when it came up.
+  EXPECT_TRUE(shown.Showed(" Łódź 東京")) << ::testing::PrintToString(shown.texts);
+  EXPECT_EQ(Title(c), "[3] Cities");
 }
 
 TEST_F(SubsetProcessingTest, BlendedOrdinalsMixListAndSubsetPositions) {

@@ -12,6 +12,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "registries/templates.h"
+#include "support/shown_progress.h"
 
 namespace qv {
 namespace {
@@ -236,6 +237,29 @@ TEST_F(TitlesTest, CommentsGrowByLinesAndLeaveSharedCommentsAlone) {
   EXPECT_EQ(Text(rkComment, Record(b).Comment), u"first\r\n" + longText);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.LastText(), "Comment too long:\r\n   Old: first\r\n   New: " + std::string(251, 'x'));
+}
+
+TEST_F(TitlesTest, MessagesKeepTheLettersOfCommentsTitlesAndTemplateNames) {
+  // Letters that the Windows code page lacks reach the screen whole (as UTF-8).
+  const std::int32_t n = Add();
+  db.AddComment(n, u"Łódź");
+  EXPECT_EQ(Text(rkComment, Record(n).Comment), u"Łódź");
+  db.AddComment(n, std::u16string(252, u'x'));
+  EXPECT_EQ(Text(rkComment, Record(n).Comment), u"Łódź\r\n" + std::u16string(252, u'x'));
+  EXPECT_EQ(boxes.LastText(), "Comment too long:\r\n   Old: Łódź\r\n   New: " + std::string(252, 'x'));
+
+  std::string tokyo;
+  for (int i = 0; i < 255; ++i) tokyo += "東";
+  EXPECT_FALSE(db.IsPlaceholderTitle(n, u"[" + std::u16string(255, u'東') + u"]"));
+  EXPECT_EQ(boxes.LastText(), "Cannot determine if the title should be replaced\r\n[" + tokyo + "]");
+
+  const std::int32_t layout = MakeTemplate("Layout", 0, u"from template");
+  Registry(rkTemplate).RenameMember(layout, "Łódź", false);
+  ASSERT_EQ(Text(rkTemplate, layout), u"Łódź");
+  db.SetTemplate(n, layout);
+  test::TShownProgressTexts shown;
+  db.ImposeOrDetachTemplate(layout, false);
+  EXPECT_TRUE(shown.Showed("Detaching template: Łódź")) << ::testing::PrintToString(shown.texts);
 }
 
 // ---- Templates ------------------------------------------------------------------------------------

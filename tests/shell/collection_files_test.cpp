@@ -456,6 +456,37 @@ TEST_F(CollectionFilesTest, GarbageDeletesOnlyTheTickedScratchFoldersAfterAsking
   EXPECT_NE(boxes.LastText().find("Files deleted: "), std::string::npos) << boxes.LastText();
 }
 
+TEST_F(CollectionFilesTest, PropertiesCountOnlyTheMembersFilesKeptInSecondaryStorage) {
+  Open("Stored");
+  // The line of the sizes in what the properties show, after "Do you want to collect
+  // data sizes?" was answered Yes.
+  const auto secondaryLine = [&] {
+    boxes.answers = {idYes};
+    files.Properties();
+    const std::string text = boxes.LastText();
+    const std::size_t at = text.find("Secondary storage: ");
+    return at == std::string::npos ? text : text.substr(at, text.find('\r', at) - at);
+  };
+  // An image whose file is kept in a secondary storage folder, beside a file of that
+  // folder that belongs to no member.
+  WriteFile(home.File("photo.gif"), "GIF89a");
+  RegistrySwitches().Quiet = true;
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::int32_t image = ImportObject(db(), images, home.File("photo.gif"), "photo", true);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(image, 0) << boxes.LastText();
+  images.SetMemberFormat(image, 1);  // a GIF picture
+  EXPECT_EQ(secondaryLine(), "Secondary storage: 0 bytes");  // none set
+
+  const std::string primary = db().GetSlotPath(images.GetFilespaceSlot(image), "gif", 0);
+  const std::string kept = home.File("second/elements/") + fs::path(primary).filename().string();
+  WriteFile(kept, "GIF89a");
+  fs::remove(primary);
+  WriteFile(home.File("second/notes.txt"), std::string(1000, 'n'));
+  CollectionOptions().secondaryStorage = home.File("second");
+  EXPECT_EQ(secondaryLine(), "Secondary storage: 6 bytes");
+}
+
 TEST(KnownCollectionsTest, KeysSplitsAndTheListFollowTheirRules) {
   EXPECT_EQ(ChooserKeys({"Alpha", "Archive", "Beta"}), "arb");
   EXPECT_EQ(ChooserKeys({"A", "A", "A"}), "abc");
