@@ -131,7 +131,8 @@ bool WriteStatisticsReport(const std::string& file, const std::string& text) {
 std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table, TDateTime now,
                                    const std::function<std::string(const std::string&, const std::string&)>& choose) {
   if (!db.CollectionOpen() || !choose) return "";
-  std::string folder = Settings().reportPath.empty() ? ParentDirectory(db.CollectionPath()) : Settings().reportPath;
+  // Until a report has been written, reports go into the collection's own folder.
+  std::string folder = Settings().reportPath.empty() ? db.CollectionPath() : Settings().reportPath;
   std::string file = choose(folder, StatisticsReportName(db.CollectionName(), now));
   if (file.empty()) return "";
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
