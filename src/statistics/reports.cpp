@@ -121,10 +121,7 @@ bool WriteStatisticsReport(const std::string& file, const std::string& text) {
   }
   out << text << kBreak;
   out.flush();
-  if (!out) {
-    ReportError("Cannot write statistics to a file");
-    return false;
-  }
+  if (!out) ReportError("Cannot write statistics to a file");
   return true;
 }
 
@@ -140,7 +137,7 @@ std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table,
   Settings().reportPath = folder;
   if (!DirectoryFound(folder) && !CreateDirectoryPath(folder)) return "";
   if (!ConfirmOverwrite(file)) return "";
-  // A file that cannot be written stops the export: nothing is opened.
+  // A file that cannot be created stops the export; one written only in part is still shown.
   if (!WriteStatisticsReport(file, CollectionStatisticsText(db, table))) return "";
   ShellOpenFile(file);
   return file;

@@ -14,6 +14,7 @@
 #include "statistics/element_data.h"
 #include "statistics/reports.h"
 #include "statistics_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace qv::test {
 namespace {
@@ -166,6 +167,18 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   InstallDesktop(previous);
   EXPECT_EQ(desktop.opened.size(), 1u);
   EXPECT_EQ(boxes.LastText().rfind("Cannot create file \"" + folder + "/taken.txt\".", 0), 0u) << boxes.LastText();
+  // A file that fills up while written: reported, and what was written is still shown.
+  previous = InstallDesktop(&desktop);
+  std::string partial;
+  {
+    test::TFileSizeLimit limit(16);
+    partial = ExportStatisticsReport(db, table, 0, [&](const std::string&, const std::string&) { return folder + "/full"; });
+  }
+  InstallDesktop(previous);
+  EXPECT_EQ(partial, folder + "/full.txt");
+  EXPECT_EQ(boxes.LastText(), "Cannot write statistics to a file");
+  EXPECT_EQ(std::filesystem::file_size(partial), 16u);
+  EXPECT_EQ(desktop.opened, (std::vector<std::string>{file, partial}));
 }
 
 TEST_F(Reports, UseSeriesAreReadFromTheCollectionsFiles) {
