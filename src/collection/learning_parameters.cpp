@@ -252,7 +252,11 @@ double TDatabase::GetItemDelay(const TItemInfo& record, double& recall) {
   try {
     const int r = std::min<int>(record.Repetitions, kFactorCategories);
     if (r < 1) throw std::out_of_range("No repetition");
-    const int c = AFactorCategory(1, record.AFactor / 1000.0);
+    // The cell that scheduled the current interval: after the first repetition (memorizing
+    // or a lapse) the first interval of the item's lapse count, later the ratio of the
+    // item's A-Factor category for its repetition number.
+    const int c = r == 1 ? std::min<int>(record.Lapses, kFactorCategories - 1) + 1
+                         : AFactorCategory(1, record.AFactor / 1000.0);
     if (c < 1 || c > kFactorCategories) throw std::out_of_range("No A-Factor category");
     const std::uint16_t o = OptimizationRecord().OFMatrix[c - 1][r - 1];
     if (o == 0) throw std::domain_error("O-Factor 0");

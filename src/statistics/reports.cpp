@@ -121,17 +121,15 @@ bool WriteStatisticsReport(const std::string& file, const std::string& text) {
   }
   out << text << kBreak;
   out.flush();
-  if (!out) {
-    ReportError("Cannot write statistics to a file");
-    return false;
-  }
+  if (!out) ReportError("Cannot write statistics to a file");
   return true;
 }
 
 std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table, TDateTime now,
                                    const std::function<std::string(const std::string&, const std::string&)>& choose) {
   if (!db.CollectionOpen() || !choose) return "";
-  std::string folder = Settings().reportPath.empty() ? ParentDirectory(db.CollectionPath()) : Settings().reportPath;
+  // Until a report has been written, reports go into the collection's own folder.
+  std::string folder = Settings().reportPath.empty() ? db.CollectionPath() : Settings().reportPath;
   std::string file = choose(folder, StatisticsReportName(db.CollectionName(), now));
   if (file.empty()) return "";
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
@@ -139,7 +137,7 @@ std::string ExportStatisticsReport(TDatabase& db, const TStatisticsTable& table,
   Settings().reportPath = folder;
   if (!DirectoryFound(folder) && !CreateDirectoryPath(folder)) return "";
   if (!ConfirmOverwrite(file)) return "";
-  // A file that cannot be written stops the export: nothing is opened.
+  // A file that cannot be created stops the export; one written only in part is still shown.
   if (!WriteStatisticsReport(file, CollectionStatisticsText(db, table))) return "";
   ShellOpenFile(file);
   return file;

@@ -38,8 +38,9 @@ void BuildDetailsReport(std::string& text, const TDetailsSources& sources);
 
 // The default name of a statistics report: collection name, "_", "mmm_dd_yyyy".
 std::string StatisticsReportName(const std::string& collectionName, TDateTime now);
-// Writes the text to the file as one line (the file ends with a line break); false with a
-// reported message when it cannot be written.
+// Writes the text to the file as one line (the file ends with a line break). False, with
+// its message, only when the file cannot be created; a failure while writing is reported
+// and leaves what was written.
 bool WriteStatisticsReport(const std::string& file, const std::string& text);
 
 // Exports the collection statistics text: `choose` gives the file in a folder for a

@@ -339,6 +339,42 @@ TEST_F(LearningParametersTest, DelayAndDifficulty) {
   EXPECT_EQ(boxes.LastText(), "Cannot estimate element difficulty");
 }
 
+// After memorizing or a lapse the interval came from the first-interval column, whose rows
+// are lapse counts, not A-Factor categories: an item graded today is measured against the
+// cell that scheduled it.
+TEST_F(LearningParametersTest, DelayOfAFirstIntervalReadsTheRowOfItsLapses) {
+  for (auto& row : db.OptimizationRecord().OFMatrix) row[0] = 1765;
+  db.OptimizationRecord().OFMatrix[0][0] = 2500;   // no lapses
+  db.OptimizationRecord().OFMatrix[2][0] = 1200;   // 2 lapses
+  db.OptimizationRecord().OFMatrix[19][0] = 1000;  // 19 lapses and more
+  struct Case {
+    std::uint8_t lapses;
+    std::uint16_t interval;
+    double factor;
+    std::int32_t days;
+  } cases[] = {
+      {0, 3, 3.0 / 2.5, 0},   // 1 day x 0.2
+      {2, 6, 3.0 / 1.2, 3},   // 2 days x 1.5
+      {30, 3, 3.0, 2},        // 1 day x 2
+  };
+  for (const Case& c : cases) {
+    TItemInfo r{};
+    r.Type = etItem;
+    r.Status = esMemorized;
+    r.Repetitions = 1;
+    r.Lapses = c.lapses;
+    r.AFactor = 3180;  // category 7: its first-interval cell holds 1.765
+    r.UFactor = 3000;  // after the first repetition: the first interval, 3 days
+    r.Interval = c.interval;
+    std::int32_t days = 99;
+    double recall = 0;
+    EXPECT_NEAR(db.ComputeDelay(r, days, recall), c.factor, 1e-12) << int(c.lapses);
+    EXPECT_EQ(days, c.days) << int(c.lapses);
+    EXPECT_NEAR(recall, std::pow(0.9, c.factor), 1e-12) << int(c.lapses);
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(LearningParametersTest, TreeOrdinalsFollowTreeOrder) {
   const std::int32_t a = Add(etTopic);
   const std::int32_t b = Add(etTopic);

@@ -14,6 +14,7 @@
 #include "statistics/element_data.h"
 #include "statistics/reports.h"
 #include "statistics_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace qv::test {
 namespace {
@@ -133,12 +134,16 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   TDesktop* previous = InstallDesktop(&desktop);
   TStatisticsTable table;
   const std::string folder = home.File("reports/new");
-  std::string proposed;
-  const std::string file = ExportStatisticsReport(db, table, EncodeDate(2026, 3, 7), [&](const std::string&, const std::string& name) {
+  std::string offered, proposed;
+  Settings().reportPath.clear();
+  const std::string file = ExportStatisticsReport(db, table, EncodeDate(2026, 3, 7), [&](const std::string& in, const std::string& name) {
+    offered = in;
     proposed = name;
     return folder + "/weekly";
   });
   InstallDesktop(previous);
+  // The first report is offered in the collection's folder, under its name and the date.
+  EXPECT_EQ(offered, db.CollectionPath());
   EXPECT_EQ(proposed, "study_Mar_07_2026");
   EXPECT_EQ(file, folder + "/weekly.txt");
   EXPECT_EQ(Settings().reportPath, folder);
@@ -147,8 +152,13 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   content << in.rdbuf();
   EXPECT_EQ(content.str(), CollectionStatisticsText(db, table) + "\r\n");
   EXPECT_EQ(desktop.opened, std::vector<std::string>{file});
-  // Cancelled: nothing written.
-  EXPECT_EQ(ExportStatisticsReport(db, table, 0, [](const std::string&, const std::string&) { return std::string(); }), "");
+  // Cancelled: nothing written; the remembered folder is offered.
+  EXPECT_EQ(ExportStatisticsReport(db, table, 0, [&](const std::string& in, const std::string&) {
+              offered = in;
+              return std::string();
+            }),
+            "");
+  EXPECT_EQ(offered, folder);
   // A file that cannot be created stops the export with its message: nothing is opened.
   std::filesystem::create_directories(folder + "/taken.txt");
   previous = InstallDesktop(&desktop);
@@ -157,6 +167,18 @@ TEST_F(Reports, ExportWritesTheTextAndRemembersTheFolder) {
   InstallDesktop(previous);
   EXPECT_EQ(desktop.opened.size(), 1u);
   EXPECT_EQ(boxes.LastText().rfind("Cannot create file \"" + folder + "/taken.txt\".", 0), 0u) << boxes.LastText();
+  // A file that fills up while written: reported, and what was written is still shown.
+  previous = InstallDesktop(&desktop);
+  std::string partial;
+  {
+    test::TFileSizeLimit limit(16);
+    partial = ExportStatisticsReport(db, table, 0, [&](const std::string&, const std::string&) { return folder + "/full"; });
+  }
+  InstallDesktop(previous);
+  EXPECT_EQ(partial, folder + "/full.txt");
+  EXPECT_EQ(boxes.LastText(), "Cannot write statistics to a file");
+  EXPECT_EQ(std::filesystem::file_size(partial), 16u);
+  EXPECT_EQ(desktop.opened, (std::vector<std::string>{file, partial}));
 }
 
 TEST_F(Reports, UseSeriesAreReadFromTheCollectionsFiles) {

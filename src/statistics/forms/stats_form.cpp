@@ -267,7 +267,10 @@ bool TStats::eventFilter(QObject* watched, QEvent* event) {
       core_.AltKey();
       return true;
     }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    // An Enter that an open cell editor passed on is taken once its text reaches the cell
+    // (closeEditor above), not here with the cell's old text.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        grid_->indexWidget(grid_->currentIndex()) == nullptr) {
       EnterPressed();
       return true;
     }

@@ -221,6 +221,25 @@ TEST_F(StatisticsWindowTest, EnterOnRows) {
   EXPECT_EQ(armed, std::vector<double>{15});
   EXPECT_EQ(grid->currentRow(), 1);
 
+  // Minutes typed into the Alarm row's editor and confirmed with Enter: the alarm is armed
+  // once with them, and the Enter is not taken again by the row that becomes current.
+  armed.clear();
+  const std::size_t messages = boxes.shown.size();
+  grid->setCurrentCell(RowOf("Alarm"), 1);
+  grid->editItem(grid->currentItem());
+  QLineEdit* alarmEditor = nullptr;
+  for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+    if (e->isVisible()) alarmEditor = e;
+  ASSERT_NE(alarmEditor, nullptr);
+  alarmEditor->selectAll();
+  QTest::keyClicks(alarmEditor, "20");
+  QTest::keyClick(alarmEditor, Qt::Key_Return);
+  for (int i = 0; i < 100 && armed.empty(); ++i) QTest::qWait(10);
+  QTest::qWait(50);
+  EXPECT_EQ(armed, std::vector<double>{20});
+  EXPECT_EQ(boxes.shown.size(), messages) << boxes.LastText();
+  EXPECT_EQ(grid->currentRow(), 1);
+
   // Alt with a key only brings the element window to front.
   calls.clear();
   QKeyEvent altX(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, "x");
