@@ -10,18 +10,13 @@
 #include <string>
 
 #include "collection/database.h"
+// The element operations on templates are codes of the subset operations.
+#include "collection/subset_processing.h"
 #include "registries/template_registry.h"
 
 namespace qv {
 
 class TRegistry;
-
-// The element operations on templates (codes of the subset operations).
-constexpr std::uint8_t eoApplyTemplate = 21;
-constexpr std::uint8_t eoImposeTemplate = 22;
-constexpr std::uint8_t eoDetachTemplate = 23;
-constexpr std::uint8_t eoMergeTemplate = 24;
-constexpr std::uint8_t eoAddTemplate = 25;
 
 // The title of a deleted element.
 inline constexpr char16_t kDeletedTitle[] = u".. (deleted) ..";

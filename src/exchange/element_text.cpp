@@ -544,8 +544,8 @@ class TComponentReader {
     if (!FileDateTime(existing, existingStamp) || !FileDateTime(imported, importedStamp)) return;
     if (existingStamp == importedStamp) return;
     constexpr std::string_view kStamp = "mmm d, yyyy, h:mm:ss:zzz";
-    ReportWarning("Warning! Reusing an existing registry member\r\nFile time stamping mismatch\r\n   Member=" + name +
-                  "\r\n   Position=" + IntToStr(member) + "\r\n   Existing file=" + existing +
+    ReportWarning("Warning! Reusing an existing registry member\r\nFile time stamping mismatch\r\n   Member=\"" + name +
+                  "\"\r\n   Position=" + IntToStr(member) + "\r\n   Existing file=" + existing +
                   "\r\n   Imported file=" + imported + "\r\n   Existing stamp=" +
                   FormatDateTime(kStamp, existingStamp) + "\r\n   Imported stamp=" + FormatDateTime(kStamp, importedStamp));
   }

@@ -154,7 +154,9 @@ std::string ChooseTemplateFileName(const std::string& folder) {
     ReportException("File Browser error", &e);
     return "";
   }
-  return ChooseRequestedFile(TFileRequest{folder, "Noname.tpl", fkTemplate, false, false, "Name for a template file"});
+  // Saved, a template is an item's look: its own filter says so.
+  return ChooseRequestedFile(TFileRequest{folder, "Noname.tpl", fkTemplate, false, false, "Name for a template file",
+                                          "Item Template (*.tpl)|*.tpl;*.TPL"});
 }
 
 std::string ChooseCollectionFile(const std::string& folder, const std::string& mask, bool existing) {

@@ -56,8 +56,11 @@ void SelectUntranslatedMembers(TRegistry& texts, int k) {
       std::int32_t member = m;
       return !texts.GetMemberShortText(member).empty() && GetTranslationText(m) == "???";
     });
+    // The selection kept for reuse is this one: an empty one leaves none.
     const std::string file = texts.SubsetFileName(k);
-    if (FileFound(file)) CopyOneFile(file, RemoveExtension(file) + ".UNT");
+    const std::string kept = RemoveExtension(file) + ".UNT";
+    if (FileFound(file)) CopyOneFile(file, kept);
+    else if (FileFound(kept)) RemoveFile(kept);
   } catch (const std::exception& e) {
     ReportException("Error selecting untranslated members", &e);
   }

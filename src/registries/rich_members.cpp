@@ -16,6 +16,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/filespace.h"
+#include "collection/subset_processing.h"
 #include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
@@ -137,7 +138,12 @@ bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, c
     return false;
   }
   try {
-    if (ask && registry.GetMemberFormat(member) == mfHtml) {
+    const std::uint8_t format = ask ? registry.GetMemberFormat(member) : 0;
+    // The element window shows the member anew: an HTML member may stop being one, and
+    // a document that several users share is shown by other components too.
+    if (ask && (format == mfHtml || (format == mfRtf && registry.GetReferenceCount(member) > 1)))
+      SubsetProcessingHooks().RequestReload();
+    if (ask && format == mfHtml) {
       if (AskYesNo("Do you want to change formatting from HTML to RTF?\r\nText=" +
                    registry.GetMemberShortText(member)) != idYes)
         return false;

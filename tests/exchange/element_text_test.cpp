@@ -1050,7 +1050,8 @@ TEST_F(ElementTextTest, PastedCategoryAndPictureMeetTheCollectionsOwn) {
     categoryTold |= text.find("Category root for category \"Languages\" changed") != std::string::npos &&
                     text.find("From: ") != std::string::npos && text.find("To: ") != std::string::npos;
     stampTold |= text.find("Warning! Reusing an existing registry member\r\nFile time stamping mismatch") !=
-                     std::string::npos && text.find("Member=Map") != std::string::npos;
+                     std::string::npos &&
+                 text.find("\r\n   Member=\"Map\"\r\n   Position=" + std::to_string(map) + "\r\n") != std::string::npos;
   }
   EXPECT_TRUE(categoryTold);
   EXPECT_TRUE(stampTold);

@@ -75,6 +75,9 @@ TEST(FileKindsTest, ATemplateFileNameIsAskedForInTheFilesFolderMadeForIt) {
   EXPECT_EQ(r.name, "Noname.tpl");
   EXPECT_EQ(r.startFolder, folder);
   EXPECT_FALSE(r.mustExist);
+  // Written, the file is an item template; read, a template file.
+  EXPECT_EQ(r.filter, "Item Template (*.tpl)|*.tpl;*.TPL");
+  EXPECT_EQ(FileFilterForKind(fkTemplate).rfind("Template file (*.tpl)|", 0), 0u);
 }
 
 }  // namespace

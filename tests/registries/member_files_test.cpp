@@ -16,6 +16,7 @@
 #include "registries/rich_members.h"
 #include "registries/internalize_files.h"
 #include "foundation/progress_box.h"
+#include "support/recording_desktop.h"
 
 namespace qv {
 namespace {
@@ -205,11 +206,27 @@ TEST_F(MemberFiles, EveryFileKindGoesToItsRegistryInItsWay) {
   EXPECT_FALSE(fs::exists(oleFile));
   RegistrySwitches().Quiet = false;
 
-  // An unsafe program asks before it runs; Yes marks it safe.
+  // An unsafe program asks before it runs; Yes marks it safe, and the question is not
+  // asked again. A safe member opens at once (a program file still meets the desktop's
+  // own question before it starts).
+  test::TRecordingDesktop desktop;
+  const auto verifyQuestions = [&] {
+    return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const auto& shown) {
+      return shown.text.find("This binary file has not been verified as secure:") != std::string::npos;
+    });
+  };
   boxes.answers = {idNo};
   RunBinaryMember(db, binaries, tool);
   EXPECT_FALSE(IsSafe(binaries, tool));
-  EXPECT_NE(boxes.LastText().find("This binary file has not been verified as secure:"), std::string::npos);
+  EXPECT_EQ(verifyQuestions(), 1);
+  boxes.answers = {idYes};
+  RunBinaryMember(db, binaries, tool);
+  EXPECT_TRUE(IsSafe(binaries, tool));
+  RunBinaryMember(db, binaries, tool);
+  EXPECT_EQ(verifyQuestions(), 2);
+  RunBinaryMember(db, binaries, song);
+  EXPECT_EQ(verifyQuestions(), 2);
+  EXPECT_EQ(desktop.documents, std::vector<std::string>{SlotFile(binaries, song)});
 }
 
 // The folder of the last import of each kind is where the next file choice starts, in

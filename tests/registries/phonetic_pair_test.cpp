@@ -149,6 +149,13 @@ TEST_F(PhoneticPair, TranslationsAreLookedUpStoredAndDeleted) {
   ReplaceTranslation(texts, u"dog", "");
   SelectUntranslatedMembers(texts, 1);
   EXPECT_EQ(TQueue(texts.SubsetFileName(1)).Count(), 2);
+  EXPECT_EQ(TQueue(RegFile("text.UNT")).Count(), 2);
+  // Every text translated: the selection is empty, and so is the selection kept for reuse.
+  ReplaceTranslation(texts, u"dog", "Hund");
+  ReplaceTranslation(texts, u"cat", "Katze");
+  SelectUntranslatedMembers(texts, 1);
+  EXPECT_EQ(TQueue(texts.SubsetFileName(1)).Count(), 0);
+  EXPECT_FALSE(std::filesystem::exists(RegFile("text.UNT")));
   SelectFormatMembers(texts, 2, mfAnsiText);
   EXPECT_EQ(TQueue(texts.SubsetFileName(2)).Count(), 0);
   SelectFormatMembers(texts, 2, mfUtf8Text);

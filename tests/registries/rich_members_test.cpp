@@ -7,6 +7,8 @@
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
+#include "collection/subset_processing.h"
+#include "foundation/cp1252.h"
 #include "foundation/strings.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
@@ -214,6 +216,48 @@ TEST_F(RichMembers, SavingRtfIntoAnHtmlMemberAsksFirst) {
   EXPECT_TRUE(IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(u"page"), 120), true));
   EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
   EXPECT_FALSE(fs::exists(path));
+}
+
+// Storing a rich edit asks the element window to show its components anew when the
+// member is HTML (it may become a text member) or an RTF document shared by several users.
+TEST_F(RichMembers, StoringASharedOrHtmlDocumentReloadsTheElementWindow) {
+  struct Reloads : TSubsetProcessingHooks {
+    int count = 0;
+    TSubsetProcessingHooks* previous = InstallSubsetProcessingHooks(this);
+    ~Reloads() override { InstallSubsetProcessingHooks(previous); }
+    void RequestReload() override { ++count; }
+  } reloads;
+  struct Case {
+    const char* text;
+    bool html;
+    int users;
+    bool ask;
+    int answer;
+    int reloads;
+  };
+  const Case cases[] = {
+      {"html asked", true, 1, true, idYes, 1},
+      {"html refused", true, 1, true, idNo, 1},
+      {"shared rtf", false, 2, true, idYes, 1},
+      {"single rtf", false, 1, true, idYes, 0},
+      {"shared rtf unasked", false, 2, false, idYes, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string text = Utf8ToWide(c.text);
+    const std::int32_t member = Texts().AddText(text);
+    ASSERT_GT(member, 0);
+    if (c.html) ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>" + std::string(c.text) + "</p>", member));
+    else ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(text), 120), false));
+    for (int u = 1; u <= c.users; ++u) {
+      std::int32_t m = member;
+      Texts().AddMemberUser(m, u);
+    }
+    reloads.count = 0;
+    boxes.answers = {c.answer};
+    IntegrateRTFText(db, Texts(), member, Padded(PlainTextToRtf(text), 130), c.ask);
+    EXPECT_EQ(reloads.count, c.reloads);
+  }
 }
 
 TEST_F(RichMembers, AnRtfMemberIsUpgradedToHtml) {

@@ -57,6 +57,8 @@
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/member_commands.h"
 #include "registries/member_files.h"
+#include "registries/rich_members.h"
+#include "registries/web_members.h"
 #include "registries/internalize_files.h"
 #include "registries/member_edits.h"
 #include "registries/member_selections.h"
@@ -776,7 +778,15 @@ void TRegistryForm::ShowTextMember(std::int32_t textMember) {
       web_->SetBody(EscapeHtmlText(texts->GetMemberText(m)));
       web_->shownMember = textMember;
     } else if (format == mfHtml || format == mfAnsiText || format == mfUtf8Text) {
-      LoadHTMLToBrowser(db_, *texts, *web_, m);
+      std::string path;
+      const bool lost = format == mfHtml && MemberFile(db_, *texts, textMember, stSearch, path) != 0 && !path.empty();
+      if (lost && lostFileSaid_ == textMember) {
+        ShowTextInWeb(*texts, *web_, m);
+        web_->shownMember = textMember;
+      } else {
+        LoadHTMLToBrowser(db_, *texts, *web_, m);
+      }
+      lostFileSaid_ = lost ? textMember : 0;
     }
     web_->SetModified(false);
   } catch (const std::exception& e) {

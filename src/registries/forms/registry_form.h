@@ -507,6 +507,9 @@ class TRegistryForm final : public QWidget {
   QCheckBox* replaceCase_ = nullptr;
   std::int32_t usersIndex_ = 0;
   std::int32_t shownMember_ = 0;
+  // The HTML text whose lost file has been reported: shown again (the window activated
+  // anew when the report closes), it shows its plain text without a second report.
+  std::int32_t lostFileSaid_ = 0;
   int savedSubset_ = 0;
   bool ranked_ = false;
   bool linkActive_ = false;

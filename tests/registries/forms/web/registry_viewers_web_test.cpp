@@ -162,6 +162,34 @@ TEST_F(TextWindowWebTest, EditedTextsAreStoredUnderTheirNewNamesWhenAnotherMembe
   EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
 }
 
+// An HTML text whose file is lost shows its plain text with one report. The window shown
+// again (as when it is activated anew once the report closes) says nothing more; shown
+// again after another member, the loss is told again.
+TEST_F(TextWindowWebTest, AnHtmlTextWhoseFileIsLostIsReportedOnceWhileItStaysShown) {
+  const std::int32_t page = texts().AddText(u"qq lost page");
+  ASSERT_TRUE(WriteHTMLToMember(db(), texts(), "<p>qq lost <b>page</b></p>", page));
+  const std::int32_t other = texts().AddText(u"qq zz other");
+  ASSERT_TRUE(RemoveFile(File(page)));
+  TRegistryForm* window = OpenTexts();
+  ASSERT_NE(window, nullptr);
+  const auto reports = [&] {
+    return std::count_if(boxes.shown.begin(), boxes.shown.end(), [](const test::TShownBox& shown) {
+      return shown.text.rfind("HTML file not found!\r\nLoading plain text instead\r\n", 0) == 0;
+    });
+  };
+  window->GoToMember(page);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window->WebView()->PlainText().find(u"qq lost page") != std::u16string::npos; }, 20000));
+  EXPECT_EQ(reports(), 1);
+  window->Redisplay();
+  window->Redisplay();
+  EXPECT_EQ(window->ShownMember(), page);
+  EXPECT_EQ(reports(), 1);
+  window->GoToMember(other);
+  window->GoToMember(page);
+  EXPECT_EQ(reports(), 2);
+}
+
 TEST_F(TextWindowWebTest, ReadAccessShowsTextsWithoutEditing) {
   const std::int32_t note = texts().AddText(u"qq read only");
   SetAccessMode(amRead);
