@@ -195,8 +195,6 @@ void TURLsDlg::ImportURLsClick() {
   if (closeBox_->isChecked())
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
       OpenWebDocuments().erase(OpenWebDocuments().begin() + *it);
-  if (AccessMode() == amFull)
-    if (TIniFile* ini = db_.CollectionIni()) ini->WriteInteger("Defaults", "URL List Selection", mode);
   accept();
 }
 
@@ -213,6 +211,9 @@ void TURLsDlg::changeEvent(QEvent* e) {
 
 void TURLsDlg::done(int result) {
   if (isVisible()) SaveWindowPlacement(this, "URL-List");
+  // However the dialog closes, the mode chosen is the collection's from now on.
+  if (AccessMode() == amFull && modes_->checkedId() >= 0)
+    if (TIniFile* ini = db_.CollectionIni()) ini->WriteInteger("Defaults", "URL List Selection", modes_->checkedId());
   QDialog::done(result);
 }
 
