@@ -198,10 +198,11 @@ void TURLsDlg::ImportURLsClick() {
   accept();
 }
 
-void ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner) {
+std::vector<std::int32_t> ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner) {
   TWebPageLoader loader;
   TURLsDlg dialog(db, displayed, loader, owner);
   dialog.exec();
+  return dialog.Created();
 }
 
 void TURLsDlg::changeEvent(QEvent* e) {
