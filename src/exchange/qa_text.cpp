@@ -15,6 +15,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/reporting.h"
@@ -278,7 +279,7 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, con
   return n;
 }
 
-int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices) {
+int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices, TProgressBox* box) {
   int added = 0;
   try {
     const std::string bytes = ReadTextFile(file);
@@ -288,17 +289,24 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
       // Nothing to add is said, not passed over in silence.
       MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
     }
+    if (box) box->Start("Importing " + file, static_cast<std::int64_t>(items.size()));
     // The hook is looked at for every item: a full one is renewed on the way. The import is
     // one operation: a write that fails on the way leaves none of its items, as a command
     // cut short leaves nothing of it.
     {
       TStoreOperation import;
-      for (const TQAItemTexts& item : items) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (box) {
+          box->ShowDone(static_cast<std::int64_t>(i));
+          if (box->Break()) break;
+        }
         // Each item, with its components and title, is one step of the import.
         TStoreOperation step;
-        if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;
+        if (AddQAItem(db, CurrentCategoryHook(db), items[i], choices) != 0) ++added;
       }
     }
+    // The box closes before the lines not understood are told.
+    if (box) box->Finish();
     if (!skipped.empty()) {
       std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));
       for (std::size_t i = 0; i < skipped.size() && i < 10; ++i)
@@ -438,11 +446,16 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
 
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
               const std::string& file, const TReplaceFilter* filter, std::int32_t* replaced,
-              std::int32_t* exported) {
+              std::int32_t* exported, TProgressBox* box) {
   std::string out;
   std::int32_t count = 0;
   std::int32_t elements = 0;
+  if (box) box->Start("Exporting to " + file, list.Count());
   for (int i = 1; i <= list.Count(); ++i) {
+    if (box && i % 50 == 0) {
+      box->ShowDone(i);
+      if (box->Break()) break;
+    }
     const std::int32_t n = list.GetElement(i);
     if (n <= 0 || n > db.GetElementCount() || db.IsDeleted(n)) continue;
     if (titles) {
@@ -463,6 +476,7 @@ bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHt
     }
     out += "\r\n";
   }
+  if (box) box->Finish();
   if (replaced) *replaced = count;
   if (exported) *exported = elements;
   // UTF-8 with its byte-order mark: every text keeps every letter, and the import (here

@@ -21,6 +21,7 @@ struct TReplaceFilter;
 class TDatabase;
 class TComponentData;
 class TQueue;
+class TProgressBox;
 
 // The texts of one item: the question and seven answers (0 from "A:" lines, 1..6 from
 // the choice lines), 8-bit; `count` is the number of non-empty answers after Normalize.
@@ -101,8 +102,11 @@ struct TQAImportChoices {
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices);
 
 // Imports the file: the items are added under the current category's hook; the lines
-// that gave nothing are reported when the import ends. The number of items added.
-int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices);
+// that gave nothing are reported when the import ends. The number of items added. With a
+// progress box it shows "Importing " and the file and the items added, and a
+// cancel there ends the import; the items added before it stay.
+int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices,
+                 TProgressBox* box = nullptr);
 
 // The "Q: "/"A: " lines (mode 0) or the one line of all texts (mode 1) of element n's
 // components, in UTF-8; none when it has no question or answer. A multiple-choice item
@@ -119,10 +123,12 @@ void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allow
 // each element's lines followed by an empty line; the file is UTF-8 with its
 // byte-order mark. False when the file cannot be written.
 // With a filter every line (and title) is filtered first, each change reported and
-// counted in `replaced`. `exported` counts the elements that gave lines.
+// counted in `replaced`. `exported` counts the elements that gave lines. With a progress
+// box it shows "Exporting to " and the file over the list, every 50th element the count,
+// and a cancel there ends the list: the lines of the elements before it are written.
 bool ExportQA(TDatabase& db, const TQueue& list, std::uint8_t mode, bool allowHtml, bool titles, bool ids,
               const std::string& file, const TReplaceFilter* filter = nullptr, std::int32_t* replaced = nullptr,
-              std::int32_t* exported = nullptr);
+              std::int32_t* exported = nullptr, TProgressBox* box = nullptr);
 
 }  // namespace qv
 

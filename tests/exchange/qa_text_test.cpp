@@ -12,6 +12,7 @@
 #include "collection/titles.h"
 #include "exchange/filter_files.h"
 #include "foundation/access_mode.h"
+#include "foundation/progress_box.h"
 #include "foundation/report_file.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -515,6 +516,60 @@ TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
     EXPECT_EQ(back, test(item)) << test::ReadBytes(file);
     EXPECT_EQ(std::count_if(back.begin(), back.end(), [](const auto& c) { return c.second == kMctCorrect; }), 1);
   }
+}
+
+// The import and the export show what they do in a progress box, whose cancel ends
+// them: what was done before the cancel stays (the export polls every 50th element).
+TEST_F(QATextCollectionTest, ImportAndExportShowTheirProgressAndStopWhereCancelled) {
+  struct TShown {
+    std::string caption;
+    int cancelAt = 0;
+  } shown;
+  struct TView final : TProgressView {
+    explicit TView(TShown& shown) : shown_(shown) {}
+    void SetCaption(const std::string& text) override { shown_.caption = text; }
+    bool PollCancel() override { return ++polls_ == shown_.cancelAt; }
+    TShown& shown_;
+    int polls_ = 0;
+  };
+  auto previous = InstallProgressViewFactory([&shown] { return std::make_unique<TView>(shown); });
+  const std::string file = home_.File("three.txt");
+  test::WriteBytes(file, "Q: one\r\nA: 1\r\nQ: two\r\nA: 2\r\nQ: three\r\nA: 3\r\n");
+  const struct {
+    int cancelAt;  // the poll that cancels (0: none)
+    int added;
+  } imports[] = {{0, 3}, {1, 0}, {3, 2}};
+  for (const auto& c : imports) {
+    SCOPED_TRACE(c.cancelAt);
+    shown.cancelAt = c.cancelAt;
+    const std::int32_t before = db_.GetElementCount();
+    TProgressBox box;
+    EXPECT_EQ(ImportQAText(db_, file, TQAImportChoices{}, &box), c.added);
+    EXPECT_EQ(NewItems(before).size(), static_cast<std::size_t>(c.added));
+    EXPECT_EQ(shown.caption, "Importing " + file);
+  }
+  TQueue list;
+  TQAItemTexts texts;
+  texts.question = "q";
+  texts.answers[0] = "a";
+  for (int i = 0; i < 120; ++i) list.AddElement(AddQAItem(db_, 1, texts, TQAImportChoices{}), false);
+  const std::string out = home_.File("out.txt");
+  const struct {
+    int cancelAt;
+    std::int32_t exported;
+  } exports[] = {{0, 120}, {1, 49}, {2, 99}};
+  for (const auto& c : exports) {
+    SCOPED_TRACE(c.cancelAt);
+    shown.cancelAt = c.cancelAt;
+    std::int32_t exported = 0;
+    TProgressBox box;
+    ASSERT_TRUE(ExportQA(db_, list, 0, false, false, false, out, nullptr, nullptr, &exported, &box));
+    EXPECT_EQ(exported, c.exported);
+    const std::string text = test::ReadBytes(out);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'q'), c.exported);
+    EXPECT_EQ(shown.caption, "Exporting to " + out);
+  }
+  InstallProgressViewFactory(previous);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ THTMLForm::THTMLForm(TDatabase& db, std::int32_t root, QWidget* parent) : QDialo
   info_->setText(Q(s.infoUrl));
   price_->setText(Q(s.price));
 
-  // Entering or changing the price makes the collection commercial.
+  // Entering the price edit or changing the price makes the collection commercial.
   auto commercial = [this] { status_->button(2)->setChecked(true); };
   connect(price_, &QLineEdit::textEdited, this, commercial);
   connect(price_, &QLineEdit::returnPressed, this, commercial);
@@ -135,7 +135,9 @@ THTMLForm::THTMLForm(TDatabase& db, std::int32_t root, QWidget* parent) : QDialo
 }
 
 bool THTMLForm::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == price_ && e->type() == QEvent::MouseButtonPress) status_->button(2)->setChecked(true);
+  // Clicking into the price, or coming to it with the keyboard, selects "Commercial".
+  if (watched == price_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn))
+    status_->button(2)->setChecked(true);
   return QDialog::eventFilter(watched, e);
 }
 

@@ -21,7 +21,7 @@ class THTMLForm final : public QDialog {
   void OKClick();
 
  protected:
-  // A click into the price edit makes the collection commercial.
+  // A click into the price edit, or the focus coming to it, makes the collection commercial.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

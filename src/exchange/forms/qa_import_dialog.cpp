@@ -51,6 +51,7 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
     : QDialog(parent), db_(db), current_(current), chooseFile_(std::move(chooseFile)), xml_(xml) {
   setObjectName(QStringLiteral("ImportTXTDlg"));
   setWindowTitle(xml ? QStringLiteral("Import XML learning material") : QStringLiteral("Import Text"));
+  if (parent != nullptr) setFont(parent->font());
   // Wide enough for the whole caption.
   setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* layout = new QVBoxLayout(this);
@@ -156,7 +157,8 @@ void TImportTXTDlg::Accept() {
       }
       added_ = counts.added;
     } else {
-      added_ = ImportQAText(db_, file, choices);
+      TProgressBox box;
+      added_ = ImportQAText(db_, file, choices, &box);
     }
   }
   accept();

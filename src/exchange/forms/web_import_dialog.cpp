@@ -195,15 +195,14 @@ void TURLsDlg::ImportURLsClick() {
   if (closeBox_->isChecked())
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
       OpenWebDocuments().erase(OpenWebDocuments().begin() + *it);
-  if (AccessMode() == amFull)
-    if (TIniFile* ini = db_.CollectionIni()) ini->WriteInteger("Defaults", "URL List Selection", mode);
   accept();
 }
 
-void ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner) {
+std::vector<std::int32_t> ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner) {
   TWebPageLoader loader;
   TURLsDlg dialog(db, displayed, loader, owner);
   dialog.exec();
+  return dialog.Created();
 }
 
 void TURLsDlg::changeEvent(QEvent* e) {
@@ -213,6 +212,9 @@ void TURLsDlg::changeEvent(QEvent* e) {
 
 void TURLsDlg::done(int result) {
   if (isVisible()) SaveWindowPlacement(this, "URL-List");
+  // However the dialog closes, the mode chosen is the collection's from now on.
+  if (AccessMode() == amFull && modes_->checkedId() >= 0)
+    if (TIniFile* ini = db_.CollectionIni()) ini->WriteInteger("Defaults", "URL List Selection", modes_->checkedId());
   QDialog::done(result);
 }
 

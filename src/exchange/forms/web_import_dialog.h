@@ -57,7 +57,7 @@ class TURLsDlg final : public QDialog {
   std::vector<std::int32_t> created_;
 };
 
-// Shows the dialog modally.
-void ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner);
+// Shows the dialog modally; the elements the import made, in order.
+std::vector<std::int32_t> ShowWebImportDialog(TDatabase& db, std::int32_t displayed, QWidget* owner);
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include "foundation/reporting.h"
 #include "platform/program_folder.h"
 #include "foundation/pickers.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/system_info.h"
 
@@ -20,17 +21,19 @@ namespace qv {
 
 namespace {
 
-std::string TransferFolderOf(const TDatabase& db) {
-  const std::string folder = CollectionOptions().pathTransfer;
+// A folder kept in the collection's options; the collection's own while none was chosen.
+std::string FolderOrCollection(const std::string& folder, const TDatabase& db) {
   return folder.empty() ? db.CollectionPath() : folder;
 }
 
 }  // namespace
 
 void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile& chooseFile, QWidget* owner) {
-  const std::string file = chooseFile(TransferFolderOf(db), "", false);
+  // The file is chosen in the collection's import folder, which then is the file's.
+  const std::string file = chooseFile(FolderOrCollection(CollectionOptions().pathImports, db), "", false);
   if (file.empty()) return;
-  const std::string folder = TransferFolderOf(db);
+  CollectionOptions().pathImports = std::filesystem::path(file).parent_path().string();
+  const std::string folder = CollectionOptions().pathImports;
   TImportTXTDlg dialog(db, current, file, [chooseFile, folder] { return chooseFile(folder, "", false); }, owner);
   dialog.exec();
 }
@@ -85,14 +88,17 @@ void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const
   if (options.size() < 4) return;
   const bool filtered = options[1] == 'F';
   if (filtered && !PrepareExportFilter(chooseFile)) return;
-  std::string file = chooseFile(TransferFolderOf(db), "Q&A_" + std::filesystem::path(db.CollectionPath()).filename().string(), true);
+  std::string file = chooseFile(FolderOrCollection(CollectionOptions().pathTransfer, db),
+                                "Q&A_" + std::filesystem::path(db.CollectionPath()).filename().string(), true);
   if (file.empty()) return;
+  CollectionOptions().pathTransfer = std::filesystem::path(file).parent_path().string();
   if (std::filesystem::path(file).extension().empty()) file += ".txt";
   if (filtered) OpenReportFile("ApplyFilterReport", false);
   std::int32_t replaced = 0;
   std::int32_t exported = 0;
+  TProgressBox box;
   const bool written = ExportQA(db, list, mode, options[0] == 'H', options[2] == 'T', options[3] == 'I', file,
-                                filtered ? &LoadedFilter() : nullptr, &replaced, &exported);
+                                filtered ? &LoadedFilter() : nullptr, &replaced, &exported, &box);
   if (filtered) {
     CloseReportFile(false);
     if (replaced > 0) MessageBoxes().MsgDialogInformation("Strings replaced: " + std::to_string(replaced));

@@ -42,14 +42,16 @@ void TQVMain::InstallWebCommands() {
     ShowURLOpenDialog(*db, elwind_->DisplayedElement(), 0, this);
     elwind_->SetDefaultFocus();
   });
-  // Import web pages: the element window shows the new elements when the collection
-  // is reopened.
+  // Import web pages: the element window ends on the last element the import made, as
+  // it shows each one while it is made; pictures put into the displayed element show
+  // there.
   commands_.SetCommand(C::ImportWebPages, [this] {
     TDatabase* db = OpenDatabase();
     if (db == nullptr) return;
-    ShowWebImportDialog(*db, elwind_ ? elwind_->DisplayedElement() : 0, this);
+    const std::vector<std::int32_t> made = ShowWebImportDialog(*db, elwind_ ? elwind_->DisplayedElement() : 0, this);
     if (elwind_) {
-      elwind_->RefreshElement();
+      if (made.empty()) elwind_->RefreshElement();
+      else elwind_->GoToElement(made.back());
       elwind_->SetDefaultFocus();
     }
   });

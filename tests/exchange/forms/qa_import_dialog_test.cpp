@@ -117,5 +117,21 @@ TEST_F(QAImportDialog, XmlLearningMaterialTakesTheTemplateChoicesToo) {
   EXPECT_EQ(db_.GetTemplate(before + 2), member);
 }
 
+// The dialog takes its owner's font (the main window's, which the user may have set), and
+// a file that is not there is told as information and imports nothing.
+TEST_F(QAImportDialog, TakesItsOwnersFontAndTellsOfAMissingFile) {
+  QWidget owner;
+  QFont font(QStringLiteral("Serif"), 17);
+  owner.setFont(font);
+  const std::string file = home_.File("gone.txt");
+  TImportTXTDlg dialog(db_, 0, file, nullptr, &owner);
+  EXPECT_EQ(dialog.font().pointSize(), 17);
+  const std::int32_t before = db_.GetElementCount();
+  dialog.Accept();
+  EXPECT_EQ(db_.GetElementCount(), before);
+  ASSERT_EQ(boxes_.Count("MsgDialogInformation"), 1);
+  EXPECT_EQ(boxes_.LastText(), "File not found: " + file);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,6 +1,8 @@
 // The web page import against a local HTTP server that the test starts: a page with
 // relative links and pictures, a redirect, a missing page, a server that never answers,
 // a page too large to take; then the modes that make elements from the fetched pages.
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QTcpServer>
 #include <filesystem>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include "exchange/forms/web_import_dialog.h"
 #include "exchange/forms/web_page_loader.h"
 #include "exchange/web_import.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "platform/ini_file.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
 
@@ -233,6 +237,32 @@ TEST(WebImport, TheDialogListsOpenedPagesAndImportsTheTickedOnes) {
   // The imported page was closed; the other stays open.
   EXPECT_EQ(OpenWebDocuments().size(), 1u);
   OpenWebDocuments().clear();
+}
+
+// The import mode chosen is the collection's however the dialog closes (Cancel too),
+// and the next dialog comes with it; in read access it is shown and not stored.
+TEST(WebImport, TheChosenModeIsKeptWhenTheDialogCloses) {
+  test::TExchangeCollection c;
+  TWebPageLoader loader;
+  OpenWebDocuments().clear();
+  const struct {
+    TAccessMode access;
+    int chosen;
+    int stored;
+  } cases[] = {{amFull, 3, 3}, {amFull, 6, 6}, {amRead, 1, 6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.chosen);
+    SetAccessMode(k.access);
+    TURLsDlg dialog(c.db, 0, loader);
+    auto* modes = dialog.findChild<QGroupBox*>("ImportMode");
+    ASSERT_NE(modes, nullptr);
+    modes->findChildren<QRadioButton*>().value(k.chosen)->click();
+    dialog.reject();
+    EXPECT_EQ(c.db.CollectionIni()->ReadInteger("Defaults", "URL List Selection", 0), k.stored);
+    TURLsDlg again(c.db, 0, loader);
+    EXPECT_TRUE(again.findChild<QGroupBox*>("ImportMode")->findChildren<QRadioButton*>().value(k.stored)->isChecked());
+  }
+  SetAccessMode(amFull);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // says what it wrote without trying a desktop that has no program for the file, and the
 // file comes back through "Import Text" as items with the same texts.
 #include <QApplication>
+#include <filesystem>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTimer>
@@ -138,6 +139,47 @@ TEST_F(QATextCommandsTest, TheExportFilterIsTheCollectionsDefaultUntilTheUserCho
     EXPECT_EQ(boxes.shown.size(), c.answer != 0 ? 1u : 0u);
     EXPECT_EQ(CollectionOptions().replaceFilter, path(c.keptAfter));
   }
+}
+
+// The export starts in the collection's export (transfer) folder and the import in its
+// import folder, the collection's own while none was chosen; each keeps the folder of the
+// file chosen, so that the next choice starts there.
+TEST_F(QATextCommandsTest, ExportAndImportStartInTheCollectionsFoldersAndKeepTheChosenOnes) {
+  AddQAItem(db, 1, [] {
+    TQAItemTexts texts;
+    texts.question = "Capital of France";
+    texts.answers[0] = "Paris";
+    return texts;
+  }(), TQAImportChoices{});
+  const std::string out = home.File("out");
+  const std::string in = home.File("in");
+  std::filesystem::create_directories(out);
+  std::filesystem::create_directories(in);
+  std::vector<std::string> asked;
+  const auto choose = [&](const std::string& file) {
+    return [&asked, file](const std::string& folder, const std::string&, bool) {
+      asked.push_back(folder);
+      return file;
+    };
+  };
+  desktop.hasHandler = false;
+  for (int run = 0; run < 2; ++run) {
+    boxes.checklists = {{true, false, false, false}};
+    RunQATextExport(db, choose(out + "/qa.txt"));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{db.CollectionPath(), out}));
+  EXPECT_EQ(CollectionOptions().pathTransfer, out);
+  std::filesystem::copy_file(out + "/qa.txt", in + "/qa.txt");
+  asked.clear();
+  for (int run = 0; run < 2; ++run) {
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<TImportTXTDlg*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    RunQATextImport(db, 0, choose(in + "/qa.txt"), nullptr);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{db.CollectionPath(), in}));
+  EXPECT_EQ(CollectionOptions().pathImports, in);
+  EXPECT_EQ(CollectionOptions().pathTransfer, out);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // file; the toolbar buttons that edit a component's file and answer a mailed question,
 // and the switch that disables scripts and players.
 #include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -23,6 +26,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/references.h"
 #include "element_window/script_interpreter.h"
+#include "exchange/forms/web_import_dialog.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/component_data.h"
@@ -254,6 +258,38 @@ TEST_F(LastMenuItemsTest, ScriptSwitchKeepsScriptsFromStartingAndStaysWithTheCol
   Core().Scripts().LaunchScript(1);
   EXPECT_TRUE(Core().Scripts().Interpreter().Running());
   Core().Scripts().StopAllScripts();
+}
+
+// Edit > Import web pages: the element window ends on the last element the import made
+// (each link element is shown while it is made); an import that makes nothing leaves the
+// element shown as it was.
+TEST_F(LastMenuItemsTest, ImportedWebPagesEndWithTheLastOneShown) {
+  OpenWebDocuments() = {{"https://example.org/one", "One", "<body>1</body>", {}},
+                        {"https://example.org/two", "Two", "<body>2</body>", {}}};
+  const std::int32_t shown = Core().DisplayedElement();
+  for (const bool tick : {false, true}) {
+    SCOPED_TRACE(tick);
+    QTimer::singleShot(0, [tick] {
+      auto* dialog = qobject_cast<TURLsDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* list = dialog->findChild<QListWidget*>("ListBox1");
+      for (int i = 0; tick && i < list->count(); ++i) list->item(i)->setCheckState(Qt::Checked);
+      if (tick) dialog->ImportURLsClick();
+      else dialog->reject();
+    });
+    const std::int32_t before = db().GetElementCount();
+    main.ActionOf(C::ImportWebPages)->trigger();
+    if (!tick) {
+      EXPECT_EQ(db().GetElementCount(), before);
+      EXPECT_EQ(Core().DisplayedElement(), shown);
+      continue;
+    }
+    // The group topic and one link element per page, the second shown.
+    ASSERT_EQ(db().GetElementCount(), before + 3);
+    EXPECT_EQ(Core().DisplayedElement(), before + 3);
+    EXPECT_EQ(db().GetTitleText(before + 3), u"Link: Two:");
+  }
+  OpenWebDocuments().clear();
 }
 
 }  // namespace
