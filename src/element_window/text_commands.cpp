@@ -845,7 +845,10 @@ void SpellCheckComponent(TElWind& w, int n) {
       query.word = word;
       query.suggestions = engine->Suggestions(word);
       if (!query.suggestions.empty()) query.replacement = query.suggestions.front();
+      // The box makes way for the spelling dialog and comes back for the rest of the text.
+      progress.SetHidden(true);
       last = windows.spellDialog ? windows.spellDialog(query) : TSpellAnswer::Cancel;
+      progress.SetHidden(false);
       if (last == TSpellAnswer::Cancel) break;
       if (last == TSpellAnswer::Change && !query.replacement.empty()) {
         SetSelectedText(w, n, query.replacement);

@@ -201,8 +201,8 @@ TEST_F(TextCommands, CancelStopsTheSpellCheckWithoutTheFinalMessage) {
   EXPECT_EQ(Stored(1), u"Frist wrod");
 }
 
-// The progress box shows the check under way; a cancel there stops the check with the
-// final message and no further questions.
+// The progress box shows the check under way and makes way for each question about a
+// word; a cancel there stops the check with the final message and no further questions.
 TEST_F(TextCommands, CancelInTheProgressBoxStopsTheSpellCheckWithTheFinalMessage) {
   struct TView final : TProgressView {
     std::vector<std::string>* texts;
@@ -210,6 +210,7 @@ TEST_F(TextCommands, CancelInTheProgressBoxStopsTheSpellCheckWithTheFinalMessage
     explicit TView(std::vector<std::string>* t, int* p) : texts(t), polls(p) {}
     void SetCaption(const std::string& caption) override { texts->push_back("caption " + caption); }
     void SetMessage(const std::string& text) override { texts->push_back(text); }
+    void SetHidden(bool hidden) override { texts->push_back(hidden ? "hidden" : "shown"); }
     bool PollCancel() override { return ++*polls > 2; }
   };
   std::vector<std::string> shown;
@@ -220,11 +221,13 @@ TEST_F(TextCommands, CancelInTheProgressBoxStopsTheSpellCheckWithTheFinalMessage
   int asked = 0;
   TextCommandWindows().spellDialog = [&](TSpellQuery&) {
     ++asked;
+    EXPECT_EQ(shown.back(), "hidden") << "the box stays over the question " << asked;
     return TSpellAnswer::Ignore;
   };
   SpellCheckComponent(*window, 1);
   InstallProgressViewFactory(previous);
   EXPECT_EQ(asked, 2);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "shown"), 2) << "the box comes back after each question";
   EXPECT_EQ(boxes.LastText(), "Spelling check complete");
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "caption Spell-checking");

@@ -75,6 +75,9 @@ TEST_F(ProgressWindowTest, ShowsTheOperationsProgress) {
   SetCurrentProgressBox(&box);
   box.Start("Repairing", 200);
   EXPECT_TRUE(window.isVisible());
+  // A dialog border: the user cannot size the box.
+  EXPECT_EQ(window.minimumSize(), window.size());
+  EXPECT_EQ(window.maximumSize(), window.size());
   EXPECT_EQ(window.windowTitle(), "Repairing");
   EXPECT_EQ(Text(window, "Message"), "Repairing");
   EXPECT_EQ(Text(window, "TotalValue"), "200");
