@@ -295,6 +295,8 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
     // cut short leaves nothing of it.
     {
       TStoreOperation import;
+      // Each registry's index is written once, when the last item is in.
+      TRegistryIndexBatch indexes;
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (box) {
           box->ShowDone(static_cast<std::int64_t>(i));

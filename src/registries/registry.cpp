@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "collection/damage_checks.h"
 #include "foundation/store_journal.h"
@@ -104,7 +106,32 @@ void TRegistry::InitializeFiles() {
   mem_.FlushFirst({&reg_, &lst_});
 }
 
+namespace {
+
+int gIndexBatches = 0;
+// The registries whose indexes wait for the end of the batch.
+std::vector<TRegistry*> gBatchedRegistries;
+
+void ForgetBatched(TRegistry* registry) {
+  gBatchedRegistries.erase(std::remove(gBatchedRegistries.begin(), gBatchedRegistries.end(), registry),
+                           gBatchedRegistries.end());
+}
+
+}  // namespace
+
+TRegistryIndexBatch::TRegistryIndexBatch() { ++gIndexBatches; }
+
+bool TRegistryIndexBatch::Active() { return gIndexBatches > 0; }
+
+TRegistryIndexBatch::~TRegistryIndexBatch() {
+  if (--gIndexBatches > 0) return;
+  std::vector<TRegistry*> waiting;
+  waiting.swap(gBatchedRegistries);
+  for (TRegistry* registry : waiting) registry->SaveAllSubsets();
+}
+
 TRegistry::~TRegistry() {
+  ForgetBatched(this);
   if (!hasFiles_) return;
   try {
     if (filesOpen_) TRegistry::CloseFiles(true);
@@ -280,6 +307,11 @@ void TRegistry::CloseFiles(bool close) {
     }
   }
   if (!failure.empty()) ReportException("Cannot close registry \r\n" + RegistryFolder(*this), failure);
+  if (gIndexBatches > 0) {
+    if (std::find(gBatchedRegistries.begin(), gBatchedRegistries.end(), this) == gBatchedRegistries.end())
+      gBatchedRegistries.push_back(this);
+    return;
+  }
   SaveAllSubsets();
 }
 

@@ -37,6 +37,20 @@ struct TUserLine {
   std::int32_t user = 0;
 };
 
+// While one exists, the registries keep the member indexes a change touched in memory and
+// write each once at its end, instead of at every change: an import that adds thousands of
+// members writes each index once. It must end inside the store operation it serves, and
+// nothing may read or replace an index file while it lasts (member additions and their
+// records only).
+class TRegistryIndexBatch {
+ public:
+  TRegistryIndexBatch();
+  ~TRegistryIndexBatch();
+  TRegistryIndexBatch(const TRegistryIndexBatch&) = delete;
+  TRegistryIndexBatch& operator=(const TRegistryIndexBatch&) = delete;
+  static bool Active();
+};
+
 class TRegistry {
  public:
   // Constructs the registry of the kind over the files of the base name in the folder of

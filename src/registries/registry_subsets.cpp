@@ -110,6 +110,8 @@ void TRegistry::FreeSubset(int k) {
   if (k < 0 || k > 5) return;
   auto& subset = subsets_[static_cast<std::size_t>(k)];
   if (!subset) return;
+  // A change waiting for the end of an index batch is written before the index goes.
+  if (TRegistryIndexBatch::Active() && subset->Modified()) SaveMembers(k);
   if (current_ == subset.get()) current_ = nullptr;
   subset.reset();
 }

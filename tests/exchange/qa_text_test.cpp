@@ -4,6 +4,10 @@
 #include "exchange/qa_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <algorithm>
 
@@ -570,6 +574,43 @@ TEST_F(QATextCollectionTest, ImportAndExportShowTheirProgressAndStopWhereCancell
     EXPECT_EQ(shown.caption, "Exporting to " + out);
   }
   InstallProgressViewFactory(previous);
+}
+
+// A long import writes each registry's index once, not at every item (which made an import
+// of thousands of items slow down with every item added), and the index holds them all.
+TEST_F(QATextCollectionTest, ALongImportWritesTheTextIndexOnceAndKeepsEveryItem) {
+  constexpr int kItems = 300;
+  std::string lines;
+  for (int i = 1; i <= kItems; ++i) lines += "Q: question " + std::to_string(i) + "\r\nA: answer " + std::to_string(i) + "\r\n";
+  const std::string file = home_.File("long.txt");
+  test::WriteBytes(file, lines);
+  TRegistry* texts = db_.GetRegistry(rkText);
+  const std::string index = texts->SubsetFileName(0);
+  const std::int32_t membersBefore = texts->SubsetSize(0);
+  // The index is replaced whole when written: count the replacements.
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, std::filesystem::path(index).parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  EXPECT_EQ(ImportQAText(db_, file, TQAImportChoices{}), kItems);
+  int written = 0;
+  alignas(inotify_event) char buffer[1 << 16];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && (event->mask & IN_MOVED_TO) && std::filesystem::path(index).filename() == event->name)
+        ++written;
+      at += sizeof(inotify_event) + event->len;
+    }
+  close(watch);
+  EXPECT_EQ(written, 1);
+  // Read back from the disk: the index holds every question and answer.
+  const std::int32_t members = texts->SubsetSize(0);
+  EXPECT_GE(members, membersBefore + 2 * kItems);
+  db_.CloseCollection();
+  std::string path = home_.File("study.Kno");
+  db_.OpenCollection(path, false);
+  ASSERT_TRUE(db_.CollectionOpen());
+  EXPECT_EQ(db_.GetRegistry(rkText)->SubsetSize(0), members);
 }
 
 }  // namespace
