@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,6 +34,7 @@
 #include "shell/known_collections.h"
 #include "shell/program_shell.h"
 #include "shell/recent_list.h"
+#include "shell/window_layouts.h"
 
 namespace qv {
 
@@ -82,6 +84,15 @@ class TPasswordSkip {
  public:
   TPasswordSkip() { SkipPasswordOnce(true); }
   ~TPasswordSkip() { SkipPasswordOnce(false); }
+};
+
+// The layout a collection created by a transfer makes its default at its first open,
+// held while the transfer runs. What is not taken by then is dropped: it belongs to that
+// destination, not to a collection opened later.
+class TPendingLayout {
+ public:
+  explicit TPendingLayout(const std::string& name) { PendingDefaultLayout() = name; }
+  ~TPendingLayout() { PendingDefaultLayout().clear(); }
 };
 
 }  // namespace
@@ -444,13 +455,16 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
                                     : "Branch: " + WideToUtf8(db.GetTitleText(branch));
   const std::string source = db.CollectionPath();
   // A destination that does not exist yet is made (after the user agreed), with the
-  // source closed meanwhile; an existing one is not touched here.
+  // source closed meanwhile; an existing one is not touched here. The new collection
+  // takes the source's default window layout at its first open.
+  std::optional<TPendingLayout> pendingLayout;
   if (!CollectionHeaderExists(destination)) {
     const std::string refusal = CollectionTargetRefusal(source, destination);
     if (!refusal.empty()) {
       ReportWarning(refusal);
       return;
     }
+    pendingLayout.emplace(DefaultLayoutNameOf(&db, LayoutsFilePath()));
     ShowRootBeforeSwitch();
     shell_.CloseCurrentCollection();
     std::string made = destination;

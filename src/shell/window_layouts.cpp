@@ -103,8 +103,31 @@ TArrangement WarriorArrangement(const TWindowRect& screen, int dockHeight, int s
 
 // ---- The layouts file ------------------------------------------------------------------------------
 
+std::string LayoutsFilePath() { return ProgramBinFolder() + "/layout.ini"; }
+
+namespace {
+
+// The collection's [Layouts] "Default": the number of its default layout, 0 for none.
+int DefaultLayoutNumber(TDatabase* db) {
+  if (!db || !db->CollectionIni()) return 0;
+  return db->CollectionIni()->ReadInteger(kLayouts, "Default", 0);
+}
+
+}  // namespace
+
+std::string DefaultLayoutNameOf(TDatabase* db, const std::string& layoutsFile) {
+  const int n = DefaultLayoutNumber(db);
+  if (n <= 0) return std::string();
+  return TIniFile(layoutsFile).ReadString(kLayouts, "Layout" + std::to_string(n), "");
+}
+
+std::string& PendingDefaultLayout() {
+  static std::string name;
+  return name;
+}
+
 TWindowLayouts::TWindowLayouts(TLayoutWindows& windows, std::string path)
-    : windows_(windows), path_(path.empty() ? ProgramBinFolder() + "/layout.ini" : std::move(path)) {}
+    : windows_(windows), path_(path.empty() ? LayoutsFilePath() : std::move(path)) {}
 
 TWindowLayouts::~TWindowLayouts() = default;
 
@@ -126,10 +149,7 @@ int TWindowLayouts::LayoutNumber(const std::string& name) {
   return 0;
 }
 
-int TWindowLayouts::DefaultNumber() {
-  if (!db_ || !db_->CollectionIni()) return 0;
-  return db_->CollectionIni()->ReadInteger(kLayouts, "Default", 0);
-}
+int TWindowLayouts::DefaultNumber() { return DefaultLayoutNumber(db_); }
 
 void TWindowLayouts::SetDefaultNumber(int n) {
   if (db_ && db_->CollectionIni() && AccessMode() != amRead) db_->CollectionIni()->WriteInteger(kLayouts, "Default", n);
@@ -150,12 +170,7 @@ std::vector<std::string> TWindowLayouts::ListLayouts(int* defaultIndex) {
   return names;
 }
 
-std::string TWindowLayouts::GetDefaultLayoutName() {
-  const int n = DefaultNumber();
-  if (n <= 0) return std::string();
-  TIniFile ini(path_);
-  return ini.ReadString(kLayouts, "Layout" + std::to_string(n), "");
-}
+std::string TWindowLayouts::GetDefaultLayoutName() { return DefaultLayoutNameOf(db_, path_); }
 
 void TWindowLayouts::WriteWindowKey(TIniFile& ini, const std::string& section, const std::string& key) {
   if (!windows_.WindowExists(key) || AccessMode() == amRead) return;
@@ -354,6 +369,12 @@ void TWindowLayouts::ApplyDefaultLayout() {
 void TWindowLayouts::SetDefaultLayout(const std::string& name) {
   RestoreLayout(name);
   SetDefaultNumber(LayoutNumber(name));
+}
+
+void TWindowLayouts::AdoptPendingDefaultLayout() {
+  std::string name;
+  name.swap(PendingDefaultLayout());
+  if (!name.empty()) SetDefaultLayout(name);
 }
 
 void TWindowLayouts::DeleteLayout(const std::string& name) {

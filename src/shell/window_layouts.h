@@ -118,9 +118,20 @@ struct TArrangement {
 TArrangement ClassicArrangement(const TWindowRect& screen, int dockHeight, int statusBarHeight);
 TArrangement WarriorArrangement(const TWindowRect& screen, int dockHeight, int statusBarHeight);
 
+// The layouts file: "layout.ini" in the program's bin folder.
+std::string LayoutsFilePath();
+// The name of the layout that the collection's options name as its default, from the
+// layouts file; "" when they name none (or no collection is given).
+std::string DefaultLayoutNameOf(TDatabase* db, const std::string& layoutsFile);
+// The pending default layout: a program-wide name that the next collection opened for the
+// first time (one without its options file yet) makes its default layout. A transfer of
+// elements sets it to the source's default layout before it creates the destination, so
+// that the new collection opens as the source looked; it is cleared once taken.
+std::string& PendingDefaultLayout();
+
 class TWindowLayouts {
  public:
-  // `path` is the layouts file ("" for ProgramBinFolder() + "/layout.ini").
+  // `path` is the layouts file ("" for LayoutsFilePath()).
   explicit TWindowLayouts(TLayoutWindows& windows, std::string path = std::string());
   ~TWindowLayouts();
 
@@ -141,6 +152,9 @@ class TWindowLayouts {
   void ApplyDefaultLayout();
   void SetDefaultLayout(const std::string& name);
   std::string GetDefaultLayoutName();
+  // A collection opened for the first time: the pending default layout, when one is set,
+  // becomes its default (SetDefaultLayout) and the pending name is cleared.
+  void AdoptPendingDefaultLayout();
   void DeleteLayout(const std::string& name);
   void DeleteAllLayouts();
   // The default places of every window; the dock, the background and the status bar off.

@@ -18,8 +18,10 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/strings.h"
+#include "platform/ini_file.h"
 #include "registries/component_data.h"
 #include "shell/known_collections.h"
+#include "shell/window_layouts.h"
 #include "shell_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_chooser.h"
@@ -376,6 +378,59 @@ TEST_F(CollectionFilesTest, ATransferCancelledPartWayLeavesTheDestinationAsItWas
     EXPECT_EQ(db().GetElementCount(), sourceCount);
     EXPECT_EQ(db().GetTitleText(sourceCount), u"Item 39");
   }
+}
+
+// A collection that a transfer creates takes the source's default window layout at its
+// first open; a destination the user declines to create leaves no layout waiting for the
+// next new collection.
+TEST_F(CollectionFilesTest, ACollectionMadeByATransferIsOfferedTheSourcesDefaultLayout) {
+  // What each first open (one without options file) finds waiting.
+  struct TFirstOpens final : TDatabaseServices {
+    std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+    void AdoptLayoutForNewCollection(TDatabase& db) override {
+      seen.push_back(db.CollectionName() + ": " + PendingDefaultLayout());
+    }
+    Strings seen;
+  } firstOpens;
+  db().InstallServices(&firstOpens);
+  Open("Source");
+  {
+    TIniFile layouts(LayoutsFilePath());
+    layouts.WriteInteger("Layouts", "Number", 2);
+    layouts.WriteString("Layouts", "Layout1", "Reading");
+    layouts.WriteString("Layouts", "Layout2", "Writing");
+  }
+  db().CollectionIni()->WriteInteger("Layouts", "Default", 2);
+  AddItem(u"Capital of France", u"Paris");
+  ASSERT_EQ(firstOpens.seen, Strings{});
+
+  // Not created: nothing stays pending.
+  chooser.files = {home.File("Declined.Kno")};
+  boxes.answers = {idNo};
+  files.TransferElements(0, 1);
+  EXPECT_EQ(OpenBase(), home.File("Source"));
+  EXPECT_FALSE(fs::exists(home.File("Declined.Kno")));
+  EXPECT_EQ(PendingDefaultLayout(), "");
+
+  // Created, then opened for the transfer with the source's layout waiting.
+  chooser.files = {home.File("Target.Kno")};
+  boxes.answers = {idYes, idYes, idYes};  // create it; transfer; integrate the files
+  files.TransferElements(0, 1);
+  ASSERT_EQ(OpenBase(), home.File("Target")) << boxes.LastText();
+  EXPECT_EQ(firstOpens.seen, Strings{"Target: Writing"});
+  EXPECT_EQ(PendingDefaultLayout(), "");
+  EXPECT_TRUE(files.AfterTransfer());
+
+  // Into a collection that exists no layout is carried.
+  shell.CloseCurrentCollection();
+  Open("Source");
+  chooser.files = {home.File("Target.Kno")};
+  boxes.answers = {idYes, idYes};
+  files.TransferElements(0, 1);
+  ASSERT_EQ(OpenBase(), home.File("Target"));
+  EXPECT_EQ(firstOpens.seen, Strings{"Target: Writing"});
+  shell.CloseCurrentCollection();
+  db().InstallServices(nullptr);
 }
 
 TEST_F(CollectionFilesTest, TransferOfOneElementCopiesItIntoTheChosenCollectionAndMayReturn) {

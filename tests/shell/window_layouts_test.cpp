@@ -178,6 +178,26 @@ TEST_F(WindowLayoutsTest, FirstStartResetsTheWindowsAndMakesLastUsedTheDefault) 
   EXPECT_EQ(db.CollectionIni()->ReadInteger("Layouts", "Default", 0), 1);
 }
 
+// A collection opened for the first time makes the pending layout its default once: the
+// windows go where it puts them and the name is cleared; with none pending nothing moves.
+TEST_F(WindowLayoutsTest, APendingLayoutBecomesTheDefaultOfTheNextNewCollectionOnce) {
+  layouts.SaveLayout("Reading", false);  // the first layout saved: the default
+  w.windows["Element"] = {{500, 150, 900, 600}, 0};
+  layouts.SaveLayout("Writing", false);
+  ASSERT_EQ(layouts.GetDefaultLayoutName(), "Reading");
+  Scramble();
+  PendingDefaultLayout() = "WRITING";  // layout names compare in upper case
+  layouts.AdoptPendingDefaultLayout();
+  EXPECT_EQ(layouts.GetDefaultLayoutName(), "Writing");
+  EXPECT_EQ(db.CollectionIni()->ReadInteger("Layouts", "Default", 0), 2);
+  EXPECT_EQ(w.windows["Element"].rect, (TWindowRect{500, 150, 900, 600}));
+  EXPECT_EQ(PendingDefaultLayout(), "");
+  Scramble();
+  layouts.AdoptPendingDefaultLayout();
+  EXPECT_EQ(w.windows["Element"].rect, (TWindowRect{5, 5, 240, 160}));
+  EXPECT_EQ(layouts.GetDefaultLayoutName(), "Writing");
+}
+
 TEST_F(WindowLayoutsTest, NineteenLayoutsAreTheMost) {
   for (int i = 1; i <= kMaxLayouts; ++i) layouts.SaveLayout("L" + std::to_string(i), false);
   EXPECT_EQ(layouts.LayoutCount(), kMaxLayouts);

@@ -384,6 +384,10 @@ class TProgramDatabaseServices final : public TTimelineServices {
     if (TStats* stats = main_.StatisticsWindow()) stats->SetCaption(statisticsTitle);
   }
   void CheckLastUseDate(TDatabase&) override { main_.Shell().CheckLastUseDate(); }
+  // A collection opened for the first time takes the layout a transfer chose for it.
+  void AdoptLayoutForNewCollection(TDatabase&) override {
+    if (TMainFrame* frame = main_.Frame()) frame->Layouts().AdoptPendingDefaultLayout();
+  }
   // The repair waits until the command that met the damage has ended.
   void RepairAgreed(TDatabase&) override {
     QMetaObject::invokeMethod(&main_, [main = &main_] { main->Shell().RunAgreedRepair(); }, Qt::QueuedConnection);
