@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "collection/collection_days.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -430,6 +432,32 @@ TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   QStringList shown;
   for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
   EXPECT_EQ(shown, (QStringList{"Quelvaron Schedule (*.txt)", "Schedule Reports (*.htm)"}));
+  CloseUnasked(window);
+}
+
+// Open starts in the plans folder, then in the folder of the plan it opened last.
+TEST_F(PlanSleepFormsTest, OpenStartsWhereThePlanLastOpenedWas) {
+  TPlanDlg* window = OpenWorkday();
+  std::filesystem::create_directories(home.File("elsewhere"));
+  const std::string other = home.File("elsewhere/Other.txt");
+  test::WriteBytes(other, "[Length]\r\nHours=12\r\n[Schedule]\r\nActivity1=30 09:00 Walk\r\n");
+  std::vector<std::string> folders;
+  window->chooseOpenFile = [&folders, &other](const std::string& folder) {
+    folders.push_back(folder);
+    return other;
+  };
+  window->findChild<QAction*>("MIOpen")->trigger();
+  EXPECT_EQ(window->Plan().planName, "Other");
+  window->findChild<QAction*>("MIOpen")->trigger();
+  std::string plans;
+  GetPlansFolder(plans);
+  const auto bare = [](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(bare(folders[0]), bare(plans));
+  EXPECT_EQ(bare(folders[1]), bare(home.File("elsewhere")));
   CloseUnasked(window);
 }
 
