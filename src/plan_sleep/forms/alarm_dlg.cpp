@@ -96,6 +96,14 @@ void TAlarmDlg::EnableButtons() {
   postpone_->setEnabled(true);
 }
 
+void TAlarmDlg::reject() {
+  if (closingByProgram_) {
+    QDialog::reject();
+    return;
+  }
+  if (stop_) stop_();
+}
+
 void TAlarmDlg::closeEvent(QCloseEvent* e) {
   // The close box stops the alarm like Stop; the main window frees the window.
   if (!closingByProgram_) {

@@ -28,6 +28,9 @@ class TAlarmDlg final : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Esc: as the close box, the alarm stops (hiding the window would leave it ringing
+  // with no Stop in sight).
+  void reject() override;
 
  private:
   std::function<void()> stop_;

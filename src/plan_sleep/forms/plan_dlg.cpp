@@ -325,10 +325,11 @@ void TPlanDlg::BuildWindow() {
   button("ToolButton2", "&Fix", "Fix the starting time of an activity", [this] { plan_.ToggleFixed(plan_.currentRow); });
 
   item(menu_, "MIOpen", "&Open", "Ctrl+O", "Load an existing schedule from a file", [this] {
-    std::string folder;
-    GetPlansFolder(folder);
-    const std::string file = chooseOpenFile ? chooseOpenFile(folder) : std::string();
-    if (!file.empty() && FileFound(file)) OpenPlan(file);
+    if (openFolder_.empty()) GetPlansFolder(openFolder_);
+    const std::string file = chooseOpenFile ? chooseOpenFile(openFolder_) : std::string();
+    if (file.empty() || !FileFound(file)) return;
+    OpenPlan(file);
+    openFolder_ = ParentDirectory(file);
   });
   item(menu_, "MINew", "&New", "Ctrl+N", "Start creating a new schedule", [this] { NewPlan(); });
   item(menu_, "Save1", "Save", "Ctrl+S", "Save changes to the current schedule", [this] { SavePlan("", false); });

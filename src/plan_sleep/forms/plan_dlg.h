@@ -93,6 +93,8 @@ class TPlanDlg final : public QWidget {
   QTimer* repaint_ = nullptr;
   bool refreshing_ = false;
   bool shownOnce_ = false;
+  // Where Open starts: the plans folder, then the folder of the plan last opened with it.
+  std::string openFolder_;
 };
 
 // The activity options dialog ("Activity Options"): the alternatives of the current row

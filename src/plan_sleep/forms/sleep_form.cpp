@@ -104,6 +104,8 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
     a->setStatusTip(hint);
     a->setToolTip(hint);
     if (key && *key) a->setShortcut(QKeySequence(key));
+    // The pop-up menu shows every item's key, whatever the desktop's habit for such menus.
+    a->setShortcutVisibleInContextMenu(true);
     connect(a, &QAction::triggered, this, action);
     return a;
   };
@@ -189,7 +191,10 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   delayed_ = add(popup_, "Delayed retirement", "", "", [this] { ToggleMark(false); });
   delayed_->setObjectName("MIDelayedRetirement");
   delayed_->setCheckable(true);
-  add(popup_, "Close", "", "", [this] { reject(); })->setObjectName("Close1");
+  // Esc closes the window through the dialog's own key handling; the item shows the key.
+  QAction* close = add(popup_, "Close", "", "Esc", [this] { reject(); });
+  close->setObjectName("Close1");
+  close->setShortcutContext(Qt::WidgetShortcut);
   connect(popup_, &QMenu::aboutToShow, this, [this] {
     const bool has = selected_.day != 0;
     forced_->setEnabled(has);

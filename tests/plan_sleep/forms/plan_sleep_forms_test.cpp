@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "collection/collection_days.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -433,6 +435,32 @@ TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   CloseUnasked(window);
 }
 
+// Open starts in the plans folder, then in the folder of the plan it opened last.
+TEST_F(PlanSleepFormsTest, OpenStartsWhereThePlanLastOpenedWas) {
+  TPlanDlg* window = OpenWorkday();
+  std::filesystem::create_directories(home.File("elsewhere"));
+  const std::string other = home.File("elsewhere/Other.txt");
+  test::WriteBytes(other, "[Length]\r\nHours=12\r\n[Schedule]\r\nActivity1=30 09:00 Walk\r\n");
+  std::vector<std::string> folders;
+  window->chooseOpenFile = [&folders, &other](const std::string& folder) {
+    folders.push_back(folder);
+    return other;
+  };
+  window->findChild<QAction*>("MIOpen")->trigger();
+  EXPECT_EQ(window->Plan().planName, "Other");
+  window->findChild<QAction*>("MIOpen")->trigger();
+  std::string plans;
+  GetPlansFolder(plans);
+  const auto bare = [](std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  };
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(bare(folders[0]), bare(plans));
+  EXPECT_EQ(bare(folders[1]), bare(home.File("elsewhere")));
+  CloseUnasked(window);
+}
+
 // The popup menu shows the keys of its items, Esc of Close among them.
 TEST_F(PlanSleepFormsTest, ThePlanMenuShowsItsKeys) {
   TPlanDlg* window = OpenWorkday();
@@ -588,10 +616,18 @@ TEST_F(PlanSleepFormsTest, AnAlarmAMinuteAheadShowsTheAlarmWindowOnce) {
   EXPECT_FALSE(frame & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << frame;
   EXPECT_EQ(devices.Dialog()->minimumSize(), devices.Dialog()->maximumSize());
   EXPECT_FALSE(devices.PlanTimer()->isActive());
+  // Esc and the close box stop the alarm as Stop does; the window stays until the main
+  // window frees it.
+  QTest::keyClick(devices.Dialog(), Qt::Key_Escape);
+  EXPECT_EQ(resets, 1) << "Esc posts the reset to the main window";
+  EXPECT_TRUE(devices.Dialog()->isVisible());
+  devices.Dialog()->close();
+  EXPECT_EQ(resets, 2) << "the close box posts the reset to the main window";
+  EXPECT_TRUE(devices.Dialog()->isVisible());
   QPushButton* stop = devices.Dialog()->findChild<QPushButton*>("Stop");
   ASSERT_TRUE(stop->isEnabled());
   QTest::mouseClick(stop, Qt::LeftButton);
-  EXPECT_EQ(resets, 1) << "Stop posts the reset to the main window";
+  EXPECT_EQ(resets, 3) << "Stop posts the reset to the main window";
   ProgramAlarm().HandleResetRequest();
   EXPECT_EQ(devices.Dialog(), nullptr);
   EXPECT_EQ(ProgramAlarm().AlarmTime(), 0);
@@ -762,6 +798,34 @@ TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
   // Closing saves the changed timeline without a question.
   form.close();
   EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
+}
+
+// The timeline's popup menu shows the keys of its items; Esc closes the window.
+TEST_F(PlanSleepFormsTest, TheTimelinePopupShowsItsKeysAndEscCloses) {
+  Timeline().FirstDay = TimelineDay(clock.now);
+  Timeline().Timeline.resize(Timeline().FirstDay);
+  TSleepForm form;
+  form.show();
+  const std::pair<const char*, QKeySequence> keys[] = {{"MIDeleteBlock", QKeySequence(Qt::Key_Delete)},
+                                                       {"MINext", QKeySequence(Qt::Key_Tab)},
+                                                       {"MIPrevious", QKeySequence("Shift+Tab")},
+                                                       {"Close1", QKeySequence(Qt::Key_Escape)}};
+  for (const auto& [name, key] : keys) {
+    QAction* item = form.findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->shortcut(), key) << name;
+    EXPECT_TRUE(item->isShortcutVisibleInContextMenu()) << name;
+  }
+  // Esc in the open pop-up menu closes only the menu.
+  auto* popup = form.findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(popup, nullptr);
+  popup->popup(form.mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }));
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible());
+  ASSERT_TRUE(form.isVisible());
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
 }
 
 // Save As in the timeline window proposes the name of the file open now.
