@@ -124,6 +124,10 @@ TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowS
 
 TRegistryForm::~TRegistryForm() {
   ForgetCascade();
+  // The category editor goes first, while the services it ends its branch pick with
+  // still exist.
+  delete categoryEditor_;
+  categoryEditor_ = nullptr;
   // The view goes while the window is whole: its focus leaving reaches no half-destroyed window.
   QObject::disconnect(qApp, nullptr, this, nullptr);
   web_.reset();
@@ -200,6 +204,9 @@ void TRegistryForm::BuildWindow() {
       services_.requestBranch(code, initial, [editor, code, asked = editor->Member()](std::int32_t element) {
         if (editor && editor->Member() == asked) editor->SetBranch(element, code);
       });
+    };
+    categoryEditor_->endBranchPick = [this] {
+      if (services_.endPick) services_.endPick();
     };
     categoryEditor_->quit = [this] { list_->setFocus(); };
   }
@@ -616,6 +623,9 @@ void TRegistryForm::ShowCurrent() {
     if (index != usersIndex_) {
       users_->clear();
       usersIndex_ = 0;
+      // A pick the contents window makes for this window's member (the category
+      // editor's root or hook) is not answered once another member is shown.
+      if (services_.endPick && (index == 0 || model_->MemberAt(index - 1) != shownMember_)) services_.endPick();
     }
     if (index == 0) {
       ClearViewer();

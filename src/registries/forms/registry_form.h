@@ -151,6 +151,9 @@ struct TRegistryWindowServices {
   // Picks a branch in the contents window for the category editor (code 23 the root, 24
   // the hook), starting at the element; the answer is called with the accepted element.
   std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
+  // The contents window leaves its element-picking mode (a branch pick pending there is
+  // dropped): another member comes to the viewer, or the category editor goes.
+  std::function<void()> endPick;
   // Applies a chosen filter file to every member of the registry's current subset; true
   // when a member changed.
   std::function<bool(TRegistry& registry)> applyFilter;
