@@ -1099,8 +1099,10 @@ void TRegistryForm::GenerateElementsClick() {
   try {
     const std::int32_t count = registry_->GetMemberCount();
     box.Start("Generating collection from " + registry_->BaseName() + " registry", count);
+    // A member the element window cannot place (no component could take it) is passed
+    // over; the run goes on with the next.
     for (std::int32_t member = 1; member <= count; ++member) {
-      if (!registry_->IsDeleted(member) && services_.insertMember(kind_, member, true) == 0) break;
+      if (!registry_->IsDeleted(member)) services_.insertMember(kind_, member, true);
       box.ShowDone(member);
       if (box.Break()) break;
     }

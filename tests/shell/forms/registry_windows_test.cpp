@@ -1654,6 +1654,28 @@ TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) 
   EXPECT_EQ(inserted, expected);
 }
 
+// Generate elements passes over a member the element window cannot place and goes on
+// with the next ones.
+TEST_F(RegistryWindowsTest, GenerateElementsGoesOnAfterAMemberThatCannotBePlaced) {
+  const auto m = AddTexts({u"first", u"second", u"third"});
+  std::vector<std::int32_t> tried, placed;
+  TRegistryWindowServices services;
+  services.insertMember = [&](TRegistryKind, std::int32_t member, bool) -> std::int32_t {
+    tried.push_back(member);
+    if (member == m[0] || member == m[1]) return 0;
+    placed.push_back(member);
+    return 1;
+  };
+  TRegistryForm window(db(), rkText, services);
+  window.OpenRegistry(0);
+  window.findChild<QAction*>("MIGenerateCollection")->trigger();
+  std::vector<std::int32_t> undeleted;
+  for (std::int32_t n = 1; n <= texts().GetMemberCount(); ++n)
+    if (!texts().IsDeleted(n)) undeleted.push_back(n);
+  EXPECT_EQ(tried, undeleted);
+  EXPECT_NE(std::find(placed.begin(), placed.end(), m[2]), placed.end());
+}
+
 // The file browser colours the preview of a collection file as the collection chooser
 // does: yellow for the open collection, lime for an old format.
 TEST_F(RegistryWindowsTest, TheFileBrowserColoursTheCollectionPreview) {
