@@ -38,6 +38,7 @@ class QToolButton;
 namespace qv {
 
 class TDatabase;
+class TFont;
 class TRegistry;
 
 // The member list: one row per member of the current subset, its text made one line, a
@@ -387,6 +388,10 @@ class TRegistryForm final : public QWidget {
   void ShowImage(const std::string& path);
   void ShowTranslationFonts(std::int32_t member);
   void ApplyMemberFont(std::int32_t fontMember);
+  // The viewer's font (with the colours that go with it in the font and translation
+  // windows).
+  void ApplyViewerFont(const TFont& font);
+  static TFont TranslationWindowFont();
   void OpenMemberPlayer(const std::string& path);
   void ClosePlayer();
   void SaveTranslation();

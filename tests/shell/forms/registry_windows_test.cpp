@@ -1084,6 +1084,33 @@ TEST_F(RegistryWindowsTest, TheMemberRequestOpensTheKindsWindowInLinkMode) {
   InstallRegistryWindows(form);
 }
 
+// In the translation window a plain source text shows in its own font (the collection's
+// default here); a rich or HTML source stays in the translation font, also after a
+// plain one was shown.
+TEST_F(RegistryWindowsTest, TheTranslationWindowShowsOnlyPlainSourcesInTheirOwnFont) {
+  const auto m = AddTexts({u"plain dog", u"rich dog", u"web dog"});
+  const TCollectionOptions saved = CollectionOptions();
+  CollectionOptions().systemTranslation = "german";
+  CollectionOptions().contentsFont.name = "Tree Sans";
+  CollectionOptions().translationFont = "Translation Sans";
+  db().CreateTranslationRegistry();
+  for (const char16_t* name : {u"plain dog", u"rich dog", u"web dog"}) ReplaceTranslation(texts(), name, "Hund");
+  ASSERT_TRUE(IntegrateRTFText(db(), texts(), m[1], PlainTextToRtf(u"rich dog"), false));
+  texts().SetMemberFormat(m[2], mfHtml);
+  form.Commands().Run(TMenuCommand::RegTranslation);
+  TRegistryForm* window = RegistryWindow(rkTranslation);
+  ASSERT_NE(window, nullptr);
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {m[0], "Tree Sans"}, {m[1], "Translation Sans"}, {m[0], "Tree Sans"}, {m[2], "Translation Sans"}};
+  for (const auto& [member, family] : cases) {
+    window->GoToMember(member);
+    ASSERT_EQ(window->ShownMember(), member);
+    EXPECT_EQ(window->Viewer()->font().family(), QString(family)) << member;
+  }
+  window->close();
+  CollectionOptions() = saved;
+}
+
 // The translation window edits the source text in its viewer and the translation in
 // its translation field; the text window shows the same translation field.
 TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslation) {
