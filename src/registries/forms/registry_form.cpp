@@ -471,6 +471,7 @@ void TRegistryForm::BuildMenu() {
 }
 
 void TRegistryForm::OpenRegistry(int subset) {
+  openedFrom_ = QApplication::activeWindow();
   Cascade();
   registry_detail::TFilesBracket files(*registry_);
   SetCurrentSubset(subset);
@@ -725,7 +726,22 @@ void TRegistryForm::AcceptClick() {
   } catch (const std::exception& e) {
     ReportException("Error trying to link a " + CapitalizeFirst(registry_->BaseName()) + " registry member", &e);
   }
+  const QPointer<QWidget> back = openedFrom_;
   close();
+  // The window the registry was opened from takes up the work again.
+  if (back && back != this && back->isVisible()) {
+    back->raise();
+    back->activateWindow();
+  }
+}
+
+void TRegistryForm::Reactivate() {
+  QWidget* active = QApplication::activeWindow();
+  if (active != this) openedFrom_ = active;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
 }
 
 // ---- Member commands ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -231,6 +232,10 @@ class TRegistryForm final : public QWidget {
   // The list rebuilt at the same top and current rows, the current member shown again.
   void Redisplay();
   bool NoMemberSelected();
+
+  // Brings the open window back to front (restored when minimized) for another use; the
+  // window that was active until now is the one Accept returns to.
+  void Reactivate();
 
   // ---- Link mode ----
   void RequestMember(const TLinkRequest& request);
@@ -518,6 +523,9 @@ class TRegistryForm final : public QWidget {
   int savedSubset_ = 0;
   bool ranked_ = false;
   bool linkActive_ = false;
+  // The window that was active when this one was opened or brought back; Accept returns
+  // to it.
+  QPointer<QWidget> openedFrom_;
   bool closeAfterReplace_ = false;
   bool locating_ = false;
   TLinkRequest link_;

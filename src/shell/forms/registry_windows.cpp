@@ -330,9 +330,7 @@ TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset) {
   TDatabase* db = Database();
   if (db == nullptr || kind == rkNone || kind >= State().forms.size()) return nullptr;
   if (TRegistryForm* open = RegistryWindow(kind)) {
-    open->showNormal();
-    open->raise();
-    open->activateWindow();
+    open->Reactivate();
     open->SetCurrentSubset(subset);
     return open;
   }

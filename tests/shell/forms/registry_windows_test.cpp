@@ -651,6 +651,38 @@ TEST_F(RegistryWindowsTest, AcceptInLinkModeHandsTheMemberToTheRequesterAndClose
   EXPECT_FALSE(window->isVisible());
 }
 
+// Accept gives the activation back to the window the registry window was opened from, or
+// brought back from when it was open already.
+TEST_F(RegistryWindowsTest, AcceptReturnsToTheWindowTheRequestCameFrom) {
+  const auto m = AddTexts({u"first", u"second"});
+  QWidget opener, other;
+  for (QWidget* w : {&opener, &other}) {
+    w->resize(200, 100);
+    w->show();
+  }
+  for (const bool alreadyOpen : {false, true}) {
+    SCOPED_TRACE(alreadyOpen);
+    if (alreadyOpen) {
+      // Opened from another window, then brought back from the requester.
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+      ASSERT_NE(OpenRegistryWindow(rkText), nullptr);
+    }
+    opener.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    std::int32_t received = 0;
+    RequestRegistryMember(rkText, 6, m[0], [&](std::int32_t member) { received = member; });
+    TRegistryForm* window = RegistryWindow(rkText);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->GoToMember(m[1]);
+    window->AcceptClick();
+    EXPECT_EQ(received, m[1]);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&opener));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
   TRegistryForm* window = OpenTexts();
   boxes.inputs.push_back("new text");
