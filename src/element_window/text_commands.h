@@ -48,6 +48,9 @@ struct TTextCommandWindows {
   // The contents window's element-picking mode (link kind 6 component hyperlink, 12
   // element anchor) starting at the element; `accepted` gets the chosen element.
   std::function<void(int kind, std::int32_t start, std::function<void(std::int32_t)> accepted)> pickElement;
+  // The contents window leaves its element-picking mode: the pick pending there is never
+  // answered.
+  std::function<void()> endPick;
   // The registry window of the kind in its member-request mode; `accepted` gets the member.
   std::function<void(std::uint8_t kind, std::function<void(std::int32_t)> accepted)> requestMember;
   // The script editor on script component n.

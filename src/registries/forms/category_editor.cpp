@@ -95,6 +95,10 @@ TCategoryEditor::TCategoryEditor(TDatabase& db, QWidget* parent) : QWidget(paren
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+TCategoryEditor::~TCategoryEditor() {
+  if (endBranchPick) endBranchPick();
+}
+
 void TCategoryEditor::Load(std::int32_t member) {
   TCategoryRegistry* categories = Categories(db_);
   if (!categories) return;

@@ -21,6 +21,8 @@ class TCategoryEditor final : public QWidget {
 
  public:
   TCategoryEditor(TDatabase& db, QWidget* parent = nullptr);
+  // A branch pick asked for by the panel is not left pending once the panel is gone.
+  ~TCategoryEditor() override;
 
   // Edits the member (its record read from the category registry).
   void Load(std::int32_t member);
@@ -39,6 +41,9 @@ class TCategoryEditor final : public QWidget {
   // Asks the contents window for a branch (code, starting element); the answer comes
   // through SetBranch. Installed by the registry window.
   std::function<void(int code, std::int32_t initial)> requestBranch;
+  // Ends the contents window's pick (called when the panel is destroyed). Installed by
+  // the registry window.
+  std::function<void()> endBranchPick;
   // "Quit" of the panel's menu: back to the registry window's member list.
   std::function<void()> quit;
 

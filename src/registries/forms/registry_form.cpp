@@ -126,6 +126,10 @@ TRegistryForm::TRegistryForm(TDatabase& db, TRegistryKind kind, TRegistryWindowS
 
 TRegistryForm::~TRegistryForm() {
   ForgetCascade();
+  // The category editor goes first, while the services it ends its branch pick with
+  // still exist.
+  delete categoryEditor_;
+  categoryEditor_ = nullptr;
   // The view goes while the window is whole: its focus leaving reaches no half-destroyed window.
   QObject::disconnect(qApp, nullptr, this, nullptr);
   web_.reset();
@@ -202,6 +206,9 @@ void TRegistryForm::BuildWindow() {
       services_.requestBranch(code, initial, [editor, code, asked = editor->Member()](std::int32_t element) {
         if (editor && editor->Member() == asked) editor->SetBranch(element, code);
       });
+    };
+    categoryEditor_->endBranchPick = [this] {
+      if (services_.endPick) services_.endPick();
     };
     categoryEditor_->quit = [this] { list_->setFocus(); };
   }
@@ -466,6 +473,7 @@ void TRegistryForm::BuildMenu() {
 }
 
 void TRegistryForm::OpenRegistry(int subset) {
+  openedFrom_ = QApplication::activeWindow();
   Cascade();
   registry_detail::TFilesBracket files(*registry_);
   SetCurrentSubset(subset);
@@ -618,6 +626,9 @@ void TRegistryForm::ShowCurrent() {
     if (index != usersIndex_) {
       users_->clear();
       usersIndex_ = 0;
+      // A pick the contents window makes for this window's member (the category
+      // editor's root or hook) is not answered once another member is shown.
+      if (services_.endPick && (index == 0 || model_->MemberAt(index - 1) != shownMember_)) services_.endPick();
     }
     if (index == 0) {
       ClearViewer();
@@ -717,7 +728,22 @@ void TRegistryForm::AcceptClick() {
   } catch (const std::exception& e) {
     ReportException("Error trying to link a " + CapitalizeFirst(registry_->BaseName()) + " registry member", &e);
   }
+  const QPointer<QWidget> back = openedFrom_;
   close();
+  // The window the registry was opened from takes up the work again.
+  if (back && back != this && back->isVisible()) {
+    back->raise();
+    back->activateWindow();
+  }
+}
+
+void TRegistryForm::Reactivate() {
+  QWidget* active = QApplication::activeWindow();
+  if (active != this) openedFrom_ = active;
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
 }
 
 // ---- Member commands ----------------------------------------------------------------------------
@@ -1099,8 +1125,10 @@ void TRegistryForm::GenerateElementsClick() {
   try {
     const std::int32_t count = registry_->GetMemberCount();
     box.Start("Generating collection from " + registry_->BaseName() + " registry", count);
+    // A member the element window cannot place (no component could take it) is passed
+    // over; the run goes on with the next.
     for (std::int32_t member = 1; member <= count; ++member) {
-      if (!registry_->IsDeleted(member) && services_.insertMember(kind_, member, true) == 0) break;
+      if (!registry_->IsDeleted(member)) services_.insertMember(kind_, member, true);
       box.ShowDone(member);
       if (box.Break()) break;
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@ class QToolButton;
 namespace qv {
 
 class TDatabase;
+class TFont;
 class TRegistry;
 
 // The member list: one row per member of the current subset, its text made one line, a
@@ -151,6 +153,9 @@ struct TRegistryWindowServices {
   // Picks a branch in the contents window for the category editor (code 23 the root, 24
   // the hook), starting at the element; the answer is called with the accepted element.
   std::function<void(int code, std::int32_t initial, std::function<void(std::int32_t)> answer)> requestBranch;
+  // The contents window leaves its element-picking mode (a branch pick pending there is
+  // dropped): another member comes to the viewer, or the category editor goes.
+  std::function<void()> endPick;
   // Applies a chosen filter file to every member of the registry's current subset; true
   // when a member changed.
   std::function<bool(TRegistry& registry)> applyFilter;
@@ -227,6 +232,10 @@ class TRegistryForm final : public QWidget {
   // The list rebuilt at the same top and current rows, the current member shown again.
   void Redisplay();
   bool NoMemberSelected();
+
+  // Brings the open window back to front (restored when minimized) for another use; the
+  // window that was active until now is the one Accept returns to.
+  void Reactivate();
 
   // ---- Link mode ----
   void RequestMember(const TLinkRequest& request);
@@ -384,6 +393,10 @@ class TRegistryForm final : public QWidget {
   void ShowImage(const std::string& path);
   void ShowTranslationFonts(std::int32_t member);
   void ApplyMemberFont(std::int32_t fontMember);
+  // The viewer's font (with the colours that go with it in the font and translation
+  // windows).
+  void ApplyViewerFont(const TFont& font);
+  static TFont TranslationWindowFont();
   void OpenMemberPlayer(const std::string& path);
   void ClosePlayer();
   void SaveTranslation();
@@ -513,6 +526,9 @@ class TRegistryForm final : public QWidget {
   int savedSubset_ = 0;
   bool ranked_ = false;
   bool linkActive_ = false;
+  // The window that was active when this one was opened or brought back; Accept returns
+  // to it.
+  QPointer<QWidget> openedFrom_;
   bool closeAfterReplace_ = false;
   bool locating_ = false;
   TLinkRequest link_;

@@ -132,6 +132,14 @@ void TRegistryForm::CreateEditFields(QSplitter* right) {
   }
 }
 
+// The font of the translation window's source text and member list: the knowledge tree's
+// font under the collection's translation font.
+TFont TRegistryForm::TranslationWindowFont() {
+  TFont font = CollectionOptions().contentsFont;
+  ApplyTranslationFont(font);
+  return font;
+}
+
 void TRegistryForm::ApplyFonts() {
   setFont(MainWindowQFont());
   const TFont& tree = CollectionOptions().contentsFont;
@@ -147,10 +155,9 @@ void TRegistryForm::ApplyFonts() {
   };
   switch (kind_) {
     case rkTranslation: {
-      TFont translated = tree;
-      ApplyTranslationFont(translated);
-      viewer_->setFont(ToQFont(translated));
-      list_->setFont(ToQFont(translated));
+      const QFont translated = ToQFont(TranslationWindowFont());
+      viewer_->setFont(translated);
+      list_->setFont(translated);
       break;
     }
     case rkPhoneticSource: {
@@ -450,6 +457,14 @@ void TRegistryForm::ApplyMemberFont(std::int32_t fontMember) {
       std::int32_t m = fontMember;
       fonts->GetFont(m, font);
     }
+    ApplyViewerFont(font);
+  } catch (const std::exception& e) {
+    ReportException("Cannot load font", &e);
+  }
+}
+
+void TRegistryForm::ApplyViewerFont(const TFont& font) {
+  try {
     const QFont qfont = ToQFont(font);
     viewer_->setFont(qfont);
     viewer_->document()->setDefaultFont(qfont);
@@ -476,13 +491,17 @@ void TRegistryForm::ApplyMemberFont(std::int32_t fontMember) {
 void TRegistryForm::ShowTranslationFonts(std::int32_t member) {
   // The source text in its own font when it is a plain text; the translation in that font
   // under the translation font's name.
+  // Any other source (rich text, HTML, no text) stays in the window's translation font.
   TRegistry* texts = db_.GetRegistry(rkText);
-  std::int32_t fontMember = 0;
+  bool plain = false;
   if (texts && member > 0 && member <= texts->GetMemberCount()) {
     const std::uint8_t format = texts->GetMemberFormat(member);
-    if (format == mfAnsiText || format == mfUtf8Text) fontMember = texts->GetFilespaceSlot(member);
+    plain = format == mfAnsiText || format == mfUtf8Text;
   }
-  ApplyMemberFont(fontMember);
+  if (plain)
+    ApplyMemberFont(texts->GetFilespaceSlot(member));
+  else
+    ApplyViewerFont(TranslationWindowFont());
   if (!translation_) return;
   TFont font;
   QFontToFont(viewer_->font(), font);

@@ -979,6 +979,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
         if (element > 0) accepted(element);
       });
     };
+    TextCommandWindows().endPick = [c] {
+      if (c) c->SetLinkModeActive(false);
+    };
   }
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);

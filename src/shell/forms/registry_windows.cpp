@@ -278,6 +278,9 @@ TRegistryWindowServices Services() {
   s.requestBranch = [](int code, std::int32_t initial, std::function<void(std::int32_t)> answer) {
     if (TextCommandWindows().pickElement) TextCommandWindows().pickElement(code, initial, std::move(answer));
   };
+  s.endPick = [] {
+    if (TextCommandWindows().endPick) TextCommandWindows().endPick();
+  };
   s.importText = [](TRegistry& registry, const std::string& folder) {
     TQVMain* main = State().main;
     const std::string file =
@@ -327,9 +330,7 @@ TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset) {
   TDatabase* db = Database();
   if (db == nullptr || kind == rkNone || kind >= State().forms.size()) return nullptr;
   if (TRegistryForm* open = RegistryWindow(kind)) {
-    open->showNormal();
-    open->raise();
-    open->activateWindow();
+    open->Reactivate();
     open->SetCurrentSubset(subset);
     return open;
   }

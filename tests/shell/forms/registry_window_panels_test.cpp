@@ -342,6 +342,52 @@ TEST_F(RegistryWindowPanelsTest, ABranchChosenForACategoryLeftMeanwhileChangesNo
   }
 }
 
+// The contents window's pick of a root for a category ends when the registry window shows
+// another category or goes; showing the same category again keeps it.
+TEST_F(RegistryWindowPanelsTest, TheBranchPickEndsWhenAnotherCategoryIsShownOrTheWindowGoes) {
+  auto* registry = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(registry, nullptr);
+  std::int32_t asked = 0, other = 0;
+  for (std::int32_t* member : {&asked, &other}) {
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
+    *member = registry->AddCategory(record, "category " + std::to_string(record.Root), false);
+    ASSERT_GT(*member, 0);
+  }
+  struct TCase {
+    const char* step;
+    std::function<void(TRegistryForm*)> run;
+    bool ends;
+  };
+  const std::vector<TCase> cases{
+      {"same category again", [&](TRegistryForm* w) { w->GoToMember(asked); }, false},
+      {"another category", [&](TRegistryForm* w) { w->GoToMember(other); }, true},
+      {"window closed", [](TRegistryForm* w) { w->close(); }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    TRegistryForm* window = Open(TMenuCommand::RegCategories, rkCategory);
+    ASSERT_NE(window, nullptr);
+    QPointer<TRegistryForm> alive = window;
+    // The contents window stands in as a pick that is pending until it is ended.
+    bool picking = false;
+    window->Services().requestBranch = [&](int, std::int32_t, std::function<void(std::int32_t)>) { picking = true; };
+    window->Services().endPick = [&] { picking = false; };
+    window->GoToMember(asked);
+    window->CategoryEditor()->findChild<QPushButton*>("RootButton")->click();
+    ASSERT_TRUE(picking);
+    c.run(window);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(picking, !c.ends);
+    if (alive) {
+      alive->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(alive.isNull());
+  }
+}
+
 TEST_F(RegistryWindowPanelsTest, ANewWindowTakesTheElementWindowsSizeAndTheElementListItsHeight) {
   QWidget elementWindow;
   elementWindow.resize(900, 640);

@@ -651,6 +651,38 @@ TEST_F(RegistryWindowsTest, AcceptInLinkModeHandsTheMemberToTheRequesterAndClose
   EXPECT_FALSE(window->isVisible());
 }
 
+// Accept gives the activation back to the window the registry window was opened from, or
+// brought back from when it was open already.
+TEST_F(RegistryWindowsTest, AcceptReturnsToTheWindowTheRequestCameFrom) {
+  const auto m = AddTexts({u"first", u"second"});
+  QWidget opener, other;
+  for (QWidget* w : {&opener, &other}) {
+    w->resize(200, 100);
+    w->show();
+  }
+  for (const bool alreadyOpen : {false, true}) {
+    SCOPED_TRACE(alreadyOpen);
+    if (alreadyOpen) {
+      // Opened from another window, then brought back from the requester.
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+      ASSERT_NE(OpenRegistryWindow(rkText), nullptr);
+    }
+    opener.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    std::int32_t received = 0;
+    RequestRegistryMember(rkText, 6, m[0], [&](std::int32_t member) { received = member; });
+    TRegistryForm* window = RegistryWindow(rkText);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->GoToMember(m[1]);
+    window->AcceptClick();
+    EXPECT_EQ(received, m[1]);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&opener));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(RegistryWindowsTest, AddPutsATypedNameIntoTheRegistry) {
   TRegistryForm* window = OpenTexts();
   boxes.inputs.push_back("new text");
@@ -1082,6 +1114,33 @@ TEST_F(RegistryWindowsTest, TheMemberRequestOpensTheKindsWindowInLinkMode) {
   RemoveRegistryWindows();
   EXPECT_FALSE(TextCommandWindows().requestMember);
   InstallRegistryWindows(form);
+}
+
+// In the translation window a plain source text shows in its own font (the collection's
+// default here); a rich or HTML source stays in the translation font, also after a
+// plain one was shown.
+TEST_F(RegistryWindowsTest, TheTranslationWindowShowsOnlyPlainSourcesInTheirOwnFont) {
+  const auto m = AddTexts({u"plain dog", u"rich dog", u"web dog"});
+  const TCollectionOptions saved = CollectionOptions();
+  CollectionOptions().systemTranslation = "german";
+  CollectionOptions().contentsFont.name = "Tree Sans";
+  CollectionOptions().translationFont = "Translation Sans";
+  db().CreateTranslationRegistry();
+  for (const char16_t* name : {u"plain dog", u"rich dog", u"web dog"}) ReplaceTranslation(texts(), name, "Hund");
+  ASSERT_TRUE(IntegrateRTFText(db(), texts(), m[1], PlainTextToRtf(u"rich dog"), false));
+  texts().SetMemberFormat(m[2], mfHtml);
+  form.Commands().Run(TMenuCommand::RegTranslation);
+  TRegistryForm* window = RegistryWindow(rkTranslation);
+  ASSERT_NE(window, nullptr);
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {m[0], "Tree Sans"}, {m[1], "Translation Sans"}, {m[0], "Tree Sans"}, {m[2], "Translation Sans"}};
+  for (const auto& [member, family] : cases) {
+    window->GoToMember(member);
+    ASSERT_EQ(window->ShownMember(), member);
+    EXPECT_EQ(window->Viewer()->font().family(), QString(family)) << member;
+  }
+  window->close();
+  CollectionOptions() = saved;
 }
 
 // The translation window edits the source text in its viewer and the translation in
@@ -1652,6 +1711,28 @@ TEST_F(RegistryWindowsTest, ViewInsertAndGenerateElementsReachTheElementWindow) 
     if (!texts().IsDeleted(n)) expected.emplace_back(n, true);
   EXPECT_EQ(expected.size(), 3u);
   EXPECT_EQ(inserted, expected);
+}
+
+// Generate elements passes over a member the element window cannot place and goes on
+// with the next ones.
+TEST_F(RegistryWindowsTest, GenerateElementsGoesOnAfterAMemberThatCannotBePlaced) {
+  const auto m = AddTexts({u"first", u"second", u"third"});
+  std::vector<std::int32_t> tried, placed;
+  TRegistryWindowServices services;
+  services.insertMember = [&](TRegistryKind, std::int32_t member, bool) -> std::int32_t {
+    tried.push_back(member);
+    if (member == m[0] || member == m[1]) return 0;
+    placed.push_back(member);
+    return 1;
+  };
+  TRegistryForm window(db(), rkText, services);
+  window.OpenRegistry(0);
+  window.findChild<QAction*>("MIGenerateCollection")->trigger();
+  std::vector<std::int32_t> undeleted;
+  for (std::int32_t n = 1; n <= texts().GetMemberCount(); ++n)
+    if (!texts().IsDeleted(n)) undeleted.push_back(n);
+  EXPECT_EQ(tried, undeleted);
+  EXPECT_NE(std::find(placed.begin(), placed.end(), m[2]), placed.end());
 }
 
 // The file browser colours the preview of a collection file as the collection chooser
