@@ -8,6 +8,7 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "element_window/element_window.h"
+#include "element_window/translation.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -288,6 +289,8 @@ void TElWind::ExecuteEscProcedure() {
     if (applies(services_.closeRepetitionHistory)) return;
     if (!ShowsComponents()) return;
     view_.SetPartVisible(TElWindPart::SpellResult, false);
+    // A translation or transcription on show gives way to the component's own text.
+    translation_->UntranslateAll(true);
     if (appliesOrSays(services_.backtrackWebPage, "Error backtracking web pages")) return;
     // Components being edited or dragged go back to presentation.
     bool editing = false;

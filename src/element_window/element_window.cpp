@@ -119,6 +119,12 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     while (n != 0 && db_.IsDeleted(n)) n = db_.GetNextElement(n);
     CommitPendingRepetition(false);
     grade_ = kNoGradeGiven;
+    // What the element was in the middle of ends, also when the same element is shown
+    // again: a script's test and its wait for the grade, a zoom or trim of a picture (whose
+    // next click would crop whatever picture has that number), the reference text.
+    scripts_->Exercise().ClearForNewElement();
+    imageZoom_->Clear();
+    referenceText_.clear();
     view_.SetDefaultButton(TElWindButton::Learn);
     view_.RestoreIfMinimized();
     elementMode_ = mode;
@@ -134,7 +140,6 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     StoreElement();
     sourceView_ = false;
     displayed_ = n;
-    referenceText_.clear();
     if (n == 0) {
       // Nothing follows the deleted element: the window shows no element at all.
       components_->DestroyComponents();

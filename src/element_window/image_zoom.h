@@ -29,6 +29,8 @@ class TImageZoom {
   bool Unzoom(int n);
   // Esc: ends a zoom or trim with the trim options; false when none was on.
   bool End();
+  // Forgets a zoom or trim under way, without touching the picture (the element shown anew).
+  void Clear();
 
   // The margins of image component n, as percentages.
   TCropMargins GetImageMargins(int n) const;
@@ -47,7 +49,6 @@ class TImageZoom {
 
  private:
   bool IsImage(int n) const;
-  void Clear();
   void Reload(int n);
 
   TElWind& window_;

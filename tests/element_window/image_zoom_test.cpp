@@ -67,6 +67,28 @@ TEST_F(ImageZoom, ClicksZoomInAroundThePointAndCtrlClicksZoomOut) {
   EXPECT_FALSE(zoom.TakeClick(2, 10, 10, 0));
 }
 
+// A zoom or trim under way ends when an element is entered, the same one too: a click on
+// the picture shown then is a click, and crops nothing.
+TEST_F(ImageZoom, EnteringAnElementEndsTheZoomAndTheTrim) {
+  for (const bool same : {false, true})
+    for (const bool zooming : {true, false}) {
+      ShowImage();
+      TImageZoom& zoom = window->ImageZoom();
+      zoom.Start(zooming);
+      ASSERT_EQ(zooming ? zoom.ZoomComponent() : zoom.TrimComponent(), 1);
+      if (same)
+        window->GoToElement(window->DisplayedElement());
+      else
+        ShowImage();
+      EXPECT_EQ(zoom.ZoomComponent(), 0) << same << zooming;
+      EXPECT_EQ(zoom.TrimComponent(), 0) << same << zooming;
+      const std::array<std::uint8_t, 4> before = Stored();
+      EXPECT_FALSE(window->TakeComponentClick(1, mbLeft, 100, 80, 0)) << same << zooming;
+      window->FormMouseMove(1, 100, 30, skLeftButton);
+      EXPECT_EQ(Stored(), before) << same << zooming;
+    }
+}
+
 TEST_F(ImageZoom, ADragOfFifteenPixelsTrimsTheSideMovedTo) {
   ShowImage();
   TImageZoom& zoom = window->ImageZoom();

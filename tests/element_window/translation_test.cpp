@@ -164,6 +164,19 @@ TEST_F(Translations, MouseMoveShowsTheTranslationUntilTheMouseLeaves) {
   EXPECT_EQ(Control(1)->text, u"dog");
 }
 
+// Esc gives every component its own text back, even under the mouse.
+TEST_F(Translations, EscTurnsTranslatedComponentsBack) {
+  Translate(u"dog", u"chien");
+  Translate(u"cat", u"chat");
+  ShowItem(u"dog", u"cat");
+  window->Translation().TranslateAll();
+  ASSERT_EQ(Control(1)->text, u"chien");
+  mouseOver = 1;
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(Control(1)->text, u"dog");
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+}
+
 TEST_F(Translations, MiddleClickAndTranslateAllSwitchBetweenTextAndTranslation) {
   Translate(u"one", u"un");
   Translate(u"two", u"deux");

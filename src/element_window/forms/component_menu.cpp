@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <functional>
 
 #include "element_window/component_commands.h"
@@ -460,7 +462,11 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
-  dialog.resize(420, 300);
+  // Wide enough for every column at its width, the registered name taking the rest.
+  int wide = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() + layout->contentsMargins().left() +
+             layout->contentsMargins().right() + 5;
+  for (int width : widths) wide += width;
+  dialog.resize(std::max(420, wide), 300);
   // The editor opens where the user left it last time.
   RestoreWindowPlacement(&dialog, "OrderEditor", true, true);
   dialog.hide();

@@ -325,6 +325,11 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
   ASSERT_TRUE(open(
       [&](QDialog& dialog) {
         auto* grid = dialog.findChild<QTableWidget*>("StringGrid1");
+        // Every column shows whole at the first opening: the registered name needs no scrolling.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+          return grid->isVisible() && grid->horizontalHeader()->sectionSize(6) >= 100 &&
+                 grid->horizontalHeader()->length() <= grid->viewport()->width();
+        }, 5000)) << grid->horizontalHeader()->length() << " > " << grid->viewport()->width();
         grid->verticalHeader()->moveSection(0, 2);  // the first row dragged to the end
         EXPECT_EQ(grid->item(grid->verticalHeader()->logicalIndex(2), 0)->text(), "3");
         dialog.move(dialog.pos() + QPoint(31, 17));
