@@ -119,6 +119,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     while (n != 0 && db_.IsDeleted(n)) n = db_.GetNextElement(n);
     CommitPendingRepetition(false);
     grade_ = kNoGradeGiven;
+    imageZoom_->Reset();
     view_.SetDefaultButton(TElWindButton::Learn);
     view_.RestoreIfMinimized();
     elementMode_ = mode;
@@ -146,6 +147,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     if (n != 0 && services_.showAncestors) services_.showAncestors(n);
     if (n != 0 && synchButton_ && services_.makeVisibleInContents) services_.makeVisibleInContents(n);
     SetElementMode(mode);
+    imageZoom_->ClearFullPictureMargins();
   } catch (const std::exception& e) {
     ReportException("Error entering element " + db_.DescribeElement(n), &e);
   }

@@ -29,6 +29,11 @@ class TImageZoom {
   bool Unzoom(int n);
   // Esc: ends a zoom or trim with the trim options; false when none was on.
   bool End();
+  // Another element is being shown: no zoom or trim goes on.
+  void Reset();
+  // A crop that keeps the whole picture is stored as no crop: each image component whose
+  // margins are (0, 0, 100, 100) is unzoomed (run on every display of an element).
+  void ClearFullPictureMargins();
 
   // The margins of image component n, as percentages.
   TCropMargins GetImageMargins(int n) const;
