@@ -30,6 +30,7 @@
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
 #include "registries/font_registry.h"
+#include "registries/member_files.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
@@ -637,7 +638,11 @@ void TComponentWindows::SetComponentCursor(int n) {
   if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0)
     cursor = TComponentCursor::Rocket;
   else if (type == ctSound)
-    cursor = CollectionOptions().blockPlayers ? TComponentCursor::NoEntry : TComponentCursor::Sound;
+    // A sound without a sound member has nothing to play; while it is edited the caption
+    // takes the arrow.
+    cursor = data.GetDisplayState(n) == 0 ? TComponentCursor::Arrow
+             : data.GetSoundMember(n) != 0 ? TComponentCursor::Sound
+                                           : TComponentCursor::NoEntry;
   else if (data.GetHyperlink(n) != 0)
     cursor = TComponentCursor::HandPoint;
   control->SetCursor(cursor);
@@ -902,15 +907,21 @@ void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string&
       path = file;
       return;
     }
+    // An object linked where it lies: its file is the one the link names.
+    const auto followLink = [&](const std::string& file) {
+      path = file;
+      std::int32_t m = member;
+      if (SameText(ExtractExtension(file), "lnk")) GetMemberFile(db, *registry, m, fmSearch, path, false);
+    };
     std::string primary;
     if (MemberFile(db, *registry, member, stPrimary, primary) == 0) {
-      path = primary;
+      followLink(primary);
       return;
     }
     std::string secondary;
     if (MemberFile(db, *registry, member, stSecondary, secondary) != 0) return;
-    if (!copyToPrimary) {
-      path = secondary;
+    if (!copyToPrimary || SameText(ExtractExtension(secondary), "lnk")) {
+      followLink(secondary);
       return;
     }
     std::error_code error;

@@ -30,6 +30,7 @@ enum class TComponentCursor : std::uint8_t {
   Sound,      // a sound that plays on click
   NoEntry,    // a sound that cannot play (players blocked)
   HandPoint,  // a hyperlink
+  Cross,      // a picture being trimmed
 };
 
 // The HTML view's editing commands on its selection (an RTF control takes the alignment,
@@ -130,6 +131,9 @@ class TComponentControl {
   // Images: shows the picture file cropped to the margins; false when it cannot be read
   // (the reason is reported).
   virtual bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) { return false; }
+  // A script's animation frame drawn over what the control shows (see FramePlace); it
+  // goes with the next picture loaded. False when the control takes no frames.
+  virtual bool ShowFrame(const std::string& path) { return false; }
   // Images: the size mode (kStretchNone, kStretch, kStretchProportional).
   virtual void SetPictureMode(std::uint8_t mode) {}
   // Images: the size of the picture shown (after a crop); 0 by 0 without one.
@@ -322,6 +326,10 @@ class TMemoryControl : public TComponentControl {
     pictureMargins = margins;
     return true;
   }
+  bool ShowFrame(const std::string& path) override {
+    framePath = path;
+    return true;
+  }
   void SetPictureMode(std::uint8_t mode) override { pictureMode = mode; }
   void PictureSize(int& width, int& height) const override {
     width = pictureWidth;
@@ -386,6 +394,7 @@ class TMemoryControl : public TComponentControl {
   std::uint8_t penWidth = 1;
   std::uint8_t penStyle = 0;
   std::string pictureFile;
+  std::string framePath;
   TCropMargins pictureMargins;
   std::uint8_t pictureMode = 0;
   // The size of the picture it stands for (set by tests).

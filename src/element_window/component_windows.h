@@ -333,7 +333,8 @@ class TComponentWindows {
   void MIRenameMemberClick();
   // The file behind the component: a temporary copy of a text member's text, or the
   // member's file (primary place, else secondary, copied to the primary place when
-  // asked). Path empty when there is none.
+  // asked), or the file that the member's link names for an object linked where it
+  // lies (never copied). Path empty when there is none.
   void GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name);
   std::string GetComponentFileName(int n);
 

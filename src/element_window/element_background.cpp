@@ -27,6 +27,10 @@ std::vector<TPicturePlace> BackgroundPlaces(std::uint8_t& style, int w, int h, i
   }
 }
 
+TPicturePlace FramePlace(int w, int h, int tw, int th) {
+  return {w < tw ? (tw - w) / 2 : 0, h < th ? (th - h) / 2 : 0, w, h};
+}
+
 std::string BackgroundFile(TElWind& w) {
   try {
     if (w.DisplayedElement() == 0) return {};

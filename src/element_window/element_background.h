@@ -28,6 +28,10 @@ struct TPicturePlace {
 // stretched picture fills the box; tiles cover it from the top left). An empty picture
 // cannot be tiled or centred: `style` then becomes Stretch.
 std::vector<TPicturePlace> BackgroundPlaces(std::uint8_t& style, int w, int h, int pw, int ph);
+// Where a script's animation frame of W x H stands on a target of TW x TH: at its own
+// size, never stretched; moved right and down by half of what the target has more, so a
+// smaller frame is centred and a larger one starts at the top left and is cut off.
+TPicturePlace FramePlace(int w, int h, int tw, int th);
 
 // The file of the displayed element's background (its own member, else the collection's
 // default); "" when there is none.

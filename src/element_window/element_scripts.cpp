@@ -185,7 +185,7 @@ std::string TElementScripts::DrawFrame(int n, const std::string& name) {
   std::string path;
   if (MemberFile(window_.Database(), *images, member, 0, path) != 0) return "File does not exist\r\n" + path;
   if (n > 0) {
-    if (TComponentControl* control = window_.Components().Control(n)) control->LoadPictureFile(path);
+    if (TComponentControl* control = window_.Components().Control(n)) control->ShowFrame(path);
   } else if (drawBackgroundFrame) {
     drawBackgroundFrame(path);
   }
@@ -265,13 +265,9 @@ void TElementScripts::StartComponent(int n) {
 void TElementScripts::StopPlayers() { window_.StopPlayers(); }
 
 void TElementScripts::TextOut(int n, const std::string& text) {
-  TComponentWindows& components = window_.Components();
-  if (components.GetComponentState(n) <= 1) return;  // not while edited or dragged
-  TComponentControl* control = components.Control(n);
-  if (control == nullptr) return;
-  const std::u16string wide = Cp1252ToWide(text);
-  if (ComponentType(n) == ctHTML) control->LoadHtmlText(wide);
-  else control->SetText(wide);
+  // Shown as a translation is (never while edited or dragged): the component's own text
+  // comes back at its next restore and is what editing starts from and what is stored.
+  window_.Translation().ShowAlternativeText(n, Cp1252ToWide(text));
 }
 
 void TElementScripts::ShowTips() {

@@ -123,7 +123,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     // again: a script's test and its wait for the grade, a zoom or trim of a picture (whose
     // next click would crop whatever picture has that number), the reference text.
     scripts_->Exercise().ClearForNewElement();
-    imageZoom_->Clear();
+    imageZoom_->Reset();
     referenceText_.clear();
     view_.SetDefaultButton(TElWindButton::Learn);
     view_.RestoreIfMinimized();
@@ -151,6 +151,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     if (n != 0 && services_.showAncestors) services_.showAncestors(n);
     if (n != 0 && synchButton_ && services_.makeVisibleInContents) services_.makeVisibleInContents(n);
     SetElementMode(mode);
+    imageZoom_->ClearFullPictureMargins();
   } catch (const std::exception& e) {
     ReportException("Error entering element " + db_.DescribeElement(n), &e);
   }

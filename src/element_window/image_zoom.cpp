@@ -71,7 +71,7 @@ void TImageZoom::Start(bool zoom) {
   if (zoom) zoom_ = n;
   else trim_ = n;
   if (TComponentControl* control = window_.Components().Control(n))
-    control->SetCursor(zoom ? TComponentCursor::HandPoint : TComponentCursor::Arrow);
+    control->SetCursor(zoom ? TComponentCursor::HandPoint : TComponentCursor::Cross);
 }
 
 bool TImageZoom::TakeClick(int n, int x, int y, std::uint8_t shift) {
@@ -124,6 +124,22 @@ bool TImageZoom::Unzoom(int n) {
   if (TComponentControl* control = window_.Components().Control(n)) control->SetCursor(TComponentCursor::Arrow);
   Reload(n);
   return true;
+}
+
+void TImageZoom::Reset() {
+  const int n = trim_ != 0 ? trim_ : zoom_;
+  Clear();
+  if (TComponentControl* control = n != 0 ? window_.Components().Control(n) : nullptr)
+    control->SetCursor(TComponentCursor::Arrow);
+}
+
+void TImageZoom::ClearFullPictureMargins() {
+  const int count = window_.ComponentData().ComponentCount();
+  for (int n = 1; n <= count; ++n) {
+    if (!IsImage(n)) continue;
+    const TCropMargins m = GetImageMargins(n);
+    if (m.left < 0.0001 && m.top < 0.0001 && m.right > 99.999 && m.bottom > 99.999) Unzoom(n);
+  }
 }
 
 bool TImageZoom::End() {

@@ -31,6 +31,11 @@ class TImageZoom {
   bool End();
   // Forgets a zoom or trim under way, without touching the picture (the element shown anew).
   void Clear();
+  // Another element is being shown: no zoom or trim goes on, and the cursor is the arrow.
+  void Reset();
+  // A crop that keeps the whole picture is stored as no crop: each image component whose
+  // margins are (0, 0, 100, 100) is unzoomed (run on every display of an element).
+  void ClearFullPictureMargins();
 
   // The margins of image component n, as percentages.
   TCropMargins GetImageMargins(int n) const;

@@ -42,6 +42,7 @@ void PlayOnClickClick(TElWind& w) {
   }
   data.SetClickPlay(n, static_cast<std::uint8_t>(k));
   w.SetModified(kModifiedOwn);
+  w.Components().SetComponentCursor(n);
 }
 
 void ButtonTextClick(TElWind& w, bool stop) {

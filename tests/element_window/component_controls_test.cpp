@@ -30,6 +30,7 @@ TEST_F(ComponentContent, LoadersTakeTheRecordValues) {
     const int script = Put(d, ctScript, {0, 0, 10, 10});
     d.SetPlayButtonText(script, "Run me");
     d.SetHyperlink(Put(d, ctRect, {0, 0, 10, 10}), 1);
+    Put(d, ctSound, {0, 0, 10, 10});  // a sound without a sound member
   });
   Show(e);
   EXPECT_EQ(Control(1).text, u"label");
@@ -44,6 +45,7 @@ TEST_F(ComponentContent, LoadersTakeTheRecordValues) {
   EXPECT_EQ(Control(4).cursor, TComponentCursor::Rocket);
   EXPECT_EQ(Control(5).cursor, TComponentCursor::HandPoint);
   EXPECT_EQ(Control(1).cursor, TComponentCursor::Arrow);
+  EXPECT_EQ(Control(6).cursor, TComponentCursor::NoEntry);
   EXPECT_EQ(host.modified, 0) << "loading changes nothing";
 }
 

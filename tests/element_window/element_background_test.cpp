@@ -27,6 +27,23 @@ TEST(BackgroundPlaces, EachArrangement) {
   EXPECT_EQ(style, kBackgroundStretch);
 }
 
+TEST(FramePlace, AtItsOwnSizeCentredWhenSmallerFromTheTopLeftWhenLarger) {
+  struct {
+    int w, h, tw, th;
+    TPicturePlace at;
+  } const cases[] = {
+      {40, 30, 100, 100, {30, 35, 40, 30}},    // smaller: centred
+      {41, 31, 100, 100, {29, 34, 41, 31}},    // half the difference, rounded down
+      {200, 150, 100, 100, {0, 0, 200, 150}},  // larger: top left, cut off by the target
+      {40, 150, 100, 100, {30, 0, 40, 150}},   // narrower but higher
+      {100, 100, 100, 100, {0, 0, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(FramePlace(c.w, c.h, c.tw, c.th), c.at);
+  }
+}
+
 class ElementBackground : public ElementWindowTest {
  public:
   std::int32_t Picture(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "element_window/component_controls.h"
 #include "element_window/element_scripts.h"
 #include "element_window/media_extract.h"
 #include "element_window/player_links.h"
@@ -391,6 +392,9 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
   PlayOnClickClick(*window);
   EXPECT_EQ(data.GetClickPlay(2), 1);
   EXPECT_EQ(PlayOnClickCaption(data.GetClickPlay(2)), "P&lay 1 On Click");
+  // The text now plays another component: it takes the rocket cursor at once.
+  const auto cursor = [&] { return static_cast<TMemoryControl*>(window->Components().Control(2))->cursor; };
+  EXPECT_EQ(cursor(), TComponentCursor::Rocket);
   // The text component itself cannot be played: refused, the setting stays.
   boxes.inputs = {"2"};
   PlayOnClickClick(*window);
@@ -399,6 +403,7 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
   boxes.inputs = {"0"};
   PlayOnClickClick(*window);
   EXPECT_EQ(data.GetClickPlay(2), 0);
+  EXPECT_EQ(cursor(), TComponentCursor::Arrow);
   EXPECT_EQ(PlayOnClickCaption(0), "P&lay None On Click");
 
   window->StoreCurrentComponent(3);

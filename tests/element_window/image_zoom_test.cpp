@@ -19,8 +19,12 @@ class ImageZoom : public ElementWindowTest {
     const std::string file = home.File("wide.gif");
     WriteBytes(file, std::string("GIF89a\xC8\x00\x64\x00", 10));
     boxes.inputs.push_back("wide");
-    const std::int32_t picture = ImportRegistryFile(db, *db.GetRegistry(rkImage), file, "", false, true, 0);
+    picture = ImportRegistryFile(db, *db.GetRegistry(rkImage), file, "", false, true, 0);
     ASSERT_GT(picture, 0);
+    ShowImageElement(AddImageElement());
+  }
+  // A new element whose one image component shows the picture.
+  std::int32_t AddImageElement() {
     const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
     TComponentData data(db);
     data.SetElementNumber(n);
@@ -30,6 +34,9 @@ class ImageZoom : public ElementWindowTest {
     data.SetModified();
     data.Save(n);
     data.DisposeComponents();
+    return n;
+  }
+  void ShowImageElement(std::int32_t n) {
     window->GoToElement(n);
     auto* control = static_cast<TMemoryControl*>(window->Components().Control(1));
     ASSERT_NE(control, nullptr);
@@ -44,6 +51,8 @@ class ImageZoom : public ElementWindowTest {
     return bytes;
   }
   const TMemoryControl& Control() { return *static_cast<TMemoryControl*>(window->Components().Control(1)); }
+
+  std::int32_t picture = 0;
 };
 
 TEST_F(ImageZoom, ClicksZoomInAroundThePointAndCtrlClicksZoomOut) {
@@ -51,6 +60,7 @@ TEST_F(ImageZoom, ClicksZoomInAroundThePointAndCtrlClicksZoomOut) {
   TImageZoom& zoom = window->ImageZoom();
   zoom.Start(true);
   EXPECT_EQ(zoom.ZoomComponent(), 1);
+  EXPECT_EQ(Control().cursor, TComponentCursor::HandPoint);
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
   EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 100, 50, 0));
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
@@ -93,6 +103,7 @@ TEST_F(ImageZoom, ADragOfFifteenPixelsTrimsTheSideMovedTo) {
   ShowImage();
   TImageZoom& zoom = window->ImageZoom();
   zoom.Start(false);
+  EXPECT_EQ(Control().cursor, TComponentCursor::Cross);
   EXPECT_TRUE(window->TakeComponentClick(1, mbLeft, 100, 80, 0));
   window->FormMouseMove(1, 100, 70, skLeftButton);  // 10 pixels: nothing yet
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
@@ -127,6 +138,30 @@ TEST_F(ImageZoom, EscOffersTheTrimOptions) {
     zoom.Unzoom(1);
   }
   EXPECT_FALSE(zoom.End());  // no zoom or trim on: Esc goes elsewhere
+}
+
+TEST_F(ImageZoom, ShowingAnotherElementEndsZoomAndDropsAWholePictureCrop) {
+  ShowImage();
+  const std::int32_t first = window->DisplayedElement();
+  TImageZoom& zoom = window->ImageZoom();
+  zoom.Start(true);  // the whole picture is stored as the crop
+  ASSERT_EQ(Stored(), (std::array<std::uint8_t, 4>{0, 0, 250, 250}));
+  // A click on the next element's picture is no zoom click: its margins stay.
+  ShowImageElement(AddImageElement());
+  EXPECT_EQ(zoom.ZoomComponent(), 0);
+  EXPECT_FALSE(window->TakeComponentClick(1, mbLeft, 100, 50, 0));
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{}));
+  // Back on the first element, its whole-picture crop is no crop, and no border marks it.
+  ShowImageElement(first);
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(window->Components().FrameMarker(1), 0);
+  // A real crop stays as it is.
+  zoom.Start(true);
+  window->TakeComponentClick(1, mbLeft, 100, 50, 0);
+  ShowImageElement(AddImageElement());
+  window->GoToElement(first);
+  EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
+  EXPECT_EQ(window->Components().FrameMarker(1), 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/script_interpreter.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
 #include "registries/registry_kinds.h"
@@ -216,6 +217,29 @@ TEST_F(Translations, AScriptTranslatesWhatTheMouseMoveLeavesAlone) {
   EXPECT_EQ(Control(1)->text, u"yes");
   window->Scripts().Translate(1);
   EXPECT_EQ(Control(1)->text, u"oui");
+}
+
+// A script's TEXTOUT stands in for the text as a translation does: the component's own
+// text comes back and is what editing starts from.
+TEST_F(Translations, AScriptsTextIsShownAsATranslationIs) {
+  ShowItem(u"dog", u"cat");
+  TScriptInterpreter& script = window->Scripts().Interpreter();
+  script.ExecuteCommand("TEXTOUT 1 'It`s a dog'");
+  EXPECT_EQ(Control(1)->text, u"It's a dog");
+  EXPECT_TRUE(window->IsShowingAlternative(1));
+  window->TakeComponentClick(1, mbLeft, 0, 0, 0);
+  EXPECT_EQ(Control(1)->text, u"dog");
+  script.ExecuteCommand("TEXTOUT 2 'Other'");
+  window->SetComponentState(2, emEditing);
+  EXPECT_FALSE(window->IsShowingAlternative(2));
+  EXPECT_EQ(window->GetComponentText(2), u"cat");
+  // Not while the component is edited.
+  script.ExecuteCommand("TEXTOUT 2 'Later'");
+  EXPECT_FALSE(window->IsShowingAlternative(2));
+  EXPECT_EQ(window->GetComponentText(2), u"cat");
+  window->SetComponentState(2, emPresentation);
+  EXPECT_EQ(Control(2)->text, u"cat");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
 TEST_F(Translations, TranscriptionRunsInBatchesAndStopsAtAnotherElement) {

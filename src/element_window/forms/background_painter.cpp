@@ -49,8 +49,10 @@ class TBackgroundPainter final : public QObject {
     QPainter painter(paintBox_);
     PaintBackground(painter);
     // A script's animation frame stands on top, until another element is shown.
-    if (frameElement_ != 0 && frameElement_ == w.DisplayedElement() && !frame_.isNull())
-      painter.drawImage(QPoint(0, 0), frame_);
+    if (frameElement_ != 0 && frameElement_ == w.DisplayedElement() && !frame_.isNull()) {
+      const TPicturePlace at = FramePlace(frame_.width(), frame_.height(), paintBox_->width(), paintBox_->height());
+      painter.drawImage(QPoint(at.left, at.top), frame_);
+    }
   }
 
  public:

@@ -116,6 +116,7 @@ void TQtComponentControl::SetCursor(TComponentCursor cursor) {
     case TComponentCursor::Rocket:
     case TComponentCursor::Sound:
     case TComponentCursor::HandPoint: widget_->setCursor(Qt::PointingHandCursor); break;
+    case TComponentCursor::Cross: widget_->setCursor(Qt::CrossCursor); break;
   }
 }
 
@@ -279,6 +280,8 @@ TPictureView* TQtImageControl::View() const { return static_cast<TPictureView*>(
 bool TQtImageControl::LoadPicture(const std::string& path, const TCropMargins& margins) {
   return widget_ && View()->Load(path, margins);
 }
+
+bool TQtImageControl::ShowFrame(const std::string& path) { return widget_ && View()->ShowFrame(path); }
 
 void TQtImageControl::SetPictureMode(std::uint8_t mode) {
   if (widget_) View()->SetMode(mode);

@@ -174,6 +174,7 @@ class TQtImageControl final : public TQtComponentControl {
   bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) override {
     return LoadPicture(path, margins);
   }
+  bool ShowFrame(const std::string& path) override;
   void SetPictureMode(std::uint8_t mode) override;
   void PictureSize(int& width, int& height) const override;
   bool HasPicture() const;

@@ -13,12 +13,14 @@
 #include "collection/database.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/forms/media_menu.h"
 #include "element_window/image_zoom.h"
 #include "foundation/access_mode.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
@@ -31,8 +33,7 @@ namespace qv {
 TImgScaler::TImgScaler(TElWind& w, int n, QWidget* parent) : QDialog(parent), w_(w), n_(n) {
   setObjectName("Scaler");
   setWindowTitle(QStringLiteral("Image Scaling"));
-  std::string name;
-  w_.Components().GetComponentFile(n_, false, file_, name);
+  file_ = ImageComponentFile(w_, n_);
   originalSize_ = FileSizeOf(file_);
   std::string folder;
   if (GetTempFolder(w_.Database(), folder)) scaledFile_ = JoinPath(folder, "scaled.jpg");
@@ -163,7 +164,10 @@ void ScaleImage(TElWind& w, int n) {
     bool changed = false;
     w.LockDeactivation(true, changed);
     TImgScaler dialog(w, n, QApplication::activeWindow());
+    // The dialog opens where it was left the last time.
+    RestoreWindowPlacement(&dialog, "Scaler", true, true);
     const bool ok = dialog.exec() == QDialog::Accepted;
+    SaveWindowPlacement(&dialog, "Scaler");
     w.UnlockDeactivation(changed);
     if (ok && FileFound(dialog.ScaledFile()) && ReplaceMemberFile(w.Database(), *images, member, dialog.ScaledFile()))
       RemoveFile(dialog.ScaledFile());

@@ -55,6 +55,17 @@ std::string FormatName(std::uint8_t format) {
 
 }  // namespace
 
+std::string ImageComponentFile(TElWind& w, int n, bool* linked) {
+  std::string file, name;
+  w.Components().GetComponentFile(n, false, file, name);
+  if (linked) {
+    TRegistry* images = w.Database().GetRegistry(rkImage);
+    const std::int32_t member = w.ComponentData().GetImageMember(n);
+    *linked = images != nullptr && member > 0 && IsLinkedMember(w.Database(), *images, member);
+  }
+  return file;
+}
+
 void SetImageSizeMode(TElWind& w, int n, std::uint8_t mode) {
   TComponentData& data = w.ComponentData();
   if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
@@ -87,14 +98,22 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
     const std::int32_t member = data.GetImageMember(n);
     TRegistry* images = w.Database().GetRegistry(rkImage);
     if (member <= 0 || images == nullptr) return false;
-    std::string memberName;
-    w.Components().GetComponentFile(n, false, file, memberName);
+    // A picture linked where it lies is the user's own file: it is read, never changed,
+    // and the converted picture goes into the member's slot.
+    bool linked = false;
+    file = ImageComponentFile(w, n, &linked);
     if (file.empty() || !FileFound(file)) {
       ReportWarning("No file has been linked or imported");
       return false;
     }
-    const std::string target = RemoveExtension(file) + "." + MemberFileExtension(rkImage, format);
-    if (SameText(target, file)) return true;
+    const std::string extension = MemberFileExtension(rkImage, format);
+    if (SameText(RemoveExtension(file) + "." + extension, file)) return true;
+    std::string target = RemoveExtension(file) + "." + extension;
+    if (linked) {
+      std::string temp;
+      if (!GetTempFolder(w.Database(), temp)) return false;
+      target = JoinPath(temp, "converted." + extension);
+    }
     if (!ConvertImageFile(file, target)) return false;
     if (TComponentControl* control = w.Components().Control(n)) control->LoadPictureFile(target);
     if (ask) {
@@ -108,7 +127,13 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
         return false;
       }
     }
-    RemoveFile(file);
+    if (linked) {
+      const bool replaced = ReplaceMemberFile(w.Database(), *images, member, target);
+      RemoveFile(target);
+      if (!replaced) return false;
+    } else {
+      RemoveFile(file);
+    }
     images->SetMemberFormat(member, format);
     w.Components().ReloadComponent(n);
     return true;
@@ -128,8 +153,7 @@ void PermanentCut(TElWind& w, int n) {
       ReportWarning("You need to zoom or trim the picture to define the margins of the cut");
       return;
     }
-    std::string file, name;
-    w.Components().GetComponentFile(n, false, file, name);
+    const std::string file = ImageComponentFile(w, n);
     TRegistry* images = w.Database().GetRegistry(rkImage);
     if (file.empty() || images == nullptr) return;
     // The part shown, cut from the picture at its full size.
@@ -159,22 +183,30 @@ void CompressImage(TElWind& w, int n) {
     if (!GetTempFolder(w.Database(), folder)) return;
     temp = JoinPath(folder, "Quelvaron-" + std::to_string(w.DisplayedElement()) + ".jpg");
     for (;;) {
-      std::string file, name;
-      w.Components().GetComponentFile(n, false, file, name);
+      std::string file = ImageComponentFile(w, n);
       const int kb = static_cast<int>(FileSizeOf(file) / 1000);
       // A picture under a kilobyte has nothing to give.
       if (kb < 1) return;
       int limit = kb;
       if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, std::min(kb, 1000))) return;
       if (!ConvertImageComponent(w, n, 2, false)) return;
-      w.Components().GetComponentFile(n, false, file, name);
+      bool linked = false;
+      file = ImageComponentFile(w, n, &linked);
       std::int32_t bytes = limit * 1000, width = 0, height = 0;
       ShrinkPicture(file, temp, bytes, width, height);
       TComponentControl* control = w.Components().Control(n);
       if (control) control->LoadPictureFile(temp);
       const int answer = ConfirmReplacePicture(file, temp);
       if (answer == idYes) {
-        if (!CopyOneFile(temp, file)) throw std::runtime_error("Cannot write " + file);
+        // A picture linked where it lies keeps its own file: the smaller one goes into
+        // the member's slot.
+        TRegistry* images = w.Database().GetRegistry(rkImage);
+        if (linked) {
+          if (images == nullptr || !ReplaceMemberFile(w.Database(), *images, data.GetImageMember(n), temp))
+            throw std::runtime_error("Cannot write " + file);
+        } else if (!CopyOneFile(temp, file)) {
+          throw std::runtime_error("Cannot write " + file);
+        }
         w.Components().ReloadComponent(n);
       } else {
         w.Components().ReloadComponent(n);
@@ -211,16 +243,14 @@ void ProcessImage(TElWind& w) {
 }
 
 void UseImageAsProgramPicture(TElWind& w, int n, int number) {
-  std::string file, name;
-  w.Components().GetComponentFile(n, false, file, name);
+  const std::string file = ImageComponentFile(w, n);
   if (file.empty()) return;
   SetProgramPicture(file, number);
 }
 
 void UseImageAsDesktopWallpaper(TElWind& w, int n) {
   try {
-    std::string file, name;
-    w.Components().GetComponentFile(n, false, file, name);
+    const std::string file = ImageComponentFile(w, n);
     std::string temp;
     if (file.empty() || !FileFound(file) || !GetTempFolder(w.Database(), temp)) return;
     // The picture as it is shown (cropped to its margins) becomes a bitmap the desktop
@@ -255,8 +285,11 @@ void SendImage(TElWind& w, int n) {
       visibleOnly = AskYesNoCancel("Send only the visible portion of the picture?");
       if (visibleOnly == idCancel) return;
     }
-    std::string file, name;
-    w.Components().GetComponentFile(n, false, file, name);
+    std::string file = ImageComponentFile(w, n), name;
+    if (TRegistry* images = w.Database().GetRegistry(rkImage)) {
+      std::int32_t member = w.ComponentData().GetImageMember(n);
+      if (member > 0) name = images->GetMemberShortText(member);
+    }
     if (file.empty() || !FileFound(file)) return;
     std::string temp;
     if (!GetTempFolder(w.Database(), temp)) return;

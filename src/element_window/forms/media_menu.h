@@ -30,6 +30,10 @@ void SetImageSizeMode(TElWind& w, int n, std::uint8_t mode);
 // "Switch" (Ctrl+Shift+Q): the first image component from the current one on cycles
 // Normal -> Stretch -> Fill -> Normal.
 void SwitchImageStretch(TElWind& w);
+// The picture file of image component n: the member's own file, or the file a picture
+// linked where it lies stands for (then `linked`, when given, is set: that file is the
+// user's own and is read, never written). "" without a member or file.
+std::string ImageComponentFile(TElWind& w, int n, bool* linked = nullptr);
 // Converts the picture of image component n to the image format (0 BMP, 1 GIF, 2 JPEG,
 // 5 PNG); with `ask` the user confirms the replacement. True when the member now has
 // that format.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "element_window/element_background.h"
 #include "foundation/forms/image_files_qt.h"
 #include "registries/component_data.h"
 
@@ -26,8 +27,17 @@ bool TPictureView::Load(const std::string& path, const TCropMargins& margins) {
   fileSize_ = whole.isValid() && !whole.isEmpty() ? whole : read.size();
   reduced_ = read.size() != fileSize_;
   picture_ = std::move(read);
+  frame_ = QImage();
   file_ = path;
   margins_ = margins;
+  update();
+  return true;
+}
+
+bool TPictureView::ShowFrame(const std::string& path) {
+  QImage frame;
+  if (!ShowWholeImageFile(frame, path)) return false;
+  frame_ = std::move(frame);
   update();
   return true;
 }
@@ -53,10 +63,14 @@ QRect TPictureView::PictureRect() const {
 }
 
 void TPictureView::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
+  if (picture_.isNull() && frame_.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(PictureRect(), picture_);
+  if (!picture_.isNull()) painter.drawImage(PictureRect(), picture_);
+  if (!frame_.isNull()) {
+    const TPicturePlace at = FramePlace(frame_.width(), frame_.height(), width(), height());
+    painter.drawImage(QPoint(at.left, at.top), frame_);
+  }
 }
 
 void TPictureView::resizeEvent(QResizeEvent* event) {

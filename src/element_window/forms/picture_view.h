@@ -20,6 +20,9 @@ class TPictureView final : public QWidget {
   // it was on failure.
   bool Load(const std::string& path, const TCropMargins& margins);
   void SetMode(std::uint8_t mode);
+  // A script's animation frame, drawn at its own size over the picture (centred when
+  // smaller than the view); the next Load takes it away.
+  bool ShowFrame(const std::string& path);
   std::uint8_t Mode() const { return mode_; }
   const QImage& Picture() const { return picture_; }
   // The size of the picture as the file holds it, after the crop (a picture decoded
@@ -34,6 +37,7 @@ class TPictureView final : public QWidget {
 
  private:
   QImage picture_;
+  QImage frame_;
   std::string file_;
   TCropMargins margins_;
   QSize fileSize_;

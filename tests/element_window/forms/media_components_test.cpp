@@ -19,6 +19,7 @@
 #include "element_window/element_players.h"
 #include "element_window/element_scripts.h"
 #include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/extract_dialog.h"
 #include "element_window/forms/image_scaler.h"
 #include "element_window/forms/player_panel_qt.h"
@@ -26,6 +27,8 @@
 #include "element_window/script_interpreter.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "foundation/window_placement.h"
+#include "platform/program_folder.h"
 #include "registries/member_files.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
@@ -358,20 +361,98 @@ TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
-TEST_F(MediaComponents, AScriptFrameIsDrawnOnTheBackground) {
+TEST_F(MediaComponents, AScriptFrameIsDrawnAtItsOwnSizeInTheMiddleOfItsTarget) {
+  const QColor red(200, 30, 40), blue(20, 40, 220);
   QImage frame(40, 30, QImage::Format_RGB32);
-  frame.fill(QColor(200, 30, 40));
+  frame.fill(red);
   const std::string bmp = home.File("flame.bmp");
   ASSERT_TRUE(frame.save(QString::fromStdString(bmp)));
   ASSERT_GT(ImportFile(rkImage, bmp), 0);
-  const std::int32_t n = AddMediaElement({});
+  QImage sky(20, 20, QImage::Format_RGB32);
+  sky.fill(blue);
+  const std::string png = home.File("sky.png");
+  ASSERT_TRUE(sky.save(QString::fromStdString(png)));
+  const std::int32_t picture = ImportFile(rkImage, png);
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
   Core().GoToElement(n);
   Settle();
+  SetImageSizeMode(Core(), 1, kStretch);
   Core().Scripts().Interpreter().ExecuteCommand("FRAME BACKGROUND flame");
+  Core().Scripts().Interpreter().ExecuteCommand("FRAME 1 flame");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
-  const QImage shot = form->PaintBox()->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(10, 10), QColor(200, 30, 40));
-  EXPECT_NE(shot.pixelColor(100, 100), QColor(200, 30, 40));
+  // On the background and on the image component alike: centred, never stretched.
+  const QImage box = form->PaintBox()->grab().toImage();
+  auto* image = dynamic_cast<TQtImageControl*>(Core().Components().Control(1));
+  ASSERT_NE(image, nullptr);
+  const QImage component = image->View()->grab().toImage();
+  ASSERT_GT(component.width(), 60);
+  ASSERT_GT(component.height(), 50);
+  for (const QImage* shot : {&box, &component}) {
+    const QPoint middle(shot->width() / 2, shot->height() / 2);
+    EXPECT_EQ(shot->pixelColor(middle), red);
+    EXPECT_EQ(shot->pixelColor(middle + QPoint(18, 13)), red);
+    EXPECT_NE(shot->pixelColor(middle + QPoint(22, 0)), red);
+    EXPECT_NE(shot->pixelColor(middle - QPoint(0, 17)), red);
+    EXPECT_NE(shot->pixelColor(2, 2), red);
+  }
+  // Around the frame the component's own picture stays.
+  EXPECT_EQ(component.pixelColor(2, 2), blue);
+}
+
+// A picture linked where it lies is the user's own file: the element shows it, and
+// converting or compressing it puts the result into the collection and leaves the file
+// outside as it was.
+TEST_F(MediaComponents, ConvertAndCompressLeaveALinkedPicturesOwnFileAsItWas) {
+  QImage noise(400, 300, QImage::Format_RGB32);
+  std::uint32_t seed = 11;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise.setPixel(x, y, seed >> 8);
+    }
+  struct {
+    const char* name;
+    bool compress;
+  } const cases[] = {{"linked.png", false}, {"linked.jpg", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string outside = home.File(c.name);
+    ASSERT_TRUE(noise.save(QString::fromStdString(outside), nullptr, 95));
+    const std::string bytes = ReadBytes(outside);
+    boxes.inputs = {fs::path(outside).filename().string()};  // the member's name
+    const std::int32_t picture = LinkExternalFile(db, *db.GetRegistry(rkImage), outside);
+    ASSERT_GT(picture, 0);
+    boxes.shown.clear();
+    Core().GoToElement(AddMediaElement({{ctImage, picture}}));
+    Settle();
+    // The element shows the picture the link names.
+    auto* image = dynamic_cast<TQtImageControl*>(Core().Components().Control(1));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->HasPicture());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    if (c.compress) {
+      boxes.inputs = {"40"};
+      boxes.answers = {idYes};
+      CompressImage(Core(), 1);
+    } else {
+      EXPECT_TRUE(ConvertImageComponent(Core(), 1, 2, false));
+    }
+    EXPECT_EQ(ReadBytes(outside), bytes);
+    EXPECT_EQ(fs::exists(home.File("linked.jpg")), c.compress);
+    std::string file, name;
+    Core().Components().GetComponentFile(1, false, file, name);
+    EXPECT_EQ(file.rfind(db.CollectionPath(), 0), 0u) << file;
+    EXPECT_EQ(fs::path(file).extension(), ".jpg");
+    EXPECT_EQ(db.GetRegistry(rkImage)->GetMemberFormat(picture), 2);
+    if (c.compress) {
+      EXPECT_LE(FileSizeOf(file), 40000u);
+    } else {
+      EXPECT_EQ(QImage(QString::fromStdString(file)).size(), QSize(400, 300));
+    }
+    // Nothing but the size question and the offer of the smaller picture.
+    EXPECT_EQ(boxes.shown.size(), c.compress ? 2u : 0u) << boxes.LastText();
+    boxes.shown.clear();
+  }
 }
 
 TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
@@ -494,10 +575,13 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   Core().GoToElement(n);
   Settle();
   bool shown = false;
+  std::filesystem::create_directories(ProgramBinFolder());  // where the program's own settings go
+  EXPECT_FALSE(HasSavedWindowPlacement("Scaler"));
   QTimer::singleShot(200, [&] {
     auto* dialog = dynamic_cast<TImgScaler*>(QApplication::activeModalWidget());
     if (!dialog) return;
     shown = true;
+    EXPECT_EQ(dialog->windowTitle(), "Image Scaling");
     dialog->Bar("ScaleBar")->setValue(50);
     // A left margin that would cross the right one goes back to 0.
     dialog->Bar("RightBar")->setValue(50);
@@ -523,6 +607,8 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   EXPECT_EQ(result.size(), QSize(20, 60));
   EXPECT_EQ(fs::path(file).extension(), ".jpg");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  // The dialog keeps its place for the next time.
+  EXPECT_TRUE(HasSavedWindowPlacement("Scaler"));
 }
 
 TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
