@@ -1007,8 +1007,17 @@ void TQVMain::HideToolbarDock() {
   // The element window carries the menu once it exists; without one the main window
   // stays, since nothing else could carry the menu.
   if (!elementWindow_) return;
+  // The dock's own hiding shows the menu in the element window's bar again.
+  if (toolbars_) {
+    toolbars_->ShowToolbarDock(false);
+    return;
+  }
   hide();
   carrier_ = TMenuCarrier::ElementWindow;
+}
+
+void TQVMain::HideUndockedToolbars() {
+  if (toolbars_) toolbars_->HideToolbars();
 }
 
 void TQVMain::RefreshAccessMode() { qv::RefreshAccessMode(*this, OpenDatabase()); }

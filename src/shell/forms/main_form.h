@@ -124,6 +124,8 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // Hides the program's other windows (contents, statistics, element data, status bar,
   // background, ancestors) and the undocked toolbars as the program goes into the tray.
   std::function<void()> hideProgramWindows;
+  // The ancestors window (installed with it; none before).
+  std::function<QWidget*()> ancestorsWindow;
   // The application is active (the last activation event said so).
   bool ApplicationActive() const { return applicationActive_; }
 
@@ -181,6 +183,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   bool LockElementWindow() override;
   void UnlockElementWindow() override;
   void BringElementWindowToFront() override;
+  void HideUndockedToolbars() override;
   void MenusByLevel() override { RefreshMenus(); }
   void ApplyAccessModeToWindows() override;
   void ApplyAccessModeToToolbars() override;

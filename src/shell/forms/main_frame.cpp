@@ -118,6 +118,7 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     if (key == "Statistics") return main_.StatisticsWindow();
     if (key == "Parameters") return ElementDataWindow();
     if (key == "Browser") return CurrentBrowser();
+    if (key == "Pathlist") return main_.ancestorsWindow ? main_.ancestorsWindow() : nullptr;
     return nullptr;
   }
   QToolBar* Toolbar(const std::string& name) {

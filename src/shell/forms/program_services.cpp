@@ -221,6 +221,14 @@ void TProgramMainForm::HideBackgroundWindow() {
   if (frame_ && frame_->Background()) frame_->Background()->SetBackgroundVisible(false);
 }
 
+void TProgramMainForm::MinimizeSideWindows() {
+  // Only the windows that show go down to the task bar; a hidden one stays hidden.
+  const std::vector<QWidget*> windows{StatisticsWindow(), ElementDataWindow(),
+                                      ancestorsWindow ? ancestorsWindow() : nullptr};
+  for (QWidget* window : windows)
+    if (window && window->isVisible()) window->showMinimized();
+}
+
 void TProgramMainForm::StartAutoplay(std::int32_t n) {
   if (!elementWindow_) return;
   elementWindow_->PostMessage(UM_AUTOPLAY, 3, n);
@@ -988,6 +996,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   p.frame = std::make_unique<TMainFrame>(main);
   main.SetFrame(p.frame.get());
   // Going into the tray hides every window of the program, the undocked toolbars too.
+  main.ancestorsWindow = [ancestors = p.ancestors.get()]() -> QWidget* { return ancestors; };
   main.hideProgramWindows = [m, frame = p.frame.get(), ancestors = p.ancestors.get()] {
     const std::vector<QWidget*> windows{m->ContentsWindow(), m->StatisticsWindow(), ElementDataWindow(),
                                         frame->StatusBar(), frame->Background(), ancestors};
@@ -1027,6 +1036,7 @@ TProgramServices::~TProgramServices() {
   TextCommandWindows().askElementNumber = nullptr;
   InstallPasswordDialog(nullptr);
   RemoveMenuCommands();
+  p.main.ancestorsWindow = nullptr;
   p.main.SetFrame(nullptr);
   p.frame.reset();
   RemoveStatisticsWindows();

@@ -76,6 +76,7 @@ class TProgramMainForm final : public TQVMain {
   void ApplyAccessModeToWindows() override;
   void ShowStatusBar(bool levelAllows) override;
   void HideBackgroundWindow() override;
+  void MinimizeSideWindows() override;
   // Deletes the element window at once, freed or not (after the message loop ended).
   void DeleteFreedElementWindow();
   // Called by Halt before the process ends (the program's lock is released there).

@@ -34,6 +34,7 @@
 #include "registries/registry_kinds.h"
 #include "registries/forms/registry_form.h"
 #include "shell/forms/registry_windows.h"
+#include "shell/forms/toolbars.h"
 #include "shell/main_menu.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
@@ -361,6 +362,41 @@ TEST_F(ElementWindowInProgramTest, HidingTheNavigationTakesTheMenuAndShowingItGi
   EXPECT_FALSE(bar->isVisible());
   program.element->Core().RestoreCaptionAndMenu();
   oneCarrier("given back");
+}
+
+// The warrior layout shows the ancestors window among the others. Going down to Beginner
+// from it hides the dock and its floating toolbars, gives the menu back to the element
+// window's bar and puts the side windows down to the task bar.
+TEST_F(ElementWindowInProgramTest, TheWarriorLayoutShowsTheAncestorsAndBeginnerPutsTheWindowsAway) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  QWidget* ancestors = program.main.ancestorsWindow ? program.main.ancestorsWindow() : nullptr;
+  ASSERT_NE(ancestors, nullptr);
+  program.main.Commands().Run(TMenuCommand::WarriorLayout);
+  Settle();
+  ASSERT_TRUE(program.main.isVisible());
+  EXPECT_TRUE(ancestors->isVisible());
+  // A toolbar floating beside the dock (the warrior rows may stay docked on a small screen).
+  QToolBar* read = program.main.Toolbars()->ToolbarByName("Read");
+  ASSERT_NE(read, nullptr);
+  program.main.Toolbars()->FloatToolbar(read, 10, 10);
+  read->show();
+  ASSERT_TRUE(read->isVisible());
+  ASSERT_FALSE(program.main.Toolbars()->IsDocked(read));
+  ASSERT_TRUE(program.stats->isVisible());
+
+  program.main.Commands().Run(TMenuCommand::LevelBeginner);
+  Settle();
+  ASSERT_EQ(Settings().level, 0);
+  EXPECT_FALSE(program.main.isVisible());
+  EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow);
+  auto* bar = program.element->findChild<QMenuBar*>("ElementMainMenu");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(read->isVisible());
+  EXPECT_TRUE(program.stats->isMinimized());
+  EXPECT_TRUE(ancestors->isMinimized());
 }
 
 // Add item in the tree's menu shows the new item as Edit > Add a new item does: with
