@@ -2,6 +2,8 @@
 // quit without saving and (in the windows) the end of the user's session.
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "collection/database.h"
 #include "foundation/file_ops.h"
@@ -58,12 +60,19 @@ std::string TProgramShell::ReportPreviousTermination() {
   std::string collection, message;
   if (!ReadTermination(collection, message)) return "";
   // The collection of the fatal error is not opened again by itself: the next one is.
-  const std::string next = FirstRecentOtherThan(collection);
+  // With no other collection to go to, it is opened again all the same: a user whose only
+  // collection it is gets it back, not an empty one in its place.
+  std::string next = FirstRecentOtherThan(collection);
+  const bool avoided = !next.empty();
+  if (!avoided) {
+    const std::vector<std::string> recent = ReadPickList();
+    next = recent.empty() ? DefaultCollectionPath() : recent.front();
+  }
   ReportDataLossRisk(std::string("There were problems with terminating the most recent session") + "\r\n" + "\r\n" +
                      "Collection: " + (collection.empty() ? "Unknown" : collection) + "\r\n" +
                      "Next collection to open: " + next + "\r\n" +
                      "Error: " + (message.empty() ? "Not recorded" : message));
-  return collection;
+  return avoided ? collection : std::string();
 }
 
 void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
