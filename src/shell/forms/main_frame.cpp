@@ -67,13 +67,16 @@ namespace qv {
 namespace {
 
 // The application's hints go to the status bar's hint area while the hints are on: the
-// status tips of menu items and the tool tips of controls, on one line.
+// status tips of menu items and the tool tips of controls, on one line. While they are
+// off, controls show no tool tips.
 class THintFilter final : public QObject {
  public:
   explicit THintFilter(TMainFrame& frame) : QObject(qApp), frame_(frame) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // With the hints off no control pops its hint up either.
+    if (e->type() == QEvent::ToolTip && !Settings().hints) return true;
     TStatBar* bar = frame_.StatusBar();
     if (!bar || !Settings().hints) return false;
     if (e->type() == QEvent::StatusTip) {
