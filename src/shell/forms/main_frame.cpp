@@ -31,6 +31,7 @@
 #include "browsing/forms/browser_window.h"
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/browser_windows.h"
+#include "collection/background_color.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
@@ -773,7 +774,10 @@ void TMainFrame::InstallCommands() {
     const QColor colour = QColorDialog::getColor(back_->Colour(), QApplication::activeWindow(), "Background color");
     if (!colour.isValid()) return;
     back_->SetColour(colour);
-    CollectionOptions().backgroundColor = FromQColor(colour);
+    if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
+      StoreBackgroundColor(main_.Shell().Database(), FromQColor(colour));
+    else
+      CollectionOptions().backgroundColor = FromQColor(colour);
     back_->SetBackgroundVisible(true);
   });
   c.SetCommand(TMenuCommand::BackgroundPicture, [this] {
