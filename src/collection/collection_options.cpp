@@ -2,12 +2,12 @@
 // ranges, the carrying over of the older option files, and the section "Registry".
 #include "collection/collection_options.h"
 
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "foundation/access_mode.h"
+#include "collection/background_color.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
 #include "foundation/queue.h"
@@ -121,6 +121,12 @@ std::uint16_t ClampDay(std::int32_t day) { return static_cast<std::uint16_t>(std
 TCollectionOptions& CollectionOptions() {
   static TCollectionOptions options;
   return options;
+}
+
+void StoreBackgroundColor(TDatabase& db, std::int32_t color) {
+  CollectionOptions().backgroundColor = color;
+  if (AccessMode() == amRead) return;
+  if (TIniFile* ini = db.CollectionIni()) ini->WriteInteger("Defaults", "Background Color", color);
 }
 
 void ApplyTranslationFont(TFont& font) {

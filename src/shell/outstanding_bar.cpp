@@ -2,11 +2,11 @@
 #include "shell/outstanding_bar.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/queue.h"
+#include "foundation/strings.h"
 #include "statistics/statistics_rows.h"
 
 namespace qv {
@@ -21,8 +21,9 @@ TOutstandingBarParts OutstandingBarParts(std::int32_t outstanding, std::int32_t 
     return parts;
   }
   parts.empty = false;
-  parts.drillEnd = static_cast<int>(std::lround((1 - a / h) * width));
-  parts.done = static_cast<int>(std::lround((1 - (a + d) / h) * width));
+  // A pixel half-way rounds to the even side, as every rounding of the program does.
+  parts.drillEnd = static_cast<int>(RoundHalfEven((1 - a / h) * width));
+  parts.done = static_cast<int>(RoundHalfEven((1 - (a + d) / h) * width));
   return parts;
 }
 

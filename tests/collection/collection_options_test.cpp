@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "collection/background_color.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/clock.h"
@@ -276,6 +277,24 @@ TEST_F(CollectionOptionsTest, BooleansAreWrittenAsOneAndZeroAndReadAsAnyNumber) 
   EXPECT_EQ(learning[0], "Skip drill=1");
   EXPECT_EQ(learning[1], "Randomize drill=0");
   EXPECT_EQ(learning[2], "Hunt SemiLeeches=1");
+}
+
+// The background colour is written when the user chooses it, and read back at the next
+// open; in read access it stays in memory only.
+TEST_F(CollectionOptionsTest, BackgroundColorIsWrittenWhenChosen) {
+  db.OpenCollectionIni();
+  for (const TAccessMode mode : {amFull, amRead}) {
+    SetAccessMode(mode);
+    const std::int32_t chosen = mode == amFull ? 0x00336699 : 0x00112233;
+    StoreBackgroundColor(db, chosen);
+    EXPECT_EQ(CollectionOptions().backgroundColor, chosen);
+    EXPECT_EQ(TIniFile(Ini()).ReadInteger("Defaults", "Background Color", 0), 0x00336699) << mode;
+  }
+  SetAccessMode(amFull);
+  db.CloseCollectionIni();
+  CollectionOptions() = TCollectionOptions{};
+  db.OpenCollectionIni();
+  EXPECT_EQ(CollectionOptions().backgroundColor, 0x00336699);
 }
 
 TEST_F(CollectionOptionsTest, ReadAccessWritesNothing) {

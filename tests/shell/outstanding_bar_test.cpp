@@ -20,6 +20,8 @@ TEST(OutstandingBarTest, PartsFollowTheCounts) {
       {10, 10, 40, 50, 75, false},   // half done, a quarter drill, a quarter outstanding
       {-5, -2, 40, 100, 100, false}, // negative adjustments count as 0
       {1, 0, 3, 67, 67, false},      // rounded to the nearest pixel
+      {3, 0, 8, 62, 62, false},      // a half pixel goes to the even side: 62.5 gives 62
+      {1, 2, 8, 62, 88, false},      // 87.5 gives 88
   };
   for (const TCase& c : cases) {
     const TOutstandingBarParts parts = OutstandingBarParts(c.outstanding, c.drill, c.total, 100);

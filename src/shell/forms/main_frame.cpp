@@ -31,6 +31,7 @@
 #include "browsing/forms/browser_window.h"
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/browser_windows.h"
+#include "collection/background_color.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
@@ -67,13 +68,16 @@ namespace qv {
 namespace {
 
 // The application's hints go to the status bar's hint area while the hints are on: the
-// status tips of menu items and the tool tips of controls, on one line.
+// status tips of menu items and the tool tips of controls, on one line. While they are
+// off, controls show no tool tips.
 class THintFilter final : public QObject {
  public:
   explicit THintFilter(TMainFrame& frame) : QObject(qApp), frame_(frame) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // With the hints off no control pops its hint up either.
+    if (e->type() == QEvent::ToolTip && !Settings().hints) return true;
     TStatBar* bar = frame_.StatusBar();
     if (!bar || !Settings().hints) return false;
     if (e->type() == QEvent::StatusTip) {
@@ -771,7 +775,10 @@ void TMainFrame::InstallCommands() {
     const QColor colour = QColorDialog::getColor(back_->Colour(), QApplication::activeWindow(), "Background color");
     if (!colour.isValid()) return;
     back_->SetColour(colour);
-    CollectionOptions().backgroundColor = FromQColor(colour);
+    if (main_.Shell().HasDatabase() && main_.Shell().Database().CollectionOpen())
+      StoreBackgroundColor(main_.Shell().Database(), FromQColor(colour));
+    else
+      CollectionOptions().backgroundColor = FromQColor(colour);
     back_->SetBackgroundVisible(true);
   });
   c.SetCommand(TMenuCommand::BackgroundPicture, [this] {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QSet>
 #include <QToolBar>
@@ -382,6 +383,38 @@ TEST_F(MainFormTest, TheHintSwitchShowsInTheHintsBox) {
   SetHints(form, true);
   EXPECT_TRUE(box->isChecked());
   Settings().hints = saved;
+}
+
+// The hint switch decides whether controls pop their hints up at all.
+TEST_F(MainFormTest, HintsOffShowNoToolTips) {
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  const bool saved = Settings().hints;
+  // A control that counts the hint requests that reach it.
+  class THinted final : public QWidget {
+   public:
+    int requests = 0;
+
+   protected:
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::ToolTip) ++requests;
+      return QWidget::event(e);
+    }
+  } hinted;
+  hinted.setToolTip("Component ClipBox (empty)");
+  const auto ask = [&hinted] {
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&hinted, &help);
+  };
+  for (const bool on : {false, true}) {
+    SetHints(form, on);
+    hinted.requests = 0;
+    ask();
+    EXPECT_EQ(hinted.requests, on ? 1 : 0) << "hints " << on;
+  }
+  Settings().hints = saved;
+  form.SetFrame(nullptr);
 }
 
 TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {
