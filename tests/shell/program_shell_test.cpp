@@ -25,6 +25,12 @@ using Strings = std::vector<std::string>;
 class ProgramShellTest : public test::ShellTestBase {
  protected:
   std::string OpenPath() { return shell.Database().CollectionOpen() ? shell.Database().KnoPath() : ""; }
+  // The last run ended in a fatal error while the collection was open (or being opened).
+  void RecordFatalEnd(const std::string& collection) {
+    SettingsFile().WriteString("Termination", "Error", "1");
+    SettingsFile().WriteString("Termination", "Message", "KNO file is damaged!");
+    SettingsFile().WriteString("Termination", "Collection", collection);
+  }
 };
 
 TEST_F(ProgramShellTest, FirstStartCreatesTheDefaultCollectionSilentlyAndReopensIt) {
@@ -70,10 +76,7 @@ TEST_F(ProgramShellTest, StartAfterAFatalErrorDoesNotOpenThatCollectionByItself)
   const std::string a = MakeCollection("A"), b = MakeCollection("B");
   shell.Create();
   SetStoredList({b, a});
-  // The last run ended in a fatal error while B was open (or being opened).
-  SettingsFile().WriteString("Termination", "Error", "1");
-  SettingsFile().WriteString("Termination", "Message", "KNO file is damaged!");
-  SettingsFile().WriteString("Termination", "Collection", b + ".Kno");
+  RecordFatalEnd(b + ".Kno");
   shell.StartUp({});
   ASSERT_FALSE(boxes.shown.empty());
   const std::string report = boxes.shown.front().text;
@@ -91,9 +94,7 @@ TEST_F(ProgramShellTest, StartAfterAFatalErrorInTheOnlyCollectionOpensItAgain) {
   const std::string b = MakeCollection("B");
   shell.Create();
   SetStoredList({b});
-  SettingsFile().WriteString("Termination", "Error", "1");
-  SettingsFile().WriteString("Termination", "Message", "KNO file is damaged!");
-  SettingsFile().WriteString("Termination", "Collection", b + ".Kno");
+  RecordFatalEnd(b + ".Kno");
   shell.StartUp({});
   ASSERT_FALSE(boxes.shown.empty());
   const std::string report = boxes.shown.front().text;

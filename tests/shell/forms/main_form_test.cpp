@@ -38,6 +38,7 @@
 #include "shell/forms/program_services.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
+#include "support/saved_level.h"
 #include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
@@ -45,13 +46,7 @@ namespace qv {
 namespace {
 
 struct MainFormTest : ::testing::Test {
-  MainFormTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
-  ~MainFormTest() override {
-    Settings().level = savedLevel;
-    SetAccessMode(savedAccess);
-  }
-  std::uint8_t savedLevel;
-  TAccessMode savedAccess;
+  test::TSavedLevelAndAccess saved;
   test::TTempHome home;
   test::TRecordingBoxes boxes;
 };

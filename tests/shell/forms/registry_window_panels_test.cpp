@@ -83,6 +83,13 @@ struct RegistryWindowPanelsTest : ::testing::Test {
     }
     return window;
   }
+  // A category whose root and hook are a topic of its own; 0 when it cannot be added.
+  std::int32_t AddCategoryWithItsOwnRoot(TCategoryRegistry& registry) {
+    TCategoryRecord record{};
+    InitCategoryRecord(record);
+    record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
+    return registry.AddCategory(record, "category " + std::to_string(record.Root), false);
+  }
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
@@ -311,14 +318,9 @@ TEST_F(RegistryWindowPanelsTest, ABranchChosenForACategoryLeftMeanwhileChangesNo
   ASSERT_NE(registry, nullptr);
   const std::int32_t chosen = db().AddElement(0, 1, etTopic, 0);
   for (const bool moved : {false, true}) {
-    std::int32_t asked = 0, other = 0;
-    for (std::int32_t* member : {&asked, &other}) {
-      TCategoryRecord record{};
-      InitCategoryRecord(record);
-      record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
-      *member = registry->AddCategory(record, "category " + std::to_string(record.Root), false);
-      ASSERT_GT(*member, 0);
-    }
+    std::int32_t asked = AddCategoryWithItsOwnRoot(*registry), other = AddCategoryWithItsOwnRoot(*registry);
+    ASSERT_GT(asked, 0);
+    ASSERT_GT(other, 0);
     TRegistryForm* window = Open(TMenuCommand::RegCategories, rkCategory);
     ASSERT_NE(window, nullptr);
     std::function<void(std::int32_t)> answer;
@@ -347,14 +349,9 @@ TEST_F(RegistryWindowPanelsTest, ABranchChosenForACategoryLeftMeanwhileChangesNo
 TEST_F(RegistryWindowPanelsTest, TheBranchPickEndsWhenAnotherCategoryIsShownOrTheWindowGoes) {
   auto* registry = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
   ASSERT_NE(registry, nullptr);
-  std::int32_t asked = 0, other = 0;
-  for (std::int32_t* member : {&asked, &other}) {
-    TCategoryRecord record{};
-    InitCategoryRecord(record);
-    record.Root = record.Hook = db().AddElement(0, 1, etTopic, 0);
-    *member = registry->AddCategory(record, "category " + std::to_string(record.Root), false);
-    ASSERT_GT(*member, 0);
-  }
+  const std::int32_t asked = AddCategoryWithItsOwnRoot(*registry), other = AddCategoryWithItsOwnRoot(*registry);
+  ASSERT_GT(asked, 0);
+  ASSERT_GT(other, 0);
   struct TCase {
     const char* step;
     std::function<void(TRegistryForm*)> run;

@@ -22,6 +22,7 @@
 #include "shell/window_layouts.h"
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
+#include "support/saved_level.h"
 #include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
@@ -29,13 +30,7 @@ namespace qv {
 namespace {
 
 struct CollectionTransferInProgramTest : ::testing::Test {
-  CollectionTransferInProgramTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {}
-  ~CollectionTransferInProgramTest() override {
-    Settings().level = savedLevel;
-    SetAccessMode(savedAccess);
-  }
-  std::uint8_t savedLevel;
-  TAccessMode savedAccess;
+  test::TSavedLevelAndAccess saved;
   test::TTempHome home;
   test::TRecordingBoxes boxes;
 };

@@ -43,6 +43,7 @@
 #include "statistics/forms/stats_form.h"
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
+#include "support/saved_level.h"
 #include "support/recording_desktop.h"
 #include "support/temp_home.h"
 #include "support/forms/window_labels.h"
@@ -66,16 +67,13 @@ void WriteWave(const std::string& path) {
 }
 
 struct TextBeyondAsciiTest : ::testing::Test {
-  TextBeyondAsciiTest() : savedLevel(Settings().level), savedAccess(AccessMode()) {
+  TextBeyondAsciiTest() {
     InstallQtMediaPlayers();
   }
   ~TextBeyondAsciiTest() override {
     SetMediaPlayerMaker(nullptr);
-    Settings().level = savedLevel;
-    SetAccessMode(savedAccess);
   }
-  std::uint8_t savedLevel;
-  TAccessMode savedAccess;
+  test::TSavedLevelAndAccess saved;
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   test::TRecordingDesktop desktop;
