@@ -166,6 +166,8 @@ void ScaleImage(TElWind& w, int n) {
     TImgScaler dialog(w, n, QApplication::activeWindow());
     // The dialog opens where it was left the last time.
     RestoreWindowPlacement(&dialog, "Scaler", true, true);
+    // Restoring shows it; hidden again, it comes back modal.
+    dialog.hide();
     const bool ok = dialog.exec() == QDialog::Accepted;
     SaveWindowPlacement(&dialog, "Scaler");
     w.UnlockDeactivation(changed);
