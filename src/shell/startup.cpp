@@ -2,8 +2,6 @@
 // quit without saving and (in the windows) the end of the user's session.
 #include <cstdlib>
 #include <exception>
-#include <string>
-#include <vector>
 
 #include "collection/database.h"
 #include "foundation/file_ops.h"
@@ -60,19 +58,12 @@ std::string TProgramShell::ReportPreviousTermination() {
   std::string collection, message;
   if (!ReadTermination(collection, message)) return "";
   // The collection of the fatal error is not opened again by itself: the next one is.
-  // With no other collection to go to, it is opened again all the same: a user whose only
-  // collection it is gets it back, not an empty one in its place.
-  std::string next = FirstRecentOtherThan(collection);
-  const bool avoided = !next.empty();
-  if (!avoided) {
-    const std::vector<std::string> recent = ReadPickList();
-    next = recent.empty() ? DefaultCollectionPath() : recent.front();
-  }
+  const std::string next = FirstRecentOtherThan(collection);
   ReportDataLossRisk(std::string("There were problems with terminating the most recent session") + "\r\n" + "\r\n" +
                      "Collection: " + (collection.empty() ? "Unknown" : collection) + "\r\n" +
                      "Next collection to open: " + next + "\r\n" +
                      "Error: " + (message.empty() ? "Not recorded" : message));
-  return avoided ? collection : std::string();
+  return collection;
 }
 
 void TProgramShell::StartUp(const std::vector<std::string>& arguments) {

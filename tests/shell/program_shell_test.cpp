@@ -88,21 +88,6 @@ TEST_F(ProgramShellTest, StartAfterAFatalErrorDoesNotOpenThatCollectionByItself)
   EXPECT_EQ(ReadPickList(), (Strings{a, b}));
 }
 
-// When the collection of the fatal error is the only one the user has, it is opened again
-// (named as the next to open), not replaced by a new empty collection.
-TEST_F(ProgramShellTest, StartAfterAFatalErrorInTheOnlyCollectionOpensItAgain) {
-  const std::string b = MakeCollection("B");
-  shell.Create();
-  SetStoredList({b});
-  RecordFatalEnd(b + ".Kno");
-  shell.StartUp({});
-  ASSERT_FALSE(boxes.shown.empty());
-  const std::string report = boxes.shown.front().text;
-  EXPECT_NE(report.find("Next collection to open: " + b + "\r\n"), std::string::npos) << report;
-  EXPECT_EQ(OpenPath(), b + ".Kno");
-  EXPECT_FALSE(fs::exists(DefaultCollectionPath()));
-}
-
 TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   const std::string missing = home.File("elsewhere/Missing.Kno");
   shell.Create();
