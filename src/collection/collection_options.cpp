@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/access_mode.h"
-#include "collection/background_color.h"
 #include "collection/database.h"
 #include "foundation/file_ops.h"
 #include "foundation/queue.h"

@@ -17,6 +17,8 @@
 
 namespace qv {
 
+class TDatabase;
+
 // Section "Registry": where the registry window was and how it was divided.
 struct TRegistryWindowPlacement {
   int x = 0;
@@ -172,5 +174,10 @@ constexpr std::size_t kLastSearchStringLength = 120;
 // Gives the font the translation font's name and character set when a translation font
 // is set.
 void ApplyTranslationFont(TFont& font);
+
+// The colour the user chose for the background window: kept in the options and written at
+// once as [Defaults] "Background Color" (the options writer leaves that key to the main
+// window), not in read access.
+void StoreBackgroundColor(TDatabase& db, std::int32_t color);
 
 }  // namespace qv

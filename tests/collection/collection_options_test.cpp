@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
-#include "collection/background_color.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/clock.h"

@@ -107,8 +107,8 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
       return false;
     }
     const std::string extension = MemberFileExtension(rkImage, format);
-    if (SameText(RemoveExtension(file) + "." + extension, file)) return true;
     std::string target = RemoveExtension(file) + "." + extension;
+    if (SameText(target, file)) return true;
     if (linked) {
       std::string temp;
       if (!GetTempFolder(w.Database(), temp)) return false;

@@ -31,7 +31,6 @@
 #include "browsing/forms/browser_window.h"
 #include "browsing/forms/contents_window.h"
 #include "shell/forms/browser_windows.h"
-#include "collection/background_color.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
