@@ -679,6 +679,20 @@ void LinkFontClick(TElWind& w) {
   });
 }
 
+void LinkMemberClick(TElWind& w) {
+  const int n = Current(w);
+  auto& request = TextCommandWindows().requestLinkedMember;
+  if (!request || n == 0 || AccessMode() != amFull) return;
+  const TRegistryKind kind = w.Components().GetComponentRegistryKind(n);
+  if (kind == rkNone) return;
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  request(kind, w.ComponentData().GetComponentMember(n, kind), [window, n, kind, element](std::int32_t member) {
+    if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
+    window->Components().LinkMemberToComponent(n, kind, member);
+  });
+}
+
 void ChangeFontStyle(TElWind& w, int style) {
   if (!FullAccess()) return;
   const int n = Current(w);
