@@ -1111,7 +1111,8 @@ TEST_F(ComponentMenuTest, PasteIsOfferedByTheClipboardAndGoesToTheElementsPaste)
 
 // The File submenu edits the component's file (Ctrl+F9) where it views it, and Links >
 // Registry member asks the registry window of the component's kind for a member, starting
-// on the one the component has, and links the one accepted.
+// on the one the component has, and links the one accepted; Link font starts on the
+// component's font.
 TEST_F(ComponentMenuTest, EditFileAndRegistryMemberReachTheComponentsFileAndMember) {
   const std::int32_t n = AddElementOf({ctText, ctScript, ctSpell, ctBinary, ctRect});
   Core().GoToElement(n);
@@ -1150,6 +1151,17 @@ TEST_F(ComponentMenuTest, EditFileAndRegistryMemberReachTheComponentsFileAndMemb
   Settle();
   EXPECT_EQ(Core().ComponentData().GetComponentMember(1, rkText), other);
   EXPECT_EQ(Core().GetComponentText(1), u"linked text");
+  // The font link starts on the component's font the same way.
+  TFontRecord record;
+  FontToRecord(CollectionOptions().questionFont, record);
+  const std::int32_t font = CollectionFontRegistry()->AddFont(record, "own", false);
+  ASSERT_GT(font, 0);
+  Core().Components().LinkMemberToComponent(1, rkFont, font);
+  ASSERT_EQ(Core().ComponentData().GetComponentMember(1, rkFont), font);
+  Core().StoreCurrentComponent(1);
+  LinkFontClick(Core());
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], (std::pair<std::uint8_t, std::int32_t>{rkFont, font}));
   TextCommandWindows() = saved;
 }
 
