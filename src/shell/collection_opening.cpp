@@ -208,6 +208,7 @@ void TProgramShell::CloseCurrentCollection() {
     windows_->StoreAndReleaseElement();
     windows_->EmptyComponentClipboard();
     windows_->EmptyAncestors();
+    windows_->EmptyContents();
   } catch (...) {
     failed = true;
   }

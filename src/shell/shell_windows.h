@@ -87,6 +87,9 @@ class TShellWindows {
   // Empties the component clipboard and the ancestors window.
   virtual void EmptyComponentClipboard() {}
   virtual void EmptyAncestors() {}
+  // Empties the contents window's tree: nothing it shows is read from the closed
+  // collection, nor from the next one while that opens.
+  virtual void EmptyContents() {}
 
   // ---- Shut-down ---------------------------------------------------------------------------
   virtual bool OptionsDialogOpen() { return false; }

@@ -116,11 +116,12 @@ void TContents::RebuildChildren(std::int32_t element) {
 
 void TContents::ReloadTreeKeepingView() {
   const TContentsTreeNode* root = tree_->Root();
-  if (!root) {
+  if (!root && !releasedView_) {
     ReloadTree();
     return;
   }
-  TViewState state = SaveViewState(*root);
+  TViewState state = root ? SaveViewState(*root) : std::move(*releasedView_);
+  releasedView_.reset();
   const bool synchronising = synchronising_;
   synchronising_ = false;
   ReloadTree();

@@ -356,9 +356,21 @@ void TContents::UpdateCaption() {
     synchPar_->setChecked(CollectionOptions().synchronizeItemDataWithContents || synch_->isChecked());
   }
   const std::string collection = db_.CollectionOpen() ? db_.CollectionPath() : std::string();
-  if (!collection.empty() && collection == shownCollection_) ReloadTreeKeepingView();
-  else ReloadTree();
+  if (!collection.empty() && collection == shownCollection_) {
+    ReloadTreeKeepingView();
+  } else {
+    releasedView_.reset();
+    ReloadTree();
+  }
   shownCollection_ = collection;
+  // The second tree follows the collection the first one shows.
+  if (second_) second_->UpdateCaption();
+}
+
+void TContents::ReleaseTree() {
+  if (const TContentsTreeNode* root = tree_->Root()) releasedView_ = SaveViewState(*root);
+  tree_->Clear();
+  if (second_) second_->ReleaseTree();
 }
 
 void TContents::ApplyTreeFont() {

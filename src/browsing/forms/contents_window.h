@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class TContents final : public QWidget {
   void ReloadTreeKeepingView();
   // "Contents: <collection>" and the tree reloaded; the tree font from the collection.
   void UpdateCaption();
+  // The collection closes: the tree (of this window and of the second one) is emptied, so
+  // that nothing shown reads from a collection that is gone, or from the next one while it
+  // opens; its open branches, focus and selection are kept for the same collection's return.
+  void ReleaseTree();
   // Reads the element's children again when its node is loaded; the open nodes under it,
   // the focused node and the selection stay as they were.
   void RebuildChildren(std::int32_t element);
@@ -292,6 +297,8 @@ class TContents final : public QWidget {
   // The collection the tree was last built for: built again for the same one (a new
   // level, a new access mode), it keeps its open branches.
   std::string shownCollection_;
+  // The view of the tree that the close of the collection emptied.
+  std::optional<TViewState> releasedView_;
 };
 
 }  // namespace qv

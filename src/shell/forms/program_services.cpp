@@ -160,6 +160,10 @@ void TProgramMainForm::RefreshContents() {
   if (contents_) contents_->UpdateCaption();
 }
 
+void TProgramMainForm::EmptyContents() {
+  if (contents_) contents_->ReleaseTree();
+}
+
 void TProgramMainForm::ApplyAccessModeToWindows() {
   TQVMain::ApplyAccessModeToWindows();
   if (contents_) contents_->ApplyLevel(AccessMode(), Settings().level);

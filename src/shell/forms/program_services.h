@@ -49,6 +49,7 @@ class TProgramMainForm final : public TQVMain {
 
   // ---- TShellWindows: what only the whole program can answer ----
   void RefreshContents() override;
+  void EmptyContents() override;
   void RefreshStatistics() override;
   std::int32_t TakeNewestHistoryElement() override;
   void ApplyDefaultLayout() override;

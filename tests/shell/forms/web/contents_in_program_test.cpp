@@ -163,6 +163,40 @@ TEST_F(ContentsInProgramTest, ANewLevelKeepsTheTreeOpenWhereItWas) {
   EXPECT_EQ(SelectedRows(*program.contents), std::vector<std::int32_t>{deep});
 }
 
+// While no collection is open, and while the next one opens, the tree shows nothing of the
+// closed collection: a title read then would be read from no collection, or from another
+// one (a fatal read beyond its end). The same collection opened again comes back with its
+// branches open where they were.
+TEST_F(ContentsInProgramTest, AClosedCollectionLeavesNoRowsAndItsReturnKeepsTheBranchesOpen) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(Started(program));
+  const std::int32_t branch = AddTopic(db, 1, u"Branch");
+  const std::int32_t inner = AddTopic(db, branch, u"Inner");
+  const std::int32_t deep = AddTopic(db, inner, u"Deep");
+  ASSERT_TRUE(ContentsActive(program));
+  program.contents->MakeVisible(deep, true);
+  Settle();
+  std::string path = db.KnoPath();
+
+  program.main.Shell().CloseCurrentCollection();
+  EXPECT_EQ(program.contents->Tree().Root(), nullptr);
+  EXPECT_EQ(program.contents->Model().rowCount(QModelIndex()), 0);
+  Settle();
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+
+  program.main.Shell().SwitchCollection(path, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return db.CollectionOpen() && program.contents->Tree().Root() != nullptr; }));
+  Settle();
+  QTreeView* tree = program.contents->TreeView();
+  for (std::int32_t open : {branch, inner}) {
+    const QModelIndex index = program.contents->Model().IndexOf(program.contents->Tree().FindNode(open));
+    ASSERT_TRUE(index.isValid()) << open;
+    EXPECT_TRUE(tree->isExpanded(index)) << open;
+  }
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+}
+
 // After a branch operation the processed branch is the one selected row, although the
 // element window's element was shown in the tree on the way.
 TEST_F(ContentsInProgramTest, ABranchOperationLeavesTheBranchAloneSelected) {
