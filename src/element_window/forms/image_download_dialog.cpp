@@ -348,7 +348,9 @@ void TImgDown::InsertImages() {
   if (!AnyChecked()) {
     const int i = list_->currentRow();
     if (i < 0 || i >= static_cast<int>(entries_.size())) {
+      // Insert closes the dialog as its cancel button does, with nothing inserted.
       ReportWarning("No image selected");
+      reject();
       return;
     }
     entries_[static_cast<std::size_t>(i)].checked = true;

@@ -311,6 +311,18 @@ TEST_F(HtmlPictures, LocalizedPicturesOfTheSameNameKeepACopyEach) {
   EXPECT_EQ(blue.pixel(0, 0), QColor(Qt::blue).rgb());
 }
 
+TEST_F(HtmlPictures, InsertWithoutAnyPictureSaysSoAndCloses) {
+  NewItemWithQuestion("No pictures here");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_TRUE(dialog.Entries().empty());
+  dialog.show();
+  QTest::mouseClick(Button(dialog, "InsertBtn"), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No image selected"});
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(ImageComponents(), 0);
+}
+
 TEST_F(HtmlPictures, LocalizingPointsTheCheckedPicturesAtCopiesBesideTheText) {
   TPictureServer server;
   ItemWithPictures("<img src=\"" + server.Url("/pic/a.png?size=2") + "\" alt=\"Alpha\">" + "<img src=\"" +
