@@ -69,19 +69,19 @@ class TPictureServer : public QObject {
           const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
           ++requests;
           if (path.contains("/cut/")) {
-            // A slow server: a piece every 50 ms (Qt tells the progress of a transfer at most
+            // A slow server: a chunk every 50 ms (Qt tells the progress of a transfer at most
             // every so often), up to half of the picture, and then nothing more.
             const QByteArray whole = Jpeg(200, 150);
             s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(whole.size()) +
                      "\r\n\r\n");
-            auto* pieces = new QTimer(s);
-            QObject::connect(pieces, &QTimer::timeout, s, [s, pieces, whole, sent = 0]() mutable {
-              const int piece = whole.size() / 40;
-              s->write(whole.mid(sent, piece));
-              sent += piece;
-              if (sent >= whole.size() / 2) pieces->stop();
+            auto* chunks = new QTimer(s);
+            QObject::connect(chunks, &QTimer::timeout, s, [s, chunks, whole, sent = 0]() mutable {
+              const int chunk = whole.size() / 40;
+              s->write(whole.mid(sent, chunk));
+              sent += chunk;
+              if (sent >= whole.size() / 2) chunks->stop();
             });
-            pieces->start(50);
+            chunks->start(50);
             return;
           }
           const bool picture = path.contains(".png");
