@@ -172,6 +172,20 @@ std::string LocalImageName(const std::string& address, int index, const std::str
   return name;
 }
 
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source) {
+  const std::string extension = ExtractExtension(name);
+  const std::string dotted = extension.empty() ? std::string() : "." + extension;
+  const std::string stem = name.substr(0, name.size() - dotted.size());
+  std::string candidate = name;
+  for (int k = 2; k < 10000; ++k) {
+    const std::string target = JoinPath(folder, candidate);
+    // The same picture again keeps its copy; another one never replaces it.
+    if (!FileFound(target) || ReadTextFile(target) == ReadTextFile(source)) return candidate;
+    candidate = stem + "-" + std::to_string(k) + dotted;
+  }
+  return candidate;
+}
+
 bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member) {
   try {
     TDatabase& db = w.Database();

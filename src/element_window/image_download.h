@@ -25,6 +25,7 @@ struct TDownloadEntry {
   std::string address;
   bool checked = false;
   bool enabled = true;  // false once its file proved to be no picture
+  bool cutOff = false;  // its download was cancelled: the file holds the part that had come
 };
 
 // The pictures worth listing, in document order: those with a caption (ImageCaption), a
@@ -66,5 +67,9 @@ bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member);
 // without its query, made a valid file name ("image<index>.<extension>" when nothing of it
 // is left).
 std::string LocalImageName(const std::string& address, int index, const std::string& extension);
+// The name under which the picture file `source` is copied into the "_files" folder: `name`,
+// unless a file of other content has that name there (a picture of the same name from
+// another address, or one localized before): then "name-2.ext", "name-3.ext", ...
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source);
 
 }  // namespace qv

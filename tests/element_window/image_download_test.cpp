@@ -85,6 +85,32 @@ TEST(ImageDownloadList, LocalizedPicturesGetPlainFileNames) {
   for (const auto& c : cases) EXPECT_EQ(LocalImageName(c.address, 3, "GIF"), c.name) << c.address;
 }
 
+TEST(ImageDownloadList, ALocalizedPictureNeverReplacesAnotherOfTheSameName) {
+  TTempHome home;
+  const std::string folder = home.File("page_files");
+  fs::create_directories(folder);
+  WriteBytes(JoinPath(folder, "a.png"), "red");
+  WriteBytes(JoinPath(folder, "a-2.png"), "green");
+  WriteBytes(JoinPath(folder, "notes"), "text");
+  struct {
+    const char* name;
+    const char* content;
+    const char* expected;
+  } const cases[] = {
+      {"b.png", "blue", "b.png"},        // a free name
+      {"a.png", "red", "a.png"},         // the same picture keeps its copy
+      {"a.png", "blue", "a-3.png"},      // another picture skips every taken name
+      {"a.png", "green", "a-2.png"},     // the same as a numbered copy
+      {"notes", "other", "notes-2"},     // a name without extension
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" ") + c.content);
+    const std::string source = home.File("source");
+    WriteBytes(source, c.content);
+    EXPECT_EQ(FreeLocalImageName(folder, c.name, source), c.expected);
+  }
+}
+
 TEST_F(ImageDownload, ALocalPictureIsCopiedAndOneAmongTheElementFilesMoved) {
   const std::int32_t n = AddItem(u"question");
   window->GoToElement(n);

@@ -254,7 +254,7 @@ void TImgDown::Fetch(int mode) {
       if (FetchLocalImage(w, entry.address, file)) ShowSelected();
     } else if (mode == 0 && entry.checked && IsWebAddress(entry.address)) {
       TCurrentProgress progress("Downloading " + entry.address, 0);
-      // The progress box's Cancel ends this transfer and the rest of the download.
+      // The progress box's Cancel ends this transfer; the next checked pictures still come.
       loader.SetCancelCheck([&progress] { return progress.Box().Break(); });
       // The box shows how much of the picture has come.
       loader.SetProgress([&progress](std::int64_t received, std::int64_t total) {
@@ -266,12 +266,12 @@ void TImgDown::Fetch(int mode) {
       std::string failure;
       if ((fetched.ok || loader.WasCancelled()) && !fetched.bytes.empty() &&
           ReplaceWholeFile(file, fetched.bytes, failure, false)) {
+        entries_[static_cast<std::size_t>(i)].cutOff = loader.WasCancelled();
         DetectFileFormat(file);
         ShowSelected();
       }
       loader.SetCancelCheck(nullptr);
       loader.SetProgress(nullptr);
-      if (loader.WasCancelled()) break;
     }
   }
   UpdateButtons();
@@ -287,7 +287,11 @@ void TImgDown::ShowSelected() {
   const std::string file = EntryFile(i);
   if (entry.enabled) {
     QImage picture;
-    if (!file.empty() && ShowWholeImageFile(picture, file)) {
+    QString failure;
+    // A cancelled download shows as far as it had come.
+    const bool shown = !file.empty() && (entry.cutOff ? ReadPicture(PathToQString(file), picture, failure, {}, true)
+                                                      : ShowWholeImageFile(picture, file));
+    if (shown) {
       image_->setPixmap(QPixmap::fromImage(picture).scaled(image_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
       image_->clear();
@@ -344,7 +348,9 @@ void TImgDown::InsertImages() {
   if (!AnyChecked()) {
     const int i = list_->currentRow();
     if (i < 0 || i >= static_cast<int>(entries_.size())) {
+      // Insert closes the dialog as its cancel button does, with nothing inserted.
       ReportWarning("No image selected");
+      reject();
       return;
     }
     entries_[static_cast<std::size_t>(i)].checked = true;
@@ -373,7 +379,7 @@ void TImgDown::Localize() {
       if (!entry.checked || file.empty()) continue;
       std::string extension = ExtractExtension(file);
       if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
-      const std::string name = LocalImageName(entry.address, i + 1, extension);
+      const std::string name = FreeLocalImageName(folder, LocalImageName(entry.address, i + 1, extension), file);
       if (!CopyOneFile(file, JoinPath(folder, name))) continue;
       moves.append(QJsonArray{QString::fromStdString(entry.address), QString::fromStdString(prefix + name)});
     }

@@ -54,8 +54,10 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
     if (endPosition_ > 0) {
       player_->pause();
       player_->setPosition(endPosition_);
+      silentAt_ = endPosition_;
     } else {
       player_->stop();
+      silentAt_ = 0;
     }
     Ended();
   });
@@ -85,7 +87,8 @@ void TQtMediaPlayer::StartSilentClock() {
   if (!silent_) return;
   const std::int64_t end = endPosition_ > 0 ? endPosition_ : player_->duration();
   if (end <= 0) return;  // the length is not known yet: durationChanged starts it
-  silentClock_.start(static_cast<int>(std::clamp<std::int64_t>(end - player_->position(), 0, 24 * 3600 * 1000)));
+  silentRun_.start();
+  silentClock_.start(static_cast<int>(std::clamp<std::int64_t>(end - silentAt_, 0, 24 * 3600 * 1000)));
 }
 
 void TQtMediaPlayer::Ended() {
@@ -146,6 +149,7 @@ bool TQtMediaPlayer::Open(const std::string& path) {
 
 void TQtMediaPlayer::Close() {
   silentClock_.stop();
+  silentAt_ = 0;
   open_ = false;
   endPosition_ = 0;
   file_.clear();
@@ -158,13 +162,14 @@ bool TQtMediaPlayer::IsOpen() const { return open_; }
 
 void TQtMediaPlayer::Play(bool rewind) {
   if (!open_) return;
-  if (rewind) player_->setPosition(0);
+  if (rewind) SetPosition(0);
   player_->play();
   StartSilentClock();
 }
 
 void TQtMediaPlayer::Pause() {
   if (player_->playbackState() == QMediaPlayer::PlayingState) {
+    if (silent_) silentAt_ = Position();
     player_->pause();
     silentClock_.stop();
   } else if (player_->playbackState() == QMediaPlayer::PausedState) {
@@ -175,14 +180,27 @@ void TQtMediaPlayer::Pause() {
 
 void TQtMediaPlayer::Stop() {
   silentClock_.stop();
+  silentAt_ = 0;
   player_->stop();
 }
 
 bool TQtMediaPlayer::IsPlaying() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
 
-std::int64_t TQtMediaPlayer::Position() const { return player_->position(); }
+std::int64_t TQtMediaPlayer::Position() const {
+  if (!silent_) return player_->position();
+  if (!silentClock_.isActive()) return silentAt_;
+  const std::int64_t end = endPosition_ > 0 ? endPosition_ : player_->duration();
+  const std::int64_t at = silentAt_ + silentRun_.elapsed();
+  return end > 0 ? std::min(at, end) : at;
+}
 
-void TQtMediaPlayer::SetPosition(std::int64_t ms) { player_->setPosition(ms); }
+void TQtMediaPlayer::SetPosition(std::int64_t ms) {
+  player_->setPosition(ms);
+  if (!silent_) return;
+  silentAt_ = ms;
+  // A seek during a silent play goes on from there.
+  if (silentClock_.isActive()) StartSilentClock();
+}
 
 std::int64_t TQtMediaPlayer::Length() const { return player_->duration(); }
 

@@ -1,6 +1,7 @@
 // The players of sound and video components on Qt Multimedia.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -54,6 +55,10 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   // timer stands in for it (see StartSilentClock).
   bool silent_ = false;
   QTimer silentClock_;
+  // Nor does its position move: a silent player keeps its own, from where the play started
+  // (silentAt_) and the time it has run since (silentRun_, while the clock runs).
+  std::int64_t silentAt_ = 0;
+  QElapsedTimer silentRun_;
 
   bool open_ = false;
   std::string file_;

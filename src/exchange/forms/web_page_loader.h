@@ -34,7 +34,7 @@ class TWebPageLoader final : public TWebFetcher {
     stallMs_ = stallMs;
   }
   std::int64_t MaxBytes() const { return maxBytes_; }
-  // Asked while a transfer runs: true ends it at once, and nothing fetched is kept.
+  // Asked while a transfer runs: true ends it at once; the result keeps what had come.
   void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   bool WasCancelled() const { return wasCancelled_; }
   // Told while a transfer runs: the bytes received and the total (0 while unknown).

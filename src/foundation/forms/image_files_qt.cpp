@@ -73,7 +73,7 @@ bool WritePicture(const QImage& picture, const std::string& path, const QByteArr
 
 void SetPictureReadingLimits() { QImageReader::setAllocationLimit(kPictureAllocationMb); }
 
-bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box) {
+bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box, bool cutOff) {
   SetPictureReadingLimits();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -92,7 +92,7 @@ bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box
     return false;
   }
   const QByteArray format = reader.format();
-  if (format == "jpeg" && !JpegEndsWell(path)) {
+  if (format == "jpeg" && !cutOff && !JpegEndsWell(path)) {
     failure = "The picture file is damaged: it ends too early";
     return false;
   }

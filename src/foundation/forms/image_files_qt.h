@@ -29,7 +29,9 @@ void SetPictureReadingLimits();
 // Reads the picture. With a `box`, a picture larger than the box may be decoded straight
 // to a smaller size that still covers it (JPEG decodes at a half, a quarter or an eighth),
 // which is all that a component of that size shows. False with the reason in `failure`.
-bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box = {});
+// With `cutOff` the file is known to end early (a stopped download): a JPEG without its end
+// marker is then decoded as far as its data goes, the missing rows grey.
+bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box = {}, bool cutOff = false);
 
 // The part of the picture inside the margins (none: the picture itself).
 QImage CropPicture(const QImage& picture, const TCropMargins& margins);

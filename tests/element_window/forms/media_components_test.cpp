@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QMediaPlayer>
 #include <QMimeData>
+#include <QSlider>
+#include <QToolButton>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -39,9 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A second of a 440 Hz tone: 8 kHz, mono, 16-bit PCM.
-std::string ToneWav() {
-  const std::uint32_t rate = 8000, samples = 8000, bytes = samples * 2;
+// Seconds of a 440 Hz tone (one by default): 8 kHz, mono, 16-bit PCM.
+std::string ToneWav(std::uint32_t seconds = 1) {
+  const std::uint32_t rate = 8000, samples = 8000 * seconds, bytes = samples * 2;
   auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
   auto le16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
   std::string wav = "RIFF" + le32(36 + bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
@@ -359,6 +361,38 @@ TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 300; }, 2000)) << player->Position();
   EXPECT_TRUE(button("SliderPlay")->isEnabled());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+TEST_F(MediaComponents, TheSliderFollowsAPlayingSoundAndAPauseHoldsItsPlace) {
+  // With or without a sound device the play moves on, and the slider with it.
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
+  const std::int32_t n = AddMediaElement({{ctSound, sound}});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* component = form->ComponentWidget(1);
+  ASSERT_NE(component, nullptr);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  menu->findChild<QAction*>("MISliderPanel")->trigger();
+  auto button = [&](const char* name) { return component->findChild<QToolButton*>(name); };
+  auto* trackBar = component->findChild<QSlider*>("TrackBar");
+  ASSERT_NE(trackBar, nullptr);
+  QTest::mouseClick(button("SliderPlay"), Qt::LeftButton);
+  TMediaPlayer* player = Core().Players().GetPlayer(1);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 200 && trackBar->value() >= 200; }, 5000))
+      << player->Position() << " " << trackBar->value();
+  QTest::mouseClick(button("SliderPause"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PausedState));
+  const std::int64_t paused = player->Position();
+  EXPECT_GT(paused, 0);
+  EXPECT_LT(paused, 3000);
+  // Played on, it goes on from where it was paused and ends.
+  EXPECT_TRUE(button("SliderPlay")->isEnabled());
+  QTest::mouseClick(button("SliderPlay"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_GE(player->Position(), paused);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return button("SliderPlay")->isEnabled(); }, 2000));
 }
 
 TEST_F(MediaComponents, AScriptFrameIsDrawnAtItsOwnSizeInTheMiddleOfItsTarget) {

@@ -6,10 +6,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include "element_window/forms/web/html_view_fixture.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
+#include "foundation/progress_box.h"
+#include "foundation/reporting.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -38,7 +42,22 @@ QByteArray Png(int width, int height, QColor color) {
   return bytes;
 }
 
-// Serves a picture for every path that names a ".png", 404 for the rest; counts requests.
+// A bluish picture full of noise, so that its data and not its header makes up the file.
+QByteArray Jpeg(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  unsigned seed = 7;
+  const auto noise = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 26); };  // 0..63
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(noise(), noise(), 192 + noise()));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPG", 95);
+  return bytes;
+}
+
+// Serves a picture for every path that names a ".png" (red, blue under "/other/"), 404 for
+// the rest; counts requests. A ".jpg" under "/cut/" sends its first half and then stalls.
 class TPictureServer : public QObject {
  public:
   TPictureServer() {
@@ -49,8 +68,25 @@ class TPictureServer : public QObject {
           const QByteArray request = s->readAll();
           const QByteArray path = request.mid(4, request.indexOf(' ', 4) - 4);
           ++requests;
+          if (path.contains("/cut/")) {
+            // A slow server: a chunk every 50 ms (Qt tells the progress of a transfer at most
+            // every so often), up to half of the picture, and then nothing more.
+            const QByteArray whole = Jpeg(200, 150);
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(whole.size()) +
+                     "\r\n\r\n");
+            auto* chunks = new QTimer(s);
+            QObject::connect(chunks, &QTimer::timeout, s, [s, chunks, whole, sent = 0]() mutable {
+              const int chunk = whole.size() / 40;
+              s->write(whole.mid(sent, chunk));
+              sent += chunk;
+              if (sent >= whole.size() / 2) chunks->stop();
+            });
+            chunks->start(50);
+            return;
+          }
           const bool picture = path.contains(".png");
-          const QByteArray body = picture ? Png(8, 6, Qt::red) : QByteArray("missing");
+          const QByteArray body =
+              picture ? Png(8, 6, path.contains("/other/") ? Qt::blue : Qt::red) : QByteArray("missing");
           s->write("HTTP/1.1 " + QByteArray(picture ? "200 OK" : "404 Not Found") + "\r\nContent-Type: " +
                    (picture ? "image/png" : "text/plain") + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                    "\r\nConnection: close\r\n\r\n" + body);
@@ -207,6 +243,84 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   ASSERT_FALSE(other.empty());
   Core().StoreElement();
   EXPECT_FALSE(fs::exists(other));
+}
+
+// The progress box's Cancel, clicked once the box counts a quarter of the picture as come.
+class TCancelWhenSomeCame : public TProgressView {
+ public:
+  bool PollCancel() override {
+    const auto* box = dynamic_cast<const TProgressBox*>(CurrentProgressBox());
+    return box != nullptr && box->Total() > 0 && box->Done() * 4 >= box->Total();
+  }
+};
+
+TEST_F(HtmlPictures, ACancelledPictureShowsThePartThatCameAndTheNextOnesStillCome) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/cut/a.jpg") + "\" alt=\"Alpha\">" + "<img src=\"" +
+                   server.Url("/pic/b.png") + "\" alt=\"Beta\">");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 2u);
+  Check(dialog, 0);
+  Check(dialog, 1);
+  const TProgressViewFactory previous = InstallProgressViewFactory([] { return std::make_unique<TCancelWhenSomeCame>(); });
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(server.requests, 2);
+  // The half that had come is kept and shown; the entry can still be inserted.
+  const std::string part = dialog.EntryFile(0);
+  ASSERT_FALSE(part.empty());
+  EXPECT_GT(FileSizeOf(part), 0u);
+  EXPECT_LT(FileSizeOf(part), static_cast<std::uint64_t>(Jpeg(200, 150).size()));
+  EXPECT_TRUE(dialog.Entries()[0].enabled);
+  EXPECT_TRUE(dialog.Entries()[0].checked);
+  dialog.findChild<QListWidget*>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+  const QPixmap shown = dialog.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap();
+  ASSERT_FALSE(shown.isNull());
+  // Its top rows are the picture's own, not the grey of the missing rows.
+  const QRgb top = shown.toImage().pixel(shown.width() / 2, 1);
+  EXPECT_GT(qBlue(top), qRed(top) + 60);
+  // The picture after the cancelled one came whole.
+  EXPECT_FALSE(dialog.EntryFile(1).empty());
+  EXPECT_TRUE(Button(dialog, "InsertBtn")->isEnabled());
+}
+
+TEST_F(HtmlPictures, LocalizedPicturesOfTheSameNameKeepACopyEach) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Alpha\">" + "<img src=\"" +
+                   server.Url("/other/a.png") + "\" alt=\"Beta\">");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 2u);
+  Check(dialog, 0);
+  Check(dialog, 1);
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  ASSERT_FALSE(dialog.EntryFile(1).empty());
+  QTest::mouseClick(Button(dialog, "LocalizeBtn"), Qt::LeftButton);
+  Settle();
+  const std::string html = StoredHtml();
+  const std::string base = FileNameWithoutExtension(HtmlFile());
+  const std::size_t first = html.find("src=\"" + base + "_files/a.png\"");
+  const std::size_t second = html.find("src=\"" + base + "_files/a-2.png\"");
+  ASSERT_NE(first, std::string::npos) << html;
+  ASSERT_NE(second, std::string::npos) << html;
+  EXPECT_LT(first, second);
+  const std::string folder = RemoveExtension(HtmlFile()) + "_files/";
+  const QImage red(QString::fromStdString(folder + "a.png")), blue(QString::fromStdString(folder + "a-2.png"));
+  ASSERT_FALSE(red.isNull());
+  ASSERT_FALSE(blue.isNull());
+  EXPECT_EQ(red.pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(blue.pixel(0, 0), QColor(Qt::blue).rgb());
+}
+
+TEST_F(HtmlPictures, InsertWithoutAnyPictureSaysSoAndCloses) {
+  NewItemWithQuestion("No pictures here");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_TRUE(dialog.Entries().empty());
+  dialog.show();
+  QTest::mouseClick(Button(dialog, "InsertBtn"), Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No image selected"});
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(ImageComponents(), 0);
 }
 
 TEST_F(HtmlPictures, LocalizingPointsTheCheckedPicturesAtCopiesBesideTheText) {
