@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -493,6 +494,48 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   EXPECT_EQ(shape->Head.Left, 10);
   EXPECT_EQ(shape->Head.Width, 300);
   EXPECT_EQ(shape->Style, 2);
+}
+
+// A file named by the text that does not become a member is reported as one the element
+// could not integrate; the component stays (an RTF text keeps its name as a plain text).
+TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
+  TDatabase& db = Open("g");
+  Use(db);
+  const std::string pool = File("text.rtf", "{\\rtf1 short}");
+  const std::string blank = File("blank.png", "");
+  struct TCase {
+    std::vector<std::string> keys;
+    bool inPlace;
+    std::string message;
+  };
+  const std::vector<TCase> cases = {
+      // The pool ends long before the piece.
+      {{"Type=RTF", "RTFName=rich note", "RTFFile=" + pool, "RTFPos=5", "RTFLen=500"}, false,
+       "Cannot integrate file RTF file"},
+      // An empty picture cannot be linked where it lies.
+      {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, true, "Cannot integrate file " + blank},
+  };
+  for (const TCase& c : cases) {
+    boxes_.shown.clear();
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+    lines.push_back("End Component #1");
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    context.inPlace = c.inPlace;
+    LoadComponentsFromList(data, lines, pos, context);
+    EXPECT_EQ(data.ComponentCount(), 1) << c.keys[0];
+    const std::vector<std::string> texts = boxes_.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& text) { return text.rfind(c.message, 0) == 0; }),
+              1)
+        << c.message;
+  }
+  std::int32_t note = 0;
+  EXPECT_TRUE(db.GetRegistry(rkText)->FindMember("rich note", note) && note > 0);
+  EXPECT_NE(db.GetRegistry(rkText)->GetMemberFormat(note), mfRtf);
 }
 
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {
