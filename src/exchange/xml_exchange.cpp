@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "collection/element_steps.h"
 
@@ -142,6 +144,18 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
   std::int64_t nodes = 0;
   std::vector<std::int32_t> open;  // the elements whose nodes are open, root first
   TCollectionFilesScope files(db);
+  // With a filter the texts are filtered as the components hand them out, each change
+  // reported and counted; what is written of them then is only their code page's.
+  std::optional<TComponentTextFilter> filterOn;
+  TXmlExportOptions textOptions;
+  if (options != nullptr) {
+    textOptions = *options;
+    textOptions.filter = nullptr;
+    if (const TReplaceFilter* filter = options->filter)
+      filterOn.emplace([filter, options, box](std::string& text) {
+        FilterAndReportString(*filter, text, false, options->replaced, box);
+      });
+  }
   try {
     std::int64_t done = 0;
     for (const std::int32_t n : elements) {
@@ -158,8 +172,8 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
       std::string question, answer;
       QuestionAndAnswerOf(db, merged, true, true, question, answer);
       if (options != nullptr) {
-        question = XmlExportText(std::move(question), *options);
-        answer = XmlExportText(std::move(answer), *options);
+        question = XmlExportText(std::move(question), textOptions);
+        answer = XmlExportText(std::move(answer), textOptions);
       }
       const std::vector<std::int32_t> path = RootPath(db, n);
       if (path.empty()) continue;
