@@ -828,7 +828,17 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   if (learning && textUpdate == xtuCancel) return false;
   pugi::xml_document document;
   std::vector<pugi::xml_node> nodes;
-  if (!ReadElementNodes(file, document, nodes)) return false;
+  {
+    // The document is read before the import starts: a progress box waiting to start
+    // shows nothing, so a file that is no such document is said to the user directly.
+    TProgressReceiver* waiting = CurrentProgressBox();
+    SetCurrentProgressBox(nullptr);
+    const struct TRestore {
+      TProgressReceiver* box;
+      ~TRestore() { SetCurrentProgressBox(box); }
+    } restore{waiting};
+    if (!ReadElementNodes(file, document, nodes)) return false;
+  }
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
   TXmlImport import(db, learning, textUpdate, appendHook, counts, box, showElement);

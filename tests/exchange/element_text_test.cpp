@@ -33,6 +33,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/fonts.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
@@ -970,6 +971,21 @@ TEST_F(ElementTextTest, DamagedXmlLeavesTheCollectionAlone) {
     EXPECT_EQ(ImportXmlCollection(db, home_.File(c.name), false, xtuAll, 1, counts), c.read) << c.name;
     EXPECT_EQ(counts.added, c.added) << c.name;
   }
+  // A text file taken for one: said in an error box even while the import's progress
+  // box waits to start, and nothing is added.
+  WriteBytes(home_.File("words.txt"), "Q: dog\r\nA: Hund\r\n");
+  boxes_.shown.clear();
+  {
+    TCurrentProgress waiting;
+    TXmlImportCounts counts;
+    EXPECT_FALSE(ImportXmlCollection(db, home_.File("words.txt"), false, xtuAll, 1, counts, &waiting.Box()));
+  }
+  ASSERT_EQ(boxes_.Count("MsgDialogError"), 1);
+  EXPECT_EQ(boxes_.LastText().rfind("This file does not form a correct QuelvaronElement tree structure\r\n"
+                                    "Please inspect the file for damaged content",
+                                    0),
+            0u)
+      << boxes_.LastText();
   EXPECT_EQ(db.GetElementCount(), before + 1);
   // The entities were not expanded and the outside file was not read.
   const std::u16string title = db.GetTitleText(before + 1);
