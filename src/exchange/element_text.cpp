@@ -512,10 +512,17 @@ class TComponentReader {
           p < (std::int64_t{1} << 31)) {
         if (!Allowed(*file)) {
           ReportError("File not found: " + *file);
-        } else if (const std::int32_t m = ImportRTFPiece(db_, *texts, *name, *file, static_cast<std::int32_t>(l),
-                                                         static_cast<std::int32_t>(p));
-                   m > 0) {
-          return m;
+        } else {
+          try {
+            // The piece's own failure is reported where it happens; what the element
+            // lost is said here.
+            const std::int32_t m = ImportRTFPiece(db_, *texts, *name, *file, static_cast<std::int32_t>(l),
+                                                  static_cast<std::int32_t>(p));
+            if (m > 0) return m;
+            if (!name->empty()) ReportError("Cannot integrate file RTF file");
+          } catch (const std::exception& e) {
+            ReportException("Cannot integrate file RTF file", &e);
+          }
         }
       }
       return texts->AddText(Utf8ToWide(OneLineToText(*name)));
@@ -523,7 +530,8 @@ class TComponentReader {
     if (const std::string* name = b.Find("HTMName")) {
       const std::string* file = b.Find("HTMFile");
       if (file && Allowed(*file)) {
-        if (const std::int32_t m = ImportHTMLFile(db_, *texts, *file, !context_.inPlace); m > 0) {
+        if (const std::int32_t m = Integrated(*file, [&] { return ImportHTMLFile(db_, *texts, *file, !context_.inPlace); });
+            m > 0) {
           // The file's links to other slots and elements are rewritten after the import.
           if (!context_.inPlace) NoteSlotRenumbering(rkText, m, *file);
           return m;
@@ -550,6 +558,21 @@ class TComponentReader {
                   FormatDateTime(kStamp, existingStamp) + "\r\n   Imported stamp=" + FormatDateTime(kStamp, importedStamp));
   }
 
+  // Runs the taking in of a file named by the text: a file that gives no member, or whose
+  // taking in fails, is reported as one the element could not integrate (after whatever
+  // the import itself reported).
+  template <typename TTakeIn>
+  static std::int32_t Integrated(const std::string& file, TTakeIn takeIn) {
+    try {
+      const std::int32_t member = takeIn();
+      if (member > 0) return member;
+      ReportError("Cannot integrate file " + file);
+    } catch (const std::exception& e) {
+      ReportException("Cannot integrate file " + file, &e);
+    }
+    return 0;
+  }
+
   // The member of a registry object named by a name and file pair.
   std::int32_t ObjectMember(TRegistryKind kind, const std::string* name, const std::string* file) {
     TRegistry* reg = db_.GetRegistry(kind);
@@ -558,21 +581,27 @@ class TComponentReader {
       ReportError("File not found: " + *file);
       return 0;
     }
+    return Integrated(*file, [&] { return TakeInObject(*reg, kind, name, *file); });
+  }
+
+  // The member for an existing object file: a member of its name whose file has the same
+  // size, else the file taken in (where it lies, or copied).
+  std::int32_t TakeInObject(TRegistry& reg, TRegistryKind kind, const std::string* name, const std::string& file) {
     const std::string memberName = name ? *name : std::string();
     std::error_code ec;
-    const auto size = fs::file_size(*file, ec);
+    const auto size = fs::file_size(file, ec);
     std::int32_t found = 0;
-    if (!memberName.empty() && reg->FindMember(memberName, found) && found > 0 && !reg->IsDeleted(found)) {
+    if (!memberName.empty() && reg.FindMember(memberName, found) && found > 0 && !reg.IsDeleted(found)) {
       std::string existing;
-      if (GetMemberFile(db_, *reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size) {
-        WarnOfStampMismatch(memberName, found, existing, *file);
-        if (!context_.inPlace) NoteSlotRenumbering(kind, found, *file);
+      if (GetMemberFile(db_, reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size) {
+        WarnOfStampMismatch(memberName, found, existing, file);
+        if (!context_.inPlace) NoteSlotRenumbering(kind, found, file);
         return found;
       }
     }
-    if (context_.inPlace) return LinkExternalFile(db_, *reg, *file);
-    const std::int32_t member = ImportObject(db_, *reg, *file, memberName, true);
-    NoteSlotRenumbering(kind, member, *file);
+    if (context_.inPlace) return LinkExternalFile(db_, reg, file);
+    const std::int32_t member = ImportObject(db_, reg, file, memberName, true);
+    if (member > 0) NoteSlotRenumbering(kind, member, file);
     return member;
   }
 

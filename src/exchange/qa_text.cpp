@@ -24,6 +24,7 @@
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "registries/template_registry.h"
@@ -341,9 +342,9 @@ std::string HtmlBodyContent(std::string_view html) {
   return std::string(html.substr(open + 1, close == npos ? npos : close - open - 1));
 }
 
-// The text of component n: HTML when allowed, else plain text; in UTF-8 when asked, else
-// in the code page.
-std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8 = false) {
+// The stored text of component n: HTML when allowed, else plain text; in UTF-8 when
+// asked, else in the code page.
+std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8) {
   TRegistry* texts = db.GetRegistry(rkText);
   std::int32_t member = data.GetTextMember(n);
   if (texts == nullptr || member <= 0) return {};
@@ -378,6 +379,14 @@ std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool
     }
     return html;
   }
+  return text;
+}
+
+// The text of component n as the export hands it out: the stored text through the
+// collection's text filter when an export has turned it on.
+std::string ComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8 = false) {
+  std::string text = StoredComponentText(db, data, n, allowHtml, utf8);
+  TComponentTextFilter::Apply(text);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/component_texts.h"
 #include "registries/registry.h"
 #include "collection/element_steps.h"
 
@@ -142,6 +144,18 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
   std::int64_t nodes = 0;
   std::vector<std::int32_t> open;  // the elements whose nodes are open, root first
   TCollectionFilesScope files(db);
+  // With a filter the texts are filtered as the components hand them out, each change
+  // reported and counted; what is written of them then is only their code page's.
+  std::optional<TComponentTextFilter> filterOn;
+  TXmlExportOptions textOptions;
+  if (options != nullptr) {
+    textOptions = *options;
+    textOptions.filter = nullptr;
+    if (const TReplaceFilter* filter = options->filter)
+      filterOn.emplace([filter, options, box](std::string& text) {
+        FilterAndReportString(*filter, text, false, options->replaced, box);
+      });
+  }
   try {
     std::int64_t done = 0;
     for (const std::int32_t n : elements) {
@@ -158,8 +172,8 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
       std::string question, answer;
       QuestionAndAnswerOf(db, merged, true, true, question, answer);
       if (options != nullptr) {
-        question = XmlExportText(std::move(question), *options);
-        answer = XmlExportText(std::move(answer), *options);
+        question = XmlExportText(std::move(question), textOptions);
+        answer = XmlExportText(std::move(answer), textOptions);
       }
       const std::vector<std::int32_t> path = RootPath(db, n);
       if (path.empty()) continue;
@@ -814,7 +828,17 @@ bool ImportXmlCollection(TDatabase& db, const std::string& file, bool learning, 
   if (learning && textUpdate == xtuCancel) return false;
   pugi::xml_document document;
   std::vector<pugi::xml_node> nodes;
-  if (!ReadElementNodes(file, document, nodes)) return false;
+  {
+    // The document is read before the import starts: a progress box waiting to start
+    // shows nothing, so a file that is no such document is said to the user directly.
+    TProgressReceiver* waiting = CurrentProgressBox();
+    SetCurrentProgressBox(nullptr);
+    const struct TRestore {
+      TProgressReceiver* box;
+      ~TRestore() { SetCurrentProgressBox(box); }
+    } restore{waiting};
+    if (!ReadElementNodes(file, document, nodes)) return false;
+  }
   OpenReportFile("XML Import", false);
   if (box) box->Start("Importing from " + file, static_cast<std::int64_t>(nodes.size()));
   TXmlImport import(db, learning, textUpdate, appendHook, counts, box, showElement);

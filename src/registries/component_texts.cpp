@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "collection/database.h"
 #include "foundation/cp1252.h"
@@ -138,14 +139,29 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   data.SetTextMember(n, member, false);
 }
 
+namespace {
+TComponentTextFilter* gTextFilter = nullptr;
+}  // namespace
+
+TComponentTextFilter::TComponentTextFilter(TFilter filter) : filter_(std::move(filter)), previous_(gTextFilter) {
+  gTextFilter = this;
+}
+
+TComponentTextFilter::~TComponentTextFilter() { gTextFilter = previous_; }
+
+void TComponentTextFilter::Apply(std::string& text) {
+  if (gTextFilter != nullptr && gTextFilter->filter_) gTextFilter->filter_(text);
+}
+
 std::string GetComponentHTML(TComponentData& data, int n) {
   TRegistry* texts = Texts(data);
   if (!InRange(data, n) || !texts) return {};
   std::int32_t member = data.GetTextMember(n);
   if (member <= 0) return {};
   const std::string file = HtmlMemberFile(data, member);
-  if (!file.empty()) return ReadHtmlMemberFile(file);
-  return WideToCp1252(texts->GetMemberText(member));
+  std::string html = file.empty() ? WideToCp1252(texts->GetMemberText(member)) : ReadHtmlMemberFile(file);
+  TComponentTextFilter::Apply(html);
+  return html;
 }
 
 std::string GetComponentPlainText(TComponentData& data, int n) {
@@ -154,10 +170,16 @@ std::string GetComponentPlainText(TComponentData& data, int n) {
   std::int32_t member = data.GetTextMember(n);
   if (member <= 0) return {};
   const std::string file = HtmlMemberFile(data, member);
-  if (file.empty()) return WideToCp1252(texts->GetMemberText(member));
-  std::string html = ReadHtmlMemberFile(file);
-  RemoveReferenceTags(html);
-  return HtmlToText(html);
+  std::string text;
+  if (file.empty()) {
+    text = WideToCp1252(texts->GetMemberText(member));
+  } else {
+    std::string html = ReadHtmlMemberFile(file);
+    RemoveReferenceTags(html);
+    text = HtmlToText(html);
+  }
+  TComponentTextFilter::Apply(text);
+  return text;
 }
 
 std::string ExtractElementTexts(TComponentData& data) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,30 @@ std::int32_t AddPlainTextMember(TRegistry& texts, const std::u16string& text);
 // The text becomes component n's text member: an HTML member when it holds markup,
 // else a plain one found or added.
 void SetComponentText(TComponentData& data, int n, const std::u16string& text);
-// The member's text as HTML: an HTML member's file when present, else its text.
+// The collection's text filter: while one is alive (an export that filters what it writes
+// turns it on for its run), the texts that component data hands out for the export pass
+// through its filter, which reports its own replacements. Off by default; the scopes
+// nest, the inner one in force.
+class TComponentTextFilter {
+ public:
+  using TFilter = std::function<void(std::string& text)>;
+  explicit TComponentTextFilter(TFilter filter);
+  ~TComponentTextFilter();
+  TComponentTextFilter(const TComponentTextFilter&) = delete;
+  TComponentTextFilter& operator=(const TComponentTextFilter&) = delete;
+  // Passes the text through the filter in force; nothing while none is.
+  static void Apply(std::string& text);
+
+ private:
+  TFilter filter_;
+  TComponentTextFilter* previous_;
+};
+
+// The member's text as HTML: an HTML member's file when present, else its text; through
+// the collection's text filter when it is on.
 std::string GetComponentHTML(TComponentData& data, int n);
 // The member's text as plain text: an HTML member's file without reference blocks,
-// turned into text.
+// turned into text; through the collection's text filter when it is on.
 std::string GetComponentPlainText(TComponentData& data, int n);
 // The plain texts of all Text, Spell, RTF and HTML components, each followed by CR LF, a
 // line of 30 underscores before every text but the first.

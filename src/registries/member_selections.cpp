@@ -25,10 +25,14 @@ using registry_detail::TScopedProgress;
 
 namespace {
 
+// How a selection shows what it found: the count captioned "Found:" with the done count
+// at each interval, or captioned "Found" at each find.
+enum class TFoundDisplay { atInterval, atEachFind };
+
 // The frame of the selections: the current subset walked in index order under a progress
-// box, the done count (and "Found:") shown every `interval` members, a cancel keeping
-// what was found; the result saved as subset k's file.
-void Select(TRegistry& registry, int k, const std::string& caption, int interval,
+// box, the done count shown and a cancel polled every `interval` members, a cancel
+// keeping what was found; the result saved as subset k's file.
+void Select(TRegistry& registry, int k, const std::string& caption, int interval, TFoundDisplay display,
             const std::function<bool(std::int32_t)>& qualifies) {
   const int current = registry.CurrentSubsetNo() <= 5 ? registry.CurrentSubsetNo() : 0;
   const std::int32_t size = registry.SubsetSize(current);
@@ -37,11 +41,14 @@ void Select(TRegistry& registry, int k, const std::string& caption, int interval
   for (std::int32_t i = 1; i <= size; ++i) {
     if (i % interval == 0) {
       progress.Box().ShowDone(i);
-      progress.Box().ShowCount("Found:", found.Count());
+      if (display == TFoundDisplay::atInterval) progress.Box().ShowCount("Found:", found.Count());
       if (progress.Box().Break()) break;
     }
     const std::int32_t m = registry.GetSubsetMember(i);
-    if (m != 0 && qualifies(m)) found.AddElement(m, true);
+    if (m != 0 && qualifies(m)) {
+      found.AddElement(m, true);
+      if (display == TFoundDisplay::atEachFind) progress.Box().ShowCount("Found", found.Count());
+    }
   }
   TStoreOperation operation;
   found.SaveToFile(registry.SubsetFileName(k));
@@ -52,7 +59,7 @@ void Select(TRegistry& registry, int k, const std::string& caption, int interval
 void SelectUntranslatedMembers(TRegistry& texts, int k) {
   TStoreOperation operation;
   try {
-    Select(texts, k, "Selecting untranslated members", 3, [&](std::int32_t m) {
+    Select(texts, k, "Selecting untranslated members", 3, TFoundDisplay::atInterval, [&](std::int32_t m) {
       std::int32_t member = m;
       return !texts.GetMemberShortText(member).empty() && GetTranslationText(m) == "???";
     });
@@ -72,7 +79,7 @@ void SelectFormatMembers(TRegistry& registry, int k, std::uint8_t format) {
     registry.FreeSubset(k);
     const std::string file = registry.SubsetFileName(k);
     if (FileFound(file)) RemoveFile(file);
-    Select(registry, k, "Selecting format members", 500,
+    Select(registry, k, "Selecting format members", 500, TFoundDisplay::atInterval,
            [&](std::int32_t m) { return registry.GetMemberFormat(m) == format; });
   } catch (const std::exception& e) {
     ReportException("Error searching for format members", &e);
@@ -81,7 +88,7 @@ void SelectFormatMembers(TRegistry& registry, int k, std::uint8_t format) {
 
 void SelectMembersBySize(TDatabase& db, TRegistry& registry, std::uint32_t lowest, std::uint32_t highest, int k) {
   try {
-    Select(registry, k, "Selecting member of the selected size", 50, [&](std::int32_t m) {
+    Select(registry, k, "Selecting member of the selected size", 50, TFoundDisplay::atEachFind, [&](std::int32_t m) {
       std::string path;
       std::int32_t member = m;
       std::uint64_t size = 0;

@@ -18,6 +18,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
+#include "foundation/last_resort_box.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -73,7 +74,7 @@ void ReportRegistryError(const TRegistry& registry, const std::string& message) 
   try {
     ReportError(CapitalizeFirst(registry.BaseName()) + " registry access error!\r\n   " + message);
   } catch (...) {
-    MessageBoxes().PlainMessageBox("Fatal error!");
+    ShowLastResortBox("Fatal error!", "Quit Quelvaron!");
   }
 }
 

@@ -221,6 +221,13 @@ std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::strin
                             std::int32_t length, std::int32_t position) {
   TWaitCursor wait;
   try {
+    // A piece that the pool does not hold whole is damage, not an empty document: it fails
+    // as the pool that cannot be read does.
+    std::error_code error;
+    const std::uintmax_t poolSize = fs::file_size(pool, error);
+    if (!error && (position <= 0 || length <= 0 ||
+                   poolSize < static_cast<std::uintmax_t>(position) - 1 + static_cast<std::uintmax_t>(length)))
+      throw std::runtime_error("No RTF text of " + std::to_string(length) + " bytes at " + std::to_string(position));
     const std::string temp = TempRtfFile(db);
     if (!ExtractRTFFile(pool, position, temp, length)) throw std::runtime_error("Cannot extract " + pool);
     std::string lines;

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/fonts.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
@@ -495,6 +497,48 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   EXPECT_EQ(shape->Style, 2);
 }
 
+// A file named by the text that does not become a member is reported as one the element
+// could not integrate; the component stays (an RTF text keeps its name as a plain text).
+TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
+  TDatabase& db = Open("g");
+  Use(db);
+  const std::string pool = File("text.rtf", "{\\rtf1 short}");
+  const std::string blank = File("blank.png", "");
+  struct TCase {
+    std::vector<std::string> keys;
+    bool inPlace;
+    std::string message;
+  };
+  const std::vector<TCase> cases = {
+      // The pool ends long before the piece.
+      {{"Type=RTF", "RTFName=rich note", "RTFFile=" + pool, "RTFPos=5", "RTFLen=500"}, false,
+       "Cannot integrate file RTF file"},
+      // An empty picture cannot be linked where it lies.
+      {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, true, "Cannot integrate file " + blank},
+  };
+  for (const TCase& c : cases) {
+    boxes_.shown.clear();
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+    lines.push_back("End Component #1");
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    context.inPlace = c.inPlace;
+    LoadComponentsFromList(data, lines, pos, context);
+    EXPECT_EQ(data.ComponentCount(), 1) << c.keys[0];
+    const std::vector<std::string> texts = boxes_.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& text) { return text.rfind(c.message, 0) == 0; }),
+              1)
+        << c.message;
+  }
+  std::int32_t note = 0;
+  EXPECT_TRUE(db.GetRegistry(rkText)->FindMember("rich note", note) && note > 0);
+  EXPECT_NE(db.GetRegistry(rkText)->GetMemberFormat(note), mfRtf);
+}
+
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {
   TDatabase& db = Open("f");
   auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
@@ -927,6 +971,21 @@ TEST_F(ElementTextTest, DamagedXmlLeavesTheCollectionAlone) {
     EXPECT_EQ(ImportXmlCollection(db, home_.File(c.name), false, xtuAll, 1, counts), c.read) << c.name;
     EXPECT_EQ(counts.added, c.added) << c.name;
   }
+  // A text file taken for one: said in an error box even while the import's progress
+  // box waits to start, and nothing is added.
+  WriteBytes(home_.File("words.txt"), "Q: dog\r\nA: Hund\r\n");
+  boxes_.shown.clear();
+  {
+    TCurrentProgress waiting;
+    TXmlImportCounts counts;
+    EXPECT_FALSE(ImportXmlCollection(db, home_.File("words.txt"), false, xtuAll, 1, counts, &waiting.Box()));
+  }
+  ASSERT_EQ(boxes_.Count("MsgDialogError"), 1);
+  EXPECT_EQ(boxes_.LastText().rfind("This file does not form a correct QuelvaronElement tree structure\r\n"
+                                    "Please inspect the file for damaged content",
+                                    0),
+            0u)
+      << boxes_.LastText();
   EXPECT_EQ(db.GetElementCount(), before + 1);
   // The entities were not expanded and the outside file was not read.
   const std::u16string title = db.GetTitleText(before + 1);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
@@ -117,6 +119,46 @@ TEST_F(ComponentTexts, HtmlTextsAreStoredAsHtmlMembersWithTheirFile) {
   member = data->GetTextMember(n);
   EXPECT_NE(Texts().GetMemberFormat(member), mfHtml);
   EXPECT_EQ(GetComponentText(*data, n), u"plain");
+}
+
+TEST_F(ComponentTexts, TextsHandedOutPassTheCollectionsTextFilterOnlyWhileItIsOn) {
+  // A plain and an HTML text, each with the word the filter replaces.
+  const int plain = Add(ctText, u"the colour\r\nof it");
+  const int html = Add(ctHTML, u"", true);
+  SetComponentText(*data, html, u"<b>colour</b> here");
+  int calls = 0;
+  const auto read = [&] {
+    std::string question, answer;
+    ExtractQuestionAndAnswer(*data, true, question, answer);
+    return std::vector<std::string>{GetComponentHTML(*data, plain), GetComponentPlainText(*data, plain),
+                                    GetComponentHTML(*data, html), GetComponentPlainText(*data, html), question,
+                                    answer, ExtractElementTexts(*data)};
+  };
+  const std::vector<std::string> stored = read();
+  EXPECT_EQ(stored[0], "the colour\r\nof it");
+  EXPECT_EQ(stored[2], "<b>colour</b> here");
+  {
+    TComponentTextFilter on([&](std::string& text) {
+      ++calls;
+      for (std::size_t at = text.find("colour"); at != std::string::npos; at = text.find("colour", at))
+        text.replace(at, 6, "color");
+    });
+    const std::vector<std::string> filtered = read();
+    ASSERT_EQ(filtered.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      std::string expected = stored[i];
+      for (std::size_t at = expected.find("colour"); at != std::string::npos; at = expected.find("colour", at))
+        expected.replace(at, 6, "color");
+      EXPECT_EQ(filtered[i], expected) << i;
+      EXPECT_EQ(filtered[i].find("colour"), std::string::npos) << i;
+    }
+  }
+  // Off again: the stored texts, the members unchanged.
+  const int callsWhileOn = calls;
+  EXPECT_EQ(read(), stored);
+  EXPECT_EQ(calls, callsWhileOn);
+  EXPECT_GE(callsWhileOn, 6);
+  EXPECT_EQ(GetComponentText(*data, plain), u"the colour\r\nof it");
 }
 
 TEST_F(ComponentTexts, AnHtmlDocumentInUtf8KeepsItsLetters) {

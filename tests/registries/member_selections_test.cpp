@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,19 +21,23 @@
 namespace qv {
 namespace {
 
-// A progress window that records its caption and asks to cancel at the n-th poll (0
-// never).
+// A progress window that records its caption and every count it shows (as the count's
+// caption, a blank and the value) and asks to cancel at the n-th poll (0 never).
 class TRecordingView final : public TProgressView {
  public:
-  TRecordingView(int cancelAtPoll, std::vector<std::string>* captions)
-      : cancelAtPoll_(cancelAtPoll), captions_(captions) {}
+  TRecordingView(int cancelAtPoll, std::vector<std::string>* captions, std::vector<std::string>* counts)
+      : cancelAtPoll_(cancelAtPoll), captions_(captions), counts_(counts) {}
   void SetCaption(const std::string& caption) override { captions_->push_back(caption); }
+  void SetCountCaption(const std::string& caption) override { countCaption_ = caption; }
+  void SetCountValue(const std::string& value) override { counts_->push_back(countCaption_ + " " + value); }
   bool PollCancel() override { return ++polls_ == cancelAtPoll_; }
 
  private:
   int cancelAtPoll_;
   int polls_ = 0;
   std::vector<std::string>* captions_;
+  std::vector<std::string>* counts_;
+  std::string countCaption_ = "Errors:";
 };
 
 class MemberSelections : public test::ElementDataTest {
@@ -40,7 +45,7 @@ class MemberSelections : public test::ElementDataTest {
   void SetUp() override {
     ElementDataTest::SetUp();
     if (HasFatalFailure()) return;
-    previousFactory_ = InstallProgressViewFactory([this] { return std::make_unique<TRecordingView>(cancelAt, &captions); });
+    previousFactory_ = InstallProgressViewFactory([this] { return std::make_unique<TRecordingView>(cancelAt, &captions, &counts); });
   }
   void TearDown() override {
     InstallProgressViewFactory(previousFactory_);
@@ -59,6 +64,7 @@ class MemberSelections : public test::ElementDataTest {
 
   int cancelAt = 0;
   std::vector<std::string> captions;
+  std::vector<std::string> counts;
 
  private:
   TProgressViewFactory previousFactory_;
@@ -95,6 +101,33 @@ TEST_F(MemberSelections, ACancelledScanKeepsWhatItFound) {
   EXPECT_EQ(Members(Sounds().SubsetFileName(2)).size(), 120u);
   SelectMembersBySize(db, Sounds(), 0, 1000, 4);
   EXPECT_EQ(Members(Sounds().SubsetFileName(4)).size(), 99u);
+}
+
+TEST_F(MemberSelections, TheFoundCountIsShownAtEachIntervalOrAtEachFind) {
+  // 500 members of seven letters and one of twelve. The format scan shows "Found:" with
+  // the members found before the 500th; the size scan shows "Found" at each member it
+  // takes, never for one it passes over.
+  for (int i = 0; i < 500; ++i) Sounds().AddText(u"text " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                std::u16string(1, static_cast<char16_t>(u'a' + i / 26)));
+  Sounds().AddText(u"a longer one");
+  std::vector<std::string> eachFind;
+  for (int n = 1; n <= 500; ++n) eachFind.push_back("Found " + std::to_string(n));
+  struct TCase {
+    const char* scan;
+    std::function<void()> run;
+    std::vector<std::string> counts;
+  };
+  const std::vector<TCase> cases = {
+      {"format", [&] { SelectFormatMembers(Sounds(), 2, Sounds().GetMemberFormat(1)); }, {"Found: 499"}},
+      {"size 0..7", [&] { SelectMembersBySize(db, Sounds(), 0, 7, 3); }, eachFind},
+      {"size 12..12", [&] { SelectMembersBySize(db, Sounds(), 12, 12, 4); }, {"Found 1"}},
+      {"size 0..0", [&] { SelectMembersBySize(db, Sounds(), 0, 0, 5); }, {}},
+  };
+  for (const TCase& c : cases) {
+    counts.clear();
+    c.run();
+    EXPECT_EQ(counts, c.counts) << c.scan;
+  }
 }
 
 TEST_F(MemberSelections, EveryElementUsingASubsetIsCollectedOnceInTheOrderOfFirstUse) {

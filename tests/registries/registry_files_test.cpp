@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/last_resort_box.h"
+#include "foundation/reporting.h"
+#include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
 
@@ -146,6 +153,25 @@ TEST_F(RegistryFiles, MemberNumberOutOfRangeIsReportedOnceAndBecomesZero) {
   EXPECT_EQ(n, 0);
   n = 1;
   EXPECT_FALSE(styles.CheckPosition(n));
+}
+
+TEST_F(RegistryFiles, AnErrorThatCannotBeReportedEndsInTheSystemsFatalErrorBox) {
+  // The progress box of a running operation that fails while taking the report.
+  class TFailingReceiver final : public TProgressReceiver {
+   public:
+    void ReportMessage(const std::string&, bool) override { throw std::runtime_error("no room"); }
+  } failing;
+  std::vector<std::pair<std::string, std::string>> shown;
+  const TLastResortBox previousBox = InstallLastResortBox(
+      [&](const std::string& msg, const std::string& caption) { shown.emplace_back(msg, caption); });
+  TProgressReceiver* previous = CurrentProgressBox();
+  SetCurrentProgressBox(&failing);
+  TRegistry styles(rkStyle, "style");
+  ReportRegistryError(styles, "Cannot read");
+  SetCurrentProgressBox(previous);
+  InstallLastResortBox(previousBox);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{"Fatal error!", "Quit Quelvaron!"}}));
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(RegistryFiles, MemberZeroReadsNeutralAndWritesNothing) {

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,7 +19,6 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/progress_box.h"
 #include "foundation/strings.h"
-#include "registries/template_registry.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -89,48 +87,18 @@ TImportTXTDlg::TImportTXTDlg(TDatabase& db, std::int32_t current, const std::str
   });
   connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
   connect(qaGroup_, &QButtonGroup::idClicked, this, [this](int id) {
-    if (id == 1) PickTemplate(1);
+    if (id == 1 && requestTemplate) requestTemplate(1);
   });
   connect(mctGroup_, &QButtonGroup::idClicked, this, [this](int id) {
-    if (id == 1) PickTemplate(2);
+    if (id == 1 && requestTemplate) requestTemplate(2);
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TImportTXTDlg::PickTemplate(int kind) {
-  auto* templates = dynamic_cast<TTemplateRegistry*>(db_.GetRegistry(rkTemplate));
-  std::vector<std::string> names;
-  std::vector<std::int32_t> members;
-  if (templates != nullptr) {
-    TRegistryFilesScope scope(templates);
-    templates->ListTemplates(names, members);
-  }
-  int index = -1;
-  bool chosen = false;
-  if (chooseTemplate) {
-    chosen = chooseTemplate(kind, names, index);
-  } else if (!names.empty()) {
-    QStringList items;
-    for (const std::string& name : names) items << QString::fromStdString(name);
-    bool ok = false;
-    const QString picked = QInputDialog::getItem(this, QStringLiteral("Template Registry"), QStringLiteral("Template"),
-                                                 items, 0, false, &ok);
-    index = ok ? static_cast<int>(items.indexOf(picked)) : -1;
-    chosen = ok;
-  }
-  QButtonGroup* group = kind == 1 ? qaGroup_ : mctGroup_;
-  if (!chosen || index < 0 || index >= static_cast<int>(members.size())) {
-    // Nothing picked: the choice stays where it was before.
-    if ((kind == 1 ? qaTemplate_ : mctTemplate_) == 0) group->button(0)->setChecked(true);
-    return;
-  }
-  SetImportTemplate(members[static_cast<std::size_t>(index)], kind, names[static_cast<std::size_t>(index)]);
 }
 
 void TImportTXTDlg::SetImportTemplate(std::int32_t member, int kind, const std::string& name) {
   (kind == 1 ? qaTemplate_ : mctTemplate_) = member;
   QAbstractButton* item = (kind == 1 ? qaGroup_ : mctGroup_)->button(1);
-  item->setText(QString::fromStdString(name));
+  item->setText(QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
   item->setChecked(true);
   raise();
   activateWindow();

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -25,12 +24,13 @@ class TImportTXTDlg final : public QDialog {
   // import's plain mode reads them, new items laid out as chosen here.
   TImportTXTDlg(TDatabase& db, std::int32_t current, const std::string& file,
                 std::function<std::string()> chooseFile, QWidget* parent = nullptr, bool xml = false);
-  // "Choose from template registry": picks a template member for the kind (1 Q&A, 2
-  // multiple choice), given the names of the registry's members; false when cancelled.
-  // Without one, a list of the template registry's names is shown.
-  std::function<bool(int kind, const std::vector<std::string>& names, int& index)> chooseTemplate;
-  // The template chosen for the kind, and its name shown as the second item of the
-  // kind's group (the registry window's answer).
+  // "Choose from template registry": asks for a template of the kind (1 Q&A, 2 multiple
+  // choice); the program opens the template registry window for it, which answers with
+  // SetImportTemplate when the user accepts a template there. Until a template is
+  // accepted, the choice lays the items out by default.
+  std::function<void(int kind)> requestTemplate;
+  // The template chosen for the kind, and its name (UTF-8) shown as the second item of
+  // the kind's group (the registry window's answer); the dialog comes to the front.
   void SetImportTemplate(std::int32_t member, int kind, const std::string& name);
   // The items added by the last OK.
   int Added() const { return added_; }
@@ -45,7 +45,6 @@ class TImportTXTDlg final : public QDialog {
   QButtonGroup* mctGroup_;
   std::int32_t qaTemplate_ = 0;
   std::int32_t mctTemplate_ = 0;
-  void PickTemplate(int kind);
   QLineEdit* edit_;
   QCheckBox* decode_;
   int added_ = 0;

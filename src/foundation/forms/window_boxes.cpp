@@ -18,6 +18,7 @@
 #include "foundation/forms/picker_dialogs.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/last_resort_box.h"
 #include "foundation/version.h"
 
 namespace qv {
@@ -127,6 +128,11 @@ bool TWindowMessageBoxes::InputLine(const std::string& caption, const std::strin
 
 TMessageBoxes* InstallWindowMessageBoxes() {
   static TWindowMessageBoxes boxes;
+  // The last resort of the reports: the platform's box with its caption and the error icon.
+  InstallLastResortBox([](const std::string& msg, const std::string& caption) {
+    QMessageBox box(QMessageBox::Critical, MessageText(caption), MessageText(msg), QMessageBox::Ok, Owner());
+    box.exec();
+  });
   return InstallMessageBoxes(&boxes);
 }
 

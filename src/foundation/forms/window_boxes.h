@@ -27,7 +27,8 @@ class TWindowMessageBoxes final : public TMessageBoxes {
   bool InputText(const std::string& caption, const std::string& request, std::string& utf8) override;
 };
 
-// Makes the reports and questions open the windows' boxes; returns the previous boxes.
+// Makes the reports and questions open the windows' boxes (and the last resort of the
+// reports the platform's error box); returns the previous boxes.
 TMessageBoxes* InstallWindowMessageBoxes();
 
 }  // namespace qv

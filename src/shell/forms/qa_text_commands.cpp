@@ -1,6 +1,7 @@
 // The main menu's "Q&A text" commands (see qa_text_commands.h).
 #include "shell/forms/qa_text_commands.h"
 
+#include <QPointer>
 #include <filesystem>
 
 #include "collection/collection_options.h"
@@ -16,6 +17,8 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/system_info.h"
+#include "registries/registry.h"
+#include "shell/forms/registry_windows.h"
 
 namespace qv {
 
@@ -24,6 +27,25 @@ namespace {
 // A folder kept in the collection's options; the collection's own while none was chosen.
 std::string FolderOrCollection(const std::string& folder, const TDatabase& db) {
   return folder.empty() ? db.CollectionPath() : folder;
+}
+
+// The request code with which the import dialog asks the template registry window for a
+// template.
+constexpr int kImportTemplateRequest = 26;
+
+// "Choose from template registry" opens the template registry window in link mode; the
+// template accepted there becomes the dialog's template of the kind, named by its text.
+void OfferTemplateRegistry(TDatabase& db, TImportTXTDlg& dialog) {
+  QPointer<TImportTXTDlg> target(&dialog);
+  dialog.requestTemplate = [&db, target](int kind) {
+    RequestRegistryMember(rkTemplate, kImportTemplateRequest, 0, [&db, target, kind](std::int32_t member) {
+      TRegistry* templates = db.GetRegistry(rkTemplate);
+      if (!target || templates == nullptr || member <= 0) return;
+      std::int32_t shown = member;
+      const std::string name = templates->GetMemberLineUtf8(shown);
+      target->SetImportTemplate(member, kind, name);
+    }, static_cast<std::uint8_t>(kind));
+  };
 }
 
 }  // namespace
@@ -35,6 +57,7 @@ void RunQATextImport(TDatabase& db, std::int32_t current, const TChooseTextFile&
   CollectionOptions().pathImports = std::filesystem::path(file).parent_path().string();
   const std::string folder = CollectionOptions().pathImports;
   TImportTXTDlg dialog(db, current, file, [chooseFile, folder] { return chooseFile(folder, "", false); }, owner);
+  OfferTemplateRegistry(db, dialog);
   dialog.exec();
 }
 
@@ -46,6 +69,7 @@ int RunQAXmlImport(TDatabase& db, std::int32_t current, const TChooseTextFile& c
   const std::string chosenFolder = CollectionOptions().pathXML;
   TImportTXTDlg dialog(
       db, current, file, [chooseFile, chosenFolder] { return chooseFile(chosenFolder, "*.xml", false); }, owner, true);
+  OfferTemplateRegistry(db, dialog);
   dialog.exec();
   return dialog.Added();
 }

@@ -312,11 +312,20 @@ void CheckLinkingElement(TElWind& w, std::int32_t expected) {
 }  // namespace
 
 void RequestRegistryMember(TRegistryKind kind, int code, std::int32_t initial,
-                           std::function<void(std::int32_t)> answer) {
+                           std::function<void(std::int32_t)> answer, std::uint8_t component) {
   TRegistryForm* form = OpenRegistryWindow(kind);
   if (!form) return;
+  // A dialog waiting in its own loop takes every input but its own windows': the
+  // registry window goes modal above it (a window's modality holds from its showing).
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != form && form->windowModality() == Qt::NonModal) {
+    form->hide();
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+  }
   TLinkRequest request;
   request.code = code;
+  request.component = component;
   request.initialMember = initial;
   request.accept = std::move(answer);
   form->RequestMember(request);

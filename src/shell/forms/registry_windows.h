@@ -27,10 +27,12 @@ void RemoveRegistryWindows();
 
 // Opens (or fronts) the window of the kind on the subset; nullptr when it cannot open.
 TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset = 0);
-// Opens the window of the kind in link mode with the request code and starting member;
-// the member the user accepts is handed to `answer`.
+// Opens the window of the kind in link mode with the request code and starting member
+// (and the requester's choice in `component`); the member the user accepts is handed to
+// `answer`. Asked from a dialog that runs modally, the window is modal above it until it
+// closes, so that the user can pick there.
 void RequestRegistryMember(TRegistryKind kind, int code, std::int32_t initial,
-                           std::function<void(std::int32_t)> answer);
+                           std::function<void(std::int32_t)> answer, std::uint8_t component = 0);
 // The open window of a kind; nullptr when none.
 TRegistryForm* RegistryWindow(TRegistryKind kind);
 // The element window's link commands: the current component (code 6) or, for fonts, the

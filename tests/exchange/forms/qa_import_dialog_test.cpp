@@ -11,6 +11,8 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "exchange/qa_text.h"
@@ -64,22 +66,31 @@ TEST_F(QAImportDialog, ATemplatePickedFromTheRegistryLaysOutTheItems) {
   const std::string file = home_.File("words.txt");
   test::WriteBytes(file, "Q: dog\r\nA: Hund\r\n");
 
+  // Until the registry window answers, the choice lays the items out by default.
+  {
+    TImportTXTDlg unanswered(db_, 0, file, nullptr);
+    std::vector<int> asked;
+    unanswered.requestTemplate = [&](int kind) { asked.push_back(kind); };
+    QTest::mouseClick(Item(unanswered, "QAChoiceGroup", 1), Qt::LeftButton);
+    QTest::mouseClick(Item(unanswered, "MCTChoiceGroup", 1), Qt::LeftButton);
+    EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(Item(unanswered, "QAChoiceGroup", 1)->isChecked());
+    const std::int32_t before = db_.GetElementCount();
+    QTest::mouseClick(unanswered.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+    ASSERT_EQ(db_.GetElementCount(), before + 1);
+    EXPECT_EQ(db_.GetTemplate(before + 1), 0);
+  }
+  // The registry window's answer: the template and its name, "&" shown as itself.
   TImportTXTDlg dialog(db_, 0, file, nullptr);
-  // Cancelling the pick leaves "Create default" chosen.
-  dialog.chooseTemplate = [](int, const std::vector<std::string>&, int&) { return false; };
-  QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
-  EXPECT_TRUE(Item(dialog, "QAChoiceGroup", 0)->isChecked());
   int askedKind = 0;
-  dialog.chooseTemplate = [&](int kind, const std::vector<std::string>& names, int& index) {
+  dialog.requestTemplate = [&](int kind) {
     askedKind = kind;
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[static_cast<std::size_t>(index)] == "Vocabulary") return true;
-    return false;
+    dialog.SetImportTemplate(member, kind, "Vocabulary & more");
   };
   QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
   EXPECT_EQ(askedKind, 1);
   EXPECT_TRUE(Item(dialog, "QAChoiceGroup", 1)->isChecked());
-  EXPECT_EQ(Item(dialog, "QAChoiceGroup", 1)->text(), "Vocabulary");
+  EXPECT_EQ(Item(dialog, "QAChoiceGroup", 1)->text(), "Vocabulary && more");
   const std::int32_t before = db_.GetElementCount();
   QTest::mouseClick(dialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   EXPECT_EQ(dialog.Added(), 1);
@@ -102,11 +113,7 @@ TEST_F(QAImportDialog, XmlLearningMaterialTakesTheTemplateChoicesToo) {
   ASSERT_NE(decode, nullptr);
   EXPECT_TRUE(decode->isChecked());
   EXPECT_FALSE(decode->isEnabled());
-  dialog.chooseTemplate = [](int, const std::vector<std::string>& names, int& index) {
-    for (index = 0; index < static_cast<int>(names.size()); ++index)
-      if (names[static_cast<std::size_t>(index)] == "Vocabulary") return true;
-    return false;
-  };
+  dialog.requestTemplate = [&](int kind) { dialog.SetImportTemplate(member, kind, "Vocabulary"); };
   QTest::mouseClick(Item(dialog, "QAChoiceGroup", 1), Qt::LeftButton);
   const std::int32_t before = db_.GetElementCount();
   QTest::mouseClick(dialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);

@@ -3,7 +3,8 @@
 // commands are stored in their records of compon.dat when another member is shown and
 // when the window closes; the template commands are off there; the program's element
 // window keeps its services while and after a template window exists. Also the title
-// editor's place above the element window.
+// editor's place above the element window, and the Q&A import's template picked in the
+// template registry window.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QAction>
@@ -13,10 +14,15 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +38,7 @@
 #include "element_window/references.h"
 #include "element_window/template_window.h"
 #include "element_window/text_commands.h"
+#include "exchange/forms/qa_import_dialog.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/component_geometry.h"
@@ -39,6 +46,7 @@
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
 #include "shell/forms/main_form.h"
+#include "shell/forms/qa_text_commands.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/shortcut_commands.h"
 #include "shell/main_menu.h"
@@ -344,6 +352,51 @@ TEST_F(TemplateWindowTest, TemplatesAreChosenInTheTemplateRegistryWindow) {
   window->AcceptClick();
   Settle();
   EXPECT_EQ(db().GetTemplate(element), beta);
+}
+
+// The Q&A text import's "Choose from template registry" opens the template registry
+// window above the import dialog, which waits modally: the template accepted there lays
+// out the imported items.
+TEST_F(TemplateWindowTest, TheQAImportTakesItsTemplateFromTheTemplateWindowOpenedAboveIt) {
+  TComponentData layout(db());
+  TDisposeOnExit dispose(layout);
+  layout.NewComponent(1, ctText);
+  layout.NewComponent(2, ctText);
+  layout.MakeAnswerComponent(2);
+  // First in name order: the window opens on it, not on a standard template.
+  const std::int32_t vocabulary = Templates().AddTemplate("Alpha words", 0, false, layout);
+  ASSERT_GT(vocabulary, 0);
+  const std::string file = home.File("words.txt");
+  std::ofstream(file, std::ios::binary) << "Q: dog\r\nA: Hund\r\n";
+  bool picked = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TImportTXTDlg*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no import dialog";
+      return;
+    }
+    auto* group = dialog->findChild<QGroupBox*>("QAChoiceGroup");
+    QRadioButton* item = group ? group->findChildren<QRadioButton*>().value(1) : nullptr;
+    if (item != nullptr) {
+      QTest::mouseClick(item, Qt::LeftButton);
+      TRegistryForm* window = RegistryWindow(rkTemplate);
+      if (window != nullptr && window->InLinkMode()) {
+        // The user's input goes to the registry window, not to the waiting dialog.
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        window->GoToMember(vocabulary);
+        window->AcceptClick();
+        Settle();
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        picked = item->isChecked() && item->text() == "Alpha words";
+      }
+    }
+    dialog->findChild<QPushButton*>("OKBtn")->click();
+  });
+  const std::int32_t before = db().GetElementCount();
+  RunQATextImport(db(), 0, [&](const std::string&, const std::string&, bool) { return file; }, nullptr);
+  EXPECT_TRUE(picked);
+  ASSERT_EQ(db().GetElementCount(), before + 1);
+  EXPECT_EQ(db().GetTemplate(before + 1), vocabulary);
 }
 
 // The main menu's and the toolbars' editing commands act on the element window the user
