@@ -137,6 +137,9 @@ struct TElWindServices {
   std::function<bool()> closeWorkload;
   std::function<bool()> removeTextSelections;
   std::function<bool()> endImageZoom;
+  // The current component is an HTML text that followed a link: its own document is
+  // loaded again.
+  std::function<bool()> reloadNavigatedHtml;
   // The last step of Esc outside this window (contents window, browsers, layouts).
   std::function<bool()> escapeToOtherWindow;
 
