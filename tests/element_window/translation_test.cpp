@@ -11,6 +11,7 @@
 #include "element_window/script_interpreter.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
+#include "registries/font_registry.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -239,6 +240,30 @@ TEST_F(Translations, AScriptsTextIsShownAsATranslationIs) {
   EXPECT_EQ(window->GetComponentText(2), u"cat");
   window->SetComponentState(2, emPresentation);
   EXPECT_EQ(Control(2)->text, u"cat");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A script's FONT shows a registry font on the component as an alternative: the next
+// restore of the component's own text (here Esc's) gives it its own font back.
+TEST_F(Translations, AScriptsFontIsTakenBackWithTheOwnText) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFont big;
+  big.name = "Courier New";
+  big.height = -30;
+  TFontRecord record{};
+  FontToRecord(big, record);
+  ASSERT_GT(fonts->AddFont(record, "Big", false), 0);
+  ShowItem(u"dog", u"cat");
+  const std::string own = Control(1)->font.name;
+  ASSERT_NE(own, "Courier New");
+  window->Scripts().Interpreter().ExecuteCommand("FONT 1 Big");
+  EXPECT_EQ(Control(1)->font.name, "Courier New");
+  EXPECT_TRUE(window->IsShowingAlternative(1));
+  window->ExecuteEscProcedure();
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+  EXPECT_EQ(Control(1)->font.name, own);
+  EXPECT_EQ(Control(1)->text, u"dog");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
