@@ -10,6 +10,8 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/picture_view.h"
 #include "element_window/forms/extract_dialog.h"
 #include "element_window/forms/hit_editor.h"
 #include "element_window/forms/image_scaler.h"
@@ -106,6 +108,9 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
       ReportWarning("No file has been linked or imported");
       return false;
     }
+    // The element is stored when the program is next left and shown again from its files
+    // when it comes back.
+    w.SetPendingReload();
     const std::string extension = MemberFileExtension(rkImage, format);
     std::string target = RemoveExtension(file) + "." + extension;
     if (SameText(target, file)) return true;
@@ -349,7 +354,11 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     if (image == nullptr) image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
     AddItem(image, "MITrim", QStringLiteral("&Trim"), "", [core] { core->ImageZoom().Start(false); });
     AddItem(image, "MIZoom", QStringLiteral("&Zoom"), "", [core] { core->ImageZoom().Start(true); });
-    AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] { core->ImageZoom().Unzoom(n); });
+    AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] {
+      if (!core->ImageZoom().Unzoom(n)) return;
+      core->SaveElement();
+      core->Components().ReloadComponent(n);
+    });
     AddItem(image, "MICut", QStringLiteral("&Cut"), "", [core, n] { PermanentCut(*core, n); }, full);
     AddItem(image, "MICompress", QStringLiteral("Com&press"), "", [core, n] { CompressImage(*core, n); },
             full && data.GetImageMember(n) > 0);
@@ -390,7 +399,12 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
       });
     }
     TElWindForm* owner = &form;
-    AddItem(image, "MIEditHitArea", QStringLiteral("&Edit hit-area"), "", [owner, n] { EditHitArea(*owner, n); }, full)
+    // The hit area is drawn on a picture of the component's own bitmap: not on a GIF, JPEG
+    // or PNG shown whole as the file holds it.
+    auto* shown = dynamic_cast<TQtImageControl*>(w.Components().Control(n));
+    const bool bitmap = shown != nullptr && shown->View() != nullptr && !shown->View()->IncrementalDisplay();
+    AddItem(image, "MIEditHitArea", QStringLiteral("&Edit hit-area"), "", [owner, n] { EditHitArea(*owner, n); },
+            full && bitmap)
         ->setToolTip(QStringLiteral("Open Hit-Area Editor"));
   }
   if (CanPlayOnClick(t)) {
