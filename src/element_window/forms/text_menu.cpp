@@ -214,6 +214,8 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
 
   // Links.
   QMenu* links = Submenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+  // A line links to nothing.
+  links->menuAction()->setVisible(!IsLineType(t));
   links->setToolTip(QStringLiteral("Links to other elements, components or files"));
   Hint(links->menuAction(), links->toolTip());
   const bool linkable = (t <= ctRRect || t == ctRTF || html || t == ctOLE) && full;
