@@ -507,6 +507,7 @@ void TComponentWindows::TransferComponent(int n, bool shown) {
     case ctHTML: failure = "Error editing HTML"; break;
     case ctDownLine:
     case ctUpLine: failure = "Error transferring line object"; break;
+    case ctImage: failure = "Error transferring image object"; break;
     case ctBinary: failure = "Error transferring binary button object"; break;
     case ctScript: failure = "Error transferring script button object"; break;
     default:
