@@ -116,6 +116,8 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   // Copy/Cut/Paste.
   QMenu* clip = Submenu(menu, "MIClipboard", QStringLiteral("Copy/Cut/Paste"));
   const bool copyable = IsTextType(t) || t == ctImage;
+  // Only texts and pictures go to and come from the clipboard.
+  clip->menuAction()->setVisible(copyable);
   AddItem(clip, "MIUndo", QStringLiteral("Undo"), "Ctrl+Z", [core] { UndoComponentText(*core); }, IsTextType(t));
   AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponent(*core); }, copyable);
   AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponent(*core); }, copyable);

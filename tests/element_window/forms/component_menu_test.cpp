@@ -1159,22 +1159,25 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
 // The component menu offers Import file for the types whose file it can take in place:
 // pictures, sounds, videos, scripts, programs and rich texts; not for a plain text, a
 // shape or an OLE object (whose file comes in through Insert OLE object). Every type but
-// a line has its Links.
-TEST_F(ComponentMenuTest, ImportFileAndLinksAreOfferedByType) {
+// a line has its Links; every type but shapes and lines its Registry member; texts and
+// pictures their Copy/Cut/Paste.
+TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
+  int linked = 0;
+  ComponentCommandWindows().linkCurrentMember = [&] { ++linked; };
   const struct {
     std::uint8_t type;
-    bool offered, links;
-  } rows[] = {{ctText, false, true},  {ctImage, true, true},  {ctScript, true, true},  {ctBinary, true, true},
-              {ctRTF, true, true},    {ctOLE, false, true},   {ctRect, false, true},   {ctSpell, false, true},
-              {ctDownLine, false, false}};
-  std::vector<std::uint8_t> types;
-  for (const auto& row : rows) types.push_back(row.type);
+    bool import, links, member, clipboard;
+  } rows[] = {{ctText, false, true, true, true},       {ctImage, true, true, true, true},
+              {ctScript, true, true, true, false},     {ctBinary, true, true, true, false},
+              {ctRTF, true, true, true, true},         {ctOLE, false, true, true, false},
+              {ctRect, false, true, false, false},     {ctSpell, false, true, true, true},
+              {ctDownLine, false, false, false, false}};
   const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
   {
     TComponentData data(db);
     data.SetElementNumber(n);
-    for (std::size_t i = 0; i < types.size(); ++i) {
-      data.NewComponent(static_cast<int>(i) + 1, types[i]);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      data.NewComponent(static_cast<int>(i) + 1, rows[i].type);
       SetComponentRect(data, static_cast<int>(i) + 1, 10, 10 + 30 * static_cast<int>(i), 100, 25);
     }
     data.SetModified();
@@ -1182,14 +1185,25 @@ TEST_F(ComponentMenuTest, ImportFileAndLinksAreOfferedByType) {
     data.DisposeComponents();
   }
   Core().GoToElement(n);
+  const auto shown = [](QAction* a) { return a != nullptr && a->isVisible(); };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(int(rows[i].type));
     std::unique_ptr<QMenu> menu(form->BuildComponentMenu(static_cast<int>(i) + 1));
-    auto* import = menu->findChild<QAction*>("MIImport");
-    EXPECT_EQ(import != nullptr && import->isVisible(), rows[i].offered);
+    EXPECT_EQ(shown(menu->findChild<QAction*>("MIImport")), rows[i].import);
     auto* links = menu->findChild<QMenu*>("MILinks");
-    EXPECT_EQ(links != nullptr && links->menuAction()->isVisible(), rows[i].links);
+    EXPECT_EQ(links != nullptr && shown(links->menuAction()), rows[i].links);
+    EXPECT_EQ(shown(menu->findChild<QAction*>("MILinkMember")), rows[i].member);
+    auto* clipboard = menu->findChild<QMenu*>("MIClipboard");
+    EXPECT_EQ(clipboard != nullptr && shown(clipboard->menuAction()), rows[i].clipboard);
   }
+  // The item asks for the member of the component it was opened on.
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(5));
+  QAction* member = menu->findChild<QAction*>("MILinkMember");
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(member->isEnabled());
+  member->trigger();
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(Core().CurrentComponent(), 5);
 }
 
 // Import file (Ctrl+Q) into a text component: the browser opens where the last text came
