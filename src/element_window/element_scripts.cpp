@@ -175,6 +175,8 @@ bool TElementScripts::ShowFont(int n, const std::string& name) {
   fonts->GetFont(member, font);
   const std::uint8_t state = window_.Components().GetComponentState(n);
   if (state <= 1) return true;  // not while edited or dragged
+  // A spell pad shows nothing of it: what the learner types keeps the pad's own font.
+  if (window_.ComponentData().GetComponentType(n) == ctSpell) return true;
   if (TComponentControl* control = window_.Components().Control(n)) {
     control->SetFont(font);
     // Shown as an alternative: the next restore of the component's own text gives it its

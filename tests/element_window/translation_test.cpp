@@ -11,6 +11,7 @@
 #include "element_window/script_interpreter.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
+#include "registries/component_geometry.h"
 #include "registries/font_registry.h"
 #include "registries/registry_kinds.h"
 
@@ -265,6 +266,23 @@ TEST_F(Translations, AScriptsFontIsTakenBackWithTheOwnText) {
   EXPECT_EQ(Control(1)->font.name, own);
   EXPECT_EQ(Control(1)->text, u"dog");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  // A spell pad shows nothing of the font.
+  const std::int32_t pad = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(pad);
+    data.NewComponent(1, ctSpell);
+    SetComponentRect(data, 1, 10, 10, 200, 40);
+    data.SetModified();
+    data.Save(pad);
+    data.DisposeComponents();
+  }
+  window->GoToElement(pad);
+  ASSERT_NE(Control(1), nullptr);
+  const TFont padFont = Control(1)->font;
+  window->Scripts().Interpreter().ExecuteCommand("FONT 1 Big");
+  EXPECT_EQ(Control(1)->font, padFont);
+  EXPECT_FALSE(window->IsShowingAlternative(1));
 }
 
 TEST_F(Translations, TranscriptionRunsInBatchesAndStopsAtAnotherElement) {
