@@ -507,8 +507,9 @@ void TComponentWindows::TransferComponent(int n, bool shown) {
     case ctHTML: failure = "Error editing HTML"; break;
     case ctDownLine:
     case ctUpLine: failure = "Error transferring line object"; break;
-    case ctBinary:
-    case ctScript: failure = "Error transferring binary button object"; break;
+    case ctImage: failure = "Error transferring image object"; break;
+    case ctBinary: failure = "Error transferring binary button object"; break;
+    case ctScript: failure = "Error transferring script button object"; break;
     default:
       if (IsShapeType(type)) failure = "Error transferring shape object";
       break;

@@ -229,7 +229,11 @@ void TComponentWindows::CreateEditor(int n) {
     std::unique_ptr<TComponentEditor> editor = ControlFactory().CreateEditor(type, n);
     if (!editor) throw std::runtime_error("No editor window");
     editor->SetComponentNumber(n);
-    editor->SetComponentType(type);
+    try {
+      editor->SetComponentType(type);
+    } catch (const std::exception& e) {
+      ReportException("Error setting the component type", &e);
+    }
     editors_[n] = std::move(editor);
     data.SetHasEditor(n, true);
     PlaceEditor(n);
@@ -374,7 +378,12 @@ void TComponentWindows::ApplyEditorState(int n) {
   const std::uint8_t type = GetType(n);
   try {
     TComponentData& data = Data();
-    const std::uint8_t state = GetComponentState(n);
+    std::uint8_t state = 0;
+    try {
+      state = GetComponentState(n);
+    } catch (const std::exception& e) {
+      ReportException("Error getting the component state", &e);
+    }
     const bool full = AccessMode() == amFull;
     editor->ApplyState(state);
     // A picture is drawn transparent while it is dragged, else as the component says.

@@ -292,6 +292,22 @@ void TElWind::ExecuteEscProcedure() {
     // A translation or transcription on show gives way to the component's own text.
     translation_->UntranslateAll(true);
     if (appliesOrSays(services_.backtrackWebPage, "Error backtracking web pages")) return;
+    // The editors are stored; the component being edited leaves editing, and that is all
+    // this Esc does: what else is edited or dragged goes at the next one.
+    try {
+      components_->SaveEditors();
+      const int current = currentComponent_;
+      if (current >= 1 && current <= componentData_->ComponentCount() &&
+          componentData_->GetDisplayState(current) == emEditing) {
+        components_->SetComponentState(current, emPresentation);
+        if (elementMode_ < emPresentation) SetElementMode(emPresentation);
+        SetDefaultFocus();
+        return;
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error switching editing focus", &e);
+      return;
+    }
     // Components being edited or dragged go back to presentation.
     bool editing = false;
     for (int i = 1; i <= componentData_->ComponentCount(); ++i)
@@ -347,6 +363,8 @@ void TElWind::ExecuteEscProcedure() {
       StopLearning(false);
       return;
     }
+    // An HTML text that followed a link (and cannot go back) shows its own document again.
+    if (applies(services_.reloadNavigatedHtml)) return;
     const std::int32_t defaultElement = CollectionOptions().defaultElement;
     if (defaultElement != 0 && defaultElement != displayed_) GoToElement(defaultElement);
   } catch (const std::exception& e) {

@@ -111,6 +111,8 @@ std::string TElementScripts::RegisteredName(int n) { return window_.Components()
 
 std::int32_t TElementScripts::ElementCount() { return window_.Database().GetElementCount(); }
 
+int TElementScripts::CurrentComponent() { return window_.CurrentComponent(); }
+
 void TElementScripts::ArmTimer(int ms) {
   if (armTimer) armTimer(ms);
 }
@@ -173,7 +175,14 @@ bool TElementScripts::ShowFont(int n, const std::string& name) {
   fonts->GetFont(member, font);
   const std::uint8_t state = window_.Components().GetComponentState(n);
   if (state <= 1) return true;  // not while edited or dragged
-  if (TComponentControl* control = window_.Components().Control(n)) control->SetFont(font);
+  // A spell pad shows nothing of it: what the learner types keeps the pad's own font.
+  if (window_.ComponentData().GetComponentType(n) == ctSpell) return true;
+  if (TComponentControl* control = window_.Components().Control(n)) {
+    control->SetFont(font);
+    // Shown as an alternative: the next restore of the component's own text gives it its
+    // own font back.
+    window_.ComponentData().SetShowingAlternative(n, true);
+  }
   return true;
 }
 

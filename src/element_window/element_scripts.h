@@ -56,6 +56,7 @@ class TElementScripts final : public TScriptHost {
   std::uint8_t ComponentType(int n) override;
   std::string RegisteredName(int n) override;
   std::int32_t ElementCount() override;
+  int CurrentComponent() override;
   void ArmTimer(int ms) override;
   void DisarmTimer() override;
   void SetButtonRunning(int component, bool running) override;

@@ -76,6 +76,7 @@ void EditFileClick(TElWind& w) {
     w.SetComponentState(n, emPresentation);
     // The edited file is shown when the user comes back to the window.
     w.RequestReload(false);
+    w.SetPendingReload();
     ShellEditFile(path);
   } catch (const std::exception& e) {
     ReportException("Cannot edit file \"" + path + "\"", &e);

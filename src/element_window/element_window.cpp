@@ -73,7 +73,8 @@ TElWind::~TElWind() {
       displayed_ = 0;
     }
   } catch (...) {
-    ReportError("Error destroying components");
+    // Freeing the components reports its own failure; this is what is left of letting go.
+    ReportError("Cannot destroy topic");
   }
   // The controls go while the window they call back is still whole.
   components_.reset();
@@ -404,6 +405,16 @@ void TElWind::RefreshElement() {
   } catch (const std::exception& e) {
     ReportException("Error refreshing element", &e);
   }
+}
+
+void TElWind::ServePendingReload() {
+  if (!pendingReload_) return;
+  pendingReload_ = false;
+  if (displayed_ == 0) return;
+  ActivateElement(false);
+  components_->ReloadComponents(true);
+  RefreshElement();
+  SetModified(0);
 }
 
 TElementType TElWind::GetElementType() { return db_.GetElementType(displayed_); }

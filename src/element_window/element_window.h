@@ -137,6 +137,9 @@ struct TElWindServices {
   std::function<bool()> closeWorkload;
   std::function<bool()> removeTextSelections;
   std::function<bool()> endImageZoom;
+  // The current component is an HTML text that followed a link: its own document is
+  // loaded again.
+  std::function<bool()> reloadNavigatedHtml;
   // The last step of Esc outside this window (contents window, browsers, layouts).
   std::function<bool()> escapeToOtherWindow;
 
@@ -448,6 +451,12 @@ class TElWind : public TComponentHost {
   virtual TElementType GetElementType();
   // With `forget` the next activation loads the components afresh.
   void RequestReload(bool forget);
+  // A component's file has gone to another program (or been converted): when the program
+  // is next activated the element is activated again, its components are reloaded with
+  // force, it is refreshed and its modified flags are cleared (ServePendingReload).
+  void SetPendingReload() { pendingReload_ = true; }
+  bool PendingReload() const { return pendingReload_; }
+  void ServePendingReload();
   // Sets the lock and gives its earlier value; `changed` tells whether this call set it.
   bool LockDeactivation(bool on, bool& changed);
   void UnlockDeactivation(bool changed);
@@ -758,6 +767,7 @@ class TElWind : public TComponentHost {
   bool repetitionDataShown_ = false;
   bool deactivationLock_ = false;
   bool activated_ = false;
+  bool pendingReload_ = false;
   bool activating_ = false;
   bool keepReadPoint_ = false;
   bool textSearchFlag_ = false;

@@ -98,7 +98,13 @@ bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
       RemoveFile(file);
       return false;
     }
-    return PasteToElement(w, target, created, file, WithoutSourcePart(WideToUtf8(name)), rkImage);
+    try {
+      return PasteToElement(w, target, created, file, WithoutSourcePart(WideToUtf8(name)), rkImage);
+    } catch (const std::exception& e) {
+      RemoveFile(file);
+      ReportException("Error pasting image to element", &e);
+      return false;
+    }
   } catch (const std::exception& e) {
     RemoveFile(file);
     ReportException("Error pasting image", &e);

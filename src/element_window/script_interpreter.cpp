@@ -397,7 +397,11 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
         }
       }
     } else if (command == "WAITGRADE") {
-      exercise_.waitGradeComponent = static_cast<std::uint8_t>(component_ > 0 ? component_ : 1);
+      // The script's own component, or the current one for a script started from a link;
+      // with neither, component 1 still marks the wait, so that the grade resumes it.
+      int waiting = component_ > 0 ? component_ : host_.CurrentComponent();
+      if (waiting <= 0 || waiting > 255) waiting = 1;
+      exercise_.waitGradeComponent = static_cast<std::uint8_t>(waiting);
       steps_ = 0;
     } else {
       Error("Unknown command " + command);

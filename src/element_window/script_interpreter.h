@@ -81,6 +81,8 @@ class TScriptHost {
   // The name of the registry member component n shows ("" none).
   virtual std::string RegisteredName(int n) { return {}; }
   virtual std::int32_t ElementCount() = 0;
+  // The element window's current component (0 none).
+  virtual int CurrentComponent() { return 0; }
 
   // The script timer: the next line runs after `ms` milliseconds; Disarm stops it.
   virtual void ArmTimer(int ms) = 0;

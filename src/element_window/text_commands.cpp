@@ -669,6 +669,7 @@ void ViewSource(TElWind& w) {
       return;
     }
     // The edited copy comes back at the next reload of the component.
+    w.SetPendingReload();
     w.RequestReload(false);
     int result = Desktop().EditDocument(path);
     if (result == kShellNoAssociation) result = Desktop().OpenDocument(path);

@@ -392,6 +392,28 @@ TEST_F(ElWindComponentsTest, EscPutsEditedComponentsBackIntoPresentation) {
   }
 }
 
+// Esc first takes the component being edited out of editing and stops there; what else is
+// edited or dragged goes at the next Esc. The text typed is stored at the first.
+TEST_F(ElWindComponentsTest, EscLeavesTheEditedComponentFirstAndTheRestAtTheNext) {
+  const std::int32_t a = AddItem(u"q", u"a");
+  window->GoToElement(a);
+  ASSERT_EQ(window->ElementMode(), emPresentation);
+  window->Components().SetComponentState(2, emDragging);
+  window->Components().SetComponentState(1, emEditing);
+  window->Components().SetCurrentComponent(1);
+  ASSERT_EQ(window->CurrentComponent(), 1);
+  Editor(1)->memo->text = u"typed";
+  Editor(1)->memo->modified = true;
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(window->Components().GetComponentState(1), emPresentation);
+  EXPECT_EQ(window->Components().GetComponentState(2), emDragging);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+  EXPECT_EQ(StoredText(a, 1), u"typed");
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(window->Components().GetComponentState(2), emPresentation);
+  EXPECT_FALSE(Editor(2)->visible);
+}
+
 TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
   const std::int32_t a = AddItem(u"q", u"a");
   Memorize(a);

@@ -30,6 +30,8 @@ class TRecordingHost final : public TScriptHost {
   std::uint8_t ComponentType(int n) override { return types.at(static_cast<std::size_t>(n - 1)); }
   std::string RegisteredName(int n) override { return names.at(static_cast<std::size_t>(n - 1)); }
   std::int32_t ElementCount() override { return 50; }
+  int current = 0;  // the element window's current component
+  int CurrentComponent() override { return current; }
   void ArmTimer(int ms) override { armed = ms; }
   void DisarmTimer() override { armed = -1; }
   bool ScriptErrorBox(const std::string& text) override {
@@ -182,6 +184,29 @@ TEST_F(ScriptInterpreterTest, OneLinePerTickAndTheWaitsSetTheTimer) {
   EXPECT_EQ(host_.armed, 1);
   script_.Tick();
   EXPECT_EQ(host_.effects, (std::vector<std::string>{"start 3", "hide 4"}));
+}
+
+// WAITGRADE marks the wait with the script's component; a script started from a link has
+// none and marks it with the current component (component 1 when there is none either),
+// and the grade resumes it in every case.
+TEST_F(ScriptInterpreterTest, WaitGradeFromALinkWaitsOnTheCurrentComponent) {
+  struct {
+    int scriptComponent, current, marked;
+  } const cases[] = {{5, 3, 5}, {0, 3, 3}, {0, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scriptComponent * 10 + c.current);
+    host_.effects.clear();
+    host_.current = c.current;
+    script_.Load("WAITGRADE\nHIDE 4", c.scriptComponent);
+    script_.Run();
+    EXPECT_EQ(host_.armed, -1);
+    EXPECT_EQ(exercise_.waitGradeComponent, c.marked);
+    script_.GradeShown();
+    EXPECT_EQ(exercise_.waitGradeComponent, 0);
+    script_.Tick();
+    EXPECT_EQ(host_.effects, std::vector<std::string>{"hide 4"});
+    script_.Stop();
+  }
 }
 
 TEST_F(ScriptInterpreterTest, GotoJumpsToLinesAndLabels) {

@@ -11,6 +11,8 @@
 #include "element_window/script_interpreter.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
+#include "registries/component_geometry.h"
+#include "registries/font_registry.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -240,6 +242,47 @@ TEST_F(Translations, AScriptsTextIsShownAsATranslationIs) {
   window->SetComponentState(2, emPresentation);
   EXPECT_EQ(Control(2)->text, u"cat");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A script's FONT shows a registry font on the component as an alternative: the next
+// restore of the component's own text (here Esc's) gives it its own font back.
+TEST_F(Translations, AScriptsFontIsTakenBackWithTheOwnText) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFont big;
+  big.name = "Courier New";
+  big.height = -30;
+  TFontRecord record{};
+  FontToRecord(big, record);
+  ASSERT_GT(fonts->AddFont(record, "Big", false), 0);
+  ShowItem(u"dog", u"cat");
+  const std::string own = Control(1)->font.name;
+  ASSERT_NE(own, "Courier New");
+  window->Scripts().Interpreter().ExecuteCommand("FONT 1 Big");
+  EXPECT_EQ(Control(1)->font.name, "Courier New");
+  EXPECT_TRUE(window->IsShowingAlternative(1));
+  window->ExecuteEscProcedure();
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+  EXPECT_EQ(Control(1)->font.name, own);
+  EXPECT_EQ(Control(1)->text, u"dog");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  // A spell pad shows nothing of the font.
+  const std::int32_t pad = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(pad);
+    data.NewComponent(1, ctSpell);
+    SetComponentRect(data, 1, 10, 10, 200, 40);
+    data.SetModified();
+    data.Save(pad);
+    data.DisposeComponents();
+  }
+  window->GoToElement(pad);
+  ASSERT_NE(Control(1), nullptr);
+  const TFont padFont = Control(1)->font;
+  window->Scripts().Interpreter().ExecuteCommand("FONT 1 Big");
+  EXPECT_EQ(Control(1)->font, padFont);
+  EXPECT_FALSE(window->IsShowingAlternative(1));
 }
 
 TEST_F(Translations, TranscriptionRunsInBatchesAndStopsAtAnotherElement) {

@@ -45,6 +45,7 @@
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/fonts_qt.h"
+#include "foundation/reporting.h"
 #include "registries/component_data.h"
 
 namespace qv {
@@ -1088,15 +1089,19 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
   if (!frame_) return;
   // The editor's colour: the shadow while dragged; while edited, the face colour behind a
   // text's memo and the window colour behind every other kind; the face otherwise.
-  QPalette palette = frame_->palette();
   const QColor face = QApplication::palette().color(QPalette::Button);
   const QColor shadow = face.darker(130);
-  const bool memoType = HasMemo(type_);
-  if (type_ != ctHTML || state == 1)
-    palette.setColor(QPalette::Window, state == 1   ? shadow
-                                       : state == 0 && !memoType ? QApplication::palette().color(QPalette::Base)
-                                                                 : face);
-  frame_->setPalette(palette);
+  try {
+    QPalette palette = frame_->palette();
+    const bool memoType = HasMemo(type_);
+    if (type_ != ctHTML || state == 1)
+      palette.setColor(QPalette::Window, state == 1                ? shadow
+                                         : state == 0 && !memoType ? QApplication::palette().color(QPalette::Base)
+                                                                   : face);
+    frame_->setPalette(palette);
+  } catch (const std::exception& e) {
+    ReportException("Error setting component color", &e);
+  }
   if (state == 1)
     frame_->setCursor(Qt::SizeAllCursor);
   else

@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +57,12 @@ bool IsShape(std::uint8_t t) { return t >= ctEllipse && t <= ctRRect; }
 bool IsLine(std::uint8_t t) { return t == ctDownLine || t == ctUpLine; }
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// The dialog's first place is the middle of the screen, not of the window that opened it.
+void CentreOnScreen(QWidget* dialog) {
+  const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+}
 
 }  // namespace
 
@@ -189,8 +196,8 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
                        t == ctOLE;
   AddItem(file, "MIDeleteFile", QStringLiteral("Delete file"), "", [core] { core->Components().MIDeleteFileClick(); },
           hasFile);
-  if (t == ctText || t == ctRTF || t == ctHTML || t == ctImage || t == ctSound || t == ctVideo || t == ctScript ||
-      t == ctBinary || t == ctOLE)
+  // A plain text takes a file by Ctrl+Q alone; an OLE object through Insert OLE object.
+  if (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctRTF || t == ctHTML)
     AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
             AccessMode() == amFull);
   const bool viewable =
@@ -204,6 +211,13 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(file, "SelectNextComponent1", QStringLiteral("Select next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(file, "MISelectPreviousComponents", QStringLiteral("Select previous component"), "",
           [core] { core->ShiftTab1Click(); });
+  // The component's member chosen in its registry's window: every type but shapes and lines.
+  if (ComponentCommandWindows().linkCurrentMember && !IsShape(t) && !IsLine(t))
+    AddItem(menu, "MILinkMember", QStringLiteral("&Registry member"), "Ctrl+Shift+K",
+            [] {
+              if (auto& link = ComponentCommandWindows().linkCurrentMember) link();
+            },
+            AccessMode() == amFull && ComponentRegistryKind(t) != rkNone);
   const bool linked = t != ctEllipse && t != ctRect && t != ctRRect && !IsLine(t) && t != ctSpell;
   AddItem(menu, "MIDeleteLink", QStringLiteral("&Delete registry link"), "",
           [core] { core->Components().MIDeleteLinkClick(); }, linked);
@@ -423,6 +437,8 @@ bool AlignDialog(TAlignChoice& choice) {
   grid->addWidget(buttons, 2, 0, 1, 2);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.adjustSize();
+  CentreOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   for (auto& [radio, target] : radios)
     if (radio->isChecked()) *target.first = target.second;
@@ -434,6 +450,8 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   dialog.setObjectName("OrderEditor");
   dialog.setWindowTitle(QStringLiteral("Component Order Editor"));
   dialog.setToolTip(QStringLiteral("Drag and drop rows to change the component order"));
+  // A window of its own size: it can be maximised to show long names.
+  dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
   auto* layout = new QVBoxLayout(&dialog);
   auto* grid = new QTableWidget(static_cast<int>(rows.size()), 7, &dialog);
   grid->setObjectName("StringGrid1");
@@ -470,6 +488,7 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
              layout->contentsMargins().right() + 5;
   for (int width : widths) wide += width;
   dialog.resize(std::max(420, wide), 300);
+  CentreOnScreen(&dialog);
   // The editor opens where the user left it last time.
   RestoreWindowPlacement(&dialog, "OrderEditor", true, true);
   dialog.hide();

@@ -124,6 +124,16 @@ void InstallElementTests(TElWindForm& form) {
     }
     return false;
   };
+  // Esc's last resort for an HTML view that followed a link it cannot go back from.
+  form.Core().Services().reloadNavigatedHtml = [&form] {
+    TComponentWindows& components = form.Components();
+    const int n = form.Core().CurrentComponent();
+    if (n < 1 || n > components.GetComponentNo()) return false;
+    auto* view = dynamic_cast<TQtHtmlControl*>(components.Control(n));
+    if (view == nullptr || !view->Navigated()) return false;
+    components.ReloadComponent(n);
+    return true;
+  };
   // F9 is "Script" and "View file" at once: the script editor on a script component, the
   // component's file on any other.
   auto* editScript = new QAction(&form);

@@ -52,6 +52,7 @@
 #include "element_window/element_search_commands.h"
 #include "element_window/template_window.h"
 #include "foundation/help_topics.h"
+#include "foundation/reporting.h"
 
 namespace qv {
 
@@ -1048,8 +1049,19 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ComponentMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  try {
+    FillComponentMenu(menu, n);
+  } catch (const std::exception& e) {
+    ReportException("Error setting up component pop-up menu", &e);
+  }
+  return menu;
+}
+
+void TElWindForm::FillComponentMenu(QMenu* menu, int n) {
   const std::uint8_t type = n > 0 && n <= Components().GetComponentNo() ? Core().ComponentData().GetComponentType(n) : 0;
   const bool full = AccessMode() == amFull;
+  // The component whose menu pops up comes to the front.
+  if (n > 0 && n <= Components().GetComponentNo()) Components().RaiseComponent(n);
   QMenu* text = menu->addMenu(QStringLiteral("&Text"));
   text->setObjectName(QStringLiteral("MIText"));
   QMenu* convert = text->addMenu(QStringLiteral("&Convert"));
@@ -1088,7 +1100,6 @@ QMenu* TElWindForm::BuildComponentMenu(int n) {
   AddComponentCommandItems(*this, menu, n);
   AddTextCommandItems(*this, menu, n);
   AddReadingItems(*this, menu, n);
-  return menu;
 }
 
 void TElWindForm::PopupComponentMenu(int n, int x, int y) {

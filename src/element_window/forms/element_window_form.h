@@ -137,6 +137,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Fills the component menu of component n (BuildComponentMenu reports what fails).
+  void FillComponentMenu(QMenu* menu, int n);
   TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow);
   struct TPosted {
     TElWindMessage message;

@@ -114,6 +114,8 @@ THitEditor::THitEditor(QWidget* parent) : QDialog(parent) {
             colorPanel_->setStyleSheet(QStringLiteral("background-color: %1").arg(color_.name()));
             Redraw();
           });
+  // A Help button of the form that is never shown.
+  button("Help", QStringLiteral("&Help"), QString())->setVisible(false);
   buttons->addStretch(1);
   layout->addLayout(buttons);
 }
@@ -160,10 +162,16 @@ void THitEditor::ClonePoints() {
 }
 
 void THitEditor::Redraw() {
-  QPixmap shown = picture_.isNull() ? QPixmap(400, 300) : picture_;
+  // The outline is drawn on the picture as it is without one (which is what erasing it
+  // by drawing it once more gives back).
+  QImage shown = picture_.isNull() ? QImage(400, 300, QImage::Format_RGB32) : picture_.toImage();
   if (picture_.isNull()) shown.fill(Qt::white);
+  shown = shown.convertToFormat(QImage::Format_RGB32);
   if (points_.size() >= 2) {
     QPainter painter(&shown);
+    // Not-XOR with the picture: the outline shows on any picture, in a colour that
+    // depends on what lies under it.
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     painter.setPen(QPen(color_, 4));
     if (hitTest_) {
       const std::vector<TPoint> hull = ConvexHull(points_);
@@ -175,9 +183,11 @@ void THitEditor::Redraw() {
         painter.drawRect(QRect(QPoint(points_[i].x, points_[i].y), QPoint(points_[i + 1].x, points_[i + 1].y)).normalized());
     }
   }
-  image_->setPixmap(shown);
+  image_->setPixmap(QPixmap::fromImage(shown));
   image_->resize(shown.size());
 }
+
+QImage THitEditor::Shown() const { return image_->pixmap().toImage(); }
 
 bool THitEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == image_ && event->type() == QEvent::MouseButtonPress) {

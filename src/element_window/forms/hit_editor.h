@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QColor>
+#include <QImage>
 #include <vector>
 
 #include "foundation/string_lists.h"
@@ -34,6 +35,8 @@ class THitEditor final : public QDialog {
   const std::vector<TPoint>& Points() const { return points_; }
   QString CoordinatesText() const;
   QLineEdit* Memo() const { return memo_; }
+  // The picture as the editor shows it, with the outline.
+  QImage Shown() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

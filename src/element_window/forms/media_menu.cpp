@@ -10,6 +10,8 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
+#include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/picture_view.h"
 #include "element_window/forms/extract_dialog.h"
 #include "element_window/forms/hit_editor.h"
 #include "element_window/forms/image_scaler.h"
@@ -106,6 +108,9 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
       ReportWarning("No file has been linked or imported");
       return false;
     }
+    // The element is stored when the program is next left and shown again from its files
+    // when it comes back.
+    w.SetPendingReload();
     const std::string extension = MemberFileExtension(rkImage, format);
     std::string target = RemoveExtension(file) + "." + extension;
     if (SameText(target, file)) return true;
@@ -345,53 +350,66 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
   TElWind* core = &w;
   const bool full = AccessMode() == amFull;
   if (t == ctImage) {
-    QMenu* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
-    if (image == nullptr) image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
-    AddItem(image, "MITrim", QStringLiteral("&Trim"), "", [core] { core->ImageZoom().Start(false); });
-    AddItem(image, "MIZoom", QStringLiteral("&Zoom"), "", [core] { core->ImageZoom().Start(true); });
-    AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] { core->ImageZoom().Unzoom(n); });
-    AddItem(image, "MICut", QStringLiteral("&Cut"), "", [core, n] { PermanentCut(*core, n); }, full);
-    AddItem(image, "MICompress", QStringLiteral("Com&press"), "", [core, n] { CompressImage(*core, n); },
-            full && data.GetImageMember(n) > 0);
-    AddItem(image, "MIScale", QStringLiteral("&Scale"), "", [core, n] { ScaleImage(*core, n); },
-            full && data.GetImageMember(n) > 0);
-    AddItem(image, "MIProcess", QStringLiteral("Process"), "Ctrl+Shift+F8", [core] { ProcessImage(*core); });
-    QMenu* display = AddSubmenu(image, "MIImageDisplay", QStringLiteral("&Display"));
-    const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
-        {"MINormal", {"&Normal", kStretchNone}}, {"MIStretch", {"&Stretch", kStretchProportional}},
-        {"MIFill", {"&Fill", kStretch}}};
-    for (const auto& [objectName, mode] : modes) {
-      const std::uint8_t m = mode.second;
-      QAction* a = AddItem(display, objectName, QString::fromLatin1(mode.first), "", [core, n, m] {
-        SetImageSizeMode(*core, n, m);
+    try {
+      QMenu* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
+      if (image == nullptr) image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
+      AddItem(image, "MITrim", QStringLiteral("&Trim"), "", [core] { core->ImageZoom().Start(false); });
+      AddItem(image, "MIZoom", QStringLiteral("&Zoom"), "", [core] { core->ImageZoom().Start(true); });
+      AddItem(image, "MIUnzoom", QStringLiteral("&Unzoom"), "", [core, n] {
+        if (!core->ImageZoom().Unzoom(n)) return;
+        core->SaveElement();
+        core->Components().ReloadComponent(n);
       });
-      a->setCheckable(true);
-      a->setChecked(data.GetStretch(n) == m);
+      AddItem(image, "MICut", QStringLiteral("&Cut"), "", [core, n] { PermanentCut(*core, n); }, full);
+      AddItem(image, "MICompress", QStringLiteral("Com&press"), "", [core, n] { CompressImage(*core, n); },
+              full && data.GetImageMember(n) > 0);
+      AddItem(image, "MIScale", QStringLiteral("&Scale"), "", [core, n] { ScaleImage(*core, n); },
+              full && data.GetImageMember(n) > 0);
+      AddItem(image, "MIProcess", QStringLiteral("Process"), "Ctrl+Shift+F8", [core] { ProcessImage(*core); });
+      QMenu* display = AddSubmenu(image, "MIImageDisplay", QStringLiteral("&Display"));
+      const std::pair<const char*, std::pair<const char*, std::uint8_t>> modes[] = {
+          {"MINormal", {"&Normal", kStretchNone}}, {"MIStretch", {"&Stretch", kStretchProportional}},
+          {"MIFill", {"&Fill", kStretch}}};
+      for (const auto& [objectName, mode] : modes) {
+        const std::uint8_t m = mode.second;
+        QAction* a = AddItem(display, objectName, QString::fromLatin1(mode.first), "", [core, n, m] {
+          SetImageSizeMode(*core, n, m);
+        });
+        a->setCheckable(true);
+        a->setChecked(data.GetStretch(n) == m);
+      }
+      AddItem(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
+      QMenu* useAs = AddSubmenu(image, "MIUseAs", QStringLiteral("&Use as"));
+      AddItem(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
+           [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
+      AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
+           [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
+      AddItem(useAs, "MIWindowsDesktop", QStringLiteral("Windows Desktop"), "",
+              [core, n] { UseImageAsDesktopWallpaper(*core, n); }, data.GetImageMember(n) > 0);
+      AddItem(image, "MISendImage", QStringLiteral("Send"), "", [core, n] { SendImage(*core, n); },
+              data.GetImageMember(n) > 0);
+      QMenu* convert = AddSubmenu(image, "MIConvert", QStringLiteral("Convert"));
+      convert->setEnabled(full && data.GetImageMember(n) > 0);
+      const std::pair<const char*, std::pair<const char*, std::uint8_t>> formats[] = {
+          {"MIConvertJPEG", {"Convert to &JPEG", 2}}, {"MIConvertGIF", {"Convert to &GIF", 1}},
+          {"MIConvertPNG", {"Convert to &PNG", 5}}, {"MIConvertBMP", {"Convert to &BMP", 0}}};
+      for (const auto& [objectName, format] : formats) {
+        const std::uint8_t f = format.second;
+        AddItem(convert, objectName, QString::fromLatin1(format.first), "", [core, n, f] {
+          ConvertImageComponent(*core, n, f, true);
+        });
+      }
+      TElWindForm* owner = &form;
+      // The hit area is drawn on a picture of the component's own bitmap: not on a GIF, JPEG
+      // or PNG shown whole as the file holds it.
+      auto* shown = dynamic_cast<TQtImageControl*>(w.Components().Control(n));
+      const bool bitmap = shown != nullptr && shown->View() != nullptr && !shown->View()->IncrementalDisplay();
+      AddItem(image, "MIEditHitArea", QStringLiteral("&Edit hit-area"), "", [owner, n] { EditHitArea(*owner, n); },
+              full && bitmap)
+          ->setToolTip(QStringLiteral("Open Hit-Area Editor"));
+    } catch (const std::exception& e) {
+      ReportException("Cannot set up image menu", &e);
     }
-    AddItem(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
-    QMenu* useAs = AddSubmenu(image, "MIUseAs", QStringLiteral("&Use as"));
-    AddItem(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
-         [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
-    AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",
-         [core, n] { UseImageAsProgramPicture(*core, n, kBackgroundPicture); });
-    AddItem(useAs, "MIWindowsDesktop", QStringLiteral("Windows Desktop"), "",
-            [core, n] { UseImageAsDesktopWallpaper(*core, n); }, data.GetImageMember(n) > 0);
-    AddItem(image, "MISendImage", QStringLiteral("Send"), "", [core, n] { SendImage(*core, n); },
-            data.GetImageMember(n) > 0);
-    QMenu* convert = AddSubmenu(image, "MIConvert", QStringLiteral("Convert"));
-    convert->setEnabled(full && data.GetImageMember(n) > 0);
-    const std::pair<const char*, std::pair<const char*, std::uint8_t>> formats[] = {
-        {"MIConvertJPEG", {"Convert to &JPEG", 2}}, {"MIConvertGIF", {"Convert to &GIF", 1}},
-        {"MIConvertPNG", {"Convert to &PNG", 5}}, {"MIConvertBMP", {"Convert to &BMP", 0}}};
-    for (const auto& [objectName, format] : formats) {
-      const std::uint8_t f = format.second;
-      AddItem(convert, objectName, QString::fromLatin1(format.first), "", [core, n, f] {
-        ConvertImageComponent(*core, n, f, true);
-      });
-    }
-    TElWindForm* owner = &form;
-    AddItem(image, "MIEditHitArea", QStringLiteral("&Edit hit-area"), "", [owner, n] { EditHitArea(*owner, n); }, full)
-        ->setToolTip(QStringLiteral("Open Hit-Area Editor"));
   }
   if (CanPlayOnClick(t)) {
     QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));

@@ -51,6 +51,14 @@ void TPictureView::SetMode(std::uint8_t mode) {
   update();
 }
 
+bool TPictureView::IncrementalDisplay() const {
+  if (picture_.isNull() || file_.empty()) return true;
+  const std::size_t dot = file_.find_last_of("./");
+  const std::string extension = dot != std::string::npos && file_[dot] == '.' ? file_.substr(dot) : std::string();
+  const std::uint8_t format = PictureFormatFromExtension(extension);
+  return !HasCropMargins(margins_) && (format == 1 || format == 2 || format == 5);
+}
+
 QSize TPictureView::NaturalSize() const { return picture_.isNull() ? QSize() : fileSize_; }
 
 QRect TPictureView::PictureRect() const {

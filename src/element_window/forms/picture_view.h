@@ -30,6 +30,10 @@ class TPictureView final : public QWidget {
   QSize NaturalSize() const;
   // Where the picture is drawn inside the widget.
   QRect PictureRect() const;
+  // The picture is drawn as its codec delivers it: a GIF, JPEG or PNG file shown whole,
+  // and a view without a picture yet. A bitmap, a metafile or a cropped picture is drawn
+  // from a bitmap of its own, which the hit-area editor can draw on.
+  bool IncrementalDisplay() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

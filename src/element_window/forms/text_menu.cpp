@@ -118,6 +118,8 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   // Copy/Cut/Paste.
   QMenu* clip = Submenu(menu, "MIClipboard", QStringLiteral("Copy/Cut/Paste"));
   const bool copyable = IsTextType(t) || t == ctImage;
+  // Only texts and pictures go to and come from the clipboard.
+  clip->menuAction()->setVisible(copyable);
   AddItem(clip, "MIUndo", QStringLiteral("Undo"), "Ctrl+Z", [core] { UndoComponentText(*core); }, IsTextType(t));
   AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponent(*core); }, copyable);
   AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponent(*core); }, copyable);
@@ -231,6 +233,8 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
 
   // Links.
   QMenu* links = Submenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+  // A line links to nothing.
+  links->menuAction()->setVisible(!IsLineType(t));
   links->setToolTip(QStringLiteral("Links to other elements, components or files"));
   Hint(links->menuAction(), links->toolTip());
   const bool linkable = (t <= ctRRect || t == ctRTF || html || t == ctOLE) && full;

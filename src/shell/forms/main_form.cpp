@@ -973,6 +973,8 @@ void TQVMain::ApplicationActivated(bool active) {
         }
         elwind_->UnlockDeactivation(changed);
         elwind_->SetDefaultFocus();
+        // Back from a program that edited a component's file: the element from its files.
+        elwind_->ServePendingReload();
         // An open plan window shows the day's activities as they stand now.
         if (TPlanDlg* plan = TPlanDlg::Instance()) {
           try {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -79,6 +80,12 @@ class ComponentMenuTest : public ElementWindowFormTest {
       ASSERT_TRUE(a->isEnabled()) << name;
       a->trigger();
     }
+    Settle();
+  }
+  // Import file (Ctrl+Q) on component n: the key reaches every type that can take a
+  // file, a text among them, which the component menu does not offer it for.
+  void ImportByKey(int n) {
+    ImportFileIntoComponent(Core(), n);
     Settle();
   }
   void Element(const char* name) {
@@ -349,6 +356,61 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
       },
       order));
   EXPECT_EQ(reopened, left);
+}
+
+// The component whose menu pops up comes to the front of the components it overlaps.
+TEST_F(ComponentMenuTest, TheComponentMenuRaisesItsComponent) {
+  const std::int32_t n = AddElementOf({ctText, ctText});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* first = form->ComponentWidget(1);
+  QWidget* second = form->ComponentWidget(2);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->parentWidget(), second->parentWidget());
+  const auto order = [&](QWidget* w) { return w->parentWidget()->children().indexOf(w); };
+  ASSERT_LT(order(first), order(second));
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  EXPECT_GT(order(first), order(second));
+}
+
+// Before any remembered placement the order editor and the alignment dialog open in the
+// middle of the screen, wherever the element window stands.
+TEST_F(ComponentMenuTest, OrderEditorAndAlignmentDialogFirstOpenInTheMiddleOfTheScreen) {
+  InstallComponentCommandWindows();
+  std::filesystem::create_directories(ProgramBinFolder());
+  form->setGeometry(0, 0, 320, 240);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const QPoint middle = form->screen()->availableGeometry().center();
+  ASSERT_GT((form->geometry().center() - middle).manhattanLength(), 100);
+  const std::function<bool()> openers[] = {
+      [] {
+        std::vector<TOrderRow> rows(2);
+        rows[0].component = 1;
+        rows[1].component = 2;
+        std::vector<int> order;
+        return ComponentCommandWindows().orderEditor(rows, order);
+      },
+      [] {
+        TAlignChoice choice;
+        return ComponentCommandWindows().alignDialog(choice);
+      }};
+  for (const auto& open : openers) {
+    QPoint centre;
+    QString name;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      name = dialog->objectName();
+      centre = dialog->geometry().center();
+      if (name == "OrderEditor") {
+        EXPECT_TRUE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+      }
+      dialog->reject();
+    });
+    EXPECT_FALSE(open());
+    EXPECT_LE((centre - middle).manhattanLength(), 4) << name.toStdString() << " at " << centre.x() << "," << centre.y();
+  }
 }
 
 // Sent to the back, the edited component still lies above its selection shadow.
@@ -1174,20 +1236,68 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
     EXPECT_EQ(type, ctText);
     return answer;
   };
-  Component(1, "MIImport");
+  ImportByKey(1);
   SaveShown();
   {
     TStored stored(db, n);
     std::int32_t member = stored.data.GetTextMember(1);
     EXPECT_EQ(Texts().GetMemberText(member), u"Paris \u00E9t\u00E9");
   }
-  // Cancelled: nothing changes; a shape offers no import.
+  // Cancelled: nothing changes.
   const std::int32_t before = Core().ComponentData().GetTextMember(1);
   answer.clear();
-  Component(1, "MIImport");
+  ImportByKey(1);
   EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
-  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
-  EXPECT_EQ(menu->findChild<QAction*>("MIImport"), nullptr);
+}
+
+// The component menu offers Import file for the types whose file it can take in place:
+// pictures, sounds, videos, scripts, programs and rich texts; not for a plain text, a
+// shape or an OLE object (whose file comes in through Insert OLE object). Every type but
+// a line has its Links; every type but shapes and lines its Registry member; texts and
+// pictures their Copy/Cut/Paste.
+TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
+  int linked = 0;
+  ComponentCommandWindows().linkCurrentMember = [&] { ++linked; };
+  const struct {
+    std::uint8_t type;
+    bool import, links, member, clipboard;
+  } rows[] = {{ctText, false, true, true, true},       {ctImage, true, true, true, true},
+              {ctScript, true, true, true, false},     {ctBinary, true, true, true, false},
+              {ctRTF, true, true, true, true},         {ctOLE, false, true, true, false},
+              {ctRect, false, true, false, false},     {ctSpell, false, true, true, true},
+              {ctDownLine, false, false, false, false}};
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      data.NewComponent(static_cast<int>(i) + 1, rows[i].type);
+      SetComponentRect(data, static_cast<int>(i) + 1, 10, 10 + 30 * static_cast<int>(i), 100, 25);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  const auto shown = [](QAction* a) { return a != nullptr && a->isVisible(); };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(int(rows[i].type));
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(static_cast<int>(i) + 1));
+    EXPECT_EQ(shown(menu->findChild<QAction*>("MIImport")), rows[i].import);
+    auto* links = menu->findChild<QMenu*>("MILinks");
+    EXPECT_EQ(links != nullptr && shown(links->menuAction()), rows[i].links);
+    EXPECT_EQ(shown(menu->findChild<QAction*>("MILinkMember")), rows[i].member);
+    auto* clipboard = menu->findChild<QMenu*>("MIClipboard");
+    EXPECT_EQ(clipboard != nullptr && shown(clipboard->menuAction()), rows[i].clipboard);
+  }
+  // The item asks for the member of the component it was opened on.
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(5));
+  QAction* member = menu->findChild<QAction*>("MILinkMember");
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(member->isEnabled());
+  member->trigger();
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(Core().CurrentComponent(), 5);
 }
 
 // Import file (Ctrl+Q) into a text component: the browser opens where the last text came
@@ -1211,15 +1321,15 @@ TEST_F(ComponentMenuTest, ImportFileStartsInTheKindsFolderAndChecksTheFileAsTheR
   };
   const std::int32_t before = Core().ComponentData().GetTextMember(1);
   chooser.files = {home.File("texts/empty.txt"), home.File("notes/large.txt"), home.File("notes/capital.txt")};
-  Component(1, "MIImport");
+  ImportByKey(1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"File is empty: " + home.File("texts/empty.txt")});
   boxes.answers = {idNo};  // the size warning
-  Component(1, "MIImport");
+  ImportByKey(1);
   EXPECT_EQ(boxes.LastText().rfind("Warning! File size is ", 0), 0u) << boxes.LastText();
   EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
   // Imported, and deleted after No to leaving it where it is and Yes to the deletion.
   boxes.answers = {idNo, idYes};
-  Component(1, "MIImport");
+  ImportByKey(1);
   std::int32_t member = Core().ComponentData().GetTextMember(1);
   EXPECT_NE(member, before);
   EXPECT_EQ(Texts().GetMemberText(member), u"Paris");
@@ -1228,7 +1338,7 @@ TEST_F(ComponentMenuTest, ImportFileStartsInTheKindsFolderAndChecksTheFileAsTheR
   EXPECT_EQ(asked[asked.size() - 2], "Leave the imported file in its original location?");
   EXPECT_EQ(asked.back(), "Do you want to delete this file:\r\n" + home.File("notes/capital.txt"));
   EXPECT_FALSE(std::filesystem::exists(home.File("notes/capital.txt")));
-  Component(1, "MIImport");  // cancelled
+  ImportByKey(1);  // cancelled
   EXPECT_EQ(folders, (std::vector<std::string>{home.File("texts"), home.File("texts"), home.File("notes"),
                                                home.File("notes")}));
   EXPECT_EQ(chooser.requests.front().startFolder, home.File("texts"));

@@ -4,6 +4,7 @@
 // feedback plays its sound without complaint.
 #include <QClipboard>
 #include <QMediaPlayer>
+#include <QMenu>
 #include <QMimeData>
 #include <QSlider>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
 #include "element_window/element_scripts.h"
+#include "element_window/image_zoom.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/extract_dialog.h"
@@ -486,6 +488,91 @@ TEST_F(MediaComponents, ConvertAndCompressLeaveALinkedPicturesOwnFileAsItWas) {
     // Nothing but the size question and the offer of the smaller picture.
     EXPECT_EQ(boxes.shown.size(), c.compress ? 2u : 0u) << boxes.LastText();
     boxes.shown.clear();
+  }
+}
+
+// "&Unzoom" stores the whole picture at once: the element on the disk has no crop any
+// more, without leaving the element.
+TEST_F(MediaComponents, UnzoomFromTheImageMenuStoresTheWholePicture) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
+  Core().GoToElement(n);
+  Settle();
+  Core().ImageZoom().SetImageMargins(1, {10, 10, 90, 90});
+  Core().SaveElement();
+  const auto storedMargins = [&] {
+    TComponentData data(db);
+    data.LoadElement(n);
+    std::array<std::uint8_t, 4> stored{};
+    data.GetImageScaling(1, stored);
+    data.DisposeComponents();
+    return stored;
+  };
+  ASSERT_NE(storedMargins(), (std::array<std::uint8_t, 4>{}));
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* unzoom = menu->findChild<QAction*>("MIUnzoom");
+  ASSERT_NE(unzoom, nullptr);
+  unzoom->trigger();
+  Settle();
+  EXPECT_EQ(storedMargins(), (std::array<std::uint8_t, 4>{}));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A converted picture leaves the element window waiting to be shown from its files when
+// the program is next activated: a change made meanwhile by another program then shows.
+TEST_F(MediaComponents, AConvertedPictureIsShownAgainFromItsFileWhenTheProgramComesBack) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
+  Core().GoToElement(n);
+  Settle();
+  EXPECT_FALSE(Core().PendingReload());
+  ASSERT_TRUE(ConvertImageComponent(Core(), 1, 2, false));
+  EXPECT_TRUE(Core().PendingReload());
+  std::string file, name;
+  Core().Components().GetComponentFile(1, false, file, name);
+  ASSERT_EQ(fs::path(file).extension(), ".jpg");
+  QImage red(160, 120, QImage::Format_RGB32);
+  red.fill(QColor(230, 10, 10));
+  ASSERT_TRUE(red.save(QString::fromStdString(file), "JPG", 95));
+  Core().ServePendingReload();
+  Settle();
+  EXPECT_FALSE(Core().PendingReload());
+  EXPECT_EQ(Core().ModifiedFlags(), 0);
+  auto* view = dynamic_cast<TPictureView*>(form->ComponentWidget(1));
+  ASSERT_NE(view, nullptr);
+  const QColor shown = view->Picture().pixelColor(5, 5);
+  EXPECT_GT(shown.red(), 200);
+  EXPECT_LT(shown.blue(), 60);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// "&Edit hit-area" is offered on a picture drawn from a bitmap of its own: a BMP file, or
+// a cropped one; a GIF, JPEG or PNG shown whole is drawn as its codec gives it.
+TEST_F(MediaComponents, EditHitAreaOnlyOnAPictureDrawnFromABitmap) {
+  QImage bitmap(80, 60, QImage::Format_RGB32);
+  bitmap.fill(QColor(200, 200, 20));
+  const std::string bmp = home.File("plain.bmp");
+  ASSERT_TRUE(bitmap.save(QString::fromStdString(bmp), "BMP"));
+  const std::int32_t png = ImportFile(rkImage, PicturePng());
+  const std::int32_t bmpMember = ImportFile(rkImage, bmp);
+  ASSERT_GT(bmpMember, 0);
+  const struct {
+    std::int32_t member;
+    bool cropped, offered;
+  } rows[] = {{png, false, false}, {bmpMember, false, true}, {png, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.member) + (row.cropped ? " cropped" : ""));
+    Core().GoToElement(AddMediaElement({{ctImage, row.member}}));
+    Settle();
+    if (row.cropped) {
+      Core().ImageZoom().SetImageMargins(1, {10, 10, 90, 90});
+      Core().Components().ReloadComponent(1);
+      Settle();
+    }
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    auto* edit = menu->findChild<QAction*>("MIEditHitArea");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->isEnabled(), row.offered);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -139,6 +140,28 @@ TEST_F(ScriptEditorTest, HitAreaEditorKeepsItsNewestPointsAndWritesTheirText) {
   editor.ClonePoints();
   EXPECT_EQ(editor.Points().size(), 4u);
   EXPECT_EQ(editor.CoordinatesText(), QStringLiteral("[(0,0,10,10)(20,20,30,30)]"));
+}
+
+// The outline is drawn not-XOR with the picture, so it shows on any colour and goes
+// without a trace; the form's Help button is never shown.
+TEST_F(ScriptEditorTest, HitAreaOutlineIsDrawnNotXorWithThePicture) {
+  QImage picture(120, 90, QImage::Format_RGB32);
+  picture.fill(QColor(10, 200, 30));
+  const QString file = QString::fromStdString(home.File("field.png"));
+  ASSERT_TRUE(picture.save(file));
+  THitEditor editor(form.get());
+  editor.LoadPicture(file);
+  editor.show();
+  for (QPoint p : {QPoint(10, 10), QPoint(90, 10), QPoint(10, 70)}) editor.ClickAt(p);
+  // Teal (0, 128, 128) not-XOR the green gives (255 - 0 ^ 10, 255 - 128 ^ 200, 255 - 128 ^ 30).
+  EXPECT_EQ(editor.Shown().pixelColor(50, 10), QColor(245, 183, 97));
+  EXPECT_EQ(editor.Shown().pixelColor(30, 30), QColor(10, 200, 30));
+  editor.Clear();
+  EXPECT_EQ(editor.Shown().pixelColor(50, 10), QColor(10, 200, 30));
+  auto* help = editor.findChild<QPushButton*>("Help");
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->text(), QStringLiteral("&Help"));
+  EXPECT_TRUE(help->isHidden());
 }
 
 TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -156,6 +157,28 @@ TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {
   Core().ExecuteEscProcedure();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"first") != std::u16string::npos; }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Navigated(); }, 20000));
+}
+
+// A view that followed a link it cannot go back from (its history holds only the page it
+// went to) shows its own text again at Esc's last step, once nothing else is left to end.
+TEST_F(HtmlView, EscReloadsAViewThatFollowedALinkItCannotGoBackFrom) {
+  NewItemWithQuestion("own text");
+  TQtHtmlControl* view = View(1);
+  Core().SetElementMode(emPresentation);
+  Settle();
+  ASSERT_FALSE(view->HtmlEditing());
+  WriteBytes(home.File("away.htm"), "<html><body>Away page</body></html>");
+  ASSERT_TRUE(view->FollowLink());
+  view->View()->load(QUrl::fromLocalFile(QString::fromStdString(home.File("away.htm"))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Away page") != std::u16string::npos; }, 20000));
+  view->View()->history()->clear();
+  ASSERT_FALSE(view->View()->history()->canGoBack());
+  ASSERT_TRUE(view->Navigated());
+  Core().StoreCurrentComponent(1);
+  Core().ExecuteEscProcedure();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"own text") != std::u16string::npos; }, 20000))
+      << QString::fromStdU16String(Plain(1)).toStdString();
+  EXPECT_FALSE(view->Navigated());
 }
 
 }  // namespace
