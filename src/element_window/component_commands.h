@@ -77,9 +77,6 @@ struct TComponentCommandWindows {
   // The registry window of the kind in its link mode for the element window: the member
   // accepted there goes to every component being edited or dragged that can take it.
   std::function<void(std::uint8_t kind)> linkSelection;
-  // The registry window of the current component's kind in its link mode for that
-  // component: the member accepted there is linked to it ("&Registry member").
-  std::function<void()> linkCurrentMember;
 };
 
 TComponentCommandWindows& ComponentCommandWindows();

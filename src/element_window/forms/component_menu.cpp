@@ -211,13 +211,6 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(file, "SelectNextComponent1", QStringLiteral("Select next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(file, "MISelectPreviousComponents", QStringLiteral("Select previous component"), "",
           [core] { core->ShiftTab1Click(); });
-  // The component's member chosen in its registry's window: every type but shapes and lines.
-  if (ComponentCommandWindows().linkCurrentMember && !IsShape(t) && !IsLine(t))
-    AddItem(menu, "MILinkMember", QStringLiteral("&Registry member"), "Ctrl+Shift+K",
-            [] {
-              if (auto& link = ComponentCommandWindows().linkCurrentMember) link();
-            },
-            AccessMode() == amFull && ComponentRegistryKind(t) != rkNone);
   const bool linked = t != ctEllipse && t != ctRect && t != ctRRect && !IsLine(t) && t != ctSpell;
   AddItem(menu, "MIDeleteLink", QStringLiteral("&Delete registry link"), "",
           [core] { core->Components().MIDeleteLinkClick(); }, linked);

@@ -248,10 +248,12 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
                [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
        QStringLiteral("Delete the hyperlink associated with the component"));
-  // The component's registry member and its font, each chosen in its registry window.
+  // The component's registry member and its font, each chosen in its registry window;
+  // shapes and lines have no member.
   if (ports.requestLinkedMember)
     AddItem(links, "MILinkMember", QStringLiteral("&Registry member"), "Ctrl+Shift+K", [core] { LinkMemberClick(*core); },
-            full && core->Components().GetComponentRegistryKind(n) != rkNone);
+            full && core->Components().GetComponentRegistryKind(n) != rkNone)
+        ->setVisible((t < ctEllipse || t > ctRRect) && !IsLineType(t));
   if (ports.requestMember) {
     const TFontRegistry* fonts = CollectionFontRegistry();
     AddItem(links, "MILinksFont", QStringLiteral("&Font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); },

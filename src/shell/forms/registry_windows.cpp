@@ -519,14 +519,12 @@ void InstallRegistryWindows(TQVMain& main) {
   ComponentCommandWindows().linkSelection = [](std::uint8_t kind) {
     LinkSelectedComponents(static_cast<TRegistryKind>(kind));
   };
-  ComponentCommandWindows().linkCurrentMember = [] { LinkCurrentComponent(rkNone); };
 }
 
 void RemoveRegistryWindows() {
   TextCommandWindows().requestMember = nullptr;
   TextCommandWindows().requestLinkedMember = nullptr;
   ComponentCommandWindows().linkSelection = nullptr;
-  ComponentCommandWindows().linkCurrentMember = nullptr;
   ComponentCommandWindows().requestTemplate = nullptr;
   for (auto& slot : State().forms)
     if (slot) delete slot.data();

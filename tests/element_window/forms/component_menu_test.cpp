@@ -1257,7 +1257,10 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
 // pictures their Copy/Cut/Paste.
 TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
   int linked = 0;
-  ComponentCommandWindows().linkCurrentMember = [&] { ++linked; };
+  TTextCommandWindows saved = TextCommandWindows();
+  TextCommandWindows().requestLinkedMember = [&](std::uint8_t, std::int32_t, std::function<void(std::int32_t)>) {
+    ++linked;
+  };
   const struct {
     std::uint8_t type;
     bool import, links, member, clipboard;
@@ -1298,6 +1301,7 @@ TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
   member->trigger();
   EXPECT_EQ(linked, 1);
   EXPECT_EQ(Core().CurrentComponent(), 5);
+  TextCommandWindows() = saved;
 }
 
 // Import file (Ctrl+Q) into a text component: the browser opens where the last text came
