@@ -547,6 +547,9 @@ double TElWind::ReadingTimeEstimate() {
 
 void TElWind::FollowTaskDescription(std::int32_t n, const std::u16string& before, const std::u16string& after) {
   if (n == 0 || n != displayed_) return;
+  // The description is the element's title: the caption shows it at once, whatever the
+  // element's first text holds.
+  if (const std::u16string title = db_.GetTitleText(n); title != caption_) SetCaption(title);
   TComponentData& data = *componentData_;
   if (data.ComponentCount() < 1 || data.GetComponentType(1) != ctText) return;
   if (GetComponentText(1) != before) return;

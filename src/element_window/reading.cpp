@@ -646,6 +646,12 @@ std::int32_t ClozeSelection(TElWind& w, bool memorize, bool ask) {
   return 0;
 }
 
+std::int32_t ClozeFromKey(TElWind& w) {
+  const int n = Current(w);
+  if (n == 0 || !IsReadingText(TypeOf(w, n)) || w.Components().GetComponentState(n) != emEditing) return 0;
+  return ClozeSelection(w, true, false);
+}
+
 // ---- Read-points ---------------------------------------------------------------------------------
 
 void SetReadPoint(TElWind& w) {

@@ -48,6 +48,9 @@ void InsertProcessedText(TElWind& w, int n, const std::u16string& text, int kind
 // scheduling question. The new element's number, 0 when nothing was made.
 std::int32_t ExtractSelection(TElWind& w, std::uint8_t kind, bool memorize, bool ask);
 std::int32_t ClozeSelection(TElWind& w, bool memorize, bool ask);
+// The main menu's Cloze key (Alt+Z): a cloze of the selection, memorized, only while the
+// current component is a Text, RTF or HTML component being edited; otherwise nothing.
+std::int32_t ClozeFromKey(TElWind& w);
 
 void SetReadPoint(TElWind& w);
 void GoToReadPoint(TElWind& w);

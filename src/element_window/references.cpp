@@ -506,6 +506,11 @@ void SelectReferenceClick(TElWind& w) {
   if (label) MarkReferenceLabel(w, label);
 }
 
+void SelectReferenceFromKey(TElWind& w) {
+  const int n = Current(w);
+  if (n != 0 && TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) SelectReferenceClick(w);
+}
+
 namespace {
 
 // The reference text of a reference block as plain lines.

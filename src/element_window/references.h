@@ -66,6 +66,9 @@ void MarkReferenceLabel(TElWind& w, const std::string& label);
 void TitleClick(TElWind& w);
 // "Select" (Alt+Q): the label is chosen first.
 void SelectReferenceClick(TElWind& w);
+// The main menu's Reference key (Alt+Q): "Select" only while the current component is an
+// HTML component being edited; otherwise nothing.
+void SelectReferenceFromKey(TElWind& w);
 // The source-link button: goes to the article the element was extracted from;
 // `clear` (Ctrl+Shift) clears the link instead.
 void GoToSourceArticle(TElWind& w, bool clear);

@@ -49,6 +49,7 @@ class TWriter {
     if (ok_) ok_ = file_.WriteBool(section, key, value);
   }
   bool Ok() const { return ok_; }
+  void Fail() { ok_ = false; }
 
  private:
   TIniFile& file_;
@@ -64,6 +65,12 @@ const std::array<TBrowserColumn, kBrowserColumnCount>& DefaultBrowserColumns() {
       {"AF", 52}, {"Post", 30}, {"Delay", 52}, {"Ord", 30}, {"UF", 52}, {"ElNo", 53},
   }};
   return columns;
+}
+
+bool InterfaceFontChosen(const TProgramSettings& s) {
+  const TProgramSettings start;
+  return s.fontName != start.fontName || s.fontSize != start.fontSize || s.fontColor != start.fontColor ||
+         s.fontStyle != start.fontStyle || s.fontCharset != start.fontCharset;
 }
 
 std::string SettingsFilePath() { return ProgramBinFolder() + "/quelvaron.ini"; }
@@ -136,11 +143,18 @@ void ReadSettings(TIniFile& file, TProgramSettings& s, const TScreenMetrics& scr
 bool WriteSettings(TIniFile& file, const TProgramSettings& s) {
   file.BeginUpdate();  // one write of the file for the whole block
   TWriter w(file);
-  w.String("Application", "Font Name", s.fontName);
-  w.Integer("Application", "Font Size", s.fontSize);
-  w.Integer("Application", "Font Color", s.fontColor);
-  w.String("Application", "Font Style", s.fontStyle);
-  w.Integer("Application", "Font Charset", s.fontCharset);
+  if (InterfaceFontChosen(s)) {
+    w.String("Application", "Font Name", s.fontName);
+    w.Integer("Application", "Font Size", s.fontSize);
+    w.Integer("Application", "Font Color", s.fontColor);
+    w.String("Application", "Font Style", s.fontStyle);
+    w.Integer("Application", "Font Charset", s.fontCharset);
+  } else {
+    // No font chosen: the desktop's font is used, and no font of this desktop is kept to
+    // stand for it at the next start.
+    for (const char* key : {"Font Name", "Font Size", "Font Color", "Font Style", "Font Charset"})
+      if (w.Ok() && file.ValueExists("Application", key) && !file.DeleteKey("Application", key)) w.Fail();
+  }
   w.String("Language", "Localization", s.interfaceLanguage);
   w.String("Reading", "RTF filter", s.rtfFilter);
   w.Integer("Windows", "ChoiceX", s.choiceX);

@@ -34,7 +34,9 @@ const std::array<TBrowserColumn, kBrowserColumnCount>& DefaultBrowserColumns();
 // holds the values the program starts with; several keys default to what the record held
 // before the read (the main window's font, the help mode, the level, the alarm file).
 struct TProgramSettings {
-  // [Application]: the font of the main window and its toolbars.
+  // [Application]: the font of the main window and its toolbars. These starting values
+  // stand for "no font chosen": the windows then keep the desktop's font
+  // (InterfaceFontChosen).
   std::string fontName = "Arial";
   int fontSize = 9;
   int fontColor = 0;
@@ -82,6 +84,12 @@ struct TProgramSettings {
   double alarmTime = 0;
   std::string alarmFile;
 };
+
+// True when the record holds an interface font that the user chose in the options: one
+// that differs from the record's starting font. That font ("Arial" 9, as earlier versions
+// wrote it at every end without a choice) stands for the desktop's font, which the windows
+// keep; WriteSettings stores the font keys only for a chosen font.
+bool InterfaceFontChosen(const TProgramSettings& s);
 
 // The settings file's path: ProgramBinFolder() + "/quelvaron.ini".
 std::string SettingsFilePath();

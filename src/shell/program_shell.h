@@ -128,6 +128,10 @@ class TProgramShell {
   // was opening then, "" when it ended normally.
   std::string ReportPreviousTermination();
   std::string FirstRecentOtherThan(const std::string& skipped);
+  // After a fatal error in `collection` (ReportPreviousTermination): when no other known
+  // collection would open in its place and it still exists, asks whether to open it again
+  // (default No). True for Yes.
+  bool OpenAgainAfterFatalEnd(const std::string& collection);
 
   std::unique_ptr<TShellWindows> defaultWindows_;
   TShellWindows* windows_;

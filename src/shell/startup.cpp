@@ -5,6 +5,7 @@
 
 #include "collection/database.h"
 #include "foundation/file_ops.h"
+#include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
 #include "foundation/program_registration.h"
 #include "foundation/reporting.h"
@@ -66,6 +67,17 @@ std::string TProgramShell::ReportPreviousTermination() {
   return collection;
 }
 
+bool TProgramShell::OpenAgainAfterFatalEnd(const std::string& collection) {
+  // With another collection to go to, the start goes there; the user opens this one again
+  // from the recent list. Without one, the start would replace the user's collection by
+  // the default one (or, when it is the default one, open none): the user decides.
+  if (collection.empty() || !FirstRecentOtherThan(collection).empty()) return false;
+  std::string found = collection;
+  if (!db_->GuessCollectionPath(found)) return false;
+  return AskYesNoCancelDefaultNo(std::string("Open the collection again?") + "\r\n" + "Collection: " + collection +
+                                 "\r\n" + "The same error may happen again") == idYes;
+}
+
 void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
   try {
     startingUp_ = true;
@@ -85,7 +97,14 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
         SwitchCollection(path, true);
         break;
       }
-      case TCommandLineKind::None: OpenMostRecentCollection(failed); break;
+      case TCommandLineKind::None:
+        if (OpenAgainAfterFatalEnd(failed)) {
+          std::string path = failed;
+          SwitchCollection(path, true);
+        } else {
+          OpenMostRecentCollection(failed);
+        }
+        break;
     }
     if (quittingWithoutSaving_) return;
     if (Settings().showTips) windows_->PostShowTip();

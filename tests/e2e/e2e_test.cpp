@@ -1003,12 +1003,31 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   Keys("Return");  // Abort, the default
   ASSERT_GE(WaitForProgramEnd(20s), 0) << "Abort did not end the program";
 
+  // The end of the last run is reported. The damaged collection is the only one: the start
+  // asks whether to open it again. Yes opens it, and meets the same error.
+  auto reportedAndAsked = [this](const char* answer) {
+    const std::string report = WaitForWindow("^Error!$", 20s);
+    ASSERT_FALSE(report.empty()) << "the fatal end of the last run was not reported";
+    Focus(report);
+    Keys("Return");
+    const std::string question = WaitForWindow("^Question$", 20s);
+    ASSERT_FALSE(question.empty()) << "the start did not ask whether to open the collection again";
+    Focus(question);
+    Keys(answer);
+  };
   StartProgram();
-  // The end of the last run is reported; the damaged collection is not opened again.
-  const std::string report = WaitForWindow("^Error!$", 20s);
-  ASSERT_FALSE(report.empty()) << "the fatal end of the last run was not reported";
-  Focus(report);
+  reportedAndAsked("alt+y");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string again = WaitForWindow("^Fatal Error!!!$", 20s);
+  ASSERT_FALSE(again.empty()) << "Yes did not open the collection again";
+  Focus(again);
   Keys("Return");
+  ASSERT_GE(WaitForProgramEnd(20s), 0) << "Abort did not end the program";
+
+  // Esc answers No: the damaged collection is not opened again.
+  StartProgram();
+  reportedAndAsked("Escape");
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(WaitForWindow("^Fatal Error!!!$", 6s).empty()) << "the next start opened the damaged collection again";
   EXPECT_TRUE(WaitForWindow(kElementWindow, 1s).empty());
   KillAndReap(program_);

@@ -243,6 +243,29 @@ TEST_F(ElementCommandsTestCase, FirstTextFollowsTheTaskDescriptionOnlyWhileItRea
   EXPECT_EQ(StoredText(n, 1), u"Call mum");
 }
 
+// A task's description is its title: stored by the parameters dialog, it shows in the
+// caption of the window that displays the element at once, whether or not the element's
+// first text follows it; another element's description leaves the caption as it is.
+TEST_F(ElementCommandsTestCase, TheCaptionFollowsTheTaskDescriptionAtOnce) {
+  const std::int32_t n = AddItem(u"Call home", u"soon");
+  const std::int32_t other = AddItem(u"Buy milk", u"today");
+  window->GoToElement(n);
+  struct Case {
+    std::int32_t element;
+    const char16_t* before;  // what the description was
+    const char16_t* after;
+    const char16_t* caption;
+  };
+  const Case cases[] = {{n, u"Call home", u"Call mum", u"Call mum"},
+                        {n, u"Something else", u"Call dad", u"Call dad"},
+                        {other, u"Buy milk", u"Buy bread", u"Call dad"}};
+  for (const Case& c : cases) {
+    db.SetTitleText(c.element, c.after);  // as the tasklist stores the description
+    window->FollowTaskDescription(c.element, c.before, c.after);
+    EXPECT_EQ(window->Caption(), c.caption) << c.element;
+  }
+}
+
 TEST_F(ElementCommandsTestCase, CopyWithoutSourceIsAWrongRequest) {
   const std::int32_t n = AddTopic();
   window->CopyElement(0, n, false);

@@ -8,6 +8,7 @@
 #include "collection/tasklist.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/references.h"
 #include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
@@ -149,6 +150,43 @@ TEST_F(Reading, NothingSelectedOrReadAccessChangesNothing) {
   EXPECT_EQ(db.GetElementCount(), before);
   EXPECT_TRUE(Children(article).empty());
   EXPECT_EQ(Parameters(article).ReadPointComponent, 0);
+}
+
+// The main menu's Cloze (Alt+Z) and Reference (Alt+Q) keys act only on the current
+// component, and only while it is being edited: never on another component that is, nor on
+// one shown for presentation. Reference wants an HTML component.
+TEST_F(Reading, TheClozeAndReferenceKeysActOnlyOnTheCurrentComponentBeingEdited) {
+  // Component 1 edited with "Paris" selected; component 2 (the answer) current for
+  // presentation.
+  const std::int32_t item = AddItem(u"The capital of France is Paris.", u"Paris");
+  ShowAndSelect(item, 25, 5);
+  window->SetComponentState(2, emPresentation);
+  window->StoreCurrentComponent(2);
+  EXPECT_EQ(ClozeFromKey(*window), 0);
+  SelectReferenceFromKey(*window);
+  EXPECT_TRUE(Children(item).empty());
+  window->StoreCurrentComponent(1);
+  SelectReferenceFromKey(*window);  // a text component has no reference labels
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::int32_t cloze = ClozeFromKey(*window);
+  ASSERT_GT(cloze, 0);
+  EXPECT_EQ(Children(item), std::vector<std::int32_t>{cloze});
+
+  // An HTML article: the label is chosen only while it is edited.
+  const std::int32_t article = AddArticle(u"<p>Rivers by Ann Lee</p>", ctHTML);
+  window->GoToElement(article);
+  window->StoreCurrentComponent(1);
+  struct Case {
+    std::uint8_t state;
+    std::size_t asked;
+  };
+  for (const Case& c : {Case{emPresentation, 0}, Case{emEditing, 1}}) {
+    boxes.shown.clear();
+    window->SetComponentState(1, c.state);
+    SelectReferenceFromKey(*window);
+    EXPECT_EQ(boxes.Count("Choices"), static_cast<int>(c.asked)) << int(c.state);
+  }
+  EXPECT_EQ(boxes.LastText(), "Select the reference label");
 }
 
 TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {

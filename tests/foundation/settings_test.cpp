@@ -132,6 +132,45 @@ TEST_F(SettingsTest, RoundTrip) {
   EXPECT_TRUE(back.hints);
 }
 
+// The interface font is stored only when the user chose one: the record's starting font
+// ("Arial" 9, which earlier versions wrote at every end) stands for the desktop's font, is
+// read as no choice and leaves no font keys in the file.
+TEST_F(SettingsTest, TheInterfaceFontIsKeptOnlyWhenChosen) {
+  fs::create_directories(home.Path() / "bin");
+  const std::string written = "[Application]\r\nFont Name=Arial\r\nFont Size=9\r\nFont Color=0\r\n"
+                              "Font Style=\r\nFont Charset=1\r\n";
+  struct Case {
+    std::string file;  // the settings file before the start
+    std::string name;  // the font chosen in the options during the run ("" none)
+    bool chosenAtStart;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {written, "", false},
+      {"[Application]\r\nFont Name=DejaVu Serif\r\nFont Size=12\r\nFont Style=I\r\n", "", true},
+      {written, "DejaVu Sans", false},
+  };
+  for (const Case& c : cases) {
+    Settings() = TProgramSettings{};
+    test::WriteBytes(Bin("quelvaron.ini"), c.file);
+    OpenSettingsFile();
+    EXPECT_EQ(InterfaceFontChosen(Settings()), c.chosenAtStart) << c.file;
+    if (!c.name.empty()) Settings().fontName = c.name;
+    ASSERT_TRUE(WriteSettings());
+    TIniFile file(SettingsFilePath());
+    const std::string kept = c.name.empty() && c.chosenAtStart ? "DejaVu Serif" : c.name;
+    EXPECT_EQ(file.ReadString("Application", "Font Name", ""), kept) << c.file;
+    EXPECT_EQ(file.ValueExists("Application", "Font Size"), !kept.empty()) << c.file;
+    TProgramSettings back;
+    ReadSettings(file, back, TScreenMetrics{});
+    EXPECT_EQ(InterfaceFontChosen(back), !kept.empty()) << c.file;
+    if (c.chosenAtStart) {
+      EXPECT_EQ(back.fontSize, 12);
+      EXPECT_EQ(back.fontStyle, "I");
+    }
+  }
+}
+
 TEST_F(SettingsTest, DamagedValuesTakeTheirDefaults) {
   fs::create_directories(home.Path() / "bin");
   std::string browser = "[Browser]\r\nCol1 Name=Selected\r\nCol1 Width=99\r\n";  // no "Col18 Name"

@@ -83,9 +83,40 @@ TEST_F(ProgramShellTest, StartAfterAFatalErrorDoesNotOpenThatCollectionByItself)
   EXPECT_NE(report.find("Collection: " + b + ".Kno\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Next collection to open: " + a + "\r\n"), std::string::npos) << report;
   EXPECT_EQ(OpenPath(), a + ".Kno");
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancelDefaultNo"), 0);
   // B stays in the list for the user to choose, behind A; the start after this one is an
   // ordinary one.
   EXPECT_EQ(ReadPickList(), (Strings{a, b}));
+}
+
+// When the collection of the fatal error is the only one the user has, the start asks
+// whether to open it again (default No): No and Esc open the default collection in its
+// place, Yes opens it, whether the error came while it was open (it heads the recent list)
+// or while it was being opened (it left the list).
+TEST_F(ProgramShellTest, StartAfterAFatalErrorInTheOnlyCollectionAsksWhetherToOpenItAgain) {
+  const std::string b = MakeCollection("B");
+  struct Case {
+    Strings list;
+    int answer;
+    bool reopened;
+  };
+  const Case cases[] = {{{b}, idNo, false}, {{b}, idCancel, false}, {{b}, idYes, true}, {{}, idYes, true}};
+  for (const Case& c : cases) {
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    test::TRecordingWindows calls;
+    TProgramShell start(&calls);
+    start.Create();
+    SetStoredList(c.list);
+    RecordFatalEnd(b + ".Kno");
+    start.StartUp({});
+    const Strings asked = boxes.Texts("MsgDialogYesNoCancelDefaultNo");
+    ASSERT_EQ(asked.size(), 1u) << boxes.LastText();
+    EXPECT_EQ(asked[0], "Open the collection again?\r\nCollection: " + b + ".Kno\r\nThe same error may happen again");
+    ASSERT_TRUE(start.Database().CollectionOpen()) << c.answer;
+    EXPECT_EQ(start.Database().KnoPath(), c.reopened ? b + ".Kno" : DefaultCollectionPath()) << c.answer;
+    start.Database().CloseCollection();
+  }
 }
 
 TEST_F(ProgramShellTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {

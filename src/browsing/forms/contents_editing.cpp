@@ -676,6 +676,13 @@ void TContents::BuildPopupMenu() {
   });
   if (services_.transferBranch)
     add(branch, "MITransferBranch", "&Transfer branch", "", [this] { services_.transferBranch(GetSelectedElement()); });
+  // The branch operation menu of the process button, reached from here too (with the
+  // context menu's key as well): opened here, its commands act on the selected branch.
+  if (processMenu_) {
+    branch->addSeparator();
+    processMenu_->setTitle("&Process");
+    branch->addMenu(processMenu_)->setObjectName("MIProcessBranch");
+  }
   if (services_.runCategoryWizard) {
     add(popupMenu_, "MINewCategory", "New &category", "", [this] { services_.runCategoryWizard(false); });
     add(popupMenu_, "MITasklist", "New tas&klist", "", [this] { services_.runCategoryWizard(true); });

@@ -624,12 +624,12 @@ void TQVMain::InstallElementCommands() {
   // Incremental reading and references.
   onElement(C::Extract, [](TElWind& w) { ExtractSelection(w, 0, true, false); });
   onElement(C::ScheduleExtract, [](TElWind& w) { ExtractSelection(w, 0, true, true); });
-  onElement(C::Cloze, [](TElWind& w) { ClozeSelection(w, true, false); });
+  onElement(C::Cloze, [](TElWind& w) { ClozeFromKey(w); });
   onElement(C::SetReadPoint, [](TElWind& w) { SetReadPoint(w); });
   onElement(C::GoToReadPoint, [](TElWind& w) { GoToReadPoint(w); });
   onElement(C::ClearReadPoint, [](TElWind& w) { ClearReadPointClick(w); });
   onElement(C::Done, [](TElWind& w) { DoneClick(w); });
-  onElement(C::Reference, [](TElWind& w) { SelectReferenceClick(w); });
+  onElement(C::Reference, [](TElWind& w) { SelectReferenceFromKey(w); });
   onElement(C::ShowReference, [](TElWind& w) { ShowReferenceClick(w); });
   onElement(C::EMail, [](TElWind& w) { SendElementMail(w, 2); });
   onElement(C::CategoryWikipedia, [](TElWind& w) { ImportWikipediaArticles(w); });

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -170,8 +171,10 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       // A minimized or maximized window comes back to the normal state first.
       w->showNormal();
       w->setGeometry(QRectOf(place.rect));
-      // The layout gives the windows' own areas: their frames stay on the screen too.
+      // The layout gives the windows' own areas: their frames stay on the screen too,
+      // and above the status bar.
       KeepOnScreen(w);
+      frame_.KeepAboveStatusBar(w);
     }
   }
   void RaiseWindow(const std::string& key) override {
@@ -186,9 +189,11 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     if (key == "Element") {
       PlaceFirstWindows(w, nullptr);
       w->show();
+      frame_.KeepAboveStatusBar(w);
     } else if (key == "Contents") {
       w->hide();
       PlaceFirstWindows(nullptr, w);
+      frame_.KeepAboveStatusBar(w);
     } else if (key == "Dock") {
       w->move(screen.left, screen.top);
       w->resize(screen.width, w->height());
@@ -323,6 +328,23 @@ class TMainFrame::TProgramOptionsWindows final : public TOptionsWindows {
   TProgramMainForm& main_;
 };
 
+namespace {
+
+// The interface font the settings hold, as the options dialog gives it to the windows: its
+// size kept between 6 and 14 points.
+QFont InterfaceFont(const TProgramSettings& s) {
+  QFont font(ToQString(s.fontName));
+  font.setPointSize(std::clamp(s.fontSize > 0 ? s.fontSize : 9, 6, 14));
+  const std::uint8_t style = LettersToFontStyle(s.fontStyle);
+  font.setBold((style & fsBold) != 0);
+  font.setItalic((style & fsItalic) != 0);
+  font.setUnderline((style & fsUnderline) != 0);
+  font.setStrikeOut((style & fsStrikeOut) != 0);
+  return font;
+}
+
+}  // namespace
+
 // ---- The frame -------------------------------------------------------------------------------------
 
 TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
@@ -348,6 +370,14 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
       back_->SetColour(ToQColor(CollectionOptions().backgroundColor, back_->palette()));
   };
   main.statusBarVisible = [this] { return statBar_ && statBar_->isVisible(); };
+  // The status bar lies along the bottom of the screen: the windows it would cover end
+  // above it.
+  statBar_->shown = [this] {
+    for (QWidget* w : {static_cast<QWidget*>(main_.ElementWindowForm()), static_cast<QWidget*>(main_.ContentsWindow()),
+                       static_cast<QWidget*>(main_.StatisticsWindow()), static_cast<QWidget*>(ElementDataWindow()),
+                       main_.ancestorsWindow ? main_.ancestorsWindow() : nullptr})
+      KeepAboveStatusBar(w);
+  };
   main.backgroundVisible = [this] { return back_ && back_->isVisible(); };
   main.timeBarVisible = [this] { return timeBar_ && main_.Toolbars() && main_.Toolbars()->IsShown(timeBar_); };
   BuildTimeBar();
@@ -394,6 +424,9 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     main_.RefreshStatistics();
   };
   hintFilter_ = new THintFilter(*this);
+  // The interface font chosen in the options at an earlier run; without a choice the
+  // windows keep the desktop's font.
+  if (InterfaceFontChosen(Settings())) ApplyInterfaceFont(InterfaceFont(Settings()));
 #if QT_CONFIG(sessionmanager)
   // When the desktop session ends with the program running, the session manager starts
   // it again at the next login.
@@ -541,12 +574,32 @@ void TMainFrame::TimeUpdateTimer() {
       timeBar_->width() < timeBar_->sizeHint().width())
     main_.Toolbars()->FitFloatingToolbar(timeBar_, timeBar_->size());
   // The tray icon counts down to the alarm (the alarm itself shows the balloon when it
-  // sounds while the program is in the tray).
+  // sounds while the program is in the tray); without an alarm its hint is the program's
+  // name (the icon's own hint, "Quelvaron learning", stands only until the first tick).
   const TDateTime alarm = ProgramAlarm().AlarmTime();
   main_.SetTrayHint(alarm > 0 ? ToQString("Quelvaron " + FormatDateTime("hh:nn:ss", std::abs(alarm - Now())))
-                              : QString("Quelvaron learning"));
+                              : QString("Quelvaron"));
   if (TStats* stats = main_.StatisticsWindow()) stats->UpdateTimeStatistics(false);
   if (statBar_) statBar_->RefreshBar();
+}
+
+void TMainFrame::KeepAboveStatusBar(QWidget* window) {
+  if (!window || !statBar_ || !statBar_->isVisible() || !window->isVisible() ||
+      (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const int limit = statBar_->geometry().top();  // the first row the bar covers
+  const QRect frame = window->frameGeometry();
+  if (frame.bottom() < limit || frame.top() >= limit) return;
+  const int height = window->height() - (frame.bottom() + 1 - limit);
+  if (height >= window->minimumHeight() && height > 0) window->resize(window->width(), height);
+}
+
+void TMainFrame::ApplyInterfaceFont(const QFont& font) {
+  for (QWidget* w : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(main_.ElementWindowForm()),
+                     static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
+                     static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(statBar_.data()),
+                     static_cast<QWidget*>(timeBar_.data())})
+    if (w) w->setFont(font);
 }
 
 void TMainFrame::OpenOptions() {
@@ -559,13 +612,7 @@ void TMainFrame::OpenOptions() {
   if (main_.closeBrowserWindows) main_.closeBrowserWindows();
   if (TElWind* w = main_.ElWind()) w->StoreElement();
   OpenOptionsDialog(db, *optionsWindows_, main_.ElementWindowForm(), [this](TOptions& dialog) {
-    dialog.interfaceFontChanged = [this](const QFont& font) {
-      for (QWidget* w : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(main_.ElementWindowForm()),
-                         static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
-                         static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(statBar_.data()),
-                         static_cast<QWidget*>(timeBar_.data())})
-        if (w) w->setFont(font);
-    };
+    dialog.interfaceFontChanged = [this](const QFont& font) { ApplyInterfaceFont(font); };
     dialog.elementFontsChanged = [this] { optionsWindows_->Reload(); };
     dialog.contentsFontChanged = [this](const QFont& font) {
       if (TContents* contents = main_.ContentsWindow())

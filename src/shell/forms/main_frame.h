@@ -15,6 +15,7 @@
 #include "shell/window_layouts.h"
 
 class QDialog;
+class QFont;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -50,6 +51,13 @@ class TMainFrame {
   // The one-second tick: the memory display and the statistics' time rows.
   void TimeUpdateTimer();
   void OpenOptions();
+  // The interface font, as the options dialog sets it: the main window, the element,
+  // contents, statistics and element data windows, the status bar and the time toolbar.
+  void ApplyInterfaceFont(const QFont& font);
+  // While the status bar shows, a window of the program in its normal state whose frame
+  // reaches below the bar's top is made shorter to end above it, so that the bar never
+  // covers the window's bottom (the element window's learning bar).
+  void KeepAboveStatusBar(QWidget* window);
   // The options dialog's pick of its default element in the contents window.
   bool PickInContents(QDialog& dialog, std::function<void(std::int32_t)> picked);
   void OpenLayoutManager();

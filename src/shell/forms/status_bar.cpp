@@ -107,6 +107,7 @@ void TStatBar::SetStatusBar(bool on) {
     if (on && Level() > ulBeginner) {
       FitToScreen();
       show();
+      if (shown) shown();
     } else {
       hide();
     }

@@ -35,6 +35,8 @@ class TStatBar : public QWidget {
   std::function<TOutstandingBarParts(int width)> barParts;
   // A double click on the hint area.
   std::function<void()> hintDoubleClicked;
+  // The strip has just been shown: the windows it would cover make room above it.
+  std::function<void()> shown;
   // Lays the strip out along the bottom of the screen.
   void FitToScreen();
   void RefreshBar();

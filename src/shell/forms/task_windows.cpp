@@ -87,6 +87,9 @@ TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
   s.openFile = [](const std::string& file) { Desktop().OpenDocument(file); };
   s.titleChanged = [m](std::int32_t n) {
     if (n <= 0) return;
+    // The description is the task's title: the element window's caption shows it at once.
+    if (TElWind* w = m->ElWind(); w && w->DisplayedElement() == n)
+      w->SetCaption(m->Shell().Database().GetTitleText(n));
     if (TContents* contents = m->ContentsWindow()) contents->RefreshTitleInContents(n, {});
     m->PostElementUpdate(n);
   };

@@ -99,6 +99,28 @@ TEST_F(ContentsWindowTest, EveryCommandOfTheEditBarIsReachableAtTheDefaultWidth)
   EXPECT_EQ(clicks.count(), 1) << "the entry of " << plain->text().toStdString() << " does not click its button";
 }
 
+// The branch operation menu is reached from the context menu too, as Branch > Process;
+// opened there after a browser had opened it, its commands go to this window's branch.
+TEST_F(ContentsWindowTest, TheContextMenuReachesTheBranchOperationMenu) {
+  auto* popup = window->findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(popup, nullptr);
+  auto named = [](QMenu* menu, const char* name) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == name) return a;
+    return nullptr;
+  };
+  QAction* branch = named(popup, "MIBranch");
+  ASSERT_TRUE(branch && branch->menu());
+  QAction* process = named(branch->menu(), "MIProcessBranch");
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(process->text(), QString("&Process"));
+  ASSERT_NE(process->menu(), nullptr);
+  EXPECT_EQ(process->menu(), window->findChild<QMenu*>("ProcessMenu"));
+  SetProcessSource(psBrowser);
+  emit process->menu()->aboutToShow();
+  EXPECT_EQ(BranchOperationState().source, psContents);
+}
+
 // Process > Priority > Spread reached through the "»" menu at the default width acts on the
 // branch of this window, also when no menu has chosen a side yet or a browser's had.
 TEST_F(ContentsWindowTest, TheProcessMenuReachedThroughTheOverflowActsOnTheBranch) {

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
 #include <QCursor>
@@ -31,6 +32,7 @@
 #include "foundation/access_mode.h"
 #include "platform/program_folder.h"
 #include "foundation/settings.h"
+#include "plan_sleep/alarm.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/menu_commands.h"
 #include "shell/forms/status_bar.h"
@@ -360,6 +362,88 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
   QApplication::processEvents();
   EXPECT_TRUE(memory->isVisible());
   EXPECT_TRUE(bar->rect().contains(memory->geometry())) << bar->width();
+  form.SetFrame(nullptr);
+}
+
+// The interface font chosen in the options at an earlier run is the font of the main
+// window, the status bar and the time toolbar from the start, as the options dialog set
+// it; without a choice the desktop's font stays.
+TEST_F(MainFormTest, TheInterfaceFontChosenEarlierIsTheWindowsFontFromTheStart) {
+  const TProgramSettings saved = Settings();
+  struct Case {
+    const char* name;
+    int size;
+    const char* style;
+  };
+  for (const Case& c : {Case{"Arial", 9, ""}, Case{"DejaVu Serif", 13, "BI"}, Case{"DejaVu Sans", 30, "U"}}) {
+    Settings().fontName = c.name;
+    Settings().fontSize = c.size;
+    Settings().fontStyle = c.style;
+    TProgramMainForm form;
+    const QFont desktop = form.font();
+    TMainFrame frame(form);
+    form.SetFrame(&frame);
+    if (!InterfaceFontChosen(Settings())) {
+      EXPECT_EQ(form.font(), desktop);
+    } else {
+      for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(frame.StatusBar()),
+                         static_cast<QWidget*>(frame.TimeBar())}) {
+        EXPECT_EQ(w->font().family(), QString(c.name)) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().pointSize(), std::min(c.size, 14));
+        EXPECT_EQ(w->font().bold(), std::string(c.style).find('B') != std::string::npos);
+        EXPECT_EQ(w->font().italic(), std::string(c.style).find('I') != std::string::npos);
+        EXPECT_EQ(w->font().underline(), std::string(c.style).find('U') != std::string::npos);
+      }
+    }
+    form.SetFrame(nullptr);
+  }
+  Settings() = saved;
+}
+
+// The status bar along the bottom of the screen never covers the bottom of a window of the
+// program: a window that reaches below the bar's top ends above it once the bar shows.
+TEST_F(MainFormTest, TheStatusBarLeavesTheBottomOfTheWindowsInSight) {
+  Settings().level = 3;
+  TProgramMainForm form;
+  QWidget ancestors;  // one of the program's windows
+  form.ancestorsWindow = [&ancestors]() -> QWidget* { return &ancestors; };
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect place(area.left() + 10, area.top() + 40, 300, area.height() - 40);  // down to the bottom
+  ancestors.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ancestors));
+  ancestors.setGeometry(place);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ancestors.geometry() == place; }));
+  frame.StatusBar()->SetStatusBar(true);
+  ASSERT_TRUE(frame.StatusBar()->isVisible());
+  const int top = frame.StatusBar()->geometry().top();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ancestors.frameGeometry().bottom() < top; }))
+      << ancestors.frameGeometry().bottom() << " " << top;
+  EXPECT_EQ(ancestors.frameGeometry().bottom() + 1, top);  // no shorter than that
+  EXPECT_EQ(ancestors.geometry().topLeft(), place.topLeft());
+  EXPECT_EQ(ancestors.width(), place.width());
+  form.SetFrame(nullptr);
+  form.ancestorsWindow = nullptr;
+}
+
+// The tray icon's hint: its own until the first tick of the clock, then the program's name,
+// or the time left to an armed alarm.
+TEST_F(MainFormTest, TheTrayHintNamesTheProgramOrCountsDownToTheAlarm) {
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  auto* tray = form.findChild<QSystemTrayIcon*>("TrayIcon1");
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->toolTip(), QString("Quelvaron learning"));
+  frame.TimeUpdateTimer();
+  EXPECT_EQ(tray->toolTip(), QString("Quelvaron"));
+  ProgramAlarm().ArmAlarm(30);
+  frame.TimeUpdateTimer();
+  EXPECT_TRUE(tray->toolTip().startsWith("Quelvaron 00:")) << tray->toolTip().toStdString();
+  ProgramAlarm().ResetAlarm();
+  frame.TimeUpdateTimer();
+  EXPECT_EQ(tray->toolTip(), QString("Quelvaron"));
   form.SetFrame(nullptr);
 }
 
