@@ -224,9 +224,11 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   Hint(AddItem(links, "MIHyperlinkNumber", QStringLiteral("Hyperlink &number"), "",
                [core] { HyperlinkNumberClick(*core); }, linkable),
        QStringLiteral("View or input the number of element to link from the component"));
-  Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
-               [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
-       QStringLiteral("Delete the hyperlink associated with the component"));
+  QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
+                              [core, n] { ImportFileIntoComponent(*core, n, true); },
+                              full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
+                                       html || t == ctOLE));
+  Hint(external, QStringLiteral("Connect an external file with a given component"));
   if (html) {
     TElWindForm* owner = &form;
     QAction* open = AddItem(links, "MIOpenHyperlinks", QStringLiteral("Open hyperlinks"), "", [core, owner, n] {
@@ -241,11 +243,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     }, displayed);
     Hint(newWindow, QStringLiteral("Open a new browser window with the page pointed to by the hyperlink"));
   }
-  QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
-                              [core, n] { ImportFileIntoComponent(*core, n, true); },
-                              full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
-                                       html || t == ctOLE));
-  Hint(external, QStringLiteral("Connect an external file with a given component"));
+  Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
+               [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
+       QStringLiteral("Delete the hyperlink associated with the component"));
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);
@@ -263,15 +263,15 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     Hint(AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
                  [core] { LinkToTextRegistryClick(*core); }),
          QStringLiteral("Insert a link to another registry text into HTML source text"));
+  Hint(AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); }),
+       QStringLiteral("Insert a link to another HTML file into HTML source text"));
+  if (ports.requestMember)
+    AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
+            [core] { LinkToRegistryImageClick(*core); });
   if (ports.requestMember)
     Hint(AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
                  [core] { LinkToRegistryScriptClick(*core); }),
          QStringLiteral("Insert a link to a Quelvaron script"));
-  if (ports.requestMember)
-    AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
-            [core] { LinkToRegistryImageClick(*core); });
-  Hint(AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); }),
-       QStringLiteral("Insert a link to another HTML file into HTML source text"));
   TElWindForm* formPointer = &form;
   QAction* download = AddItem(menu, "MIDownloadImages", QStringLiteral("Download images"), "Ctrl+F8",
                               [formPointer] { DownloadImagesClick(*formPointer); }, html && displayed);
