@@ -171,11 +171,12 @@ void PaintSelection(TComponentControl& control, std::int32_t bgr) {
 void MarkWholeTextExtracted(TElWind& w, int n, bool present) {
   w.SetComponentState(n, emEditing);
   if (TComponentControl* control = w.Components().Control(n)) {
-    control->HtmlCommand(THtmlCommand::SelectAll);
+    // From the first character to past the last: the whole text.
+    control->SetHtmlSelection(0, 1 << 29);
     PaintSelection(*control, ProcessedBackground(1));
   }
-  if (present) w.SetComponentState(n, emPresentation);
   w.SaveEditors();
+  if (present) w.SetComponentState(n, emPresentation);
 }
 
 // The read-point at the passage; `scrollTop` is the HTML document's scroll position.

@@ -65,6 +65,20 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
 }
 
+// A split article shown in presentation is painted as extracted as a whole (it is edited
+// for that) and shown again; its portions become its children.
+TEST_F(ReadingWeb, SplitPaintsTheWholeArticleAsExtracted) {
+  const std::int32_t article = NewItemWithQuestion("one ###SplitMark### two");
+  Core().SaveElement();
+  Core().SetComponentState(1, emPresentation);
+  Core().StoreCurrentComponent(1);
+  SplitArticle(Core());
+  EXPECT_EQ(db.GetChildrenCount(article), 2);
+  const std::string parent = StoredHtml(article, 1);
+  EXPECT_NE(parent.find("rgb(123, 225, 225)"), std::string::npos) << parent;
+  EXPECT_EQ(Core().Components().GetComponentState(1), emPresentation);
+}
+
 // The read-point keeps the document's scroll position and goes back to it.
 TEST_F(ReadingWeb, ReadPointKeepsTheScrollPosition) {
   NewItemWithQuestion("start");
