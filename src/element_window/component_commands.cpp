@@ -668,14 +668,34 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
 void LinkFontClick(TElWind& w) {
   const int n = Current(w);
   auto& request = TextCommandWindows().requestMember;
-  if (!request || n == 0 || AccessMode() != amFull) return;
+  auto& linked = TextCommandWindows().requestLinkedMember;
+  if ((!request && !linked) || n == 0 || AccessMode() != amFull) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t != ctText && t != ctSpell && t != ctSound && t != ctHTML && t != ctRTF) return;
   TElWind* window = &w;
   const std::int32_t element = w.DisplayedElement();
-  request(rkFont, [window, n, element](std::int32_t member) {
+  auto accepted = [window, n, element](std::int32_t member) {
     if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
     window->Components().LinkMemberToComponent(n, rkFont, member);
+  };
+  // The font registry starts on the font the component has.
+  if (linked)
+    linked(rkFont, w.ComponentData().GetComponentMember(n, rkFont), accepted);
+  else
+    request(rkFont, accepted);
+}
+
+void LinkMemberClick(TElWind& w) {
+  const int n = Current(w);
+  auto& request = TextCommandWindows().requestLinkedMember;
+  if (!request || n == 0 || AccessMode() != amFull) return;
+  const TRegistryKind kind = w.Components().GetComponentRegistryKind(n);
+  if (kind == rkNone) return;
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  request(kind, w.ComponentData().GetComponentMember(n, kind), [window, n, kind, element](std::int32_t member) {
+    if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
+    window->Components().LinkMemberToComponent(n, kind, member);
   });
 }
 

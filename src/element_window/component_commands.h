@@ -170,6 +170,9 @@ void SetComponentFont(TElWind& w, int n, std::int32_t member);
 // "&Link font" (Ctrl+Shift+F): the font registry window asks for a member, which the
 // current component is linked to.
 void LinkFontClick(TElWind& w);
+// "&Registry member" (Ctrl+Shift+K): the registry window of the current component's kind
+// asks for a member, which the component is linked to.
+void LinkMemberClick(TElWind& w);
 void ChangeFontStyle(TElWind& w, int style);
 void ChangeFontColor(TElWind& w);
 void SetFontSize(TElWind& w, int steps);

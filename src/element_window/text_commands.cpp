@@ -9,6 +9,7 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
+#include "registries/component_copies.h"
 #include "foundation/access_mode.h"
 #include "element_window/element_history.h"
 #include "foundation/cp1252.h"
@@ -399,6 +400,9 @@ void ConvertToPlainText(TElWind& w, int n, bool ask) {
     }
     const std::u16string text = w.GetComponentText(n);
     if (ask && AskYesNo("Convert formatted text to plain text?\r\n" + Ansi(Shortened(text))) != idYes) return;
+    // The read-point marks a place in the formatted text, which the plain one does not keep.
+    ClearReadPoint(data);
+    w.SetModified(kModifiedOwn);
     if (format == mfHtml) {
       ConvertHTMLToText(w.Database(), *texts, member);
     } else if (format == mfRtf) {

@@ -53,6 +53,10 @@ struct TTextCommandWindows {
   std::function<void()> endPick;
   // The registry window of the kind in its member-request mode; `accepted` gets the member.
   std::function<void(std::uint8_t kind, std::function<void(std::int32_t)> accepted)> requestMember;
+  // The same for a member linked to a component: the window starts on the member the
+  // component has now.
+  std::function<void(std::uint8_t kind, std::int32_t initial, std::function<void(std::int32_t)> accepted)>
+      requestLinkedMember;
   // The script editor on script component n.
   std::function<void(int n)> editScript;
   // An HTML file to link to; "" when cancelled.

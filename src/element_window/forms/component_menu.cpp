@@ -33,6 +33,7 @@
 #include <functional>
 
 #include "element_window/component_commands.h"
+#include "element_window/element_search_commands.h"
 #include "element_window/text_commands.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
@@ -192,8 +193,10 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
       t == ctBinary || t == ctOLE)
     AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
             AccessMode() == amFull);
-  AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); },
-          t == ctText || t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctRTF || t == ctHTML);
+  const bool viewable =
+      t == ctText || t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctRTF || t == ctHTML;
+  AddItem(file, "MIEditFile", QStringLiteral("Edit file"), "Ctrl+F9", [core] { EditFileClick(*core); }, viewable);
+  AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); }, viewable);
   AddItem(file, "MISaveFile", QStringLiteral("&Save file"), "Ctrl+Alt+S", [core] { MISaveFileClick(*core); },
           t != ctSpell && !IsShape(t) && !IsLine(t) && t != ctOLE);
   AddItem(file, "MIMoveToCompClipBox", QStringLiteral("Copy to ClipBox"), "", [core] { MIMoveToCompClipBoxClick(*core); },

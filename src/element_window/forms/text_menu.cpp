@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +39,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
+#include "registries/font_registry.h"
 #include "registries/component_data.h"
 #include "collection/registry_file_choice.h"
 #include "element_window/element_search_commands.h"
@@ -119,8 +121,23 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(clip, "MIUndo", QStringLiteral("Undo"), "Ctrl+Z", [core] { UndoComponentText(*core); }, IsTextType(t));
   AddItem(clip, "MICut", QStringLiteral("Cut"), "Ctrl+X", [core] { CutComponent(*core); }, copyable);
   AddItem(clip, "MICopy", QStringLiteral("Copy"), "Ctrl+C", [core] { CopyComponent(*core); }, copyable);
-  AddItem(clip, "MIPaste", QStringLiteral("Paste"), "Ctrl+V", [core] { PasteComponentText(*core); },
-          html || t == ctText || t == ctRTF);
+  // Paste hands the clipboard to the element's paste by its format (an element, a sound, a
+  // picture, a text); it is offered where the clipboard holds what the component takes.
+  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+  const bool clipText = clipboard && clipboard->hasText() && !clipboard->text().isEmpty();
+  const bool clipPicture = clipboard && clipboard->hasImage();
+  const bool clipWave = clipboard && (clipboard->hasFormat(QStringLiteral("audio/wav")) ||
+                                      clipboard->hasFormat(QStringLiteral("audio/x-wav")));
+  const bool pasteable = t == ctImage                                                     ? clipPicture
+                         : html                                                           ? true
+                         : t == ctText || t == ctSpell || t == ctSound || t == ctRTF ? clipText
+                                                                                         : clipText || clipPicture || clipWave;
+  AddItem(clip, "MIPaste", QStringLiteral("Paste"), "Ctrl+V", [core] {
+    if (core->Services().pasteFromClipboard)
+      core->Services().pasteFromClipboard();
+    else
+      PasteComponentText(*core);
+  }, pasteable);
   AddItem(clip, "MIDelete", QStringLiteral("Delete"), "Del", [core] { DeleteComponentText(*core); }, copyable);
   AddItem(clip, "MISelectAll", QStringLiteral("Select all"), "Ctrl+A", [core] { SelectAllComponentText(*core); },
           IsTextType(t));
@@ -246,6 +263,16 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
                [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
        QStringLiteral("Delete the hyperlink associated with the component"));
+  // The component's registry member and its font, each chosen in its registry window.
+  if (ports.requestLinkedMember)
+    AddItem(links, "MILinkMember", QStringLiteral("&Registry member"), "Ctrl+Shift+K", [core] { LinkMemberClick(*core); },
+            full && core->Components().GetComponentRegistryKind(n) != rkNone);
+  if (ports.requestMember) {
+    const TFontRegistry* fonts = CollectionFontRegistry();
+    AddItem(links, "MILinksFont", QStringLiteral("&Font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); },
+            full && fonts && fonts->GetMemberCount() > 0)
+        ->setVisible(IsTextType(t));
+  }
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);

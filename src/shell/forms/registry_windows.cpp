@@ -437,6 +437,10 @@ void InstallRegistryWindows(TQVMain& main) {
   TextCommandWindows().requestMember = [](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
     RequestRegistryMember(static_cast<TRegistryKind>(kind), 0, std::move(accepted));
   };
+  TextCommandWindows().requestLinkedMember = [](std::uint8_t kind, std::int32_t initial,
+                                                std::function<void(std::int32_t)> accepted) {
+    RequestRegistryMember(static_cast<TRegistryKind>(kind), initial, std::move(accepted));
+  };
   // Applying, replacing and adding a template choose it in the template registry window.
   ComponentCommandWindows().requestTemplate = [](int code, std::int32_t initial,
                                                  std::function<void(std::int32_t)> accepted) {
@@ -510,6 +514,7 @@ void InstallRegistryWindows(TQVMain& main) {
 
 void RemoveRegistryWindows() {
   TextCommandWindows().requestMember = nullptr;
+  TextCommandWindows().requestLinkedMember = nullptr;
   ComponentCommandWindows().linkSelection = nullptr;
   ComponentCommandWindows().requestTemplate = nullptr;
   for (auto& slot : State().forms)

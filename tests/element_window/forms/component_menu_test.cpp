@@ -31,6 +31,7 @@
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/text_commands.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -1091,6 +1092,99 @@ TEST_F(ComponentMenuTest, EachTypesMenuShowsOnlyItsOwnTextAndImageItems) {
   QAction* hitArea = Item(*menu, "MIEditHitArea");
   EXPECT_TRUE(image->actions().contains(hitArea));
   EXPECT_FALSE(menu->actions().contains(hitArea));
+}
+
+// Paste is offered where the clipboard holds what the component takes (a picture for an
+// image, a text for the plain and rich texts, anything pasteable for the other types) and
+// hands the clipboard to the element's paste, which sorts it by its format.
+TEST_F(ComponentMenuTest, PasteIsOfferedByTheClipboardAndGoesToTheElementsPaste) {
+  const std::int32_t n = AddElementOf({ctText, ctImage, ctRect, ctSpell, ctSound, ctRTF});
+  Core().GoToElement(n);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  enum TClip { kEmpty, kText, kPicture };
+  const struct {
+    int component;
+    TClip clip;
+    bool enabled;
+  } rows[] = {{1, kText, true},    {1, kPicture, false}, {1, kEmpty, false}, {2, kPicture, true},
+              {2, kText, false},   {3, kEmpty, false},   {3, kPicture, true}, {4, kText, true},
+              {4, kPicture, false}, {5, kText, true},    {6, kText, true},    {6, kPicture, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.component << " clip " << row.clip);
+    clipboard->clear();
+    if (row.clip == kText) clipboard->setText(QStringLiteral("pasted"));
+    if (row.clip == kPicture) clipboard->setImage(picture);
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(row.component));
+    QAction* paste = Item(*menu, "MIPaste");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->isEnabled(), row.enabled);
+  }
+  int pastes = 0;
+  auto saved = Core().Services().pasteFromClipboard;
+  Core().Services().pasteFromClipboard = [&pastes] { ++pastes; };
+  clipboard->setImage(picture);
+  Component(2, "MIPaste");
+  EXPECT_EQ(pastes, 1);
+  Core().Services().pasteFromClipboard = saved;
+  clipboard->clear();
+}
+
+// The File submenu edits the component's file (Ctrl+F9) where it views it, and Links >
+// Registry member asks the registry window of the component's kind for a member, starting
+// on the one the component has, and links the one accepted; Link font starts on the
+// component's font.
+TEST_F(ComponentMenuTest, EditFileAndRegistryMemberReachTheComponentsFileAndMember) {
+  const std::int32_t n = AddElementOf({ctText, ctScript, ctSpell, ctBinary, ctRect});
+  Core().GoToElement(n);
+  const struct {
+    int component;
+    bool editFile, registryMember;
+  } rows[] = {{1, true, true}, {2, true, true}, {3, false, true}, {4, false, true}, {5, false, false}};
+  TTextCommandWindows saved = TextCommandWindows();
+  std::vector<std::pair<std::uint8_t, std::int32_t>> requests;
+  std::function<void(std::int32_t)> accept;
+  TextCommandWindows().requestLinkedMember = [&](std::uint8_t kind, std::int32_t initial,
+                                                 std::function<void(std::int32_t)> accepted) {
+    requests.emplace_back(kind, initial);
+    accept = std::move(accepted);
+  };
+  std::vector<int> scripts;
+  TextCommandWindows().editScript = [&scripts](int c) { scripts.push_back(c); };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.component);
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(row.component));
+    QAction* edit = Item(*menu, "MIEditFile");
+    QAction* member = Item(*menu, "MILinkMember");
+    ASSERT_TRUE(edit && member);
+    EXPECT_EQ(edit->isEnabled(), row.editFile);
+    EXPECT_EQ(member->isEnabled(), row.registryMember);
+  }
+  Component(2, "MIEditFile");
+  EXPECT_EQ(scripts, std::vector<int>{2});
+  const std::int32_t before = Core().ComponentData().GetComponentMember(1, rkText);
+  Component(1, "MILinkMember");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (std::pair<std::uint8_t, std::int32_t>{rkText, before}));
+  const std::int32_t other = Texts().AddText(u"linked text");
+  ASSERT_TRUE(accept);
+  accept(other);
+  Settle();
+  EXPECT_EQ(Core().ComponentData().GetComponentMember(1, rkText), other);
+  EXPECT_EQ(Core().GetComponentText(1), u"linked text");
+  // The font link starts on the component's font the same way.
+  TFontRecord record;
+  FontToRecord(CollectionOptions().questionFont, record);
+  const std::int32_t font = CollectionFontRegistry()->AddFont(record, "own", false);
+  ASSERT_GT(font, 0);
+  Core().Components().LinkMemberToComponent(1, rkFont, font);
+  ASSERT_EQ(Core().ComponentData().GetComponentMember(1, rkFont), font);
+  Core().StoreCurrentComponent(1);
+  LinkFontClick(Core());
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], (std::pair<std::uint8_t, std::int32_t>{rkFont, font}));
+  TextCommandWindows() = saved;
 }
 
 TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {

@@ -128,11 +128,21 @@ TEST_F(TextCommandsWeb, PlainTextDropsTheFormattingAfterTheQuestion) {
   View(1)->HtmlCommand(THtmlCommand::PasteHtml, u"<b>bold</b>");
   ASSERT_NE(StoredQuestion().find("<b>bold</b>"), std::string::npos);
   const std::int32_t formatted = Core().ComponentData().GetTextMember(1);
+  // A read-point in the formatted text.
+  TElementParameters p = Core().ComponentData().Parameters();
+  p.ReadPointComponent = 1;
+  p.ReadPointStart = 5;
+  p.ReadPointLength = 5;
+  Core().ComponentData().SetParameters(p);
   // No: nothing changes.
   boxes.answers = {idNo, idYes};
   PlainTextClick(Core());
   EXPECT_EQ(Texts().GetMemberFormat(Core().ComponentData().GetTextMember(1)), mfHtml);
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 1);
   PlainTextClick(Core());
+  // The read-point of the formatted text goes with its formatting.
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 0);
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointStart, 0);
   EXPECT_NE(boxes.Texts("MsgDialogYesNo").back().find("Convert formatted text to plain text?\r\n"), std::string::npos);
   std::int32_t member = Core().ComponentData().GetTextMember(1);
   ASSERT_GT(member, 0);
