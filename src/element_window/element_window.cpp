@@ -490,6 +490,7 @@ void TElWind::ApplyAccessMode() {
   UpdateLearningButtons();
   ApplyLevelToNavigationBar();
   if (access == amRead && elementMode_ != emPresentation && displayed_ != 0) SetElementMode(emPresentation);
+  if (const auto& translationEditor = TranslationWindows().applyAccessMode) translationEditor();
 }
 
 void TElWind::SetDefaultFocus() {

@@ -155,9 +155,10 @@ struct TElWindServices {
   std::function<void()> browseBranch;
   // The ancestors window in its normal state, filled for the element and selecting it.
   std::function<void(std::int32_t)> openAncestors;
-  // Window layouts: the newest name of the layout history, saving and applying a layout
-  // by name, and the collection's default layout.
+  // Window layouts: the newest name of the layout history, a name put on the history,
+  // saving and applying a layout by name, and the collection's default layout.
   std::function<std::string()> newestLayoutName;
+  std::function<void(const std::string&)> pushLayoutName;
   std::function<void(const std::string&)> saveLayout;
   std::function<void(const std::string&)> applyLayout;
   std::function<void()> applyDefaultLayout;
@@ -259,6 +260,8 @@ class TElWind : public TComponentHost {
     synchButton_ = down;
     view_.SetButtonDown(TElWindButton::SynchButton, down);
   }
+  // The platform's notice sound (not an error).
+  void Beep() { view_.Beep(false); }
 
   // ---- The component host ----------------------------------------------------------------------
   TComponentData& ComponentData() override { return *componentData_; }

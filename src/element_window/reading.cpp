@@ -166,13 +166,17 @@ void PaintSelection(TComponentControl& control, std::int32_t bgr) {
   control.HtmlCommand(THtmlCommand::BackColor, HtmlColour(bgr));
 }
 
-// The whole text of HTML component n painted as extracted, and stored.
-void MarkWholeTextExtracted(TElWind& w, int n) {
+// The whole text of HTML component n painted as extracted (it is edited for that, and
+// shown again when `present`), and stored.
+void MarkWholeTextExtracted(TElWind& w, int n, bool present) {
+  w.SetComponentState(n, emEditing);
   if (TComponentControl* control = w.Components().Control(n)) {
-    control->HtmlCommand(THtmlCommand::SelectAll);
+    // From the first character to past the last: the whole text.
+    control->SetHtmlSelection(0, 1 << 29);
     PaintSelection(*control, ProcessedBackground(1));
   }
   w.SaveEditors();
+  if (present) w.SetComponentState(n, emPresentation);
 }
 
 // The read-point at the passage; `scrollTop` is the HTML document's scroll position.
@@ -250,6 +254,18 @@ void QueueChild(TElWind& w, std::int32_t child) {
 }
 
 double Random01() { return RandomSource().RandomReal(); }
+
+// What the document's root element holds: the text after its opening tag (which begins
+// at `root`) up to its last "</HTML>".
+std::string InnerHtmlOfRoot(const std::string& html, std::size_t root) {
+  const std::size_t open = html.find('>', root);
+  if (open == std::string::npos) return html;
+  std::size_t close = std::string::npos;
+  for (std::size_t at = FindTextFrom(html, "</HTML>", open); at != std::string::npos;
+       at = FindTextFrom(html, "</HTML>", at + 1))
+    close = at;
+  return html.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
 
 }  // namespace
 
@@ -698,6 +714,8 @@ void ClearReadPointClick(TElWind& w) {
   if (!IsReadingText(TypeOf(w, n))) return;
   ClearReadPoint(w.ComponentData());
   w.SetModified(kModifiedOwn);
+  // Without a read-point the caret stands near the top of the text, after its first character.
+  SelectText(w, n, 1, 0);
   w.SetComponentState(n, 2);
   w.SetDefaultFocus();
 }
@@ -829,10 +847,11 @@ void SplitArticle(TElWind& w) {
       if (auto& added = w.CommandWindows().childAdded) added(parent, child);
     w.SetReferenceText(reference);
     // The whole text is marked as extracted; the read-point goes.
-    MarkWholeTextExtracted(w, n);
+    MarkWholeTextExtracted(w, n, true);
     ClearReadPoint(w.ComponentData());
     w.SetModified(kModifiedOwn);
     w.SaveElement();
+    w.SetDefaultFocus();
   } catch (const std::exception& e) {
     ReportException("Cannot split article", &e);
   }
@@ -850,7 +869,15 @@ void Decompose(TElWind& w) {
     return;
   }
   w.SaveEditors();
-  const std::vector<std::string> texts = ParseEnumeration(GetComponentHTML(data, n));
+  std::string html = GetComponentHTML(data, n);
+  // A document that declares XML namespaces on its root is taken without the root: a
+  // beep tells that its inner HTML is used.
+  if (const std::size_t first = html.find_first_not_of(" \t\r\n");
+      first != std::string::npos && FindTextFrom(html, "<HTML XMLNS:", first) == first) {
+    w.Beep();
+    html = InnerHtmlOfRoot(html, first);
+  }
+  const std::vector<std::string> texts = ParseEnumeration(html);
   if (texts.empty()) {
     Inform("This text does not include any well-formed enumeration!\r\nExample enumeration:\r\n"
            "{water/beer/juice} helps avoid kidney stones");
@@ -876,7 +903,7 @@ void Decompose(TElWind& w) {
       db.CommitElement(child, -1, false);
       ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
     }
-    MarkWholeTextExtracted(w, n);
+    MarkWholeTextExtracted(w, n, false);
     w.SaveElement();
     w.SetElementTitle(u"Decomposed: " + w.Caption());
   } catch (const std::exception& e) {
@@ -894,14 +921,11 @@ void Dismember(TElWind& w) {
     return;
   }
   w.SaveEditors();
-  std::string letters;
-  std::vector<std::string> captions;
-  for (int i = 1; i <= count && i <= 26; ++i) {
-    letters += static_cast<char>('a' + i - 1);
-    captions.push_back(data.DescribeComponent(i) + ": " + data.GetRegisteredName(i, false));
-  }
-  const std::string chosen = SelectFromChecklist("Choose components to propagate to all child elements", letters, captions);
-  if (chosen.empty()) return;
+  // One line per component, none checked: the checked ones go to every child.
+  TComponentChoice choices{};
+  int propagated = 0;
+  if (!w.Components().ChooseComponents("Choose components to propagate to all child elements", choices, propagated))
+    return;
   TDatabase& db = w.Database();
   const std::int32_t parent = w.DisplayedElement();
   const TElementType type = w.GetElementType();
@@ -909,10 +933,7 @@ void Dismember(TElWind& w) {
   w.LockWindowUpdates(true, locked);
   try {
     const double p = GetPriority(parent);
-    const auto checked = [&chosen](int i) {
-      return i <= static_cast<int>(chosen.size()) && chosen[static_cast<std::size_t>(i - 1)] >= 'A' &&
-             chosen[static_cast<std::size_t>(i - 1)] <= 'Z';
-    };
+    const auto checked = [&choices](int i) { return i >= 1 && i <= kMaxComponents && choices[static_cast<std::size_t>(i)]; };
     for (int i = 1; i <= count; ++i) {
       if (checked(i)) continue;
       const std::int32_t child = MakeChild(w, type);

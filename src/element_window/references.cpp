@@ -471,24 +471,42 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
     }
     std::string shown = value;
     if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
-    const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">#" +
-                             label + ": </span></b><span style=\"background-color: #DDEEFF\"> " + shown +
+    // The new label goes in under a marker; then every other label of its kind goes and
+    // the marker becomes the label, so that each label stands once in a text.
+    const std::string labelText = "#" + label + ": ";
+    const std::string marker = "#" + label + "kkk: ";
+    const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">" +
+                             marker + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown +
                              "</span></font>";
-    // The label stands once in a text: an earlier one of the same label goes.
     w.SaveEditors();
     std::string document = GetComponentHTML(w.ComponentData(), n);
     const std::string selected = WideToCp1252(control->HtmlSelectedHtml());
-    std::size_t at = selected.empty() ? std::string::npos : document.find(selected);
+    const std::size_t at = selected.empty() ? std::string::npos : document.find(selected);
     if (at == std::string::npos) {
       control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
+      w.SaveEditors();
+      document = GetComponentHTML(w.ComponentData(), n);
     } else {
-      std::string before = document.substr(0, at);
-      std::string after = document.substr(at + selected.size());
-      ReplaceAllEx(before, "#" + label + ": ", "", true);
-      ReplaceAllEx(after, "#" + label + ": ", "", true);
-      SetComponentText(w.ComponentData(), n, Cp1252ToWide(before + html + after));
+      document = document.substr(0, at) + html + document.substr(at + selected.size());
+    }
+    if (document.find(marker) != std::string::npos) {
+      ReplaceAllEx(document, labelText, "", true);
+      ReplaceAll(document, marker, labelText);
+      SetComponentText(w.ComponentData(), n, Cp1252ToWide(document));
       w.SetModified(kModifiedOwn);
       w.Components().ReloadComponent(n);
+    }
+    // Shown again for editing, with the caret after the value marked (the label stands
+    // once, so it is found from the top) and the focus in the text.
+    w.SetComponentState(n, emPresentation);
+    w.SetComponentState(n, emEditing);
+    if (TComponentControl* edited = w.Components().Control(n)) {
+      edited->SetHtmlSelection(0, 0);
+      if (edited->FindNextHtmlText(Cp1252ToWide("#" + label + ":")) && edited->FindNextHtmlText(Cp1252ToWide(value))) {
+        int start = 0, length = 0;
+        if (edited->HtmlSelection(start, length)) edited->SetHtmlSelection(start + length, 0);
+      }
+      edited->SetFocus();
     }
     w.SetReferenceText(ExtractReferences(w));
     RenewSourceLinkHint(w);

@@ -1244,6 +1244,8 @@ void HyperlinkClick(TElWind& w) {
   if (n == 0 || !pick) return;
   const std::int32_t element = w.DisplayedElement();
   TElWind* window = &w;
+  // Leaving the contents window afterwards goes back to the layout that stood before it.
+  if (auto& push = w.Services().pushLayoutName) push("Contents");
   pick(6, w.ComponentData().GetHyperlink(n),
        [window, element, n](std::int32_t target) { SetNewHyperlink(*window, element, n, target); });
 }

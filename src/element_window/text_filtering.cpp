@@ -10,6 +10,7 @@
 #include "collection/learning_queues.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/reading.h"
 #include "element_window/text_commands.h"
 #include "exchange/article_cleanup.h"
 #include "foundation/access_mode.h"
@@ -121,6 +122,10 @@ void TElWind::FilterRTFComponent(int n) {
   try {
     TComponentControl* control = components_->Control(n);
     const std::size_t before = control ? control->Text().size() : 0;
+    int selectionStart = 0, selectionLength = 0;
+    GetTextSelection(*this, n, selectionStart, selectionLength);
+    // The read-point in this text is taken where the user stands before the text changes.
+    if (ComponentData().Parameters().ReadPointComponent == n) SetReadPoint(*this);
     const std::uint8_t state = ComponentData().GetDisplayState(n);
     if (!ChooseRTFFilterOptions()) return;
     TWaitCursor cursor;
@@ -137,6 +142,7 @@ void TElWind::FilterRTFComponent(int n) {
     FilterFileInPlace(file, 1, Settings().rtfFilter);
     // Reloading takes the filtered file back as the member's document.
     components_->ReloadComponent(n);
+    SelectText(*this, n, selectionStart, selectionLength);
     components_->SetComponentState(n, state);
     const std::size_t after = control && components_->Control(n) == control ? control->Text().size() : before;
     if (Settings().rtfFilter.find('D') != std::string::npos && before >= after)
@@ -149,6 +155,14 @@ void TElWind::FilterRTFComponent(int n) {
 void TElWind::FilterHTMLComponent(int n) {
   try {
     const std::uint8_t state = ComponentData().GetDisplayState(n);
+    int selectionStart = 0, selectionLength = 0;
+    if (state == emEditing) GetTextSelection(*this, n, selectionStart, selectionLength);
+    if (ComponentData().Parameters().ReadPointComponent == n) SetReadPoint(*this);
+    // The edited text gets its selection back when the filtered text is shown again.
+    const auto restore = [&] {
+      components_->SetComponentState(n, state);
+      if (state == emEditing) SelectText(*this, n, selectionStart, selectionLength);
+    };
     // An encyclopedia article gets its own clean-up when the user wants it.
     if (GetComponentText(n).find(Cp1252ToWide(std::string(kEncyclopediaMark))) != std::u16string::npos &&
         AskYesNo("Apply Wikipedia filter?") == idYes) {
@@ -159,7 +173,7 @@ void TElWind::FilterHTMLComponent(int n) {
       view->LoadHtmlText(Cp1252ToWide(cleaned));
       view->SetModified(true);
       components_->SaveEditors();
-      components_->SetComponentState(n, state);
+      restore();
       return;
     }
     if (!ChooseHTMLFilterOptions()) {
@@ -167,7 +181,7 @@ void TElWind::FilterHTMLComponent(int n) {
       return;
     }
     FilterHTMLFile(n);
-    components_->SetComponentState(n, state);
+    restore();
   } catch (const std::exception& e) {
     ReportException("Error filtering HTML file", &e);
   }

@@ -382,7 +382,9 @@ void TElementTranslation::EditTranslation(int n) {
   request.component = n;
   request.text = text;
   if (ports.componentScreenRect) ports.componentScreenRect(n, request.left, request.top, request.width, request.height);
-  std::int32_t member = window_.ComponentData().GetTextMember(n);
+  // The text is stored as the component's text member first: the member that holds it
+  // (the end of a redirection) is the one whose translation is shown and stored.
+  std::int32_t member = StoreEditedText(n);
   if (member > 0) translations->FillOut(member);
   std::u16string translation;
   if (member > 0 && member <= translations->GetMemberCount()) translation = translations->GetMemberText(member);
@@ -398,6 +400,19 @@ void TElementTranslation::EditTranslation(int n) {
   request.color = components.GetComponentColor(n);
   request.alignment = window_.ComponentData().GetAlignment(n);
   ports.showEditor(request);
+}
+
+std::int32_t TElementTranslation::StoreEditedText(int n) {
+  TComponentData& data = window_.ComponentData();
+  const std::int32_t member = data.GetTextMember(n);
+  TRegistry* texts = window_.Database().GetRegistry(rkText);
+  if (!texts || member <= 0 || AccessMode() != amFull || window_.IsShowingAlternative(n)) return member;
+  std::int32_t holder = member;
+  texts->GetMemberText(holder);
+  if (holder <= 0 || holder == member) return member;
+  window_.Components().SetTextMember(n, holder, false);
+  window_.Components().ReloadComponent(n);
+  return data.GetTextMember(n);
 }
 
 void TElementTranslation::SaveTranslation(int n, bool textModified, bool translationModified,

@@ -62,6 +62,8 @@ struct TTranslationWindows {
   std::function<void(const TTranslationEditorRequest&)> showEditor;
   // Hides the editor when it is shown (which saves it).
   std::function<void()> hideEditor;
+  // The editor's memos follow the access mode (editable only in full access).
+  std::function<void()> applyAccessMode;
   // The mouse cursor is over component n's control.
   std::function<bool(int n)> mouseOverComponent;
   // The component's place on the screen; false when it has no control.
@@ -108,6 +110,9 @@ class TElementTranslation {
                        const std::u16string& translation);
 
  private:
+  // Component n's text kept as its text member: the member that holds the text (a
+  // redirected member gives way to the one it leads to); that member.
+  std::int32_t StoreEditedText(int n);
   bool InDisplayState(int n) const;
   std::uint8_t TypeOf(int n) const;
   bool HasPhonetics() const;

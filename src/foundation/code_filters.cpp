@@ -154,7 +154,8 @@ std::string TableToList(const TTable& table, bool headerRow, bool columnBullets)
     }
   } catch (const std::exception& e) {
     ReportException("Error filtering table\r\nText: " + HtmlToText(out) + "\r\nRow: " + std::to_string(r + 1) +
-                        "\r\nColumn: " + std::to_string(c + 1),
+                        "\r\nColumn: " + std::to_string(c + 1) + "\r\n" +
+                        (r < table.size() && c < table[r].size() ? table[r][c] : std::string()),
                     &e);
   }
   return out + "</ul>";

@@ -59,6 +59,9 @@ class Reading : public ElementWindowTest {
   std::vector<std::int32_t> Split(std::int32_t article) {
     window->GoToElement(article);
     window->StoreCurrentComponent(1);
+    // The view holds the stored document, as a real view shows it.
+    if (auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1)))
+      view->text = Cp1252ToWide(StoredHtml(article, 1));
     SplitArticle(*window);
     return Children(article);
   }
@@ -298,6 +301,14 @@ TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {
   }
   ClearReadPointClick(*window);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+  // The caret is left after the first character and the text is shown.
+  TComponentEditor* editor = window->Components().Editor(1);
+  ASSERT_TRUE(editor && editor->Memo());
+  int start = -1, length = -1;
+  editor->Memo()->TextSelection(start, length);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(window->Components().GetComponentState(1), emPresentation);
 }
 
 // Schedule cloze asks the first interval of the new item, proposing what a good grade
@@ -456,11 +467,26 @@ TEST_F(Reading, DecomposeMakesOneChildPerAlternative) {
   EXPECT_NE(StoredHtml(children[1], 1).find("<p>beer helps avoid kidney stones</p>"), std::string::npos);
   EXPECT_EQ(db.GetTitleText(cloze).rfind(u"Decomposed: ", 0), 0u);
 
+  EXPECT_TRUE(view.beeps.empty());
+
   const std::int32_t plain = AddArticle(u"<p>no enumeration</p>", ctHTML);
   window->GoToElement(plain);
   Decompose(*window);
   EXPECT_TRUE(Children(plain).empty());
   EXPECT_EQ(boxes.LastText().rfind("This text does not include any well-formed enumeration!", 0), 0u);
+
+  // A document whose root declares XML namespaces is decomposed without its root, with a
+  // beep.
+  const std::int32_t office =
+      AddArticle(u"<html xmlns:o=\"urn:office\"><body><p>{tea/milk} is warm</p></body></html>", ctHTML);
+  window->GoToElement(office);
+  Decompose(*window);
+  const std::vector<std::int32_t> drinks = Children(office);
+  ASSERT_EQ(drinks.size(), 2u);
+  const std::string milk = StoredHtml(drinks[1], 1);
+  EXPECT_NE(milk.find("<p>milk is warm</p>"), std::string::npos) << milk;
+  EXPECT_EQ(milk.find("xmlns"), std::string::npos) << milk;
+  EXPECT_EQ(view.beeps, std::vector<bool>{false});
 }
 
 TEST_F(Reading, DoneDeletesAChildlessArticleAndEmptiesOneWithExtracts) {
@@ -562,6 +588,35 @@ TEST_F(Reading, DismemberMakesOneChildPerUncheckedComponent) {
     EXPECT_EQ(db.GetTitleText(n), u"Dismembered: Numbers");
     EXPECT_EQ(Record(n).Status, esDismissed);
   }
+  // Every component has its line, beyond the 26th too: the last one checked goes to
+  // every child.
+  const std::int32_t many = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(many);
+    for (int k = 1; k <= 28; ++k) {
+      data.NewComponent(k, ctText);
+      data.SetTextMember(k, Texts().AddText(u"part " + Utf8ToWide(std::to_string(k))), false);
+    }
+    data.SetModified();
+    data.Save(many);
+  }
+  window->GoToElement(many);
+  std::vector<bool> lastChecked(28, false);
+  lastChecked.back() = true;
+  boxes.checklists = {lastChecked};
+  boxes.answers = {idYes};
+  Dismember(*window);
+  ASSERT_EQ(boxes.checklistLines.back().size(), 28u);
+  const std::vector<std::int32_t> parts = Children(many);
+  ASSERT_EQ(parts.size(), 27u);
+  TComponentData last(db);
+  TDisposeOnExit disposeLast(last);
+  ASSERT_TRUE(last.LoadElement(parts.back()));
+  ASSERT_EQ(last.ComponentCount(), 2);
+  EXPECT_EQ(GetComponentText(last, 1), u"part 27");
+  EXPECT_EQ(GetComponentText(last, 2), u"part 28");
   // One component is too few; nothing is asked.
   const std::int32_t single = AddArticle(u"alone");
   window->GoToElement(single);

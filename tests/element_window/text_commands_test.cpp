@@ -575,6 +575,38 @@ TEST_F(TextCommands, HyperlinkNumbersAreAskedAgainForDeletedElementsAndDeletedOn
   EXPECT_EQ(boxes.shown.size(), asked);
 }
 
+// Ctrl+K picks the linked element in the contents window, the layout history noting
+// "Contents" first (leaving that window goes back to the layout before it); the pick
+// lands on the element that asked for it.
+TEST_F(TextCommands, HyperlinkPicksTheElementInTheContentsWindow) {
+  ShowItem(u"linked");
+  const std::int32_t item = window->DisplayedElement();
+  const std::int32_t target = AddTopic();
+  std::vector<std::string> pushed;
+  window->Services().pushLayoutName = [&pushed](const std::string& name) { pushed.push_back(name); };
+  int kind = 0;
+  std::int32_t start = -1;
+  std::function<void(std::int32_t)> accept;
+  auto& pick = TextCommandWindows().pickElement;
+  const auto saved = pick;
+  pick = [&](int k, std::int32_t s, std::function<void(std::int32_t)> a) {
+    kind = k;
+    start = s;
+    accept = std::move(a);
+  };
+  window->StoreCurrentComponent(1);
+  HyperlinkClick(*window);
+  pick = saved;
+  EXPECT_EQ(pushed, std::vector<std::string>{"Contents"});
+  EXPECT_EQ(kind, 6);
+  EXPECT_EQ(start, 0);
+  ASSERT_TRUE(accept);
+  window->GoToElement(target);
+  accept(target);
+  EXPECT_EQ(window->DisplayedElement(), item);
+  EXPECT_EQ(window->ComponentData().GetHyperlink(1), target);
+}
+
 TEST_F(TextCommands, CopyTranscriptionPutsThePhoneticTextOnTheClipboard) {
   ShowItem(u"well, known!");
   window->StoreCurrentComponent(1);

@@ -83,6 +83,55 @@ TEST_F(TextFiltering, AnHtmlComponentIsFilteredInItsFile) {
   EXPECT_EQ(HtmlOf(member), "<p>a b<script>x()</script></p><ul><li>c <span class=tablelabel>|</span> </ul>");
 }
 
+// The read-point of the filtered text is taken where the user stands before the text
+// changes (the selection; an HTML view of memory controls has none, so its caret is at
+// 0), and the edited text gets its selection back afterwards.
+TEST_F(TextFiltering, TheReadPointIsStoredFirstAndTheSelectionComesBack) {
+  struct Case {
+    std::uint8_t type;
+    std::uint8_t readPointComponent;
+    int readStart, readLength;
+  } cases[] = {{ctRTF, 1, 4, 3}, {ctRTF, 0, 0, 1}, {ctHTML, 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.readPointComponent);
+    const std::int32_t member = Texts().AddText(u"one\ttwo\tthree");
+    if (c.type == ctRTF)
+      ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, "{\\rtf1\\ansi one\\tab two\\tab three\\par}", false));
+    else
+      ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>one two three</p><!-- note -->", member));
+    AddItem(c.type, member);
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    TElementParameters p = window->ComponentData().Parameters();
+    p.ReadPointComponent = c.readPointComponent;
+    p.ReadPointStart = 9;
+    p.ReadPointLength = 2;
+    window->ComponentData().SetParameters(p);
+    auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(control, nullptr);
+    control->SetTextSelection(4, 3);
+    boxes.checklists = {c.type == ctRTF ? std::vector<bool>{false, false, false, true, false, false, false, false}
+                                        : std::vector<bool>{false, false, false, false, true, false, false, false, false, false}};
+    window->FilterSource();
+    ASSERT_TRUE(boxes.checklists.empty());
+    const TElementParameters& after = window->ComponentData().Parameters();
+    EXPECT_EQ(after.ReadPointComponent, c.readPointComponent);
+    if (c.readPointComponent != 0) {
+      EXPECT_EQ(after.ReadPointStart, c.readStart);
+      EXPECT_EQ(after.ReadPointLength, c.readLength);
+    }
+    EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+    if (c.type == ctRTF) {
+      control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+      ASSERT_NE(control, nullptr);
+      int start = 0, length = 0;
+      control->TextSelection(start, length);
+      EXPECT_EQ(start, 4);
+      EXPECT_EQ(length, 3);
+    }
+  }
+}
+
 // An encyclopedia article is offered its own clean-up; No goes on to the filter options.
 TEST_F(TextFiltering, AnEncyclopediaArticleIsCleanedOnYes) {
   const std::int32_t member = Texts().AddText(u"Cat From Wikipedia, the free encyclopedia The cat");

@@ -346,5 +346,23 @@ TEST_F(Translations, TheEditorStoresTheTranslationAndTheEditedText) {
   EXPECT_EQ(boxes.LastText(), "Cannot translate empty strings");
 }
 
+// The editor stores the component's text as its text member when it opens: a member
+// merged into another gives way to the one holding the text, whose translation is shown
+// (and is the one the editor stores to).
+TEST_F(Translations, TheEditorOpensOnTheMemberThatHoldsTheText) {
+  AddItem(u"hound", u"");  // a member in use
+  Translate(u"hound", u"chien");
+  ShowItem(u"dog", u"");
+  const std::int32_t dog = window->ComponentData().GetTextMember(1);
+  std::int32_t hound = 0;
+  ASSERT_TRUE(Texts().FindMember("hound", hound));
+  ASSERT_EQ(Texts().RedirectMember(dog, hound), hound);
+  window->CtrlClickComponent(1);
+  ASSERT_EQ(editorRequests.size(), 1u);
+  EXPECT_EQ(editorRequests[0].text, u"hound");
+  EXPECT_EQ(editorRequests[0].translation, u"chien");
+  EXPECT_EQ(window->ComponentData().GetTextMember(1), hound);
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -245,6 +245,25 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   Hint(AddItem(links, "MIHyperlinkNumber", QStringLiteral("Hyperlink &number"), "",
                [core] { HyperlinkNumberClick(*core); }, linkable),
        QStringLiteral("View or input the number of element to link from the component"));
+  QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
+                              [core, n] { ImportFileIntoComponent(*core, n, true); },
+                              full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
+                                       html || t == ctOLE));
+  Hint(external, QStringLiteral("Connect an external file with a given component"));
+  if (html) {
+    TElWindForm* owner = &form;
+    QAction* open = AddItem(links, "MIOpenHyperlinks", QStringLiteral("Open hyperlinks"), "", [core, owner, n] {
+      ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
+    }, displayed);
+    Hint(open, QStringLiteral("Open all hyperlinks listed in an HTML text"));
+    // The link the mouse was on when the menu was asked for, else the component's file.
+    QAction* newWindow = AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "",
+                                 [core, link = HtmlLinkUnderMouse()] {
+      if (link.empty()) MIViewFileClick(*core);
+      else if (!core->FollowInternalLink(link)) ShellOpen(link);
+    }, displayed);
+    Hint(newWindow, QStringLiteral("Open a new browser window with the page pointed to by the hyperlink"));
+  }
   Hint(AddItem(links, "MIDeleteHyperlink", QStringLiteral("Delete hyperlink"), "",
                [core] { DeleteHyperlinkClick(*core); }, linkable && data.GetHyperlink(n) != 0),
        QStringLiteral("Delete the hyperlink associated with the component"));
@@ -260,25 +279,6 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
             full && fonts && fonts->GetMemberCount() > 0)
         ->setVisible(IsTextType(t));
   }
-  if (html) {
-    TElWindForm* owner = &form;
-    QAction* open = AddItem(links, "MIOpenHyperlinks", QStringLiteral("Open hyperlinks"), "", [core, owner, n] {
-      ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
-    }, displayed);
-    Hint(open, QStringLiteral("Open all hyperlinks listed in an HTML text"));
-    // The link the mouse was on when the menu was asked for, else the component's file.
-    QAction* newWindow = AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "",
-                                 [core, link = HtmlLinkUnderMouse()] {
-      if (link.empty()) MIViewFileClick(*core);
-      else if (!core->FollowInternalLink(link)) ShellOpen(link);
-    }, displayed);
-    Hint(newWindow, QStringLiteral("Open a new browser window with the page pointed to by the hyperlink"));
-  }
-  QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
-                              [core, n] { ImportFileIntoComponent(*core, n, true); },
-                              full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
-                                       html || t == ctOLE));
-  Hint(external, QStringLiteral("Connect an external file with a given component"));
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);
@@ -296,15 +296,15 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     Hint(AddItem(insert, "MILinkToTextRegistry", QStringLiteral("Text registry"), "",
                  [core] { LinkToTextRegistryClick(*core); }),
          QStringLiteral("Insert a link to another registry text into HTML source text"));
+  Hint(AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); }),
+       QStringLiteral("Insert a link to another HTML file into HTML source text"));
+  if (ports.requestMember)
+    AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
+            [core] { LinkToRegistryImageClick(*core); });
   if (ports.requestMember)
     Hint(AddItem(insert, "MIInsertRegistryScriptLink", QStringLiteral("Registry script"), "",
                  [core] { LinkToRegistryScriptClick(*core); }),
          QStringLiteral("Insert a link to a Quelvaron script"));
-  if (ports.requestMember)
-    AddItem(insert, "MIInsertRegistryImage", QStringLiteral("Registry image"), "",
-            [core] { LinkToRegistryImageClick(*core); });
-  Hint(AddItem(insert, "LinkToHTMLFile", QStringLiteral("HTML file"), "", [core] { LinkToHtmlFileClick(*core); }),
-       QStringLiteral("Insert a link to another HTML file into HTML source text"));
   TElWindForm* formPointer = &form;
   QAction* download = AddItem(menu, "MIDownloadImages", QStringLiteral("Download images"), "Ctrl+F8",
                               [formPointer] { DownloadImagesClick(*formPointer); }, html && displayed);

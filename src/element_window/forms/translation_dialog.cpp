@@ -112,20 +112,29 @@ class TTranslationDlg final : public QWidget {
     QWidget::resizeEvent(event);
     if (arranging_) return;
     arranging_ = true;
-    const TTranslationMemoPlaces m =
-        ArrangeTranslationMemos(width(), height(), componentWidth_ > 0 ? componentWidth_ : width(),
-                                componentHeight_ > 0 ? componentHeight_ : height());
-    textMemo_->setGeometry(m.textLeft, m.textTop, m.textWidth, m.textHeight);
-    translationMemo_->setGeometry(m.translationLeft, m.translationTop, m.translationWidth, m.translationHeight);
+    try {
+      const TTranslationMemoPlaces m =
+          ArrangeTranslationMemos(width(), height(), componentWidth_ > 0 ? componentWidth_ : width(),
+                                  componentHeight_ > 0 ? componentHeight_ : height());
+      textMemo_->setGeometry(m.textLeft, m.textTop, m.textWidth, m.textHeight);
+      translationMemo_->setGeometry(m.translationLeft, m.translationTop, m.translationWidth, m.translationHeight);
+    } catch (const std::exception& e) {
+      ReportException("Resizing error", &e);
+    }
     arranging_ = false;
   }
   // Tab, Page Up and Page Down move to the other memo.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Tab && key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Backtab) return false;
-    (watched == textMemo_ ? translationMemo_ : textMemo_)->setFocus();
-    return true;
+    try {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key != Qt::Key_Tab && key != Qt::Key_PageUp && key != Qt::Key_PageDown && key != Qt::Key_Backtab) return false;
+      (watched == textMemo_ ? translationMemo_ : textMemo_)->setFocus();
+      return true;
+    } catch (const std::exception& e) {
+      ReportException("Error processing keystrokes in translation", &e);
+      return false;
+    }
   }
 
  private:
@@ -142,6 +151,13 @@ class TTranslationDlg final : public QWidget {
   }
 
   void PlaceWindow(const TTranslationEditorRequest& request) {
+    try {
+      PlaceOnScreen(request);
+    } catch (const std::exception& e) {
+      ReportException("Error sizing translation dialog", &e);
+    }
+  }
+  void PlaceOnScreen(const TTranslationEditorRequest& request) {
     const QScreen* screen = QGuiApplication::screenAt(QPoint(request.left, request.top));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -222,6 +238,9 @@ void InstallTranslationWindows(TElWindForm& form) {
   ports.hideEditor = [] {
     if (TTranslationDlg* editor = Editor().data(); editor && editor->isVisible()) editor->hide();
   };
+  ports.applyAccessMode = [] {
+    if (TTranslationDlg* editor = Editor().data()) editor->ApplyAccessMode();
+  };
 
   QObject::connect(&form, &QObject::destroyed, [] {
     TTranslationWindows& p = TranslationWindows();
@@ -229,6 +248,7 @@ void InstallTranslationWindows(TElWindForm& form) {
     p.componentScreenRect = nullptr;
     p.showEditor = nullptr;
     p.hideEditor = nullptr;
+    p.applyAccessMode = nullptr;
     if (TTranslationDlg* editor = Editor().data()) {
       editor->Detach();
       delete editor;

@@ -402,6 +402,7 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     s.startStopwatch = [this] { StartStopwatch(false); };
     s.stopStopwatch = [this] { StopStopwatch(); };
     s.newestLayoutName = [this] { return layouts_->PeekLayoutName(); };
+    s.pushLayoutName = [this](const std::string& name) { layouts_->PushLayoutName(name); };
     s.saveLayout = [this](const std::string& name) { layouts_->SaveLayout(name, false); };
     s.applyLayout = [this](const std::string& name) { layouts_->RestoreLayout(name); };
     // The element scripts' STATUS: the choice becomes the status bar's wanted state.
@@ -456,6 +457,7 @@ TMainFrame::~TMainFrame() {
     s.startStopwatch = nullptr;
     s.stopStopwatch = nullptr;
     s.newestLayoutName = nullptr;
+    s.pushLayoutName = nullptr;
     s.saveLayout = nullptr;
     s.applyLayout = nullptr;
     form->Core().Scripts().showStatusBar = nullptr;

@@ -1,6 +1,8 @@
 // The component commands driven as a user drives them on a real element: drops of
 // component types and of the ClipBox on the canvas, the component menu's and the element
 // menu's items, their dialogs; what reached the element's stored components is read back.
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1096,6 +1098,26 @@ TEST_F(ComponentMenuTest, LinkItemsCarryTheirHints) {
     if (QAction* action = menu->findChild<QAction*>(name)) {
       EXPECT_EQ(action->statusTip().toStdString(), hint) << name;
     }
+  }
+  // The items stand in their order (those the program offers here).
+  const std::pair<const char*, std::vector<std::string>> orders[] = {
+      {"MILinks", {"MIHyperlink", "MIHyperlinkNumber", "MILinkExternal", "MIOpenHyperlinks", "MIDeleteHyperlink"}},
+      {"MIInsertHTMLLink",
+       {"MILinkToURL", "MIInsertElementLink", "MILinkToElementNo", "MILinkToTextRegistry", "LinkToHTMLFile",
+        "MIInsertRegistryImage", "MIInsertRegistryScriptLink"}},
+  };
+  for (const auto& [submenuName, order] : orders) {
+    auto* submenu = menu->findChild<QMenu*>(submenuName);
+    ASSERT_NE(submenu, nullptr) << submenuName;
+    std::vector<std::string> shown;
+    for (QAction* action : submenu->actions())
+      if (std::find(order.begin(), order.end(), action->objectName().toStdString()) != order.end())
+        shown.push_back(action->objectName().toStdString());
+    std::vector<std::string> expected;
+    for (const std::string& name : order)
+      if (std::find(shown.begin(), shown.end(), name) != shown.end()) expected.push_back(name);
+    EXPECT_EQ(shown, expected) << submenuName;
+    EXPECT_GE(shown.size(), 3u) << submenuName;
   }
 }
 

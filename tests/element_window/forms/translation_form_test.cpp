@@ -9,6 +9,7 @@
 
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/translation_dialog.h"
+#include "foundation/access_mode.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -106,6 +107,14 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   translation->selectAll();
   translation->setFocus();
   QTest::keyClicks(translation, "la maison");
+  // The memos follow the access mode while the editor is shown.
+  SetAccessMode(amRead);
+  Core().ApplyAccessMode();
+  EXPECT_FALSE(text->isEnabled());
+  EXPECT_FALSE(translation->isEnabled());
+  SetAccessMode(amFull);
+  Core().ApplyAccessMode();
+  EXPECT_TRUE(translation->isEnabled());
   editor->hide();
   Settle();
   EXPECT_EQ(GetTranslationText(Core().ComponentData().GetTextMember(1)), "la maison");

@@ -65,6 +65,20 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
 }
 
+// A split article shown in presentation is painted as extracted as a whole (it is edited
+// for that) and shown again; its portions become its children.
+TEST_F(ReadingWeb, SplitPaintsTheWholeArticleAsExtracted) {
+  const std::int32_t article = NewItemWithQuestion("one ###SplitMark### two");
+  Core().SaveElement();
+  Core().SetComponentState(1, emPresentation);
+  Core().StoreCurrentComponent(1);
+  SplitArticle(Core());
+  EXPECT_EQ(db.GetChildrenCount(article), 2);
+  const std::string parent = StoredHtml(article, 1);
+  EXPECT_NE(parent.find("rgb(123, 225, 225)"), std::string::npos) << parent;
+  EXPECT_EQ(Core().Components().GetComponentState(1), emPresentation);
+}
+
 // The read-point keeps the document's scroll position and goes back to it.
 TEST_F(ReadingWeb, ReadPointKeepsTheScrollPosition) {
   NewItemWithQuestion("start");
@@ -85,17 +99,24 @@ TEST_F(ReadingWeb, ReadPointKeepsTheScrollPosition) {
 
 // Marking a selected passage as a reference label takes the words selected: Author and
 // then Title (Alt+T with a selection) each stand once in the text, and the title is the
-// element's.
+// element's. The caret ends after the value marked.
 TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
   const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  const auto caret = [this] {
+    int start = -1, length = -1;
+    EXPECT_TRUE(View(1)->HtmlSelection(start, length));
+    return std::pair{start, length};
+  };
   Select(6, 4);
   MarkReferenceLabel(Core(), "Author");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(caret(), std::pair(20, 0));  // "alpha " "#Author: " " beta"
   std::string html = StoredHtml(article, 1);
   EXPECT_NE(html.find("#Author: </span></b><span style=\"background-color: #DDEEFF\"> beta"), std::string::npos) << html;
   Select(0, 5);
   TitleClick(Core());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(caret(), std::pair(14, 0));  // "#Title: " " alpha"
   EXPECT_EQ(db.GetTitleText(article), u"alpha");
   html = StoredHtml(article, 1);
   EXPECT_NE(html.find("#Title: "), std::string::npos) << html;
