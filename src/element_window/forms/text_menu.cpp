@@ -241,6 +241,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     }, displayed);
     Hint(newWindow, QStringLiteral("Open a new browser window with the page pointed to by the hyperlink"));
   }
+  // The style of an HTML text is linked here too, as under Text > Style.
+  if (html && ports.requestMember)
+    AddItem(links, "MILinksStyle", QStringLiteral("&Style"), "", [core] { core->LinkStyle(); }, full);
   QAction* external = AddItem(links, "MILinkExternal", QStringLiteral("External file"), "",
                               [core, n] { ImportFileIntoComponent(*core, n, true); },
                               full && (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary ||
