@@ -68,14 +68,12 @@ void HighlightText(TElWind& w) {
       HighlightHTMLSelection(w);
       return;
     }
+    // A rich text must be edited already; with nothing selected its whole text is.
+    if (!CanApplyFont(w, n, true)) return;
     if (type == ctRTF) {
-      // What is selected in the rich edit being edited takes the font.
-      TComponentControl* edit = w.Components().Control(n);
-      if (edit == nullptr || w.Components().GetComponentState(n) != emEditing) return;
-      edit->SetSelectionFont(font);
-      edit->SetModified(true);
-      w.SetModified(kModifiedOwn);
-    } else if (CanApplyFont(w, n)) {
+      // The selected characters themselves take the font; the selection stays.
+      ApplyFont(w, n, font, ffWhole);
+    } else {
       // The reload that shows the new font must not lose the selection the read-point
       // takes.
       const bool editing = w.Components().GetComponentState(n) == emEditing;
@@ -84,8 +82,6 @@ void HighlightText(TElWind& w) {
       w.SaveEditors();
       ApplyFont(w, n, font, ffWhole);
       if (editing) SelectText(w, n, start, length);
-    } else {
-      return;
     }
     SetReadPoint(w);
   });

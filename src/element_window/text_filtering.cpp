@@ -220,11 +220,12 @@ void TElWind::NewStyle() {
     const int n = currentComponent_;
     TRegistry* styles = db_.GetRegistry(rkStyle);
     if (n == 0 || !styles || AccessMode() != amFull) return;
-    // The name offered: the component's text or the element's title, 25 characters.
-    std::int32_t text = ComponentData().GetTextMember(n);
-    TRegistry* texts = db_.GetRegistry(rkText);
-    std::u16string proposal = texts && text > 0 ? texts->GetMemberText(text) : std::u16string();
-    if (proposal.empty()) proposal = db_.GetTitleText(displayed_);
+    // The name offered, 25 characters of: the component's text; else the element's title
+    // unless it is still a default one; else the first text of the element.
+    std::u16string proposal = GetComponentText(n);
+    if (proposal.empty() && !db_.IsDefaultTitle(displayed_, caption_)) proposal = caption_;
+    std::uint8_t first = 0;
+    if (proposal.empty()) proposal = FirstTitleText(first);
     std::string name = WideToUtf8(proposal.substr(0, 25));
     if (name.empty()) name = "Stylesheet";
     name += ": " + std::to_string(displayed_) + "." + std::to_string(n);

@@ -480,10 +480,12 @@ std::string ReplaceLineBreaks(std::string_view text, std::string_view separator)
   const std::string trimmed = TrimChars(text, "\r\n ");
   std::string out;
   out.reserve(trimmed.size());
-  for (char c : trimmed) {
-    if (c == '\r') {
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    const char c = trimmed[i];
+    if (c == '\r' || c == '\n') {
       out.append(separator);
-    } else if (c != '\n') {
+      if (c == '\r' && i + 1 < trimmed.size() && trimmed[i + 1] == '\n') ++i;
+    } else {
       out += c;
     }
   }

@@ -129,8 +129,9 @@ std::string AddHttpPrefix(std::string_view text);
 
 // ---- Line breaks and shortening ----------------------------------------------------------
 
-// Trims carriage returns, line feeds and blanks at both ends, then replaces every
-// carriage return by `separator` and deletes every line feed.
+// Trims carriage returns, line feeds and blanks at both ends, then replaces every line
+// break by `separator`: CR LF, and a CR or an LF standing alone (texts written on Linux
+// break their lines with LF only, and their words must not run together).
 std::string ReplaceLineBreaks(std::string_view text, std::string_view separator);
 // At most 90 characters, line breaks turned into blanks, double blanks collapsed.
 std::string OneLineText(std::string_view text);

@@ -87,10 +87,18 @@ TEST_F(Highlighting, AnRtfSelectionTakesTheFontOnlyWhileEdited) {
   HighlightText(*window);
   EXPECT_NE(Control().selectionFont.name, "Highlight Serif") << "a text shown, not edited, is left alone";
   window->SetComponentState(1, emEditing);
+  Control().SetTextSelection(6, 5);
   HighlightText(*window);
-  ASSERT_TRUE(Control().hasSelectionFont);
-  EXPECT_EQ(Control().selectionFont.name, "Highlight Serif");
-  EXPECT_TRUE(Control().IsModified());
+  // The selected characters take the font (not merely what is typed next).
+  ASSERT_EQ(Control().richFontApplied, 1);
+  EXPECT_EQ(Control().richFont.name, "Highlight Serif");
+  EXPECT_EQ(Control().richFontStart, 6);
+  EXPECT_EQ(Control().richFontLength, 5);
+  int start = 0, length = 0;
+  Control().TextSelection(start, length);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(length, 5);
+  EXPECT_NE(window->ModifiedFlags() & kModifiedOwn, 0);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 1);
 }
 

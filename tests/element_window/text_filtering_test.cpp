@@ -175,6 +175,43 @@ TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
   EXPECT_EQ(window->GetComponentStyle(1), light);
 }
 
+// New style offers 25 characters of the component's text; of the title when the text is
+// empty, unless the title is still a default one; else of the element's first text.
+TEST_F(TextFiltering, NewStyleOffersTheTextTheTitleOrTheFirstText) {
+  const struct {
+    const char16_t* html;   // the HTML component's text ("" none)
+    const char16_t* other;  // the text of a second, Text, component
+    const char16_t* title;
+    const char* offered;    // before ": element.component"
+  } cases[] = {
+      {u"Styled page", u"other", u"Own title", "Styled page"},
+      {u"", u"other", u"Own title", "Own title"},
+      {u"", u"The second component's text", u"New: topic", "The second component's te"},
+      {u"", u"", u"Child: extract", "Stylesheet"},
+      {u"", u"", u"Own title", "Own title"},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    if (*c.html) data.SetTextMember(1, Texts().AddText(c.html), false);
+    data.NewComponent(2, ctText);
+    if (*c.other) data.SetTextMember(2, Texts().AddText(c.other), false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    db.SetTitleText(n, c.title);
+    window->NewElement(n, emPresentation, 0);
+    window->StoreCurrentComponent(1);
+    boxes.proposals.clear();
+    window->NewStyle();  // cancelled: no input scripted
+    ASSERT_EQ(boxes.proposals.size(), 1u);
+    EXPECT_EQ(boxes.proposals[0], std::string(c.offered) + ": " + std::to_string(n) + ".1") << WideToUtf8(c.title);
+    EXPECT_EQ(window->GetComponentStyle(1), 0);
+  }
+}
+
 TEST_F(TextFiltering, TextsOfOtherFormatsAreNotFiltered) {
   const std::int32_t member = Texts().AddText(u"plain");
   AddItem(ctRTF, member);

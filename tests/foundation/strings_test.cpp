@@ -165,6 +165,9 @@ TEST(StringsTest, ShortenStringCutsAtWholeWords) {
 
 TEST(StringsTest, OneLineTexts) {
   EXPECT_EQ(ReplaceLineBreaks("\r\n a\r\nb \r\n", " | "), "a | b");
+  // Every kind of line break counts once; LF alone is one too.
+  EXPECT_EQ(ReplaceLineBreaks("one\ntwo\r\nthree\rfour\n\nfive", "|"), "one|two|three|four||five");
+  EXPECT_EQ(OneLineText("line one\nline two"), "line one line two");
   EXPECT_EQ(OneLineText("  line one\r\n\r\nline   two \r\n"), "line one line two");
   EXPECT_EQ(OneLineWideText(u"\r\n Title\r\nsecond\r\n"), u"Title.. second");
   const std::string shortened = OneLineText(std::string(120, 'x'));

@@ -36,6 +36,9 @@ void PasteElementClick(TElWind& w) {
   } else {
     w.GoToElement(n);
   }
+  // The new element is shown as it will be learned, not opened for editing as a new
+  // empty item is.
+  if (w.DisplayedElement() == n) w.SetElementMode(emPresentation);
   if (w.Services().postElementUpdate) w.Services().postElementUpdate(n);
 }
 

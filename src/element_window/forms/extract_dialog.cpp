@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -112,6 +113,10 @@ TExtracter::TExtracter(const std::string& file, bool video, std::int32_t start, 
   startEdit_->setText(QString::number(start_));
   endEdit_->setText(QString::number(end_));
   UpdateScrollRange();
+  // Centred on the screen.
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 TExtracter::~TExtracter() {

@@ -4,9 +4,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "foundation/file_ops.h"
 #include "foundation/forms/fonts_qt.h"
@@ -82,6 +84,10 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   // On showing: the second item (Extract) and its rule.
   combo_->setCurrentIndex(1);
+  // Centred on the screen.
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 std::string TStylesheetEditor::Selector() const { return StyleSelector(FromQString(combo_->currentText())); }
@@ -92,10 +98,14 @@ void TStylesheetEditor::LoadRule() {
   ShowSample();
 }
 
-void TStylesheetEditor::SaveRule() { SaveStyleRule(file_, Selector(), sample_); }
+void TStylesheetEditor::SaveRule() {
+  SaveStyleRule(file_, Selector(), sample_);
+  if (written_) written_();
+}
 
 void TStylesheetEditor::DeleteRule() {
   DeleteStyleRule(file_, Selector());
+  if (written_) written_();
   LoadRule();
 }
 

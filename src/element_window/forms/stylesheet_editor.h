@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "foundation/stylesheets.h"
@@ -33,11 +34,15 @@ class TStylesheetEditor final : public QDialog {
   void SetSampleFont(const std::string& name, int size, bool bold, bool italic);
   void SetSampleBackground(std::int32_t color);
   void SetSampleColor(std::int32_t color);
+  // Runs after every write of the file (the element window shows the element again, so
+  // that its HTML texts take the changed rules at once).
+  void SetOnWritten(std::function<void()> written) { written_ = std::move(written); }
 
  private:
   void ShowSample();
 
   std::string file_;
+  std::function<void()> written_;
   TStyleSample sample_;
   QComboBox* combo_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;

@@ -279,6 +279,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
             full && fonts && fonts->GetMemberCount() > 0)
         ->setVisible(IsTextType(t));
   }
+  // The style of an HTML text is linked here too, as under Text > Style.
+  if (html && ports.requestMember)
+    AddItem(links, "MILinksStyle", QStringLiteral("&Style"), "", [core] { core->LinkStyle(); }, full);
 
   QMenu* insert = Submenu(menu, "MIInsertHTMLLink", QStringLiteral("Insert HTML link"));
   insert->menuAction()->setVisible(html);

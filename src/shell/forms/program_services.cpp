@@ -951,8 +951,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       ancestors->activateWindow();
       ancestors->ShowAncestors(n, true);
     };
-    s.editStylesheet = [form](const std::string& name, const std::string& file) {
+    s.editStylesheet = [form, core = &elwind](const std::string& name, const std::string& file) {
       TStylesheetEditor editor(name, file, form);
+      editor.SetOnWritten([core] { core->RefreshElement(); });
       editor.exec();
     };
     s.mainFormHidden = [m] { return !m->isVisible(); };

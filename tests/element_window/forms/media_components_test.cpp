@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QtTest/QtTest>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -310,6 +311,18 @@ TEST_F(MediaComponents, TheExtractDialogTestsResetsAndReadsItsSection) {
   EXPECT_EQ(std::pair(start, end), std::pair(100, 700));
   EXPECT_TRUE(Core().Players().HasOpenPlayer(1));
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// Opened over a window in a corner, the dialog still stands in the middle of the screen.
+TEST_F(MediaComponents, TheExtractDialogOpensCentredOnTheScreen) {
+  QWidget owner;
+  owner.setGeometry(0, 0, 300, 200);
+  owner.show();
+  TExtracter dialog(VideoFixture(), true, 0, 0, &owner);
+  dialog.show();
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 8);
+  dialog.reject();
 }
 
 TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {

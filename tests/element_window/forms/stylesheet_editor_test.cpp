@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest/QtTest>
@@ -35,6 +37,28 @@ TEST(StylesheetEditorForm, ShowsSavesAndDeletesTheChosenRule) {
   editor.findChild<QPushButton*>("DeleteButton")->click();
   EXPECT_EQ(ExtractStyleRule(ReadTextFile(file), ".Cloze"), "");
   EXPECT_EQ(editor.SampleMemo()->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+// Over a window placed in a corner the editor still opens in the middle of the screen,
+// and every write of the file lets the element window show the element again.
+TEST(StylesheetEditorForm, OpensCentredAndReportsEveryWrite) {
+  test::TTempHome home;
+  const std::string file = home.File("style.css");
+  ASSERT_TRUE(WriteStringToTextFile(file, std::string(DefaultStylesheetText())));
+  QWidget owner;
+  owner.setGeometry(0, 0, 300, 200);
+  owner.show();
+  TStylesheetEditor editor("Default stylesheet", file, &owner);
+  int written = 0;
+  editor.SetOnWritten([&] { ++written; });
+  editor.show();
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((editor.frameGeometry().center() - centre).manhattanLength(), 8);
+  editor.SetSampleBackground(0x123456);
+  editor.findChild<QPushButton*>("OKButton")->click();
+  editor.findChild<QPushButton*>("DeleteButton")->click();
+  EXPECT_EQ(written, 3);
+  editor.close();
 }
 
 TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {

@@ -61,6 +61,21 @@ TEST_F(ElementClipboardTest, CopyAndPasteMakeANewElementWithTheSameTexts) {
   EXPECT_EQ(db.GetElementCount(), count);
 }
 
+// The pasted element is shown in presentation, and a text whose lines are broken by line
+// feeds alone (as texts written on Linux are) keeps its lines apart.
+TEST_F(ElementClipboardTest, APastedElementIsPresentedWithItsLinesApart) {
+  const std::int32_t item = AddPlacedItem(u"Rivers:\nAmazon\nNile", u"Two");
+  Core().GoToElement(item);
+  Settle();
+  CopyElementClick(Core());
+  PasteElementClick(Core());
+  Settle();
+  const std::int32_t pasted = Core().DisplayedElement();
+  ASSERT_NE(pasted, item);
+  EXPECT_EQ(Core().ElementMode(), emPresentation);
+  EXPECT_EQ(Texts(pasted), (std::vector<std::u16string>{u"Rivers:\r\nAmazon\r\nNile", u"Two"}));
+}
+
 TEST_F(ElementClipboardTest, AnElementCopiedInOneCollectionIsPastedIntoAnother) {
   const std::int32_t item = AddPlacedItem(u"Largest ocean?", u"Pacific");
   db.SetTitleText(item, u"Oceans");

@@ -10,6 +10,7 @@
 
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
+#include "element_window/text_commands.h"
 #include "element_window/forms/web/html_view_fixture.h"
 
 namespace qv::test {
@@ -119,6 +120,48 @@ TEST_F(HtmlShownElement, NavigationAfterAnImportShowsEachElementsOwnQuestion) {
   EXPECT_EQ(StoredQuestion(withText), u"Berlin");
   EXPECT_EQ(StoredQuestion(empty), u"");
   EXPECT_EQ(StoredQuestion(imported), u"Paris is the capital.");
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The style of an HTML text is linked from the Links submenu as from Text > Style: the
+// style registry window is asked for a member; a plain text has no such item.
+TEST_F(HtmlViewFixture, LinksOfAnHtmlTextLinkItsStyle) {
+  const std::int32_t n = AddTopic();
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.NewComponent(2, ctText);
+    data.SetTextMember(2, Texts().AddText(u"plain"), false);
+    SetComponentRect(data, 1, 10, 10, 300, 100);
+    SetComponentRect(data, 2, 10, 120, 300, 50);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  const TTextCommandWindows saved = TextCommandWindows();
+  std::vector<std::uint8_t> kinds;
+  TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)>) {
+    kinds.push_back(kind);
+  };
+  std::unique_ptr<QMenu> text(form->BuildComponentMenu(2));
+  EXPECT_EQ(text->findChild<QAction*>("MILinksStyle"), nullptr);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
+  auto* style = menu->findChild<QAction*>(QStringLiteral("MILinksStyle"));
+  ASSERT_TRUE(links && style);
+  EXPECT_TRUE(links->actions().contains(style));
+  EXPECT_EQ(style->text(), "&Style");
+  style->trigger();
+  TextCommandWindows() = saved;
+  EXPECT_EQ(kinds, std::vector<std::uint8_t>{rkStyle});
 }
 
 }  // namespace
