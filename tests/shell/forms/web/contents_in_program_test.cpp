@@ -11,6 +11,8 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,25 @@ struct ContentsInProgramTest : ::testing::Test {
     db.SetTitleText(n, title);
     return n;
   }
+  // A branch two levels deep under the root, opened in the contents window down to its
+  // deepest topic, which is selected; returns the branch, the inner and the deep topic.
+  static std::array<std::int32_t, 3> OpenedBranch(test::TWholeProgram& program, TDatabase& db) {
+    const std::int32_t branch = AddTopic(db, 1, u"Branch");
+    const std::int32_t inner = AddTopic(db, branch, u"Inner");
+    const std::int32_t deep = AddTopic(db, inner, u"Deep");
+    EXPECT_TRUE(ContentsActive(program));
+    program.contents->MakeVisible(deep, true);
+    Settle();
+    return {branch, inner, deep};
+  }
+  // The rows of the elements are open in the tree.
+  static void ExpectOpen(TContents& contents, std::initializer_list<std::int32_t> open) {
+    for (std::int32_t n : open) {
+      const QModelIndex index = contents.Model().IndexOf(contents.Tree().FindNode(n));
+      ASSERT_TRUE(index.isValid()) << n;
+      EXPECT_TRUE(contents.TreeView()->isExpanded(index)) << n;
+    }
+  }
   std::uint8_t savedLevel;
   TAccessMode savedAccess;
   test::TTempHome home;
@@ -145,20 +166,10 @@ TEST_F(ContentsInProgramTest, ANewLevelKeepsTheTreeOpenWhereItWas) {
   test::TWholeProgram program;
   TDatabase& db = program.main.Shell().Database();
   ASSERT_TRUE(Started(program));
-  const std::int32_t branch = AddTopic(db, 1, u"Branch");
-  const std::int32_t inner = AddTopic(db, branch, u"Inner");
-  const std::int32_t deep = AddTopic(db, inner, u"Deep");
-  ASSERT_TRUE(ContentsActive(program));
-  program.contents->MakeVisible(deep, true);
-  Settle();
+  const auto [branch, inner, deep] = OpenedBranch(program, db);
   program.main.ActionOf(TMenuCommand::LevelMiddle)->trigger();
   Settle();
-  QTreeView* tree = program.contents->TreeView();
-  for (std::int32_t open : {branch, inner}) {
-    const QModelIndex index = program.contents->Model().IndexOf(program.contents->Tree().FindNode(open));
-    ASSERT_TRUE(index.isValid()) << open;
-    EXPECT_TRUE(tree->isExpanded(index)) << open;
-  }
+  ExpectOpen(*program.contents, {branch, inner});
   EXPECT_EQ(program.contents->GetSelectedElement(), deep);
   EXPECT_EQ(SelectedRows(*program.contents), std::vector<std::int32_t>{deep});
 }
@@ -171,12 +182,7 @@ TEST_F(ContentsInProgramTest, AClosedCollectionLeavesNoRowsAndItsReturnKeepsTheB
   test::TWholeProgram program;
   TDatabase& db = program.main.Shell().Database();
   ASSERT_TRUE(Started(program));
-  const std::int32_t branch = AddTopic(db, 1, u"Branch");
-  const std::int32_t inner = AddTopic(db, branch, u"Inner");
-  const std::int32_t deep = AddTopic(db, inner, u"Deep");
-  ASSERT_TRUE(ContentsActive(program));
-  program.contents->MakeVisible(deep, true);
-  Settle();
+  const auto [branch, inner, deep] = OpenedBranch(program, db);
   std::string path = db.KnoPath();
 
   program.main.Shell().CloseCurrentCollection();
@@ -188,12 +194,7 @@ TEST_F(ContentsInProgramTest, AClosedCollectionLeavesNoRowsAndItsReturnKeepsTheB
   program.main.Shell().SwitchCollection(path, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return db.CollectionOpen() && program.contents->Tree().Root() != nullptr; }));
   Settle();
-  QTreeView* tree = program.contents->TreeView();
-  for (std::int32_t open : {branch, inner}) {
-    const QModelIndex index = program.contents->Model().IndexOf(program.contents->Tree().FindNode(open));
-    ASSERT_TRUE(index.isValid()) << open;
-    EXPECT_TRUE(tree->isExpanded(index)) << open;
-  }
+  ExpectOpen(*program.contents, {branch, inner});
   EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
 }
 
