@@ -665,6 +665,23 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
   });
 }
 
+std::function<void(std::int32_t)> ComponentLinkAnswer(TElWind& w, int n, std::uint8_t kind, std::int32_t initial) {
+  TElWind* window = &w;
+  const std::int32_t element = w.DisplayedElement();
+  return [window, n, kind, initial, element](std::int32_t member) {
+    if (member == initial) return;
+    TElWind& w = *window;
+    if (w.DisplayedElement() != element) {
+      ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
+                    "\r\nFound:    " + w.Database().DescribeElement(w.DisplayedElement()));
+      w.GoToElement(element);
+      if (w.DisplayedElement() != element) return;
+    }
+    if (n > w.ComponentData().ComponentCount()) return;
+    w.Components().LinkMemberToComponent(n, kind, member);
+  };
+}
+
 void LinkFontClick(TElWind& w) {
   const int n = Current(w);
   auto& request = TextCommandWindows().requestMember;
@@ -672,17 +689,13 @@ void LinkFontClick(TElWind& w) {
   if ((!request && !linked) || n == 0 || AccessMode() != amFull) return;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t != ctText && t != ctSpell && t != ctSound && t != ctHTML && t != ctRTF) return;
-  TElWind* window = &w;
-  const std::int32_t element = w.DisplayedElement();
-  auto accepted = [window, n, element](std::int32_t member) {
-    if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
-    window->Components().LinkMemberToComponent(n, rkFont, member);
-  };
-  // The font registry starts on the font the component has.
+  // The font registry starts on the font the component has (an HTML text keeps one too;
+  // a rich text's font is in its text).
+  const std::int32_t initial = t == ctRTF ? 0 : w.ComponentData().GetFontMember(n);
   if (linked)
-    linked(rkFont, w.ComponentData().GetComponentMember(n, rkFont), accepted);
+    linked(rkFont, initial, ComponentLinkAnswer(w, n, rkFont, initial));
   else
-    request(rkFont, accepted);
+    request(rkFont, ComponentLinkAnswer(w, n, rkFont, initial));
 }
 
 void LinkMemberClick(TElWind& w) {
@@ -691,12 +704,8 @@ void LinkMemberClick(TElWind& w) {
   if (!request || n == 0 || AccessMode() != amFull) return;
   const TRegistryKind kind = w.Components().GetComponentRegistryKind(n);
   if (kind == rkNone) return;
-  TElWind* window = &w;
-  const std::int32_t element = w.DisplayedElement();
-  request(kind, w.ComponentData().GetComponentMember(n, kind), [window, n, kind, element](std::int32_t member) {
-    if (window->DisplayedElement() != element || n > window->ComponentData().ComponentCount()) return;
-    window->Components().LinkMemberToComponent(n, kind, member);
-  });
+  const std::int32_t initial = w.ComponentData().GetComponentMember(n, kind);
+  request(kind, initial, ComponentLinkAnswer(w, n, kind, initial));
 }
 
 void ChangeFontStyle(TElWind& w, int style) {

@@ -167,11 +167,17 @@ void ApplyRichTextFont(TElWind& w, int n, const TFont& font, std::uint8_t kind);
 bool ChooseFont(TElWind& w, int n, TFont& font);
 // Links component n to the font member (stored, the element modified).
 void SetComponentFont(TElWind& w, int n, std::int32_t member);
-// "&Link font" (Ctrl+Shift+F): the font registry window asks for a member, which the
-// current component is linked to.
+// The registry window's answer to a link asked for component n of the displayed element,
+// whose member of the kind was `initial`: that member again changes nothing; when another
+// element is shown by now, the user is told and the element is shown again; then the
+// member accepted is linked.
+std::function<void(std::int32_t)> ComponentLinkAnswer(TElWind& w, int n, std::uint8_t kind, std::int32_t initial);
+// "&Link font" (Ctrl+Shift+F): the font registry window asks for a member, starting on the
+// component's font, which the current component is linked to.
 void LinkFontClick(TElWind& w);
-// "&Registry member" (Ctrl+Shift+K): the registry window of the current component's kind
-// asks for a member, which the component is linked to.
+// "&Registry member" (Ctrl+Shift+K, the component menu and the key alike): the registry
+// window of the current component's kind asks for a member, starting on the component's
+// own, which the component is linked to.
 void LinkMemberClick(TElWind& w);
 void ChangeFontStyle(TElWind& w, int style);
 void ChangeFontColor(TElWind& w);

@@ -8,6 +8,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "collection/learning_queues.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
@@ -272,13 +273,15 @@ void TElWind::DefaultStyle() {
 void TElWind::LinkStyle() {
   const int n = currentComponent_;
   auto& request = TextCommandWindows().requestMember;
-  if (!request || n == 0 || ComponentData().GetComponentType(n) != ctHTML) return;
-  const std::int32_t element = displayed_;
-  request(rkStyle, [this, n, element](std::int32_t member) {
-    if (displayed_ != element) GoToElement(element);
-    components_->LinkMemberToComponent(n, rkStyle, member);
-    RefreshElement();
-  });
+  auto& linked = TextCommandWindows().requestLinkedMember;
+  if ((!request && !linked) || n == 0 || ComponentData().GetComponentType(n) != ctHTML) return;
+  // The style registry starts on the component's style; the one accepted is linked and
+  // the element shown again.
+  const std::int32_t initial = ComponentData().GetStyleMember(n);
+  if (linked)
+    linked(rkStyle, initial, ComponentLinkAnswer(*this, n, rkStyle, initial));
+  else
+    request(rkStyle, ComponentLinkAnswer(*this, n, rkStyle, initial));
 }
 
 void TElWind::EditStylesheet(std::int32_t member) {

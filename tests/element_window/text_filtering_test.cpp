@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "collection/collection_days.h"
+#include "collection/collection_options.h"
 #include "collection/filespace.h"
+#include "element_window/component_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/text_commands.h"
 #include "foundation/code_filters.h"
@@ -11,6 +13,7 @@
 #include "foundation/rtf.h"
 #include "foundation/settings.h"
 #include "foundation/stylesheets.h"
+#include "registries/font_registry.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -173,6 +176,87 @@ TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
   EXPECT_EQ(kinds, std::vector<std::uint8_t>{rkStyle});
   EXPECT_EQ(window->DisplayedElement(), n);
   EXPECT_EQ(window->GetComponentStyle(1), light);
+}
+
+// Registry member, Link font and Link style ask the registry window for a member starting
+// on the one the component has (an HTML text's own font and style too). The member
+// accepted after another element was shown tells the user, shows the linking element
+// again and links it there; accepting the member the component has changes nothing.
+TEST_F(TextFiltering, ComponentLinksStartOnTheComponentsMemberAndGoBackToTheirElement) {
+  TFontRecord record;
+  FontToRecord(CollectionOptions().questionFont, record);
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  const std::int32_t ownFont = fonts->AddFont(record, "own", false);
+  const std::int32_t otherFont = fonts->AddFont(record, "other", false);
+  TRegistry& styles = *db.GetRegistry(rkStyle);
+  const std::int32_t ownStyle = styles.AddText(u"Own style");
+  const std::int32_t otherStyle = styles.AddText(u"Other style");
+  const std::int32_t ownText = Texts().AddText(u"own text");
+  const std::int32_t otherText = Texts().AddText(u"other text");
+  // A Text and an HTML component.
+  const std::int32_t linking = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(linking);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, ownText, false);
+    data.NewComponent(2, ctHTML);
+    data.SetTextMember(2, Texts().AddText(u"<p>page</p>"), false);
+    data.SetFontMember(2, ownFont);
+    data.SetStyleMember(2, ownStyle);
+    data.SetModified();
+    data.Save(linking);
+    data.DisposeComponents();
+  }
+  const std::int32_t elsewhere = AddTopic();
+  const struct {
+    const char* command;
+    int component;
+    std::uint8_t kind;
+    std::int32_t own, other;
+    std::function<void(TElWind&)> run;
+  } rows[] = {
+      {"Registry member", 1, rkText, ownText, otherText, [](TElWind& w) { LinkMemberClick(w); }},
+      {"Link font", 2, rkFont, ownFont, otherFont, [](TElWind& w) { LinkFontClick(w); }},
+      {"Link style", 2, rkStyle, ownStyle, otherStyle, [](TElWind& w) { w.LinkStyle(); }},
+  };
+  const TTextCommandWindows saved = TextCommandWindows();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    std::vector<std::pair<std::uint8_t, std::int32_t>> requests;
+    std::function<void(std::int32_t)> accept;
+    TextCommandWindows().requestLinkedMember = [&](std::uint8_t kind, std::int32_t initial,
+                                                   std::function<void(std::int32_t)> accepted) {
+      requests.emplace_back(kind, initial);
+      accept = std::move(accepted);
+    };
+    const auto member = [&] {
+      TComponentData& data = window->ComponentData();
+      return row.kind == rkStyle ? data.GetStyleMember(row.component)
+             : row.kind == rkFont ? data.GetFontMember(row.component)
+                                  : data.GetTextMember(row.component);
+    };
+    window->GoToElement(linking);
+    window->StoreCurrentComponent(static_cast<std::uint8_t>(row.component));
+    row.run(*window);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], (std::pair<std::uint8_t, std::int32_t>{row.kind, row.own}));
+    ASSERT_TRUE(accept);
+    window->GoToElement(elsewhere);
+    const std::size_t shownBefore = boxes.Texts().size();
+    accept(row.own);
+    EXPECT_EQ(window->DisplayedElement(), elsewhere) << "the member the component has changes nothing";
+    EXPECT_EQ(boxes.Texts().size(), shownBefore);
+    accept(row.other);
+    // (A style left unused is then offered for removal.)
+    ASSERT_GT(boxes.Texts().size(), shownBefore);
+    EXPECT_EQ(boxes.Texts()[shownBefore].rfind("The linking element has changed:\r\nExpected: ", 0), 0u)
+        << boxes.Texts()[shownBefore];
+    ASSERT_EQ(window->DisplayedElement(), linking);
+    EXPECT_EQ(member(), row.other);
+  }
+  TextCommandWindows() = saved;
 }
 
 // New style offers 25 characters of the component's text; of the title when the text is

@@ -361,37 +361,6 @@ TRegistryForm* OpenRegistryWindow(TRegistryKind kind, int subset) {
   }
 }
 
-void LinkCurrentComponent(TRegistryKind kind) {
-  TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
-  if (!w || w->DisplayedElement() == 0) return;
-  const std::uint8_t n = w->CurrentComponent();
-  if (kind == rkNone) {
-    kind = n > 0 ? w->Components().GetComponentRegistryKind(n) : rkNone;
-    if (kind == rkNone) {
-      ReportWarning("The current component is not linked to a registry");
-      return;
-    }
-  }
-  TRegistryForm* form = OpenRegistryWindow(kind);
-  if (!form) return;
-  TLinkRequest request;
-  request.code = 6;
-  request.element = w->DisplayedElement();
-  request.component = n;
-  request.initialMember = n > 0 ? w->ComponentData().GetComponentMember(n, kind) : 0;
-  request.accept = [kind, request](std::int32_t member) {
-    TElWind* wnd = State().main ? State().main->ElementWindow() : nullptr;
-    if (!wnd || member == request.initialMember) return;
-    if (request.component == 0) {
-      ReportError("Links cannot be associated with component #0");
-      return;
-    }
-    CheckLinkingElement(*wnd, request.element);
-    wnd->Components().LinkMemberToComponent(request.component, kind, member);
-  };
-  form->RequestMember(request);
-}
-
 void LinkSelectedComponents(TRegistryKind kind) {
   TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
   if (!w || w->DisplayedElement() == 0) return;
@@ -446,9 +415,10 @@ void InstallRegistryWindows(TQVMain& main) {
   TextCommandWindows().requestMember = [](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
     RequestRegistryMember(static_cast<TRegistryKind>(kind), 0, std::move(accepted));
   };
+  // A member linked to the element window's current component: link mode 6.
   TextCommandWindows().requestLinkedMember = [](std::uint8_t kind, std::int32_t initial,
                                                 std::function<void(std::int32_t)> accepted) {
-    RequestRegistryMember(static_cast<TRegistryKind>(kind), initial, std::move(accepted));
+    RequestMemberForElementWindow(static_cast<TRegistryKind>(kind), 6, initial, std::move(accepted));
   };
   // Applying, replacing and adding a template choose it in the template registry window.
   ComponentCommandWindows().requestTemplate = [](int code, std::int32_t initial,
@@ -510,7 +480,10 @@ void InstallRegistryWindows(TQVMain& main) {
     AskNewPronunciation(*pair, SelectedText(), ToQString(CollectionOptions().phoneticTranscriptionFont),
                         State().main, word, transcription);
   });
-  commands.SetCommand(C::LinkRegistryMember, [] { LinkCurrentComponent(rkNone); });
+  // Ctrl+Shift+K runs the component menu's Registry member.
+  commands.SetCommand(C::LinkRegistryMember, [] {
+    if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) LinkMemberClick(*w);
+  });
   // The main menu's font link (Ctrl+Shift+F) links a font to the element window's current
   // component, as the component menu's Link font does.
   commands.SetCommand(C::LinkRegistryFont, [] {

@@ -35,9 +35,8 @@ void RequestRegistryMember(TRegistryKind kind, int code, std::int32_t initial,
                            std::function<void(std::int32_t)> answer, std::uint8_t component = 0);
 // The open window of a kind; nullptr when none.
 TRegistryForm* RegistryWindow(TRegistryKind kind);
-// The element window's link commands: the current component (code 6) or, for fonts, the
-// selected components (code 5) get the member accepted in the window.
-void LinkCurrentComponent(TRegistryKind kind);
+// The element window's link command for the components being edited or dragged (code 5):
+// they get the member accepted in the window.
 void LinkSelectedComponents(TRegistryKind kind);
 // Opens the window of the kind in link mode on the initial member; Accept hands the
 // highlighted member to `accepted` and brings the element window back to front.
