@@ -385,6 +385,12 @@ void TComponentWindows::ApplyEditorState(int n) {
       ReportException("Error getting the component state", &e);
     }
     const bool full = AccessMode() == amFull;
+    // A text's memo, a rich text and a video's panel show the component's colour (the
+    // editor shows the shadow over it while the component is dragged).
+    const std::int32_t color = GetComponentColor(n);
+    if (TComponentControl* memo = editor->Memo()) memo->SetColor(color);
+    if (type == ctVideo || type == ctRTF)
+      if (TComponentControl* control = Control(n)) control->SetColor(color);
     editor->ApplyState(state);
     // A picture is drawn transparent while it is dragged, else as the component says.
     if (type == ctImage)

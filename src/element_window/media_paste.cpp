@@ -20,6 +20,7 @@
 #include "registries/member_files.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
+#include "registries/registry_host.h"
 #include "foundation/store_journal.h"
 
 namespace qv {
@@ -40,7 +41,13 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
   if (kind == rkSound && created) HalveWidths(w.ComponentData());
   TRegistry* registry = w.Database().GetRegistry(kind);
   if (registry == nullptr) return false;
-  const std::int32_t member = ImportRegistryFile(w.Database(), *registry, file, name, false, true, 0);
+  std::int32_t member = 0;
+  {
+    // Imported under the name as it is, without a question: the user names the member once
+    // it shows in the element, and a cancel there keeps the pasted picture or sound.
+    TQuietRegistries quiet;
+    member = ImportRegistryFile(w.Database(), *registry, file, name, false, true, 0);
+  }
   RemoveFile(file);
   if (member == 0) return false;
   if (member != w.ComponentData().GetComponentMember(target, kind)) w.Components().LinkRegistryMember(target, member, kind);

@@ -136,6 +136,12 @@ void TQtComponentControl::SetColor(std::int32_t color) {
   ApplyLook();
 }
 
+void TQtComponentControl::SetShadowed(bool on) {
+  if (shadowed_ == on) return;
+  shadowed_ = on;
+  ApplyLook();
+}
+
 void TQtComponentControl::SetTransparent(bool on) {
   transparent_ = on;
   ApplyLook();
@@ -171,7 +177,7 @@ void TQtComponentControl::ApplyLook() {
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::ButtonText, text);
   }
-  const QColor back = ToQColor(color_, palette);
+  const QColor back = shadowed_ ? QApplication::palette().color(QPalette::Button).darker(130) : ToQColor(color_, palette);
   // A shape or a line paints its colour with its own brush or pen; the rest of its
   // rectangle shows the element below.
   const bool drawn = type_ >= ctEllipse && type_ <= ctUpLine;
@@ -1088,15 +1094,16 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
   state_ = state;
   if (!frame_) return;
   // The editor's colour: the shadow while dragged; while edited, the face colour behind a
-  // text's memo and the window colour behind every other kind; the face otherwise.
+  // text's memo, a picture and an OLE object and the window colour behind every other kind;
+  // the face otherwise.
   const QColor face = QApplication::palette().color(QPalette::Button);
   const QColor shadow = face.darker(130);
   try {
     QPalette palette = frame_->palette();
-    const bool memoType = HasMemo(type_);
+    const bool faceType = HasMemo(type_) || type_ == ctImage || type_ == ctOLE;
     if (type_ != ctHTML || state == 1)
       palette.setColor(QPalette::Window, state == 1                ? shadow
-                                         : state == 0 && !memoType ? QApplication::palette().color(QPalette::Base)
+                                         : state == 0 && !faceType ? QApplication::palette().color(QPalette::Base)
                                                                    : face);
     frame_->setPalette(palette);
   } catch (const std::exception& e) {
@@ -1108,8 +1115,12 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
     frame_->unsetCursor();
   const bool dragging = state == 1;
   // While dragged the memo takes no input at all, so that a press anywhere inside moves
-  // the component (whether it takes typing otherwise is the element window's rule).
-  if (memo_) memo_->Widget()->setEnabled(!dragging);
+  // the component (whether it takes typing otherwise is the element window's rule); it
+  // shows the shadow colour then and the component's colour otherwise.
+  if (memo_) {
+    memo_->Widget()->setEnabled(!dragging);
+    memo_->SetShadowed(dragging);
+  }
   if (TQtComponentControl* qt = AsQtControl(hosted_); qt && qt->Widget()) {
     switch (qt->Type()) {
       case ctHTML:
@@ -1120,15 +1131,16 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
         // While dragged the player shows no picture, only its panel in the shadow colour.
         qt->Widget()->setEnabled(!dragging);
         for (QVideoWidget* picture : qt->Widget()->findChildren<QVideoWidget*>()) picture->setVisible(!dragging);
-        QPalette player = qt->Widget()->palette();
-        player.setColor(QPalette::Window, dragging ? shadow : QApplication::palette().color(QPalette::Window));
-        qt->Widget()->setPalette(player);
+        qt->SetShadowed(dragging);
         break;
       }
+      case ctRTF:
+        qt->Widget()->setEnabled(!dragging);
+        qt->SetShadowed(dragging);
+        break;
       case ctSound:
       case ctScript:
       case ctBinary:
-      case ctRTF:
         qt->Widget()->setEnabled(!dragging);
         break;
       default:

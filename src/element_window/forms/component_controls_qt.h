@@ -96,6 +96,9 @@ class TQtComponentControl : public TComponentControl {
   std::uint8_t PenWidth() const { return penWidth_; }
   std::uint8_t PenStyle() const { return penStyle_; }
   bool ReadOnly() const { return readOnly_; }
+  // While its editor is dragged the control shows the shadow colour instead of its own.
+  void SetShadowed(bool on);
+  bool Shadowed() const { return shadowed_; }
 
  protected:
   // Font, colours, alignment and transparency onto the widget.
@@ -110,6 +113,7 @@ class TQtComponentControl : public TComponentControl {
   std::uint8_t alignment_ = 0;
   std::int32_t color_ = kColorDefault;
   bool transparent_ = false;
+  bool shadowed_ = false;
   std::uint8_t brushStyle_ = 0;
   std::uint8_t penWidth_ = 1;
   std::uint8_t penStyle_ = 0;

@@ -220,7 +220,8 @@ TEST_F(ComponentControlsQt, EditorHostsAControlAndGivesItBack) {
 }
 
 // The editor's colour: the shadow while dragged; while edited, the face colour behind a
-// text's memo and the window colour behind every other kind; the face in the other states.
+// text's memo, a picture and an OLE object and the window colour behind every other kind;
+// the face in the other states.
 TEST_F(ComponentControlsQt, EditorColourFollowsTheStateAndTheKind) {
   const QColor face = QApplication::palette().color(QPalette::Button);
   const QColor window = QApplication::palette().color(QPalette::Base);
@@ -228,13 +229,43 @@ TEST_F(ComponentControlsQt, EditorColourFollowsTheStateAndTheKind) {
   struct Case {
     std::uint8_t type, state;
     QColor expected;
-  } const cases[] = {{ctText, 0, face},  {ctSound, 0, face},  {ctRect, 0, window},          {ctImage, 0, window},
-                     {ctVideo, 0, window}, {ctText, 2, face}, {ctRect, 1, face.darker(130)}, {ctText, 1, face.darker(130)}};
+  } const cases[] = {{ctText, 0, face},   {ctSound, 0, face},           {ctRect, 0, window},
+                     {ctImage, 0, face},  {ctOLE, 0, face},             {ctImage, 1, face.darker(130)},
+                     {ctVideo, 0, window}, {ctText, 2, face},           {ctRect, 1, face.darker(130)},
+                     {ctText, 1, face.darker(130)}};
   for (const Case& c : cases) {
     auto editor = factory.CreateEditor(c.type, 1);
     editor->ApplyState(c.state);
     EXPECT_EQ(static_cast<TQtComponentEditor*>(editor.get())->Frame()->palette().color(QPalette::Window), c.expected)
         << "type " << int(c.type) << " state " << int(c.state);
+  }
+}
+
+// Inside the editor a text's memo, a rich text and a video's panel show the component's
+// colour, and the shadow colour while the component is dragged.
+TEST_F(ComponentControlsQt, EditedControlsShowTheComponentColourAndTheShadowWhileDragged) {
+  const QColor shadow = QApplication::palette().color(QPalette::Button).darker(130);
+  const std::int32_t kTeal = 0x808000;  // blue 128, green 128 in the stored colour's order
+  const QColor teal(0, 128, 128);
+  ASSERT_NE(teal, shadow);
+  for (const std::uint8_t type : {ctText, ctSpell, ctSound, ctRTF, ctVideo}) {
+    SCOPED_TRACE(int(type));
+    auto editor = factory.CreateEditor(type, 3);
+    std::unique_ptr<TQtComponentControl> control;
+    TComponentControl* inner = editor->Memo();
+    if (inner == nullptr) {
+      control = Make(type, 3);
+      editor->Adopt(*control, true);
+      inner = control.get();
+    }
+    inner->SetColor(kTeal);
+    const QWidget* widget = AsQtControl(inner)->Widget();
+    for (const std::uint8_t state : {0, 1, 2, 0}) {
+      editor->ApplyState(state);
+      EXPECT_EQ(widget->palette().color(QPalette::Base), state == 1 ? shadow : teal) << "state " << int(state);
+      EXPECT_TRUE(widget->autoFillBackground());
+    }
+    if (control) editor->Release(*control);
   }
 }
 

@@ -790,6 +790,37 @@ TEST_F(MediaComponents, APastedPictureAndSoundBecomeComponentsOfTheElement) {
   stored.DisposeComponents();
 }
 
+// A picture pasted beside a text is imported under its proposed name without a question;
+// the user names it afterwards, and cancelling that keeps the picture where the paste put it.
+TEST_F(MediaComponents, APastedPictureIsNamedAfterItIsInTheElementAndACancelKeepsIt) {
+  const std::int32_t n = AddMediaElement({});
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.NewComponent(1, ctText);
+    SetComponentRect(data, 1, 10, 10, 400, 100);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 20));
+  QApplication::clipboard()->setImage(picture);
+  boxes.answers = {idNo};  // no picture template
+  Core().Services().pasteFromClipboard();
+  Settle();
+  // The one name question comes after the import, and it was cancelled.
+  EXPECT_EQ(boxes.Count("InputQuery"), 0) << boxes.LastText();
+  EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Name Image registry member"});
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 2);
+  EXPECT_EQ(data.GetComponentType(2), ctImage);
+  const std::int32_t image = data.GetImageMember(2);
+  EXPECT_GT(image, 0) << boxes.LastText();
+}
+
 // Clipboard formats are tried in a fixed order: wave audio wins over text. (Text over a
 // picture makes an HTML text, which needs the HTML engine's test program.)
 TEST_F(MediaComponents, PasteTakesSoundBeforeText) {
