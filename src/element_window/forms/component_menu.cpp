@@ -484,9 +484,11 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   for (int width : widths) wide += width;
   dialog.resize(std::max(420, wide), 300);
   CentreOnScreen(&dialog);
-  // The editor opens where the user left it last time.
+  // The editor opens where the user left it last time, maximised when it was left so. The
+  // restore shows it: modal from the start, it is not hidden again, which would end the
+  // maximised state with the desktop.
+  dialog.setWindowModality(Qt::ApplicationModal);
   RestoreWindowPlacement(&dialog, "OrderEditor", true, true);
-  dialog.hide();
   const bool accepted = dialog.exec() == QDialog::Accepted;
   SaveWindowPlacement(&dialog, "OrderEditor");
   if (!accepted) return false;
