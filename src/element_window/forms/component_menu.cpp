@@ -192,10 +192,11 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddMediaComponentItems(form, menu, n);
 
   QMenu* file = AddSubmenu(menu, "MIEditMenu", QStringLiteral("&File"));
-  const bool hasFile = t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctHTML ||
-                       t == ctOLE;
+  // A picture's file is not deleted from its menu.
+  const bool deletable =
+      t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctHTML || t == ctOLE;
   AddItem(file, "MIDeleteFile", QStringLiteral("Delete file"), "", [core] { core->Components().MIDeleteFileClick(); },
-          hasFile);
+          deletable);
   // A plain text takes a file by Ctrl+Q alone; an OLE object through Insert OLE object.
   if (t == ctImage || t == ctSound || t == ctVideo || t == ctScript || t == ctBinary || t == ctRTF || t == ctHTML)
     AddItem(file, "MIImport", QStringLiteral("&Import file"), "Ctrl+Q", [core, n] { ImportFileIntoComponent(*core, n); },
@@ -206,8 +207,9 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(file, "MIViewFile", QStringLiteral("&View file"), "F9", [core] { MIViewFileClick(*core); }, viewable);
   AddItem(file, "MISaveFile", QStringLiteral("&Save file"), "Ctrl+Alt+S", [core] { MISaveFileClick(*core); },
           t != ctSpell && !IsShape(t) && !IsLine(t) && t != ctOLE);
+  // Offered whenever an element shows; a ClipBox that holds a component keeps it.
   AddItem(file, "MIMoveToCompClipBox", QStringLiteral("Copy to ClipBox"), "", [core] { MIMoveToCompClipBoxClick(*core); },
-          w.ShowsComponents() && ComponentClipBox().component == 0);
+          w.ShowsComponents());
   AddItem(file, "SelectNextComponent1", QStringLiteral("Select next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(file, "MISelectPreviousComponents", QStringLiteral("Select previous component"), "",
           [core] { core->ShiftTab1Click(); });
@@ -482,9 +484,11 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   for (int width : widths) wide += width;
   dialog.resize(std::max(420, wide), 300);
   CentreOnScreen(&dialog);
-  // The editor opens where the user left it last time.
+  // The editor opens where the user left it last time, maximised when it was left so. The
+  // restore shows it: modal from the start, it is not hidden again, which would end the
+  // maximised state with the desktop.
+  dialog.setWindowModality(Qt::ApplicationModal);
   RestoreWindowPlacement(&dialog, "OrderEditor", true, true);
-  dialog.hide();
   const bool accepted = dialog.exec() == QDialog::Accepted;
   SaveWindowPlacement(&dialog, "OrderEditor");
   if (!accepted) return false;

@@ -1069,7 +1069,10 @@ void TElWindForm::FillComponentMenu(QMenu* menu, int n) {
   QAction* filter = convert->addAction(QStringLiteral("&Filter"));
   filter->setObjectName(QStringLiteral("MIFilter"));
   filter->setShortcut(QKeySequence(Qt::Key_F6));
-  filter->setEnabled(full);
+  // Only rich texts are filtered; F6 of the main menu finds the element's HTML text itself.
+  const bool filtered = type == ctRTF || type == ctHTML;
+  filter->setVisible(filtered);
+  filter->setEnabled(full && filtered);
   connect(filter, &QAction::triggered, this, [this, n] {
     Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
     Core().FilterSource();

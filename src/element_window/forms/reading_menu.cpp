@@ -34,8 +34,8 @@ void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
     };
   };
 
-  QMenu* reading = AddSubmenu(menu, "MIReading", QStringLiteral("Reading"));
-  reading->setEnabled(text);
+  QMenu* reading = AddSubmenu(menu, "MIReading", QStringLiteral("&Reading"));
+  reading->setEnabled(text && core->DisplayedElement() != 0);
   AddItem(reading, "MIRememberExtract", QStringLiteral("Remember extract"), "Alt+X",
           on([](TElWind& w) { ExtractSelection(w, 0, true, false); }), full);
   AddItem(reading, "MIScheduleExtract", QStringLiteral("Schedule extract"), "Shift+Alt+X",

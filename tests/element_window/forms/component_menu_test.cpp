@@ -823,6 +823,10 @@ TEST_F(ComponentMenuTest, ClipBoxCarriesAComponentToAnotherElement) {
   Component(2, "MIMoveToCompClipBox");
   EXPECT_EQ(ComponentClipBox().component, 2);
   EXPECT_EQ(ComponentClipBox().element, a);
+  // The item stays offered while the ClipBox is full, and then keeps what it holds.
+  Component(1, "MIMoveToCompClipBox");
+  EXPECT_EQ(ComponentClipBox().component, 2);
+  EXPECT_EQ(ComponentClipBox().element, a);
   Core().GoToElement(b);
   Drop(kComponentClipBoxMime, QByteArray("1"), QPoint(200, 150));
   SaveShown();
@@ -1285,12 +1289,12 @@ TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
   };
   const struct {
     std::uint8_t type;
-    bool import, links, member, clipboard;
-  } rows[] = {{ctText, false, true, true, true},       {ctImage, true, true, true, true},
-              {ctScript, true, true, true, false},     {ctBinary, true, true, true, false},
-              {ctRTF, true, true, true, true},         {ctOLE, false, true, true, false},
-              {ctRect, false, true, false, false},     {ctSpell, false, true, true, true},
-              {ctDownLine, false, false, false, false}};
+    bool import, links, member, clipboard, filter;
+  } rows[] = {{ctText, false, true, true, true, false},       {ctImage, true, true, true, true, false},
+              {ctScript, true, true, true, false, false},     {ctBinary, true, true, true, false, false},
+              {ctRTF, true, true, true, true, true},          {ctOLE, false, true, true, false, false},
+              {ctRect, false, true, false, false, false},     {ctSpell, false, true, true, true, false},
+              {ctDownLine, false, false, false, false, false}};
   const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
   {
     TComponentData data(db);
@@ -1314,6 +1318,16 @@ TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
     EXPECT_EQ(shown(menu->findChild<QAction*>("MILinkMember")), rows[i].member);
     auto* clipboard = menu->findChild<QMenu*>("MIClipboard");
     EXPECT_EQ(clipboard != nullptr && shown(clipboard->menuAction()), rows[i].clipboard);
+    auto* reading = menu->findChild<QMenu*>("MIReading");
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->title().toStdString(), "&Reading");
+    EXPECT_EQ(reading->menuAction()->isEnabled(), rows[i].type == ctText || rows[i].type == ctRTF);
+    QAction* deleteFile = menu->findChild<QAction*>("MIDeleteFile");
+    ASSERT_NE(deleteFile, nullptr);
+    EXPECT_EQ(deleteFile->isEnabled(), rows[i].type == ctScript || rows[i].type == ctBinary || rows[i].type == ctOLE);
+    // Text > Convert > Filter cleans rich texts only.
+    QAction* filter = menu->findChild<QAction*>("MIFilter");
+    EXPECT_EQ(shown(filter) && filter->isEnabled(), rows[i].filter);
   }
   // The item asks for the member of the component it was opened on.
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(5));
