@@ -665,6 +665,9 @@ TEST_F(ToolbarsTest, FirstExtractFromARichTextJustAdded) {
   main.ActionNamed("MIAddRichText")->trigger();
   const int added = count + 1;
   ASSERT_EQ(Core().ComponentData().GetComponentType(added), ctRTF);
+  // The question, an HTML text, is now only shown; it stays the current component.
+  ASSERT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
+  ASSERT_EQ(Core().Components().GetComponentState(1), emPresentation);
   TComponentControl* control = Core().Components().Control(added);
   ASSERT_NE(control, nullptr);
   QWidget* typed = AsQtControl(control)->Widget();
