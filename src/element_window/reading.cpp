@@ -297,10 +297,12 @@ std::u16string HtmlColour(std::int32_t bgr) {
 
 int GetEditedTextComponent(TElWind& w) {
   try {
+    // Only a text being edited: an HTML text that is only shown holds no passage the
+    // user is working on (a click edits it), and must not stand in for the text that is.
     const auto qualifies = [&w](int n) {
       const std::uint8_t t = TypeOf(w, n);
-      if (t == ctHTML) return w.Components().Control(n) != nullptr;
-      return IsReadingText(t) && w.Components().GetComponentState(n) == 0;
+      if (!IsReadingText(t) || w.Components().GetComponentState(n) != 0) return false;
+      return t != ctHTML || w.Components().Control(n) != nullptr;
     };
     const int current = Current(w);
     if (current != 0 && qualifies(current)) return current;

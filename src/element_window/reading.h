@@ -35,8 +35,8 @@ std::int32_t ProcessedBackground(int kind);
 // The colour as the HTML view's command takes it ("#RRGGBB").
 std::u16string HtmlColour(std::int32_t bgr);
 
-// The component the reading commands work on: the current Text, RTF or HTML component,
-// else the first one; 0 when none.
+// The component the reading commands work on: the current Text, RTF or HTML component
+// when it is being edited, else the first one being edited; 0 when none.
 int GetEditedTextComponent(TElWind& w);
 // Marks the selection of component n as processed text of the kind.
 void SetProcessedFont(TElWind& w, int n, int kind);

@@ -21,6 +21,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "collection/collection_options.h"
 #include "element_window/element_window.h"
@@ -102,6 +103,14 @@ class TTranslationDlg final : public QWidget {
   void hideEvent(QHideEvent* event) override {
     SaveTranslation();
     QWidget::hideEvent(event);
+  }
+  // A modal dialog of the program comes above the editor: while one blocks it, the editor
+  // stays on top no longer (a dialog beneath it could be neither seen nor answered).
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+      if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, event->type() == QEvent::WindowUnblocked);
+    return QWidget::event(event);
   }
   void closeEvent(QCloseEvent* event) override {
     // Closing hides: the one editor of the program stays for the next use.

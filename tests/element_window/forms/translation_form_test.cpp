@@ -1,7 +1,9 @@
 // The element window on the screen: the spell pad's answer shown under the pad, the
 // navigation bar's translation switch, Translate all on its key, and the translation
 // editor opened by Ctrl+click and saved when it hides.
+#include <QDialog>
 #include <QLineEdit>
+#include <QWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -118,6 +120,34 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   editor->hide();
   Settle();
   EXPECT_EQ(GetTranslationText(Core().ComponentData().GetTextMember(1)), "la maison");
+}
+
+// The editor stays on top of the program's windows, but a modal dialog opened while it
+// is shown comes above it: the editor stays on top only again when the dialog is gone.
+TEST_F(TranslationForm, AModalDialogComesAboveTheEditor) {
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  Core().GoToElement(AddPlaced(ctText, u"house"));
+  Settle();
+  Core().CtrlClickComponent(1);
+  Settle();
+  QWidget* editor = TranslationEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  ASSERT_NE(editor->windowHandle(), nullptr);
+  const auto onTop = [editor] { return editor->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+  EXPECT_TRUE(onTop());
+  QDialog dialog(form.get());
+  dialog.setModal(true);
+  dialog.show();
+  Settle();
+  EXPECT_FALSE(onTop());
+  EXPECT_TRUE(editor->isVisible());
+  dialog.hide();
+  Settle();
+  EXPECT_TRUE(onTop());
+  EXPECT_TRUE(editor->isVisible());
+  editor->hide();
 }
 
 }  // namespace
