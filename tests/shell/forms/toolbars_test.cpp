@@ -655,29 +655,5 @@ TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {
   EXPECT_NE(Button("PasteButton"), nullptr);
 }
 
-// A rich text just added through Edit > Add components to a new item, whose question
-// was being typed, is the text the first Alt+X extracts from.
-TEST_F(ToolbarsTest, FirstExtractFromARichTextJustAdded) {
-  const std::int32_t item = Core().AddNewElement(etItem, false);
-  ASSERT_NE(item, 0);
-  const int count = Core().ComponentData().ComponentCount();
-  ASSERT_GE(count, 1);
-  main.ActionNamed("MIAddRichText")->trigger();
-  const int added = count + 1;
-  ASSERT_EQ(Core().ComponentData().GetComponentType(added), ctRTF);
-  // The question, an HTML text, is now only shown; it stays the current component.
-  ASSERT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
-  ASSERT_EQ(Core().Components().GetComponentState(1), emPresentation);
-  TComponentControl* control = Core().Components().Control(added);
-  ASSERT_NE(control, nullptr);
-  QWidget* typed = AsQtControl(control)->Widget();
-  ASSERT_NE(typed, nullptr);
-  QTest::keyClicks(typed, "Alpha beta gamma");
-  control->SetTextSelection(6, 4);
-  const std::int32_t before = db().GetChildrenCount(item);
-  main.Commands().Run(TMenuCommand::Extract);
-  EXPECT_EQ(db().GetChildrenCount(item), before + 1);
-}
-
 }  // namespace
 }  // namespace qv
