@@ -597,10 +597,15 @@ void TMainFrame::KeepAboveStatusBar(QWidget* window) {
 }
 
 void TMainFrame::ApplyInterfaceFont(const QFont& font) {
+  // The Tools and Actions toolbars are given it too: floating, they are windows of their
+  // own and take no font from the main window.
+  TToolbarDock* dock = main_.Toolbars();
   for (QWidget* w : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(main_.ElementWindowForm()),
                      static_cast<QWidget*>(main_.ContentsWindow()), static_cast<QWidget*>(main_.StatisticsWindow()),
                      static_cast<QWidget*>(ElementDataWindow()), static_cast<QWidget*>(statBar_.data()),
-                     static_cast<QWidget*>(timeBar_.data())})
+                     main_.ancestorsWindow ? main_.ancestorsWindow() : nullptr, static_cast<QWidget*>(timeBar_.data()),
+                     static_cast<QWidget*>(dock ? dock->ToolbarByName(QStringLiteral("Tools")) : nullptr),
+                     static_cast<QWidget*>(dock ? dock->ToolbarByName(QStringLiteral("Actions")) : nullptr)})
     if (w) w->setFont(font);
 }
 

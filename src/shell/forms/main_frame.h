@@ -52,7 +52,8 @@ class TMainFrame {
   void TimeUpdateTimer();
   void OpenOptions();
   // The interface font, as the options dialog sets it: the main window, the element,
-  // contents, statistics and element data windows, the status bar and the time toolbar.
+  // contents, statistics, element data and ancestors windows, the status bar and the
+  // Time, Tools and Actions toolbars.
   void ApplyInterfaceFont(const QFont& font);
   // While the status bar shows, a window of the program in its normal state whose frame
   // reaches below the bar's top is made shorter to end above it, so that the bar never

@@ -998,10 +998,12 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
   }
   InstallLearningWindows(main);
   InstallStatisticsWindows(main);
+  // The ancestors window is known to the frame from its start (it takes the interface
+  // font there).
+  main.ancestorsWindow = [ancestors = p.ancestors.get()]() -> QWidget* { return ancestors; };
   p.frame = std::make_unique<TMainFrame>(main);
   main.SetFrame(p.frame.get());
   // Going into the tray hides every window of the program, the undocked toolbars too.
-  main.ancestorsWindow = [ancestors = p.ancestors.get()]() -> QWidget* { return ancestors; };
   main.hideProgramWindows = [m, frame = p.frame.get(), ancestors = p.ancestors.get()] {
     const std::vector<QWidget*> windows{m->ContentsWindow(), m->StatisticsWindow(), ElementDataWindow(),
                                         frame->StatusBar(), frame->Background(), ancestors};

@@ -366,8 +366,9 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
 }
 
 // The interface font chosen in the options at an earlier run is the font of the main
-// window, the status bar and the time toolbar from the start, as the options dialog set
-// it; without a choice the desktop's font stays.
+// window, the status bar, the ancestors window and the Time, Tools and Actions toolbars
+// from the start (floating too), as the options dialog set it; without a choice the
+// desktop's font stays.
 TEST_F(MainFormTest, TheInterfaceFontChosenEarlierIsTheWindowsFontFromTheStart) {
   const TProgramSettings saved = Settings();
   struct Case {
@@ -380,14 +381,25 @@ TEST_F(MainFormTest, TheInterfaceFontChosenEarlierIsTheWindowsFontFromTheStart) 
     Settings().fontSize = c.size;
     Settings().fontStyle = c.style;
     TProgramMainForm form;
+    QWidget ancestors;  // a window of its own, as the program's is
+    form.ancestorsWindow = [&ancestors]() -> QWidget* { return &ancestors; };
     const QFont desktop = form.font();
     TMainFrame frame(form);
     form.SetFrame(&frame);
+    // The toolbars float as windows of their own, which take no font from the main window.
+    TToolbarDock* dock = form.Toolbars();
+    ASSERT_NE(dock, nullptr);
+    QToolBar* tools = dock->ToolbarByName("Tools");
+    QToolBar* actions = dock->ToolbarByName("Actions");
+    ASSERT_TRUE(tools && actions);
+    dock->FloatToolbar(tools, 10, 10);
+    dock->FloatToolbar(actions, 10, 60);
     if (!InterfaceFontChosen(Settings())) {
       EXPECT_EQ(form.font(), desktop);
     } else {
       for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(frame.StatusBar()),
-                         static_cast<QWidget*>(frame.TimeBar())}) {
+                         static_cast<QWidget*>(frame.TimeBar()), static_cast<QWidget*>(&ancestors),
+                         static_cast<QWidget*>(tools), static_cast<QWidget*>(actions)}) {
         EXPECT_EQ(w->font().family(), QString(c.name)) << w->objectName().toStdString();
         EXPECT_EQ(w->font().pointSize(), std::min(c.size, 14));
         EXPECT_EQ(w->font().bold(), std::string(c.style).find('B') != std::string::npos);
@@ -396,6 +408,7 @@ TEST_F(MainFormTest, TheInterfaceFontChosenEarlierIsTheWindowsFontFromTheStart) 
       }
     }
     form.SetFrame(nullptr);
+    form.ancestorsWindow = nullptr;
   }
   Settings() = saved;
 }
