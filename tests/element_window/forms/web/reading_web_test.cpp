@@ -143,6 +143,7 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
   Settle();
   Core().SetComponentState(1, emEditing);
   ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  EXPECT_EQ(Plain(1), u"Smith wrote it.\nBy Smith, 2001");
   Select(18, 5);  // the second "Smith": "Smith wrote it." then "By "
   MarkReferenceLabel(Core(), "Author");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
