@@ -22,6 +22,7 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
+#include "foundation/text_search.h"
 #include "foundation/version.h"
 #include "exchange/html_export.h"
 #include "registries/component_data.h"
@@ -478,20 +479,15 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
     const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">" +
                              marker + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown +
                              "</span></font>";
+    // Pasted over the selection itself (the same words may stand elsewhere in the text),
+    // and the text stored as the view holds it: a plain text keeps its line breaks.
+    control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
     w.SaveEditors();
     std::string document = GetComponentHTML(w.ComponentData(), n);
-    const std::string selected = WideToCp1252(control->HtmlSelectedHtml());
-    const std::size_t at = selected.empty() ? std::string::npos : document.find(selected);
-    if (at == std::string::npos) {
-      control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
-      w.SaveEditors();
-      document = GetComponentHTML(w.ComponentData(), n);
-    } else {
-      document = document.substr(0, at) + html + document.substr(at + selected.size());
-    }
-    if (document.find(marker) != std::string::npos) {
-      ReplaceAllEx(document, labelText, "", true);
-      ReplaceAll(document, marker, labelText);
+    std::string once;
+    if (document.find(marker) != std::string::npos &&
+        HtmlReplaceInString(document, labelText, "", frMatchCase, once) &&
+        HtmlReplaceInString(once, marker, labelText, frMatchCase, document)) {
       SetComponentText(w.ComponentData(), n, Cp1252ToWide(document));
       w.SetModified(kModifiedOwn);
       w.Components().ReloadComponent(n);

@@ -28,6 +28,7 @@
 #include "exchange/qa_text.h"
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
+#include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -652,6 +653,43 @@ TEST_F(EndToEndTest, TheTitleEditorTakesTheKeyboard) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(db.GetTitleText(items[0]), u"Paris");
   EXPECT_EQ(QuestionAndAnswer(db, items[0]).first, u"Capital of France");
+  db.CloseCollection();
+}
+
+// Ctrl+K in an edited text asks for a web address; cancelled, the words selected stay,
+// still selected: the next command key, Alt+T, marks them as the title (a lost selection
+// would have opened the title editor instead).
+TEST_F(EndToEndTest, CtrlKCancelledLeavesTheSelectedWordsInTheText) {
+  StartAtLevel(3);  // Professional
+  StartProgram();
+  std::string window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  window = AddItemAndTypeQuestion(window, "Capital of Italy");
+  ASSERT_FALSE(window.empty()) << "Alt+A added no item";
+  Keys("shift+Home");
+  Keys("ctrl+k");
+  ASSERT_FALSE(WaitForWindow("^World Wide Web Address$", 10s).empty()) << "Ctrl+K asked for no web address";
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^World Wide Web Address$", 10s));
+  Keys("alt+t");
+  const bool asked = !WaitForWindow("^(Edit title|Choices)$", 4s).empty();
+  EXPECT_FALSE(asked) << "the selection was lost: Alt+T asked for a title";
+  if (asked) Keys("Escape");
+  Focus(WaitForWindow(kElementWindow, 5s));
+  Keys("ctrl+t");
+  EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "moving on from the question reported an error";
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::vector<std::int32_t> items = Items(db);
+  ASSERT_EQ(items.size(), 1u);
+  const std::u16string question = QuestionAndAnswer(db, items[0]).first;
+  EXPECT_NE(question.find(u"Capital of Italy"), std::u16string::npos) << WideToUtf8(question);
+  EXPECT_EQ(db.GetTitleText(items[0]), u"Capital of Italy");
   db.CloseCollection();
 }
 

@@ -627,6 +627,13 @@ class TQtHtmlControl::TWatch final : public QObject {
           event->accept();
           return true;
         }
+        // Ctrl+K is the window's link key. The engine never hears of it: it would keep it as
+        // "delete to the end of the line" and apply that with the next key it is given (to
+        // the selection then, after the link was asked for).
+        if (owner_.editing_ && key->key() == Qt::Key_K && modifiers == Qt::ControlModifier) {
+          event->ignore();
+          return true;
+        }
         break;
       }
       case QEvent::FocusIn:

@@ -71,11 +71,13 @@ void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
     const char* name;
     const char* caption;
     const char* label;
-  } labels[] = {{"MITitleRef", "Title", "Title"},   {"MIAuthor", "Author", "Author"}, {"MIDateRef", "Date", "Date"},
-                {"MISource", "Source", "Source"}, {"Email1", "E-mail", "E-mail"}, {"Link1", "Link", "Link"}};
+    const char* key;
+  } labels[] = {{"MITitleRef", "Title", "Title", "Alt+T"}, {"MIAuthor", "Author", "Author", ""},
+                {"MIDateRef", "Date", "Date", ""},         {"MISource", "Source", "Source", ""},
+                {"Email1", "E-mail", "E-mail", ""},        {"Link1", "Link", "Link", ""}};
   for (const auto& l : labels) {
     const std::string label = l.label;
-    AddItem(reference, l.name, QString::fromLatin1(l.caption), "",
+    AddItem(reference, l.name, QString::fromLatin1(l.caption), l.key,
             on([label](TElWind& w) { MarkReferenceLabel(w, label); }), html && full);
   }
   reference->addSeparator();

@@ -1125,6 +1125,26 @@ TEST_F(ComponentMenuTest, LinkItemsCarryTheirHints) {
   }
 }
 
+// The Reference submenu's items with their keys, in their order: Title shows Alt+T, the
+// key that marks a selected title in an edited HTML text.
+TEST_F(ComponentMenuTest, ReferenceItemsShowTheirKeysInOrder) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* reference = menu->findChild<QMenu*>("MIReference");
+  ASSERT_NE(reference, nullptr);
+  std::vector<std::string> shown;
+  for (QAction* action : reference->actions())
+    if (!action->isSeparator()) shown.push_back(action->text().toStdString());
+  const std::string alt = QKeySequence(QStringLiteral("Alt+T")).toString(QKeySequence::NativeText).toStdString();
+  const std::string altQ = QKeySequence(QStringLiteral("Alt+Q")).toString(QKeySequence::NativeText).toStdString();
+  const std::string f3 = QKeySequence(QStringLiteral("Ctrl+Shift+F3")).toString(QKeySequence::NativeText).toStdString();
+  const std::vector<std::string> expected = {
+      "Select\t" + altQ, "Title\t" + alt,  "Author",          "Date",          "Source",         "E-mail",
+      "Link",            "Copy Reference", "Show Reference\t" + f3, "Show Citation", "Insert Citation"};
+  EXPECT_EQ(shown, expected);
+}
+
 // Each type's component menu offers only what applies to it: Transparent belongs to a
 // Text label alone (the flag set on the others does not show), Plain text to the rich
 // texts, the file of a text or a rich text can be viewed, and an image's menu hides

@@ -112,7 +112,9 @@ TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   EXPECT_EQ(caret(), std::pair(20, 0));  // "alpha " "#Author: " " beta"
   std::string html = StoredHtml(article, 1);
-  EXPECT_NE(html.find("#Author: </span></b><span style=\"background-color: #DDEEFF\"> beta"), std::string::npos) << html;
+  // Stored with the label's highlight styles as the stylesheet's class.
+  EXPECT_NE(html.find("<SPAN class=headers>#Author: </span>"), std::string::npos) << html;
+  EXPECT_LT(html.find("#Author: "), html.find("<SPAN class=headers> beta</span>")) << html;
   Select(0, 5);
   TitleClick(Core());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
@@ -121,6 +123,37 @@ TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
   html = StoredHtml(article, 1);
   EXPECT_NE(html.find("#Title: "), std::string::npos) << html;
   EXPECT_NE(html.find("#Author: "), std::string::npos) << html;
+}
+
+// The label goes over the words selected, not over the same words standing earlier in the
+// text; a plain text keeps its line break, shown and stored.
+TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
+  const std::int32_t n = AddTopic();
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.SetTextMember(1, Texts().AddText(u"Smith wrote it.\r\nBy Smith, 2001"), false);
+    SetComponentRect(data, 1, 10, 10, 400, 200);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  Core().SetComponentState(1, emEditing);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  EXPECT_EQ(Plain(1), u"Smith wrote it.\nBy Smith, 2001");
+  Select(18, 5);  // the second "Smith": "Smith wrote it." then "By "
+  MarkReferenceLabel(Core(), "Author");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string html = StoredHtml(n, 1);
+  EXPECT_NE(html.find("Smith wrote it."), std::string::npos) << html;
+  EXPECT_NE(html.find("Smith wrote it.<br>By"), std::string::npos) << html;
+  EXPECT_LT(html.find("<br>"), html.find("<SPAN class=headers>#Author: </span>")) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> Smith</span></font>, 2001"), std::string::npos) << html;
+  const std::u16string shown = Plain(1);
+  EXPECT_EQ(shown.find(u"Smith wrote it.\nBy"), 0u) << QString::fromStdU16String(shown).toStdString();
 }
 
 }  // namespace
