@@ -423,6 +423,13 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       name = TRegistry::TrimMemberText(Cp1252ToWide(view->HtmlText(false)));
       unread = view->HtmlReadFailed();
     }
+    // A short whole document's name with its marks (see below).
+    std::u16string marked = name;
+    if (!unread && !name.empty() && data.IsFullHTML(n) && name.size() < kMarkedTextLimit) {
+      const std::u16string text = TRegistry::TrimMemberText(MarkedDocumentText(view->HtmlText(false)));
+      unread = view->HtmlReadFailed();
+      if (!text.empty()) marked = text;
+    }
     // A document that could not be read is not an emptied one: the component keeps its
     // text and the edit stays to be saved.
     if (unread) throw std::runtime_error("The document could not be read");
@@ -440,17 +447,33 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     std::int32_t held = data.GetTextMember(n);
     const std::int32_t loadedSlot =
         held > 0 && texts->GetMemberFormat(held) == mfHtml ? std::max(texts->GetFilespaceSlot(held), 0) : 0;
+    // A short whole document is named with its sub- and superscripts and its picture
+    // marked, so that a formula does not share its member with the same letters written
+    // plainly. The marks decide no member a document goes to: the member it is shown
+    // from keeps it while it goes by the same letters (a member named before the marks
+    // were given, or before a picture moved, is neither renamed nor left), and a member
+    // of its plain name is still taken; only a new name carries the marks.
+    std::int32_t member = 0;
+    if (held > 0 && !texts->IsDeleted(held)) {
+      std::int32_t shownMember = held;
+      const std::u16string heldName = texts->GetMemberText(shownMember);
+      if (shownMember == held &&
+          (heldName == name || heldName == marked || UnmarkedText(heldName) == UnmarkedText(marked)))
+        member = held;
+    }
+    if (member <= 0 && marked != name &&
+        (!texts->FindMember(WideToUtf8(marked), member) || member <= 0 || texts->IsDeleted(member)))
+      member = 0;
     // The member of the text: the one named so; else the member shown when no other
     // component uses it, renamed, so that it keeps its slot and the pictures beside its
     // document; else a new one.
-    std::int32_t member = 0;
-    if (!texts->FindMember(WideToUtf8(name), member) || member <= 0 || texts->IsDeleted(member)) {
+    if (member <= 0 && (!texts->FindMember(WideToUtf8(name), member) || member <= 0 || texts->IsDeleted(member))) {
       member = 0;
       if (held > 0 && !texts->IsDeleted(held) && texts->GetReferenceCount(held) <= 1) {
         if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);
-        if (texts->RenameMember(held, WideToUtf8(name), false) > 0) member = held;
+        if (texts->RenameMember(held, WideToUtf8(marked), false) > 0) member = held;
       }
-      if (member <= 0) member = texts->AddText(name);
+      if (member <= 0) member = texts->AddText(marked);
     }
     if (member <= 0) throw std::runtime_error("No member for the text");
     std::int32_t shown = member;

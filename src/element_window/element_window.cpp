@@ -2,6 +2,8 @@
 // storing, saving and refreshing it, the modified flags, the locks, the learning buttons
 // and the access mode.
 #include "element_window/element_window.h"
+
+#include "element_window/html_view.h"
 #include "element_window/image_download.h"
 
 #include <exception>
@@ -55,6 +57,9 @@ TElWind::TElWind(TDatabase& db, TElementWindowView& view, bool programWindow)
   if (programWindow) {
     previousMetrics_ = InstallScrollBoxMetrics(metrics_.get());
     SetLearning(lmNone, lsNone);
+    // A view's wait for its document checks that this window still shows its element.
+    HtmlLoadWatch() = {[this] { return displayed_; }, [this](std::int32_t n) { return db_.DescribeElement(n); }};
+    watchesHtmlLoads_ = true;
   } else {
     componentData_->SetMetrics(metrics_.get());
   }
@@ -81,6 +86,7 @@ TElWind::~TElWind() {
   // A history whose collection has closed is already on that collection's disk.
   if (history_ && !db_.CollectionOpen()) history_->Abandon();
   if (&ScrollBoxMetrics() == metrics_.get()) InstallScrollBoxMetrics(previousMetrics_);
+  if (watchesHtmlLoads_) HtmlLoadWatch() = {};
 }
 
 std::uint8_t TElWind::LearningMode() const { return qv::LearningMode(); }
@@ -100,7 +106,8 @@ void TElWind::SetCaption(const std::u16string& caption) {
 
 void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin) {
   // A template window shows its template only: tree moves and links lead nowhere there.
-  if (n == 0 || IsTemplateWindow()) return;
+  // While a view waits for its document, the element shown stays.
+  if (n == 0 || IsTemplateWindow() || HtmlLoadWaiting()) return;
   try {
     const std::int32_t count = db_.GetElementCount();
     if (n < 0 || n > count) {

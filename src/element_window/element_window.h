@@ -746,6 +746,7 @@ class TElWind : public TComponentHost {
   class TViewMetrics;
   std::unique_ptr<TViewMetrics> metrics_;
   TScrollBoxMetrics* previousMetrics_ = nullptr;
+  bool watchesHtmlLoads_ = false;  // installed as the watch of the views' waits for their documents
   std::unique_ptr<TQueue> elementList_;
   std::unique_ptr<TElementScripts> scripts_;
   void InstallScripts();

@@ -1,7 +1,12 @@
 // The HTML view's text outside the engine (see html_view.h).
 #include "element_window/html_view.h"
 
+#include <utility>
+#include <vector>
+
 #include "foundation/code_filters.h"
+#include "foundation/cp1252.h"
+#include "foundation/reporting.h"
 #include "foundation/html_text.h"
 #include "foundation/strings.h"
 
@@ -56,6 +61,97 @@ std::string HtmlTextToSave(std::string_view text, bool contentPasted) {
   if (contentPasted) html = FilterHTMLCode(html, THtmlFilterOptions{"SI"});
   PeelHtml(html);
   return html;
+}
+
+std::u16string MarkedDocumentText(std::string_view bodyHtml) {
+  std::string html = Cp1252ToUtf8(bodyHtml);
+  ReplaceAll(html, "<sub>", "[sub]");
+  ReplaceAll(html, "</sub>", "[/sub]");
+  ReplaceAll(html, "<sup>", "[sup]");
+  ReplaceAll(html, "</sup>", "[/sup]");
+  // The first picture: its tag becomes its source between marks.
+  const std::string upper = UpperCase(html);
+  if (const std::size_t open = upper.find("<IMG "); open != std::string::npos) {
+    if (const std::size_t close = html.find('>', open); close != std::string::npos) {
+      std::string source;
+      if (std::size_t at = upper.find("SRC=", open); at != std::string::npos && at < close) {
+        at += 4;
+        const char quote = html[at] == '"' || html[at] == '\'' ? html[at] : '\0';
+        if (quote != '\0') ++at;
+        std::size_t end = at;
+        while (end < close && (quote != '\0' ? html[end] != quote : html[end] != ' ')) ++end;
+        source = html.substr(at, end - at);
+      }
+      html.replace(open, close + 1 - open, "[img " + source + "]");
+    }
+  }
+  return Utf8ToWide(HtmlToTextUtf8(html));
+}
+
+std::u16string UnmarkedText(std::u16string_view marked) {
+  std::u16string text(marked);
+  for (const std::u16string_view mark : {u"[sub]", u"[/sub]", u"[sup]", u"[/sup]"})
+    for (std::size_t at = text.find(mark); at != std::u16string::npos; at = text.find(mark, at)) text.erase(at, mark.size());
+  for (std::size_t at = text.find(u"[img "); at != std::u16string::npos; at = text.find(u"[img ", at)) {
+    const std::size_t end = text.find(u']', at);
+    if (end == std::u16string::npos) break;
+    text.erase(at, end + 1 - at);
+  }
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\r' || text[end - 1] == u'\n')) --end;
+  text.resize(end);
+  return text;
+}
+
+// ---- Waiting for a document ---------------------------------------------------------------
+
+const char* const kHtmlLoadHelpAddress = "https://quelvaron.org/help/html.htm";
+
+namespace {
+
+int gLoadWaits = 0;
+std::vector<std::function<void()>>& Held() {
+  static std::vector<std::function<void()>> held;
+  return held;
+}
+
+}  // namespace
+
+THtmlLoadWatch& HtmlLoadWatch() {
+  static THtmlLoadWatch watch;
+  return watch;
+}
+
+THtmlLoadWait::THtmlLoadWait() {
+  if (gLoadWaits == 0 && HtmlLoadWatch().displayed) displayed_ = HtmlLoadWatch().displayed();
+  ++gLoadWaits;
+}
+
+THtmlLoadWait::~THtmlLoadWait() {
+  if (--gLoadWaits > 0) return;
+  try {
+    // Posted again in their order; what they post in turn waits behind them.
+    std::vector<std::function<void()>> held = std::exchange(Held(), {});
+    for (const std::function<void()>& post : held) post();
+    const THtmlLoadWatch& watch = HtmlLoadWatch();
+    if (!watch.displayed) return;
+    const std::int32_t now = watch.displayed();
+    if (now == displayed_) return;
+    const auto describe = [&watch](std::int32_t n) { return watch.describe ? watch.describe(n) : IntToStr(n); };
+    ReportErrorWithLink("Element changed while loading HTML\r\nLoading: " + describe(displayed_) +
+                            "\r\nChanged to: " + describe(now),
+                        kHtmlLoadHelpAddress);
+  } catch (...) {
+    // The end of a wait never throws: a report that failed has nothing left to tell.
+  }
+}
+
+bool HtmlLoadWaiting() { return gLoadWaits > 0; }
+
+bool HoldPostedMessage(std::function<void()> post) {
+  if (gLoadWaits == 0) return false;
+  Held().push_back(std::move(post));
+  return true;
 }
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 // spans it marks occurrences with and takes out again, and the text as it is saved.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,48 @@ std::string StripHighlights(std::string_view html);
 // frames filtered out when something was pasted into it, then simplified. (A text left
 // without any markup is stored as plain text by the caller.)
 std::string HtmlTextToSave(std::string_view html, bool contentPasted);
+
+// A short whole document's text as its name: the plain text of the body's HTML (8-bit,
+// characters above 127 as numeric references) with its sub- and superscripts marked
+// "[sub]...[/sub]" and "[sup]...[/sup]" and its first picture as "[img " and the
+// picture's source "]", so that documents that differ only in those keep apart.
+inline constexpr std::size_t kMarkedTextLimit = 1500;  // plain texts this long or longer are not marked
+std::u16string MarkedDocumentText(std::string_view bodyHtml);
+// The letters of a marked text: its "[sub]", "[/sub]", "[sup]", "[/sup]" and "[img ...]"
+// marks taken out, the end trimmed.
+std::u16string UnmarkedText(std::u16string_view marked);
+
+// ---- Waiting for a document ---------------------------------------------------------------
+
+// While a view waits for its document it lets the program process its events. Meanwhile
+// the program's own posted messages are held back, so that no command runs in the middle
+// of a load, and the element window displays no other element. The waits nest; when the
+// outermost ends, the held messages are posted again in their order, and when the element
+// window then displays another element than at its start, "Element changed while loading
+// HTML" is reported.
+class THtmlLoadWait {
+ public:
+  THtmlLoadWait();
+  ~THtmlLoadWait();
+  THtmlLoadWait(const THtmlLoadWait&) = delete;
+  THtmlLoadWait& operator=(const THtmlLoadWait&) = delete;
+
+ private:
+  std::int32_t displayed_ = 0;
+};
+// A view is waiting for its document.
+bool HtmlLoadWaiting();
+// While a view waits: keeps the message back (`post` posts it again when the wait ends)
+// and gives true; otherwise false, and the message is handled now.
+bool HoldPostedMessage(std::function<void()> post);
+// The element window's displayed element and its description, for the check after a
+// wait; installed by the program's element window (none: no check).
+struct THtmlLoadWatch {
+  std::function<std::int32_t()> displayed;
+  std::function<std::string(std::int32_t)> describe;
+};
+THtmlLoadWatch& HtmlLoadWatch();
+// The help page that the report of an element changed during a load links to.
+extern const char* const kHtmlLoadHelpAddress;
 
 }  // namespace qv

@@ -513,6 +513,18 @@ class TComponentReader {
         if (!Allowed(*file)) {
           ReportError("File not found: " + *file);
         } else {
+          // A member of that name whose document has that length is the one named (the
+          // member the search gives, or the one after it): it is taken as it is.
+          const std::u16string wanted = Utf8ToWide(OneLineToText(*name));
+          std::int32_t found = 0;
+          texts->FindMember(WideToUtf8(wanted), found);
+          for (const std::int32_t candidate : {found, found + 1}) {
+            if (candidate <= 0 || candidate > texts->GetMemberCount() || texts->IsDeleted(candidate) ||
+                texts->GetMemberFormat(candidate) != mfRtf || texts->GetSlotData(candidate) != l)
+              continue;
+            std::int32_t read = candidate;
+            if (texts->GetMemberText(read) == wanted && read == candidate) return candidate;
+          }
           try {
             // The piece's own failure is reported where it happens; what the element
             // lost is said here.

@@ -7,6 +7,7 @@
 
 #include "collection/filespace.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/html_view.h"
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
@@ -137,12 +138,13 @@ TEST_F(HtmlSaving, AnEditedPageKeepsThePicturesBesideItsDocument) {
     return ReadTextFile((std::filesystem::path(file).parent_path() / src).string());
   };
 
-  // Used by one element: its member takes the new words and keeps its slot and pictures.
+  // Used by one element: its member takes the new words (a short whole document: with its
+  // picture marked) and keeps its slot and pictures.
   const std::int32_t single = AddHtmlItem(imported);
   Edit(u"<p>new words</p>" + picture, u"new words");
   EXPECT_EQ(SavedMember(single), imported);
   std::int32_t m = imported;
-  EXPECT_EQ(Texts().GetMemberText(m), u"new words");
+  EXPECT_EQ(Texts().GetMemberText(m), u"new words[img " + Utf8ToWide(bare) + u"_files/pic.gif]");
   EXPECT_EQ(Texts().GetFilespaceSlot(imported), oldSlot);
   EXPECT_EQ(pictureOf(imported), "GIF89a");
 
@@ -163,6 +165,61 @@ TEST_F(HtmlSaving, AnEditedPageKeepsThePicturesBesideItsDocument) {
   EXPECT_NE(Texts().GetFilespaceSlot(edited), oldSlot);
   EXPECT_EQ(pictureOf(edited), "GIF89a");
   EXPECT_EQ(pictureOf(imported), "GIF89a");
+}
+
+// A short whole document is named with its sub- and superscripts and its first picture
+// marked; a member named before by the plain letters keeps the document and its name.
+TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {
+  // A plain text of the limit's length is not marked.
+  const std::u16string longText(kMarkedTextLimit - 1, u'w');
+  struct {
+    const char* name;
+    bool fullHtml;
+    std::u16string body;
+    std::u16string plain;
+    std::u16string saved;  // the member's name
+  } const cases[] = {
+      {"subscript", true, u"H<SUB>2</SUB>O", u"H2O", u"H[sub]2[/sub]O"},
+      {"superscript and a picture", true, u"<p>x<sup>2</sup> <img alt=\"\" src=\"pics/sq.png\"> <img src=\"b.png\"></p>",
+       u"x2", u"x[sup]2[/sup] [img pics/sq.png]"},
+      {"a picture alone", true, u"<IMG SRC=\"only.gif\">", u"", u"[img only.gif]"},
+      {"the body's content only", false, u"H<sub>2</sub>O", u"H2O", u"H2O"},
+      {"a long text", true, longText + u"<sub>2</sub>", longText + u"2", longText + u"2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, c.fullHtml);
+    Edit(c.body, c.plain);
+    std::int32_t member = SavedMember(n);
+    ASSERT_GT(member, 0);
+    EXPECT_EQ(Texts().GetMemberText(member), c.saved);
+  }
+
+  // A formula saved as the body's content is named by its letters; saved again as a whole
+  // document it stays in that member, under that name.
+  const std::int32_t n = AddHtmlItem();
+  window->ComponentData().SetFullHTML(1, false);
+  Edit(u"H<sub>2</sub>O", u"H2O");
+  const std::int32_t plainNamed = SavedMember(n);
+  std::int32_t member = plainNamed;
+  ASSERT_EQ(Texts().GetMemberText(member), u"H2O");
+  window->ComponentData().SetFullHTML(1, true);
+  Edit(u"H<sub>2</sub>O<br>", u"H2O");
+  EXPECT_EQ(SavedMember(n), plainNamed);
+  member = plainNamed;
+  EXPECT_EQ(Texts().GetMemberText(member), u"H2O");
+  EXPECT_NE(MemberFileText(plainNamed).find("H<sub>2</sub>O<br>"), std::string::npos);
+
+  // A picture that moved: the member named with its old place keeps the document.
+  const std::int32_t withPicture = AddHtmlItem();
+  Edit(u"Pictures<img src=\"web/a.png\">", u"Pictures");
+  const std::int32_t pictures = SavedMember(withPicture);
+  member = pictures;
+  ASSERT_EQ(Texts().GetMemberText(member), u"Pictures[img web/a.png]");
+  Edit(u"Pictures<img src=\"1_files/a.png\">", u"Pictures");
+  EXPECT_EQ(SavedMember(withPicture), pictures);
+  EXPECT_NE(MemberFileText(pictures).find("1_files/a.png"), std::string::npos);
 }
 
 TEST(HtmlText, MarkupEntitiesAndEscapes) {

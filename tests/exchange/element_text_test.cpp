@@ -32,6 +32,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/file_ops.h"
 #include "foundation/fonts.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
@@ -537,6 +538,51 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
   std::int32_t note = 0;
   EXPECT_TRUE(db.GetRegistry(rkText)->FindMember("rich note", note) && note > 0);
   EXPECT_NE(db.GetRegistry(rkText)->GetMemberFormat(note), mfRtf);
+}
+
+// An RTF text names a member of this collection when a member of its name holds a
+// document of its length: that member is taken as it is, its document untouched; another
+// length brings the piece in.
+TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
+  TDatabase& db = Open("r");
+  Use(db);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  const std::string own = "{\\rtf1 own document}";
+  const std::int32_t note = texts.AddText(u"rich note");
+  ASSERT_GT(note, 0);
+  ASSERT_TRUE(IntegrateRTFText(db, texts, note, own, false));
+  ASSERT_EQ(texts.GetMemberFormat(note), mfRtf);
+  const std::int32_t length = texts.GetSlotData(note);
+  // Another collection's pool: a document of the same length, and a longer one after it.
+  const std::string other = "{\\rtf1 abc document}";
+  ASSERT_EQ(other.size(), own.size());
+  const std::string longer = "{\\rtf1 a longer document}";
+  const std::string pool = File("other.rtf", other + longer);
+  const auto document = [&] {
+    const std::string temp = File("out.rtf", "");
+    EXPECT_TRUE(ExtractRTFFile(RtfPoolFile(texts), texts.GetFilespaceSlot(note), temp, texts.GetSlotData(note)));
+    return ReadTextFile(temp);
+  };
+  struct TCase {
+    std::int32_t position, length;
+    std::string document;  // the member's document afterwards
+  };
+  const std::vector<TCase> cases = {
+      {1, length, own},
+      {length + 1, static_cast<std::int32_t>(longer.size()), longer},
+  };
+  for (const TCase& c : cases) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    LoadComponentsFromList(data, {"ComponentNo=1", "Begin Component #1", "Type=RTF", "RTFName=rich note",
+                                  "RTFFile=" + pool, "RTFPos=" + std::to_string(c.position),
+                                  "RTFLen=" + std::to_string(c.length), "End Component #1"},
+                           pos, TComponentReadContext{});
+    ASSERT_EQ(data.ComponentCount(), 1);
+    EXPECT_EQ(data.GetTextMember(1), note) << c.position;
+    EXPECT_EQ(document(), c.document) << c.position;
+  }
 }
 
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {

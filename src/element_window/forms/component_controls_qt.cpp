@@ -1,6 +1,7 @@
 // The component widgets on the element window's paint box and the editor window around a
 // component that is edited or dragged.
 #include "element_window/forms/component_controls_qt.h"
+#include "element_window/html_view.h"
 
 #include <chrono>
 #include "foundation/forms/qt_text.h"
@@ -867,7 +868,11 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   const std::shared_ptr<bool> alive = alive_;
-  if (loading_) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (loading_) {
+    // The user's input waits, and so do the program's own posted messages.
+    THtmlLoadWait wait;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
   QObject::disconnect(finished);
   return *alive && !loading_;
 }

@@ -7,6 +7,7 @@
 #include "element_window/forms/component_menu.h"
 #include "element_window/forms/title_editor.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <tuple>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_tests_qt.h"
 #include "element_window/forms/html_view_keys.h"
+#include "element_window/html_view.h"
 #include "element_window/forms/reading_menu.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/text_commands.h"
@@ -803,6 +805,12 @@ void TElWindForm::PostMessage(TElWindMessage message, std::int32_t wParam, std::
 
 void TElWindForm::DeliverOne() {
   if (posted_.empty() || !core_) return;
+  // While an HTML view waits for its document the message stays first in line; its
+  // delivery is posted again when the wait ends.
+  if (HoldPostedMessage([self = QPointer<TElWindForm>(this)] {
+        if (self) QMetaObject::invokeMethod(self.data(), [form = self.data()] { form->DeliverOne(); }, Qt::QueuedConnection);
+      }))
+    return;
   const TPosted next = posted_.front();
   posted_.pop_front();
   Run([&] { core_->HandleMessage(next.message, next.wParam, next.lParam); });

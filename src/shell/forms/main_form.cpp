@@ -9,6 +9,7 @@
 #include "foundation/forms/file_browser.h"
 #include "shell/collection_files.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/reading_menu.h"
 #include "element_window/forms/title_editor.h"
+#include "element_window/html_view.h"
 #include "element_window/articles.h"
 #include "element_window/encyclopedia_import.h"
 #include "element_window/reading.h"
@@ -815,6 +817,11 @@ void TQVMain::PostMessage(TMainMessage message, std::int32_t wParam, std::int32_
 bool TQVMain::event(QEvent* e) {
   if (e->type() > QEvent::User && e->type() <= static_cast<int>(QEvent::User) + static_cast<int>(UM_MERCY)) {
     if (auto* m = dynamic_cast<TMainMessageEvent*>(e)) {
+      // While an HTML view waits for its document the message is posted again after it.
+      if (HoldPostedMessage([self = QPointer<TQVMain>(this), message = m->message, w = m->wParam, l = m->lParam] {
+            if (self) QCoreApplication::postEvent(self.data(), new TMainMessageEvent(message, w, l));
+          }))
+        return true;
       HandleMessage(*m);
       return true;
     }

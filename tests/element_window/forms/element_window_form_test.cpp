@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "element_window/html_view.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/title_editor.h"
 #include "element_window/component_controls.h"
@@ -599,6 +600,28 @@ TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {
   EXPECT_EQ(Core().DisplayedElement(), b);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
+// While an HTML view waits for its document, the window's posted messages wait for it,
+// in their place, and come after it.
+TEST_F(ElementWindowForm, PostedMessagesWaitForAnHtmlViewsDocument) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t b = AddTopic();
+  form->ProcessPendingMessages();
+  ASSERT_EQ(form->PendingMessages(), 0);
+  {
+    THtmlLoadWait wait;
+    form->Post(UM_GOTOELEMENT, a);
+    form->Post(UM_GOTOELEMENT, b);
+    QCoreApplication::sendPostedEvents(form.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Core().DisplayedElement(), 0);
+    EXPECT_EQ(form->PendingMessages(), 2);
+  }
+  Settle();
+  EXPECT_EQ(form->PendingMessages(), 0);
+  EXPECT_EQ(Core().DisplayedElement(), b);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 // A cropped picture's status border: a red frame around a silver cross-hatched ring 7
 // pixels outside the component, painted only while "Mark status borders" is on.
 TEST_F(ElementWindowForm, StatusBorderIsACrossHatchedRingWhileMarkStatusBordersIsOn) {

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 
+#include "element_window/html_view.h"
 #include "browsing/forms/contents_window.h"
 #include "collection/database.h"
 #include "exchange/category_hook.h"
@@ -525,6 +526,22 @@ TEST_F(MainFormTest, PostedLevelMessageSwitchesTheLevel) {
   EXPECT_EQ(Settings().level, 0);  // posted: nothing happens before the loop runs
   QCoreApplication::sendPostedEvents(&form);
   EXPECT_EQ(Settings().level, 3);
+}
+
+// While an HTML view waits for its document, the program's posted messages wait for it.
+TEST_F(MainFormTest, APostedMessageWaitsForAnHtmlViewsDocument) {
+  TQVMain form;
+  Settings().level = 0;
+  {
+    THtmlLoadWait wait;
+    form.PostMessage(UM_SETLEVEL, 3);
+    form.PostMessage(UM_SETLEVEL, 2);
+    QCoreApplication::sendPostedEvents(&form);
+    EXPECT_EQ(Settings().level, 0);
+  }
+  QCoreApplication::sendPostedEvents(&form);
+  // Both came, in their order.
+  EXPECT_EQ(Settings().level, 2);
 }
 
 TEST_F(MainFormTest, HidingIsRefusedWithoutATray) {
