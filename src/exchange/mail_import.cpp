@@ -85,26 +85,21 @@ std::string Bytes(GMimeStream* stream) {
   return array != nullptr ? std::string(reinterpret_cast<const char*>(array->data), array->len) : std::string();
 }
 
-struct TPartWalk {
-  TMailMessage* mail;
-  int depth;  // enclosing messages around this one
-};
-
-constexpr int kMaxEnclosingDepth = 8;
-
-bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, int depth);
-
+// The mail's parts: the first plain and the first HTML text are its bodies, every
+// other part (an attached mail too) is an attachment.
 void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
-  TPartWalk& walk = *static_cast<TPartWalk*>(user);
-  TMailMessage& mail = *walk.mail;
+  TMailMessage& mail = *static_cast<TMailMessage*>(user);
   if (GMIME_IS_MESSAGE_PART(part)) {
-    // An enclosed message is a message: its header and text join the body.
+    // An attached mail is an attachment of its own: the whole message, as it was sent.
     GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-    if (inner == nullptr || walk.depth >= kMaxEnclosingDepth) return;
-    TMailMessage enclosed;
-    std::string error;
-    FillMessage(inner, enclosed, error, walk.depth + 1);
-    mail.enclosedHtml += "<hr>" + MailHeaderHtml(enclosed) + "<p>" + MailBodyHtml(enclosed);
+    if (inner == nullptr || mail.attachments.size() >= kMaxAttachments) return;
+    TMailAttachment a;
+    a.attachedMail = true;
+    GMimeStream* mem = g_mime_stream_mem_new();
+    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, mem);
+    a.bytes = Bytes(mem);
+    g_object_unref(mem);
+    mail.attachments.push_back(std::move(a));
     return;
   }
   if (!GMIME_IS_PART(part)) return;
@@ -139,19 +134,16 @@ void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
   mail.attachments.push_back(std::move(a));
 }
 
-// The mail's fields and parts; an enclosed message (depth > 0) without a readable sender
-// is taken with the sender "Unknown", a mail of the folder is not.
-bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, int depth) {
+// The mail's fields and parts; false when its sender cannot be read.
+bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error) {
   InternetAddressMailbox* from = FirstMailbox(g_mime_message_get_from(message));
   if (from == nullptr || AddressOf(from).empty()) {
     error = "Sender name not readable";
-    if (depth == 0) return false;
-    mail.senderName = "Unknown";
-  } else {
-    mail.senderAddress = AddressOf(from);
-    const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
-    mail.senderName = name.empty() ? mail.senderAddress : name;
+    return false;
   }
+  mail.senderAddress = AddressOf(from);
+  const std::string name = Str(internet_address_get_name(INTERNET_ADDRESS(from)));
+  mail.senderName = name.empty() ? mail.senderAddress : name;
   mail.replyAddress = AddressOf(FirstMailbox(g_mime_message_get_reply_to(message)));
   InternetAddressList* to = g_mime_message_get_to(message);
   if (to != nullptr) {
@@ -163,8 +155,7 @@ bool FillMessage(GMimeMessage* message, TMailMessage& mail, std::string& error, 
   mail.subject = Str(g_mime_message_get_subject(message));
   if (GDateTime* date = g_mime_message_get_date(message))
     mail.received = SystemTimeToDateTime(std::chrono::system_clock::from_time_t(g_date_time_to_unix(date)));
-  TPartWalk walk{&mail, depth};
-  g_mime_message_foreach(message, TakePart, &walk);
+  g_mime_message_foreach(message, TakePart, &mail);
   return true;
 }
 
@@ -222,7 +213,7 @@ bool ParseMailMessage(std::string_view bytes, TMailMessage& mail, std::string& e
     error = "No message found";
     return false;
   }
-  const bool ok = FillMessage(message, mail, error, 0);
+  const bool ok = FillMessage(message, mail, error);
   g_object_unref(message);
   return ok;
 }
@@ -418,7 +409,7 @@ std::string MailBodyHtml(const TMailMessage& mail) {
     }
   }
   for (std::size_t at; (at = body.find("<br><br>")) != std::string::npos;) body.replace(at, 8, "<br>");
-  return body + mail.enclosedHtml;
+  return body;
 }
 
 namespace {
@@ -461,13 +452,15 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
       for (int k = 1; k <= count; ++k) {
         const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
         try {
-          std::string name = fs::path(a.fileName).filename().string();
+          // An attached mail is stored as a message file named after the new element.
+          std::string name = a.attachedMail ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
+                                            : fs::path(a.fileName).filename().string();
           ValidFileName(name);
-          std::string ext = ExtractExtension(name);
-          const TRegistryKind kind = RegistryKindFromExtension(ext);
+          const TRegistryKind kind = a.attachedMail ? rkBinary : RegistryKindFromExtension(ExtractExtension(name));
           TRegistry* registry = db.GetRegistry(kind);
           if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
-          const std::string file = temp + "/Mail Attachment (" + std::to_string(k) + ") " + name;
+          const std::string file =
+              temp + "/" + (a.attachedMail ? name : "Mail Attachment (" + std::to_string(k) + ") " + name);
           std::string failure;
           if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
           TQuietRegistries quiet;

@@ -22,6 +22,9 @@ class TDatabase;
 struct TMailAttachment {
   std::string fileName;  // as the message names it (UTF-8, as file names are)
   std::string bytes;     // decoded content
+  // A mail attached to the mail (a forwarded one, a digest's): the bytes are the whole
+  // message; the import stores it as the message file "OLE-Mail-Item (<element>).msg".
+  bool attachedMail = false;
 };
 
 // One mail as the import uses it. Texts are UTF-8, as the message gives them, except
@@ -38,9 +41,6 @@ struct TMailMessage {
   std::string plainBody;
   std::string htmlBody;
   std::vector<TMailAttachment> attachments;
-  // The messages the mail encloses (a digest's, a forwarded one), each as HTML: its
-  // header block and its body.
-  std::string enclosedHtml;
 };
 
 // Parses one message; false (with the reason) when the bytes give no message or its
@@ -96,7 +96,7 @@ std::string MailSentText(const TMailMessage& mail, const char* format);
 // The header block of an imported mail.
 std::string MailHeaderHtml(const TMailMessage& mail);
 // The body: the HTML body trimmed without line breaks, else the plain body with CR as
-// "<br>"; "<br><br>" then becomes "<br>". The enclosed messages follow it.
+// "<br>"; "<br><br>" then becomes "<br>".
 std::string MailBodyHtml(const TMailMessage& mail);
 // The title: the sender (at most 20 characters), " (", the subject (at most 65), ")".
 std::u16string MailTitle(const TMailMessage& mail);

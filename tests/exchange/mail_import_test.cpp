@@ -16,6 +16,7 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
+#include "registries/rich_members.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -123,15 +124,19 @@ TEST_F(MailImportTest, TheMailboxIsListedWithDecodedHeadersAndTheBrokenMailMarke
   EXPECT_EQ(mail.replyAddress, "replies@example.org");
   EXPECT_EQ(mail.firstRecipient, "bob@example.org");
   EXPECT_NE(mail.htmlBody.find("<b>version</b> caf&#233;"), std::string::npos) << mail.htmlBody;
-  ASSERT_EQ(mail.attachments.size(), 1u);
+  ASSERT_EQ(mail.attachments.size(), 2u);
   EXPECT_EQ(mail.attachments[0].bytes, std::string("\x89PNG\r\n\x1a\nPNG"));
-  // The enclosed message is a message: its header and text follow the body.
-  EXPECT_NE(mail.enclosedHtml.find("<hr>"), std::string::npos) << mail.enclosedHtml;
-  EXPECT_NE(mail.enclosedHtml.find("inner@example.org"), std::string::npos) << mail.enclosedHtml;
-  EXPECT_NE(mail.enclosedHtml.find("<strong>forwarded</strong>"), std::string::npos) << mail.enclosedHtml;
-  // The enclosed message has no Date header: it says no date rather than the calendar's first.
-  EXPECT_NE(mail.enclosedHtml.find("<b>Sent:</b> <br>"), std::string::npos) << mail.enclosedHtml;
-  EXPECT_NE(MailBodyHtml(mail).find("inner body"), std::string::npos);
+  EXPECT_FALSE(mail.attachments[0].attachedMail);
+  // The attached mail is an attachment holding the whole message, not text of the body.
+  ASSERT_TRUE(mail.attachments[1].attachedMail);
+  EXPECT_EQ(MailBodyHtml(mail).find("inner body"), std::string::npos);
+  TMailMessage attached;
+  ASSERT_TRUE(ParseMailMessage(mail.attachments[1].bytes, attached, error)) << error;
+  EXPECT_EQ(attached.senderAddress, "inner@example.org");
+  EXPECT_EQ(attached.subject, "forwarded");
+  EXPECT_EQ(MailBodyHtml(attached), "inner body");
+  // It has no Date header: it says no date rather than the calendar's first.
+  EXPECT_NE(MailHeaderHtml(attached).find("<b>Sent:</b> <br>"), std::string::npos);
 
   const std::string header = MailHeaderHtml(mail);
   EXPECT_NE(header.find("<b>From:</b> Alice &#193;vila [mailto:replies@example.org]<br>"), std::string::npos);
@@ -163,15 +168,15 @@ TEST_F(MailImportTest, ImportAllMakesTopicsWithAttachmentsAndSkipsTheBrokenMail)
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(first));
-  ASSERT_EQ(data.ComponentCount(), 2);
+  ASSERT_EQ(data.ComponentCount(), 3);
   EXPECT_EQ(data.GetComponentType(1), ctHTML);
   EXPECT_EQ(data.GetComponentType(2), ctImage);
+  EXPECT_EQ(data.GetComponentType(3), ctBinary);
   const std::string html = GetComponentHTML(data, 1);
-  // The attachment's name lost its folders; the enclosed mail is text of the topic, not
-  // a file to run.
+  // The attachment's name lost its folders; the attached mail is listed as a message file.
   EXPECT_NE(html.find("[map.png]</a>"), std::string::npos) << html;
-  EXPECT_EQ(html.find(".msg"), std::string::npos) << html;
-  EXPECT_NE(html.find("inner body"), std::string::npos) << html;
+  EXPECT_NE(html.find("[OLE-Mail-Item (" + std::to_string(first) + ").msg]</a>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("inner body"), std::string::npos) << html;
   EXPECT_NE(html.find("QuelvaronSlotFile=("), std::string::npos);
   EXPECT_NE(html.find("<p><p>HTML <b>version</b>"), std::string::npos);
   EXPECT_FALSE(FileFound(c.home.File("map.png")));
@@ -229,6 +234,70 @@ TEST_F(MailImportTest, AMailInCyrillicKeepsItsLetters) {
   for (std::int32_t m = 1; m <= images.GetMemberCount(); ++m) named = named || images.GetMemberText(m) == u"Карта.png";
   EXPECT_TRUE(named);
   EXPECT_TRUE(c.boxes.shown.empty()) << ::testing::PrintToString(c.boxes.Texts());
+}
+
+// A mail attached to a mail (message/rfc822) is an attachment like the others: listed,
+// given a component of its own in the attachment grid, and stored in the binary registry
+// as the message file "OLE-Mail-Item (<element>).msg"; its text stays out of the body.
+TEST_F(MailImportTest, AnAttachedMailIsStoredAsAMessageFileOfItsOwn) {
+  const std::string message =
+      "From: Ann <ann@example.org>\n"
+      "Subject: fwd\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n"
+      "\n"
+      "--b\n"
+      "Content-Type: text/plain\n"
+      "\n"
+      "see below\n"
+      "--b\n"
+      "Content-Type: text/plain\n"
+      "Content-Disposition: attachment; filename=\"notes.txt\"\n"
+      "\n"
+      "first file\n"
+      "--b\n"
+      "Content-Type: message/rfc822\n"
+      "\n"
+      "From: Ben <ben@example.org>\n"
+      "Subject: the original\n"
+      "\n"
+      "original words\n"
+      "--b--\n";
+  TMailMessage mail;
+  std::string error;
+  ASSERT_TRUE(ParseMailMessage(message, mail, error)) << error;
+  const std::int32_t topic = ImportMail(db, 1, mail);
+  ASSERT_GT(topic, 0);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(topic));
+  ASSERT_EQ(data.ComponentCount(), 3);
+  EXPECT_EQ(data.GetComponentType(2), ctHTML);
+  ASSERT_EQ(data.GetComponentType(3), ctBinary);
+
+  const std::string name = "OLE-Mail-Item (" + std::to_string(topic) + ").msg";
+  TRegistry& binaries = *db.GetRegistry(rkBinary);
+  std::int32_t member = data.GetBinaryMember(3);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(binaries.GetMemberText(member), Utf8ToWide(name));
+  std::string stored;
+  ASSERT_EQ(MemberFile(db, binaries, member, 0, stored), 0);
+  const std::string file = ReadTextFile(stored);
+  EXPECT_NE(file.find("Subject: the original"), std::string::npos) << file;
+  EXPECT_NE(file.find("original words"), std::string::npos) << file;
+
+  const std::string html = GetComponentHTML(data, 1);
+  EXPECT_NE(html.find("<b>Attachments:</b> [notes.txt]<a href=\"QuelvaronSlotFile=(" +
+                      std::to_string(binaries.GetFilespaceSlot(member)) + ")\">[" + name + "]</a>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("see below"), std::string::npos) << html;
+  EXPECT_EQ(html.find("original words"), std::string::npos) << html;
+  EXPECT_EQ(html.find("the original"), std::string::npos) << html;
+  // The message file was written to the collection's temp folder only on its way in.
+  EXPECT_FALSE(FileFound(db.CollectionPath() + "/temp/" + name));
+  EXPECT_TRUE(c.boxes.shown.empty()) << ::testing::PrintToString(c.boxes.Texts());
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
 TEST_F(MailImportTest, MovingMailsRewritesBothMailboxesWhole) {
