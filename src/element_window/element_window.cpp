@@ -146,6 +146,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     ScriptsElementChanged();
     AddToHistory(origin);
     StoreElement();
+    LeaveDownloadedImages();
     sourceView_ = false;
     displayed_ = n;
     if (n == 0) {
@@ -268,8 +269,6 @@ void TElWind::StoreElement() {
     if (services_.stopPlayers) services_.stopPlayers();
     activated_ = false;
     SaveElement();
-    // The pictures fetched for the element's download dialog go with it.
-    DeleteDownloadedImages(*this);
   } catch (...) {
     // Leaving an element goes on whatever the store met; SaveElement reported its own.
   }
@@ -279,6 +278,7 @@ void TElWind::StoreElement() {
 void TElWind::StoreAndReleaseElement() {
   StoreElement();
   if (displayed_ == 0) return;
+  LeaveDownloadedImages();
   try {
     components_->DestroyComponents();
     componentData_->ResetParameters(true);
@@ -287,6 +287,17 @@ void TElWind::StoreAndReleaseElement() {
   }
   displayed_ = 0;
   SetCaption(u"");
+}
+
+// The pictures fetched for the element's download dialog stay while the element is shown,
+// also when the window merely loses the activation (a question box, another window of the
+// program), and go when the element is left.
+void TElWind::LeaveDownloadedImages() {
+  try {
+    DeleteDownloadedImages(*this);
+  } catch (...) {
+    // Leaving the element goes on; what could not be deleted stays in the temp folder.
+  }
 }
 
 void TElWind::SaveElement() {

@@ -697,6 +697,10 @@ class TElWind : public TComponentHost {
   TElementWindowView& View() { return view_; }
 
  private:
+  // Deletes the pictures the download dialog fetched for the displayed element, which is
+  // being left.
+  void LeaveDownloadedImages();
+
   // ---- State of the learning and element commands -------------------------------------------
 
   std::u16string FirstTitleText(std::uint8_t& component);

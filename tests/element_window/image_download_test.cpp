@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "collection/collection_days.h"
 #include "element_window/component_windows.h"
@@ -136,8 +137,38 @@ TEST_F(ImageDownload, ALocalPictureIsCopiedAndOneAmongTheElementFilesMoved) {
   WriteBytes(notes, "private");
   EXPECT_FALSE(FetchLocalImage(*window, "file://" + notes, DownloadFileBase(*window, 1, 3) + ".txt"));
   // Leaving the element deletes what was fetched for it.
-  window->StoreElement();
+  window->GoToElement(1);
   EXPECT_TRUE(DownloadedFile(base).empty());
+}
+
+TEST_F(ImageDownload, FetchedPicturesStayWhileTheElementIsShownAndGoWhenItIsLeft) {
+  const std::int32_t n = AddItem(u"question");
+  const std::int32_t other = AddItem(u"other question");
+  struct {
+    const char* step;
+    std::function<void()> run;
+    bool kept;
+  } const cases[] = {
+      {"the window loses the activation", [&] { window->StoreElement(); }, true},
+      {"the element is shown anew", [&] { window->RefreshElement(); }, true},
+      {"the element is entered again", [&] { window->GoToElement(n); }, true},
+      {"another element is entered", [&] { window->GoToElement(other); }, false},
+      {"the collection closes", [&] { window->StoreAndReleaseElement(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    window->GoToElement(n);
+    const std::string fetched = Fetched(1);
+    // What was fetched for another element is its own.
+    std::string others = fetched;
+    ReplaceFirst(others, "ImageDownload-" + std::to_string(n) + "-", "ImageDownload-" + std::to_string(other) + "-");
+    ASSERT_NE(others, fetched);
+    WriteBytes(others, "GIF89a other");
+    c.run();
+    EXPECT_EQ(FileFound(fetched), c.kept);
+    EXPECT_TRUE(FileFound(others));
+    RemoveFile(others);
+  }
 }
 
 TEST_F(ImageDownload, InsertedPicturesFillTheRightHalfOrJoinTheElementsPictures) {

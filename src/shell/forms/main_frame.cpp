@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -107,6 +108,24 @@ class THintFilter final : public QObject {
 TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 QRect QRectOf(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
+// Shows a window of a layout without taking the activation from the element window: a
+// window that took it would make the element window store its element and stop what the
+// element plays (a sound that plays when the element is shown at start-up, among others).
+// Qt hands the widget's attribute to its platform window only when that window is made; the
+// window's own property is what the platform reads at each showing.
+template <class TShow>
+void ShowWithoutActivating(QWidget* w, TShow show) {
+  const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+  const auto setQuiet = [w](bool on) {
+    w->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    w->winId();
+    if (QWindow* window = w->windowHandle()) window->setProperty("_q_showWithoutActivating", on);
+  };
+  setQuiet(true);
+  show();
+  setQuiet(quiet);
+}
+
 }  // namespace
 
 // ---- The windows of a layout -----------------------------------------------------------------------
@@ -161,15 +180,20 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       if (w->isVisible()) KeepOnScreen(w);
       return;
     }
+    // The element window takes the activation as shown; the others leave it where it is.
+    const auto show = [&](void (QWidget::*how)()) {
+      if (key == "Element") (w->*how)();
+      else ShowWithoutActivating(w, [&] { (w->*how)(); });
+    };
     if (place.state == 1) {
       w->setGeometry(QRectOf(place.rect));
       w->hide();
     } else if (place.state == 2) {
       w->setGeometry(QRectOf(place.rect));
-      w->showMaximized();
+      show(&QWidget::showMaximized);
     } else {
       // A minimized or maximized window comes back to the normal state first.
-      w->showNormal();
+      show(&QWidget::showNormal);
       w->setGeometry(QRectOf(place.rect));
       // The layout gives the windows' own areas: their frames stay on the screen too,
       // and above the status bar.
@@ -250,7 +274,7 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
   }
   bool DockVisible() override { return main_.Toolbars()->DockShown(); }
   void SetDockVisible(bool on) override {
-    if (on != main_.Toolbars()->DockShown()) main_.Toolbars()->ShowToolbarDock(on);
+    if (on != main_.Toolbars()->DockShown()) ShowWithoutActivating(&main_, [&] { main_.Toolbars()->ShowToolbarDock(on); });
   }
   bool StatusBarWanted() override { return frame_.StatusBar() && frame_.StatusBar()->Wanted(); }
   void SetStatusBar(bool on) override {

@@ -238,10 +238,13 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   EXPECT_EQ(names[0].rfind("Alpha", 0), 0u) << names[0];
   EXPECT_EQ(names[1].rfind("Beta", 0), 0u) << names[1];
   EXPECT_FALSE(fs::exists(fetched));
-  // Leaving the element removes what was fetched for it.
+  // What was not inserted stays while the element is shown, also when the window loses
+  // the activation; leaving the element removes it.
   const std::string other = dialog.EntryFile(2);
   ASSERT_FALSE(other.empty());
   Core().StoreElement();
+  EXPECT_TRUE(fs::exists(other));
+  Core().GoToElement(1);
   EXPECT_FALSE(fs::exists(other));
 }
 

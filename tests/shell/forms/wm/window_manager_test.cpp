@@ -15,15 +15,21 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "browsing/forms/contents_window.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/element_players.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/media_player_qt.h"
+#include "element_window/media_player.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/progress_window.h"
 #include "foundation/forms/window_boxes.h"
@@ -34,7 +40,9 @@
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
 #include "registries/forms/registry_form.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
+#include "registries/registry_host.h"
 #include "shell/forms/registry_windows.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
@@ -407,6 +415,95 @@ TEST_F(WindowManagerTest, AProgressBoxLeavesTheElementWindowsElementEntered) {
     EXPECT_FALSE(core.Activated());
   }
   InstallProgressViewFactory(nullptr);
+}
+
+// A sound that plays when its element is shown (its Play At holds the browsing state) on the
+// element the program shows once the collection has opened: the layout of the last use
+// shows the dock and the contents window meanwhile, and the element window keeps the
+// activation, so the sound plays on instead of stopping as the element is stored.
+TEST_F(WindowManagerTest, TheSoundOfTheFirstElementPlaysOnWhileTheLayoutShowsItsWindows) {
+  // The program's own players, as main() installs them.
+  struct TQtPlayers {
+    TQtPlayers() : previous(SetMediaPlayerMaker({})) { InstallQtMediaPlayers(); }
+    ~TQtPlayers() { SetMediaPlayerMaker(previous); }
+    TMediaPlayerMaker previous;
+  } players;
+  {
+    test::TWholeProgram program;
+    ASSERT_TRUE(Started(program));
+    TDatabase& db = program.main.Shell().Database();
+    // Ten seconds of a tone: 8 kHz, 16 bits, mono.
+    const std::uint32_t samples = 8000 * 10;
+    std::string wave;
+    const auto put = [&wave](std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) wave += static_cast<char>(v >> (8 * i));
+    };
+    wave += "RIFF";
+    put(36 + samples * 2, 4);
+    wave += "WAVEfmt ";
+    for (const auto& [v, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}})
+      put(v, bytes);
+    wave += "data";
+    put(samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i)
+      put(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 8000))), 2);
+    const std::string file = home.File("tone.wav");
+    std::ofstream(file, std::ios::binary) << wave;
+    std::int32_t sound = 0;
+    {
+      TQuietRegistries quiet;
+      sound = ImportRegistryFile(db, *db.GetRegistry(rkSound), file, "tone", false, true, 0);
+    }
+    ASSERT_GT(sound, 0) << boxes.LastText();
+    const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.SetElementNumber(item);
+      data.NewComponent(1, ctSound);
+      data.SetSoundMember(1, sound);
+      data.SetPlayAt(1, 1 << 2);
+      SetComponentRect(data, 1, 10, 10, 400, 100);
+      data.SetModified();
+      data.Save(item);
+    }
+    // The layout of the last use shows the dock and the contents window, each of which the
+    // window manager would activate as it maps it.
+    TToolbarDock& dock = *program.main.Toolbars();
+    dock.ShowToolbarDock(true);
+    program.contents->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    program.main.Frame()->Layouts().SaveLayout("Last used", false);
+    dock.ShowToolbarDock(false);
+    program.contents->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.main.isVisible() && !program.contents->isVisible(); }, kWait));
+    ASSERT_TRUE(Activate(program.element));
+
+    // What follows the open of a collection: the layout, the element, its autoplay.
+    CollectionOptions().defaultElement = item;
+    TElWind& core = program.element->Core();
+    program.main.PostCollectionOpened();
+    TMediaPlayer* player = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          player = core.DisplayedElement() == item ? core.Players().GetPlayer(1) : nullptr;
+          return player != nullptr && program.contents->isVisible() && program.main.isVisible();
+        },
+        kWait))
+        << boxes.LastText();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+    // The windows are on the screen: the sound goes on for a good while after that, or it
+    // was stopped as they came.
+    ASSERT_TRUE(player->IsPlaying());
+    const std::int64_t shown = player->Position();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying() || player->Position() >= shown + 1500; }, kWait));
+    EXPECT_TRUE(player->IsPlaying()) << player->Position();
+    EXPECT_TRUE(program.element->isActiveWindow());
+    EXPECT_TRUE(core.Activated());
+    core.Players().StopOtherPlayers(0);
+  }
 }
 
 }  // namespace
