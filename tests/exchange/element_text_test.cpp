@@ -585,6 +585,36 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   }
 }
 
+// Two members may share a name: when the search gives the one before, the RTF member
+// numbered after it, of the text's length, is the one named; neither is written.
+TEST_F(ElementTextTest, TheRtfMemberAfterTheOneFoundIsTakenAsItIs) {
+  TDatabase& db = Open("n");
+  TRegistry& texts = *db.GetRegistry(rkText);
+  ASSERT_GT(texts.AddText(u"a first note"), 0);
+  const std::int32_t plain = texts.AddText(u"plain note");
+  const std::int32_t rich = texts.AddText(u"rich note");
+  ASSERT_EQ(rich, plain + 1);
+  ASSERT_TRUE(IntegrateRTFText(db, texts, rich, "{\\rtf1 own document}", false));
+  // The plain member takes the same name: the search now gives it.
+  texts.RenameMember(plain, "rich note", false);
+  std::int32_t found = 0;
+  ASSERT_TRUE(texts.FindMember("rich note", found));
+  ASSERT_EQ(found, plain);
+  const std::string pool = ReadBytes(RtfPoolFile(texts));
+  const std::string other = File("other.rtf", "{\\rtf1 abc document}");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  std::size_t pos = 0;
+  LoadComponentsFromList(data, {"ComponentNo=1", "Begin Component #1", "Type=RTF", "RTFName=rich note",
+                                "RTFFile=" + other, "RTFPos=1", "RTFLen=" + std::to_string(texts.GetSlotData(rich)),
+                                "End Component #1"},
+                         pos, TComponentReadContext{});
+  ASSERT_EQ(data.ComponentCount(), 1);
+  EXPECT_EQ(data.GetTextMember(1), rich);
+  EXPECT_EQ(ReadBytes(RtfPoolFile(texts)), pool);
+  EXPECT_NE(texts.GetMemberFormat(plain), mfRtf);
+}
+
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {
   TDatabase& db = Open("f");
   auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
