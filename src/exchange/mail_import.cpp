@@ -499,7 +499,7 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
   return n;
 }
 
-int ImportAllMail(TDatabase& db, TMailFolder& folder) {
+int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last) {
   if (MessageBoxes().MsgDialogYesNo("Are you sure you want to import all mail?") != idYes) return 0;
   OpenReportFile("MailImport", false);
   TCurrentProgress progress;
@@ -528,8 +528,9 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder) {
         ++failed;
         ReportError("Error importing mail item #" + std::to_string(i + 1) + "\r\n" + error + "\r\nSubject: " +
                     entry.subject);
-      } else if (TStoreOperation operation; ImportMail(db, group, mail) != 0) {
+      } else if (TStoreOperation operation; const std::int32_t n = ImportMail(db, group, mail)) {
         ++imported;
+        if (last != nullptr) *last = n;
       } else {
         ++failed;
       }

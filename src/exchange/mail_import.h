@@ -105,8 +105,9 @@ std::u16string MailTitle(const TMailMessage& mail);
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);
 // Import all: a group topic "Mail from "name" (date)" under the collection root holding
 // every readable mail of the folder, with progress, cancel and the report "MailImport".
-// The number imported.
-int ImportAllMail(TDatabase& db, TMailFolder& folder);
+// The number imported; `last`, when given, takes the last topic made (left as it was when
+// none was).
+int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last = nullptr);
 // Archive all after an import of `imported` mails: refused with the warning when the
 // folder now holds more; else every mail is moved to the archive. The number moved.
 int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported);

@@ -229,7 +229,11 @@ void TImportMailDlg::ImportClick() {
     ReportError("Error extracting mail item\r\n" + error);
     return;
   }
-  ImportMail(db_, CurrentCategoryHook(db_), mail);
+  {
+    // The topic with its components and attachments: one store operation.
+    TStoreOperation operation;
+    if (const std::int32_t n = ImportMail(db_, CurrentCategoryHook(db_), mail); n != 0) lastImported_ = n;
+  }
   // The mail stays in its folder; it only leaves the lists.
   QListWidget* list = subjects_->hasFocus() ? subjects_ : senders_;
   const int row = list->currentRow();
@@ -251,7 +255,7 @@ void TImportMailDlg::ImportAllClick() {
     LoadMailList();
     return;
   }
-  const int imported = ImportAllMail(db_, *folder_);
+  const int imported = ImportAllMail(db_, *folder_, &lastImported_);
   if (imported > 0) {
     folder_->Load(error);
     ArchiveImportedMail(*folder_, *archive_, imported);
@@ -329,10 +333,11 @@ void TImportMailDlg::OpenFolder(bool archive, const std::string& chosen) {
   if (!archive) LoadMailList();
 }
 
-void ShowImportMailDialog(TDatabase& db, QWidget* owner) {
+std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner) {
   TImportMailDlg dialog(db, owner);
   dialog.LoadMailList();
   dialog.exec();
+  return dialog.LastImported();
 }
 
 }  // namespace qv

@@ -33,6 +33,9 @@ class TImportMailDlg final : public QDialog {
   // "Insert": the selected mail under the current category's hook.
   void ImportClick();
   void ImportAllClick();
+  // The topic the last Insert or Import All made (0 when none): the element window shows
+  // it once the dialog closes.
+  std::int32_t LastImported() const { return lastImported_; }
   void ToArchiveClick();
   void DeleteClick();
   void PickFolder(bool archive);
@@ -64,9 +67,11 @@ class TImportMailDlg final : public QDialog {
   QLineEdit* importFolder_;
   QLineEdit* archiveFolder_;
   bool loading_ = false;
+  std::int32_t lastImported_ = 0;
 };
 
-// Shows the dialog modally for the open collection.
-void ShowImportMailDialog(TDatabase& db, QWidget* owner);
+// Shows the dialog modally for the open collection; returns the topic the last import
+// made (0 when none).
+std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner);
 
 }  // namespace qv

@@ -32,9 +32,15 @@ void TQVMain::InstallWebCommands() {
     windows.RefreshContents();
     windows.RefreshStatistics();
   });
+  // Import mail: the element window ends on the last topic an import made.
   commands_.SetCommand(C::ImportMail, [this] {
-    if (TDatabase* db = OpenDatabase()) ShowImportMailDialog(*db, this);
-    if (elwind_) elwind_->SetDefaultFocus();
+    TDatabase* db = OpenDatabase();
+    if (db == nullptr) return;
+    const std::int32_t made = ShowImportMailDialog(*db, this);
+    if (elwind_) {
+      if (made != 0) elwind_->GoToElement(made);
+      elwind_->SetDefaultFocus();
+    }
   });
   commands_.SetCommand(C::OpenWebLinks, [this] {
     TDatabase* db = OpenDatabase();

@@ -114,6 +114,8 @@ TEST(ImportMailDialog, ImportAllLeavesTheUsersMailboxAsItWasUnlessAskedToMoveThe
   c.boxes.answers = {idYes, test::TRecordingBoxes::kEnter};
   ClickButton(dialog, "ImportAll");
   EXPECT_EQ(c.db.GetElementCount(), before + 3);
+  // The last mail's topic is the one the element window goes to.
+  EXPECT_EQ(dialog.LastImported(), before + 3);
   EXPECT_EQ(test::ReadBytes(box), bytes) << "the import changed the user's mailbox";
   ASSERT_FALSE(c.boxes.shown.empty());
   EXPECT_NE(c.boxes.LastText().find("Mailbox: " + box + "\r\n"), std::string::npos) << c.boxes.LastText();
@@ -134,6 +136,30 @@ TEST(ImportMailDialog, ImportAllLeavesTheUsersMailboxAsItWasUnlessAskedToMoveThe
   ASSERT_TRUE(inbox.Load(error) && kept.Load(error)) << error;
   EXPECT_EQ(inbox.Count(), 0);
   EXPECT_EQ(kept.Count(), 2);
+}
+
+// Insert asks for an interval and makes a topic of the selected mail, which the element
+// window then shows; cancelled, it makes nothing.
+TEST(ImportMailDialog, InsertMakesATopicOfTheSelectedMailForTheElementWindowToShow) {
+  test::TExchangeCollection c;
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  dialog.OpenFolder(false, box);
+  auto* senders = dialog.findChild<QListWidget*>("Senders");
+  ASSERT_TRUE(senders != nullptr);
+  ASSERT_EQ(senders->count(), 2);
+  const std::int32_t before = c.db.GetElementCount();
+  c.boxes.pickInterval = [](TIntervalPicker&) { return false; };
+  ClickButton(dialog, "Import");
+  EXPECT_EQ(c.db.GetElementCount(), before);
+  EXPECT_EQ(dialog.LastImported(), 0);
+  c.boxes.pickInterval = [](TIntervalPicker&) { return true; };
+  ClickButton(dialog, "Import");
+  ASSERT_EQ(c.db.GetElementCount(), before + 1);
+  EXPECT_EQ(dialog.LastImported(), before + 1);
+  EXPECT_EQ(c.db.GetElementType(before + 1), etTopic);
+  EXPECT_EQ(senders->count(), 1);
 }
 
 // "Pick Folder" offers a mailbox file (an mbox) as well as a mail folder.
