@@ -29,7 +29,23 @@ int AskUntilAccepted(const std::function<bool(std::string& entry)>& ask, const s
   }
 }
 
-void ReportWrongPassword() { ReportWarning("Wrong password. Try again or cancel"); }
+// The wrong-password warning is kept scrambled in the program, made so when the program
+// is built, and unscrambled just before it is shown.
+template <std::size_t N>
+struct TScrambledText {
+  char bytes[N - 1];
+  constexpr explicit TScrambledText(const char (&text)[N]) : bytes{} {
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ kScrambleKey);
+  }
+};
+constexpr TScrambledText kWrongPasswordText("Wrong password. Try again or cancel");
+
+void ReportWrongPassword() {
+  std::string text(kWrongPasswordText.bytes, sizeof kWrongPasswordText.bytes);
+  ScrambleString(text);
+  ReportWarning(text);
+}
 
 void ScrambleBuffer(char* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ kScrambleKey);
