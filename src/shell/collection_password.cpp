@@ -11,6 +11,18 @@ namespace {
 // The scramble key; collections keep their password scrambled with it.
 constexpr unsigned char kScrambleKey = 0xA7;
 
+// The wrong-password warning is kept scrambled in the program, made so when the program
+// is built, and unscrambled just before it is shown.
+template <std::size_t N>
+struct TScrambledText {
+  char bytes[N - 1];
+  constexpr explicit TScrambledText(const char (&text)[N]) : bytes{} {
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ kScrambleKey);
+  }
+};
+constexpr TScrambledText kWrongPasswordText("Wrong password. Try again or cancel");
+
 bool gSkipPassword = false;
 
 TPasswordDialog& InstalledDialog() {
@@ -29,17 +41,6 @@ int AskUntilAccepted(const std::function<bool(std::string& entry)>& ask, const s
   }
 }
 
-// The wrong-password warning is kept scrambled in the program, made so when the program
-// is built, and unscrambled just before it is shown.
-template <std::size_t N>
-struct TScrambledText {
-  char bytes[N - 1];
-  constexpr explicit TScrambledText(const char (&text)[N]) : bytes{} {
-    for (std::size_t i = 0; i + 1 < N; ++i)
-      bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ kScrambleKey);
-  }
-};
-constexpr TScrambledText kWrongPasswordText("Wrong password. Try again or cancel");
 
 void ReportWrongPassword() {
   std::string text(kWrongPasswordText.bytes, sizeof kWrongPasswordText.bytes);
