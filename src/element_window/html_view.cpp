@@ -105,8 +105,6 @@ std::u16string UnmarkedText(std::u16string_view marked) {
 
 // ---- Waiting for a document ---------------------------------------------------------------
 
-const char* const kHtmlLoadHelpAddress = "https://quelvaron.org/help/html.htm";
-
 namespace {
 
 int gLoadWaits = 0;
@@ -140,7 +138,7 @@ THtmlLoadWait::~THtmlLoadWait() {
     const auto describe = [&watch](std::int32_t n) { return watch.describe ? watch.describe(n) : IntToStr(n); };
     ReportErrorWithLink("Element changed while loading HTML\r\nLoading: " + describe(displayed_) +
                             "\r\nChanged to: " + describe(now),
-                        kHtmlLoadHelpAddress);
+                        HelpPageAddress("html"));
   } catch (...) {
     // The end of a wait never throws: a report that failed has nothing left to tell.
   }

@@ -65,7 +65,5 @@ struct THtmlLoadWatch {
   std::function<std::string(std::int32_t)> describe;
 };
 THtmlLoadWatch& HtmlLoadWatch();
-// The help page that the report of an element changed during a load links to.
-extern const char* const kHtmlLoadHelpAddress;
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 #include "element_window/element_window_fixture.h"
 #include "element_window/html_view.h"
+#include "foundation/reporting.h"
 
 namespace qv::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(HtmlLoadWait, AnotherElementShownAtTheEndIsReported) {
   EXPECT_EQ(boxes.shown[0].kind, "MsgDialogErrorLink");
   EXPECT_EQ(boxes.shown[0].text, "Element changed while loading HTML\r\nLoading: " + db.DescribeElement(first) +
                                      "\r\nChanged to: " + db.DescribeElement(second));
-  EXPECT_EQ(boxes.shown[0].link, kHtmlLoadHelpAddress);
+  EXPECT_EQ(boxes.shown[0].link, HelpPageAddress("html"));
 }
 
 }  // namespace

@@ -48,16 +48,23 @@ TWindowRect BoundsOf(const QWidget* form) {
 void SetStaysOnTopHint(QWidget* form, bool on) {
   if (form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
   const bool visible = form->isVisible();
-  const bool quiet = form->testAttribute(Qt::WA_ShowWithoutActivating);
   form->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (visible) {
-    form->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    form->show();
-    form->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-  }
+  if (visible) ShowWithoutActivating(form, [form] { form->show(); });
 }
 
 }  // namespace
+
+void ShowWithoutActivating(QWidget* w, const std::function<void()>& show) {
+  const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
+  const auto setQuiet = [w](bool on) {
+    w->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    w->winId();
+    if (QWindow* window = w->windowHandle()) window->setProperty("_q_showWithoutActivating", on);
+  };
+  setQuiet(true);
+  show();
+  setQuiet(quiet);
+}
 
 TWindowState WindowStateOf(const QWidget* form) {
   const Qt::WindowStates state = form->windowState();

@@ -5,6 +5,7 @@
 // to another, the window order and the stay-on-top switch, and showing a menu item.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/window_placement.h"
@@ -52,6 +53,11 @@ void AlignFormBottomRight(QWidget* form, const QWidget* reference);
 // reference less those 40 pixels (at least 400); never at the screen's corner over the
 // other windows. Nothing when the reference does not show.
 void PlaceOverWindow(QWidget* form, const QWidget* reference);
+
+// Runs `show` (which shows the window) without the window taking the activation. Qt hands
+// the widget's attribute to its platform window only when that window is made; the
+// window's own property is what the platform reads at each showing, so both are set.
+void ShowWithoutActivating(QWidget* w, const std::function<void()>& show);
 
 // Special places in the window order.
 enum class TWindowOrder { TopMost, NotTopMost };

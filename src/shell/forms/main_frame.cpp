@@ -108,24 +108,6 @@ class THintFilter final : public QObject {
 TWindowRect RectOf(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 QRect QRectOf(const TWindowRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
-// Shows a window of a layout without taking the activation from the element window: a
-// window that took it would make the element window store its element and stop what the
-// element plays (a sound that plays when the element is shown at start-up, among others).
-// Qt hands the widget's attribute to its platform window only when that window is made; the
-// window's own property is what the platform reads at each showing.
-template <class TShow>
-void ShowWithoutActivating(QWidget* w, TShow show) {
-  const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
-  const auto setQuiet = [w](bool on) {
-    w->setAttribute(Qt::WA_ShowWithoutActivating, on);
-    w->winId();
-    if (QWindow* window = w->windowHandle()) window->setProperty("_q_showWithoutActivating", on);
-  };
-  setQuiet(true);
-  show();
-  setQuiet(quiet);
-}
-
 }  // namespace
 
 // ---- The windows of a layout -----------------------------------------------------------------------
@@ -180,7 +162,9 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       if (w->isVisible()) KeepOnScreen(w);
       return;
     }
-    // The element window takes the activation as shown; the others leave it where it is.
+    // The element window takes the activation as shown; the others leave it where it is: a
+    // window that took it would make the element window store its element and stop what
+    // the element plays (a sound that plays when the element is shown at start-up).
     const auto show = [&](void (QWidget::*how)()) {
       if (key == "Element") (w->*how)();
       else ShowWithoutActivating(w, [&] { (w->*how)(); });
