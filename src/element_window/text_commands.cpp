@@ -9,6 +9,7 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
+#include "element_window/translation.h"
 #include "registries/component_copies.h"
 #include "foundation/access_mode.h"
 #include "element_window/element_history.h"
@@ -20,6 +21,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/system_info.h"
 #include "foundation/text_search.h"
 #include "browsing/element_search.h"
 #include "foundation/unit_conversion.h"
@@ -736,6 +738,10 @@ void CopyTranscription(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
   try {
+    TWaitCursor wait;
+    // The component's own text comes back in place of a translation or transcription
+    // shown, and what its editor holds is stored, before the text is transcribed.
+    w.Translation().RestoreComponentText(n, true);
     w.Components().SaveComponentEditor(n);
     bool closedSource = false, closedTranscription = false;
     pair->OpenFiles(closedSource, closedTranscription);

@@ -426,6 +426,13 @@ void TElementTranslation::SaveTranslation(int n, bool textModified, bool transla
   window_.Components().SetTextMember(n, member, false);
   window_.SetModified(kModifiedOwn);
   window_.SaveElement();
+  // A shown component shows the text it now stands for (in place of a translation shown
+  // before), so that editing it later starts from that text; an edited one keeps what
+  // its editor holds.
+  if (InDisplayState(n)) {
+    window_.ClearAlternative(n);
+    window_.Components().ReloadComponent(n);
+  }
 }
 
 // ---- What the element window's host gives the component code -----------------------------------

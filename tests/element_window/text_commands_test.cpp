@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "element_window/element_window_fixture.h"
+#include "element_window/translation.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/strings.h"
@@ -623,6 +624,16 @@ TEST_F(TextCommands, CopyTranscriptionPutsThePhoneticTextOnTheClipboard) {
   ASSERT_TRUE(HasPhoneticWords(*window));
   CopyTranscription(*window);
   EXPECT_EQ(clipboard, u"wel noun");
+  // A component showing its transcription in place of its text gets its text back.
+  clipboard.clear();
+  ASSERT_TRUE(window->Translation().TransliterateComponent(1));
+  ASSERT_TRUE(window->IsShowingAlternative(1));
+  CopyTranscription(*window);
+  EXPECT_EQ(clipboard, u"wel noun");
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+  auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->text, u"well, known!");
 }
 
 TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {

@@ -346,6 +346,43 @@ TEST_F(Translations, TheEditorStoresTheTranslationAndTheEditedText) {
   EXPECT_EQ(boxes.LastText(), "Cannot translate empty strings");
 }
 
+// A text edited in the translation editor is what the component shows once the editor is
+// closed, and what editing the component then starts from; a component being edited
+// meanwhile keeps what its memo holds.
+TEST_F(Translations, TheComponentShowsTheTextEditedInTheEditor) {
+  Translate(u"house", u"maison");
+  ShowItem(u"house", u"tree");
+  TElementTranslation& t = window->Translation();
+  window->CtrlClickComponent(1);
+  ASSERT_EQ(editorRequests.size(), 1u);
+  t.SaveTranslation(1, true, false, u"home", u"maison");
+  EXPECT_EQ(Control(1)->text, u"home");
+  window->SetComponentState(1, emEditing);
+  TComponentControl* memo = window->Components().Editor(1)->Memo();
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Text(), u"home");
+  window->SetComponentState(1, emPresentation);
+  std::int32_t member = window->ComponentData().GetTextMember(1);
+  EXPECT_EQ(Texts().GetMemberText(member), u"home");
+
+  // Shown translated when the editor stores: the component's own (new) text comes back.
+  t.TranslateAll();
+  ASSERT_TRUE(window->IsShowingAlternative(1));
+  t.SaveTranslation(1, true, true, u"my home", u"ma maison");
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+  EXPECT_EQ(Control(1)->text, u"my home");
+
+  // Being edited: the memo's own typing stays.
+  window->SetComponentState(2, emEditing);
+  TComponentControl* answer = window->Components().Editor(2)->Memo();
+  ASSERT_NE(answer, nullptr);
+  answer->SetText(u"trees");
+  answer->SetModified(true);
+  t.SaveTranslation(2, true, false, u"forest", u"");
+  EXPECT_EQ(answer->Text(), u"trees");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 // The editor stores the component's text as its text member when it opens: a member
 // merged into another gives way to the one holding the text, whose translation is shown
 // (and is the one the editor stores to).
