@@ -1369,6 +1369,9 @@ std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std
   QWidget* widget = control->Widget();
   widget->setObjectName(QString("Component%1").arg(n));
   if (events_ && events_->mouseFilter) {
+    // The element window hears the mouse moving over a component with no button held
+    // too (a translation or transcription shown on mouse move, the picture hints).
+    widget->setMouseTracking(true);
     widget->installEventFilter(events_->mouseFilter);
     for (QWidget* child : widget->findChildren<QWidget*>()) {
       // The player's panel works its buttons itself: a press there is not a click on the
@@ -1376,7 +1379,9 @@ std::unique_ptr<TComponentControl> TQtComponentControlFactory::CreateControl(std
       bool onPanel = false;
       for (QWidget* w = child; w != nullptr && w != widget; w = w->parentWidget())
         onPanel = onPanel || w->objectName() == QLatin1String("PlayerPanels");
-      if (!onPanel) child->installEventFilter(events_->mouseFilter);
+      if (onPanel) continue;
+      child->setMouseTracking(true);
+      child->installEventFilter(events_->mouseFilter);
     }
   }
   return control;

@@ -2,15 +2,18 @@
 // navigation bar's translation switch, Translate all on its key, and the translation
 // editor opened by Ctrl+click and saved when it hides.
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
 
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/translation_dialog.h"
+#include "element_window/translation.h"
 #include "foundation/access_mode.h"
 #include "registries/registry_kinds.h"
 
@@ -120,6 +123,40 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   editor->hide();
   Settle();
   EXPECT_EQ(GetTranslationText(Core().ComponentData().GetTextMember(1)), "la maison");
+}
+
+// With the switch down, the mouse moving over a text or a rich text (no button pressed)
+// shows its translation in its place.
+TEST_F(TranslationForm, TheMouseOverATextShowsItsTranslation) {
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  ASSERT_NE(ReplaceTranslation(Texts(), u"house", "maison"), 0);
+  auto* instant = form->findChild<QToolButton*>("InstantTranslation");
+  ASSERT_NE(instant, nullptr);
+  for (const std::uint8_t type : {ctText, ctRTF}) {
+    SCOPED_TRACE(int(type));
+    Core().GoToElement(AddPlaced(type, u"house"));
+    Settle();
+    Core().UpdateTranslationButtons();
+    QWidget* widget = form->ComponentWidget(1);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isVisible());
+    if (auto* rich = qobject_cast<QTextEdit*>(widget)) widget = rich->viewport();
+    const auto shown = [this] { return Core().Components().Control(1)->Text(); };
+    ASSERT_EQ(shown(), u"house");
+    QTest::mouseMove(widget, QPoint(10, 10));
+    Settle();
+    EXPECT_EQ(shown(), u"house") << "the switch is up";
+    if (!CollectionOptions().translationOnMouseMove) QTest::mouseClick(instant, Qt::LeftButton);
+    ASSERT_TRUE(CollectionOptions().translationOnMouseMove);
+    QTest::mouseMove(widget, QPoint(12, 12));
+    QTest::mouseMove(widget, QPoint(14, 14));
+    Settle();
+    EXPECT_EQ(shown(), u"maison");
+    Core().Translation().UntranslateAll(true);
+    EXPECT_EQ(shown(), u"house");
+    QTest::mouseClick(instant, Qt::LeftButton);
+  }
 }
 
 // The editor stays on top of the program's windows, but a modal dialog opened while it
