@@ -518,6 +518,9 @@ void TComponentWindows::ReloadNewMember(int n, std::uint8_t kind) {
     const std::uint8_t type = data.GetComponentType(n);
     if (!ComponentHoldsKind(type, kind)) return;
     if (kind == rkText) {
+      // The component shows its own text again: no translation or transcription stands
+      // in for it any more.
+      host_.ClearAlternative(n);
       TakeBackTemporaryText(n, member);
       member = data.GetComponentMember(n, kind);
     }

@@ -167,6 +167,27 @@ TEST_F(Translations, MouseMoveShowsTheTranslationUntilTheMouseLeaves) {
   EXPECT_EQ(Control(1)->text, u"dog");
 }
 
+// A component whose text is reloaded from its member (as when the member is renamed)
+// shows its own text and is translated again on the next mouse move.
+TEST_F(Translations, AReloadedTextIsNoLongerShownTranslated) {
+  Translate(u"dog", u"chien");
+  ShowItem(u"dog", u"cat");
+  TElementTranslation& t = window->Translation();
+  t.TranslateAll();
+  ASSERT_EQ(Control(1)->text, u"chien");
+  window->Components().ReloadComponent(1);
+  EXPECT_EQ(Control(1)->text, u"dog");
+  EXPECT_FALSE(window->IsShowingAlternative(1));
+  CollectionOptions().translationOnMouseMove = true;
+  mouseOver = 1;
+  t.MouseMove(1);
+  EXPECT_EQ(Control(1)->text, u"chien");
+  // Translate all takes it back at the first press.
+  window->Components().ReloadComponent(1);
+  t.TranslateAll();
+  EXPECT_EQ(Control(1)->text, u"chien");
+}
+
 // Esc gives every component its own text back, even under the mouse.
 TEST_F(Translations, EscTurnsTranslatedComponentsBack) {
   Translate(u"dog", u"chien");
