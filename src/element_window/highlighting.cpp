@@ -54,7 +54,10 @@ void HighlightHTMLSelection(TElWind& w) {
   }
   TComponentControl* view = w.Components().Control(n);
   if (view == nullptr) return;
-  view->HtmlCommand(THtmlCommand::PasteHtml, HighlightHtmlFragment(view->HtmlSelectedHtml()));
+  // With nothing selected there is nothing to highlight: an empty span would only go
+  // into the text unseen.
+  const std::u16string selected = view->HtmlSelectedHtml();
+  if (!selected.empty()) view->HtmlCommand(THtmlCommand::PasteHtml, HighlightHtmlFragment(selected));
   view->SetFocus();
 }
 

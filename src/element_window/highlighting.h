@@ -18,7 +18,8 @@ std::u16string HighlightHtmlFragment(const std::u16string& html);
 // Apply highlighter: on the current text component.
 void HighlightText(TElWind& w);
 // The current HTML component: outside the editing state it only goes into editing (a
-// second use highlights); in editing its selection is highlighted.
+// second use highlights); in editing its selection is highlighted, and an empty
+// selection leaves the text as it is.
 void HighlightHTMLSelection(TElWind& w);
 
 }  // namespace qv

@@ -55,6 +55,9 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
   if (created) {
     w.Components().SetCurrentComponent(target);
     w.RefreshElement();
+    // The refresh builds the components again from the first one: the new component is
+    // made the current one once more.
+    w.Components().SetCurrentComponent(target);
   }
   return true;
 }

@@ -99,6 +99,10 @@ TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRec
   bool centred = false;
   if (text.empty()) {
     if (KeepsDesignPlacement(name)) {
+      // A window left maximized before it ever had its bounds saved (only the state is
+      // written then) opens maximized again, its design bounds being the normal ones to
+      // return to. Otherwise it is left exactly as designed.
+      if (result.state == wsMaximized && currentState != wsMaximized) return result;
       result.keepAsIs = true;
       result.state = currentState;
       return result;

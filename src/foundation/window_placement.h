@@ -57,7 +57,8 @@ bool SaveWindowPlacement(const std::string& name, const TWindowRect& bounds, TWi
 // What a window should take when it restores its placement.
 struct TRestoredPlacement {
   // True when nothing is saved and the window keeps its design-time bounds and state:
-  // the window is left exactly as it is.
+  // the window is left exactly as it is. Such a window saved maximized (a state without
+  // bounds) takes the maximized state over its design bounds instead.
   bool keepAsIs = false;
   TWindowRect bounds;
   TWindowState state = wsNormal;

@@ -63,6 +63,26 @@ TEST_F(Highlighting, AnHtmlSelectionIsHighlightedOnlyOnceTheComponentIsEdited) {
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
 }
 
+TEST_F(Highlighting, AnHtmlTextWithNothingSelectedIsLeftAsItIs) {
+  const std::u16string html = u"<p>one <b>two</b> three</p>";
+  const std::int32_t n = ShowArticle(html, ctHTML);
+  window->SetComponentState(1, emEditing);
+  Control().text = html;
+  Control().selectedHtml.clear();
+  // Used again and again on the caret alone: no empty span goes into the text.
+  HighlightText(*window);
+  HighlightText(*window);
+  EXPECT_EQ(Control().text, html);
+  EXPECT_TRUE(Control().htmlCommands.empty());
+  EXPECT_TRUE(Control().focused);
+  window->SaveElement();
+  EXPECT_EQ(StoredHtml(n).find("Highlight"), std::string::npos) << StoredHtml(n);
+  // A selection made afterwards is highlighted as usual.
+  Control().selectedHtml = u"two";
+  HighlightText(*window);
+  EXPECT_EQ(Control().text, u"<p>one <b><span class=Highlight>two</span></b> three</p>");
+}
+
 TEST_F(Highlighting, ATextTakesTheHighlightFontAndTheReadPointMovesToTheSelection) {
   CollectionOptions().highlighterFont.name = "Highlight Sans";
   CollectionOptions().highlighterFont.SetColor(255);

@@ -170,6 +170,49 @@ TEST_F(WindowPlacementTest, ProgramWindowsUseTheSettingsFile) {
   EXPECT_TRUE(SaveWindowPlacement("OrderEditor", {31, 40, 500, 400}, wsNormal));
 }
 
+// A window closed maximized writes its state but no bounds. The next time it opens
+// maximized again, with bounds to return to: a window that keeps its design placement
+// returns to those, any other to its default (or last saved) bounds.
+TEST_F(WindowPlacementTest, AWindowLeftMaximizedOpensMaximizedAgain) {
+  const TWindowRect design{1, 2, 300, 200};
+  for (const char* name : {"OrderEditor", "PlanParams", "URL-List", "FBrowser", "RepSort", "SearchUnicode",
+                           "Priority", "Element", "Find"}) {
+    ASSERT_TRUE(SaveWindowPlacement(name, {0, 0, 1024, 768}, wsMaximized)) << name;
+    ASSERT_FALSE(HasSavedWindowPlacement(name)) << name;
+    const auto first = Read(name, design, wsNormal);
+    EXPECT_FALSE(first.keepAsIs) << name;
+    EXPECT_EQ(first.state, wsMaximized) << name;
+    EXPECT_EQ(first.bounds, KeepsDesignPlacement(name) ? design : DefaultWindowRect(kScreen)) << name;
+    // Maximized again and closed so: still maximized, still the same normal bounds.
+    ASSERT_TRUE(SaveWindowPlacement(name, {0, 0, 1024, 768}, wsMaximized));
+    EXPECT_EQ(Read(name, design, wsNormal).state, wsMaximized) << name;
+    EXPECT_EQ(Read(name, design, wsNormal).bounds, first.bounds) << name;
+    // Closed at a normal size: that size and the normal state from then on.
+    ASSERT_TRUE(SaveWindowPlacement(name, {40, 30, 600, 400}, wsNormal));
+    const auto normal = Read(name, design, wsNormal);
+    EXPECT_FALSE(normal.keepAsIs) << name;
+    EXPECT_EQ(normal.state, wsNormal) << name;
+    EXPECT_EQ(normal.bounds, (TWindowRect{40, 30, 600, 400})) << name;
+    // Maximized once more: the normal bounds saved before stay the ones to return to.
+    ASSERT_TRUE(SaveWindowPlacement(name, {0, 0, 1024, 768}, wsMaximized));
+    const auto again = Read(name, design, wsNormal);
+    EXPECT_EQ(again.state, wsMaximized) << name;
+    EXPECT_EQ(again.bounds, (TWindowRect{40, 30, 600, 400})) << name;
+  }
+  // A design-placed window with only a normal (or minimized) state saved, or one that is
+  // maximized already, is still left as it is.
+  TIniFile ini(ProgramBinFolder() + "/quelvaron.ini");
+  ini.DeleteKey("Window", "OrderEditor");
+  for (const TWindowState saved : {wsNormal, wsMinimized}) {
+    ini.WriteInteger("Window", "OrderEditor state", saved);
+    EXPECT_TRUE(Read("OrderEditor", design, wsNormal).keepAsIs) << saved;
+  }
+  ini.WriteInteger("Window", "OrderEditor state", wsMaximized);
+  const auto already = Read("OrderEditor", {0, 0, 1024, 768}, wsMaximized);
+  EXPECT_TRUE(already.keepAsIs);
+  EXPECT_EQ(already.state, wsMaximized);
+}
+
 TEST_F(WindowPlacementTest, ReadAccessWritesNothing) {
   SetAccessMode(amRead);
   EXPECT_FALSE(SaveWindowPlacement("Element", {100, 80, 640, 480}, wsNormal));

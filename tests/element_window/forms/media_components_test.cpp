@@ -821,6 +821,48 @@ TEST_F(MediaComponents, APastedPictureIsNamedAfterItIsInTheElementAndACancelKeep
   EXPECT_GT(image, 0) << boxes.LastText();
 }
 
+// A paste that adds a component leaves the new component the current one, also when the
+// element already had a component of the pasted kind (the user chose a new one).
+TEST_F(MediaComponents, APasteThatAddsAComponentMakesItCurrent) {
+  const std::int32_t filled = ImportFile(rkImage, PicturePng());
+  struct Case {
+    const char* what;
+    std::uint8_t existing;  // the type of the component the element has
+    std::int32_t member;    // its registry member
+    bool sound;             // wave audio on the clipboard, else a picture
+    std::uint8_t pasted;
+  } const cases[] = {
+      {"a picture beside a text", ctText, 0, false, ctImage},
+      {"a sound beside a text", ctText, 0, true, ctSound},
+      {"a picture beside a picture", ctImage, filled, false, ctImage},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t n = AddMediaElement({{c.existing, c.member}});
+    Core().GoToElement(n);
+    Settle();
+    ASSERT_EQ(Core().CurrentComponent(), 1) << c.what;
+    auto* mime = new QMimeData;
+    if (c.sound) {
+      mime->setData("audio/wav", QByteArray::fromStdString(ToneWav()));
+    } else {
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(QColor(200, 120, 20));
+      mime->setImageData(picture);
+    }
+    QApplication::clipboard()->setMimeData(mime);
+    boxes.shown.clear();
+    boxes.answers = {idNo, idNo};  // no picture template, no tiling
+    boxes.choices = {'N'};         // "Create a new component" beside the filled picture
+    Core().Services().pasteFromClipboard();
+    Settle();
+    TComponentData& data = Core().ComponentData();
+    ASSERT_EQ(data.ComponentCount(), 2) << c.what << ": " << boxes.LastText();
+    EXPECT_EQ(data.GetComponentType(2), c.pasted) << c.what;
+    EXPECT_GT(data.GetComponentMember(2, c.sound ? rkSound : rkImage), 0) << c.what;
+    EXPECT_EQ(Core().CurrentComponent(), 2) << c.what;
+  }
+}
+
 // Clipboard formats are tried in a fixed order: wave audio wins over text. (Text over a
 // picture makes an HTML text, which needs the HTML engine's test program.)
 TEST_F(MediaComponents, PasteTakesSoundBeforeText) {

@@ -95,6 +95,47 @@ TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLef
   KeepWindowsOnScreen(false);
 }
 
+// A window that keeps its design size until it has bounds saved (the component order
+// editor) and is left maximized the first time it is used comes back maximized, with its
+// design size as the size to return to.
+TEST_F(WindowPlacementWmTest, AWindowLeftMaximizedAtItsFirstUseOpensMaximizedAgain) {
+  KeepWindowsOnScreen(true);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize design(437, 300);
+  auto make = [&](QDialog& dialog) {
+    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowMaximizeButtonHint);
+    dialog.resize(design);
+    dialog.move(area.center() - QPoint(design.width() / 2, design.height() / 2));
+  };
+  auto maximized = [&](QDialog& dialog) {
+    return dialog.isVisible() && dialog.isMaximized() && dialog.width() > design.width() * 2 &&
+           dialog.height() > design.height() * 2;
+  };
+  {
+    QDialog first;
+    make(first);
+    RestoreWindowPlacement(&first, "OrderEditor", true, true);
+    EXPECT_FALSE(first.isVisible()) << "nothing saved yet: the window is left as designed";
+    first.show();
+    ASSERT_TRUE(Framed(first));
+    first.setWindowState(first.windowState() | Qt::WindowMaximized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return maximized(first); }, kWait));
+    SaveWindowPlacement(&first, "OrderEditor");
+  }
+  TIniFile settings(ProgramBinFolder() + "/quelvaron.ini");
+  ASSERT_EQ(settings.ReadString("Window", "OrderEditor", ""), "");
+  ASSERT_EQ(settings.ReadString("Window", "OrderEditor state", ""), "2");
+
+  QDialog again;
+  make(again);
+  RestoreWindowPlacement(&again, "OrderEditor", true, true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return maximized(again); }, kWait))
+      << again.isVisible() << " " << again.width() << "x" << again.height();
+  // The bounds it returns to when the user restores it are its design bounds.
+  EXPECT_EQ(again.normalGeometry().size(), design);
+  KeepWindowsOnScreen(false);
+}
+
 // The first places of the contents and element windows: side by side, every part of both
 // frames (title bars and bottom edges included) within the screen's free area, whether
 // the windows were framed before they were placed or only after.
