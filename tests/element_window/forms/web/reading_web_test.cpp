@@ -6,6 +6,7 @@
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
+#include "element_window/element_command_windows.h"
 #include "element_window/references.h"
 #include "registries/component_texts.h"
 
@@ -154,6 +155,47 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
   EXPECT_NE(html.find("<SPAN class=headers> Smith</span></font>, 2001"), std::string::npos) << html;
   const std::u16string shown = Plain(1);
   EXPECT_EQ(shown.find(u"Smith wrote it.\nBy"), 0u) << QString::fromStdU16String(shown).toStdString();
+}
+
+// A Schedule extract whose priority dialog is cancelled leaves no child, and the passage
+// shows the ignored colour, also when the window, activated again as the dialog closes,
+// has posted its jump to the read-point meanwhile.
+TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  Select(6, 4);
+  std::int32_t asked = 0;
+  Core().CommandWindows().editPriority = [&](std::int32_t element) {
+    asked = element;
+    form->Post(UM_GOTOREADPOINT, article);
+    return false;
+  };
+  EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+  ASSERT_GT(asked, 0);
+  EXPECT_TRUE(db.IsDeleted(asked));
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("<span style=\"background-color: rgb(255, 219, 239);\">beta</span>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("rgb(123, 225, 225)"), std::string::npos) << html;
+  EXPECT_EQ(html.find("alpha"), html.find("lpha") - 1) << html;
+}
+
+// A jump to the read-point posted while a label is being marked (the window is activated
+// again when the label choice closes) waits until the marking has ended: the label goes
+// over the words selected, not over the read-point.
+TEST_F(ReadingWeb, AReadPointJumpPostedMeanwhileWaitsForTheLabelMarking) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  ASSERT_EQ(Core().ComponentData().Parameters().ReadPointStart, 0);
+  Select(11, 5);
+  form->Post(UM_GOTOREADPOINT, article);
+  MarkReferenceLabel(Core(), "Source");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string html = StoredHtml(article, 1);
+  ASSERT_NE(html.find("alpha beta"), std::string::npos) << html;
+  EXPECT_GT(html.find("#Source: "), html.find("alpha beta")) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> gamma</span>"), std::string::npos) << html;
 }
 
 }  // namespace
