@@ -150,6 +150,15 @@ void MakeChildTask(TDatabase& db, std::int32_t child, double value, double time,
   db.DismissElement(child);
 }
 
+// The new task's Element parameters dialog (on its task page), shown with the window's
+// updates released.
+void EditChildTask(TElWind& w, std::int32_t child, bool& locked) {
+  w.RestoreWindowUpdates(locked);
+  locked = false;
+  if (auto& dialog = w.CommandWindows().editElementParameters) dialog(child, true);
+  w.LockWindowUpdates(true, locked);
+}
+
 // The selection of component n, for HTML in characters of the document's text.
 bool ReadSelection(TElWind& w, int n, int& start, int& length) {
   GetTextSelection(w, n, start, length);
@@ -476,7 +485,10 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, html); });
     const std::u16string plain = PlainOf(selected);
     const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
-    if (kind == etTask) MakeChildTask(db, child, 10, textLength / 1000.0, u"");
+    if (kind == etTask) {
+      MakeChildTask(db, child, 10, textLength / 1000.0, u"");
+      EditChildTask(w, child, locked);
+    }
     db.SetAFactor(child, NewExtractAFactor(textLength, parentAFactor));
     db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
     db.SetOrdinal(child, ordinal);
@@ -554,7 +566,10 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     });
     // A task made from a plain or rich text carries the description "-"; its time is the
     // reading of the extract's own text.
-    if (kind == etTask) MakeChildTask(db, child, 10, static_cast<double>(stored.size()) / 1000.0, u"-");
+    if (kind == etTask) {
+      MakeChildTask(db, child, 10, static_cast<double>(stored.size()) / 1000.0, u"-");
+      EditChildTask(w, child, locked);
+    }
     TitleChild(db, child, passage, w.Caption());
     if (memorize) {
       MemorizeChild(w, child, ask);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "collection/tasklist.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
@@ -224,13 +227,19 @@ TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
 // article's formatting with "[...]" marked in place of the passage, and its answer is the
 // passage.
 // The time of a task extract is the reading of the passage it holds, not of the whole
-// article it came from.
-TEST_F(Reading, TaskExtractTakesTheTimeOfItsOwnText) {
+// article it came from; the new task's parameters are shown on their task page.
+TEST_F(Reading, TaskExtractTakesTheTimeOfItsOwnTextAndShowsItsParameters) {
   const std::u16string article = u"Write the report on rivers." + std::u16string(4000, u'x');
   const std::int32_t n = AddArticle(article);
+  std::vector<std::pair<std::int32_t, bool>> shown;
+  window->CommandWindows().editElementParameters = [&](std::int32_t element, bool taskPage) {
+    shown.emplace_back(element, taskPage);
+    return true;
+  };
   ShowAndSelect(n, 0, 27);
   const std::int32_t task = ExtractSelection(*window, 2, false, false);
   ASSERT_GT(task, 0);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, bool>>{{task, true}}));
   std::int32_t t = 0, list = 0;
   db.GetTaskData(task, t, list);
   TTasklist* tasks = db.OpenTasklist(list);
