@@ -1,6 +1,7 @@
 // Extracts and clozes from a real HTML component: the child's stored HTML, the marks in
 // the parent's document and the read-point.
 #include <QApplication>
+#include <QDialog>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -196,6 +197,30 @@ TEST_F(ReadingWeb, AReadPointJumpPostedMeanwhileWaitsForTheLabelMarking) {
   ASSERT_NE(html.find("alpha beta"), std::string::npos) << html;
   EXPECT_GT(html.find("#Source: "), html.find("alpha beta")) << html;
   EXPECT_NE(html.find("<SPAN class=headers> gamma</span>"), std::string::npos) << html;
+}
+
+// While a dialog of a command is open (a label choice, a question) a posted jump to the
+// read-point is not made: the selection the command works on stays.
+TEST_F(ReadingWeb, NoReadPointJumpWhileADialogIsOpen) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  Select(11, 5);
+  QDialog dialog(form.get());
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  form->Post(UM_GOTOREADPOINT, article);
+  form->ProcessPendingMessages();
+  int start = -1, length = -1;
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(std::pair(start, length), std::pair(11, 5));
+  dialog.close();
+  // Once no dialog is open the jump is made.
+  form->Post(UM_GOTOREADPOINT, article);
+  form->ProcessPendingMessages();
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(std::pair(start, length), std::pair(0, 1));
 }
 
 }  // namespace
