@@ -108,9 +108,18 @@ std::u16string UnmarkedText(std::u16string_view marked) {
 namespace {
 
 int gLoadWaits = 0;
+int gScriptWaits = 0;
 std::vector<std::function<void()>>& Held() {
   static std::vector<std::function<void()>> held;
   return held;
+}
+
+// Once no wait is left, the held messages are posted again in their order; what they
+// post in turn waits behind them.
+void PostHeldMessages() {
+  if (gLoadWaits > 0 || gScriptWaits > 0) return;
+  std::vector<std::function<void()>> held = std::exchange(Held(), {});
+  for (const std::function<void()>& post : held) post();
 }
 
 }  // namespace
@@ -128,9 +137,7 @@ THtmlLoadWait::THtmlLoadWait() {
 THtmlLoadWait::~THtmlLoadWait() {
   if (--gLoadWaits > 0) return;
   try {
-    // Posted again in their order; what they post in turn waits behind them.
-    std::vector<std::function<void()>> held = std::exchange(Held(), {});
-    for (const std::function<void()>& post : held) post();
+    PostHeldMessages();
     const THtmlLoadWatch& watch = HtmlLoadWatch();
     if (!watch.displayed) return;
     const std::int32_t now = watch.displayed();
@@ -144,10 +151,21 @@ THtmlLoadWait::~THtmlLoadWait() {
   }
 }
 
+THtmlScriptWait::THtmlScriptWait() { ++gScriptWaits; }
+
+THtmlScriptWait::~THtmlScriptWait() {
+  --gScriptWaits;
+  try {
+    PostHeldMessages();
+  } catch (...) {
+    // The end of a wait never throws.
+  }
+}
+
 bool HtmlLoadWaiting() { return gLoadWaits > 0; }
 
 bool HoldPostedMessage(std::function<void()> post) {
-  if (gLoadWaits == 0) return false;
+  if (gLoadWaits == 0 && gScriptWaits == 0) return false;
   Held().push_back(std::move(post));
   return true;
 }

@@ -53,9 +53,21 @@ class THtmlLoadWait {
  private:
   std::int32_t displayed_ = 0;
 };
+// While a command waits for a view's answer to a script (its selection, its text, an
+// edit), the program's own posted messages are held back as during a load: a message
+// posted meanwhile (a jump to the read-point when the window is activated again after a
+// dialog) waits until the command has ended instead of moving the selection it works on.
+class THtmlScriptWait {
+ public:
+  THtmlScriptWait();
+  ~THtmlScriptWait();
+  THtmlScriptWait(const THtmlScriptWait&) = delete;
+  THtmlScriptWait& operator=(const THtmlScriptWait&) = delete;
+};
 // A view is waiting for its document.
 bool HtmlLoadWaiting();
-// While a view waits: keeps the message back (`post` posts it again when the wait ends)
+// While a view waits for its document or a script's answer: keeps the message back
+// (`post` posts it again when the wait ends)
 // and gives true; otherwise false, and the message is handled now.
 bool HoldPostedMessage(std::function<void()> post);
 // The element window's displayed element and its description, for the check after a

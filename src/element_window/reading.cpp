@@ -150,6 +150,15 @@ void MakeChildTask(TDatabase& db, std::int32_t child, double value, double time,
   db.DismissElement(child);
 }
 
+// The new task's Element parameters dialog (on its task page), shown with the window's
+// updates released.
+void EditChildTask(TElWind& w, std::int32_t child, bool& locked) {
+  w.RestoreWindowUpdates(locked);
+  locked = false;
+  if (auto& dialog = w.CommandWindows().editElementParameters) dialog(child, true);
+  w.LockWindowUpdates(true, locked);
+}
+
 // The selection of component n, for HTML in characters of the document's text.
 bool ReadSelection(TElWind& w, int n, int& start, int& length) {
   GetTextSelection(w, n, start, length);
@@ -366,6 +375,85 @@ void InsertProcessedText(TElWind& w, int n, const std::u16string& text, int kind
 
 namespace {
 
+// The formatted documents of a text cloze made from a rich text: the question is the
+// parent's document with the passage replaced by the marked "[...]", the answer the
+// passage with its own formatting. Both stay empty when the component holds no rich
+// document or the document does not show the passage where the selection has it (the
+// cloze then falls back to plain texts).
+void RichClozeTexts(TElWind& w, int n, int start, int length, const std::u16string& passage, std::string& question,
+                    std::string& answer) {
+  question.clear();
+  answer.clear();
+  if (TypeOf(w, n) != ctRTF) return;
+  TRegistry* texts = w.Database().GetRegistry(rkText);
+  const std::int32_t member = w.ComponentData().GetTextMember(n);
+  if (texts == nullptr || member <= 0 || texts->GetMemberFormat(member) != mfRtf) return;
+  const TRtfDocument document = ReadRtf(ReadMemberRTF(*texts, member));
+  const std::u16string plain = document.PlainText();
+  const auto from = static_cast<std::size_t>(start), count = static_cast<std::size_t>(length);
+  if (from + count > plain.size() || plain.compare(from, count, passage) != 0) return;
+  // The cloze marker in the processed-text format of "[...]": Arial, bold, 12 points, red.
+  TRtfRun marker;
+  marker.text = u"[...]";
+  marker.font = "Arial";
+  marker.halfPoints = 24;
+  marker.bold = true;
+  marker.color = 0x0000FF;
+  TRtfDocument q = document;
+  ReplaceRtfRange(q, from, count, marker);
+  question = WriteRtf(q);
+  TRtfDocument a = document;
+  ReplaceRtfRange(a, from + count, plain.size(), TRtfRun{});
+  ReplaceRtfRange(a, 0, from, TRtfRun{});
+  answer = WriteRtf(a);
+}
+
+// Component c of the stored element gets the plain text as its member with the rich
+// document as the member's own.
+void SetRichComponentText(TDatabase& db, TComponentData& data, int c, const std::u16string& plain,
+                          const std::string& rtf) {
+  TRegistry* texts = db.GetRegistry(rkText);
+  if (texts == nullptr) return;
+  // A member of its own: a member found by the same words may hold another document.
+  const std::string name = WideToUtf8(plain);
+  std::int32_t index = 1;
+  texts->SearchSubset(name, index);
+  const std::int32_t member = texts->AddItem(index, name, 0);
+  if (member <= 0) return;
+  IntegrateRTFText(db, *texts, member, rtf, false);
+  data.SetTextMember(c, member, false);
+}
+
+// The formatted document of a text extract made from a rich text: the passage with its
+// own formatting, followed on a new line by the reference text marked as processed text
+// (Arial, strike-out, 5 points, dark red). Empty when the component holds no rich
+// document or the document does not show the passage where the selection has it (the
+// extract then holds the plain text).
+std::string RichExtractText(TElWind& w, int n, int start, int length, const std::u16string& passage,
+                            const std::u16string& reference) {
+  if (TypeOf(w, n) != ctRTF) return {};
+  TRegistry* texts = w.Database().GetRegistry(rkText);
+  const std::int32_t member = w.ComponentData().GetTextMember(n);
+  if (texts == nullptr || member <= 0 || texts->GetMemberFormat(member) != mfRtf) return {};
+  TRtfDocument document = ReadRtf(ReadMemberRTF(*texts, member));
+  const std::u16string plain = document.PlainText();
+  const auto from = static_cast<std::size_t>(start), count = static_cast<std::size_t>(length);
+  if (from + count > plain.size() || plain.compare(from, count, passage) != 0) return {};
+  TRtfRun mark;
+  if (!reference.empty()) {
+    std::u16string lines = reference;
+    WideReplaceAll(lines, u"\r\n", u"\n");
+    mark.text = u"\n" + lines;
+    mark.font = "Arial";
+    mark.halfPoints = 10;
+    mark.strike = true;
+    mark.color = 0x000080;
+  }
+  ReplaceRtfRange(document, from + count, plain.size(), mark);
+  ReplaceRtfRange(document, 0, from, TRtfRun{});
+  return WriteRtf(document);
+}
+
 std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bool ask) {
   TComponentControl* control = w.Components().Control(n);
   if (!control) return 0;
@@ -397,7 +485,10 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, html); });
     const std::u16string plain = PlainOf(selected);
     const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
-    if (kind == etTask) MakeChildTask(db, child, 10, textLength / 1000.0, u"");
+    if (kind == etTask) {
+      MakeChildTask(db, child, 10, textLength / 1000.0, u"");
+      EditChildTask(w, child, locked);
+    }
     db.SetAFactor(child, NewExtractAFactor(textLength, parentAFactor));
     db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
     db.SetOrdinal(child, ordinal);
@@ -457,15 +548,28 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     std::u16string passage = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     child = MakeChild(w, kind == etTask ? etTask : etTopic);
     if (child == 0) throw std::runtime_error("No child element");
-    std::u16string stored = passage;
+    std::u16string plainReference;
     if (!reference.empty()) {
-      std::string plainReference = reference;
-      ReplaceAllEx(plainReference, "<br>", "", false);
-      stored += u"\r\n" + Wide(HtmlToText(plainReference));
+      std::string lines = reference;
+      ReplaceAllEx(lines, "<br>", "", false);
+      plainReference = Wide(HtmlToText(lines));
     }
-    EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, stored); });
-    // A task made from a plain or rich text carries the description "-".
-    if (kind == etTask) MakeChildTask(db, child, 10, total / 1000.0, u"-");
+    std::u16string stored = passage;
+    if (!plainReference.empty()) stored += u"\r\n" + plainReference;
+    // A rich text's extract keeps the passage's formatting.
+    const std::string rich = RichExtractText(w, n, start, length, passage, plainReference);
+    EditElementData(db, child, [&](TComponentData& data) {
+      if (!rich.empty())
+        SetRichComponentText(db, data, n, stored, rich);
+      else
+        SetComponentText(data, n, stored);
+    });
+    // A task made from a plain or rich text carries the description "-"; its time is the
+    // reading of the extract's own text.
+    if (kind == etTask) {
+      MakeChildTask(db, child, 10, static_cast<double>(stored.size()) / 1000.0, u"-");
+      EditChildTask(w, child, locked);
+    }
     TitleChild(db, child, passage, w.Caption());
     if (memorize) {
       MemorizeChild(w, child, ask);
@@ -505,55 +609,6 @@ std::int32_t ExtractSelection(TElWind& w, std::uint8_t kind, bool memorize, bool
 // ---- Clozes ----------------------------------------------------------------------------------------
 
 namespace {
-
-// The formatted documents of a text cloze made from a rich text: the question is the
-// parent's document with the passage replaced by the marked "[...]", the answer the
-// passage with its own formatting. Both stay empty when the component holds no rich
-// document or the document does not show the passage where the selection has it (the
-// cloze then falls back to plain texts).
-void RichClozeTexts(TElWind& w, int n, int start, int length, const std::u16string& passage, std::string& question,
-                    std::string& answer) {
-  question.clear();
-  answer.clear();
-  if (TypeOf(w, n) != ctRTF) return;
-  TRegistry* texts = w.Database().GetRegistry(rkText);
-  const std::int32_t member = w.ComponentData().GetTextMember(n);
-  if (texts == nullptr || member <= 0 || texts->GetMemberFormat(member) != mfRtf) return;
-  const TRtfDocument document = ReadRtf(ReadMemberRTF(*texts, member));
-  const std::u16string plain = document.PlainText();
-  const auto from = static_cast<std::size_t>(start), count = static_cast<std::size_t>(length);
-  if (from + count > plain.size() || plain.compare(from, count, passage) != 0) return;
-  // The cloze marker in the processed-text format of "[...]": Arial, bold, 12 points, red.
-  TRtfRun marker;
-  marker.text = u"[...]";
-  marker.font = "Arial";
-  marker.halfPoints = 24;
-  marker.bold = true;
-  marker.color = 0x0000FF;
-  TRtfDocument q = document;
-  ReplaceRtfRange(q, from, count, marker);
-  question = WriteRtf(q);
-  TRtfDocument a = document;
-  ReplaceRtfRange(a, from + count, plain.size(), TRtfRun{});
-  ReplaceRtfRange(a, 0, from, TRtfRun{});
-  answer = WriteRtf(a);
-}
-
-// Component c of the stored element gets the plain text as its member with the rich
-// document as the member's own.
-void SetRichComponentText(TDatabase& db, TComponentData& data, int c, const std::u16string& plain,
-                          const std::string& rtf) {
-  TRegistry* texts = db.GetRegistry(rkText);
-  if (texts == nullptr) return;
-  // A member of its own: a member found by the same words may hold another document.
-  const std::string name = WideToUtf8(plain);
-  std::int32_t index = 1;
-  texts->SearchSubset(name, index);
-  const std::int32_t member = texts->AddItem(index, name, 0);
-  if (member <= 0) return;
-  IntegrateRTFText(db, *texts, member, rtf, false);
-  data.SetTextMember(c, member, false);
-}
 
 std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
   const bool html = TypeOf(w, n) == ctHTML;

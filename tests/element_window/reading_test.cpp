@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "collection/tasklist.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
@@ -223,6 +226,80 @@ TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
 // (their characters take the processed-text font); the cloze's question keeps the
 // article's formatting with "[...]" marked in place of the passage, and its answer is the
 // passage.
+// The time of a task extract is the reading of the passage it holds, not of the whole
+// article it came from; the new task's parameters are shown on their task page.
+TEST_F(Reading, TaskExtractTakesTheTimeOfItsOwnTextAndShowsItsParameters) {
+  const std::u16string article = u"Write the report on rivers." + std::u16string(4000, u'x');
+  const std::int32_t n = AddArticle(article);
+  std::vector<std::pair<std::int32_t, bool>> shown;
+  window->CommandWindows().editElementParameters = [&](std::int32_t element, bool taskPage) {
+    shown.emplace_back(element, taskPage);
+    return true;
+  };
+  ShowAndSelect(n, 0, 27);
+  const std::int32_t task = ExtractSelection(*window, 2, false, false);
+  ASSERT_GT(task, 0);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, bool>>{{task, true}}));
+  std::int32_t t = 0, list = 0;
+  db.GetTaskData(task, t, list);
+  TTasklist* tasks = db.OpenTasklist(list);
+  ASSERT_NE(tasks, nullptr);
+  TTaskRecord record{};
+  ASSERT_TRUE(tasks->ReadTask(t, record));
+  db.CloseTasklist(tasks);
+  EXPECT_NEAR(record.Time, 27 / 1000.0, 1e-9);
+}
+
+// An extract of a rich text keeps the passage's formatting, and the article's reference
+// follows it on a line of its own in the mark of processed text.
+TEST_F(Reading, RichTextExtractKeepsItsFormattingAndMarksTheReference) {
+  const std::int32_t article = AddArticle(u"Paris is big today\n#Title: Cities", ctRTF);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  TRtfDocument document;
+  document.paragraphs.emplace_back();
+  TRtfRun run;
+  run.text = u"Paris";
+  run.bold = true;
+  document.paragraphs[0].runs.push_back(run);
+  run.text = u" is big today";
+  run.bold = false;
+  document.paragraphs[0].runs.push_back(run);
+  document.paragraphs.emplace_back();
+  run.text = u"#Title: Cities";
+  document.paragraphs[1].runs.push_back(run);
+  const auto memberOf = [&](std::int32_t n, int c) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    return data.GetTextMember(c);
+  };
+  ASSERT_TRUE(IntegrateRTFText(db, texts, memberOf(article, 1), WriteRtf(document), false));
+  window->GoToElement(article);
+  window->StoreCurrentComponent(1);
+  window->SetComponentState(1, emEditing);
+  auto* edit = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(edit, nullptr);
+  edit->SetTextSelection(0, 12);
+  const std::int32_t child = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(texts.GetMemberFormat(memberOf(child, 1)), mfRtf) << "the extract lost its formatting";
+  const TRtfDocument extract = ReadRtf(ReadMemberRTF(texts, memberOf(child, 1)));
+  ASSERT_FALSE(extract.paragraphs.empty());
+  const auto& runs = extract.paragraphs[0].runs;
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, u"Paris");
+  EXPECT_TRUE(runs[0].bold);
+  EXPECT_EQ(runs[1].text, u" is big");
+  const TRtfRun& reference = runs.back();
+  EXPECT_EQ(reference.text.substr(0, 1), u"\n");
+  EXPECT_NE(reference.text.find(u"#Title: Cities"), std::u16string::npos);
+  EXPECT_EQ(reference.font, "Arial");
+  EXPECT_TRUE(reference.strike);
+  EXPECT_EQ(reference.halfPoints, 10);
+  EXPECT_EQ(reference.color, 0x000080);
+  EXPECT_EQ(StoredText(child, 1).substr(0, 12), u"Paris is big");
+}
+
 TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
   const std::int32_t article = AddArticle(u"Paris is big today", ctRTF);
   TRegistry& texts = *db.GetRegistry(rkText);

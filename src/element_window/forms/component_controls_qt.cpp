@@ -854,7 +854,9 @@ QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
     QEventLoop loop;
     wait->loop = &loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    // The user's input waits until the answer is there.
+    // The user's input waits until the answer is there, and so do the program's own
+    // posted messages.
+    THtmlScriptWait held;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     wait->loop = nullptr;
   }

@@ -994,6 +994,18 @@ bool TElWindForm::IsActiveAndVisible() {
   return isVisible() && (isActiveWindow() || QApplication::activeWindow() == nullptr);
 }
 
+// The modal window counts from the moment it is shown, before the window manager has
+// activated it: a jump to the read-point posted meanwhile must not move the selection that
+// the command behind the window works on.
+bool TElWindForm::MessageBoxOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+void TElWindForm::BringMessageBoxToFront() {
+  if (QWidget* box = QApplication::activeModalWidget()) {
+    box->raise();
+    box->activateWindow();
+  }
+}
+
 void TElWindForm::RestoreIfMinimized() {
   if (isMinimized()) showNormal();
 }

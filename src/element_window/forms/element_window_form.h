@@ -96,6 +96,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void SetHourglass(bool on) override;
   void SetCaption(const std::u16string& caption) override;
   bool IsActiveAndVisible() override;
+  // A modal window of the program is open: a message box, a choice or a command's dialog.
+  bool MessageBoxOpen() override;
+  void BringMessageBoxToFront() override;
   void RestoreIfMinimized() override;
   void BringToFront() override;
   bool FocusComponent(int n) override;

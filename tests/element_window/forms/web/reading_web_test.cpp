@@ -1,11 +1,13 @@
 // Extracts and clozes from a real HTML component: the child's stored HTML, the marks in
 // the parent's document and the read-point.
 #include <QApplication>
+#include <QDialog>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
+#include "element_window/element_command_windows.h"
 #include "element_window/references.h"
 #include "registries/component_texts.h"
 
@@ -154,6 +156,71 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
   EXPECT_NE(html.find("<SPAN class=headers> Smith</span></font>, 2001"), std::string::npos) << html;
   const std::u16string shown = Plain(1);
   EXPECT_EQ(shown.find(u"Smith wrote it.\nBy"), 0u) << QString::fromStdU16String(shown).toStdString();
+}
+
+// A Schedule extract whose priority dialog is cancelled leaves no child, and the passage
+// shows the ignored colour, also when the window, activated again as the dialog closes,
+// has posted its jump to the read-point meanwhile.
+TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  Select(6, 4);
+  std::int32_t asked = 0;
+  Core().CommandWindows().editPriority = [&](std::int32_t element) {
+    asked = element;
+    form->Post(UM_GOTOREADPOINT, article);
+    return false;
+  };
+  EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+  ASSERT_GT(asked, 0);
+  EXPECT_TRUE(db.IsDeleted(asked));
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("<span style=\"background-color: rgb(255, 219, 239);\">beta</span>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("rgb(123, 225, 225)"), std::string::npos) << html;
+  EXPECT_EQ(html.find("alpha"), html.find("lpha") - 1) << html;
+}
+
+// A jump to the read-point posted while a label is being marked (the window is activated
+// again when the label choice closes) waits until the marking has ended: the label goes
+// over the words selected, not over the read-point.
+TEST_F(ReadingWeb, AReadPointJumpPostedMeanwhileWaitsForTheLabelMarking) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  ASSERT_EQ(Core().ComponentData().Parameters().ReadPointStart, 0);
+  Select(11, 5);
+  form->Post(UM_GOTOREADPOINT, article);
+  MarkReferenceLabel(Core(), "Source");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string html = StoredHtml(article, 1);
+  ASSERT_NE(html.find("alpha beta"), std::string::npos) << html;
+  EXPECT_GT(html.find("#Source: "), html.find("alpha beta")) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> gamma</span>"), std::string::npos) << html;
+}
+
+// While a dialog of a command is open (a label choice, a question) a posted jump to the
+// read-point is not made: the selection the command works on stays.
+TEST_F(ReadingWeb, NoReadPointJumpWhileADialogIsOpen) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 1);
+  SetReadPoint(Core());
+  Select(11, 5);
+  QDialog dialog(form.get());
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  form->Post(UM_GOTOREADPOINT, article);
+  form->ProcessPendingMessages();
+  int start = -1, length = -1;
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(std::pair(start, length), std::pair(11, 5));
+  dialog.close();
+  // Once no dialog is open the jump is made.
+  form->Post(UM_GOTOREADPOINT, article);
+  form->ProcessPendingMessages();
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(std::pair(start, length), std::pair(0, 1));
 }
 
 }  // namespace
