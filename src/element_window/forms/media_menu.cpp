@@ -480,6 +480,13 @@ TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form) {
     if (f->Core().DisplayedElement() != 0) DeleteUserRecording(f->Core());
   };
   hooks.stopPlayers = [f] { f->Core().Players().StopOtherPlayers(0); };
+  hooks.fileMissing = [f](int n) {
+    TElWind& w = f->Core();
+    if (w.DisplayedElement() == 0 || n < 1 || n > w.ComponentData().ComponentCount()) return false;
+    std::string file, name;
+    w.Components().GetComponentFile(n, false, file, name);
+    return file.empty() || !FileFound(file);
+  };
   return hooks;
 }
 

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioInput>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
@@ -56,6 +57,11 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
     connect(b, &QToolButton::clicked, this, [this, command] { Command(command); });
     buttons->addWidget(b);
   }
+  // Beside the disabled buttons of a component whose file is missing.
+  fileNotFound_ = new QLabel(QStringLiteral("File not found"), buttonsPanel_);
+  fileNotFound_->setObjectName("FileNotFound");
+  fileNotFound_->hide();
+  buttons->addWidget(fileNotFound_);
   buttons->addStretch(1);
   layout->addWidget(buttonsPanel_);
 
@@ -160,6 +166,7 @@ void TPlayerPanels::UpdateButtons() {
                                                        {"Back", pbBack}};
   for (const auto& [name, bit] : bits)
     if (auto* b = buttonsPanel_->findChild<QToolButton*>(QString::fromLatin1(name))) b->setEnabled((enabled & bit) != 0);
+  fileNotFound_->setVisible(!open && panel_ == kPanelButtons && hooks_ && hooks_->fileMissing && hooks_->fileMissing(tag_));
   const bool play = SliderPlayEnabled(mode);
   sliderPanel_->findChild<QToolButton*>("SliderPlay")->setEnabled(play);
   sliderPanel_->findChild<QToolButton*>("SliderPause")->setEnabled(!play);
@@ -178,8 +185,10 @@ void TPlayerPanels::SetSliderRange() {
 void TPlayerPanels::TimerTick() {
   UpdateButtons();
   if (panel_ != kPanelSlider || !player_ || !player_->IsOpen()) return;
-  // The length is known only once the device has read the file.
-  if (trackBar_->maximum() <= trackBar_->minimum()) SetSliderRange();
+  // The length is known only once the device has read the file, and a play may have been
+  // started by other means than the panel (Play at, autoplay, a click, a script), or the
+  // extract changed: the range follows.
+  SetSliderRange();
   lock_ = true;
   trackBar_->setValue(static_cast<int>(player_->Position()));
   lock_ = false;
