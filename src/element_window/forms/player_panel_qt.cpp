@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
@@ -23,9 +24,25 @@
 
 namespace qv {
 
+namespace {
+
+// The panels that exist, each with the player of its user's recording.
+std::set<TPlayerPanels*>& LivePanels() {
+  static std::set<TPlayerPanels*> panels;
+  return panels;
+}
+
+}  // namespace
+
+void TPlayerPanels::CloseUserSounds() {
+  for (TPlayerPanels* panels : LivePanels())
+    if (panels->userSound_ && panels->userSound_->IsOpen()) panels->userSound_->Close();
+}
+
 TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPanelHooks* hooks, QWidget* parent)
     : QWidget(parent), video_(video), player_(player), hooks_(hooks) {
   setObjectName("PlayerPanels");
+  LivePanels().insert(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -104,7 +121,7 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
     cancel_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     connect(originalPlay_, &QToolButton::clicked, this, [this] {
       if (Recording()) StopRecording();
-      if (userSound_) userSound_->Close();
+      CloseUserSounds();
       Command(TPanelCommand::OriginalPlay);
     });
     connect(userPlay_, &QToolButton::clicked, this, &TPlayerPanels::UserPlayClick);
@@ -120,6 +137,7 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
 }
 
 TPlayerPanels::~TPlayerPanels() {
+  LivePanels().erase(this);
   if (recorder_) recorder_->stop();
   if (userSound_) userSound_->Close();
 }
@@ -135,6 +153,7 @@ QToolButton* TPlayerPanels::Button(QWidget* parent, const char* name, const QStr
 }
 
 void TPlayerPanels::Command(TPanelCommand command, std::int64_t value) {
+  if (command == TPanelCommand::SliderPlay || command == TPanelCommand::SliderPause) CloseUserSounds();
   if (hooks_ && hooks_->command) hooks_->command(tag_, command, value);
   if (command == TPanelCommand::SliderPlay || command == TPanelCommand::Play || command == TPanelCommand::SliderStop)
     SetSliderRange();
@@ -236,7 +255,7 @@ void TPlayerPanels::RecordClick(bool down) {
       StopRecording();
       return;
     }
-    if (userSound_) userSound_->Close();
+    CloseUserSounds();
     const std::string file = hooks_ && hooks_->recordingFile ? hooks_->recordingFile() : std::string();
     if (file.empty()) {
       record_->setChecked(false);
@@ -279,13 +298,13 @@ void TPlayerPanels::UserPlayClick() {
   if (hooks_->stopPlayers) hooks_->stopPlayers();
   if (!userSound_) userSound_ = MakeMediaPlayer(false);
   if (!userSound_) return;
-  userSound_->Close();
+  CloseUserSounds();
   if (userSound_->Open(file)) userSound_->Play(true);
 }
 
 void TPlayerPanels::CancelClick() {
   if (Recording()) StopRecording();
-  if (userSound_) userSound_->Close();
+  CloseUserSounds();
   if (hooks_ && hooks_->deleteRecording) hooks_->deleteRecording();
 }
 

@@ -55,6 +55,9 @@ class TPlayerPanels final : public QWidget {
   void StopRecording();
   bool Recording() const;
   TMediaPlayer* UserSound() const { return userSound_.get(); }
+  // The program plays one recording of the user at a time: playing an original through a
+  // panel, recording, or playing a recording closes whichever recording plays.
+  static void CloseUserSounds();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

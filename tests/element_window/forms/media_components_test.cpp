@@ -381,6 +381,35 @@ TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+TEST_F(MediaComponents, TheUsersRecordingStopsWhenAnOriginalSoundPlays) {
+  const std::int32_t first = Import(rkSound, "first.wav", ToneWav(3));
+  const std::int32_t second = Import(rkSound, "second.wav", ToneWav(3));
+  const std::int32_t n = AddMediaElement({{ctSound, first}, {ctSound, second}});
+  Core().GoToElement(n);
+  Settle();
+  SetPlayerPanel(Core(), 1, kPanelRecorder);
+  SetPlayerPanel(Core(), 2, kPanelSlider);
+  WriteBytes(UserRecordingFile(Core()), ToneWav(3));
+  QWidget* recorder = form->ComponentWidget(1);
+  QWidget* slider = form->ComponentWidget(2);
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_NE(slider, nullptr);
+  auto* panels = dynamic_cast<TPlayerPanels*>(recorder->findChild<QWidget*>("PlayerPanels"));
+  ASSERT_NE(panels, nullptr);
+  // What plays an original closes the recording, wherever the recording was started.
+  const std::pair<QWidget*, const char*> originals[] = {{slider, "SliderPlay"}, {recorder, "OPlay"}};
+  for (const auto& [component, name] : originals) {
+    SCOPED_TRACE(name);
+    QTest::mouseClick(recorder->findChild<QToolButton*>("UPlay"), Qt::LeftButton);
+    ASSERT_NE(panels->UserSound(), nullptr);
+    ASSERT_TRUE(panels->UserSound()->IsOpen());
+    QTest::mouseClick(component->findChild<QToolButton*>(name), Qt::LeftButton);
+    EXPECT_FALSE(panels->UserSound()->IsOpen());
+    Core().Players().StopOtherPlayers(0);
+  }
+  QTest::mouseClick(recorder->findChild<QToolButton*>("UCancel"), Qt::LeftButton);
+}
+
 TEST_F(MediaComponents, TheButtonsPanelSaysWhenTheSoundsFileIsMissing) {
   const std::int32_t kept = Import(rkSound, "kept.wav", ToneWav());
   const std::int32_t lost = Import(rkSound, "lost.wav", ToneWav());
