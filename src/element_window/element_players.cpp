@@ -187,6 +187,13 @@ void TElementPlayers::StopPlayer(int n) {
   player->Stop();
 }
 
+void TElementPlayers::HoldPlayer(int n) {
+  TMediaPlayer* player = GetPlayer(n);
+  if (player == nullptr || !player->IsOpen()) return;
+  continuousPlay_ = false;
+  if (player->IsPlaying()) player->Pause();
+}
+
 void TElementPlayers::StopOtherPlayers(int except) {
   try {
     for (int k = 1; k <= window_.ComponentData().ComponentCount(); ++k)

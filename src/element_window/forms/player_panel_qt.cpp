@@ -56,20 +56,23 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
     const char* name;
     TPanelCommand command;
     QStyle::StandardPixmap icon;
-    bool sound;  // shown on a sound's panel too
+    bool sound;  // shown on a sound's panel
+    bool video;  // shown on a video's panel
   };
+  // Stop holds the device where it is (Play goes on from there) and Previous goes back to
+  // the start: neither panel shows Pause.
   const TDeviceButton deviceButtons[] = {
-      {"Play", TPanelCommand::Play, QStyle::SP_MediaPlay, true},
-      {"Pause", TPanelCommand::Pause, QStyle::SP_MediaPause, false},
-      {"Stop", TPanelCommand::Stop, QStyle::SP_MediaStop, true},
-      {"Next", TPanelCommand::Next, QStyle::SP_MediaSkipForward, false},
-      {"Previous", TPanelCommand::Previous, QStyle::SP_MediaSkipBackward, true},
-      {"Step", TPanelCommand::Step, QStyle::SP_MediaSeekForward, false},
-      {"Back", TPanelCommand::Back, QStyle::SP_MediaSeekBackward, false}};
+      {"Play", TPanelCommand::Play, QStyle::SP_MediaPlay, true, true},
+      {"Pause", TPanelCommand::Pause, QStyle::SP_MediaPause, false, false},
+      {"Stop", TPanelCommand::Stop, QStyle::SP_MediaStop, true, true},
+      {"Next", TPanelCommand::Next, QStyle::SP_MediaSkipForward, false, true},
+      {"Previous", TPanelCommand::Previous, QStyle::SP_MediaSkipBackward, true, true},
+      {"Step", TPanelCommand::Step, QStyle::SP_MediaSeekForward, false, true},
+      {"Back", TPanelCommand::Back, QStyle::SP_MediaSeekBackward, false, true}};
   for (const TDeviceButton& d : deviceButtons) {
     QToolButton* b = Button(buttonsPanel_, d.name, QString::fromLatin1(d.name));
     b->setIcon(style()->standardIcon(d.icon));
-    b->setVisible(video_ || d.sound);
+    b->setVisible(video_ ? d.video : d.sound);
     const TPanelCommand command = d.command;
     connect(b, &QToolButton::clicked, this, [this, command] { Command(command); });
     buttons->addWidget(b);

@@ -410,6 +410,55 @@ TEST_F(MediaComponents, TheUsersRecordingStopsWhenAnOriginalSoundPlays) {
   QTest::mouseClick(recorder->findChild<QToolButton*>("UCancel"), Qt::LeftButton);
 }
 
+TEST_F(MediaComponents, TheButtonsPanelsStopHoldsItsPlaceAndPreviousGoesBackToTheStart) {
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
+  const std::int32_t video = ImportFile(rkVideo, VideoFixture());
+  const std::int32_t n = AddMediaElement({{ctSound, sound}, {ctVideo, video}});
+  Core().GoToElement(n);
+  Settle();
+  // A sound's panel shows Play, Stop and Previous; a video's adds Next, Step and Back.
+  struct TCase {
+    int component;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+  } const cases[] = {{1, {"Play", "Stop", "Previous"}, {"Pause", "Next", "Step", "Back"}},
+                     {2, {"Play", "Stop", "Next", "Previous", "Step", "Back"}, {"Pause"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.component);
+    SetPlayerPanel(Core(), c.component, kPanelButtons);
+    QWidget* component = form->ComponentWidget(c.component);
+    ASSERT_NE(component, nullptr);
+    for (const char* name : c.shown) EXPECT_TRUE(component->findChild<QToolButton*>(name)->isVisible()) << name;
+    for (const char* name : c.hidden) EXPECT_FALSE(component->findChild<QToolButton*>(name)->isVisible()) << name;
+  }
+  QWidget* component = form->ComponentWidget(1);
+  auto button = [&](const char* name) { return component->findChild<QToolButton*>(name); };
+  TMediaPlayer* player = Core().Players().GetPlayer(1);
+  ASSERT_NE(player, nullptr);
+  QTest::mouseClick(button("Play"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 300; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Stop")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Stop"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 2000));
+  const std::int64_t held = player->Position();
+  EXPECT_GE(held, 300);
+  EXPECT_LT(held, 3000);
+  // Play goes on from where Stop held it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Play")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Play"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_GE(player->Position(), held);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Stop")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Stop"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 2000));
+  EXPECT_GE(player->Position(), held);
+  // Previous goes back to the start.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Previous")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Previous"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 0; }, 2000)) << player->Position();
+}
+
 TEST_F(MediaComponents, TheButtonsPanelSaysWhenTheSoundsFileIsMissing) {
   const std::int32_t kept = Import(rkSound, "kept.wav", ToneWav());
   const std::int32_t lost = Import(rkSound, "lost.wav", ToneWav());
