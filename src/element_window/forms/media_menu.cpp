@@ -412,10 +412,14 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     }
   }
   if (CanPlayOnClick(t)) {
-    QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
-    if (links == nullptr) links = AddSubmenu(menu, "MILinks", QStringLiteral("Lin&ks"));
-    AddItem(links, "MIPlayOnClick", QString::fromStdString(PlayOnClickCaption(data.GetClickPlay(n))), "",
-            [core] { PlayOnClickClick(*core); }, full);
+    try {
+      QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
+      if (links == nullptr) links = AddSubmenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+      AddItem(links, "MIPlayOnClick", QString::fromStdString(PlayOnClickCaption(data.GetClickPlay(n))), "",
+              [core] { PlayOnClickClick(*core); }, full);
+    } catch (const std::exception& e) {
+      ReportException("Cannot set ClickPlay menu", &e);
+    }
   }
   if (t == ctScript || t == ctBinary) {
     QMenu* buttonText = AddSubmenu(menu, "MIButtonText", QStringLiteral("&Button text"));
