@@ -656,20 +656,24 @@ void TComponentWindows::ApplyComponentColor(int n) {
 void TComponentWindows::SetComponentCursor(int n) {
   TComponentControl* control = Control(n);
   if (!control) return;
-  TComponentData& data = Data();
-  const std::uint8_t type = data.GetComponentType(n);
-  TComponentCursor cursor = TComponentCursor::Arrow;
-  if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0)
-    cursor = TComponentCursor::Rocket;
-  else if (type == ctSound)
-    // A sound without a sound member has nothing to play; while it is edited the caption
-    // takes the arrow.
-    cursor = data.GetDisplayState(n) == 0 ? TComponentCursor::Arrow
-             : data.GetSoundMember(n) != 0 ? TComponentCursor::Sound
-                                           : TComponentCursor::NoEntry;
-  else if (data.GetHyperlink(n) != 0)
-    cursor = TComponentCursor::HandPoint;
-  control->SetCursor(cursor);
+  try {
+    TComponentData& data = Data();
+    const std::uint8_t type = data.GetComponentType(n);
+    TComponentCursor cursor = TComponentCursor::Arrow;
+    if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0)
+      cursor = TComponentCursor::Rocket;
+    else if (type == ctSound)
+      // A sound without a sound member has nothing to play; while it is edited the caption
+      // takes the arrow.
+      cursor = data.GetDisplayState(n) == 0 ? TComponentCursor::Arrow
+               : data.GetSoundMember(n) != 0 ? TComponentCursor::Sound
+                                             : TComponentCursor::NoEntry;
+    else if (data.GetHyperlink(n) != 0)
+      cursor = TComponentCursor::HandPoint;
+    control->SetCursor(cursor);
+  } catch (const std::exception& e) {
+    ReportException("Error setting the cursor", &e);
+  }
 }
 
 // ---- Registry links -------------------------------------------------------------------------------------

@@ -157,9 +157,10 @@ void TElementPlayers::SetPlayerExtraction(int n) {
       window_.SetModified(kModifiedOwn);
     }
     player->SetEndPosition(end);
-    // A play that stands inside the extract goes on from there; any other starts it.
+    // A play that stands inside the extract goes on from there; any other (one that had
+    // reached the end of the file too) starts it.
     const std::int64_t at = player->Position();
-    if (at < start || (end > 0 && at >= end)) player->SetPosition(start);
+    if (at < start || (end > 0 && at >= end) || (length > 0 && at >= length)) player->SetPosition(start);
   } catch (const std::exception& e) {
     ReportException("Cannot set player extraction", &e);
   }
@@ -184,6 +185,13 @@ void TElementPlayers::StopPlayer(int n) {
   if (player == nullptr || !player->IsOpen()) return;
   continuousPlay_ = false;
   player->Stop();
+}
+
+void TElementPlayers::HoldPlayer(int n) {
+  TMediaPlayer* player = GetPlayer(n);
+  if (player == nullptr || !player->IsOpen()) return;
+  continuousPlay_ = false;
+  if (player->IsPlaying()) player->Pause();
 }
 
 void TElementPlayers::StopOtherPlayers(int except) {

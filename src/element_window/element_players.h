@@ -36,6 +36,9 @@ class TElementPlayers {
   // A playing player pauses, a paused one resumes.
   void PausePlayer(int n);
   void StopPlayer(int n);
+  // Stops a playing player where it is (the buttons panel's Stop): the next play goes on
+  // from there.
+  void HoldPlayer(int n);
   // Stops every sound and video player but `except` (0 stops all).
   void StopOtherPlayers(int except);
   void ClosePlayer(int n);

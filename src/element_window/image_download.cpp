@@ -16,7 +16,6 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_geometry.h"
-#include "registries/element_data_utils.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
@@ -75,16 +74,16 @@ std::string DownloadedFile(const std::string& base) {
   return FirstFileMatching(base + ".*");
 }
 
-bool FetchLocalImage(TElWind& w, const std::string& address, const std::string& target) {
+bool FetchLocalImage(const std::string& address, const std::string& target) {
   if (UpperCase(address).rfind("FILE:///", 0) != 0) return false;
   // The path of a local address, with its escaped characters decoded.
   const std::string path = "/" + PercentDecoded(address.substr(8));
   // A text names local files of any kind; only pictures are taken from the disk.
   if (!IsImageExtension(ExtractExtension(path)) || !FileFound(path)) return false;
-  if (!CopyOneFile(path, target)) return false;
-  // A picture a browser left among the collection's element files does not stay there.
-  if (IsIntrusiveFile(w.Database().KnoPath(), path)) RemoveFile(path);
-  return true;
+  // Only copied: a picture among the collection's element files is often a member's own
+  // file (an image registry picture the text shows), and one a browser left there is the
+  // user's; either stays where it is, or the text (and the registry) would lose it.
+  return CopyOneFile(path, target);
 }
 
 void DeleteDownloadedImages(TElWind& w) {

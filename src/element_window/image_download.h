@@ -39,10 +39,10 @@ std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>
 std::string DownloadFileBase(TElWind& w, int component, int i);
 // The entry's downloaded file (the base with any extension); "" when there is none.
 std::string DownloadedFile(const std::string& base);
-// A "file:///" address of a picture file: the local file is copied to `target` (and deleted
-// when it lies in the collection's element files, outside a saved page's "_files" folder).
-// False when the address is not local, names no picture file or its file is missing.
-bool FetchLocalImage(TElWind& w, const std::string& address, const std::string& target);
+// A "file:///" address of a picture file: the local file is copied to `target`; the file
+// itself stays where it is, also among the collection's element files. False when the
+// address is not local, names no picture file or its file is missing.
+bool FetchLocalImage(const std::string& address, const std::string& target);
 // Deletes every downloaded file of the displayed element (the element is being left).
 void DeleteDownloadedImages(TElWind& w);
 

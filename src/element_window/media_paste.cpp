@@ -236,7 +236,13 @@ bool PasteSoundFile(TElWind& w, int n, const std::string& file) {
       RemoveFile(file);
       return false;
     }
-    return PasteToElement(w, target, created, file, WideToUtf8(name), rkSound);
+    try {
+      return PasteToElement(w, target, created, file, WideToUtf8(name), rkSound);
+    } catch (const std::exception& e) {
+      RemoveFile(file);
+      ReportException("Error pasting sound to element", &e);
+      return false;
+    }
   } catch (const std::exception& e) {
     RemoveFile(file);
     ReportException("Error pasting sound", &e);

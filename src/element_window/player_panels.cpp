@@ -106,7 +106,8 @@ void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t v
       players.PausePlayer(n);
       break;
     case TPanelCommand::Stop:
-      players.StopPlayer(n);
+      // The device's own Stop: it stops where it is, and Play goes on from there.
+      players.HoldPlayer(n);
       break;
     case TPanelCommand::Next:
       if (player->IsOpen()) player->SetPosition(player->Length());

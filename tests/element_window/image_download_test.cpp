@@ -112,30 +112,33 @@ TEST(ImageDownloadList, ALocalizedPictureNeverReplacesAnotherOfTheSameName) {
   }
 }
 
-TEST_F(ImageDownload, ALocalPictureIsCopiedAndOneAmongTheElementFilesMoved) {
+TEST_F(ImageDownload, ALocalPictureIsCopiedAndStaysWhereItIsEvenAmongTheElementFiles) {
   const std::int32_t n = AddItem(u"question");
   window->GoToElement(n);
   const std::string outside = home.File("outside.gif");
   WriteBytes(outside, "GIF89a outside");
   const std::string base = DownloadFileBase(*window, 1, 1);
   ASSERT_FALSE(base.empty());
-  EXPECT_FALSE(FetchLocalImage(*window, "http://a.org/x.gif", base + ".gif"));
+  EXPECT_FALSE(FetchLocalImage("http://a.org/x.gif", base + ".gif"));
   EXPECT_TRUE(DownloadedFile(base).empty());
-  ASSERT_TRUE(FetchLocalImage(*window, "file://" + outside, base + ".gif"));
+  ASSERT_TRUE(FetchLocalImage("file://" + outside, base + ".gif"));
   EXPECT_EQ(DownloadedFile(base), base + ".gif");
   EXPECT_TRUE(fs::exists(outside));
-  // A picture lying loose among the collection's element files does not stay there.
+  // A picture among the collection's element files (a member's own file, or one a
+  // browser left there) is copied too and never taken away: the text and the registry
+  // that show it keep it.
   const std::string elements = RemoveExtension(db.KnoPath()) + "/elements";
   ASSERT_TRUE(CreateDirectoryPath(elements));
   const std::string intruder = elements + "/loose%20one.gif";
   WriteBytes(elements + "/loose one.gif", "GIF89a loose");
-  ASSERT_TRUE(FetchLocalImage(*window, "file://" + intruder, DownloadFileBase(*window, 1, 2) + ".gif"));
-  EXPECT_FALSE(fs::exists(elements + "/loose one.gif"));
-  EXPECT_FALSE(FetchLocalImage(*window, "file:///no/such/file.gif", DownloadFileBase(*window, 1, 3) + ".gif"));
+  ASSERT_TRUE(FetchLocalImage("file://" + intruder, DownloadFileBase(*window, 1, 2) + ".gif"));
+  EXPECT_TRUE(fs::exists(elements + "/loose one.gif"));
+  EXPECT_EQ(ReadTextFile(DownloadFileBase(*window, 1, 2) + ".gif"), "GIF89a loose");
+  EXPECT_FALSE(FetchLocalImage("file:///no/such/file.gif", DownloadFileBase(*window, 1, 3) + ".gif"));
   // Files other than pictures stay where they are, whatever the text names.
   const std::string notes = home.File("notes.txt");
   WriteBytes(notes, "private");
-  EXPECT_FALSE(FetchLocalImage(*window, "file://" + notes, DownloadFileBase(*window, 1, 3) + ".txt"));
+  EXPECT_FALSE(FetchLocalImage("file://" + notes, DownloadFileBase(*window, 1, 3) + ".txt"));
   // Leaving the element deletes what was fetched for it.
   window->GoToElement(1);
   EXPECT_TRUE(DownloadedFile(base).empty());

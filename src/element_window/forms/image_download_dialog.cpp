@@ -251,7 +251,7 @@ void TImgDown::Fetch(int mode) {
     std::string file = base + "." + LowerCase(extension.empty() ? std::string("img") : extension);
     list_->setCurrentRow(i);
     if (UpperCase(entry.address).rfind("FILE:///", 0) == 0) {
-      if (FetchLocalImage(w, entry.address, file)) ShowSelected();
+      if (FetchLocalImage(entry.address, file)) ShowSelected();
     } else if (mode == 0 && entry.checked && IsWebAddress(entry.address)) {
       TCurrentProgress progress("Downloading " + entry.address, 0);
       // The progress box's Cancel ends this transfer; the next checked pictures still come.

@@ -412,10 +412,14 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     }
   }
   if (CanPlayOnClick(t)) {
-    QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
-    if (links == nullptr) links = AddSubmenu(menu, "MILinks", QStringLiteral("Lin&ks"));
-    AddItem(links, "MIPlayOnClick", QString::fromStdString(PlayOnClickCaption(data.GetClickPlay(n))), "",
-            [core] { PlayOnClickClick(*core); }, full);
+    try {
+      QMenu* links = menu->findChild<QMenu*>(QStringLiteral("MILinks"));
+      if (links == nullptr) links = AddSubmenu(menu, "MILinks", QStringLiteral("Lin&ks"));
+      AddItem(links, "MIPlayOnClick", QString::fromStdString(PlayOnClickCaption(data.GetClickPlay(n))), "",
+              [core] { PlayOnClickClick(*core); }, full);
+    } catch (const std::exception& e) {
+      ReportException("Cannot set ClickPlay menu", &e);
+    }
   }
   if (t == ctScript || t == ctBinary) {
     QMenu* buttonText = AddSubmenu(menu, "MIButtonText", QStringLiteral("&Button text"));
@@ -480,6 +484,13 @@ TPlayerPanelHooks PlayerPanelHooks(TElWindForm& form) {
     if (f->Core().DisplayedElement() != 0) DeleteUserRecording(f->Core());
   };
   hooks.stopPlayers = [f] { f->Core().Players().StopOtherPlayers(0); };
+  hooks.fileMissing = [f](int n) {
+    TElWind& w = f->Core();
+    if (w.DisplayedElement() == 0 || n < 1 || n > w.ComponentData().ComponentCount()) return false;
+    std::string file, name;
+    w.Components().GetComponentFile(n, false, file, name);
+    return file.empty() || !FileFound(file);
+  };
   return hooks;
 }
 

@@ -58,6 +58,7 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
     } else {
       player_->stop();
       silentAt_ = 0;
+      atEnd_ = true;
     }
     Ended();
   });
@@ -67,7 +68,10 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
     if (silent_ && player_->playbackState() == QMediaPlayer::PlayingState && !silentClock_.isActive()) StartSilentClock();
   });
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) Ended();
+    if (status == QMediaPlayer::EndOfMedia) {
+      atEnd_ = true;
+      Ended();
+    }
     if (status == QMediaPlayer::InvalidMedia) Failed(player_->errorString());
   });
   connect(player_.get(), &QMediaPlayer::errorOccurred, this,
@@ -127,6 +131,7 @@ bool TQtMediaPlayer::Open(const std::string& path) {
   if (FailedFiles().count(path) != 0) return false;
   file_ = path;
   open_ = true;
+  atEnd_ = false;
   player_->setSource(QUrl());
   source_.reset();
   if (AsciiOnly(path)) {
@@ -150,6 +155,7 @@ bool TQtMediaPlayer::Open(const std::string& path) {
 void TQtMediaPlayer::Close() {
   silentClock_.stop();
   silentAt_ = 0;
+  atEnd_ = false;
   open_ = false;
   endPosition_ = 0;
   file_.clear();
@@ -162,7 +168,8 @@ bool TQtMediaPlayer::IsOpen() const { return open_; }
 
 void TQtMediaPlayer::Play(bool rewind) {
   if (!open_) return;
-  if (rewind) SetPosition(0);
+  // A play that had reached the end starts again from the start.
+  if (rewind || atEnd_) SetPosition(0);
   player_->play();
   StartSilentClock();
 }
@@ -181,12 +188,16 @@ void TQtMediaPlayer::Pause() {
 void TQtMediaPlayer::Stop() {
   silentClock_.stop();
   silentAt_ = 0;
+  atEnd_ = false;
   player_->stop();
 }
 
 bool TQtMediaPlayer::IsPlaying() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
 
 std::int64_t TQtMediaPlayer::Position() const {
+  // A play that reached the end of the file stays there (the slider at its end) until the
+  // next play, seek or stop.
+  if (atEnd_ && !IsPlaying()) return player_->duration();
   if (!silent_) return player_->position();
   if (!silentClock_.isActive()) return silentAt_;
   const std::int64_t end = endPosition_ > 0 ? endPosition_ : player_->duration();
@@ -195,6 +206,7 @@ std::int64_t TQtMediaPlayer::Position() const {
 }
 
 void TQtMediaPlayer::SetPosition(std::int64_t ms) {
+  atEnd_ = false;
   player_->setPosition(ms);
   if (!silent_) return;
   silentAt_ = ms;

@@ -60,6 +60,8 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   std::int64_t silentAt_ = 0;
   QElapsedTimer silentRun_;
 
+  // The last play reached the end of the file (not of an extract) and nothing moved since.
+  bool atEnd_ = false;
   bool open_ = false;
   std::string file_;
   // The open file when the player reads it through a device (see Open).

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioInput>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
@@ -22,9 +24,25 @@
 
 namespace qv {
 
+namespace {
+
+// The panels that exist, each with the player of its user's recording.
+std::set<TPlayerPanels*>& LivePanels() {
+  static std::set<TPlayerPanels*> panels;
+  return panels;
+}
+
+}  // namespace
+
+void TPlayerPanels::CloseUserSounds() {
+  for (TPlayerPanels* panels : LivePanels())
+    if (panels->userSound_ && panels->userSound_->IsOpen()) panels->userSound_->Close();
+}
+
 TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPanelHooks* hooks, QWidget* parent)
     : QWidget(parent), video_(video), player_(player), hooks_(hooks) {
   setObjectName("PlayerPanels");
+  LivePanels().insert(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -38,24 +56,32 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
     const char* name;
     TPanelCommand command;
     QStyle::StandardPixmap icon;
-    bool sound;  // shown on a sound's panel too
+    bool sound;  // shown on a sound's panel
+    bool video;  // shown on a video's panel
   };
+  // Stop holds the device where it is (Play goes on from there) and Previous goes back to
+  // the start: neither panel shows Pause.
   const TDeviceButton deviceButtons[] = {
-      {"Play", TPanelCommand::Play, QStyle::SP_MediaPlay, true},
-      {"Pause", TPanelCommand::Pause, QStyle::SP_MediaPause, false},
-      {"Stop", TPanelCommand::Stop, QStyle::SP_MediaStop, true},
-      {"Next", TPanelCommand::Next, QStyle::SP_MediaSkipForward, false},
-      {"Previous", TPanelCommand::Previous, QStyle::SP_MediaSkipBackward, true},
-      {"Step", TPanelCommand::Step, QStyle::SP_MediaSeekForward, false},
-      {"Back", TPanelCommand::Back, QStyle::SP_MediaSeekBackward, false}};
+      {"Play", TPanelCommand::Play, QStyle::SP_MediaPlay, true, true},
+      {"Pause", TPanelCommand::Pause, QStyle::SP_MediaPause, false, false},
+      {"Stop", TPanelCommand::Stop, QStyle::SP_MediaStop, true, true},
+      {"Next", TPanelCommand::Next, QStyle::SP_MediaSkipForward, false, true},
+      {"Previous", TPanelCommand::Previous, QStyle::SP_MediaSkipBackward, true, true},
+      {"Step", TPanelCommand::Step, QStyle::SP_MediaSeekForward, false, true},
+      {"Back", TPanelCommand::Back, QStyle::SP_MediaSeekBackward, false, true}};
   for (const TDeviceButton& d : deviceButtons) {
     QToolButton* b = Button(buttonsPanel_, d.name, QString::fromLatin1(d.name));
     b->setIcon(style()->standardIcon(d.icon));
-    b->setVisible(video_ || d.sound);
+    b->setVisible(video_ ? d.video : d.sound);
     const TPanelCommand command = d.command;
     connect(b, &QToolButton::clicked, this, [this, command] { Command(command); });
     buttons->addWidget(b);
   }
+  // Beside the disabled buttons of a component whose file is missing.
+  fileNotFound_ = new QLabel(QStringLiteral("File not found"), buttonsPanel_);
+  fileNotFound_->setObjectName("FileNotFound");
+  fileNotFound_->hide();
+  buttons->addWidget(fileNotFound_);
   buttons->addStretch(1);
   layout->addWidget(buttonsPanel_);
 
@@ -98,7 +124,7 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
     cancel_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     connect(originalPlay_, &QToolButton::clicked, this, [this] {
       if (Recording()) StopRecording();
-      if (userSound_) userSound_->Close();
+      CloseUserSounds();
       Command(TPanelCommand::OriginalPlay);
     });
     connect(userPlay_, &QToolButton::clicked, this, &TPlayerPanels::UserPlayClick);
@@ -114,6 +140,7 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
 }
 
 TPlayerPanels::~TPlayerPanels() {
+  LivePanels().erase(this);
   if (recorder_) recorder_->stop();
   if (userSound_) userSound_->Close();
 }
@@ -129,6 +156,7 @@ QToolButton* TPlayerPanels::Button(QWidget* parent, const char* name, const QStr
 }
 
 void TPlayerPanels::Command(TPanelCommand command, std::int64_t value) {
+  if (command == TPanelCommand::SliderPlay || command == TPanelCommand::SliderPause) CloseUserSounds();
   if (hooks_ && hooks_->command) hooks_->command(tag_, command, value);
   if (command == TPanelCommand::SliderPlay || command == TPanelCommand::Play || command == TPanelCommand::SliderStop)
     SetSliderRange();
@@ -160,6 +188,7 @@ void TPlayerPanels::UpdateButtons() {
                                                        {"Back", pbBack}};
   for (const auto& [name, bit] : bits)
     if (auto* b = buttonsPanel_->findChild<QToolButton*>(QString::fromLatin1(name))) b->setEnabled((enabled & bit) != 0);
+  fileNotFound_->setVisible(!open && panel_ == kPanelButtons && hooks_ && hooks_->fileMissing && hooks_->fileMissing(tag_));
   const bool play = SliderPlayEnabled(mode);
   sliderPanel_->findChild<QToolButton*>("SliderPlay")->setEnabled(play);
   sliderPanel_->findChild<QToolButton*>("SliderPause")->setEnabled(!play);
@@ -178,8 +207,10 @@ void TPlayerPanels::SetSliderRange() {
 void TPlayerPanels::TimerTick() {
   UpdateButtons();
   if (panel_ != kPanelSlider || !player_ || !player_->IsOpen()) return;
-  // The length is known only once the device has read the file.
-  if (trackBar_->maximum() <= trackBar_->minimum()) SetSliderRange();
+  // The length is known only once the device has read the file, and a play may have been
+  // started by other means than the panel (Play at, autoplay, a click, a script), or the
+  // extract changed: the range follows.
+  SetSliderRange();
   lock_ = true;
   trackBar_->setValue(static_cast<int>(player_->Position()));
   lock_ = false;
@@ -227,7 +258,7 @@ void TPlayerPanels::RecordClick(bool down) {
       StopRecording();
       return;
     }
-    if (userSound_) userSound_->Close();
+    CloseUserSounds();
     const std::string file = hooks_ && hooks_->recordingFile ? hooks_->recordingFile() : std::string();
     if (file.empty()) {
       record_->setChecked(false);
@@ -270,13 +301,13 @@ void TPlayerPanels::UserPlayClick() {
   if (hooks_->stopPlayers) hooks_->stopPlayers();
   if (!userSound_) userSound_ = MakeMediaPlayer(false);
   if (!userSound_) return;
-  userSound_->Close();
+  CloseUserSounds();
   if (userSound_->Open(file)) userSound_->Play(true);
 }
 
 void TPlayerPanels::CancelClick() {
   if (Recording()) StopRecording();
-  if (userSound_) userSound_->Close();
+  CloseUserSounds();
   if (hooks_ && hooks_->deleteRecording) hooks_->deleteRecording();
 }
 

@@ -15,6 +15,7 @@
 
 class QMediaCaptureSession;
 class QAudioInput;
+class QLabel;
 class QMediaRecorder;
 class QSlider;
 class QTimer;
@@ -31,6 +32,8 @@ struct TPlayerPanelHooks {
   std::function<void()> deleteRecording;
   // Stops every component player (before the user's recording plays).
   std::function<void()> stopPlayers;
+  // Component n has no file to play (none linked, or the file is not on the disk).
+  std::function<bool(int n)> fileMissing;
 };
 
 class TPlayerPanels final : public QWidget {
@@ -52,6 +55,9 @@ class TPlayerPanels final : public QWidget {
   void StopRecording();
   bool Recording() const;
   TMediaPlayer* UserSound() const { return userSound_.get(); }
+  // The program plays one recording of the user at a time: playing an original through a
+  // panel, recording, or playing a recording closes whichever recording plays.
+  static void CloseUserSounds();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +76,7 @@ class TPlayerPanels final : public QWidget {
   std::uint8_t panel_ = 0;
   bool lock_ = false;
   QWidget* buttonsPanel_ = nullptr;
+  QLabel* fileNotFound_ = nullptr;
   QWidget* sliderPanel_ = nullptr;
   QWidget* recorderPanel_ = nullptr;
   QSlider* trackBar_ = nullptr;

@@ -4,6 +4,7 @@
 // feedback plays its sound without complaint.
 #include <QClipboard>
 #include <QMediaPlayer>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
@@ -14,10 +15,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "foundation/file_ops.h"
+#include "element_window/component_commands.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
@@ -378,6 +381,160 @@ TEST_F(MediaComponents, ThePanelsUnderASoundPlayPauseAndStopIt) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+TEST_F(MediaComponents, TheUsersRecordingStopsWhenAnOriginalSoundPlays) {
+  const std::int32_t first = Import(rkSound, "first.wav", ToneWav(3));
+  const std::int32_t second = Import(rkSound, "second.wav", ToneWav(3));
+  const std::int32_t n = AddMediaElement({{ctSound, first}, {ctSound, second}});
+  Core().GoToElement(n);
+  Settle();
+  SetPlayerPanel(Core(), 1, kPanelRecorder);
+  SetPlayerPanel(Core(), 2, kPanelSlider);
+  WriteBytes(UserRecordingFile(Core()), ToneWav(3));
+  QWidget* recorder = form->ComponentWidget(1);
+  QWidget* slider = form->ComponentWidget(2);
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_NE(slider, nullptr);
+  auto* panels = dynamic_cast<TPlayerPanels*>(recorder->findChild<QWidget*>("PlayerPanels"));
+  ASSERT_NE(panels, nullptr);
+  // What plays an original closes the recording, wherever the recording was started.
+  const std::pair<QWidget*, const char*> originals[] = {{slider, "SliderPlay"}, {recorder, "OPlay"}};
+  for (const auto& [component, name] : originals) {
+    SCOPED_TRACE(name);
+    QTest::mouseClick(recorder->findChild<QToolButton*>("UPlay"), Qt::LeftButton);
+    ASSERT_NE(panels->UserSound(), nullptr);
+    ASSERT_TRUE(panels->UserSound()->IsOpen());
+    QTest::mouseClick(component->findChild<QToolButton*>(name), Qt::LeftButton);
+    EXPECT_FALSE(panels->UserSound()->IsOpen());
+    Core().Players().StopOtherPlayers(0);
+  }
+  QTest::mouseClick(recorder->findChild<QToolButton*>("UCancel"), Qt::LeftButton);
+}
+
+TEST_F(MediaComponents, TheButtonsPanelsStopHoldsItsPlaceAndPreviousGoesBackToTheStart) {
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
+  const std::int32_t video = ImportFile(rkVideo, VideoFixture());
+  const std::int32_t n = AddMediaElement({{ctSound, sound}, {ctVideo, video}});
+  Core().GoToElement(n);
+  Settle();
+  // A sound's panel shows Play, Stop and Previous; a video's adds Next, Step and Back.
+  struct TCase {
+    int component;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+  } const cases[] = {{1, {"Play", "Stop", "Previous"}, {"Pause", "Next", "Step", "Back"}},
+                     {2, {"Play", "Stop", "Next", "Previous", "Step", "Back"}, {"Pause"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.component);
+    SetPlayerPanel(Core(), c.component, kPanelButtons);
+    QWidget* component = form->ComponentWidget(c.component);
+    ASSERT_NE(component, nullptr);
+    for (const char* name : c.shown) EXPECT_TRUE(component->findChild<QToolButton*>(name)->isVisible()) << name;
+    for (const char* name : c.hidden) EXPECT_FALSE(component->findChild<QToolButton*>(name)->isVisible()) << name;
+  }
+  QWidget* component = form->ComponentWidget(1);
+  auto button = [&](const char* name) { return component->findChild<QToolButton*>(name); };
+  TMediaPlayer* player = Core().Players().GetPlayer(1);
+  ASSERT_NE(player, nullptr);
+  QTest::mouseClick(button("Play"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 300; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Stop")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Stop"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 2000));
+  const std::int64_t held = player->Position();
+  EXPECT_GE(held, 300);
+  EXPECT_LT(held, 3000);
+  // Play goes on from where Stop held it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Play")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Play"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_GE(player->Position(), held);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Stop")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Stop"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 2000));
+  EXPECT_GE(player->Position(), held);
+  // Previous goes back to the start.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button("Previous")->isEnabled(); }, 2000));
+  QTest::mouseClick(button("Previous"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 0; }, 2000)) << player->Position();
+}
+
+TEST_F(MediaComponents, TheButtonsPanelSaysWhenTheSoundsFileIsMissing) {
+  const std::int32_t kept = Import(rkSound, "kept.wav", ToneWav());
+  const std::int32_t lost = Import(rkSound, "lost.wav", ToneWav());
+  const std::int32_t n = AddMediaElement({{ctSound, kept}, {ctSound, lost}, {ctSound, 0}});
+  std::string lostFile;
+  std::int32_t member = lost;
+  ASSERT_EQ(GetMemberFile(db, *db.GetRegistry(rkSound), member, fmSearch, lostFile, false), mfsFound);
+  ASSERT_TRUE(fs::remove(lostFile));
+  struct TCase {
+    const char* what;
+    bool blocked;
+    bool notFound[3];  // components 1 (file there), 2 (file gone), 3 (no member)
+  } const cases[] = {{"players free", false, {false, true, true}}, {"players blocked", true, {false, true, true}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CollectionOptions().blockPlayers = c.blocked;
+    Core().GoToElement(n);
+    Settle();
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      SetPlayerPanel(Core(), k, kPanelButtons);
+      QWidget* component = form->ComponentWidget(k);
+      ASSERT_NE(component, nullptr);
+      auto* label = component->findChild<QLabel*>("FileNotFound");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->isVisible(), c.notFound[k - 1]);
+      EXPECT_EQ(label->text(), QStringLiteral("File not found"));
+      EXPECT_EQ(component->findChild<QToolButton*>("Play")->isEnabled(), !c.blocked && !c.notFound[k - 1]);
+      // Other panels do not say it.
+      SetPlayerPanel(Core(), k, kPanelSlider);
+      EXPECT_FALSE(label->isVisible());
+    }
+    Core().GoToElement(1);
+  }
+  CollectionOptions().blockPlayers = false;
+}
+
+TEST_F(MediaComponents, TheSliderSpansTheSoundWhateverStartsItsPlay) {
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
+  const std::int32_t n = AddMediaElement({{ctSound, sound}});
+  struct TCase {
+    const char* what;
+    std::function<void()> start;
+  } const cases[] = {
+      {"Play at the state shown", [&] { SetPlayAt(Core(), 1, 0xFF); }},
+      {"autoplay", [&] { Core().Players().Autoplay(true); }},
+  };
+  // The slider is the component's stored panel: it is there before the sound is opened.
+  Core().GoToElement(n);
+  Settle();
+  SetPlayerPanel(Core(), 1, kPanelSlider);
+  SetPlayAt(Core(), 1, 0);
+  Core().GoToElement(1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Core().GoToElement(n);
+    Settle();
+    QWidget* component = form->ComponentWidget(1);
+    ASSERT_NE(component, nullptr);
+    auto* trackBar = component->findChild<QSlider*>("TrackBar");
+    ASSERT_NE(trackBar, nullptr);
+    TMediaPlayer* player = Core().Players().GetPlayer(1);
+    ASSERT_NE(player, nullptr);
+    c.start();
+    ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+    // The slider's range is the sound's length, and its thumb stands inside it, not at the end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->Length() > 2000 && trackBar->maximum() == player->Length(); }, 5000))
+        << trackBar->maximum() << " " << player->Length();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trackBar->value() >= 200; }, 5000)) << trackBar->value();
+    EXPECT_LT(trackBar->value(), trackBar->maximum());
+    Core().Players().StopOtherPlayers(0);
+    SetPlayAt(Core(), 1, 0);
+    Core().GoToElement(1);
+  }
+}
+
 TEST_F(MediaComponents, TheSliderFollowsAPlayingSoundAndAPauseHoldsItsPlace) {
   // With or without a sound device the play moves on, and the slider with it.
   const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
@@ -408,6 +565,17 @@ TEST_F(MediaComponents, TheSliderFollowsAPlayingSoundAndAPauseHoldsItsPlace) {
   EXPECT_GE(player->Position(), paused);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return button("SliderPlay")->isEnabled(); }, 2000));
+  // A play that reached the end stays there, the slider at its right end, until the next
+  // play, which starts again from the beginning.
+  EXPECT_EQ(player->Position(), player->Length());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return trackBar->value() == trackBar->maximum(); }, 2000))
+      << trackBar->value() << " of " << trackBar->maximum();
+  EXPECT_GT(trackBar->maximum(), 2000);
+  QTest::mouseClick(button("SliderPlay"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_LT(player->Position(), 1500);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return trackBar->value() < 1500; }, 2000)) << trackBar->value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 10000));
 }
 
 TEST_F(MediaComponents, AScriptFrameIsDrawnAtItsOwnSizeInTheMiddleOfItsTarget) {

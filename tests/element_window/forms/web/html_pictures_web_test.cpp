@@ -25,6 +25,10 @@
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "element_window/text_commands.h"
+#include "registries/member_files.h"
+#include "registries/registry.h"
+#include "registries/registry_host.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -343,6 +347,46 @@ TEST_F(HtmlPictures, LocalizingPointsTheCheckedPicturesAtCopiesBesideTheText) {
   EXPECT_NE(html.find("src=\"" + base + "_files/a.png\""), std::string::npos) << html;
   EXPECT_NE(html.find(server.Url("/pic/b.png")), std::string::npos) << html;
   EXPECT_TRUE(fs::exists(RemoveExtension(HtmlFile()) + "_files/a.png"));
+}
+
+TEST_F(HtmlPictures, APictureOfTheImageRegistryShownInTheTextKeepsItsFile) {
+  NewItemWithQuestion("A registry picture");
+  const std::string source = home.File("green.png");
+  {
+    QFile file(QString::fromStdString(source));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(6, 4, Qt::green));
+  }
+  TRegistry* images = db.GetRegistry(rkImage);
+  ASSERT_NE(images, nullptr);
+  std::int32_t member = 0;
+  {
+    TQuietRegistries quiet;
+    member = ImportRegistryFile(db, *images, source, "Green", false, true, 0);
+  }
+  ASSERT_GT(member, 0);
+  std::string memberFile;
+  std::int32_t found = member;
+  ASSERT_EQ(GetMemberFile(db, *images, found, fmSearch, memberFile, false), mfsFound);
+  // The text shows the member's own file, as Insert HTML link > Registry image puts it.
+  InsertHtmlImageLink(Core(), 1, member);
+  Settle();
+  ASSERT_NE(StoredHtml().find("<img"), std::string::npos);
+  ASSERT_TRUE(View(1)->WaitForDocument());
+  {
+    TImgDown dialog(*form, *View(1), 1, HtmlFile());
+    ASSERT_EQ(dialog.Entries().size(), 1u);
+    // Listed and copied at hand, and left where it is.
+    EXPECT_FALSE(dialog.EntryFile(0).empty());
+    EXPECT_TRUE(fs::exists(memberFile));
+    dialog.reject();
+  }
+  // Neither closing the dialog nor leaving the element takes the registry's picture away.
+  Core().GoToElement(1);
+  EXPECT_TRUE(fs::exists(memberFile));
+  const QImage kept(QString::fromStdString(memberFile));
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(kept.pixel(0, 0), QColor(Qt::green).rgb());
 }
 
 }  // namespace
