@@ -19,6 +19,7 @@
 #include "collection/subset_processing.h"
 #include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
@@ -323,6 +324,34 @@ bool RelinkFilesFolder(std::string& html, std::int32_t newSlot) {
     ReplaceAll(html, backslashed, newPrefix);
   }
   return true;
+}
+
+// ---- Pictures kept in a "_files" folder -------------------------------------------------------
+
+std::string LocalImageName(const std::string& address, int index, const std::string& extension) {
+  std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
+  if (const std::size_t cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+  name = PercentDecode(name);
+  // Only a plain file name stays: no folders, no "..", no control characters.
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) name.clear();
+  if (!name.empty()) ValidFileName(name);
+  if (name.empty() || name == "Noname")
+    name = "image" + std::to_string(index) + (extension.empty() ? "" : "." + LowerCase(extension));
+  return name;
+}
+
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source) {
+  const std::string extension = ExtractExtension(name);
+  const std::string dotted = extension.empty() ? std::string() : "." + extension;
+  const std::string stem = name.substr(0, name.size() - dotted.size());
+  std::string candidate = name;
+  for (int k = 2; k < 10000; ++k) {
+    const std::string target = JoinPath(folder, candidate);
+    // The same picture again keeps its copy; another one never replaces it.
+    if (!FileFound(target) || ReadTextFile(target) == ReadTextFile(source)) return candidate;
+    candidate = stem + "-" + std::to_string(k) + dotted;
+  }
+  return candidate;
 }
 
 void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot) {

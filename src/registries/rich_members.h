@@ -71,6 +71,15 @@ bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member);
 // An HTML member becomes a UTF-8 text member; its file goes and its slot is freed.
 void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member);
 
+// The file name a localized picture gets in the "_files" folder: the address's last part
+// without its query, made a valid file name ("image<index>.<extension>" when nothing of it
+// is left).
+std::string LocalImageName(const std::string& address, int index, const std::string& extension);
+// The name under which the picture file `source` is copied into the "_files" folder: `name`,
+// unless a file of other content has that name there (a picture of the same name from
+// another address, or one localized before): then "name-2.ext", "name-3.ext", ...
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source);
+
 // The text registry's replacement inside the member's document: an RTF member's document
 // in the pool and an HTML member's file (outside the tags) get the same replacement as
 // its text (`options`: the find dialog's match case and whole word).

@@ -39,6 +39,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/store_journal.h"
+#include "registries/rich_members.h"
 
 namespace qv {
 
