@@ -840,20 +840,25 @@ void SetComponentFont(TElWind& w, int n, std::int32_t member) {
 
 void EditFontClick(TElWind& w) {
   const int n = Current(w);
+  const TKeptCaret caret = KeepCaret(w, n);
   TFont font;
   if (ChooseFont(w, n, font)) ApplyFont(w, n, font, ffWhole);
+  RestoreCaret(w, caret);
 }
 
 void NewFontClick(TElWind& w) {
   const int n = Current(w);
+  if (!FullAccess()) return;
+  const TKeptCaret caret = KeepCaret(w, n);
   TFont font;
-  if (!FullAccess() || !ChooseFont(w, n, font)) return;
   TFontRegistry* fonts = CollectionFontRegistry();
-  if (fonts == nullptr) return;
-  const std::int32_t member = fonts->AddFontFrom(font);
-  if (member == 0) return;
-  SetComponentFont(w, n, member);
-  ApplyFont(w, n, font, ffWhole);
+  if (ChooseFont(w, n, font) && fonts != nullptr) {
+    if (const std::int32_t member = fonts->AddFontFrom(font); member != 0) {
+      SetComponentFont(w, n, member);
+      ApplyFont(w, n, font, ffWhole);
+    }
+  }
+  RestoreCaret(w, caret);
 }
 
 bool CanLinkFonts(TElWind& w) {

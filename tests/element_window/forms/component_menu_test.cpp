@@ -1041,8 +1041,8 @@ TEST_F(ComponentMenuTest, WholeElementFontKeysStepEveryVisibleComponent) {
 // Typing in a text, the font keys act on that text alone, the focus staying there: Ctrl+B
 // switches the bold of the text typed in (a text without font member: the question font,
 // once), Ctrl+] makes it larger, and the next keys go on where the typing was, rather than
-// over the text the command selected. The other text, the current component before, keeps
-// its font.
+// over the text the command selected (nor does it after a font dialog left with Cancel).
+// The other text, the current component before, keeps its font.
 TEST_F(ComponentMenuTest, FontKeysWhileTypingActOnTheTextTypedIn) {
   struct {
     std::uint8_t typedType;
@@ -1072,11 +1072,16 @@ TEST_F(ComponentMenuTest, FontKeysWhileTypingActOnTheTextTypedIn) {
     QTest::keyClick(widget, Qt::Key_BracketRight, Qt::ControlModifier);
     Settle();
     QTest::keyClicks(widget, " and on");
+    // A font dialog left without a font leaves the typing where it was too.
+    ComponentCommandWindows().chooseFont = [](TFont&) { return false; };
+    EditFontClick(Core());
+    widget->setFocus();
+    QTest::keyClicks(widget, ".");
     Settle();
     EXPECT_TRUE(typed->Focused());
     EXPECT_EQ(Core().CurrentComponent(), 2);
     EXPECT_EQ(Core().Components().GetComponentState(2), emEditing);
-    EXPECT_EQ(typed->Text(), u"typed on and on");
+    EXPECT_EQ(typed->Text(), u"typed on and on.");
     if (c.typedType == ctText) {
       EXPECT_NE(CollectionOptions().questionFont.style & fsBold, 0) << "switched once";
       EXPECT_EQ(CollectionOptions().questionFont.Size(), 12);
