@@ -635,6 +635,15 @@ class TQtHtmlControl::TWatch final : public QObject {
           event->ignore();
           return true;
         }
+        // The font keys (bold, italic, underline, font size) are the windows' commands too.
+        // Heard by the engine, they would be kept as its own formatting and applied with
+        // the next key typed, which then would not reach the text.
+        if (owner_.editing_ && modifiers == Qt::ControlModifier &&
+            (key->key() == Qt::Key_B || key->key() == Qt::Key_I || key->key() == Qt::Key_U ||
+             key->key() == Qt::Key_BracketLeft || key->key() == Qt::Key_BracketRight)) {
+          event->ignore();
+          return true;
+        }
         break;
       }
       case QEvent::FocusIn:

@@ -970,6 +970,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     w.childAdded = [c](std::int32_t parent, std::int32_t) {
       if (c) c->RebuildChildren(parent);
     };
+    w.childRemoved = [c](std::int32_t parent, std::int32_t) {
+      if (c) c->ChildRemoved(parent);
+    };
     w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
     // The element window's delete and move commands act on the tree's selection.
     w.deleteSelectedBranch = [c](std::int32_t, bool ask) { return c && c->DeleteSelectedBranch(ask); };

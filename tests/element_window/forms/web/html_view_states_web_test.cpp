@@ -12,6 +12,7 @@
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/text_commands.h"
+#include "foundation/strings.h"
 #include "registries/font_registry.h"
 #include "registries/rich_members.h"
 
@@ -95,6 +96,25 @@ TEST_F(HtmlViewStates, FontCommandsOfTheWindowReachTheStoredText) {
   stored = StoredQuestion();
   EXPECT_NE(stored.find("size=\"4\""), std::string::npos) << stored;
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// Typing in an HTML text, Ctrl+B and Ctrl+] format the text typed in and the typing goes
+// on where it was: no key typed after them is lost or goes over the text.
+TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
+  NewItemWithQuestion("alpha");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), " beta");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), " gamma");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
+  EXPECT_TRUE(FocusIn(1));
+  const std::string stored = StoredQuestion();
+  // The bold takes the text typed before the key.
+  EXPECT_LT(stored.find("<b>"), stored.find("alpha")) << stored;
+  EXPECT_NE(stored.find("size=\"4\""), std::string::npos) << stored;
 }
 
 TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
