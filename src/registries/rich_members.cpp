@@ -33,6 +33,7 @@
 #include "platform/contained_files.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "registries/unique_names.h"
 
 namespace qv {
 
@@ -241,9 +242,17 @@ std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::strin
     if (name.size() >= 200) name = TRegistry::TrimMemberText(RichTextFileToPlainText(temp));
     std::int32_t member = 0;
     if (!name.empty()) {
-      member = registry.AddText(name);
-      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false))
+      // The document comes in as a member of its own: a member that has the name already
+      // keeps its text and its document, for the elements that use it. The new member's
+      // name is made unique.
+      std::string unique = WideToUtf8(name);
+      MakeUniqueName(registry, unique);
+      member = registry.AddText(Utf8ToWide(unique));
+      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false)) {
+        // The member was made for the document alone: it goes with it.
+        registry.DeleteMember(member, false);
         throw std::runtime_error("The document was not stored");
+      }
     }
     RemoveFile(temp);
     return member;

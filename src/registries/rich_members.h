@@ -38,8 +38,10 @@ bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, c
 std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file);
 // The member of an RTF document taken from another collection's pool (`length` bytes at
 // the 1-based `position`): named by `text` (byte 2 standing for a line break), or by the
-// document's own plain text when `text` has 200 characters or more; the document becomes
-// the member's, replacing any it had. 0 for an empty name or on failure (reported).
+// document's own plain text when `text` has 200 characters or more. The member is a new
+// one: when a member has the name already, the name is made unique and that member keeps
+// its own text and document. 0 for an empty name or on failure (reported; the member made
+// for the document goes again).
 std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::string& text, const std::string& pool,
                             std::int32_t length, std::int32_t position);
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -541,8 +542,9 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
 }
 
 // An RTF text names a member of this collection when a member of its name holds a
-// document of its length: that member is taken as it is, its document untouched; another
-// length brings the piece in.
+// document of its length: that member is taken as it is, its document untouched; a piece
+// of another length comes in as a member of its own, and the member of the name keeps its
+// document.
 TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   TDatabase& db = Open("r");
   Use(db);
@@ -558,18 +560,19 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   ASSERT_EQ(other.size(), own.size());
   const std::string longer = "{\\rtf1 a longer document}";
   const std::string pool = File("other.rtf", other + longer);
-  const auto document = [&] {
+  const auto document = [&](std::int32_t member) {
     const std::string temp = File("out.rtf", "");
-    EXPECT_TRUE(ExtractRTFFile(RtfPoolFile(texts), texts.GetFilespaceSlot(note), temp, texts.GetSlotData(note)));
+    EXPECT_TRUE(ExtractRTFFile(RtfPoolFile(texts), texts.GetFilespaceSlot(member), temp, texts.GetSlotData(member)));
     return ReadTextFile(temp);
   };
   struct TCase {
     std::int32_t position, length;
-    std::string document;  // the member's document afterwards
+    bool named;            // the component holds the member of the name
+    std::string document;  // the document of the member it holds
   };
   const std::vector<TCase> cases = {
-      {1, length, own},
-      {length + 1, static_cast<std::int32_t>(longer.size()), longer},
+      {1, length, true, own},
+      {length + 1, static_cast<std::int32_t>(longer.size()), false, longer},
   };
   for (const TCase& c : cases) {
     TComponentData data(db);
@@ -580,8 +583,58 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
                                   "RTFLen=" + std::to_string(c.length), "End Component #1"},
                            pos, TComponentReadContext{});
     ASSERT_EQ(data.ComponentCount(), 1);
-    EXPECT_EQ(data.GetTextMember(1), note) << c.position;
-    EXPECT_EQ(document(), c.document) << c.position;
+    const std::int32_t held = data.GetTextMember(1);
+    EXPECT_EQ(held == note, c.named) << c.position;
+    EXPECT_EQ(document(held), c.document) << c.position;
+    EXPECT_EQ(document(note), own) << c.position;
+  }
+}
+
+// A piece that comes in under a name that a member of this collection has already (an RTF
+// member of another length, a plain text, an HTML text) becomes a member of its own under
+// a unique name; the member of the name keeps its format, text and document for the
+// elements that use it.
+TEST_F(ElementTextTest, AnRtfPieceUnderATakenNameComesInAsAMemberOfItsOwn) {
+  TDatabase& db = Open("u");
+  TRegistry& texts = *db.GetRegistry(rkText);
+  const std::string incoming = "{\\rtf1 the incoming document}";
+  const std::string pool = File("incoming.rtf", incoming);
+  struct TCase {
+    std::string name;
+    std::function<bool(std::int32_t)> fill;  // gives the member of the name its content
+  };
+  const std::vector<TCase> cases = {
+      {"rich note", [&](std::int32_t m) { return IntegrateRTFText(db, texts, m, "{\\rtf1 own}", false); }},
+      {"plain note", [](std::int32_t) { return true; }},
+      {"html note", [&](std::int32_t m) { return WriteHTMLToMember(db, texts, "<p>html note</p>", m); }},
+  };
+  const auto nameOf = [&](std::int32_t member) {
+    std::int32_t read = member;
+    return WideToUtf8(texts.GetMemberText(read));
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t named = texts.AddText(Utf8ToWide(c.name));
+    ASSERT_GT(named, 0);
+    ASSERT_TRUE(c.fill(named)) << c.name;
+    const auto content = [&] {
+      return std::make_tuple(nameOf(named), texts.GetMemberFormat(named), texts.GetFilespaceSlot(named),
+                             texts.GetSlotData(named), ReadMemberRTF(texts, named), GetTextMemberHTML(db, named));
+    };
+    const auto before = content();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    LoadComponentsFromList(data, {"ComponentNo=1", "Begin Component #1", "Type=RTF", "RTFName=" + c.name,
+                                  "RTFFile=" + pool, "RTFPos=1", "RTFLen=" + std::to_string(incoming.size()),
+                                  "End Component #1"},
+                           pos, TComponentReadContext{});
+    ASSERT_EQ(data.ComponentCount(), 1);
+    const std::int32_t held = data.GetTextMember(1);
+    EXPECT_NE(held, named) << c.name;
+    EXPECT_TRUE(content() == before) << c.name;
+    EXPECT_EQ(ReadMemberRTF(texts, held), incoming) << c.name;
+    const std::string unique = nameOf(held);
+    EXPECT_TRUE(unique.size() > c.name.size() && unique.rfind(c.name, 0) == 0) << unique;
   }
 }
 
