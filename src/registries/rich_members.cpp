@@ -381,8 +381,16 @@ std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::strin
     // A page without text is named by its path, which is UTF-8.
     if (wide.empty()) wide = Utf8ToWide(file);
     std::int32_t member = 0;
-    const bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
+    bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
     if (found && registry.GetMemberFormat(member) == mfHtml) return member;
+    if (found && registry.GetMemberFormat(member) == mfRtf) {
+      // An RTF member of the name keeps its document for the elements that use it: the
+      // page comes in as a new member, its name made unique.
+      std::string unique = WideToUtf8(wide);
+      MakeUniqueName(registry, unique);
+      wide = Utf8ToWide(unique);
+      found = false;
+    }
     std::int32_t slot = 0;
     if (copy) {
       slot = db.AllocateSlot(true);

@@ -65,7 +65,9 @@ void IntegrateHTMLFilesFolder(TDatabase& db, TRegistry& registry, std::int32_t m
 // The HTML filter with the letters "SI" over the member's file.
 void FilterMemberHTMLFile(TDatabase& db, TRegistry& registry, std::int32_t member);
 // The HTML member named by the file's plain text (copied into a new slot with its
-// "_files" folder when `copy`); 0 on failure.
+// "_files" folder when `copy`): an HTML member of the name is taken as it is, a text
+// member of the name becomes the HTML member; an RTF member of the name keeps its
+// document and the page comes in as a new member under a unique name. 0 on failure.
 std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::string& file, bool copy);
 // An RTF member becomes an HTML member holding its document converted to HTML; false
 // (the member stays RTF) on failure.

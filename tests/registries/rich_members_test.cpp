@@ -364,6 +364,41 @@ TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
   EXPECT_EQ(ImportHTMLFile(db, Texts(), page, true), member);
 }
 
+// A page named like a member: an HTML member is taken as it is, a text member becomes the
+// page's member; an RTF member keeps its document, and the page comes in as a new member
+// under a unique name.
+TEST_F(RichMembers, APageNamedLikeAMemberLeavesAnRtfDocumentAlone) {
+  struct TCase {
+    std::u16string name;
+    std::uint8_t format;
+    bool taken;  // the member of the name holds the page
+  };
+  const std::vector<TCase> cases = {
+      {u"html page", mfHtml, true}, {u"plain page", mfUtf8Text, true}, {u"rich page", mfRtf, false}};
+  for (const TCase& c : cases) {
+    const std::string name = WideToUtf8(c.name);
+    const std::int32_t named = Texts().AddText(c.name);
+    ASSERT_GT(named, 0);
+    const std::string rtf = Padded(PlainTextToRtf(c.name), 120);
+    if (c.format == mfHtml) {
+      ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>" + name + "</p>", named));
+    } else if (c.format == mfRtf) {
+      ASSERT_TRUE(IntegrateRTFText(db, Texts(), named, rtf, false));
+    }
+    const std::string page = WriteFile("web/" + name + ".htm", "<html><body>" + name + "</body></html>");
+    const std::int32_t member = ImportHTMLFile(db, Texts(), page, true);
+    ASSERT_GT(member, 0) << name;
+    EXPECT_EQ(member == named, c.taken) << name;
+    EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml) << name;
+    if (c.taken) continue;
+    EXPECT_EQ(Texts().GetMemberFormat(named), mfRtf) << name;
+    EXPECT_EQ(ReadMemberRTF(Texts(), named), rtf) << name;
+    const std::u16string unique = Text(rkText, member);
+    EXPECT_TRUE(unique.size() > c.name.size() && unique.rfind(c.name, 0) == 0) << name;
+    EXPECT_NE(GetTextMemberHTML(db, member).find(name), std::string::npos) << name;
+  }
+}
+
 TEST_F(RichMembers, APageWithoutTextIsNamedByItsPath) {
   const std::string page = WriteFile("Bilder \u00fcber Z\u00fcrich/\u56fe.htm", "<html><body><img src=\"x.gif\"></body></html>");
   const std::int32_t member = ImportHTMLFile(db, Texts(), page, false);
