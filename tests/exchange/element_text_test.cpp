@@ -366,7 +366,8 @@ TEST_F(ElementTextTest, LinksBetweenImportedHtmlTextsFollowTheirNewSlotsAndEleme
 
 // A pasted element's HTML text from another collection links to its own new slot and
 // number; a link to an element that stayed behind loses its target. Pasted within its own
-// collection the copy keeps every link.
+// collection the copy takes the same member (of the name and the file's size) and keeps
+// every link.
 TEST_F(ElementTextTest, PastedHtmlLinksFollowTheElementIntoAnotherCollection) {
   // A slot link says "file"; an element link shows the element's number.
   auto link = [](const char* key, std::int32_t n) {
@@ -407,7 +408,7 @@ TEST_F(ElementTextTest, PastedHtmlLinksFollowTheElementIntoAnotherCollection) {
     return n;
   };
   const std::int32_t again = paste(a);
-  ASSERT_NE(textSlot(a, again), slot);
+  ASSERT_EQ(textSlot(a, again), slot);
   EXPECT_EQ(ReadBytes(a.GetSlotPath(textSlot(a, again), "htm", stPrimary)), body);
 
   // The other collection already holds members at those slots and elements at those numbers.
@@ -666,6 +667,50 @@ TEST_F(ElementTextTest, TheRtfMemberAfterTheOneFoundIsTakenAsItIs) {
   EXPECT_EQ(data.GetTextMember(1), rich);
   EXPECT_EQ(ReadBytes(RtfPoolFile(texts)), pool);
   EXPECT_NE(texts.GetMemberFormat(plain), mfRtf);
+}
+
+// The files an element text names come in with members that find them again: a picture
+// by the format of its extension, an HTML text as the other files, copied in or linked
+// where it lies.
+TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
+  const std::string picture = File("pic.png", "\x89PNG\r\n\x1a\n0000");
+  const std::string page = File("page.htm", "<html><body>page text</body></html>");
+  struct TCase {
+    std::string collection;
+    std::vector<std::string> keys;
+    TRegistryKind kind;
+    std::string file;
+    bool inPlace;
+  };
+  const std::vector<TCase> cases = {
+      {"png", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, false},
+      {"png-linked", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, true},
+      {"htm", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, false},
+      {"htm-linked", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, true},
+  };
+  for (const TCase& c : cases) {
+    TDatabase& db = Open(c.collection);
+    // Named as given, without asking, as an import does.
+    const TRegistrySwitches switches = RegistrySwitches();
+    RegistrySwitches().Quiet = true;
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+    lines.push_back("End Component #1");
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    context.inPlace = c.inPlace;
+    LoadComponentsFromList(data, lines, pos, context);
+    RegistrySwitches() = switches;
+    ASSERT_EQ(data.ComponentCount(), 1) << c.collection;
+    std::int32_t member = c.kind == rkText ? data.GetTextMember(1) : data.GetImageMember(1);
+    ASSERT_GT(member, 0) << c.collection;
+    std::string path;
+    ASSERT_EQ(GetMemberFile(db, *db.GetRegistry(c.kind), member, fmSearch, path, false), mfsFound) << c.collection;
+    EXPECT_EQ(ReadBytes(path), ReadBytes(c.file)) << c.collection;
+    EXPECT_EQ(fs::equivalent(path, c.file), c.inPlace) << c.collection;
+  }
 }
 
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {
