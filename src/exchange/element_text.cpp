@@ -607,9 +607,11 @@ class TComponentReader {
       }
     }
     if (context_.inPlace) return LinkExternalFile(db_, reg, file);
-    // Copied in as a file imported into the registry under the name: its format taken from
-    // its extension (a picture's file is found by it), an HTML text with its parts folder.
-    // An OLE object's file is an object file already and is copied as it is.
+    // Copied in as a file imported into the registry under the name, as it is (a picture is
+    // not compressed): its format taken from its extension (a picture's file is found by
+    // it), an HTML text with its parts folder. An OLE object's file is an object file
+    // already and is copied as it is.
+    if (!CheckImportFile(db_, reg, file)) return 0;
     const std::int32_t member = kind == rkOLE ? ImportObject(db_, reg, file, memberName, true)
                                               : AddObject(db_, reg, file, memberName, true, 0);
     if (member > 0) NoteSlotRenumbering(kind, member, file);

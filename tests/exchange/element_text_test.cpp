@@ -516,9 +516,13 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
       // The pool ends long before the piece.
       {{"Type=RTF", "RTFName=rich note", "RTFFile=" + pool, "RTFPos=5", "RTFLen=500"}, false,
        "Cannot integrate file RTF file"},
-      // An empty picture cannot be linked where it lies.
+      // An empty picture cannot be linked where it lies, nor copied in.
       {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, true, "Cannot integrate file " + blank},
+      {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, false, "Cannot integrate file " + blank},
   };
+  // Named as given, without asking, as an import does.
+  const TRegistrySwitches switches = RegistrySwitches();
+  RegistrySwitches().Quiet = true;
   for (const TCase& c : cases) {
     boxes_.shown.clear();
     std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
@@ -537,6 +541,8 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
               1)
         << c.message;
   }
+  RegistrySwitches() = switches;
+  EXPECT_EQ(db.GetRegistry(rkImage)->GetMemberCount(), 0);
   std::int32_t note = 0;
   EXPECT_TRUE(db.GetRegistry(rkText)->FindMember("rich note", note) && note > 0);
   EXPECT_NE(db.GetRegistry(rkText)->GetMemberFormat(note), mfRtf);
