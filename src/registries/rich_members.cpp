@@ -56,7 +56,10 @@ std::string BareName(const std::string& path) { return fs::path(path).stem().str
 // "<slot>.htm" in a slot folder that exists.
 std::string HtmlWritePath(TDatabase& db, TRegistry& registry, std::int32_t member) {
   std::string path;
-  if (MemberFile(db, registry, member, stPrimary, path) == 0) return path;
+  // A link names a file that stays where it lies: the document written goes into the
+  // slot's own file, which is found before the link from then on.
+  if (MemberFile(db, registry, member, stPrimary, path) == 0 && UpperCase(ExtractExtension(path)) != "LNK")
+    return path;
   const std::int32_t slot = registry.GetFilespaceSlot(member);
   db.MakeSlotFolder(slot);
   return db.GetSlotPath(slot, "htm", stPrimary);
@@ -71,6 +74,14 @@ int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uin
   }
   std::int32_t m = member;
   const int status = FindMemberFile(db, registry, m, place, path, false);
+  return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
+}
+
+int HtmlMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  std::int32_t m = member;
+  const int status = GetMemberFile(db, registry, m, fmSearch, path, false);
   return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
 }
 
@@ -268,7 +279,7 @@ std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {
   TRegistry* texts = db.GetRegistry(rkText);
   if (!texts || member <= 0) return {};
   std::string path;
-  if (MemberFile(db, *texts, member, stSearch, path) != 0) return {};
+  if (HtmlMemberFile(db, *texts, member, path) != 0) return {};
   if (UpperCase(path).find(".HTM") == std::string::npos) return {};
   return ReadTextFile(path);
 }

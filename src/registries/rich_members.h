@@ -17,6 +17,9 @@ class TRegistry;
 // as FindMemberFile finds it: found (0), deleted (1, the .del marker path) or missing (2,
 // also for a member without a filespace slot or a file).
 int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path);
+// The file a member's document is read from, searched in both storages: its own file, or
+// the file its link names (GetMemberFile); statuses as MemberFile's.
+int HtmlMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::string& path);
 
 // ---- RTF members ---------------------------------------------------------------------------
 
