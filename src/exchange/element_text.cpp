@@ -526,9 +526,9 @@ class TComponentReader {
             if (texts->GetMemberText(read) == wanted && read == candidate) return candidate;
           }
           try {
-            // Otherwise the piece comes in as a new member (of a unique name when the name
-            // is taken), leaving a member of the name and its users as they are. The
-            // piece's own failure is reported where it happens; what the element lost is
+            // Otherwise the document comes in as a new member (of a unique name when the
+            // name is taken), leaving a member of the name and its users as they are. The
+            // import's own failure is reported where it happens; what the element lost is
             // said here.
             const std::int32_t m = ImportRTFPiece(db_, *texts, *name, *file, static_cast<std::int32_t>(l),
                                                   static_cast<std::int32_t>(p));

@@ -549,9 +549,9 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
 }
 
 // An RTF text names a member of this collection when a member of its name holds a
-// document of its length: that member is taken as it is, its document untouched; a piece
-// of another length comes in as a member of its own, and the member of the name keeps its
-// document.
+// document of its length: that member is taken as it is, its document untouched; a
+// document of another length comes in as a member of its own, and the member of the name
+// keeps its document.
 TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   TDatabase& db = Open("r");
   Use(db);
@@ -597,11 +597,11 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   }
 }
 
-// A piece that comes in under a name that a member of this collection has already (an RTF
+// An RTF document that comes in under a name that a member of this collection has (an RTF
 // member of another length, a plain text, an HTML text) becomes a member of its own under
 // a unique name; the member of the name keeps its format, text and document for the
 // elements that use it.
-TEST_F(ElementTextTest, AnRtfPieceUnderATakenNameComesInAsAMemberOfItsOwn) {
+TEST_F(ElementTextTest, AnRtfDocumentUnderATakenNameComesInAsAMemberOfItsOwn) {
   TDatabase& db = Open("u");
   TRegistry& texts = *db.GetRegistry(rkText);
   const std::string incoming = "{\\rtf1 the incoming document}";

@@ -190,7 +190,7 @@ TEST_F(RichMembers, AnRtfPieceOfAnotherPoolBecomesAMember) {
   for (int i = 0; i < 199; ++i) accented += "\xC3\xA9";
   const std::int32_t longName = piece(accented, first, 7);
   EXPECT_EQ(Text(rkText, longName), std::u16string(199, u'\u00e9'));
-  // A member of the name keeps its document: the piece comes in as a member of its own,
+  // A member of the name keeps its document: the new one comes in as a member of its own,
   // its name made unique.
   const std::int32_t held = piece("line\x02next", first, 7);
   const std::int32_t other = piece("line\x02next", second, 7 + static_cast<std::int32_t>(first.size()));
