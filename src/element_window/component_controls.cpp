@@ -384,7 +384,7 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       if (texts->GetMemberFormat(member) == mfRtf) UpgradeRTFToHTML(db, *texts, member);
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
-        if (MemberFile(db, *texts, member, stSearch, path) == 0) {
+        if (HtmlMemberFile(db, *texts, member, path) == 0) {
           view->LoadHtmlFile(path);
         } else {
           ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member) +

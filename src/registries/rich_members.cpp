@@ -34,6 +34,7 @@
 #include "platform/contained_files.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "registries/unique_names.h"
 
 namespace qv {
 
@@ -56,7 +57,10 @@ std::string BareName(const std::string& path) { return fs::path(path).stem().str
 // "<slot>.htm" in a slot folder that exists.
 std::string HtmlWritePath(TDatabase& db, TRegistry& registry, std::int32_t member) {
   std::string path;
-  if (MemberFile(db, registry, member, stPrimary, path) == 0) return path;
+  // A link names a file that stays where it lies: the document written goes into the
+  // slot's own file, which is found before the link from then on.
+  if (MemberFile(db, registry, member, stPrimary, path) == 0 && UpperCase(ExtractExtension(path)) != "LNK")
+    return path;
   const std::int32_t slot = registry.GetFilespaceSlot(member);
   db.MakeSlotFolder(slot);
   return db.GetSlotPath(slot, "htm", stPrimary);
@@ -71,6 +75,14 @@ int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uin
   }
   std::int32_t m = member;
   const int status = FindMemberFile(db, registry, m, place, path, false);
+  return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
+}
+
+int HtmlMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  std::int32_t m = member;
+  const int status = GetMemberFile(db, registry, m, fmSearch, path, false);
   return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
 }
 
@@ -242,9 +254,17 @@ std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::strin
     if (name.size() >= 200) name = TRegistry::TrimMemberText(RichTextFileToPlainText(temp));
     std::int32_t member = 0;
     if (!name.empty()) {
-      member = registry.AddText(name);
-      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false))
+      // The document comes in as a member of its own: a member that has the name already
+      // keeps its text and its document, for the elements that use it. The new member's
+      // name is made unique.
+      std::string unique = WideToUtf8(name);
+      MakeUniqueName(registry, unique);
+      member = registry.AddText(Utf8ToWide(unique));
+      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false)) {
+        // The member was made for the document alone: it goes with it.
+        registry.DeleteMember(member, false);
         throw std::runtime_error("The document was not stored");
+      }
     }
     RemoveFile(temp);
     return member;
@@ -260,7 +280,7 @@ std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {
   TRegistry* texts = db.GetRegistry(rkText);
   if (!texts || member <= 0) return {};
   std::string path;
-  if (MemberFile(db, *texts, member, stSearch, path) != 0) return {};
+  if (HtmlMemberFile(db, *texts, member, path) != 0) return {};
   if (UpperCase(path).find(".HTM") == std::string::npos) return {};
   return ReadTextFile(path);
 }
@@ -401,8 +421,16 @@ std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::strin
     // A page without text is named by its path, which is UTF-8.
     if (wide.empty()) wide = Utf8ToWide(file);
     std::int32_t member = 0;
-    const bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
+    bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
     if (found && registry.GetMemberFormat(member) == mfHtml) return member;
+    if (found && registry.GetMemberFormat(member) == mfRtf) {
+      // An RTF member of the name keeps its document for the elements that use it: the
+      // page comes in as a new member, its name made unique.
+      std::string unique = WideToUtf8(wide);
+      MakeUniqueName(registry, unique);
+      wide = Utf8ToWide(unique);
+      found = false;
+    }
     std::int32_t slot = 0;
     if (copy) {
       slot = db.AllocateSlot(true);

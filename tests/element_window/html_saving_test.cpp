@@ -11,6 +11,7 @@
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
+#include "registries/member_files.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -74,6 +75,17 @@ TEST_F(HtmlSaving, AnEditedDocumentIsWrittenToItsMembersFileAndReplacedOnTheNext
   window->RequestReload(true);
   window->ActivateElement(false);
   EXPECT_EQ(Control().htmlFile, GetSlotFileName(db, slot, stSearch));
+}
+
+// An HTML text linked where it lies is shown from there.
+TEST_F(HtmlSaving, ALinkedDocumentIsShownFromWhereItLies) {
+  const std::string page = home.File("elsewhere/page.htm");
+  std::filesystem::create_directories(home.File("elsewhere"));
+  ASSERT_TRUE(WriteStringToTextFile(page, "<p>linked</p>"));
+  const std::int32_t member = LinkExternalFile(db, Texts(), page);
+  ASSERT_GT(member, 0);
+  AddHtmlItem(member);
+  EXPECT_EQ(Control().htmlFile, page);
 }
 
 TEST_F(HtmlSaving, ADocumentThatCannotBeReadKeepsItsTextAndStaysToBeSaved) {
