@@ -6,6 +6,7 @@
 #include <chrono>
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
+#include "foundation/shell_hooks.h"
 #include "platform/program_folder.h"
 
 #include <QApplication>
@@ -677,8 +678,11 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   view->setFocusPolicy(Qt::StrongFocus);
   view->installEventFilter(watch_.get());
   for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
-  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view,
-                   [](const QString& url) { HtmlLinkUnderMouse() = url.toStdString(); });
+  // The address of the link under the mouse is shown in the status bar's hint area.
+  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view, [](const QString& url) {
+    HtmlLinkUnderMouse() = url.toStdString();
+    ShellHooks().ShowHint(FromQString(url));
+  });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
     if (!*alive) return;

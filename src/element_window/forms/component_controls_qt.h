@@ -297,9 +297,16 @@ class TQtHtmlControl final : public TQtComponentControl {
   void SetHtmlScrollTop(int top) override;
   // The view has followed a link away from its own document.
   bool Navigated() const { return navigated_; }
+  // Going back one page would reach the view's own document given as text, which is no
+  // page the engine can show again (a document loaded from its file is).
+  bool BackReachesOwnText() const;
   // A link is clicked in the document: followed only while the view is not edited and
   // Shift is not held.
   bool FollowLink();
+  // A left press at the point (in the view's coordinates) lands on a link of the document
+  // while the view is not edited: the link's address becomes the clicked link, and the
+  // press is the engine's, which follows the link (or, with Shift held, does nothing).
+  bool IsLinkClick(const QPoint& at);
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   QWebEngineView* View() const;

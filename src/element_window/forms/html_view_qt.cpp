@@ -157,9 +157,29 @@ bool TQtHtmlControl::HtmlGoBack() {
   return true;
 }
 
+bool TQtHtmlControl::BackReachesOwnText() const {
+  return widget_ && navigated_ && file_.empty() && View()->history()->currentItemIndex() - 1 <= ownIndex_;
+}
+
 bool TQtHtmlControl::FollowLink() {
   if (editing_ || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) return false;
   navigated_ = true;
+  return true;
+}
+
+bool TQtHtmlControl::IsLinkClick(const QPoint& at) {
+  if (!widget_ || editing_ || loading_) return false;
+  const double zoom = View()->zoomFactor() > 0 ? View()->zoomFactor() : 1.0;
+  // The first anchor with an address from the element under the point up to the body;
+  // anchors without one are passed by.
+  const QString link =
+      RunScript(QStringLiteral("(function (x, y) { for (var e = document.elementFromPoint(x, y); e; e = e.parentElement)"
+                               " if (e.tagName === 'A' && e.getAttribute('href')) return e.href; return ''; })(%1, %2)")
+                    .arg(at.x() / zoom)
+                    .arg(at.y() / zoom))
+          .toString();
+  if (link.isEmpty()) return false;
+  HtmlLinkUnderMouse() = link.toStdString();
   return true;
 }
 
