@@ -981,16 +981,29 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
   if (!WaitForDocument()) return {};
   SettleTyping();
   WaitForEngineKeys();
-  // A document whose root carries a namespace gives its content only.
-  // The program's stylesheet is the view's, never the document's.
-  const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
+  // A document whose root carries a namespace gives its content only, with the default
+  // beep. The program's stylesheet is the view's, never the document's.
+  const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return ['', false];"
                                " h = h.cloneNode(true); h.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
                                ".forEach(function (own) { own.remove(); });"
-                               " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
+                               " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ?"
+                               " [h.innerHTML, true] : [s, false]; })()"
                              : "document.body ? document.body.innerHTML : ''";
   const QVariant result = RunScript(code);
   readFailed_ = !result.isValid();
-  return WideToHtmlEntities(result.toString().toStdU16String());
+  QString html = result.toString();
+  if (whole) {
+    const QVariantList answer = result.toList();
+    readFailed_ = answer.size() != 2;
+    html = readFailed_ ? QString() : answer[0].toString();
+    if (!readFailed_ && answer[1].toBool()) {
+      if (events_ && events_->beep)
+        events_->beep();
+      else
+        QApplication::beep();
+    }
+  }
+  return WideToHtmlEntities(html.toStdU16String());
 }
 
 std::u16string TQtHtmlControl::HtmlPlainText() {

@@ -400,6 +400,8 @@ struct TQtComponentEvents {
   // A link followed in an HTML view; true when it was an internal link (the view then
   // does not navigate).
   std::function<bool(const std::string&)> internalLink;
+  // An HTML view sounds the default beep (without one the application's beep sounds).
+  std::function<void()> beep;
   // The commands of the panels under sound and video players.
   TPlayerPanelHooks playerPanel;
 };

@@ -166,6 +166,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
   events_.editorKey = [this](int n, QKeyEvent* event) { return EditorKey(n, event); };
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
+  events_.beep = [this] { Beep(false); };
   events_.playerPanel = PlayerPanelHooks(*this);
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
   if (!templateWindow_) previousFactory_ = InstallComponentControlFactory(factory_.get());
