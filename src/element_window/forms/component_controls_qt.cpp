@@ -1011,7 +1011,8 @@ std::u16string TQtHtmlControl::HtmlPlainText() {
   if (!WaitForDocument()) return {};
   SettleTyping();
   WaitForEngineKeys();
-  const QVariant result = RunScript("document.body ? document.body.innerText : ''");
+  const QVariant result = RunReported("document.body ? document.body.innerText : ''",
+                                      "Error extracting text from HTML component");
   readFailed_ = !result.isValid();
   return result.toString().toStdU16String();
 }

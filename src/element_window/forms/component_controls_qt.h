@@ -318,6 +318,11 @@ class TQtHtmlControl final : public TQtComponentControl {
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time.
   QVariant RunScript(const QString& code, int timeoutMs = 5000);
+  // Runs a script whose answer the operation needs: no answer (the script failed in the
+  // engine, or gave none in time) is reported as the operation's failure.
+  QVariant RunReported(const QString& code, const std::string& failure);
+  // The failure's text when a script gave no answer.
+  static const std::string kNoAnswer;
 
  private:
   class TWatch;
@@ -333,6 +338,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);
   void WatchWidget(QWidget* widget);
+  // Pastes the HTML over the selection (nothing without one).
+  void PasteHtml(const std::u16string& html);
 
   THtmlViewSettings settings_;
   std::u16string html_;
