@@ -679,8 +679,9 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   view->installEventFilter(watch_.get());
   for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
   // The address of the link under the mouse is shown in the status bar's hint area.
-  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view, [](const QString& url) {
+  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view, [this](const QString& url) {
     HtmlLinkUnderMouse() = url.toStdString();
+    linkHinted_ = !url.isEmpty();
     ShellHooks().ShowHint(FromQString(url));
   });
   const std::shared_ptr<bool> alive = alive_;
@@ -702,7 +703,11 @@ std::string& HtmlLinkUnderMouse() {
   return link;
 }
 
-TQtHtmlControl::~TQtHtmlControl() { *alive_ = false; }
+TQtHtmlControl::~TQtHtmlControl() {
+  *alive_ = false;
+  // A link of a text that goes is no longer under the mouse.
+  if (linkHinted_) ShellHooks().ShowHint("");
+}
 
 QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
 

@@ -352,6 +352,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool readFailed_ = false;
   bool contentPasted_ = false;
   bool navigated_ = false;
+  // The hint area shows the address of a link under the mouse in this view.
+  bool linkHinted_ = false;
   int ownIndex_ = 0;  // the history index of the view's own document
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;

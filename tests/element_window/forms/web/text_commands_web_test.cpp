@@ -294,7 +294,7 @@ TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
 }
 
 // The address of the link under the mouse shows in the status bar's hint area while the
-// mouse is over it.
+// mouse is over it and its text is shown.
 TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
   class TRecordingHints final : public TShellHooks {
    public:
@@ -314,6 +314,11 @@ TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
   QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
   QTest::mouseMove(surface, QPoint(box[0].toInt(), box[2].toInt()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
+  // Another element shown while the mouse is on the link: its address goes.
+  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
+  Core().GoToElement(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
   InstallShellHooks(previous);
 }
