@@ -234,6 +234,51 @@ TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {
   EXPECT_NE(MemberFileText(pictures).find("1_files/a.png"), std::string::npos);
 }
 
+// A formula whose letters name another element's member gets a member of its own: the
+// other member keeps its format, its name and its document.
+TEST_F(HtmlSaving, AMarkedDocumentLeavesTheMemberOfItsPlainLettersAlone) {
+  struct {
+    const char* name;
+    std::u16string letters;
+    std::u16string otherBody;  // the other element's text
+    std::u16string formula;
+    std::u16string marked;
+  } const cases[] = {
+      {"a plain text", u"H2O", u"H2O", u"H<sub>2</sub>O", u"H[sub]2[/sub]O"},
+      {"an HTML text", u"CO2", u"<b>CO2</b>", u"CO<sub>2</sub>", u"CO[sub]2[/sub]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t first = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.otherBody, c.letters);
+    const std::int32_t other = SavedMember(first);
+    ASSERT_GT(other, 0);
+    const std::uint8_t format = Texts().GetMemberFormat(other);
+    const std::string document = format == mfHtml ? MemberFileText(other) : std::string();
+
+    const std::int32_t n = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, true);
+    Edit(c.formula, c.letters);
+    const std::int32_t formula = SavedMember(n);
+    ASSERT_GT(formula, 0);
+    EXPECT_NE(formula, other);
+    std::int32_t m = formula;
+    EXPECT_EQ(Texts().GetMemberText(m), c.marked);
+    EXPECT_NE(MemberFileText(formula).find(WideToUtf8(c.formula)), std::string::npos);
+
+    EXPECT_EQ(SavedMember(first), other);
+    m = other;
+    EXPECT_EQ(Texts().GetMemberText(m), c.letters);
+    EXPECT_EQ(Texts().GetMemberFormat(other), format);
+    if (format == mfHtml) {
+      EXPECT_EQ(MemberFileText(other), document);
+    } else {
+      EXPECT_EQ(Texts().GetFilespaceSlot(other), 0);
+    }
+  }
+}
+
 TEST(HtmlText, MarkupEntitiesAndEscapes) {
   EXPECT_FALSE(HasHtmlMarkup("plain words; & more"));
   for (const char* marked : {"a<b", "a>b", "&#65;", "x&nbsp;y", "&amp;"}) EXPECT_TRUE(HasHtmlMarkup(marked)) << marked;

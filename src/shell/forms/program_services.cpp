@@ -501,6 +501,14 @@ class TProgramShellHooks final : public TShellHooks {
     std::_Exit(0);
   }
   bool MainWindowExists() override { return true; }
+  void ShowHint(const std::string& text) override {
+    TStatBar* bar = main_.Frame() ? main_.Frame()->StatusBar() : nullptr;
+    if (!bar) return;
+    bar->ShowHint(text);
+    // An emptied hint area takes its normal colour again.
+    bar->NormalHintColour();
+    bar->repaint();
+  }
 
  private:
   TProgramMainForm& main_;
