@@ -446,6 +446,9 @@ class TProgramDatabaseServices final : public TTimelineServices {
     if (TElWind* elwind = ElWindOf(main_)) elwind->CommitPendingRepetition(false);
   }
   void ShowElementData(TDatabase&, std::int32_t n) override { ShowElementDataWindow(n, false); }
+  void HideTranslationEditor(TDatabase&) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->HideTranslationWindow();
+  }
   void LoadInterfaceTranslation(TDatabase&) override {
     InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, InterfaceTranslationWindows());
     ApplyInterfaceTranslation(InterfaceTranslationWindows());
