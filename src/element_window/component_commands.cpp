@@ -324,8 +324,12 @@ void MIDisplayAtClick(TElWind& w) {
 
 void SetPlayAt(TElWind& w, int n, std::uint8_t mask) {
   RunReportedStep("Cannot set Play At status for " + w.Components().DescribeComponent(n), [&] {
-    w.ComponentData().SetPlayAt(n, mask);
-    w.SetModified(kModifiedTemplate | kModifiedOwn);
+    // A mask that stays as it was changes nothing stored; the sound still gets its state
+    // again, which plays it at once when the mask holds that state.
+    if (w.ComponentData().GetPlayAt(n) != mask) {
+      w.ComponentData().SetPlayAt(n, mask);
+      w.SetModified(kModifiedTemplate | kModifiedOwn);
+    }
     ReapplyState(w, n);
   });
 }
@@ -338,9 +342,8 @@ void MIPlayAtClick(TElWind& w) {
     ReportBug("ChangePlayTime called on non-sound component");
     return;
   }
-  const std::uint8_t old = w.ComponentData().GetPlayAt(n);
-  const std::uint8_t mask = ask(old, "Play at");
-  if (mask != old) SetPlayAt(w, n, mask);
+  // The dialog's OK and Cancel alike: the sound is given its state again.
+  SetPlayAt(w, n, ask(w.ComponentData().GetPlayAt(n), "Play at"));
 }
 
 void MIAnswerClick(TElWind& w) {
