@@ -1,6 +1,7 @@
 // "Import Mail" (see mail_import_dialog.h).
 #include "exchange/forms/mail_import_dialog.h"
 
+#include <algorithm>
 #include <functional>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -257,8 +258,13 @@ void TImportMailDlg::ImportAllClick() {
   std::string error;
   TMailFolder now(folder_->Path());
   now.Load(error);
-  // New or removed mail since the lists were loaded: load them again first.
-  if (subjects_->count() != listed || now.Count() != folder_->Count()) {
+  // The lists must hold every readable mail of the folder as it is now. New or removed
+  // mail since they were loaded, or a mail dropped from them but still in the folder (an
+  // Insert leaves the mail there): they are loaded again first, so that no mail is imported
+  // that the user did not see listed.
+  const auto readable = std::count_if(now.Entries().begin(), now.Entries().end(),
+                                      [](const TMailEntry& e) { return e.readable; });
+  if (subjects_->count() != listed || now.Count() != folder_->Count() || readable != listed) {
     ReportWarning("Inbox mail count is different from the loaded mail count");
     LoadMailList();
     return;

@@ -141,7 +141,9 @@ TEST(ImportMailDialog, ImportAllLeavesTheUsersMailboxAsItWasUnlessAskedToMoveThe
 }
 
 // Insert asks for an interval and makes a topic of the selected mail, which the element
-// window then shows; cancelled, it makes nothing.
+// window then shows; cancelled, it makes nothing. The mail stays in the mailbox, so that
+// Import All then first says the lists no longer match the mailbox and loads them again,
+// importing nothing the user did not see listed.
 TEST(ImportMailDialog, InsertMakesATopicOfTheSelectedMailForTheElementWindowToShow) {
   test::TExchangeCollection c;
   const std::string box = UsersMailbox(c);
@@ -162,6 +164,12 @@ TEST(ImportMailDialog, InsertMakesATopicOfTheSelectedMailForTheElementWindowToSh
   EXPECT_EQ(dialog.LastImported(), before + 1);
   EXPECT_EQ(c.db.GetElementType(before + 1), etTopic);
   EXPECT_EQ(senders->count(), 1);
+
+  c.boxes.answers = {idYes, idNo};
+  ClickButton(dialog, "ImportAll");
+  EXPECT_EQ(c.boxes.LastText(), "Inbox mail count is different from the loaded mail count");
+  EXPECT_EQ(c.db.GetElementCount(), before + 1);
+  EXPECT_EQ(senders->count(), 2);
 }
 
 // Records which elements' children the contents window is asked to read again.
@@ -202,7 +210,10 @@ TEST(ImportMailDialog, EachTopicShowsAtOnceWithItsNodeInTheContents) {
   EXPECT_EQ(shown[0].title, "Ann (Brot)");
   EXPECT_EQ(shown[0].rebuilt, std::vector<std::int32_t>{hook});
 
-  // Import All: the group's node under the root first, then each mail's under the group.
+  // Import All: the group's node under the root first, then each mail's under the group
+  // (the first click loads the lists again: the inserted mail is still in the mailbox).
+  ClickButton(dialog, "ImportAll");
+  ASSERT_EQ(shown.size(), 1u);
   contents.rebuilt.clear();
   c.boxes.answers = {idYes, idNo};
   ClickButton(dialog, "ImportAll");
