@@ -152,6 +152,9 @@ class TComponentControl {
   virtual void ConfigureHtmlView(const THtmlViewSettings& settings) = 0;
   virtual void LoadHtmlFile(const std::string& path) = 0;
   virtual void LoadHtmlText(const std::u16string& text) = 0;
+  // The file the document was loaded from, against which its relative addresses resolve;
+  // "" for a document shown from a text.
+  virtual std::string HtmlFile() const { return {}; }
   // HTML views: the document is edited in place while on (a read-only view never edits).
   virtual void SetHtmlEditing(bool on) {}
   virtual bool HtmlEditing() const { return false; }
@@ -338,6 +341,7 @@ class TMemoryControl : public TComponentControl {
   TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
+  std::string HtmlFile() const override { return htmlFile; }
   void LoadHtmlText(const std::u16string& t) override {
     htmlFile.clear();
     text = t;

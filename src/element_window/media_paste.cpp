@@ -129,8 +129,10 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     if (view == nullptr || TypeOf(w, n) != ctHTML) return false;
     std::string html, name;
     w.Components().GetComponentFile(n, false, html, name);
-    if (UpperCase(html).find(".HTM") == std::string::npos) {
-      // The text is stored as an HTML file first, with the caret where it was.
+    // A text without a file, or one the view shows as it was typed (stored since, but not
+    // shown from its file, so that an address beside the file would not resolve), is
+    // stored as an HTML file and shown from it first, with the caret where it was.
+    if (UpperCase(html).find(".HTM") == std::string::npos || view->HtmlFile().empty()) {
       const bool empty = TrimChars(WideToUtf8(view->HtmlPlainText()), " \t\r\n").empty();
       view->HtmlCommand(THtmlCommand::PasteHtml, empty ? u"<br>#Image:" : u"<br>");
       int start = 0, length = 0;

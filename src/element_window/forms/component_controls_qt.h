@@ -302,6 +302,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool FollowLink();
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
+  std::string HtmlFile() const override { return file_; }
   QWebEngineView* View() const;
   // The document is still loading.
   bool Loading() const { return loading_; }
