@@ -22,6 +22,8 @@
 #include "element_window/html_view.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -225,6 +227,8 @@ void TComponentWindows::LoadComponentContent(int n) {
           if (!path.empty()) control->LoadPictureFile(path, margins);
           // A cropped picture carries the crop's frame marker.
           if (HasCropMargins(margins)) frameMarkers_[n] = 3;
+          control->SetHint(path.empty() ? std::u16string() : PictureHintText(n, path));
+          ResetPictureHint();
         }
         break;
       case ctVideo:
@@ -259,6 +263,50 @@ void TComponentWindows::LoadComponentContent(int n) {
     Data().SetContentLoaded(n, true);
   } catch (const std::exception& e) {
     ReportException("Error loading object associated with component #" + std::to_string(n), &e);
+  }
+}
+
+std::u16string TComponentWindows::PictureHintText(int n, const std::string& path) const {
+  std::u16string name;
+  if (TRegistry* images = Data().GetComponentRegistry(n)) {
+    std::int32_t member = Data().GetImageMember(n);
+    name = OneLineWideText(images->GetMemberText(member));
+    std::erase(name, u'|');
+  }
+  return u"\"" + name + u"\"\r\nSize=" + Utf8ToWide(FormatByteSize(FileSizeOf(path))) + u"\r\nDate=" +
+         Utf8ToWide(FileDateTimeText(path)) + u"\r\n" + Utf8ToWide(path);
+}
+
+void TComponentWindows::ResetPictureHint() { pictureHint_ = {}; }
+
+void TComponentWindows::UpdatePictureHint(int n, int x, int y) {
+  try {
+    TComponentControl* control = Control(n);
+    if (control == nullptr || Data().GetComponentType(n) != ctImage) return;
+    TPictureHintTracking& t = pictureHint_;
+    if (t.component != n) {
+      ResetPictureHint();
+      t.component = static_cast<std::uint8_t>(n);
+    }
+    if (t.minX == 0 || x < t.minX) t.minX = x;
+    if (t.minY == 0 || y < t.minY) t.minY = y;
+    t.maxX = std::max(t.maxX, x);
+    t.maxY = std::max(t.maxY, y);
+    // The picture's size; a stretched picture fills the control.
+    int width = 0, height = 0;
+    if (Data().GetStretch(n) != kStretchNone) {
+      const TComponentRect r = control->Bounds();
+      width = r.Width;
+      height = r.Height;
+    } else {
+      control->PictureSize(width, height);
+    }
+    width = std::max(width, 20);
+    height = std::max(height, 20);
+    if (static_cast<double>(t.maxX - t.minX) / width > 0.2 || static_cast<double>(t.maxY - t.minY) / height > 0.2)
+      control->ShowHint();
+  } catch (const std::exception& e) {
+    ReportException("Error setting picture hint", &e);
   }
 }
 

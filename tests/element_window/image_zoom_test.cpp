@@ -6,6 +6,7 @@
 
 #include "element_window/component_controls.h"
 #include "element_window/element_window_fixture.h"
+#include "foundation/strings.h"
 #include "registries/member_files.h"
 
 namespace qv::test {
@@ -162,6 +163,37 @@ TEST_F(ImageZoom, ShowingAnotherElementEndsZoomAndDropsAWholePictureCrop) {
   window->GoToElement(first);
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
   EXPECT_EQ(window->Components().FrameMarker(1), 3);
+}
+
+// The picture carries its name, size, date and file as its hint, which shows only once
+// the mouse has crossed more than a fifth of the picture; a picture loaded again starts
+// the count afresh, and zooming takes the hint away.
+TEST_F(ImageZoom, ThePictureHintShowsAfterTheMouseCrossedAFifthOfThePicture) {
+  ShowImage();
+  const std::string file = window->Components().GetComponentFileName(1);
+  ASSERT_FALSE(file.empty());
+  const std::u16string& hint = Control().hint;
+  EXPECT_EQ(hint.rfind(u"\"wide\"\r\nSize=", 0), 0u) << WideToUtf8(hint);
+  EXPECT_NE(hint.find(u"\r\nDate="), std::u16string::npos);
+  EXPECT_TRUE(hint.ends_with(u"\r\n" + Utf8ToWide(file)));
+  // The picture fills its 200 x 100 control: a fifth is 40 pixels across, 20 down.
+  const struct {
+    std::vector<std::pair<int, int>> moves;
+    bool shown;
+  } cases[] = {{{{100, 50}, {140, 50}}, false},
+               {{{100, 50}, {141, 50}}, true},
+               {{{100, 50}, {60, 50}, {80, 60}}, false},
+               {{{100, 50}, {100, 71}}, true},
+               {{{100, 50}, {100, 70}, {100, 40}}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.moves.size() << " moves, shown " << c.shown);
+    window->Components().ReloadComponent(1);
+    EXPECT_FALSE(Control().hintShown);
+    for (const auto& [x, y] : c.moves) window->FormMouseMove(1, x, y, 0);
+    EXPECT_EQ(Control().hintShown, c.shown);
+  }
+  window->ImageZoom().Start(true);
+  EXPECT_TRUE(Control().hint.empty());
 }
 
 }  // namespace
