@@ -6,6 +6,7 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "element_window/component_commands.h"
+#include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/image_zoom.h"
@@ -50,7 +51,14 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
   }
   RemoveFile(file);
   if (member == 0) return false;
-  if (member != w.ComponentData().GetComponentMember(target, kind)) w.Components().LinkRegistryMember(target, member, kind);
+  if (member != w.ComponentData().GetComponentMember(target, kind)) {
+    w.Components().LinkRegistryMember(target, member, kind);
+    // A new picture is stretched to the component with its proportions kept.
+    if (kind == rkImage) {
+      w.ComponentData().SetStretch(target, kStretchProportional);
+      if (TComponentControl* control = w.Components().Control(target)) control->SetPictureMode(kStretchProportional);
+    }
+  }
   registry->AskRenameMember(member, false);
   if (created) {
     w.Components().SetCurrentComponent(target);

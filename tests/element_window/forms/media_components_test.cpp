@@ -1031,6 +1031,29 @@ TEST_F(MediaComponents, APasteThatAddsAComponentMakesItCurrent) {
   }
 }
 
+// A picture pasted over the one an image component shows is stretched to the component
+// with its proportions kept, whatever size mode the old one had.
+TEST_F(MediaComponents, APicturePastedOverAnotherIsStretched) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  Core().ComponentData().SetStretch(1, kStretchNone);
+  Core().StoreCurrentComponent(1);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 20));
+  QApplication::clipboard()->setImage(picture);
+  const std::int32_t before = Core().ComponentData().GetImageMember(1);
+  boxes.answers = {idNo};  // no picture template
+  boxes.choices = {'O'};   // overwrite the picture
+  boxes.inputs = {"pasted over"};
+  Core().Services().pasteFromClipboard();
+  Settle();
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1) << boxes.LastText();
+  EXPECT_NE(data.GetImageMember(1), before);
+  EXPECT_EQ(data.GetStretch(1), kStretchProportional);
+}
+
 // Clipboard formats are tried in a fixed order: wave audio wins over text. (Text over a
 // picture makes an HTML text, which needs the HTML engine's test program.)
 TEST_F(MediaComponents, PasteTakesSoundBeforeText) {
