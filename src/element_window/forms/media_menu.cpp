@@ -250,7 +250,9 @@ void ProcessImage(TElWind& w) {
 void UseImageAsProgramPicture(TElWind& w, int n, int number) {
   const std::string file = ImageComponentFile(w, n);
   if (file.empty()) return;
-  SetProgramPicture(file, number);
+  const std::string installed = SetProgramPicture(file, number);
+  if (installed.empty()) return;
+  if (auto& show = w.Services().showProgramPicture) show(number, installed);
 }
 
 void UseImageAsDesktopWallpaper(TElWind& w, int n) {

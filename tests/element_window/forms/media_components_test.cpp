@@ -35,6 +35,8 @@
 #include "element_window/script_interpreter.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/image_files.h"
 #include "foundation/window_placement.h"
 #include "platform/program_folder.h"
 #include "registries/member_files.h"
@@ -869,6 +871,32 @@ TEST_F(MediaComponents, UseAsWindowsDesktopHandsTheShownPictureToTheDesktop) {
   EXPECT_NE(ReadBytes(heard).find("WindowsDesktopPicture.bmp"), std::string::npos) << ReadBytes(heard);
   QImage written(QString::fromStdString(bitmap));
   EXPECT_EQ(written.size(), QSize(160, 120));
+}
+
+// Use as > About Box picture and Quelvaron background install the picture among the
+// program's pictures and show it where it now stands.
+TEST_F(MediaComponents, UseAsInstallsThePictureAndShowsIt) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  std::vector<std::pair<int, std::string>> shown;
+  Core().Services().showProgramPicture = [&](int number, const std::string& installed) {
+    shown.emplace_back(number, installed);
+  };
+  for (const char* item : {"MIAboutPicture", "MIBackgroundPicture"}) {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* use = menu->findChild<QAction*>(item);
+    ASSERT_NE(use, nullptr) << item;
+    use->trigger();
+  }
+  Core().Services().showProgramPicture = nullptr;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, kAboutPicture);
+  EXPECT_EQ(shown[1].first, kBackgroundPicture);
+  for (const auto& [number, installed] : shown) {
+    EXPECT_EQ(installed, ProgramPictureFile(number));
+    EXPECT_FALSE(QImage(QString::fromStdString(installed)).isNull()) << installed;
+  }
 }
 
 TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
