@@ -422,10 +422,16 @@ void TComponentWindows::LoadHTMLComponent(int n) {
     TRegistry* styles = db.GetRegistry(rkStyle);
     if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
     if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
-    view->ConfigureHtmlView(settings);
 
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
+    // A plain text is shown as text (its "<" and "&" are not markup) with the border of a
+    // plain text (yellow, where status borders are marked).
+    const auto showPlainText = [&] {
+      settings.borderState = 2;
+      view->ConfigureHtmlView(settings);
+      view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+    };
     if (member > 0 && texts) {
       // An RTF text shown in an HTML component becomes HTML, once: when that fails the
       // member stays RTF and its plain text is shown.
@@ -433,17 +439,18 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
         if (MemberFile(db, *texts, member, stSearch, path) == 0) {
+          view->ConfigureHtmlView(settings);
           view->LoadHtmlFile(path);
         } else {
           ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member) +
                       (path.empty() ? std::string() : "\r\nLost file: " + path));
-          view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+          showPlainText();
         }
       } else {
-        // A plain text is shown as text: its "<" and "&" are not markup.
-        view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+        showPlainText();
       }
     } else {
+      view->ConfigureHtmlView(settings);
       view->LoadHtmlText(u"");
     }
     PlaceControl(n);
