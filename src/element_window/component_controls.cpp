@@ -217,6 +217,15 @@ void TComponentWindows::LoadComponentContent(int n) {
         break;
       case ctImage:
         if (TComponentControl* control = Control(n)) {
+          // A picture merged into another is shown as that one, which the component keeps.
+          if (TRegistry* images = Data().GetComponentRegistry(n); images && Data().GetImageMember(n) > 0) {
+            std::int32_t member = Data().GetImageMember(n);
+            {
+              TRegistryFilesScope scope(images);
+              images->ResolveRedirection(member, host_.DisplayedElement());
+            }
+            if (Data().TakeRedirectedImageMember(n, member)) host_.SetModified(4);
+          }
           std::string path, name;
           GetComponentFile(n, false, path, name);
           std::array<std::uint8_t, 4> scaling{};

@@ -8,6 +8,8 @@
 #include "element_window/element_window_fixture.h"
 #include "foundation/strings.h"
 #include "registries/member_files.h"
+#include "collection/filespace.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -163,6 +165,28 @@ TEST_F(ImageZoom, ShowingAnotherElementEndsZoomAndDropsAWholePictureCrop) {
   window->GoToElement(first);
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
   EXPECT_EQ(window->Components().FrameMarker(1), 3);
+}
+
+// A picture merged into another shows the other one: the component takes the member it
+// was redirected to, and the element is marked modified so that the change is stored.
+TEST_F(ImageZoom, APictureMergedIntoAnotherShowsTheOther) {
+  ShowImage();
+  const std::string file = home.File("tall.gif");
+  WriteBytes(file, std::string("GIF89a\x64\x00\xC8\x00", 10));
+  boxes.inputs.push_back("tall");
+  TRegistry& images = *db.GetRegistry(rkImage);
+  const std::int32_t tall = ImportRegistryFile(db, images, file, "", false, true, 0);
+  ASSERT_GT(tall, 0);
+  ASSERT_EQ(images.RedirectMember(picture, tall), tall);
+  const std::int32_t uses = images.GetReferenceCount(tall);
+  window->SetModified(0);
+  window->Components().ReloadComponent(1);
+  EXPECT_EQ(window->ComponentData().GetImageMember(1), tall);
+  EXPECT_EQ(images.GetReferenceCount(tall), uses) << "the merge counted the element's use already";
+  std::string tallFile;
+  ASSERT_EQ(MemberFile(db, images, tall, stPrimary, tallFile), 0);
+  EXPECT_EQ(Control().pictureFile, tallFile);
+  EXPECT_NE(window->ModifiedFlags() & kModifiedOwn, 0);
 }
 
 // The picture carries its name, size, date and file as its hint, which shows only once
